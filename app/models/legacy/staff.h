@@ -1,0 +1,50 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace legacy {
+
+// One row of the staff member's rights; only the function name is kept.
+struct StaffRights {
+    QString functionName;
+
+    static StaffRights fromJson(const Json &row);
+};
+
+// The signed-in member of staff, as the sign-in check reads it.
+struct Staff {
+    QString staffName;
+    QString staffRealName;
+    QString staffeMail;
+    QHash<QString, StaffRights> rights;
+    std::optional<QString> photoURL;
+    QStringList restrictScreens;
+
+    // Strict: any required field missing or of the wrong type fails the whole
+    // record with a format failure.
+    static Staff fromJson(const Json &obj);
+
+    // Whether the route key is hidden from this user (exact comparison).
+    bool restrictScreen(const QString &routeKey) const;
+};
+
+} // namespace legacy
+
+// The process-wide holder of the signed-in staff record.
+class StaffManager {
+public:
+    static StaffManager &instance();
+
+    const std::optional<legacy::Staff> &staff() const { return _staff; }
+    void setStaff(std::optional<legacy::Staff> staff) { _staff = std::move(staff); }
+    void clear() { _staff.reset(); }
+
+private:
+    std::optional<legacy::Staff> _staff;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "utils/result.h"
+
+#include <QObject>
+#include <QPointer>
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// The change-notifying part of every command. Templates cannot carry signals,
+// so the signal lives here.
+class CommandBase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool running() const { return _running; }
+
+Q_SIGNALS:
+    // Emitted when a run starts, when it ends and on clearResult.
+    void changed();
+
+protected:
+    bool _running = false;
+};
+
+// A command with a result type T. One run at a time: a start while running is
+// ignored.
+template <typename T>
+class Command : public CommandBase {
+public:
+    using CommandBase::CommandBase;
+
+    const std::optional<Result<T>> &result() const { return _result; }
+
+    void clearResult()
+    {
+        _result.reset();
+        Q_EMIT changed();
+    }
+
+protected:
+    // The single run step. The action is started and awaited; a throw leaves
+    // the command idle without a result and passes on to whoever awaits.
+    QCoro::Task<> _execute(std::function<QCoro::Task<Result<T>>()> action)
+    {
+        if (_running)
+            co_return;
+        _running = true;
+        _result.reset();
+        Q_EMIT changed();
+
+        QPointer<Command> self(this);
+        std::optional<Result<T>> outcome;
+        try {
+            outcome.emplace(co_await action());
+        } catch (...) {
+            if (self) {
+                _running = false;
+                Q_EMIT changed();
+            }
+            throw;
+        }
+        if (!self)
+            co_return;
+        _result = std::move(outcome);
+        _running = false;
+        Q_EMIT changed();
+    }
+
+    std::optional<Result<T>> _result;
+};
+
+template <typename T>
+class Command0 : public Command<T> {
+public:
+    using Action = std::function<QCoro::Task<Result<T>>()>;
+
+    explicit Command0(Action action, QObject *parent = nullptr) : Command<T>(parent), _action(std::move(action)) {}
+
+    QCoro::Task<> execute() { return this->_execute(_action); }
+
+private:
+    Action _action;
+};
+
+template <typename T, typename A>
+class Command1 : public Command<T> {
+public:
+    using Action = std::function<QCoro::Task<Result<T>>(A)>;
+
+    explicit Command1(Action action, QObject *parent = nullptr) : Command<T>(parent), _action(std::move(action)) {}
+
+    // The argument is captured now; a call while running drops it.
+    QCoro::Task<> execute(A argument)
+    {
+        auto action = _action;
+        return this->_execute([action, argument = std::move(argument)]() { return action(argument); });
+    }
+
+private:
+    Action _action;
+};

@@ -1,0 +1,108 @@
+#include "utils/config.h"
+
+#include <QSettings>
+
+namespace {
+
+std::unique_ptr<PreferenceStore> &storeSlot()
+{
+    static std::unique_ptr<PreferenceStore> store;
+    return store;
+}
+
+QSettings openSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral(ORV_COMPANY_NAME),
+                     QStringLiteral(ORV_PRODUCT_NAME));
+}
+
+} // namespace
+
+std::optional<QString> SettingsPreferenceStore::getString(const QString &key)
+{
+    QSettings s = openSettings();
+    const QVariant v = s.value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString();
+}
+
+bool SettingsPreferenceStore::setString(const QString &key, const QString &value)
+{
+    QSettings s = openSettings();
+    s.setValue(key, value);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool SettingsPreferenceStore::remove(const QString &key)
+{
+    QSettings s = openSettings();
+    s.remove(key);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+PreferenceStore &Config::preferences()
+{
+    auto &slot = storeSlot();
+    if (!slot)
+        slot = std::make_unique<SettingsPreferenceStore>();
+    return *slot;
+}
+
+void Config::setPreferenceStore(std::unique_ptr<PreferenceStore> store)
+{
+    storeSlot() = std::move(store);
+}
+
+QString Config::hostForEnvironment(const QString &name)
+{
+    if (name == QLatin1String("local"))
+        return localHost();
+    if (name == QLatin1String("dev"))
+        return devHost();
+    return prodHost();
+}
+
+QString Config::versionFromProductVersion(const QString &productVersion)
+{
+    const auto plus = productVersion.indexOf(QLatin1Char('+'));
+    return plus < 0 ? productVersion : productVersion.left(plus);
+}
+
+QCoro::Task<> Config::init()
+{
+    // On Linux the product version is a build setting rather than a resource.
+    _version = versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
+    _host = prodHost();
+    _defaultHost = prodHost();
+    if (const auto stored = preferences().getString(envOverrideKey))
+        _host = hostForEnvironment(*stored);
+    co_return;
+}
+
+QCoro::Task<bool> Config::setEnvironment(const QString &name)
+{
+    if (!preferences().setString(envOverrideKey, name))
+        co_return false;
+    _host = hostForEnvironment(name);
+    co_return true;
+}
+
+QCoro::Task<bool> Config::clearOverride()
+{
+    _host = _defaultHost;
+    co_return preferences().remove(envOverrideKey);
+}
+
+std::optional<QString> Config::_mapHostToEnv()
+{
+    if (_host == localHost())
+        return QStringLiteral("local");
+    if (_host == devHost())
+        return QStringLiteral("dev");
+    if (_host == prodHost())
+        return QStringLiteral("prod");
+    return std::nullopt;
+}

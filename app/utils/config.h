@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The per-user key-value store that keeps the environment choice. Writes report
+// whether they reached the storage, so a failed write changes nothing.
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+    virtual std::optional<QString> getString(const QString &key) = 0;
+    virtual bool setString(const QString &key, const QString &value) = 0;
+    virtual bool remove(const QString &key) = 0;
+};
+
+// The store in the user's settings folder, named by the version block's company
+// and product names.
+class SettingsPreferenceStore : public PreferenceStore {
+public:
+    std::optional<QString> getString(const QString &key) override;
+    bool setString(const QString &key, const QString &value) override;
+    bool remove(const QString &key) override;
+};
+
+// Process-wide configuration: which backend environment requests go to, and
+// the application version they carry.
+class Config {
+public:
+    static QString localHost() { return QStringLiteral(ORV_HOST_LOCAL); }
+    static QString devHost() { return QStringLiteral(ORV_HOST_DEV); }
+    static QString prodHost() { return QStringLiteral(ORV_HOST_PROD); }
+
+    // Reads the version, then applies the stored "env_override".
+    static QCoro::Task<> init();
+
+    static QString host() { return _host; }
+    static QString version() { return _version; }
+
+    // Stores the name first; the host changes only once the write succeeded.
+    // Returns whether it did.
+    static QCoro::Task<bool> setEnvironment(const QString &name);
+    // Production at once, then forgets the stored choice.
+    static QCoro::Task<bool> clearOverride();
+
+    // "local", "dev", "prod" for the current host, or nothing.
+    static std::optional<QString> _mapHostToEnv();
+
+    // "local" → local, "dev" → development, anything else → production.
+    static QString hostForEnvironment(const QString &name);
+    // "2.2.30+1" → "2.2.30"; without "+" the text is taken whole.
+    static QString versionFromProductVersion(const QString &productVersion);
+
+    // The store in use; tests put their own in place before init.
+    static PreferenceStore &preferences();
+    static void setPreferenceStore(std::unique_ptr<PreferenceStore> store);
+
+    static inline const QString envOverrideKey = QStringLiteral("env_override");
+
+private:
+    static inline QString _host = QStringLiteral(ORV_HOST_PROD);
+    static inline QString _defaultHost = QStringLiteral(ORV_HOST_PROD);
+    static inline QString _version = versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
+};

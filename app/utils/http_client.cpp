@@ -1,0 +1,137 @@
+#include "utils/http_client.h"
+
+#include "models/legacy/staff.h"
+#include "utils/config.h"
+#include "utils/result.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <qcoronetworkreply.h>
+
+namespace {
+
+int &timeoutSlot()
+{
+    static int ms = 60000;
+    return ms;
+}
+
+void removeHeader(QNetworkRequest &request, const QByteArray &name)
+{
+    const auto existing = request.rawHeaderList();
+    for (const QByteArray &h : existing)
+        if (h.compare(name, Qt::CaseInsensitive) == 0)
+            request.setRawHeader(h, QByteArray());
+}
+
+QNetworkRequest prepared(const QUrl &url, const HttpHeaders &headers)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+OVHttpClient::OVHttpClient() : _inner(std::make_unique<QNetworkAccessManager>())
+{
+    _inner->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+OVHttpClient::~OVHttpClient() = default;
+
+int OVHttpClient::inactivityTimeoutMs() { return timeoutSlot(); }
+void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
+
+void OVHttpClient::stamp(QNetworkRequest &request)
+{
+    const auto &staff = StaffManager::instance().staff();
+    const QByteArray email = staff ? staff->staffeMail.toUtf8() : QByteArray();
+    removeHeader(request, QByteArrayLiteral("X-USER-EMAIL"));
+    removeHeader(request, QByteArrayLiteral("X-VERSION"));
+    request.setRawHeader(QByteArrayLiteral("X-USER-EMAIL"), email);
+    request.setRawHeader(QByteArrayLiteral("X-VERSION"), Config::version().toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(timeoutSlot());
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
+{
+    stamp(request);
+    QNetworkReply *reply = body.isNull() && (method == "GET" || method == "DELETE")
+                               ? _inner->sendCustomRequest(request, method)
+                               : _inner->sendCustomRequest(request, method, body);
+    return finish(reply);
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMultiPart *parts)
+{
+    stamp(request);
+    QNetworkReply *reply = _inner->post(request, parts);
+    parts->setParent(reply);
+    return finish(reply);
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::get(const QUrl &url, const HttpHeaders &headers)
+{
+    return send(QByteArrayLiteral("GET"), prepared(url, headers));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::post(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+{
+    if (body.isNull())
+        body = QByteArray("");
+    return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+{
+    if (body.isNull())
+        body = QByteArray("");
+    return send(QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No HTTP reply at all: refused, dropped, unresolved, TLS, timed out.
+        const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                                ? QStringLiteral("No data received for %1 seconds").arg(timeoutSlot() / 1000.0)
+                                : reply->errorString();
+        throw OVFailure(FailureKind::Transport, QStringLiteral("Connection failed: %1").arg(why));
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError ||
+        reply->error() == QNetworkReply::RemoteHostClosedError) {
+        // Headers arrived but the body did not finish.
+        throw OVFailure(FailureKind::Transport, QStringLiteral("Connection failed: %1").arg(reply->errorString()));
+    }
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    response.url = reply->url();
+    co_return response;
+}
+
+OVHttpClient &httpClient()
+{
+    static OVHttpClient client;
+    return client;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QUrl>
+#include <qcorotask.h>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QHttpMultiPart;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// A complete reply: status, headers and body, uninterpreted.
+struct HttpResponse {
+    int statusCode = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    QUrl url;
+
+    // The first header of that name, compared without regard to case.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The one client that talks to the backend. Stamps every request with the
+// signed-in e-mail and the application version. Follows no redirect (identity
+// headers must never travel to another address) and gives up after a period
+// in which no data moved, reporting it as a transport failure.
+class OVHttpClient {
+public:
+    OVHttpClient();
+    ~OVHttpClient();
+
+    // Sends a prepared request with an optional body. Throws OVFailure of kind
+    // Transport when no reply arrives.
+    QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
+    // Sends a prepared multipart request (uploads). Takes ownership of parts.
+    QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
+
+    QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
+    QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+
+    // How long a request may go without any data moving, in milliseconds.
+    static int inactivityTimeoutMs();
+    static void setInactivityTimeoutMs(int ms);
+
+    // Writes the identity headers, replacing any of the same name in any case.
+    static void stamp(QNetworkRequest &request);
+
+private:
+    QCoro::Task<HttpResponse> finish(class QNetworkReply *reply);
+
+    std::unique_ptr<QNetworkAccessManager> _inner;
+};
+
+// The process-wide instance, made at first use.
+OVHttpClient &httpClient();

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "utils/result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
+
+// Key order is part of what the backend receives, so every body keeps it.
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+inline QString qs(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline std::string str(const QString &s) { return s.toStdString(); }
+
+[[noreturn]] inline void formatFailure(const QString &message) { throw OVFailure(FailureKind::Format, message); }
+
+// Parses JSON text; anything that is not JSON is a format failure.
+inline Json parse(const char *begin, const char *end)
+{
+    try {
+        return Json::parse(begin, end);
+    } catch (const Json::exception &e) {
+        formatFailure(QStringLiteral("The reply is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+inline Json parse(const QByteArray &utf8) { return parse(utf8.constData(), utf8.constData() + utf8.size()); }
+
+inline const Json *find(const Json &obj, std::string_view key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+// Strict text: missing or null gives "", any other type than text fails.
+inline QString text(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    if (!v || v->is_null())
+        return QString();
+    if (!v->is_string())
+        formatFailure(QStringLiteral("\"%1\" is not a text").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+    return qs(v->get_ref<const std::string &>());
+}
+
+// Strict text that may be absent: missing or null gives nothing.
+inline std::optional<QString> optText(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    return text(obj, key);
+}
+
+// Required text: missing, null or another type fails.
+inline QString requiredText(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    if (!v || !v->is_string())
+        formatFailure(QStringLiteral("\"%1\" is missing or not a text").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+    return qs(v->get_ref<const std::string &>());
+}
+
+// The text form of any JSON value, as the tolerant readers use it: text as is,
+// null as nothing, numbers and booleans as written.
+inline std::optional<QString> textForm(const Json &v)
+{
+    if (v.is_null())
+        return std::nullopt;
+    if (v.is_string())
+        return qs(v.get_ref<const std::string &>());
+    return qs(v.dump());
+}
+
+inline const Json &expectObject(const Json &v, const QString &what = QStringLiteral("The reply"))
+{
+    if (!v.is_object())
+        formatFailure(what + QStringLiteral(" is not a JSON object."));
+    return v;
+}
+
+inline const Json &expectArray(const Json &v, const QString &what = QStringLiteral("The reply"))
+{
+    if (!v.is_array())
+        formatFailure(what + QStringLiteral(" is not a JSON array."));
+    return v;
+}
+
+// A list that may be missing or null (read as empty); any other non-list fails.
+inline const Json &listOrEmpty(const Json &obj, std::string_view key)
+{
+    static const Json empty = Json::array();
+    const Json *v = find(obj, key);
+    if (!v || v->is_null())
+        return empty;
+    if (!v->is_array())
+        formatFailure(QStringLiteral("\"%1\" is not a list").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+    return *v;
+}
+
+inline Json fromText(const QString &s) { return Json(s.toStdString()); }
+inline Json fromOptText(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }
+
+} // namespace json

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+// The value of an operation that yields nothing.
+using Unit = std::monostate;
+
+// What went wrong, so that a screen can tell an outdated client (a status) from
+// a broken reply or a lost connection without searching the text.
+enum class FailureKind {
+    Status,      // the backend answered with a status other than 200
+    Format,      // the reply could not be decoded, parsed or read
+    Transport,   // no reply: connection, name resolution, TLS, time-out
+    NotSignedIn, // the operation needs a signed-in staff member
+    Plain,       // any other failure with a message of its own
+    Unexpected,  // a fault caught at a boundary
+};
+
+// The exception every failing step throws; the boundary turns it into an Error.
+class OVFailure : public std::runtime_error {
+public:
+    OVFailure(FailureKind kind, const QString &message, std::optional<int> status = std::nullopt)
+        : std::runtime_error(message.toStdString()), _kind(kind), _message(message), _status(status) {}
+
+    FailureKind kind() const { return _kind; }
+    const QString &message() const { return _message; }
+    std::optional<int> status() const { return _status; }
+
+private:
+    FailureKind _kind;
+    QString _message;
+    std::optional<int> _status;
+};
+
+// A failed call. Its text form is the failure's message, unchanged: screens
+// search it for "412" when no status is known.
+class Error {
+public:
+    Error() = default;
+    Error(FailureKind kind, QString message, std::optional<int> status = std::nullopt, QString stackTrace = {})
+        : _kind(kind), _message(std::move(message)), _status(status), _stackTrace(std::move(stackTrace)) {}
+
+    static Error fromFailure(const OVFailure &f) { return Error(f.kind(), f.message(), f.status()); }
+
+    // Whatever is in flight right now, as an Error. Call from a catch block only.
+    static Error fromCurrentException()
+    {
+        try {
+            throw;
+        } catch (const OVFailure &f) {
+            return fromFailure(f);
+        } catch (const std::exception &e) {
+            return Error(FailureKind::Unexpected, QString::fromUtf8(e.what()));
+        } catch (...) {
+            return Error(FailureKind::Unexpected, QStringLiteral("Unknown error"));
+        }
+    }
+
+    FailureKind kind() const { return _kind; }
+    const QString &message() const { return _message; }
+    // The HTTP status when the failure was a reply with one.
+    std::optional<int> status() const { return _status; }
+    const QString &stackTrace() const { return _stackTrace; }
+    QString toString() const { return _message; }
+
+private:
+    FailureKind _kind = FailureKind::Plain;
+    QString _message;
+    std::optional<int> _status;
+    QString _stackTrace;
+};
+
+template <typename T>
+struct Ok {
+    T value;
+};
+
+template <typename T>
+class Result {
+public:
+    using value_type = T;
+
+    Result(Ok<T> ok) : _v(std::move(ok)) {}
+    Result(Error error) : _v(std::move(error)) {}
+
+    bool isOk() const { return std::holds_alternative<Ok<T>>(_v); }
+    bool isError() const { return !isOk(); }
+
+    const T &value() const { return std::get<Ok<T>>(_v).value; }
+    T &value() { return std::get<Ok<T>>(_v).value; }
+    const Error &error() const { return std::get<Error>(_v); }
+
+    // The text a screen shows: the error's text, or nothing for Ok.
+    QString errorText() const { return isOk() ? QString() : error().toString(); }
+
+private:
+    std::variant<Ok<T>, Error> _v;
+};
+
+template <typename T>
+Result<std::decay_t<T>> makeOk(T &&value)
+{
+    return Result<std::decay_t<T>>(Ok<std::decay_t<T>>{std::forward<T>(value)});
+}
