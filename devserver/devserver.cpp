@@ -1,0 +1,87 @@
+#include "devserver.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace devserver {
+
+Json Context::loadData(const std::string &name) const
+{
+    const auto path = dataDir / name;
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot open " + path.string());
+    try {
+        return Json::parse(in);
+    } catch (const Json::exception &e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
+}
+
+RouteFamily::RouteFamily(const char *name, Registrar registrar)
+{
+    all().emplace_back(name, registrar);
+}
+
+std::vector<std::pair<std::string, Registrar>> &RouteFamily::all()
+{
+    static std::vector<std::pair<std::string, Registrar>> families;
+    return families;
+}
+
+void sendJson(httplib::Response &res, int status, const Json &body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+Json envelope(Json entity)
+{
+    return Json{{"responseEntity", std::move(entity)}, {"error", nullptr}};
+}
+
+Json errorEnvelope(const std::string &message)
+{
+    return Json{{"responseEntity", nullptr}, {"error", {{"errorMessage", message}}}};
+}
+
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res)
+{
+    try {
+        return Json::parse(req.body);
+    } catch (const Json::exception &) {
+        sendJson(res, 400, errorEnvelope("The body is not JSON."));
+        return std::nullopt;
+    }
+}
+
+std::string userEmail(const httplib::Request &req)
+{
+    return req.get_header_value("X-USER-EMAIL");
+}
+
+httplib::Params formBody(const httplib::Request &req)
+{
+    httplib::Params params;
+    httplib::detail::parse_query_text(req.body, params);
+    return params;
+}
+
+int compareVersions(const std::string &a, const std::string &b)
+{
+    std::istringstream sa(a), sb(b);
+    std::string pa, pb;
+    while (true) {
+        const bool ha = static_cast<bool>(std::getline(sa, pa, '.'));
+        const bool hb = static_cast<bool>(std::getline(sb, pb, '.'));
+        if (!ha && !hb)
+            return 0;
+        const long na = ha ? std::strtol(pa.c_str(), nullptr, 10) : 0;
+        const long nb = hb ? std::strtol(pb.c_str(), nullptr, 10) : 0;
+        if (na != nb)
+            return na < nb ? -1 : 1;
+    }
+}
+
+} // namespace devserver

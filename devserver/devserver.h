@@ -1,0 +1,76 @@
+#pragma once
+
+// Shared pieces of the development backend. Each endpoint family lives in
+// routes/<family>.cpp and registers itself with DEVSERVER_ROUTES(<family>).
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+using Json = nlohmann::ordered_json;
+
+// What every route family may read: where the sample data is and how the
+// server was started.
+struct Context {
+    std::filesystem::path dataDir;
+    std::string listenHost = "127.0.0.1";
+    int port = 8080;
+    // Requests whose "X-VERSION" is older than this get 412 (empty: never).
+    std::string minVersion;
+    // The development identity provider signs this account in without asking
+    // (empty: it shows a page listing the accounts).
+    std::string autoAccount;
+    // Lifetime of the tokens it issues, in seconds.
+    int tokenLifetime = 3600;
+
+    std::string baseUrl() const { return "http://" + listenHost + ":" + std::to_string(port); }
+
+    // Reads data/<name> as JSON; a missing or broken file stops the server at
+    // start, so read data files while registering, not per request.
+    Json loadData(const std::string &name) const;
+};
+
+using Registrar = void (*)(httplib::Server &, Context &);
+
+struct RouteFamily {
+    RouteFamily(const char *name, Registrar registrar);
+    static std::vector<std::pair<std::string, Registrar>> &all();
+};
+
+// Replies with a JSON body.
+void sendJson(httplib::Response &res, int status, const Json &body);
+// The backend's usual envelope: {"responseEntity": entity, "error": null}.
+Json envelope(Json entity);
+// {"responseEntity": null, "error": {"errorMessage": message}}.
+Json errorEnvelope(const std::string &message);
+// The request body as JSON; on failure answers 400 and gives nothing.
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
+// The signed-in staff member's e-mail as the client stamps it.
+std::string userEmail(const httplib::Request &req);
+// Parses an application/x-www-form-urlencoded body.
+httplib::Params formBody(const httplib::Request &req);
+
+// Compares dotted version texts numerically ("2.2.9" < "2.2.30").
+int compareVersions(const std::string &a, const std::string &b);
+
+} // namespace devserver
+
+#define DEVSERVER_ROUTES(family)                                                                   \
+    static void devserverRoutes_##family(httplib::Server &server, devserver::Context &ctx);         \
+    static const devserver::RouteFamily devserverFamily_##family(#family, &devserverRoutes_##family); \
+    static void devserverRoutes_##family([[maybe_unused]] httplib::Server &server,                   \
+                                         [[maybe_unused]] devserver::Context &ctx)
+
+namespace devserver {
+// The e-mail of the account whose (unexpired) access token from the development
+// identity provider is in "Authorization: Bearer …", for the form submissions
+// that must carry one.
+std::optional<std::string> bearerAccount(const httplib::Request &req);
+}

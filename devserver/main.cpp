@@ -1,0 +1,96 @@
+// The development backend of the "local" environment.
+//
+//   orvanta-devserver [--host 127.0.0.1] [--port 8080] [--data DIR]
+//                     [--min-version 2.2.30] [--auto-account EMAIL]
+//                     [--token-lifetime SECONDS] [--quiet]
+
+#include "devserver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--min-version V]\n"
+                 "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet]\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    devserver::Context ctx;
+    ctx.dataDir = DEVSERVER_DATA_DIR;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--host")
+            ctx.listenHost = next();
+        else if (arg == "--port")
+            ctx.port = std::atoi(next().c_str());
+        else if (arg == "--data")
+            ctx.dataDir = next();
+        else if (arg == "--min-version")
+            ctx.minVersion = next();
+        else if (arg == "--auto-account")
+            ctx.autoAccount = next();
+        else if (arg == "--token-lifetime")
+            ctx.tokenLifetime = std::atoi(next().c_str());
+        else if (arg == "--quiet")
+            quiet = true;
+        else {
+            usage();
+            return 2;
+        }
+    }
+
+    httplib::Server server;
+
+    // An outdated client is told so on every backend call, as production does.
+    server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (ctx.minVersion.empty() || req.path.rfind("/dev-idp/", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        const auto version = req.get_header_value("X-VERSION");
+        if (devserver::compareVersions(version, ctx.minVersion) < 0) {
+            devserver::sendJson(res, 412, devserver::errorEnvelope("Upgrade required"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (!quiet) {
+        // Paths only: queries and bodies may hold codes and tokens.
+        server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+            std::printf("%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::fflush(stdout);
+        });
+    }
+
+    try {
+        for (const auto &[name, registrar] : devserver::RouteFamily::all())
+            registrar(server, ctx);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvanta-devserver: %s\n", e.what());
+        return 1;
+    }
+
+    if (!server.bind_to_port(ctx.listenHost, ctx.port)) {
+        std::fprintf(stderr, "orvanta-devserver: cannot listen on %s:%d\n", ctx.listenHost.c_str(), ctx.port);
+        return 1;
+    }
+    std::printf("orvanta-devserver listening on %s (%zu route families)\n", ctx.baseUrl().c_str(),
+                devserver::RouteFamily::all().size());
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}
