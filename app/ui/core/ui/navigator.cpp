@@ -1,0 +1,107 @@
+#include "ui/core/ui/navigator.h"
+
+#include "ui/core/ui/ui_host.h"
+
+#include <qcorosignal.h>
+
+namespace {
+const char *const kClosed = "ovClosed";
+}
+
+Navigator::Navigator(QStackedWidget *stack) : QObject(stack), _stack(stack) {}
+
+QWidget *Navigator::current() const { return _pages.isEmpty() ? nullptr : _pages.last().data(); }
+
+int Navigator::depth() const { return int(_pages.size()); }
+
+void Navigator::push(QWidget *page)
+{
+    if (!page)
+        return;
+    _pages.append(page);
+    _stack->addWidget(page);
+    _stack->setCurrentWidget(page);
+    Q_EMIT pushed(page);
+}
+
+void Navigator::closeTop()
+{
+    QPointer<QWidget> page = _pages.takeLast();
+    if (!page)
+        return;
+    page->setProperty(kClosed, true);
+    _stack->removeWidget(page);
+    page->hide();
+    if (QWidget *top = current())
+        _stack->setCurrentWidget(top);
+    Q_EMIT closed(page);
+    if (page)
+        page->deleteLater();
+}
+
+bool Navigator::pop()
+{
+    if (!canPop())
+        return false;
+    closeTop();
+    return true;
+}
+
+bool Navigator::close(QWidget *page)
+{
+    const qsizetype at = _pages.indexOf(page);
+    if (at < 0)
+        return false;
+    while (_pages.size() > at)
+        closeTop();
+    return true;
+}
+
+void Navigator::replaceAll(QWidget *page)
+{
+    // The new page goes in first so the stack never shows an empty frame.
+    QList<QPointer<QWidget>> old = _pages;
+    _pages.clear();
+    push(page);
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        QPointer<QWidget> p = *it;
+        if (!p)
+            continue;
+        p->setProperty(kClosed, true);
+        _stack->removeWidget(p);
+        p->hide();
+        Q_EMIT closed(p);
+        if (p)
+            p->deleteLater();
+    }
+}
+
+QCoro::Task<> Navigator::waitClosed(QWidget *page)
+{
+    QPointer<QWidget> watched(page);
+    QPointer<Navigator> self(this);
+    while (self && watched && _pages.contains(watched)) {
+        co_await qCoro(this, &Navigator::closed);
+    }
+}
+
+Navigator *Navigator::of(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        if (auto *stack = qobject_cast<const QStackedWidget *>(p)) {
+            if (auto *nav = stack->findChild<Navigator *>(QString(), Qt::FindDirectChildrenOnly))
+                return nav;
+        }
+    }
+    return UiHost::current() ? UiHost::current()->navigator() : nullptr;
+}
+
+bool Navigator::isMounted(const QWidget *w)
+{
+    if (!w)
+        return false;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p->property(kClosed).toBool())
+            return false;
+    return true;
+}

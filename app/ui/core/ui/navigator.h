@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStackedWidget>
+#include <qcorotask.h>
+
+// A stack of pages over one QStackedWidget: the top page is shown, push adds
+// one, pop closes the top one. Pages are owned by the stack; a closed page is
+// hidden at once and deleted on the next turn of the event loop, so a page may
+// close itself from its own button.
+//
+//   nav->push(page);                 // shows page
+//   co_await nav->waitClosed(page);  // resumes once page has left the stack
+//
+// Code that has a widget but no navigator finds it with Navigator::of(widget).
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    // The navigator becomes a child of stack.
+    explicit Navigator(QStackedWidget *stack);
+
+    QStackedWidget *stack() const { return _stack; }
+    QWidget *current() const;
+    int depth() const;
+    // True when there is a page under the top one: pushed pages show a back button.
+    bool canPop() const { return depth() > 1; }
+
+    void push(QWidget *page);
+    // Closes the top page unless it is the only one. Returns whether it closed one.
+    bool pop();
+    // Closes page wherever it stands in the stack (with every page above it).
+    bool close(QWidget *page);
+    // Closes every page and makes page the only one.
+    void replaceAll(QWidget *page);
+
+    // Completes once page is no longer on the stack (at once if it is not).
+    QCoro::Task<> waitClosed(QWidget *page);
+
+    // The navigator whose stack holds w, or else the UI host's.
+    static Navigator *of(const QWidget *w);
+    // False once w, or a page it lies on, has been closed or deleted.
+    static bool isMounted(const QWidget *w);
+
+Q_SIGNALS:
+    void pushed(QWidget *page);
+    // Emitted when a page leaves the stack, before it is deleted.
+    void closed(QWidget *page);
+
+private:
+    void closeTop();
+
+    QStackedWidget *_stack;
+    QList<QPointer<QWidget>> _pages;
+};

@@ -1,0 +1,44 @@
+#include "ui/core/ui/ov_display_field.h"
+
+#include "ui/core/themes/ov_theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+namespace {
+void colour(QLabel *l, const QColor &c)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, c);
+    l->setPalette(p);
+}
+} // namespace
+
+OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::optional<QColor> color,
+                               bool inlineLayout, QWidget *parent)
+    : QWidget(parent), _caption(new QLabel(title, this)), _value(new QLabel(value, this))
+{
+    _value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    colour(_caption, OVColors::caption());
+    if (inlineLayout) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->setSpacing(8);
+        row->addWidget(_caption);
+        row->addWidget(_value, 1);
+        colour(_value, color.value_or(OVColors::kitBlue()));
+    } else {
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(8, 8, 8, 8);
+        col->setSpacing(2);
+        QFont cf = _caption->font();
+        cf.setPixelSize(12);
+        _caption->setFont(cf);
+        col->addWidget(_caption);
+        col->addWidget(_value);
+        colour(_value, OVColors::kitBlue());
+    }
+    _value->setWordWrap(true);
+}
+
+void OVDisplayField::setValue(const QString &value) { _value->setText(value); }

@@ -1,0 +1,131 @@
+#include "ui/core/ui/ov_text_form_field.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_progress.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+const QString kChecking = QStringLiteral("Έλεγχος...");
+const QString kHint = QStringLiteral("Δεν έχει καταχωρηθεί");
+const QString kRequired = QStringLiteral("Υποχρεωτικό πεδίο");
+} // namespace
+
+OVTextFormField::OVTextFormField(const QString &title, const QString &value, bool required, QWidget *parent)
+    : OVFieldFrame(parent), _edit(new QLineEdit(this)), _ring(new OVLoadingIcon(this)), _title(title), _value(value)
+{
+    setOuterMargin(8);
+    setRequired(required);
+    _ring->hide();
+    setPrefix(_ring);
+    _edit->setFrame(false);
+    _edit->setText(value);
+    _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    setEditor(_edit);
+    if (title.isEmpty()) {
+        setDecoration(Decoration::None);
+    } else {
+        setCaption(title);
+        setDecoration(Decoration::RoundedUnderline);
+        setNote(QStringLiteral(" "));
+        _edit->setPlaceholderText(kHint);
+        QPalette pal = _edit->palette();
+        pal.setColor(QPalette::PlaceholderText, OVColors::hint());
+        _edit->setPalette(pal);
+    }
+    updateHintFont();
+    _edit->installEventFilter(this);
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &t) { Q_EMIT changed(t); });
+    connect(_edit, &QLineEdit::textChanged, this, [this] { updateHintFont(); });
+}
+
+void OVTextFormField::updateHintFont()
+{
+    // The hint is italic at 14; typed text keeps the ordinary font.
+    QFont f = _edit->font();
+    f.setPixelSize(14);
+    f.setItalic(_edit->text().isEmpty() && !_title.isEmpty());
+    _edit->setFont(f);
+}
+
+QString OVTextFormField::text() const { return _edit->text(); }
+
+void OVTextFormField::setValue(const QString &value)
+{
+    if (value == _value)
+        return;
+    _value = value;
+    if (_edit->text() == value)
+        return; // the change came from the user's own typing
+    QPointer<OVTextFormField> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !Navigator::isMounted(self))
+            return;
+        QLineEdit *edit = self->_edit;
+        if (edit->text() == self->_value)
+            return;
+        const int caret = edit->cursorPosition();
+        edit->setText(self->_value);
+        edit->setCursorPosition(std::clamp(caret, 0, int(self->_value.size())));
+    });
+}
+
+void OVTextFormField::setInputFilter(QValidator *validator)
+{
+    validator->setParent(_edit);
+    _edit->setValidator(validator);
+}
+
+void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLength); }
+
+QString OVTextFormField::validationError() const
+{
+    // Spaces count as content: the text is not trimmed.
+    return isRequired() && _edit->text().isEmpty() ? kRequired : QString();
+}
+
+bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _edit && event->type() == QEvent::FocusOut && _sanitizer)
+        sanitize(QPointer<OVTextFormField>(this), _edit->text());
+    return OVFieldFrame::eventFilter(watched, event);
+}
+
+void OVTextFormField::setChecking(bool on)
+{
+    if (_checking == on)
+        return;
+    _checking = on;
+    _ring->setVisible(on);
+    if (!_title.isEmpty())
+        setNote(on ? kChecking : QStringLiteral(" "));
+    Q_EMIT checkingChanged(on);
+}
+
+QCoro::Task<> OVTextFormField::sanitize(QPointer<OVTextFormField> self, QString text)
+{
+    if (!self || self->_checking)
+        co_return;
+    Sanitizer sanitizer = self->_sanitizer;
+    self->setChecking(true);
+    std::optional<QString> answer;
+    try {
+        answer = co_await sanitizer(text);
+    } catch (...) {
+        // A failed check keeps the text as it is.
+        answer.reset();
+    }
+    if (!self)
+        co_return;
+    self->setChecking(false);
+    if (answer && *answer != text) {
+        self->_edit->setText(*answer);
+        Q_EMIT self->changed(*answer);
+    }
+}

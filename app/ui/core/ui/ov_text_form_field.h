@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/core/widgets/ov_field_frame.h"
+
+#include <QString>
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QValidator;
+class OVLoadingIcon;
+
+// The text field of the detail editors. The page passes the current value with
+// setValue whenever its state changes and hears every edit through changed().
+// An optional sanitizer runs when the field loses focus: while it runs the note
+// reads "Έλεγχος..." and a small ring shows; a different text it answers
+// replaces the field's text and is reported through changed().
+class OVTextFormField : public OVFieldFrame {
+    Q_OBJECT
+public:
+    // Answers a corrected text, or nothing to keep the text as it is.
+    using Sanitizer = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+
+    // An empty title turns the caption, hint, note and underline off.
+    explicit OVTextFormField(const QString &title, const QString &value = {}, bool required = false, QWidget *parent = nullptr);
+
+    // The caller's current value. A value equal to the previous one, or to what
+    // the field already holds, changes nothing; otherwise the field takes it
+    // after the current event, keeping the caret where it was (clamped).
+    void setValue(const QString &value);
+    QString text() const;
+
+    void setSanitizer(Sanitizer sanitizer) { _sanitizer = std::move(sanitizer); }
+    // Applied to every edit (the field takes ownership).
+    void setInputFilter(QValidator *validator);
+    void setMaxLength(int maxLength);
+
+    bool isChecking() const { return _checking; }
+    QLineEdit *lineEdit() const { return _edit; }
+
+    QString validationError() const override;
+
+Q_SIGNALS:
+    void changed(const QString &text);
+    void checkingChanged(bool checking);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setChecking(bool on);
+    void updateHintFont();
+    static QCoro::Task<> sanitize(QPointer<OVTextFormField> self, QString text);
+
+    QLineEdit *_edit;
+    OVLoadingIcon *_ring;
+    QString _title;
+    QString _value;
+    bool _checking = false;
+    Sanitizer _sanitizer;
+};

@@ -1,0 +1,214 @@
+#include "ui/core/widgets/ov_field_frame.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
+{
+    _outer = new QVBoxLayout(this);
+    _outer->setContentsMargins(0, 0, 0, 0);
+    _outer->setSpacing(2);
+    _caption = new QLabel(this);
+    _caption->setObjectName(QStringLiteral("ovCaption"));
+    QFont cf = _caption->font();
+    cf.setPixelSize(12);
+    _caption->setFont(cf);
+    _caption->hide();
+    _outer->addWidget(_caption);
+
+    _row = new QWidget(this);
+    _row->setObjectName(QStringLiteral("ovRow"));
+    _rowLayout = new QHBoxLayout(_row);
+    _rowLayout->setContentsMargins(0, 2, 0, 4);
+    _rowLayout->setSpacing(2);
+    _outer->addWidget(_row);
+
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("ovMessage"));
+    QFont mf = _message->font();
+    mf.setPixelSize(12);
+    _message->setFont(mf);
+    _message->hide();
+    _outer->addWidget(_message);
+    refreshLook();
+}
+
+void OVFieldFrame::setCaption(const QString &caption)
+{
+    _caption->setText(caption);
+    _caption->setVisible(!caption.isEmpty());
+}
+
+QString OVFieldFrame::caption() const { return _caption->text(); }
+
+void OVFieldFrame::setRequired(bool required)
+{
+    _required = required;
+    refreshLook();
+}
+
+void OVFieldFrame::setDecoration(Decoration d)
+{
+    _decoration = d;
+    if (d == Decoration::Outlined)
+        _rowLayout->setContentsMargins(12, 12, 4, 8);
+    else
+        _rowLayout->setContentsMargins(0, 2, 0, 4);
+    refreshLook();
+}
+
+void OVFieldFrame::setOuterMargin(int px) { _outer->setContentsMargins(px, px, px, px); }
+
+void OVFieldFrame::setNote(const QString &note)
+{
+    _note = note;
+    refreshMessage();
+}
+
+bool OVFieldFrame::validate()
+{
+    _error = validationError();
+    refreshMessage();
+    update();
+    return _error.isEmpty();
+}
+
+void OVFieldFrame::clearValidation()
+{
+    _error.clear();
+    refreshMessage();
+    update();
+}
+
+QColor OVFieldFrame::accentColor() const { return OVColors::forRequired(_required); }
+
+void OVFieldFrame::setEditor(QWidget *editor)
+{
+    _editor = editor;
+    _rowLayout->insertWidget(_prefix ? 1 : 0, editor, 1);
+    editor->installEventFilter(this);
+    editor->setFocusProxy(nullptr);
+    setFocusProxy(editor);
+}
+
+void OVFieldFrame::setPrefix(QWidget *prefix)
+{
+    _prefix = prefix;
+    _rowLayout->insertWidget(0, prefix);
+}
+
+void OVFieldFrame::addSuffix(QWidget *suffix) { _rowLayout->addWidget(suffix); }
+
+bool OVFieldFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        _focused = event->type() == QEvent::FocusIn;
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OVFieldFrame::refreshLook()
+{
+    QPalette p = _caption->palette();
+    p.setColor(QPalette::WindowText, accentColor());
+    _caption->setPalette(p);
+    refreshMessage();
+    update();
+}
+
+void OVFieldFrame::refreshMessage()
+{
+    const bool showError = !_error.isEmpty();
+    const QString text = showError ? _error : _note;
+    _message->setText(text);
+    QPalette p = _message->palette();
+    p.setColor(QPalette::WindowText, showError ? OVColors::error() : OVColors::onSurfaceVariant());
+    _message->setPalette(p);
+    _message->setVisible(!text.isEmpty());
+}
+
+void OVFieldFrame::paintEvent(QPaintEvent *)
+{
+    if (_decoration == Decoration::None)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = _row->geometry();
+    const QColor c = !_error.isEmpty() ? OVColors::error() : accentColor();
+    switch (_decoration) {
+    case Decoration::RoundedUnderline: {
+        // A light fill with top corners rounded by 4 and the underline in the accent.
+        QPainterPath path;
+        const QRectF box(r.left(), r.top() - 1, r.width(), r.height() + 1);
+        path.moveTo(box.bottomLeft());
+        path.lineTo(box.left(), box.top() + 4);
+        path.quadTo(box.topLeft(), QPointF(box.left() + 4, box.top()));
+        path.lineTo(box.right() - 4, box.top());
+        path.quadTo(box.topRight(), QPointF(box.right(), box.top() + 4));
+        path.lineTo(box.bottomRight());
+        path.closeSubpath();
+        QColor fill = c;
+        fill.setAlpha(14);
+        p.fillPath(path, fill);
+        const qreal w = _focused ? 2.0 : 1.0;
+        p.fillRect(QRectF(box.left(), box.bottom() - w, box.width(), w), c);
+        break;
+    }
+    case Decoration::PlainUnderline: {
+        const qreal w = _focused ? 2.0 : 1.0;
+        p.fillRect(QRectF(r.left(), r.bottom() + 1 - w, r.width(), w), _focused ? OVColors::primary() : OVColors::onSurfaceVariant());
+        break;
+    }
+    case Decoration::Outlined:
+        p.setPen(QPen(!_error.isEmpty() ? OVColors::error() : QColor(Qt::black), 1));
+        p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        break;
+    case Decoration::None:
+        break;
+    }
+}
+
+bool OVForm::validate(QWidget *root)
+{
+    bool ok = true;
+    const auto fields = root->findChildren<OVFieldFrame *>();
+    for (OVFieldFrame *f : fields) {
+        // Fields on a page that is not shown (another tab) are not checked.
+        if (!f->isVisibleTo(root))
+            continue;
+        if (!f->validate())
+            ok = false;
+    }
+    if (auto *self = qobject_cast<OVFieldFrame *>(root))
+        ok = self->validate() && ok;
+    return ok;
+}
+
+void OVForm::clearValidation(QWidget *root)
+{
+    for (OVFieldFrame *f : root->findChildren<OVFieldFrame *>())
+        f->clearValidation();
+    if (auto *self = qobject_cast<OVFieldFrame *>(root))
+        self->clearValidation();
+}
+
+QToolButton *ovIconButton(const QString &iconName, const QColor &color, int iconSize, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(OVIcons::icon(iconName, color, iconSize));
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setProperty("ovIcon", iconName);
+    return b;
+}

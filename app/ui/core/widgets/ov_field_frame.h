@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+
+// The frame every kit field shares: a caption (red when required, the kit's
+// blue otherwise), the editor row with an optional prefix and suffix buttons,
+// an underline or outline in the caption's colour, and one line under the
+// field for a note or the validation text.
+//
+// Validation runs only when the enclosing form validates (OVForm::validate);
+// typing never validates by itself.
+class OVFieldFrame : public QWidget {
+    Q_OBJECT
+public:
+    enum class Decoration {
+        RoundedUnderline, // underline in the caption's colour, top corners rounded by 4
+        PlainUnderline,   // the ordinary underline of a field
+        Outlined,         // black 1-pixel border, corners rounded by 4
+        None,             // just the editor
+    };
+
+    explicit OVFieldFrame(QWidget *parent = nullptr);
+
+    void setCaption(const QString &caption);
+    QString caption() const;
+    void setRequired(bool required);
+    bool isRequired() const { return _required; }
+    void setDecoration(Decoration d);
+    Decoration decoration() const { return _decoration; }
+    // Space on every side of the whole field.
+    void setOuterMargin(int px);
+    // The note line under the field; an empty note takes no room.
+    void setNote(const QString &note);
+    QString note() const { return _note; }
+
+    // The text of the last validation, empty when it passed or none ran.
+    QString errorText() const { return _error; }
+    // Runs this field's check, shows its text and returns whether it passed.
+    bool validate();
+    void clearValidation();
+    // The check itself: the text to show, or empty when the value is fine.
+    virtual QString validationError() const { return {}; }
+
+    QColor accentColor() const;
+    QLabel *captionLabel() const { return _caption; }
+
+protected:
+    void setEditor(QWidget *editor);
+    void setPrefix(QWidget *prefix);
+    void addSuffix(QWidget *suffix);
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void refreshLook();
+
+private:
+    void refreshMessage();
+
+    bool _required = false;
+    Decoration _decoration = Decoration::RoundedUnderline;
+    QString _note;
+    QString _error;
+    bool _focused = false;
+    QLabel *_caption;
+    QWidget *_row;
+    QHBoxLayout *_rowLayout;
+    QLabel *_message;
+    QBoxLayout *_outer;
+    QPointer<QWidget> _prefix;
+    QPointer<QWidget> _editor;
+};
+
+// The form-level check every page uses before it saves: each kit field under
+// root that is not hidden runs its validation and shows its text.
+class OVForm {
+public:
+    // True when every field passed. All fields are checked, not just the first.
+    static bool validate(QWidget *root);
+    static void clearValidation(QWidget *root);
+};
+
+// The kit's small round icon button (clear, arrow, actions).
+class QToolButton;
+QToolButton *ovIconButton(const QString &iconName, const QColor &color, int iconSize, QWidget *parent = nullptr);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+
+// A read-only caption and value with a rule under it, red or blue by required.
+// With maxLines the value scrolls inside font size × line height × maxLines.
+class OVLabel : public QWidget {
+    Q_OBJECT
+public:
+    OVLabel(bool required, const QString &label, const QString &value, std::optional<int> maxLines = std::nullopt,
+            QWidget *parent = nullptr);
+
+    // The height limit of the value for a body style of fontPx and lineHeight.
+    static int maxValueHeight(qreal fontPx, qreal lineHeight, int maxLines);
+    // The line height of the theme's large body style (none is set, so 1.2).
+    static constexpr qreal kLineHeight = 1.2;
+
+    QLabel *valueLabel() const { return _value; }
+    QScrollArea *scrollArea() const { return _scroll; }
+
+private:
+    QLabel *_value;
+    QScrollArea *_scroll;
+};
