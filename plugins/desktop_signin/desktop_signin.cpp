@@ -1,0 +1,249 @@
+#include "desktop_signin.h"
+
+#include "method_channel.h"
+
+#include <QDesktopServices>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+namespace orv::signin {
+namespace {
+
+// A request line and headers larger than this are not a browser's redirect.
+constexpr qsizetype kMaxRequest = 16 * 1024;
+
+std::function<bool(const QUrl &)> &browserOpener()
+{
+    static std::function<bool(const QUrl &)> o;
+    return o;
+}
+
+QByteArray httpAnswer(int status, const QByteArray &reason, const QString &body)
+{
+    const QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Ορβάντα</title></head><body><p>"
+                            + body.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+           + "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close\r\n"
+             "Content-Length: "
+           + QByteArray::number(html.size()) + "\r\n\r\n" + html;
+}
+
+} // namespace
+
+LoopbackSignIn::LoopbackSignIn(QObject *parent) : QObject(parent)
+{
+    _timeout.setSingleShot(true);
+    connect(&_timeout, &QTimer::timeout, this, [this] {
+        RedirectResult r;
+        r.outcome = RedirectResult::Outcome::TimedOut;
+        finish(r);
+    });
+    connect(&_server, &QTcpServer::newConnection, this, &LoopbackSignIn::onConnection);
+}
+
+LoopbackSignIn::~LoopbackSignIn() = default;
+
+bool LoopbackSignIn::listen(quint16 port)
+{
+    if (_waiting)
+        cancel();
+    _server.close();
+    return _server.listen(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+quint16 LoopbackSignIn::port() const
+{
+    return _server.isListening() ? _server.serverPort() : 0;
+}
+
+QString LoopbackSignIn::redirectUri() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+}
+
+void LoopbackSignIn::setBrowserOpener(std::function<bool(const QUrl &)> opener)
+{
+    browserOpener() = std::move(opener);
+}
+
+void LoopbackSignIn::authorize(const QUrl &url, std::chrono::milliseconds timeout)
+{
+    if (_waiting)
+        cancel();
+    RedirectResult failed;
+    const QString scheme = url.scheme().toLower();
+    if (!_server.isListening()) {
+        failed.failure = QStringLiteral("Not listening for the redirect");
+    } else if (!url.isValid() || url.host().isEmpty()
+               || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        failed.failure = QStringLiteral("The authorization address is not a web address");
+    }
+    if (!failed.failure.isEmpty()) {
+        _waiting = true;
+        finish(failed);
+        return;
+    }
+    _waiting = true;
+    _timeout.start(timeout);
+    const bool opened = browserOpener() ? browserOpener()(url) : QDesktopServices::openUrl(url);
+    if (!opened && _waiting) {
+        failed.failure = QStringLiteral("The browser could not be opened");
+        finish(failed);
+    }
+}
+
+void LoopbackSignIn::start(const QUrl &url, quint16 port, std::chrono::milliseconds timeout)
+{
+    if (!listen(port)) {
+        RedirectResult failed;
+        failed.failure = QStringLiteral("The loopback port could not be opened");
+        _waiting = true;
+        finish(failed);
+        return;
+    }
+    authorize(url, timeout);
+}
+
+void LoopbackSignIn::cancel()
+{
+    if (!_waiting)
+        return;
+    RedirectResult r;
+    r.outcome = RedirectResult::Outcome::Cancelled;
+    finish(r);
+}
+
+void LoopbackSignIn::onConnection()
+{
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void LoopbackSignIn::onReadable(QTcpSocket *socket)
+{
+    QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
+    if (buffered.size() > kMaxRequest) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setProperty("orvRequest", buffered);
+    if (!buffered.contains("\r\n\r\n"))
+        return;
+
+    const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
+    QUrlQuery query;
+    bool isRedirect = false;
+    if (requestLine.size() == 3 && requestLine[0] == "GET" && requestLine[1].startsWith('/')) {
+        const QUrl target(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(requestLine[1]));
+        query = QUrlQuery(target);
+        isRedirect = _waiting && (query.hasQueryItem(QStringLiteral("code")) || query.hasQueryItem(QStringLiteral("error")));
+    }
+    if (!isRedirect) {
+        // Icons, prefetches and strays: the wait goes on.
+        socket->write(httpAnswer(404, "Not Found", QStringLiteral("Not found")));
+        socket->disconnectFromHost();
+        return;
+    }
+    RedirectResult r;
+    r.outcome = RedirectResult::Outcome::Redirected;
+    r.query = query;
+    r.code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    r.state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    r.error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+    r.errorDescription = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+    socket->write(httpAnswer(200, "OK",
+                             r.error.isEmpty()
+                                 ? QStringLiteral("Η σύνδεση ολοκληρώθηκε. Μπορείτε να κλείσετε αυτό το παράθυρο.")
+                                 : QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε. Μπορείτε να κλείσετε αυτό το παράθυρο.")));
+    socket->disconnectFromHost();
+    finish(r);
+}
+
+void LoopbackSignIn::finish(RedirectResult result)
+{
+    if (!_waiting)
+        return;
+    _waiting = false;
+    _timeout.stop();
+    // One redirect per session: nothing more is accepted on this port.
+    _server.close();
+    Q_EMIT finished(result);
+}
+
+} // namespace orv::signin
+
+namespace {
+
+struct SignInChannel {
+    orv::plugin::MethodChannel channel;
+    orv::signin::LoopbackSignIn session;
+    std::shared_ptr<orv::plugin::MethodResult> pending;
+
+    explicit SignInChannel(OrvMessengerRef messenger)
+        : channel(messenger, QStringLiteral("orvanta/desktop_signin"))
+    {
+        QObject::connect(&session, &orv::signin::LoopbackSignIn::finished, [this](const orv::signin::RedirectResult &r) {
+            auto result = std::move(pending);
+            pending.reset();
+            if (!result)
+                return;
+            using O = orv::signin::RedirectResult::Outcome;
+            switch (r.outcome) {
+            case O::Redirected: {
+                QJsonObject all;
+                for (const auto &[k, v] : r.query.queryItems(QUrl::FullyDecoded))
+                    all.insert(k, v);
+                result->success(QJsonObject{{QStringLiteral("code"), r.code},
+                                            {QStringLiteral("state"), r.state},
+                                            {QStringLiteral("error"), r.error},
+                                            {QStringLiteral("errorDescription"), r.errorDescription},
+                                            {QStringLiteral("query"), all}});
+                break;
+            }
+            case O::Cancelled:
+                result->error(QStringLiteral("cancelled"), QStringLiteral("The sign-in was cancelled"));
+                break;
+            case O::TimedOut:
+                result->error(QStringLiteral("timeout"), QStringLiteral("No answer from the browser in time"));
+                break;
+            case O::Failed:
+                result->error(QStringLiteral("failed"), r.failure);
+                break;
+            }
+        });
+        channel.setHandler([this](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
+            const QJsonObject args = call.args.toObject();
+            if (call.method == QLatin1String("listen")) {
+                const int port = args.value(QStringLiteral("port")).toInt(0);
+                if (port < 0 || port > 65535 || !session.listen(static_cast<quint16>(port))) {
+                    result->error(QStringLiteral("failed"), QStringLiteral("The loopback port could not be opened"));
+                    return;
+                }
+                result->success(QJsonObject{{QStringLiteral("port"), session.port()},
+                                            {QStringLiteral("redirectUri"), session.redirectUri()}});
+            } else if (call.method == QLatin1String("authorize")) {
+                session.cancel();
+                pending = result;
+                const qint64 ms = args.value(QStringLiteral("timeoutMs")).toInteger(5 * 60 * 1000);
+                session.authorize(QUrl(args.value(QStringLiteral("url")).toString(), QUrl::StrictMode),
+                                  std::chrono::milliseconds(ms > 0 ? ms : 5 * 60 * 1000));
+            } else if (call.method == QLatin1String("cancel")) {
+                session.cancel();
+                result->success();
+            } else {
+                result->notImplemented();
+            }
+        });
+    }
+};
+
+} // namespace
+
+extern "C" void OrvDesktopSignInPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
+{
+    new SignInChannel(OrvPluginRegistrarGetMessenger(registrar));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Desktop sign-in through the system browser: the plug-in listens on the
+// loopback address 127.0.0.1, opens the authorization address in the browser
+// and waits for the identity provider's redirect back to it. The result is the
+// redirect's query (code, state, error).
+//
+// C++ use (one session per object):
+//     LoopbackSignIn s;  s.listen(0);           // any free port
+//     QUrl url = ...redirect_uri=s.redirectUri()...;
+//     connect(&s, &LoopbackSignIn::finished, ...);  s.authorize(url, 5min);
+// or s.start(url, fixedPort, timeout) when the port is known in advance.
+// Checking "state" against the one sent is the caller's job.
+//
+// Channel "orvanta/desktop_signin":
+//   "listen" {port: 0 or a port} → {port, redirectUri}
+//   "authorize" {url, timeoutMs} → {code, state, error, errorDescription, query: {name: value}}
+//        or the error "cancelled", "timeout" or "failed"
+//   "cancel" → null (a waiting "authorize" answers "cancelled")
+
+#include "orv_engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <functional>
+
+class QTcpSocket;
+
+namespace orv::signin {
+
+struct RedirectResult {
+    enum class Outcome { Redirected, Cancelled, TimedOut, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString code;
+    QString state;
+    QString error;
+    QString errorDescription;
+    QUrlQuery query;
+    QString failure; // why, for Failed
+};
+
+class __attribute__((visibility("default"))) LoopbackSignIn : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackSignIn(QObject *parent = nullptr);
+    ~LoopbackSignIn() override;
+
+    // Listens on 127.0.0.1 (port 0: any free port). False when the port is taken.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>/": the redirect address to register with the provider.
+    QString redirectUri() const;
+
+    // Opens url (http or https only) in the browser and waits for the redirect.
+    void authorize(const QUrl &url, std::chrono::milliseconds timeout = std::chrono::minutes(5));
+    // listen + authorize in one step.
+    void start(const QUrl &url, quint16 port, std::chrono::milliseconds timeout = std::chrono::minutes(5));
+    void cancel();
+    bool isWaiting() const { return _waiting; }
+
+    // Replaces the system browser (tests); an empty function restores it.
+    static void setBrowserOpener(std::function<bool(const QUrl &)> opener);
+
+Q_SIGNALS:
+    void finished(const orv::signin::RedirectResult &result);
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket *socket);
+    void finish(RedirectResult result);
+
+    QTcpServer _server;
+    QTimer _timeout;
+    bool _waiting = false;
+};
+
+} // namespace orv::signin
+
+extern "C" __attribute__((visibility("default"))) void
+OrvDesktopSignInPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
