@@ -1,0 +1,84 @@
+#include "ui/core/ui/ov_veil.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+OVVeil::OVVeil(QWidget *parent, qreal opacity, bool blockKeys) : QWidget(parent), _opacity(opacity), _blockKeys(blockKeys)
+{
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+    if (_blockKeys)
+        qApp->installEventFilter(this);
+    raise();
+    show();
+    if (_blockKeys)
+        setFocus(Qt::OtherFocusReason);
+}
+
+OVVeil::~OVVeil()
+{
+    if (_blockKeys && qApp)
+        qApp->removeEventFilter(this);
+}
+
+void OVVeil::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, int(255 * _opacity)));
+}
+
+bool OVVeil::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+bool OVVeil::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        return false;
+    }
+    if (_blockKeys && isVisible()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: {
+            // Keys to anything under the veil in the same window go nowhere.
+            auto *w = qobject_cast<QWidget *>(watched);
+            QWidget *cover = parentWidget();
+            if (w && cover && w != this && (w == cover || cover->isAncestorOf(w)) && !isAncestorOf(w))
+                return true;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: {
+            auto *w = qobject_cast<QWidget *>(watched);
+            QWidget *cover = parentWidget();
+            if (w && cover && w != this && (w == cover || cover->isAncestorOf(w)) && !isAncestorOf(w))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

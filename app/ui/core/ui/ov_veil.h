@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+// A veil that fills its parent (and follows its size), drawn in black at the
+// given opacity. It takes every mouse press, move and wheel turn aimed at what
+// lies under it; with blockKeys it also keeps keys from every widget of the
+// parent's window, so nothing under it can be used.
+class OVVeil : public QWidget {
+    Q_OBJECT
+public:
+    OVVeil(QWidget *parent, qreal opacity, bool blockKeys = false);
+    ~OVVeil() override;
+    qreal opacity() const { return _opacity; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    qreal _opacity;
+    bool _blockKeys;
+};
+
+// A black modal barrier at opacity over the page's content while it works.
+// cover() lays one over target; delete it (or hide it) when the work ends.
+class OVBusyOpacity : public OVVeil {
+    Q_OBJECT
+public:
+    explicit OVBusyOpacity(qreal opacity, QWidget *parent) : OVVeil(parent, opacity, true) {}
+    static OVBusyOpacity *cover(QWidget *target, qreal opacity) { return new OVBusyOpacity(opacity, target); }
+};

@@ -1,0 +1,142 @@
+#include "ui/core/widgets/ov_error.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString OVError::kUpgradeLine1 = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.");
+const QString OVError::kUpgradeLine2 = QStringLiteral("Απαιτείται αναβάθμιση.");
+
+OVError::OVError(const Error &error, std::function<void()> onRetry, QWidget *parent)
+    : QWidget(parent), _onRetry(std::move(onRetry))
+{
+    build();
+    setError(error);
+}
+
+OVError::OVError(const QString &message, std::function<void()> onRetry, QWidget *parent)
+    : QWidget(parent), _onRetry(std::move(onRetry))
+{
+    build();
+    setMessage(message);
+}
+
+bool OVError::isUpgradeRequired(const Error &error)
+{
+    if (error.status())
+        return *error.status() == 412;
+    return isUpgradeRequired(error.toString());
+}
+
+bool OVError::isUpgradeRequired(const QString &text) { return !text.isEmpty() && text.contains(QLatin1String("412")); }
+
+void OVError::setError(const Error &error) { show(error.toString(), isUpgradeRequired(error)); }
+
+void OVError::setMessage(const QString &message) { show(message, isUpgradeRequired(message)); }
+
+void OVError::setOnRetry(std::function<void()> onRetry)
+{
+    _onRetry = std::move(onRetry);
+    _retry->setVisible(bool(_onRetry));
+}
+
+void OVError::build()
+{
+    _stack = new QStackedLayout(this);
+
+    _notice = new QLabel(kUpgradeLine1 + QLatin1Char('\n') + kUpgradeLine2, this);
+    _notice->setAlignment(Qt::AlignCenter);
+    _stack->addWidget(_notice);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 8, 16, 8);
+    col->setSpacing(8);
+    auto *icon = OVIcons::label(QStringLiteral("error_outline"), OVColors::error(), 48, content);
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(QStringLiteral("Ελέγξτε την σύνδεση σας με το δίκτυο και δοκιμάστε εκ νέου."), content);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    col->addWidget(hint);
+    _retry = new QPushButton(QStringLiteral("Δοκιμάστε ξανά"), content);
+    connect(_retry, &QPushButton::clicked, this, [this] {
+        if (_onRetry)
+            _onRetry();
+    });
+    col->addWidget(_retry, 0, Qt::AlignHCenter);
+    col->addSpacing(36);
+
+    auto *panel = new QFrame(content);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *pcol = new QVBoxLayout(panel);
+    pcol->setContentsMargins(0, 0, 0, 0);
+    pcol->setSpacing(0);
+    _header = new QToolButton(panel);
+    _header->setText(QStringLiteral("Τεχνικό σφάλμα"));
+    _header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _header->setAutoRaise(true);
+    _header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _header->setMinimumHeight(48);
+    connect(_header, &QToolButton::clicked, this, [this] { setPanelOpen(!_open, true); });
+    pcol->addWidget(_header);
+    _bodyBox = new QWidget(panel);
+    auto *bcol = new QVBoxLayout(_bodyBox);
+    bcol->setContentsMargins(16, 0, 16, 12);
+    _body = new QLabel(_bodyBox);
+    _body->setWordWrap(true);
+    _body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bcol->addWidget(_body);
+    pcol->addWidget(_bodyBox);
+    col->addWidget(panel);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    _stack->addWidget(scroll);
+
+    _anim = new QPropertyAnimation(_bodyBox, "maximumHeight", this);
+    _anim->setDuration(200);
+    connect(_anim, &QPropertyAnimation::finished, this, [this] {
+        if (_open)
+            _bodyBox->setMaximumHeight(QWIDGETSIZE_MAX);
+        else
+            _bodyBox->hide();
+    });
+    _retry->setVisible(bool(_onRetry));
+    setPanelOpen(false, false);
+}
+
+void OVError::show(const QString &text, bool upgrade)
+{
+    _text = text;
+    _upgrade = upgrade;
+    _body->setText(text);
+    _stack->setCurrentIndex(upgrade ? 0 : 1);
+    _retry->setVisible(bool(_onRetry));
+}
+
+void OVError::setPanelOpen(bool open, bool animate)
+{
+    _open = open;
+    _header->setIcon(OVIcons::icon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                   OVColors::onSurfaceVariant(), 24));
+    _anim->stop();
+    if (!animate) {
+        _bodyBox->setVisible(open);
+        _bodyBox->setMaximumHeight(open ? QWIDGETSIZE_MAX : 0);
+        return;
+    }
+    const int full = _bodyBox->sizeHint().height();
+    _bodyBox->show();
+    _anim->setStartValue(open ? 0 : _bodyBox->height());
+    _anim->setEndValue(open ? full : 0);
+    _anim->start();
+}
