@@ -14,6 +14,22 @@ QWidget *Navigator::current() const { return _pages.isEmpty() ? nullptr : _pages
 
 int Navigator::depth() const { return int(_pages.size()); }
 
+int Navigator::indexOf(const QWidget *page) const
+{
+    for (int i = 0; i < _pages.size(); ++i)
+        if (_pages.at(i) == page)
+            return i;
+    return -1;
+}
+
+QWidget *Navigator::pageOf(const QWidget *w) const
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (indexOf(p) >= 0)
+            return const_cast<QWidget *>(p);
+    return nullptr;
+}
+
 void Navigator::push(QWidget *page)
 {
     if (!page)

@@ -25,6 +25,10 @@ public:
     int depth() const;
     // True when there is a page under the top one: pushed pages show a back button.
     bool canPop() const { return depth() > 1; }
+    // The place of page in the stack (0 is the root), or -1.
+    int indexOf(const QWidget *page) const;
+    // The page of the stack that holds w, or null.
+    QWidget *pageOf(const QWidget *w) const;
 
     void push(QWidget *page);
     // Closes the top page unless it is the only one. Returns whether it closed one.

@@ -36,6 +36,9 @@ bool OVVeil::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        scrimPressed();
+        event->accept();
+        return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
@@ -60,9 +63,7 @@ bool OVVeil::eventFilter(QObject *watched, QEvent *event)
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut: {
             // Keys to anything under the veil in the same window go nowhere.
-            auto *w = qobject_cast<QWidget *>(watched);
-            QWidget *cover = parentWidget();
-            if (w && cover && w != this && (w == cover || cover->isAncestorOf(w)) && !isAncestorOf(w))
+            if (blocks(qobject_cast<QWidget *>(watched)))
                 return true;
             break;
         }
@@ -70,9 +71,7 @@ bool OVVeil::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel: {
-            auto *w = qobject_cast<QWidget *>(watched);
-            QWidget *cover = parentWidget();
-            if (w && cover && w != this && (w == cover || cover->isAncestorOf(w)) && !isAncestorOf(w))
+            if (blocks(qobject_cast<QWidget *>(watched)))
                 return true;
             break;
         }
@@ -81,4 +80,18 @@ bool OVVeil::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool OVVeil::blocks(QWidget *w) const
+{
+    QWidget *cover = parentWidget();
+    if (!w || !cover || w == this || isAncestorOf(w))
+        return false;
+    if (w != cover && !cover->isAncestorOf(w))
+        return false; // another window
+    // Content of another veil (a dialog shown over this one) stays usable.
+    for (QWidget *p = w; p && p != cover; p = p->parentWidget())
+        if (p != this && qobject_cast<OVVeil *>(p))
+            return false;
+    return true;
 }

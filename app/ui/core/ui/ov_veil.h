@@ -16,11 +16,15 @@ public:
     qreal opacity() const { return _opacity; }
 
 protected:
+    // A press on the veil itself (not on a child of it).
+    virtual void scrimPressed() {}
     void paintEvent(QPaintEvent *) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool blocks(QWidget *w) const;
+
     qreal _opacity;
     bool _blockKeys;
 };

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/messenger.h"
+
 class Messenger;
 class Navigator;
 class QWidget;
