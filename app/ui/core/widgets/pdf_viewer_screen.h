@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QWidget>
+
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+
+// A page that shows a PDF from memory, every page one under another, from the
+// first, with zoom in, zoom out and fit to width. Its back button closes it.
+class PdfViewerScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PdfViewerScreen(QByteArray pdf, QWidget *parent = nullptr);
+    // Reads the whole file into memory first.
+    static PdfViewerScreen *fromFile(const QString &path, QWidget *parent = nullptr);
+
+    // Whether bytes load as a PDF; otherwise why not.
+    static bool isReadablePdf(const QByteArray &bytes, QString *why = nullptr);
+
+    QPdfDocument *document() const { return _doc; }
+    QPdfView *view() const { return _view; }
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+
+private:
+    QByteArray _bytes;
+    QBuffer _buffer;
+    QPdfDocument *_doc;
+    QPdfView *_view;
+    QLabel *_pages;
+};

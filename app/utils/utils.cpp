@@ -1,0 +1,288 @@
+#include "utils/utils.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/core/widgets/zoomable_image_view.h"
+#include "utils/config.h"
+#include "utils/date_reader.h"
+#include "utils/http_client.h"
+#include "utils/json.h"
+#include "utils/url_launcher.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+const QString &Utils::_uiDateFormat()
+{
+    static const QString f = QStringLiteral("dd/MM/yyyy");
+    return f;
+}
+
+const QString &Utils::_sqlDateFormat()
+{
+    static const QString f = QStringLiteral("yyyy-MM-dd");
+    return f;
+}
+
+QString Utils::formatDateTime(const QDateTime &date, const QString &format) { return date.toString(format); }
+
+QString Utils::toUIDate(const QString &sqlDate)
+{
+    const auto d = DateReader::read(sqlDate, _sqlDateFormat(), false);
+    return d ? d->toString(_uiDateFormat()) : QString();
+}
+
+QString Utils::formatStringDate(const QString &uiDate)
+{
+    const auto d = DateReader::read(uiDate, _uiDateFormat(), true);
+    if (!d)
+        throw OVFailure(FailureKind::Format, QStringLiteral("Trying to read %1 from %2").arg(_uiDateFormat(), uiDate));
+    return d->toString(_sqlDateFormat());
+}
+
+QDateTime Utils::parseDateForDB(const QString &text)
+{
+    const auto d = DateReader::read(text, QStringLiteral("dd MMM yyyy"), true);
+    return d ? *d : QDateTime::currentDateTime();
+}
+
+QDateTime Utils::dateStrToObj(const QString &text)
+{
+    if (text.isEmpty())
+        return QDateTime::currentDateTime();
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() < 3)
+        throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
+    int v[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
+    }
+    const QDate d = QDate(v[2], 1, 1).addMonths(v[1] - 1).addDays(v[0] - 1);
+    if (!d.isValid())
+        throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
+    return QDateTime(d, QTime(0, 0));
+}
+
+QString Utils::currentTimestamp() { return QDateTime::currentDateTime().toString(timestampFormat); }
+
+QMap<QString, int> Utils::getAge(const QDateTime &dateOfBirth, const QDateTime &now)
+{
+    const qint64 ms = dateOfBirth.msecsTo(now);
+    const qint64 days = ms > 0 ? ms / 86400000 : 0;
+    const int years = int(days / 365);
+    const int rest = int(days - qint64(years) * 365);
+    const int months = rest / 30;
+    return {{QStringLiteral("Years"), years}, {QStringLiteral("Months"), months}, {QStringLiteral("Days"), rest - months * 30}};
+}
+
+qreal Utils::calculateColumnWidth(const QString &title)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    return QFontMetricsF(f).horizontalAdvance(title) + 100;
+}
+
+bool Utils::isWebLink(const QString &link)
+{
+    const QUrl u(link, QUrl::StrictMode);
+    const QString s = u.scheme().toLower();
+    return u.isValid() && (s == u"http" || s == u"https") && !u.host().isEmpty();
+}
+
+bool Utils::isLinkOnHost(const QString &link, const QString &host)
+{
+    return isWebLink(link) && QUrl(link).host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
+bool Utils::openLink(const QString &link) { return isWebLink(link) && UrlLauncher::launch(QUrl(link)); }
+
+namespace {
+
+// Plain "application/json", without a charset, as the document endpoints expect.
+HttpHeaders jsonHeaders() { return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}}; }
+
+QByteArray driveLinkBody(const QString &link)
+{
+    const Json body = {{"driveLink", json::str(link)}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+QWidget *windowOf(QWidget *page) { return page ? page->window() : nullptr; }
+
+QFrame *dialogCard(QWidget *parent = nullptr)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("ovDialog"));
+    card->setStyleSheet(QStringLiteral("#ovDialog { background: white; border-radius: 28px; }"));
+    return card;
+}
+
+} // namespace
+
+OVModal *Utils::_showErrorDialog(QWidget *page, const QString &message)
+{
+    QWidget *window = windowOf(page);
+    if (!window)
+        return nullptr;
+    auto *card = dialogCard();
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(16);
+    auto *title = new QLabel(QStringLiteral("Error"), card);
+    title->setObjectName(QStringLiteral("ovDialogTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(24);
+    title->setFont(tf);
+    col->addWidget(title);
+    auto *text = new QLabel(message, card);
+    text->setObjectName(QStringLiteral("ovDialogText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(text);
+    auto *ok = new QPushButton(QStringLiteral("OK"), card);
+    ok->setFlat(true);
+    col->addWidget(ok, 0, Qt::AlignRight);
+    auto *modal = new OVModal(window, card, OVModal::Placement::Center, true);
+    QObject::connect(ok, &QPushButton::clicked, modal, &OVModal::close);
+    ok->setFocus();
+    return modal;
+}
+
+OVModal *Utils::_showLoadingDialog(QWidget *page)
+{
+    QWidget *window = windowOf(page);
+    if (!window)
+        return nullptr;
+    auto *card = dialogCard();
+    card->setProperty("ovLoading", true);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 24, 24, 24);
+    auto *box = new QWidget(card);
+    box->setFixedHeight(80);
+    auto *bl = new QVBoxLayout(box);
+    bl->addWidget(new OVLoadingIndicator(box), 0, Qt::AlignCenter);
+    col->addWidget(box);
+    return new OVModal(window, card, OVModal::Placement::Center, false);
+}
+
+OVModal *Utils::_showZoomableImage(QWidget *page, const QImage &image)
+{
+    QWidget *window = windowOf(page);
+    if (!window)
+        return nullptr;
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette p = content->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    content->setPalette(p);
+    auto *lay = new QVBoxLayout(content);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *view = new ZoomableImageView(image, content);
+    lay->addWidget(view);
+    auto *modal = new OVModal(window, content, OVModal::Placement::Fill, true, 0.0);
+    auto *close = new QPushButton(content);
+    close->setObjectName(QStringLiteral("ovImageClose"));
+    close->setFlat(true);
+    close->setIcon(OVIcons::icon(QStringLiteral("close"), Qt::black, 30));
+    close->setIconSize(QSize(30, 30));
+    close->setFixedSize(44, 44);
+    close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(close, &QPushButton::clicked, modal, &OVModal::close);
+    // 40 from the top and 20 from the right, kept there as the window changes.
+    auto place = [close, content] { close->move(content->width() - 20 - close->width(), 40); close->raise(); };
+    place();
+    view->onResized = place;
+    return modal;
+}
+
+QCoro::Task<> Utils::convertDocToPDFandOpen(QWidget *page, QString link) { return open(page, std::move(link), Opener::DocToPdf); }
+QCoro::Task<> Utils::openPdf(QWidget *page, QString link) { return open(page, std::move(link), Opener::Pdf); }
+QCoro::Task<> Utils::openImage(QWidget *page, QString link) { return open(page, std::move(link), Opener::Image); }
+
+QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
+{
+    const bool image = kind == Opener::Image;
+    const QString path = kind == Opener::DocToPdf ? QString::fromUtf8("/docToPDF") : QString::fromUtf8("/acquireImage");
+    const char *key = kind == Opener::DocToPdf ? "base64Document" : "base64Image";
+    const QString failurePrefix = image ? QString::fromUtf8("Error fetching image: ") : QString::fromUtf8("Error fetching PDF: ");
+
+    QPointer<OVModal> loading = _showLoadingDialog(page);
+    auto closeLoading = [&loading] {
+        if (loading)
+            loading->close();
+        loading = nullptr;
+    };
+    const auto mounted = [&page] { return Navigator::isMounted(page); };
+
+    QString message; // the error dialog's text, when one is due
+    try {
+        const QUrl url(Config::host() + path);
+        const HttpResponse reply = co_await httpClient().post(url, jsonHeaders(), driveLinkBody(link));
+        closeLoading();
+        if (!mounted())
+            co_return;
+
+        if (reply.statusCode == 200) {
+            const Json doc = json::parse(reply.body);
+            if (!doc.is_object())
+                throw OVFailure(FailureKind::Format, QString::fromUtf8("The reply is not a JSON object."));
+            const Json *value = json::find(doc, key);
+            if (!value || value->is_null() || (value->is_string() && value->get_ref<const std::string &>().empty())) {
+                message = image ? QString::fromUtf8("Invalid image data received.") : QString::fromUtf8("Invalid file data received.");
+            } else {
+                if (!value->is_string())
+                    throw OVFailure(FailureKind::Format, QString::fromUtf8("\"%1\" is not a text.").arg(QLatin1String(key)));
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    QByteArray::fromStdString(value->get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
+                const QByteArray bytes = *decoded;
+                if (image) {
+                    const QImage img = QImage::fromData(bytes);
+                    if (img.isNull())
+                        throw OVFailure(FailureKind::Format, QString::fromUtf8("The image cannot be read."));
+                    _showZoomableImage(page, img);
+                } else {
+                    QString why;
+                    if (!PdfViewerScreen::isReadablePdf(bytes, &why))
+                        throw OVFailure(FailureKind::Format, why);
+                    auto *viewer = new PdfViewerScreen(bytes);
+                    if (Navigator *nav = Navigator::of(page))
+                        nav->push(viewer);
+                    else
+                        viewer->show();
+                }
+                co_return;
+            }
+        } else if (reply.statusCode == 412) {
+            message = kUpgradeText;
+        } else if (kind == Opener::DocToPdf) {
+            message = QString::fromUtf8("Failed to load file.");
+        } else if (link.isEmpty()) {
+            message = image ? QString::fromUtf8("No image has been uploaded yet.") : QString::fromUtf8("No file has been uploaded yet.");
+        } else {
+            message = image ? QString::fromUtf8("Failed to load image.") : QString::fromUtf8("Failed to load file.");
+        }
+    } catch (...) {
+        closeLoading();
+        if (!mounted())
+            co_return;
+        message = failurePrefix + Error::fromCurrentException().toString();
+    }
+    closeLoading();
+    if (mounted() && !message.isEmpty())
+        _showErrorDialog(page, message);
+}
