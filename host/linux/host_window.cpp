@@ -9,7 +9,7 @@ namespace orv::host {
 
 Project Project::fromDataFolder(const std::string &folder, std::vector<std::string> arguments)
 {
-    return Project{folder + "/flutter_assets", folder + "/icudtl.dat", folder + "/app.so", std::move(arguments)};
+    return Project{folder + "/assets", folder + "/icudtl.dat", folder + "/app.so", std::move(arguments)};
 }
 
 HostWindow::HostWindow(Project project, std::span<const PluginRegistrant> plugins)
