@@ -203,6 +203,7 @@ OVModal *Utils::_showZoomableImage(QWidget *page, const QImage &image)
     QObject::connect(close, &QPushButton::clicked, modal, &OVModal::close);
     // 40 from the top and 20 from the right, kept there as the window changes.
     auto place = [close, content] { close->move(content->width() - 20 - close->width(), 40); close->raise(); };
+    close->show();
     place();
     view->onResized = place;
     return modal;

@@ -77,7 +77,7 @@ void OVModal::place()
     }
     case Placement::Center: {
         QSize s = _content->sizeHint().expandedTo(_content->minimumSizeHint());
-        s.setWidth(std::min(std::max(s.width(), 280), std::max(280, r.width() - 80)));
+        s.setWidth(std::min(std::max(s.width(), 360), std::max(280, r.width() - 80)));
         if (_content->hasHeightForWidth())
             s.setHeight(std::max(s.height(), _content->heightForWidth(s.width())));
         s.setHeight(std::min(s.height(), std::max(100, r.height() - 80)));

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +34,21 @@ void copyAndMail(const QString &address)
     QGuiApplication::clipboard()->setText(address);
     UrlLauncher::launch(UrlLauncher::mailto(address)); // not awaited; its outcome does not matter
 }
+
+// A one-line label that ends with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(1, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
 
 const QString kNoEmail = QStringLiteral("Δεν έχει καταχωρηθεί email");
 const QString kNoDoctorPhone = QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου");
@@ -130,7 +146,7 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     b->setToolTip(label);
     connect(b, &QToolButton::clicked, this, [number] { _handlePhoneTap(number); });
     col->addWidget(b, 0, Qt::AlignHCenter);
-    auto *l = new QLabel(w);
+    auto *l = new ElidedLabel(w);
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);

@@ -93,6 +93,11 @@ QColor OVFieldFrame::accentColor() const { return OVColors::forRequired(_require
 void OVFieldFrame::setEditor(QWidget *editor)
 {
     _editor = editor;
+    // The frame draws the field's fill; the editor itself stays see-through.
+    QPalette ep = editor->palette();
+    ep.setColor(QPalette::Base, Qt::transparent);
+    editor->setPalette(ep);
+    editor->setAutoFillBackground(false);
     _rowLayout->insertWidget(_prefix ? 1 : 0, editor, 1);
     editor->installEventFilter(this);
     editor->setFocusProxy(nullptr);

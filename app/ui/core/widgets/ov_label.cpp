@@ -39,13 +39,13 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     _scroll->setWidget(_value);
     _scroll->viewport()->setAutoFillBackground(false);
     _value->setAutoFillBackground(false);
+    _limited = maxLines.has_value();
     if (maxLines) {
         const qreal px = body.pixelSize() > 0 ? body.pixelSize() : 14;
         _scroll->setMaximumHeight(maxValueHeight(px, kLineHeight, *maxLines));
     } else {
-        // No limit: the area is as tall as the whole value.
-        _scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-        _scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // No limit: the area is as tall as the whole value (see resizeEvent).
+        _scroll->setFixedHeight(_value->sizeHint().height());
     }
     col->addWidget(_scroll);
     col->addSpacing(6);
@@ -62,4 +62,15 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
 int OVLabel::maxValueHeight(qreal fontPx, qreal lineHeight, int maxLines)
 {
     return int(std::floor(fontPx * lineHeight * maxLines));
+}
+
+void OVLabel::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (_limited)
+        return;
+    const int w = _scroll->viewport()->width();
+    const int h = _value->hasHeightForWidth() ? _value->heightForWidth(w) : _value->sizeHint().height();
+    if (h > 0 && h != _scroll->height())
+        _scroll->setFixedHeight(h);
 }

@@ -23,7 +23,11 @@ public:
     QLabel *valueLabel() const { return _value; }
     QScrollArea *scrollArea() const { return _scroll; }
 
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
 private:
+    bool _limited = false;
     QLabel *_value;
     QScrollArea *_scroll;
 };

@@ -112,7 +112,7 @@ void OVScaffold::placeFab()
 {
     if (!_fab)
         return;
-    const QSize s = _fab->sizeHint();
+    const QSize s = _fab->sizeHint().expandedTo(_fab->minimumSize()).boundedTo(_fab->maximumSize());
     const int bottom = _bottom ? _bottom->height() : 0;
     _fab->setGeometry(width() - s.width() - 16, height() - bottom - s.height() - 16, s.width(), s.height());
     _fab->raise();

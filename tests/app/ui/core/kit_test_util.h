@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ui_host.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+// A window with a navigator, installed as the process's UI host for the
+// lifetime of the object.
+struct TestWindow {
+    std::unique_ptr<QWidget> window{new QWidget};
+    QStackedWidget *stack;
+    Navigator *nav;
+    std::unique_ptr<UiHost> host;
+
+    explicit TestWindow(QSize size = QSize(1000, 700))
+    {
+        auto *lay = new QVBoxLayout(window.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        stack = new QStackedWidget(window.get());
+        lay->addWidget(stack);
+        nav = new Navigator(stack);
+        host = std::make_unique<UiHost>(window.get(), nav);
+        UiHost::install(host.get());
+        window->resize(size);
+    }
+    ~TestWindow() { UiHost::install(nullptr); }
+};
+
+// A real PDF of `pages` pages, made with Qt's PDF writer.
+inline QByteArray makePdf(int pages = 2)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter w(&buf);
+        w.setPageSize(QPageSize(QPageSize::A5));
+        QPainter p(&w);
+        for (int i = 0; i < pages; ++i) {
+            if (i)
+                w.newPage();
+            QFont f = p.font();
+            f.setPointSize(28);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, w.width(), w.height() / 2), Qt::AlignCenter,
+                       QStringLiteral("Σελίδα %1").arg(i + 1));
+            p.drawRect(QRect(200, 200, w.width() - 400, w.height() - 400));
+        }
+    }
+    return bytes;
+}
+
+inline QByteArray makePng(QSize size = QSize(320, 200))
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(0x1B, 0x5B, 0xBB));
+    QPainter p(&img);
+    p.fillRect(QRect(20, 20, size.width() / 2, size.height() / 2), Qt::yellow);
+    p.end();
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
