@@ -1,0 +1,207 @@
+// The engine over Qt: loading the application library, the first frame of a
+// hidden view, and the channels between the application and the plug-ins.
+#include "orv_engine.h"
+#include "orv_method_channel.h"
+#include "platform_channel.h"
+#include "platform_channel_engine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+struct Reply {
+    int count = 0;
+    QByteArray bytes;
+};
+
+void onReply(const uint8_t *data, size_t size, void *userData)
+{
+    auto *r = static_cast<Reply *>(userData);
+    ++r->count;
+    r->bytes = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(data ? size : 0));
+}
+
+OrvViewControllerRef create(const QByteArray &library, int width = 320, int height = 200)
+{
+    OrvEngineProperties p{};
+    p.struct_size = sizeof(p);
+    p.assets_path = "data/assets";
+    p.icu_data_path = "data/icudtl.dat";
+    p.aot_library_path = library.constData();
+    return OrvViewControllerCreate(width, height, &p);
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+    OrvViewControllerRef _controller = nullptr;
+
+    OrvMessengerRef messenger()
+    {
+        return OrvPluginRegistrarGetMessenger(
+            OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(_controller), "tst"));
+    }
+
+private Q_SLOTS:
+    void refusesALibraryItCannotRun_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not a library") << "text";
+        QTest::newRow("no entry point") << "other";
+    }
+    void refusesALibraryItCannotRun()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("app.so"));
+        if (what == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\x7f" "ELF but not really");
+        } else if (what == QLatin1String("other")) {
+            QVERIFY(QFile::copy(QStringLiteral(ORV_OTHER_LIBRARY), path));
+        }
+        QCOMPARE(create(path.toUtf8()), nullptr);
+    }
+
+    void drawsItsFirstFrameWhileHidden()
+    {
+        _controller = create(ORV_APP_LIBRARY, 640, 480);
+        QVERIFY(_controller);
+        OrvEngineRef engine = OrvViewControllerGetEngine(_controller);
+        auto *view = static_cast<QWidget *>(OrvViewGetNativeWindow(OrvViewControllerGetView(_controller)));
+        QVERIFY(engine && view);
+        QCOMPARE(view->size(), QSize(640, 480));
+
+        int frames = 0;
+        bool viewFilledAtFrame = false;
+        struct Ctx {
+            int *frames;
+            bool *filled;
+            QWidget *view;
+        } ctx{&frames, &viewFilledAtFrame, view};
+        OrvEngineSetNextFrameCallback(engine, [](void *d) {
+            auto *c = static_cast<Ctx *>(d);
+            ++*c->frames;
+            // The application has put its root page in before the frame is reported.
+            *c->filled = !c->view->findChildren<QWidget *>().isEmpty();
+        }, &ctx);
+        OrvViewControllerForceRedraw(_controller);
+        QCOMPARE(frames, 0); // reported later, from the event loop
+        QTRY_COMPARE(frames, 1);
+        QVERIFY(viewFilledAtFrame);
+        QVERIFY(!view->isVisible());
+        // The callback is for one frame only.
+        OrvViewControllerForceRedraw(_controller);
+        QTest::qWait(50);
+        QCOMPARE(frames, 1);
+    }
+
+    void answersEveryMessageOnce()
+    {
+        QVERIFY(_controller);
+        OrvMessengerRef m = messenger();
+        static int calls = 0;
+        OrvMessengerSetCallback(m, "tst/echo", [](OrvMessengerRef messenger, const OrvChannelMessage *msg, void *) {
+            ++calls;
+            const QByteArray back = QByteArray(reinterpret_cast<const char *>(msg->message),
+                                               static_cast<qsizetype>(msg->message_size)) + "!";
+            OrvMessengerSendResponse(messenger, msg->response_handle, reinterpret_cast<const uint8_t *>(back.constData()),
+                                     static_cast<size_t>(back.size()));
+            // A second answer to the same message is dropped.
+            OrvMessengerSendResponse(messenger, msg->response_handle, reinterpret_cast<const uint8_t *>("x"), 1);
+        }, nullptr);
+
+        Reply echo;
+        QVERIFY(OrvMessengerSend(m, "tst/echo", reinterpret_cast<const uint8_t *>("ping"), 4, &onReply, &echo));
+        QCOMPARE(echo.count, 0);
+        QTRY_COMPARE(echo.count, 1);
+        QCOMPARE(echo.bytes, QByteArray("ping!"));
+        QTest::qWait(20);
+        QCOMPARE(echo.count, 1);
+        QCOMPARE(calls, 1);
+
+        // Once removed, the channel answers empty.
+        OrvMessengerSetCallback(m, "tst/echo", nullptr, nullptr);
+        Reply none;
+        QVERIFY(OrvMessengerSend(m, "tst/echo", reinterpret_cast<const uint8_t *>("ping"), 4, &onReply, &none));
+        QTRY_COMPARE(none.count, 1);
+        QVERIFY(none.bytes.isEmpty());
+        QCOMPARE(calls, 1);
+    }
+
+    // The application's side of the channels, attached to this engine.
+    void applicationCallsPluginsAndAnswersThem()
+    {
+        QVERIFY(_controller);
+        OrvMessengerRef m = messenger();
+        platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
+
+        // A plug-in answering "twice".
+        OrvMessengerSetCallback(m, "tst/plugin", [](OrvMessengerRef messenger, const OrvChannelMessage *msg, void *) {
+            orv::channel::MethodCall call;
+            QByteArray answer;
+            if (orv::channel::decodeCall(QByteArray(reinterpret_cast<const char *>(msg->message),
+                                                    static_cast<qsizetype>(msg->message_size)),
+                                         call)
+                && call.method == QLatin1String("twice"))
+                answer = orv::channel::encodeSuccess(call.args.toInt() * 2);
+            else if (call.method == QLatin1String("fail"))
+                answer = orv::channel::encodeError(QStringLiteral("bad"), QStringLiteral("went wrong"));
+            OrvMessengerSendResponse(messenger, msg->response_handle,
+                                     reinterpret_cast<const uint8_t *>(answer.constData()),
+                                     static_cast<size_t>(answer.size()));
+        }, nullptr);
+
+        std::optional<platform_channel::Reply> twice, failed, unknown, nobody;
+        platform_channel::invoke(QStringLiteral("tst/plugin"), QStringLiteral("twice"), 21, [&](const auto &r) { twice = r; });
+        platform_channel::invoke(QStringLiteral("tst/plugin"), QStringLiteral("fail"), {}, [&](const auto &r) { failed = r; });
+        platform_channel::invoke(QStringLiteral("tst/plugin"), QStringLiteral("other"), {}, [&](const auto &r) { unknown = r; });
+        platform_channel::invoke(QStringLiteral("tst/none"), QStringLiteral("x"), {}, [&](const auto &r) { nobody = r; });
+        QTRY_VERIFY(twice && failed && unknown && nobody);
+        QVERIFY(twice->ok());
+        QCOMPARE(twice->result.toInt(), 42);
+        QCOMPARE(failed->kind, platform_channel::Reply::Kind::Error);
+        QCOMPARE(failed->errorCode, QStringLiteral("bad"));
+        QCOMPARE(failed->errorMessage, QStringLiteral("went wrong"));
+        QCOMPARE(unknown->kind, platform_channel::Reply::Kind::NotImplemented);
+        QCOMPARE(nobody->kind, platform_channel::Reply::Kind::NotImplemented);
+
+        // A plug-in calling the application.
+        platform_channel::setHandler(QStringLiteral("app/state"), [](const QString &method, const QJsonValue &args,
+                                                                      platform_channel::Responder respond) {
+            if (method == QLatin1String("signedIn"))
+                respond({platform_channel::Reply::Kind::Success, args.toObject().value(QStringLiteral("email")), {}, {}});
+            else
+                respond({});
+        });
+        Reply fromApp;
+        const QByteArray call = orv::channel::encodeCall(QStringLiteral("signedIn"), QJsonObject{{"email", "a@b.test"}});
+        OrvMessengerSend(m, "app/state", reinterpret_cast<const uint8_t *>(call.constData()),
+                         static_cast<size_t>(call.size()), &onReply, &fromApp);
+        QTRY_COMPARE(fromApp.count, 1);
+        const auto decoded = orv::channel::decodeReply(fromApp.bytes);
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.result.toString(), QStringLiteral("a@b.test"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (!_controller)
+            return;
+        QPointer<QWidget> view = static_cast<QWidget *>(OrvViewGetNativeWindow(OrvViewControllerGetView(_controller)));
+        OrvViewControllerDestroy(_controller);
+        QVERIFY(view.isNull());
+    }
+};
+
+QTEST_MAIN(TestEngine)
+#include "tst_engine.moc"

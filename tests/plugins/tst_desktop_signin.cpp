@@ -1,0 +1,151 @@
+// Desktop sign-in: the loopback redirect, driven by a stand-in browser that
+// makes the identity provider's redirect request itself.
+#include "desktop_signin.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using orv::signin::LoopbackSignIn;
+using orv::signin::RedirectResult;
+Q_DECLARE_METATYPE(orv::signin::RedirectResult)
+
+class TestDesktopSignIn : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager _net;
+    QList<QUrl> _opened;
+    QList<int> _statuses;
+
+    // The browser: remembers what it was asked to open and requests the given
+    // paths on the loopback port, in order.
+    void browserRequests(LoopbackSignIn &session, const QStringList &paths)
+    {
+        LoopbackSignIn::setBrowserOpener([this, &session, paths](const QUrl &url) {
+            _opened << url;
+            const quint16 port = session.port();
+            QTimer::singleShot(0, this, [this, port, paths] { request(port, paths); });
+            return true;
+        });
+    }
+
+    void request(quint16 port, QStringList paths)
+    {
+        if (paths.isEmpty())
+            return;
+        const QString path = paths.takeFirst();
+        QNetworkReply *reply = _net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
+        connect(reply, &QNetworkReply::finished, this, [this, reply, port, paths] {
+            _statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+            request(port, paths);
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _opened.clear();
+        _statuses.clear();
+    }
+    void cleanup() { LoopbackSignIn::setBrowserOpener({}); }
+
+    void returnsTheRedirectQuery_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("code and state") << QStringList{"/?code=4%2F0Ab-x&state=s1"} << "4/0Ab-x" << "s1" << "";
+        QTest::newRow("provider refused") << QStringList{"/?error=access_denied&state=s2"} << "" << "s2" << "access_denied";
+        QTest::newRow("icon first, then the redirect")
+            << QStringList{"/favicon.ico", "/callback?code=c3&state=s3"} << "c3" << "s3" << "";
+    }
+    void returnsTheRedirectQuery()
+    {
+        QFETCH(QStringList, paths);
+        LoopbackSignIn session;
+        QVERIFY(session.listen(0));
+        QVERIFY(session.port() > 0);
+        QCOMPARE(session.redirectUri(), QStringLiteral("http://127.0.0.1:%1/").arg(session.port()));
+        browserRequests(session, paths);
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        const QUrl authorization(QStringLiteral("https://accounts.example.test/o/oauth2/auth?redirect_uri=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(session.redirectUri())));
+        session.authorize(authorization, std::chrono::seconds(10));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(_opened, QList<QUrl>{authorization});
+        const auto r = finished.first().first().value<RedirectResult>();
+        QCOMPARE(r.outcome, RedirectResult::Outcome::Redirected);
+        QTEST(r.code, "code");
+        QTEST(r.state, "state");
+        QTEST(r.error, "error");
+        // The browser gets a page back; strays get 404 and do not end the wait.
+        QTRY_COMPARE(_statuses.size(), paths.size());
+        QCOMPARE(_statuses.last(), 200);
+        if (paths.size() > 1)
+            QCOMPARE(_statuses.first(), 404);
+        // One redirect per session: the port is closed afterwards.
+        QVERIFY(!session.isWaiting());
+        QCOMPARE(session.port(), quint16(0));
+    }
+
+    void endsWithoutARedirect_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("browserOpened");
+        QTest::newRow("time-out") << "timeout" << int(RedirectResult::Outcome::TimedOut) << true;
+        QTest::newRow("cancel") << "cancel" << int(RedirectResult::Outcome::Cancelled) << true;
+        QTest::newRow("not a web address") << "javascript" << int(RedirectResult::Outcome::Failed) << false;
+        QTest::newRow("browser missing") << "nobrowser" << int(RedirectResult::Outcome::Failed) << true;
+    }
+    void endsWithoutARedirect()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, outcome);
+        QFETCH(bool, browserOpened);
+        LoopbackSignIn session;
+        QVERIFY(session.listen(0));
+        LoopbackSignIn::setBrowserOpener([this, how](const QUrl &url) {
+            _opened << url;
+            return how != QLatin1String("nobrowser");
+        });
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        const QUrl url(how == QLatin1String("javascript") ? QStringLiteral("javascript:alert(1)")
+                                                          : QStringLiteral("https://accounts.example.test/auth"));
+        session.authorize(url, std::chrono::milliseconds(how == QLatin1String("timeout") ? 200 : 10000));
+        if (how == QLatin1String("cancel"))
+            session.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(int(finished.first().first().value<RedirectResult>().outcome), outcome);
+        QCOMPARE(!_opened.isEmpty(), browserOpened);
+        // Finished means finished: nothing more arrives.
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void listensOnLoopbackOnlyAndReportsATakenPort()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        LoopbackSignIn session;
+        QVERIFY(!session.listen(taken.serverPort()));
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        session.start(QUrl(QStringLiteral("https://accounts.example.test/auth")), taken.serverPort(), std::chrono::seconds(5));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Failed);
+
+        QVERIFY(session.listen(0));
+        // Not reachable from another interface: bound to 127.0.0.1 only.
+        QTcpSocket other;
+        QVERIFY(session.port() > 0);
+        other.connectToHost(QHostAddress(QStringLiteral("::1")), session.port());
+        QVERIFY(!other.waitForConnected(1000));
+    }
+};
+
+QTEST_MAIN(TestDesktopSignIn)
+#include "tst_desktop_signin.moc"
