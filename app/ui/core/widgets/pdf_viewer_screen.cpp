@@ -84,6 +84,14 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
     own->addWidget(scaffold);
 }
 
+PdfViewerScreen::~PdfViewerScreen()
+{
+    // The document reads from the buffer until it is closed: it goes first.
+    _view->setDocument(nullptr);
+    delete _doc;
+    _doc = nullptr;
+}
+
 void PdfViewerScreen::zoomIn()
 {
     const qreal z = _view->zoomMode() == QPdfView::ZoomMode::Custom ? _view->zoomFactor() : 1.0;

@@ -14,6 +14,7 @@ class PdfViewerScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PdfViewerScreen(QByteArray pdf, QWidget *parent = nullptr);
+    ~PdfViewerScreen() override;
     // Reads the whole file into memory first.
     static PdfViewerScreen *fromFile(const QString &path, QWidget *parent = nullptr);
 
