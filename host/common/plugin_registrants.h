@@ -17,10 +17,10 @@ void OrvPermissionsPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
 void OrvPrintingPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
 void OrvUrlLauncherPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
 // The authentication kit's two plug-ins, linked into the executable. The kit
-// (plugins/auth, target orv_auth_plugins) defines them; without it the host
+// (plugins/auth, target orv_authkit) defines them; without it the host
 // links auth_plugin_slots.cpp, which registers nothing.
-void FirebaseAuthPluginCApiRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
-void FirebaseCorePluginCApiRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
+void OrvAuthPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
+void OrvAuthCorePluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar);
 }
 
 namespace orv::host {
@@ -34,8 +34,8 @@ inline constexpr std::array<PluginRegistrant, 8> kPluginRegistrants{{
     {"DeepLinksPlugin", &OrvDeepLinksPluginRegisterWithRegistrar},
     {"DesktopSignInPlugin", &OrvDesktopSignInPluginRegisterWithRegistrar},
     {"FileSelectionPlugin", &OrvFileSelectionPluginRegisterWithRegistrar},
-    {"FirebaseAuthPluginCApi", &FirebaseAuthPluginCApiRegisterWithRegistrar},
-    {"FirebaseCorePluginCApi", &FirebaseCorePluginCApiRegisterWithRegistrar},
+    {"FirebaseAuthPluginCApi", &OrvAuthPluginRegisterWithRegistrar},
+    {"FirebaseCorePluginCApi", &OrvAuthCorePluginRegisterWithRegistrar},
     {"PermissionsPlugin", &OrvPermissionsPluginRegisterWithRegistrar},
     {"PrintingPlugin", &OrvPrintingPluginRegisterWithRegistrar},
     {"UrlLauncherPlugin", &OrvUrlLauncherPluginRegisterWithRegistrar},
