@@ -1,0 +1,272 @@
+#include "kit_test_util.h"
+
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_integer.h"
+#include "ui/core/widgets/ov_label.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+#include <qcorotimer.h>
+
+namespace {
+const QString kRequired = QStringLiteral("Υποχρεωτικό πεδίο");
+
+// A sanitizer that answers after a short wait, counting its calls.
+struct ScriptedSanitizer {
+    enum Mode { Same, Different, Nothing, Throws };
+    Mode mode;
+    int *calls;
+    QCoro::Task<std::optional<QString>> operator()(QString text) const
+    {
+        ++*calls;
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(30);
+        co_await t;
+        switch (mode) {
+        case Same: co_return text;
+        case Different: co_return text.trimmed().toUpper();
+        case Nothing: co_return std::nullopt;
+        case Throws: throw OVFailure(FailureKind::Plain, QStringLiteral("checker down"));
+        }
+        co_return std::nullopt;
+    }
+};
+
+void focusOut(QWidget *w)
+{
+    QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+class TstOvFields : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every editable kit field, required and empty, fails with the same text;
+    // with content it passes. Spaces count as content.
+    void requiredValidation_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("passes");
+        for (const char *k : {"textFormField", "wText", "wTextNotes", "wSelectEnum", "wSelectText", "uiSelect", "wDate", "time",
+                              "dateTime", "uiDate"}) {
+            QTest::addRow("%s empty", k) << k << "" << false;
+            QTest::addRow("%s filled", k) << k << "1" << true;
+        }
+        QTest::newRow("textFormField one space") << "textFormField" << " " << true;
+        QTest::newRow("wText one space") << "wText" << " " << true;
+        QTest::newRow("uiSelect empty entry") << "uiSelect" << "<empty entry>" << false;
+    }
+    void requiredValidation()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(bool, passes);
+        QWidget form;
+        auto *lay = new QVBoxLayout(&form);
+        auto *holder = new TextController(value == "<empty entry>" ? QString() : value, &form);
+        const QList<Enum> enums{Enum(QStringLiteral("Ένα"), Json("1")), Enum(QString(), Json(""))};
+        OVFieldFrame *f = nullptr;
+        if (kind == "textFormField")
+            f = new OVTextFormField(QStringLiteral("Όνομα"), value, true);
+        else if (kind == "wText")
+            f = new widgets::OVText(holder, QStringLiteral("Όνομα"), false, true);
+        else if (kind == "wTextNotes")
+            f = new widgets::OVText(holder, QStringLiteral("Σημειώσεις"), false, true, 4, 8);
+        else if (kind == "wSelectEnum")
+            f = new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {enums, {}, false, true});
+        else if (kind == "wSelectText")
+            f = new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {{}, {QStringLiteral("1"), QStringLiteral("2")}, false, true});
+        else if (kind == "uiSelect")
+            f = new ui::OVSelect(QStringLiteral("Πόλη"), enums,
+                                 value.isEmpty() ? std::nullopt : std::optional<Enum>(value == "1" ? enums[0] : enums[1]), true);
+        else if (kind == "wDate")
+            f = new widgets::OVDatePicker(holder, QStringLiteral("Ημ/νία"), {false, {}, {}, {}, true});
+        else if (kind == "time")
+            f = new OVTimePicker(holder, QStringLiteral("Ώρα"), true);
+        else if (kind == "dateTime")
+            f = new OVDateTimePicker(holder, std::nullopt, QStringLiteral("Ημ/νία"), {QStringLiteral("dd MMM yyyy HH:mm:ss"), {}, {}, {}, false, true});
+        else if (kind == "uiDate")
+            f = new ui::OVDatePicker(QStringLiteral("Ημ/νία"), value, true);
+        QVERIFY(f);
+        lay->addWidget(f);
+        auto *other = new OVTextFormField(QStringLiteral("Άλλο"), QStringLiteral("x"), true);
+        lay->addWidget(other);
+
+        // Nothing is checked before the form validates.
+        QVERIFY(f->errorText().isEmpty());
+        QCOMPARE(OVForm::validate(&form), passes);
+        QCOMPARE(f->errorText(), passes ? QString() : kRequired);
+        QVERIFY(other->errorText().isEmpty());
+        OVForm::clearValidation(&form);
+        QVERIFY(f->errorText().isEmpty());
+    }
+
+    void optionalFieldsNeverFail()
+    {
+        QWidget form;
+        auto *lay = new QVBoxLayout(&form);
+        auto *holder = new TextController(&form);
+        lay->addWidget(new OVTextFormField(QStringLiteral("Α"), QString()));
+        lay->addWidget(new widgets::OVText(holder, QStringLiteral("Β")));
+        lay->addWidget(new OVInteger(QStringLiteral("Γ"), holder));
+        lay->addWidget(new widgets::OVSelect(holder, QStringLiteral("Δ"), {{Enum(QStringLiteral("x"), Json("1"))}, {}, false, false}));
+        QVERIFY(OVForm::validate(&form));
+    }
+
+    void fieldsOnAHiddenTabAreNotChecked()
+    {
+        QTabWidget tabs;
+        auto *first = new QWidget;
+        auto *second = new QWidget;
+        (new QVBoxLayout(first))->addWidget(new OVTextFormField(QStringLiteral("Α"), QStringLiteral("ok"), true));
+        auto *hiddenField = new OVTextFormField(QStringLiteral("Β"), QString(), true);
+        (new QVBoxLayout(second))->addWidget(hiddenField);
+        tabs.addTab(first, "1");
+        tabs.addTab(second, "2");
+        tabs.show();
+        QVERIFY(OVForm::validate(&tabs));
+        tabs.setCurrentIndex(1);
+        QVERIFY(!OVForm::validate(&tabs));
+        QCOMPARE(hiddenField->errorText(), kRequired);
+    }
+
+    void sanitizer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<QStringList>("reported"); // changed() after the typing
+        QTest::newRow("same text") << int(ScriptedSanitizer::Same) << "abc" << "abc" << QStringList{};
+        QTest::newRow("new text") << int(ScriptedSanitizer::Different) << " abc " << "ABC" << QStringList{"ABC"};
+        QTest::newRow("nothing") << int(ScriptedSanitizer::Nothing) << "abc" << "abc" << QStringList{};
+        QTest::newRow("failure keeps the text") << int(ScriptedSanitizer::Throws) << "abc" << "abc" << QStringList{};
+    }
+    void sanitizer()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, finalText);
+        QFETCH(QStringList, reported);
+        int calls = 0;
+        OVTextFormField f(QStringLiteral("ΑΜΚΑ"));
+        f.setSanitizer(ScriptedSanitizer{ScriptedSanitizer::Mode(mode), &calls});
+        QStringList changes;
+        connect(&f, &OVTextFormField::changed, this, [&](const QString &t) { changes << t; });
+        QTest::keyClicks(f.lineEdit(), typed);
+        QCOMPARE(changes.size(), typed.size()); // one per keystroke
+        changes.clear();
+
+        focusOut(f.lineEdit());
+        QVERIFY(f.isChecking());
+        QCOMPARE(f.note(), QStringLiteral("Έλεγχος..."));
+        QTRY_VERIFY(!f.isChecking());
+        QCOMPARE(f.note(), QStringLiteral(" "));
+        QCOMPARE(calls, 1);
+        QCOMPARE(f.text(), finalText);
+        QCOMPARE(changes, reported);
+    }
+
+    void sanitizerAnswerAfterTheFieldIsGone()
+    {
+        int calls = 0;
+        auto *f = new OVTextFormField(QStringLiteral("ΑΜΚΑ"));
+        f->setSanitizer(ScriptedSanitizer{ScriptedSanitizer::Different, &calls});
+        QTest::keyClicks(f->lineEdit(), "abc");
+        focusOut(f->lineEdit());
+        QVERIFY(f->isChecking());
+        delete f;
+        QTest::qWait(80); // the answer arrives and changes nothing
+        QCOMPARE(calls, 1);
+    }
+
+    void followsTheCallersValue()
+    {
+        OVTextFormField f(QStringLiteral("Όνομα"), QStringLiteral("0123456789ab"));
+        f.lineEdit()->setCursorPosition(10);
+        f.setValue(QStringLiteral("abcd"));
+        QCOMPARE(f.text(), QStringLiteral("0123456789ab")); // only after the current event
+        QTRY_COMPARE(f.text(), QStringLiteral("abcd"));
+        QCOMPARE(f.lineEdit()->cursorPosition(), 4);
+
+        // The page hands back what the user just typed: the caret stays.
+        f.lineEdit()->setCursorPosition(2);
+        QTest::keyClicks(f.lineEdit(), "X");
+        QCOMPARE(f.text(), QStringLiteral("abXcd"));
+        f.setValue(QStringLiteral("abXcd"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.lineEdit()->cursorPosition(), 3);
+    }
+
+    void controllerBoundTextFollowsTheHolder()
+    {
+        TextController holder(QStringLiteral("αρχή"));
+        widgets::OVText one(&holder, QStringLiteral("Α"));
+        QCOMPARE(one.lineEdit()->text(), QStringLiteral("αρχή"));
+        QTest::keyClicks(one.lineEdit(), "!");
+        QCOMPARE(holder.text(), QStringLiteral("αρχή!"));
+        holder.setText(QStringLiteral("νέο"));
+        QCOMPARE(one.lineEdit()->text(), QStringLiteral("νέο"));
+
+        widgets::OVText readOnly(&holder, QStringLiteral("Β"), true);
+        QVERIFY(readOnly.lineEdit()->isReadOnly());
+    }
+
+    void integerLetsOnlyDigitsThrough()
+    {
+        TextController holder;
+        OVInteger f(QStringLiteral("Ηλικία"), &holder);
+        QTest::keyClicks(f.lineEdit(), "1a2-3 ");
+        QCOMPARE(f.lineEdit()->text(), QStringLiteral("123"));
+        QCOMPARE(holder.text(), QStringLiteral("123"));
+        f.lineEdit()->selectAll();
+        f.lineEdit()->insert(QStringLiteral("4x5"));
+        QCOMPARE(holder.text(), QStringLiteral("45"));
+        QVERIFY(f.validate());
+    }
+
+    void displayFieldColour()
+    {
+        OVDisplayField boxed(QStringLiteral("Κλινική"), QStringLiteral("Α"), QColor(Qt::green), false);
+        QCOMPARE(boxed.valueLabel()->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF1B5BBB));
+        OVDisplayField inl(QStringLiteral("Κλινική"), QStringLiteral("Α"), QColor(Qt::green), true);
+        QCOMPARE(inl.valueLabel()->palette().color(QPalette::WindowText), QColor(Qt::green));
+        OVDisplayField inlDefault(QStringLiteral("Κλινική"), QStringLiteral("Α"), std::nullopt, true);
+        QCOMPARE(inlDefault.valueLabel()->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF1B5BBB));
+    }
+
+    void labelHeight()
+    {
+        QCOMPARE(OVLabel::maxValueHeight(16, 1.5, 8), 192);
+        QString many;
+        for (int i = 0; i < 40; ++i)
+            many += QStringLiteral("Γραμμή %1\n").arg(i);
+        OVLabel limited(false, QStringLiteral("Α"), many, 8);
+        limited.resize(300, 800);
+        limited.show();
+        QCoreApplication::processEvents();
+        QVERIFY(limited.scrollArea()->height() <= OVLabel::maxValueHeight(16, OVLabel::kLineHeight, 8));
+        QVERIFY(limited.scrollArea()->verticalScrollBar()->maximum() > 0);
+
+        OVLabel whole(false, QStringLiteral("Α"), many);
+        whole.resize(300, 1200);
+        whole.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(whole.scrollArea()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(whole.scrollArea()->height() > 400);
+    }
+};
+
+QTEST_MAIN(TstOvFields)
+#include "tst_ov_fields.moc"
