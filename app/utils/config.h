@@ -37,6 +37,9 @@ public:
     static QCoro::Task<> init();
 
     static QString host() { return _host; }
+    // Points requests at another base address without storing a choice
+    // (test fixtures, developer tools).
+    static void overrideHost(const QString &host) { _host = host; }
     static QString version() { return _version; }
 
     // Stores the name first; the host changes only once the write succeeded.

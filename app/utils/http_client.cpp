@@ -57,7 +57,8 @@ void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
 void OVHttpClient::stamp(QNetworkRequest &request)
 {
     const auto &staff = StaffManager::instance().staff();
-    const QByteArray email = staff ? staff->staffeMail.toUtf8() : QByteArray();
+    // Non-null even when empty: a null value would drop the header instead of sending it empty.
+    const QByteArray email = staff ? staff->staffeMail.toUtf8() : QByteArray("");
     removeHeader(request, QByteArrayLiteral("X-USER-EMAIL"));
     removeHeader(request, QByteArrayLiteral("X-VERSION"));
     request.setRawHeader(QByteArrayLiteral("X-USER-EMAIL"), email);

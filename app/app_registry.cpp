@@ -1,0 +1,46 @@
+#include "registry.h"
+
+#include "repositories/city_repository.h"
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/institution_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/specialty_repository.h"
+#include "repositories/staff_repository.h"
+
+Registry &registry()
+{
+    static Registry r = [] {
+        Registry made;
+        registerAppObjects(made);
+        return made;
+    }();
+    return r;
+}
+
+void registerAppObjects(Registry &r)
+{
+    // Services, made without arguments.
+    r.add<ClinicService>();
+    r.add<CityService>();
+    r.add<DoctorService>();
+    r.add<EnumsService>();
+    r.add<InstitutionService>();
+    r.add<InsuranceService>();
+    r.add<InsurerService>();
+    r.add<StaffService>();
+    r.add<SpecialtyService>();
+
+    // Repositories, each holding the service of the same name.
+    r.addWith<ClinicRepository, ClinicService>();
+    r.addWith<CityRepository, CityService>();
+    r.addWith<DoctorRepository, DoctorService>();
+    r.addWith<EnumsRepository, EnumsService>();
+    r.addWith<InstitutionRepository, InstitutionService>();
+    r.addWith<InsuranceRepository, InsuranceService>();
+    r.addWith<InsurerRepository, InsurerService>();
+    r.addWith<StaffRepository, StaffService>();
+    r.addWith<SpecialtyRepository, SpecialtyService>();
+}

@@ -1,0 +1,42 @@
+#include "models/dropdown_record.h"
+
+#include <QRegularExpression>
+
+std::optional<qint64> DropdownRecord::parseInteger(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+DropdownRecord DropdownRecord::readStrict(const Json &obj)
+{
+    const Json *pk = json::find(obj, "pk");
+    if (!pk || !pk->is_string())
+        json::formatFailure(QStringLiteral("\"pk\" is not a text"));
+    DropdownRecord r;
+    r.pk = parseInteger(json::qs(pk->get_ref<const std::string &>())).value_or(0);
+    r.name = json::optText(obj, "name");
+    return r;
+}
+
+DropdownRecord DropdownRecord::readLenient(const Json &obj)
+{
+    DropdownRecord r;
+    if (const Json *pk = json::find(obj, "pk"))
+        if (auto text = json::textForm(*pk))
+            r.pk = parseInteger(*text);
+    if (const Json *name = json::find(obj, "name"))
+        r.name = json::textForm(*name);
+    return r;
+}
+
+QString DropdownRecord::describe(const char *className) const
+{
+    return QStringLiteral("%1(pk: %2, name: %3)")
+        .arg(QString::fromUtf8(className), pk ? QString::number(*pk) : QStringLiteral("null"),
+             name ? *name : QStringLiteral("null"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+// The typed registry of shared objects: one object per type, made by its
+// factory at the first lookup and kept for the rest of the run.
+class Registry {
+public:
+    template <typename T>
+    void add(std::function<std::shared_ptr<T>(Registry &)> factory)
+    {
+        const std::type_index key(typeid(T));
+        if (_entries.count(key) == 0)
+            _order.push_back(key);
+        _entries[key] = Entry{[factory](Registry &r) { return std::static_pointer_cast<void>(factory(r)); }, nullptr};
+    }
+
+    // A type whose constructor takes no arguments.
+    template <typename T>
+    void add()
+    {
+        add<T>([](Registry &) { return std::make_shared<T>(); });
+    }
+
+    // A type made from other registered types, looked up in the order given.
+    template <typename T, typename... Deps>
+    void addWith()
+    {
+        add<T>([](Registry &r) { return std::make_shared<T>(r.get<Deps>()...); });
+    }
+
+    // The one object of type T. Looking up a type that is not registered is a
+    // programming fault.
+    template <typename T>
+    std::shared_ptr<T> get()
+    {
+        auto it = _entries.find(std::type_index(typeid(T)));
+        if (it == _entries.end())
+            throw std::logic_error(std::string("Registry has no entry for ") + typeid(T).name());
+        if (!it->second.object)
+            it->second.object = it->second.factory(*this);
+        return std::static_pointer_cast<T>(it->second.object);
+    }
+
+    // Whether the object of type T has been made already.
+    template <typename T>
+    bool made() const
+    {
+        auto it = _entries.find(std::type_index(typeid(T)));
+        return it != _entries.end() && it->second.object != nullptr;
+    }
+
+    std::size_t size() const { return _order.size(); }
+
+private:
+    struct Entry {
+        std::function<std::shared_ptr<void>(Registry &)> factory;
+        std::shared_ptr<void> object;
+    };
+    std::unordered_map<std::type_index, Entry> _entries;
+    std::vector<std::type_index> _order;
+};
+
+// The application's registry, with every entry of the modules built so far.
+Registry &registry();
+// Fills a registry with the application's entries, in their order.
+void registerAppObjects(Registry &registry);

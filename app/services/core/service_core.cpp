@@ -1,0 +1,211 @@
+#include "services/core/service_core.h"
+
+#include "models/legacy/staff.h"
+#include "utils/config.h"
+
+namespace service {
+
+QString segment(const QString &value, const QByteArray &keepAsIs)
+{
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Invalid value for the request address: \"%1\"").arg(value));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, keepAsIs));
+}
+
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QUrl address(const QString &encodedPathAndQuery)
+{
+    return QUrl::fromEncoded((Config::host() + encodedPathAndQuery).toUtf8(), QUrl::StrictMode);
+}
+
+std::optional<QString> staffName()
+{
+    const auto &staff = StaffManager::instance().staff();
+    if (!staff)
+        return std::nullopt;
+    return staff->staffName;
+}
+
+QString requireStaffName()
+{
+    if (auto name = staffName())
+        return *name;
+    throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("No staff member is signed in."));
+}
+
+namespace {
+
+bool absentOrNull(const Json &map, const char *key)
+{
+    const Json *v = json::find(map, key);
+    return !v || v->is_null();
+}
+
+} // namespace
+
+Json applyStaffRule(StaffRule rule, Json &callerMap)
+{
+    if (!callerMap.is_object())
+        callerMap = Json::object();
+    switch (rule) {
+    case StaffRule::A:
+        callerMap["ActiveUser"] = json::str(requireStaffName());
+        return callerMap;
+    case StaffRule::B: {
+        Json copy = callerMap;
+        copy["ActiveUser"] = json::str(requireStaffName());
+        return copy;
+    }
+    case StaffRule::C: {
+        Json copy = callerMap;
+        if (absentOrNull(copy, "ActiveUser"))
+            copy["ActiveUser"] = json::str(requireStaffName());
+        return copy;
+    }
+    case StaffRule::Cm: {
+        Json copy = callerMap;
+        if (absentOrNull(copy, "activeUser"))
+            copy["activeUser"] = json::str(staffName().value_or(QString()));
+        return copy;
+    }
+    case StaffRule::Cp: {
+        Json copy = callerMap;
+        if (absentOrNull(copy, "ActiveUser"))
+            copy["ActiveUser"] = json::str(staffName().value_or(QString()));
+        return copy;
+    }
+    case StaffRule::D:
+        if (absentOrNull(callerMap, "ActiveUser"))
+            callerMap["ActiveUser"] = json::str(requireStaffName());
+        return callerMap;
+    case StaffRule::L:
+        callerMap["activeUser"] = json::str(requireStaffName());
+        return callerMap;
+    }
+    return callerMap;
+}
+
+void statusFailure(const ServiceName &service, int status, const QUrl &url)
+{
+    const QString name = QString::fromUtf8(service.name);
+    const QString message = service.shape == MessageShape::CodeOnly
+                                ? QStringLiteral("%1 API response: %2").arg(name).arg(status)
+                                : QStringLiteral("%1 API response (%2): %3").arg(name, url.toString(QUrl::FullyEncoded)).arg(status);
+    throw OVFailure(FailureKind::Status, message, status);
+}
+
+void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url)
+{
+    if (reply.statusCode != 200)
+        statusFailure(service, reply.statusCode, url);
+}
+
+QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers)
+{
+    co_return co_await httpClient().get(url, headers);
+}
+
+QCoro::Task<HttpResponse> get(ServiceName service, QUrl url, HttpHeaders headers)
+{
+    HttpResponse reply = co_await httpClient().get(url, headers);
+    checkStatus(service, reply, url);
+    co_return reply;
+}
+
+QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body)
+{
+    HttpResponse reply = co_await httpClient().post(url, jsonContentType, QByteArray::fromStdString(body.dump()));
+    checkStatus(service, reply, url);
+    co_return reply;
+}
+
+namespace {
+
+enum class Charset { Utf8, Latin1, Ascii };
+
+Charset charsetOf(const HttpResponse &reply)
+{
+    const QByteArray contentType = reply.header(QByteArrayLiteral("Content-Type"));
+    if (contentType.isEmpty())
+        return Charset::Latin1;
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray name = param.mid(eq + 1).trimmed().toLower();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        if (name == "utf-8" || name == "utf8")
+            return Charset::Utf8;
+        if (name == "iso-8859-1" || name == "latin1" || name == "latin-1" || name == "l1" || name == "iso_8859-1")
+            return Charset::Latin1;
+        if (name == "us-ascii" || name == "ascii")
+            return Charset::Ascii;
+        return Charset::Latin1;
+    }
+    return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
+}
+
+} // namespace
+
+QByteArray utf8Body(const HttpResponse &reply)
+{
+    switch (charsetOf(reply)) {
+    case Charset::Utf8:
+        if (!QUtf8StringView(reply.body).isValidUtf8())
+            json::formatFailure(QStringLiteral("The reply is not valid UTF-8."));
+        return reply.body;
+    case Charset::Ascii:
+        for (char c : reply.body)
+            if (static_cast<unsigned char>(c) > 0x7F)
+                json::formatFailure(QStringLiteral("The reply is not valid US-ASCII."));
+        return reply.body;
+    case Charset::Latin1:
+        return QString::fromLatin1(reply.body).toUtf8();
+    }
+    return reply.body;
+}
+
+QString textBody(const HttpResponse &reply)
+{
+    return QString::fromUtf8(utf8Body(reply));
+}
+
+Json jsonBody(const HttpResponse &reply)
+{
+    return json::parse(utf8Body(reply));
+}
+
+Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage)
+{
+    Json parsed;
+    try {
+        parsed = jsonBody(reply);
+    } catch (const OVFailure &) {
+        if (notAnObjectMessage.isEmpty())
+            throw;
+        json::formatFailure(notAnObjectMessage);
+    }
+    if (!parsed.is_object()) {
+        if (notAnObjectMessage.isEmpty())
+            json::expectObject(parsed);
+        json::formatFailure(notAnObjectMessage);
+    }
+    return parsed;
+}
+
+Json jsonArrayBody(const HttpResponse &reply)
+{
+    Json parsed = jsonBody(reply);
+    json::expectArray(parsed);
+    return parsed;
+}
+
+} // namespace service

@@ -1,0 +1,120 @@
+#pragma once
+
+// What every backend service shares: building addresses, the staff-name rules,
+// sending through the one client, status and charset handling, and turning
+// every failure into an Error. A service is then a short table of operations:
+//
+//   QCoro::Task<Result<QList<City>>> CityService::getCitiesForDropdown()
+//   {
+//       return service::guarded<QList<City>>([]() -> QCoro::Task<QList<City>> {
+//           const auto reply = co_await service::get(kCity, service::address("/city/for_dropdown"));
+//           co_return service::readList<City>(service::jsonBody(reply));
+//       });
+//   }
+//
+// Lambdas handed to `guarded` must capture by value: the operation returns
+// before the request completes.
+
+#include "utils/http_client.h"
+#include "utils/json.h"
+#include "utils/result.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <qcorotask.h>
+
+#include <functional>
+
+namespace service {
+
+// How a status failure names the service.
+enum class MessageShape {
+    CodeOnly,    // "<name> API response: <code>"
+    WithAddress, // "<name> API response (<address>): <code>"
+};
+
+struct ServiceName {
+    const char *name;
+    MessageShape shape = MessageShape::CodeOnly;
+};
+
+// ---- addresses -------------------------------------------------------------
+
+// A value as one path segment: fully percent-encoded, so it can never add a
+// segment, a query or a fragment. "", "." and ".." are refused.
+QString segment(const QString &value, const QByteArray &keepAsIs = {});
+// A value as one query value: fully percent-encoded.
+QString queryValue(const QString &value);
+// Config::host() followed by an already encoded path (beginning with "/").
+QUrl address(const QString &encodedPathAndQuery);
+
+// ---- staff-name rules --------------------------------------------------------
+
+enum class StaffRule { A, B, C, Cm, Cp, D, L };
+
+// Puts the staff-name field in place by the rule and returns the body to send.
+// Rules A, D and L change the caller's map; the others work on a copy. Throws
+// a NotSignedIn failure when the rule needs a name and nobody is signed in.
+Json applyStaffRule(StaffRule rule, Json &callerMap);
+// The signed-in staff name, or nothing.
+std::optional<QString> staffName();
+// The signed-in staff name; throws a NotSignedIn failure without one.
+QString requireStaffName();
+
+// ---- sending -----------------------------------------------------------------
+
+inline const HttpHeaders jsonContentType{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=UTF-8")}};
+
+// Only 200 is success: any other status throws a status failure naming the
+// service (and the address, by the service's shape).
+void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url);
+[[noreturn]] void statusFailure(const ServiceName &service, int status, const QUrl &url);
+
+// GET without a body; the reply is checked for 200.
+QCoro::Task<HttpResponse> get(ServiceName service, QUrl url, HttpHeaders headers = {});
+// POST of a JSON body; the reply is checked for 200.
+QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body);
+// Sends without checking the status (for callers that look at 404 first).
+QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers = {});
+
+// ---- decoding ----------------------------------------------------------------
+
+// The body as UTF-8 bytes, decoded by the charset the reply names: UTF-8,
+// Latin-1 or US-ASCII; "application/json" without charset is UTF-8; anything
+// else is Latin-1. Bytes invalid in that charset are a format failure.
+QByteArray utf8Body(const HttpResponse &reply);
+QString textBody(const HttpResponse &reply);
+Json jsonBody(const HttpResponse &reply);
+Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage = {});
+Json jsonArrayBody(const HttpResponse &reply);
+
+// Every element of a JSON array read as T::fromJson; each must be an object.
+template <typename T>
+QList<T> readList(const Json &array)
+{
+    json::expectArray(array);
+    QList<T> out;
+    out.reserve(qsizetype(array.size()));
+    for (const Json &row : array) {
+        json::expectObject(row, QStringLiteral("A list element"));
+        out.append(T::fromJson(row));
+    }
+    return out;
+}
+
+// ---- the boundary --------------------------------------------------------------
+
+// Runs an operation and delivers its outcome: Ok with its value, or Error for
+// any failure it threw.
+template <typename T, typename F>
+QCoro::Task<Result<T>> guarded(F operation)
+{
+    try {
+        co_return Result<T>(Ok<T>{co_await operation()});
+    } catch (...) {
+        co_return Result<T>(Error::fromCurrentException());
+    }
+}
+
+} // namespace service

@@ -1,0 +1,12 @@
+#include "services/specialty_service.h"
+
+#include "services/core/lookup.h"
+
+namespace {
+const service::ServiceName kService{"Specialty", service::MessageShape::CodeOnly};
+}
+
+QCoro::Task<Result<QList<Specialty>>> SpecialtyService::getSpecialtiesForDropdown()
+{
+    return service::lookupListFirstAvailable<Specialty>(kService, {QStringLiteral("/specialty/for_dropdown"), QStringLiteral("/specialties/for_dropdown")});
+}

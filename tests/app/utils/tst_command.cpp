@@ -1,0 +1,126 @@
+#include "support/test_support.h"
+#include "utils/command.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <qcorotimer.h>
+
+#include <stdexcept>
+
+namespace {
+
+// An action that finishes when the test says so.
+struct Gate {
+    QTimer timer;
+    int started = 0;
+    Gate() { timer.setSingleShot(true); }
+    QCoro::Task<> wait()
+    {
+        ++started;
+        co_await qCoro(timer).waitForTimeout();
+    }
+};
+
+} // namespace
+
+class TestCommand : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void secondStartWhileRunningIsIgnored()
+    {
+        Gate gate;
+        gate.timer.setInterval(20);
+        Command1<int, int> command([&gate](int x) -> QCoro::Task<Result<int>> {
+            co_await gate.wait();
+            co_return makeOk(x);
+        });
+        int notifications = 0;
+        connect(&command, &CommandBase::changed, [&] { ++notifications; });
+        gate.timer.start();
+        auto first = command.execute(1);
+        QVERIFY(command.running());
+        QCOMPARE(notifications, 1);
+        auto second = command.execute(2); // ignored, with its argument
+        QCOMPARE(notifications, 1);
+        await(std::move(second));
+        await(std::move(first));
+        QCOMPARE(gate.started, 1);
+        QVERIFY(!command.running());
+        QCOMPARE(notifications, 2);
+        QVERIFY(command.result().has_value());
+        QCOMPARE(command.result()->value(), 1);
+    }
+
+    void errorResultIsStored()
+    {
+        Command0<Unit> command([]() -> QCoro::Task<Result<Unit>> {
+            co_return Result<Unit>(Error(FailureKind::Status, "Hosp API response: 412", 412));
+        });
+        QList<bool> runningSeen;
+        connect(&command, &CommandBase::changed, [&] { runningSeen.append(command.running()); });
+        await(command.execute());
+        QCOMPARE(runningSeen, (QList<bool>{true, false}));
+        QVERIFY(command.result()->isError());
+        QVERIFY(command.result()->errorText().contains("412"));
+        QCOMPARE(command.result()->error().status(), std::optional<int>(412));
+    }
+
+    void throwingActionLeavesNoResultAndReachesCaller()
+    {
+        Command0<int> command([]() -> QCoro::Task<Result<int>> {
+            throw std::runtime_error("broken step");
+            co_return makeOk(1);
+        });
+        QList<bool> runningSeen;
+        connect(&command, &CommandBase::changed, [&] { runningSeen.append(command.running()); });
+        bool caught = false;
+        try {
+            await(command.execute());
+        } catch (const std::runtime_error &e) {
+            caught = QString(e.what()) == "broken step";
+        }
+        QVERIFY(caught);
+        QCOMPARE(runningSeen, (QList<bool>{true, false}));
+        QVERIFY(!command.result().has_value());
+        QVERIFY(!command.running());
+    }
+
+    void clearResultDuringRun()
+    {
+        Gate gate;
+        gate.timer.setInterval(20);
+        Command0<int> command([&gate]() -> QCoro::Task<Result<int>> {
+            co_await gate.wait();
+            co_return makeOk(7);
+        });
+        await(command.execute()); // first run leaves a result
+        QVERIFY(command.result().has_value());
+        gate.timer.start();
+        auto run = command.execute();
+        command.clearResult();
+        QVERIFY(!command.result().has_value());
+        QVERIFY(command.running());
+        await(std::move(run));
+        QCOMPARE(command.result()->value(), 7);
+    }
+
+    void destroyedWhileRunningDoesNotCrash()
+    {
+        Gate gate;
+        gate.timer.setInterval(20);
+        auto *command = new Command0<int>([&gate]() -> QCoro::Task<Result<int>> {
+            co_await gate.wait();
+            co_return makeOk(1);
+        });
+        gate.timer.start();
+        auto run = command->execute();
+        delete command;
+        // The run finishes without touching the freed command.
+        await(std::move(run));
+        QCOMPARE(gate.started, 1);
+        QVERIFY(!gate.timer.isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommand)
+#include "tst_command.moc"

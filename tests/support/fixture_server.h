@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// A scripted HTTP/1.1 server on 127.0.0.1 for service and screen tests. It
+// records every request as it arrived and answers with whatever the test
+// scripted: any status, headers, raw body bytes, a delay, or a dropped
+// connection.
+class FixtureServer {
+public:
+    struct Reply {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        int delayMs = 0;
+        // Close the connection without answering.
+        bool drop = false;
+        // Send the headers and part of the body, then close.
+        bool truncate = false;
+
+        static Reply json(const QByteArray &body, int status = 200);
+        static Reply text(const QByteArray &body, const QByteArray &contentType, int status = 200);
+        static Reply withStatus(int status);
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray target; // raw path and query, as sent
+        QByteArray path;   // raw path, still percent-encoded
+        QByteArray query;  // raw query without "?"
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+        // The path with percent-encoding undone.
+        QString decodedPath() const;
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    FixtureServer();
+    ~FixtureServer();
+    FixtureServer(const FixtureServer &) = delete;
+    FixtureServer &operator=(const FixtureServer &) = delete;
+
+    quint16 port() const { return _port; }
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+
+    // Scripts the reply for a method and raw path (no query). A later call for
+    // the same route replaces the earlier one. Unscripted routes answer 404.
+    void on(const QByteArray &method, const QByteArray &path, Reply reply);
+    void on(const QByteArray &method, const QByteArray &path, Handler handler);
+    // A queue of replies: each request takes the next, the last one repeats.
+    void onSequence(const QByteArray &method, const QByteArray &path, std::vector<Reply> replies);
+
+    std::vector<Request> requests() const;
+    std::optional<Request> lastRequest() const;
+    void clear();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    Reply replyFor(const Request &request);
+
+    int _listenFd = -1;
+    quint16 _port = 0;
+    std::atomic<bool> _stopping{false};
+    std::thread _acceptThread;
+    mutable std::mutex _mutex;
+    std::map<std::pair<QByteArray, QByteArray>, Handler> _routes;
+    std::vector<Request> _requests;
+    std::vector<std::thread> _workers;
+    std::vector<int> _openFds;
+};

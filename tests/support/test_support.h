@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/fixture_server.h"
+#include "models/legacy/staff.h"
+#include "utils/config.h"
+
+#include <QEventLoop>
+#include <qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+// Runs a task to completion on a nested event loop and returns its value (or
+// rethrows its failure). Unlike QCoro::waitFor it needs no default-constructible
+// value, so it works for Result<T>.
+template <typename T>
+T await(QCoro::Task<T> &&task)
+{
+    std::optional<T> out;
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            out.emplace(co_await std::move(task));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*out);
+}
+inline void await(QCoro::Task<> &&task)
+{
+    await([](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    }(std::move(task)));
+}
+
+// Signs a sample staff member in (or out, with an empty name) for the
+// staff-name rules and the identity header.
+inline void signInAs(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"))
+{
+    if (staffName.isNull()) {
+        StaffManager::instance().clear();
+        return;
+    }
+    legacy::Staff s;
+    s.staffName = staffName;
+    s.staffRealName = staffName;
+    s.staffeMail = email;
+    StaffManager::instance().setStaff(s);
+}
+
+// The body of a recorded request, parsed with its key order.
+inline nlohmann::ordered_json bodyJson(const FixtureServer::Request &r)
+{
+    return nlohmann::ordered_json::parse(r.body.constData(), r.body.constData() + r.body.size());
+}
