@@ -1,0 +1,246 @@
+#include "kit_test_util.h"
+
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+template <typename D>
+D *openDialog(QWidget *window)
+{
+    // Waits for the dialog; null when none shows (the caller's checks then fail).
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (D *d = window->findChild<D *>(); d && d->isVisible())
+            return d;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    qWarning("no dialog");
+    return nullptr;
+}
+} // namespace
+
+class TstOvDatePickers : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestWindow> tw;
+
+    template <typename W>
+    W *place(W *w)
+    {
+        tw->nav->push(w);
+        tw->window->show();
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() { tw = std::make_unique<TestWindow>(); }
+    void cleanup() { tw.reset(); }
+
+    void datePickerDefaultsAndPattern()
+    {
+        TextController c;
+        auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία")));
+        const QDate today = QDate::currentDate();
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->calendar()->minimumDate(), today);
+        QCOMPARE(d->calendar()->maximumDate(), today.addDays(365));
+        QCOMPARE(d->date(), today);
+        d->calendar()->setSelectedDate(today.addDays(3));
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), today.addDays(3).toString("dd/MM/yyyy"));
+        QCOMPARE(p->display()->text(), c.text());
+    }
+
+    void datePickerOpensAtTheHoldersDate_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QDate>("opening");
+        QTest::newRow("a date") << "07/03/2025" << QDate(2025, 3, 7);
+        QTest::newRow("short parts, read leniently") << "7/3/2025" << QDate(2025, 3, 7);
+        QTest::newRow("not a date") << "σήμερα" << QDate(2025, 1, 10);
+        QTest::newRow("empty") << "" << QDate(2025, 1, 10);
+    }
+    void datePickerOpensAtTheHoldersDate()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QDate, opening);
+        TextController c(holder);
+        widgets::OVDatePickerOptions o;
+        o.firstDate = QDate(2020, 1, 1);
+        o.lastDate = QDate(2030, 1, 1);
+        o.initialDate = QDate(2025, 1, 10);
+        auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία"), o));
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->date(), opening);
+        d->reject();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), holder); // cancelled: unchanged
+    }
+
+    void clearButtonEmptiesWithoutOpening()
+    {
+        TextController c(QStringLiteral("07/03/2025"));
+        widgets::OVDatePickerOptions o;
+        o.canClear = true;
+        auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία"), o));
+        QTest::mouseClick(p->clearButton(), Qt::LeftButton);
+        QCOMPARE(c.text(), QString());
+        QCoreApplication::processEvents();
+        QVERIFY(!tw->window->findChild<OVDateDialog *>());
+    }
+
+    void tapOnTheFieldOpensTheCalendar()
+    {
+        TextController c;
+        auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία")));
+        QTest::mouseClick(p->display(), Qt::LeftButton);
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        d->reject();
+    }
+
+    void timePickerWritesSecondsZero()
+    {
+        TextController c(QStringLiteral("23:59:59"));
+        const QTime before = QTime::currentTime();
+        auto *p = place(new OVTimePicker(&c, QStringLiteral("Ώρα")));
+        auto task = p->pick();
+        auto *d = openDialog<OVTimeDialog>(tw->window.get());
+        QVERIFY(d);
+        // Opens at the time of construction, not at the holder's text.
+        QVERIFY(qAbs(d->time().secsTo(QTime(before.hour(), before.minute()))) <= 60);
+        QCOMPARE(d->timeEdit()->displayFormat(), QStringLiteral("HH:mm"));
+        d->timeEdit()->setTime(QTime(9, 30));
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), QStringLiteral("09:30:00"));
+    }
+
+    void dateTimePickerOpensAtTheHoldersMoment()
+    {
+        TextController c(QStringLiteral("15 Jan 2025 08:45:10"));
+        auto *p = place(new OVDateTimePicker(&c, QDate(2024, 1, 1), QStringLiteral("Έξοδος")));
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->date(), QDate(2025, 1, 15));
+        QCOMPARE(d->calendar()->minimumDate(), QDate(2024, 1, 1));
+        d->calendar()->setSelectedDate(QDate(2025, 3, 2));
+        d->accept();
+        auto *t = openDialog<OVTimeDialog>(tw->window.get());
+        QVERIFY(t);
+        QCOMPARE(t->time(), QTime(8, 45));
+        t->timeEdit()->setTime(QTime(14, 5));
+        t->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), QStringLiteral("02 Mar 2025 14:05:00"));
+        QCOMPARE(p->parseSelectedDateTime(), QDateTime(QDate(2025, 3, 2), QTime(14, 5)));
+    }
+
+    void dateTimePickerCancelledClockKeepsTheHolder()
+    {
+        TextController c(QStringLiteral("15 Jan 2025 08:45:10"));
+        OVDateTimePickerOptions o;
+        o.initialTime = QTime(6, 0);
+        auto *p = place(new OVDateTimePicker(&c, QDate(2024, 1, 1), QStringLiteral("Έξοδος"), o));
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        d->accept();
+        auto *t = openDialog<OVTimeDialog>(tw->window.get());
+        QVERIFY(t);
+        t->reject();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), QStringLiteral("15 Jan 2025 08:45:10"));
+    }
+
+    void dateTimePickerUnreadableTextOpensAtTheDefaults()
+    {
+        TextController c(QStringLiteral("κάποτε"));
+        OVDateTimePickerOptions o;
+        o.initialDate = QDate(2025, 5, 5);
+        o.initialTime = QTime(6, 30);
+        o.lastDate = QDate(2026, 1, 1);
+        auto *p = place(new OVDateTimePicker(&c, QDate(2024, 1, 1), QStringLiteral("Έξοδος"), o));
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->date(), QDate(2025, 5, 5));
+        QCOMPARE(d->calendar()->maximumDate(), QDate(2026, 1, 1));
+        d->accept();
+        auto *t = openDialog<OVTimeDialog>(tw->window.get());
+        QVERIFY(t);
+        QCOMPARE(t->time(), QTime(6, 30));
+        t->reject();
+        QCoro::waitFor(std::move(task));
+    }
+
+    void dateTimePickerReadOnlyDoesNotOpen()
+    {
+        TextController c;
+        OVDateTimePickerOptions o;
+        o.readOnly = true;
+        auto *p = place(new OVDateTimePicker(&c, std::nullopt, QStringLiteral("Έξοδος"), o));
+        QCoro::waitFor(p->pick());
+        QTest::mouseClick(p->display(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!tw->window->findChild<OVDateDialog *>());
+    }
+
+    void pickerGoneWhileTheCalendarIsOpen()
+    {
+        TextController c(QStringLiteral("x"));
+        QPointer<OVDateTimePicker> p = place(new OVDateTimePicker(&c, std::nullopt, QStringLiteral("Έξοδος")));
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        delete p.data();
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), QStringLiteral("x"));
+        QVERIFY(!tw->window->findChild<OVTimeDialog *>());
+    }
+
+    void uiDatePicker_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("opensToday");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("not a date") << "abc" << true;
+        QTest::newRow("a date") << "01/02/2020" << false;
+    }
+    void uiDatePicker()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, opensToday);
+        auto *p = place(new ui::OVDatePicker(QStringLiteral("Γέννηση"), value));
+        QStringList changes;
+        connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
+        const QDate today = QDate::currentDate();
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->date(), opensToday ? today : QDate(2020, 2, 1));
+        QCOMPARE(d->calendar()->minimumDate(), today.addDays(-7200));
+        QCOMPARE(d->calendar()->maximumDate(), today);
+        d->calendar()->setSelectedDate(QDate(2021, 6, 9));
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(changes, QStringList{"09/06/2021"});
+        QCOMPARE(p->display()->text(), QStringLiteral("09/06/2021"));
+    }
+};
+
+QTEST_MAIN(TstOvDatePickers)
+#include "tst_ov_date_pickers.moc"
