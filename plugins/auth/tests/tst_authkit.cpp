@@ -1,0 +1,334 @@
+#include "auth_kit.h"
+#include "fake_identity_provider.h"
+
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv::auth;
+
+namespace {
+
+// A browser that follows the consent page's redirect back to the loopback
+// address, as a real one would once the user agreed.
+Browser followingBrowser(QNetworkAccessManager *nam)
+{
+    return [nam](const QUrl &url) {
+        QNetworkRequest consent(url);
+        consent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        consent.setRawHeader("Connection", "close");
+        QNetworkReply *reply = nam->get(consent);
+        QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply] {
+            reply->deleteLater();
+            const QUrl back = QUrl(QString::fromUtf8(reply->rawHeader("Location")));
+            if (back.isValid())
+                QObject::connect(nam->get(QNetworkRequest(back)), &QNetworkReply::finished, nam,
+                                 [] {});
+        });
+        return true;
+    };
+}
+
+template <typename T>
+T run(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void run(QCoro::Task<> &&task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+bool containsAnyToken(const QString &text, const std::vector<std::string> &tokens)
+{
+    for (const auto &t : tokens)
+        if (text.contains(QString::fromStdString(t)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestAuthKit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeIdentityProvider> idp;
+    QNetworkAccessManager nam;
+
+    AuthOptions options() const
+    {
+        AuthOptions o;
+        o.apiKey = QStringLiteral("test-api-key");
+        o.projectId = QStringLiteral("orvanta-test");
+        o.oauthClientId = QStringLiteral("client-1.apps.example");
+        o.authorizationEndpoint = idp->base() + QStringLiteral("/authorize");
+        o.tokenEndpoint = idp->base() + QStringLiteral("/token");
+        o.signInWithIdpEndpoint = idp->base() + QStringLiteral("/v1/accounts:signInWithIdp");
+        o.secureTokenEndpoint = idp->base() + QStringLiteral("/v1/token");
+        o.authorizationTimeoutSec = 10;
+        return o;
+    }
+
+    std::unique_ptr<AuthKit> makeKit(std::shared_ptr<CredentialStore> store, AuthOptions o)
+    {
+        auto kit = std::make_unique<AuthKit>(std::move(store));
+        kit->setBrowser(followingBrowser(&nam));
+        run(kit->initializeApp(std::move(o)));
+        return kit;
+    }
+
+    const QStringList scopes{QStringLiteral("email"), QStringLiteral("profile")};
+
+private slots:
+    void init() { idp = std::make_unique<FakeIdentityProvider>(); }
+    void cleanup() { idp.reset(); }
+
+    void fullSignIn()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        auto kit = makeKit(store, options());
+        QVERIFY(!kit->currentUser());
+        QSignalSpy changed(kit.get(), &AuthKit::authStateChanged);
+
+        const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
+
+        QVERIFY2(!outcome.error, qPrintable(outcome.error ? outcome.error->message : QString()));
+        QVERIFY(kit->currentUser());
+        QCOMPARE(kit->currentUser()->email, QStringLiteral("g.papadopoulos@orvanta.test"));
+        QCOMPARE(kit->currentUser()->displayName, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(kit->currentUser()->photoUrl, QStringLiteral("https://photos.example/p.png"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(idp->exchanges.load(), 1);
+        QVERIFY(kit->remembered());
+        QCOMPARE(store->entries().size(), 1);
+        // Fresh tokens are handed out without another round trip.
+        const auto access = run(kit->accessToken());
+        QVERIFY(access && access->startsWith(QStringLiteral("g-at-")));
+        const auto id = run(kit->idToken());
+        QVERIFY(id && id->startsWith(QStringLiteral("f-id-")));
+        QCOMPARE(idp->googleRefreshes.load(), 0);
+        QCOMPARE(idp->identityRefreshes.load(), 0);
+    }
+
+    void failedSignIn_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("consent refused") << "deny" << int(AuthErrorCode::Refused) << "access_denied";
+        QTest::newRow("code exchange refused") << "exchange" << int(AuthErrorCode::Refused) << "invalid_grant";
+        QTest::newRow("identity reply not JSON") << "notjson" << int(AuthErrorCode::BadReply) << "";
+        QTest::newRow("browser never comes back") << "noreturn" << int(AuthErrorCode::TimedOut) << "";
+        QTest::newRow("loopback port taken") << "port" << int(AuthErrorCode::PortInUse) << "PORT";
+        QTest::newRow("no OAuth client in settings") << "noclient" << int(AuthErrorCode::NotConfigured)
+                                                     << "oauthClientId";
+        QTest::newRow("provider unreachable") << "down" << int(AuthErrorCode::Network) << "";
+    }
+
+    void failedSignIn()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, mentions);
+        auto store = std::make_shared<MemoryCredentialStore>();
+        AuthOptions o = options();
+        QTcpServer squatter;
+        if (fault == QLatin1String("deny"))
+            idp->denyConsent = true;
+        if (fault == QLatin1String("exchange"))
+            idp->refuseExchange = true;
+        if (fault == QLatin1String("notjson"))
+            idp->signInNotJson = true;
+        if (fault == QLatin1String("noreturn"))
+            o.authorizationTimeoutSec = 1;
+        if (fault == QLatin1String("port")) {
+            QVERIFY(squatter.listen(QHostAddress::LocalHost));
+            o.loopbackPort = squatter.serverPort();
+            mentions = QString::number(o.loopbackPort);
+        }
+        if (fault == QLatin1String("noclient"))
+            o.oauthClientId.clear();
+        if (fault == QLatin1String("down")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            o.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(closed.serverPort());
+        }
+        auto kit = makeKit(store, o);
+        if (fault == QLatin1String("noreturn"))
+            kit->setBrowser([](const QUrl &) { return true; });
+
+        const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
+
+        QVERIFY(!outcome.user);
+        QVERIFY(outcome.error);
+        QCOMPARE(int(outcome.error->code), code);
+        QVERIFY(!outcome.error->message.isEmpty());
+        if (!mentions.isEmpty())
+            QVERIFY2(outcome.error->message.contains(mentions), qPrintable(outcome.error->message));
+        QVERIFY2(!containsAnyToken(outcome.error->message, idp->issuedTokens()), qPrintable(outcome.error->message));
+        QVERIFY(!kit->currentUser());
+        QVERIFY(store->entries().isEmpty());
+
+        // The user can try again once the cause is gone.
+        if (fault == QLatin1String("noclient"))
+            return;
+        idp->denyConsent = idp->refuseExchange = idp->signInNotJson = false;
+        squatter.close();
+        kit->setBrowser(followingBrowser(&nam));
+        if (fault == QLatin1String("down"))
+            run(kit->initializeApp(options()));
+        const SignInOutcome retry = run(kit->signInWithGoogle(scopes));
+        QVERIFY2(!retry.error, qPrintable(retry.error ? retry.error->message : QString()));
+        QVERIFY(kit->currentUser());
+    }
+
+    void refreshAfterExpiry()
+    {
+        idp->tokenLifetime = 0; // everything it issues is already stale
+        auto store = std::make_shared<MemoryCredentialStore>();
+        auto kit = makeKit(store, options());
+        QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+        const QByteArray before = store->entries().value(AuthKit::recordKey(QStringLiteral("orvanta-test")));
+
+        const auto id = run(kit->idToken());
+        QVERIFY(id);
+        QCOMPARE(idp->identityRefreshes.load(), 1);
+        const auto access = run(kit->accessToken());
+        QVERIFY(access);
+        QCOMPARE(idp->googleRefreshes.load(), 1);
+        // The renewed tokens are what is remembered.
+        QVERIFY(store->entries().value(AuthKit::recordKey(QStringLiteral("orvanta-test"))) != before);
+
+        // A refresh the service refuses for good ends the sign-in.
+        idp->revokeRefresh = true;
+        QSignalSpy changed(kit.get(), &AuthKit::authStateChanged);
+        QVERIFY(!run(kit->idToken(true)));
+        QVERIFY(!kit->currentUser());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(store->entries().isEmpty());
+    }
+
+    void accessTokenNoneWhenItCannotBeHad()
+    {
+        auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), options());
+        QVERIFY(!run(kit->accessToken())); // nobody signed in
+        idp->tokenLifetime = 0;
+        QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+        idp->revokeRefresh = true;
+        QVERIFY(!run(kit->accessToken()));
+        QVERIFY(kit->currentUser()); // Google refusing a refresh is not a sign-out
+    }
+
+    void signOut()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        auto kit = makeKit(store, options());
+        QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+        QSignalSpy changed(kit.get(), &AuthKit::authStateChanged);
+
+        run(kit->signOut());
+
+        QVERIFY(!kit->currentUser());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(store->entries().isEmpty());
+        QVERIFY(!run(kit->accessToken()));
+        QVERIFY(!run(kit->idToken()));
+        // A restart finds nobody.
+        auto again = makeKit(store, options());
+        QVERIFY(!again->currentUser());
+    }
+
+    void rememberedSignInRestoredAtStart()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        AuthUser before;
+        {
+            auto kit = makeKit(store, options());
+            QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+            before = *kit->currentUser();
+        }
+        auto kit = std::make_unique<AuthKit>(store);
+        QSignalSpy changed(kit.get(), &AuthKit::authStateChanged);
+        run(kit->initializeApp(options()));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(kit->currentUser());
+        QCOMPARE(*kit->currentUser(), before);
+        QVERIFY(run(kit->idToken()));
+        QCOMPARE(idp->exchanges.load(), 1); // no second trip through the browser
+
+        // Another project's record is not this one's sign-in.
+        AuthOptions other = options();
+        other.projectId = QStringLiteral("another-project");
+        QVERIFY(!makeKit(store, other)->currentUser());
+    }
+
+    void damagedRecordIsDropped()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        run(store->write(AuthKit::recordKey(QStringLiteral("orvanta-test")), QByteArray("not a record at all")));
+        auto kit = makeKit(store, options());
+        QVERIFY(!kit->currentUser());
+        QVERIFY(store->entries().isEmpty());
+    }
+
+    void nothingRememberedWithoutCredentialStore_data()
+    {
+        QTest::addColumn<bool>("storeSetting");
+        QTest::newRow("no store on the machine") << false;
+        QTest::newRow("settings say none") << true;
+    }
+
+    void nothingRememberedWithoutCredentialStore()
+    {
+        QFETCH(bool, storeSetting);
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        auto memory = std::make_shared<MemoryCredentialStore>();
+        std::shared_ptr<CredentialStore> store =
+            storeSetting ? std::shared_ptr<CredentialStore>(memory) : std::make_shared<UnavailableCredentialStore>();
+        AuthOptions o = options();
+        if (storeSetting)
+            o.credentialStore = QStringLiteral("none");
+
+        auto kit = makeKit(store, o);
+        QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+        QVERIFY(kit->currentUser()); // signed in for this run
+        QVERIFY(!kit->remembered());
+        QVERIFY(memory->entries().isEmpty());
+        // Nothing written in clear anywhere in the user's folders either.
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!containsAnyToken(QString::fromUtf8(f.readAll()), idp->issuedTokens()), qPrintable(f.fileName()));
+        }
+        auto restarted = makeKit(store, o);
+        QVERIFY(!restarted->currentUser());
+    }
+
+    void plainHttpOnlyForLoopback_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://oauth2.googleapis.com/token" << true;
+        QTest::newRow("loopback http") << "http://127.0.0.1:8080/dev-idp/token" << true;
+        QTest::newRow("remote http") << "http://oauth2.example.org/token" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+    }
+
+    void plainHttpOnlyForLoopback()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(CurlTransport::isAllowedUrl(QUrl(url)), allowed);
+    }
+};
+
+QTEST_MAIN(TestAuthKit)
+#include "tst_authkit.moc"
