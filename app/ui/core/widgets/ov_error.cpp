@@ -37,9 +37,9 @@ bool OVError::isUpgradeRequired(const Error &error)
 
 bool OVError::isUpgradeRequired(const QString &text) { return !text.isEmpty() && text.contains(QLatin1String("412")); }
 
-void OVError::setError(const Error &error) { show(error.toString(), isUpgradeRequired(error)); }
+void OVError::setError(const Error &error) { present(error.toString(), isUpgradeRequired(error)); }
 
-void OVError::setMessage(const QString &message) { show(message, isUpgradeRequired(message)); }
+void OVError::setMessage(const QString &message) { present(message, isUpgradeRequired(message)); }
 
 void OVError::setOnRetry(std::function<void()> onRetry)
 {
@@ -114,7 +114,7 @@ void OVError::build()
     setPanelOpen(false, false);
 }
 
-void OVError::show(const QString &text, bool upgrade)
+void OVError::present(const QString &text, bool upgrade)
 {
     _text = text;
     _upgrade = upgrade;

@@ -47,7 +47,7 @@ public:
 
 private:
     void build();
-    void show(const QString &text, bool upgrade);
+    void present(const QString &text, bool upgrade);
     void setPanelOpen(bool open, bool animate);
 
     QString _text;
