@@ -1,0 +1,181 @@
+#include "kit_test_util.h"
+
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "utils/bottom_sheet_service.h"
+#include "utils/overlay_manager.h"
+#include "utils/snackbar_service.h"
+#include "utils/utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TstOvMessages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { OverlayManager::hideCustomOverlay(); }
+
+    void snackBarReplacesThePreviousOne()
+    {
+        TestWindow tw;
+        tw.nav->push(new QLabel("page"));
+        tw.window->show();
+        SnackbarService::show(QStringLiteral("πρώτο"));
+        QPointer<QWidget> first = tw.host->messenger()->currentSnackBar();
+        SnackbarService::show(QStringLiteral("δεύτερο"), 1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("δεύτερο"));
+        QVERIFY(!first || !first->isVisible());
+        int visibleBars = 0;
+        for (QWidget *w : tw.window->findChildren<QWidget *>("ovSnackBar"))
+            visibleBars += w->isVisible() ? 1 : 0;
+        QCOMPARE(visibleBars, 1);
+        // A second's message is gone after a second.
+        QTRY_VERIFY_WITH_TIMEOUT(!tw.host->messenger()->currentSnackBar(), 2000);
+    }
+
+    void snackBarDefaultsToFourSeconds()
+    {
+        TestWindow tw;
+        tw.window->show();
+        SnackbarService::show(QStringLiteral("μήνυμα"));
+        QWidget *bar = tw.host->messenger()->currentSnackBar();
+        QVERIFY(bar);
+        auto *timer = bar->findChild<QTimer *>();
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 4000);
+        QTest::qWait(3500);
+        QCOMPARE(tw.host->messenger()->currentSnackBar(), bar);
+    }
+
+    void nothingWithoutAHost()
+    {
+        UiHost::install(nullptr);
+        SnackbarService::show(QStringLiteral("κανείς"));
+        OverlayManager::showCustomOverlay();
+        QVERIFY(!OverlayManager::current());
+        BottomSheetService::showExecutionResultSheet(Json::object());
+    }
+
+    void overlayIsSingleAndBlocksInput()
+    {
+        TestWindow tw;
+        auto *page = new QWidget;
+        auto *edit = new QLineEdit(page);
+        auto *button = new QPushButton(QStringLiteral("Αποθήκευση"), page);
+        auto *lay = new QVBoxLayout(page);
+        lay->addWidget(edit);
+        lay->addWidget(button);
+        tw.nav->push(page);
+        tw.window->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        edit->setFocus();
+        QTest::keyClicks(edit, "ab");
+        QCOMPARE(edit->text(), QStringLiteral("ab"));
+
+        OverlayManager::showCustomOverlay();
+        QWidget *veil = OverlayManager::current();
+        QVERIFY(veil);
+        OverlayManager::showCustomOverlay();
+        QCOMPARE(OverlayManager::current(), veil);
+        QCOMPARE(tw.window->findChildren<QWidget *>("ovCustomOverlay").size(), 1);
+
+        // Keys sent straight at the field and clicks at the button do nothing.
+        QTest::keyClicks(edit, "cd");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("ab"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 0);
+        const QPoint centre = button->mapTo(tw.window.get(), button->rect().center());
+        QCOMPARE(tw.window->childAt(centre), veil);
+
+        OverlayManager::hideCustomOverlay();
+        QVERIFY(!OverlayManager::current());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(edit, "e");
+        QCOMPARE(edit->text(), QStringLiteral("abe"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        OverlayManager::hideCustomOverlay(); // a hide without a veil changes nothing
+    }
+
+    void errorAndLoadingDialogs()
+    {
+        TestWindow tw;
+        auto *page = new QLabel("page");
+        tw.nav->push(page);
+        tw.window->show();
+        QPointer<OVModal> loading = Utils::_showLoadingDialog(page);
+        QVERIFY(!loading->isDismissible());
+        QTest::keyClick(loading, Qt::Key_Escape);
+        QVERIFY(loading && loading->isVisible());
+        QTest::mouseClick(loading, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(loading && loading->isVisible());
+        loading->close();
+
+        QPointer<OVModal> err = Utils::_showErrorDialog(page, QStringLiteral("Failed to load file."));
+        QCOMPARE(err->findChild<QLabel *>("ovDialogTitle")->text(), QStringLiteral("Error"));
+        QCOMPARE(err->findChild<QLabel *>("ovDialogText")->text(), QStringLiteral("Failed to load file."));
+        QTest::mouseClick(err, Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside closes it
+        QVERIFY(!err || !err->isVisible());
+
+        err = Utils::_showErrorDialog(page, QStringLiteral("x"));
+        QPushButton *ok = err->findChild<QPushButton *>();
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!err || !err->isVisible());
+    }
+
+    void resultSheetKeyFallbacks_data()
+    {
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<QStringList>("lines"); // "E|name|message" or "I|name|message"
+        QTest::newRow("code and message") << QByteArray(R"({"Errors":[{"Code":"C1","Message":"M1"}]})") << QStringList{"E|C1|M1"};
+        QTest::newRow("step keys win over code keys")
+            << QByteArray(R"({"Info":[{"Code":"C","StepName":"S","Message":"M","StepMessage":"SM"}]})") << QStringList{"I|S|SM"};
+        QTest::newRow("lower-case keys") << QByteArray(R"({"Info":[{"stepName":"s","message":"m"},{"code":"c","stepMessage":"sm"}]})")
+                                         << QStringList{"I|s|m", "I|c|sm"};
+        QTest::newRow("null name falls through") << QByteArray(R"({"Errors":[{"StepName":null,"code":"c"}]})") << QStringList{"E|c|"};
+        QTest::newRow("no keys") << QByteArray(R"({"Errors":[{"Other":1}]})") << QStringList{"E|Unknown Step/Code|"};
+        QTest::newRow("errors before info, warnings not shown")
+            << QByteArray(R"({"Info":[{"Code":"i"}],"Warnings":[{"Code":"w"}],"Errors":[{"Code":"e"}]})") << QStringList{"E|e|", "I|i|"};
+        QTest::newRow("neither list") << QByteArray(R"({"Data":1})") << QStringList{};
+        QTest::newRow("not lists, not maps") << QByteArray(R"({"Errors":"x","Info":[1,{"Code":"ok"}]})") << QStringList{"I|ok|"};
+        QTest::newRow("number as name") << QByteArray(R"({"Errors":[{"Code":42,"Message":"m"}]})") << QStringList{"E|42|m"};
+    }
+    void resultSheetKeyFallbacks()
+    {
+        QFETCH(QByteArray, result);
+        QFETCH(QStringList, lines);
+        ExecutionResultSheet sheet(json::parse(result), QStringLiteral("Εισαγωγή"));
+        QStringList got;
+        for (const auto &l : sheet.lines())
+            got << QStringLiteral("%1|%2|%3").arg(l.isError ? "E" : "I", l.name, l.message);
+        QCOMPARE(got, lines);
+        QVERIFY(sheet.findChildren<QLabel *>().first()->text() == QStringLiteral("Εισαγωγή"));
+    }
+
+    void resultSheetOpensOverThePage()
+    {
+        TestWindow tw(QSize(800, 1000));
+        tw.nav->push(new QLabel("page"));
+        tw.window->show();
+        BottomSheetService::showExecutionResultSheet(json::parse(QByteArray(R"({"Errors":[{"Code":"C","Message":"M"}]})")));
+        const auto modals = OVModal::shownIn(tw.window.get());
+        QCOMPARE(modals.size(), 1);
+        OVModal *m = modals.first();
+        QVERIFY(qobject_cast<ExecutionResultSheet *>(m->content()));
+        QCOMPARE(m->content()->height(), 600);
+        m->setHeightFactor(0.99);
+        QCOMPARE(m->heightFactor(), 0.95);
+        m->setHeightFactor(0.1);
+        QCOMPARE(m->heightFactor(), 0.4);
+    }
+};
+
+QTEST_MAIN(TstOvMessages)
+#include "tst_ov_messages.moc"
