@@ -4,6 +4,7 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/hosp_repository.h"
 #include "repositories/institution_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
@@ -27,6 +28,7 @@ void registerAppObjects(Registry &r)
     r.add<CityService>();
     r.add<DoctorService>();
     r.add<EnumsService>();
+    r.add<HospService>();
     r.add<InstitutionService>();
     r.add<InsuranceService>();
     r.add<InsurerService>();
@@ -38,6 +40,7 @@ void registerAppObjects(Registry &r)
     r.addWith<CityRepository, CityService>();
     r.addWith<DoctorRepository, DoctorService>();
     r.addWith<EnumsRepository, EnumsService>();
+    r.addWith<HospRepository, HospService>();
     r.addWith<InstitutionRepository, InstitutionService>();
     r.addWith<InsuranceRepository, InsuranceService>();
     r.addWith<InsurerRepository, InsurerService>();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "services/hosp_service.h"
+
+#include <memory>
+
+class HospRepository {
+public:
+    explicit HospRepository(std::shared_ptr<HospService> service) : _service(std::move(service)) {}
+
+    QCoro::Task<Result<Json>> getHosp(Json &request) { return _service->getHosp(request); }
+    QCoro::Task<Result<Json>> storeHosp(Json &request) { return _service->storeHosp(request); }
+    QCoro::Task<Result<Json>> storeHospInitialState(Json &request) { return _service->storeHospInitialState(request); }
+    QCoro::Task<Result<bool>> admissionAllowed(const QString &patientId) { return _service->admissionAllowed(patientId); }
+
+    // The query by national hospital code.
+    QCoro::Task<Result<Json>> searchWithNpsCode(QString npsCode)
+    {
+        Json request = Json::object();
+        request["HospNpsCode"] = json::str(npsCode);
+        co_return co_await _service->getHosp(request);
+    }
+
+    // W300 grid operations.
+
+private:
+    std::shared_ptr<HospService> _service;
+};

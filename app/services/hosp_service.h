@@ -1,0 +1,21 @@
+#pragma once
+
+#include "utils/json.h"
+#include "utils/result.h"
+
+#include <QString>
+#include <qcorotask.h>
+
+// Hospitalizations: the query, the admission and initial-state saves, the
+// admission check, and the W300 grid operations.
+class HospService {
+public:
+    // The reply's JSON object; read it with GetHospResponse::fromJson.
+    QCoro::Task<Result<Json>> getHosp(Json &request);
+    // The reply's JSON object; read it with SetHospResponse::fromJson.
+    QCoro::Task<Result<Json>> storeHosp(Json &request);
+    QCoro::Task<Result<Json>> storeHospInitialState(Json &request);
+    QCoro::Task<Result<bool>> admissionAllowed(const QString &patientId);
+
+    // W300 grid operations (hosp_service_w300.cpp).
+};
