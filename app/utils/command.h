@@ -54,7 +54,8 @@ protected:
         QPointer<Command> self(this);
         std::optional<Result<T>> outcome;
         try {
-            outcome.emplace(co_await action());
+            Result<T> r = co_await action();
+            outcome.emplace(std::move(r));
         } catch (...) {
             if (self) {
                 _running = false;

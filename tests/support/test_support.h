@@ -21,7 +21,8 @@ T await(QCoro::Task<T> &&task)
     QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            out.emplace(co_await std::move(task));
+            T value = co_await std::move(task);
+            out.emplace(std::move(value));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -111,7 +111,10 @@ template <typename T, typename F>
 QCoro::Task<Result<T>> guarded(F operation)
 {
     try {
-        co_return Result<T>(Ok<T>{co_await operation()});
+        // Awaited into a named value: g++ 12 mishandles co_await inside a
+        // braced initialiser.
+        T value = co_await operation();
+        co_return Result<T>(Ok<T>{std::move(value)});
     } catch (...) {
         co_return Result<T>(Error::fromCurrentException());
     }
