@@ -1,0 +1,169 @@
+#include "kit_test_util.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "utils/url_launcher.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+class TstOvScaffold : public QObject {
+    Q_OBJECT
+    QList<QUrl> launched;
+
+private Q_SLOTS:
+    void init()
+    {
+        launched.clear();
+        UrlLauncher::setHandler([this](const QUrl &u) {
+            launched << u;
+            return true;
+        });
+        QGuiApplication::clipboard()->setText(QStringLiteral("πριν"));
+    }
+
+    void iconFontHasTheKitsIcons()
+    {
+        for (const char *name : {"error_outline", "unsubscribe", "phone_disabled", "smartphone", "mobile_off", "close",
+                                 "arrow_drop_down", "arrow_back", "delete", "info", "error", "zoom_in"})
+            QVERIFY2(OVIcons::codePoint(name) != 0, name);
+        QCOMPARE(OVIcons::codePoint("error_outline"), char32_t(0xe001));
+        QCOMPARE(OVIcons::codePoint("no_such_icon"), char32_t(0));
+        QVERIFY(OVIcons::family().contains("Material", Qt::CaseInsensitive));
+    }
+
+    void navigatorStack()
+    {
+        TestWindow tw;
+        auto *root = new QLabel("root");
+        QPointer<QLabel> a = new QLabel("a");
+        tw.nav->push(root);
+        QVERIFY(!tw.nav->pop()); // the root stays
+        tw.nav->push(a);
+        QCOMPARE(tw.nav->depth(), 2);
+        QCOMPARE(tw.nav->stack()->currentWidget(), a.data());
+        QVERIFY(Navigator::isMounted(a));
+        QCOMPARE(Navigator::of(a), tw.nav);
+
+        bool closedSeen = false;
+        auto waiter = [](Navigator *nav, QWidget *page, bool *flag) -> QCoro::Task<> {
+            co_await nav->waitClosed(page);
+            *flag = true;
+        };
+        auto task = waiter(tw.nav, a, &closedSeen);
+        QVERIFY(!closedSeen);
+        QVERIFY(tw.nav->pop());
+        QTRY_VERIFY(closedSeen);
+        QVERIFY(!Navigator::isMounted(a)); // closed before it is deleted
+        QCOMPARE(tw.nav->current(), root);
+        QTRY_VERIFY(!a);
+    }
+
+    void scaffoldTitleAndBack()
+    {
+        TestWindow tw;
+        auto *home = new OVScaffold(QStringLiteral("Αρχική"), new QLabel("x"));
+        tw.nav->push(home);
+        tw.window->show();
+        QCOMPARE(home->barTitle()->text(), QStringLiteral("Αρχική"));
+        QCOMPARE(home->barTitle()->font().pixelSize(), 22);
+        QVERIFY(!home->titleLine()->isVisible());
+        QVERIFY(!home->backButton()->isVisible());
+
+        OVScaffold::Parts parts;
+        parts.code = QStringLiteral("N905");
+        QPointer<OVScaffold> page = new OVScaffold(QStringLiteral("Επικοινωνία με ιατρό"), new QLabel("y"), parts);
+        tw.nav->push(page);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->barTitle()->text(), QStringLiteral("N905"));
+        QCOMPARE(page->barTitle()->font().pixelSize(), 16);
+        QVERIFY(page->titleLine()->isVisible());
+        QCOMPARE(page->titleLine()->text(), QStringLiteral("Επικοινωνία με ιατρό"));
+        QVERIFY(page->backButton()->isVisible());
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QCOMPARE(tw.nav->current(), home);
+    }
+
+    void contactButtons_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("snack");     // "" = none
+        QTest::addColumn<QString>("clipboard"); // what the clipboard holds afterwards
+        QTest::addColumn<QString>("url");       // launched link, "" = none
+        QTest::newRow("email") << "email" << "a@b.gr" << "email" << "" << "a@b.gr" << "mailto:a@b.gr";
+        QTest::newRow("email with a query in it") << "email" << "a@b.gr?subject=x&body=y" << "email" << ""
+                                                  << "a@b.gr?subject=x&body=y" << "mailto:a@b.gr%3Fsubject=x&body=y";
+        QTest::newRow("no email") << "email" << "" << "unsubscribe" << "Δεν έχει καταχωρηθεί email" << "πριν" << "";
+        QTest::newRow("phone") << "phone" << "2101234567" << "phone" << "2101234567" << "2101234567" << "";
+        QTest::newRow("no phone") << "phone" << "" << "phone_disabled" << "Δεν έχει καταχωρηθεί σταθερό τηλέφωνο" << "πριν" << "";
+        QTest::newRow("mobile") << "mobile" << "6901234567" << "smartphone" << "6901234567" << "6901234567" << "";
+        QTest::newRow("no mobile") << "mobile" << "" << "mobile_off" << "Δεν έχει καταχωρηθεί κινητό τηλέφωνο" << "πριν" << "";
+    }
+    void contactButtons()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, icon);
+        QFETCH(QString, snack);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, url);
+        TestWindow tw;
+        QToolButton *b = kind == "email" ? static_cast<QToolButton *>(new OVActionEmail(value))
+                         : kind == "phone" ? static_cast<QToolButton *>(new OVActionPhone(value))
+                                           : static_cast<QToolButton *>(new OVActionMobile(value));
+        tw.nav->push(b);
+        tw.window->show();
+        QCOMPARE(b->property("ovIcon").toString(), icon);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(tw.host->messenger()->currentText(), snack);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(launched.isEmpty() ? QString() : launched.first().toString(QUrl::FullyEncoded), url);
+        if (!url.isEmpty())
+            QCOMPARE(launched.first().query(), QString()); // the address never becomes a query
+    }
+
+    void rows()
+    {
+        TestWindow tw;
+        auto *w = new QWidget;
+        auto *lay = new QVBoxLayout(w);
+        auto *ep = new EmailPhoneRow(QString(), QStringLiteral("a@b.gr"));
+        auto *pr = new PhonesRow(QStringLiteral("  2101234567 "), QStringLiteral("   "));
+        auto *br = new BuildRow(QStringLiteral("person"), QStringLiteral("Ασθενής:"),
+                                QStringLiteral("Ένα πολύ μεγάλο όνομα που σίγουρα δεν χωράει σε τόσο στενή γραμμή"), 12);
+        br->setFixedWidth(220);
+        lay->addWidget(ep);
+        lay->addWidget(pr);
+        lay->addWidget(br);
+        tw.nav->push(w);
+        tw.window->show();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(ep->phoneButton()->property("ovIcon").toString(), QStringLiteral("phone_disabled"));
+        QTest::mouseClick(ep->phoneButton(), Qt::LeftButton);
+        QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου"));
+        QTest::mouseClick(ep->emailButton(), Qt::LeftButton);
+        QCOMPARE(launched.size(), 1);
+
+        QCOMPARE(pr->attendingButton()->property("ovIcon").toString(), QStringLiteral("phone_disabled"));
+        QCOMPARE(pr->attendingButton()->toolTip(), QStringLiteral("Υπ. Επιμελητής"));
+        QTest::mouseClick(pr->attendingButton(), Qt::LeftButton);
+        QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου"));
+        QTest::mouseClick(pr->familyButton(), Qt::LeftButton);
+        QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("2101234567"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2101234567"));
+
+        QVERIFY(br->shownValue().endsWith(QChar(0x2026)));
+        QVERIFY(br->sizeHint().height() < 40); // one line
+    }
+};
+
+QTEST_MAIN(TstOvScaffold)
+#include "tst_ov_scaffold.moc"
