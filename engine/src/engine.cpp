@@ -136,9 +136,9 @@ struct OrvEngineState : QObject {
         if (w->layout())
             w->layout()->activate();
         const QSize size = w->size().expandedTo(QSize(1, 1));
+        // Not cleared: the frame only has to be drawn, nobody looks at it.
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-        frame.fill(Qt::transparent);
-        w->render(&frame);
+        w->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
         firePendingFrame();
     }
 
@@ -194,7 +194,9 @@ OrvViewControllerRef OrvViewControllerCreate(int width, int height, const OrvEng
     if (!QFileInfo(libraryPath).isFile())
         return nullptr;
     engine->library.setFileName(libraryPath);
-    engine->library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    // Lazy binding: resolving every function of a library this size up front
+    // costs a good part of the start-up. What is not a library, cannot be
+    // mapped, misses data it refers to or lacks its entry point still fails here.
     if (!engine->library.load())
         return nullptr;
     const char *entryName = (properties->entrypoint && *properties->entrypoint) ? properties->entrypoint
