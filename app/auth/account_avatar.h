@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLabel>
+
+// The signed-in account's photo as a circle, loaded from its address through a
+// network manager of its own (no identity headers travel to the photo's host).
+// Without a photo, or until it arrives, the account symbol stands in.
+class AccountAvatar : public QLabel {
+    Q_OBJECT
+public:
+    explicit AccountAvatar(const QString &photoUrl, int diameter = 36, QWidget *parent = nullptr);
+
+    bool hasPhoto() const { return _hasPhoto; }
+
+Q_SIGNALS:
+    void photoLoaded();
+
+private:
+    void setPhoto(const QImage &image);
+
+    int _diameter;
+    bool _hasPhoto = false;
+};

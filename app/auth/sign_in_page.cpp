@@ -1,0 +1,117 @@
+#include "auth/sign_in_page.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString buttonText(const AuthProvider &p)
+{
+    if (p.providerId == QLatin1String("google.com"))
+        return QStringLiteral("Σύνδεση με Google");
+    return QStringLiteral("Σύνδεση με %1").arg(p.providerId);
+}
+
+} // namespace
+
+SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget(parent), _providers(std::move(providers))
+{
+    setObjectName(QStringLiteral("SignInPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("signInCard"));
+    card->setFixedWidth(400);
+    card->setStyleSheet(QStringLiteral("QFrame#signInCard { background: %1; border-radius: 16px; }")
+                            .arg(OVColors::surface().name()));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(32, 32, 32, 32);
+    col->setSpacing(16);
+
+    auto *title = new QLabel(QStringLiteral("Ορβάντα"), card);
+    QFont tf = title->font();
+    tf.setPixelSize(32);
+    title->setFont(tf);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::primary().name()));
+    col->addWidget(title);
+
+    auto *subtitle = new QLabel(QStringLiteral("Συνδεθείτε με τον λογαριασμό σας για να συνεχίσετε."), card);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::onSurfaceVariant().name()));
+    col->addWidget(subtitle);
+
+    for (const AuthProvider &p : _providers) {
+        auto *button = new QPushButton(buttonText(p), card);
+        button->setObjectName(QStringLiteral("ovFilledButton"));
+        button->setIcon(OVIcons::icon(QStringLiteral("login"), OVColors::onPrimary(), 20));
+        button->setMinimumHeight(44);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, p] { signIn(p); });
+        col->addWidget(button);
+        _buttons << button;
+    }
+
+    _waitingText = new QLabel(QStringLiteral("Ολοκληρώστε τη σύνδεση στο πρόγραμμα περιήγησης που άνοιξε."), card);
+    _waitingText->setAlignment(Qt::AlignCenter);
+    _waitingText->setWordWrap(true);
+    _waitingText->hide();
+    col->addWidget(_waitingText);
+
+    _cancel = new QPushButton(QStringLiteral("Ακύρωση"), card);
+    _cancel->setFlat(true);
+    _cancel->hide();
+    connect(_cancel, &QPushButton::clicked, this, [] { AuthService::instance().cancelSignIn(); });
+    col->addWidget(_cancel);
+
+    _message = new QLabel(card);
+    _message->setObjectName(QStringLiteral("signInMessage"));
+    _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    _message->hide();
+    col->addWidget(_message);
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+void SignInPage::setWaiting(bool waiting)
+{
+    _waiting = waiting;
+    for (QPushButton *b : _buttons)
+        b->setEnabled(!waiting);
+    _waitingText->setVisible(waiting);
+    _cancel->setVisible(waiting);
+}
+
+QCoro::Task<> SignInPage::signIn(AuthProvider provider)
+{
+    if (_waiting)
+        co_return;
+    QPointer<SignInPage> self(this);
+    _message->hide();
+    setWaiting(true);
+    Result<Unit> outcome = Error(FailureKind::Unexpected, QString());
+    try {
+        outcome = co_await AuthService::instance().signIn(provider);
+    } catch (...) {
+        outcome = Error::fromCurrentException();
+    }
+    if (!self)
+        co_return;
+    setWaiting(false);
+    if (outcome.isError()) {
+        _message->setText(outcome.error().message().isEmpty() ? QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")
+                                                              : outcome.error().message());
+        _message->show();
+    }
+}

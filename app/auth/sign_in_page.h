@@ -1,0 +1,36 @@
+#pragma once
+
+#include "auth/auth_service.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The ready-made sign-in page: one button per provider. Pressing one runs the
+// provider's sign-in through the authentication service (the browser opens);
+// the gate reacts to the state change that follows. A failure is told on the
+// page, and the user can try again.
+class SignInPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SignInPage(QList<AuthProvider> providers, QWidget *parent = nullptr);
+
+    QPushButton *providerButton(int index) const { return _buttons.value(index); }
+    int providerCount() const { return int(_buttons.size()); }
+    QPushButton *cancelButton() const { return _cancel; }
+    QLabel *messageLabel() const { return _message; }
+    bool isWaiting() const { return _waiting; }
+
+private:
+    QCoro::Task<> signIn(AuthProvider provider);
+    void setWaiting(bool waiting);
+
+    QList<AuthProvider> _providers;
+    QList<QPushButton *> _buttons;
+    QPushButton *_cancel = nullptr;
+    QLabel *_message = nullptr;
+    QLabel *_waitingText = nullptr;
+    bool _waiting = false;
+};

@@ -1,0 +1,169 @@
+#include "auth_gate.h"
+
+#include "auth/auth_settings.h"
+#include "auth/sign_in_page.h"
+#include "auth/signed_in_placeholder.h"
+#include "needs_upgrade.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "utils/config.h"
+#include "utils/http_client.h"
+#include "utils/json.h"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Ορβάντα");
+
+AuthGate::DashboardFactory &dashboardFactory()
+{
+    static AuthGate::DashboardFactory factory = [](std::function<void()> onLogout) -> QWidget * {
+        return new SignedInPlaceholder(std::move(onLogout));
+    };
+    return factory;
+}
+
+// Started and left to run; whatever it throws ends with it.
+void detach(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+        }
+    }(std::move(task));
+}
+
+void logOutDetached()
+{
+    detach(AuthGate::_logOut());
+}
+
+} // namespace
+
+AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _layout(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("AuthGate"));
+    connect(&AuthService::instance(), &AuthService::authStateChanged, this, &AuthGate::rebuild);
+    rebuild();
+}
+
+void AuthGate::setDashboardFactory(DashboardFactory factory)
+{
+    dashboardFactory() = std::move(factory);
+}
+
+QList<AuthProvider> AuthGate::_getProviders()
+{
+    return {AuthProvider{QStringLiteral("google.com"), AuthSettings::oauthClientId(),
+                         {QStringLiteral("email"), QStringLiteral("profile")}}};
+}
+
+QCoro::Task<> AuthGate::_logOut()
+{
+    co_await AuthService::instance().signOut();
+    StaffManager::instance().clear();
+}
+
+QCoro::Task<AppInfo> AuthGate::verifyUser()
+{
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
+    if (!user)
+        throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("Δεν υπάρχει συνδεδεμένος λογαριασμός."));
+    if (user->email.isEmpty())
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Ο λογαριασμός σύνδεσης δεν έχει διεύθυνση e-mail."));
+
+    // The whole address is encoded: a "+" left as is would reach the backend as a space.
+    const QByteArray address = Config::host().toUtf8() + "/user?userEmail=" + QUrl::toPercentEncoding(user->email);
+    const HttpResponse reply = co_await httpClient().get(QUrl::fromEncoded(address, QUrl::StrictMode));
+
+    AppInfo info;
+    if (reply.statusCode == 412) {
+        info.needsUpgrade = true;
+        co_return info;
+    }
+    if (reply.statusCode != 200)
+        co_return info;
+
+    const Json body = json::parse(reply.body);
+    json::expectObject(body);
+    const Json *entity = json::find(body, "responseEntity");
+    if (!entity || entity->is_null())
+        co_return info;
+    json::expectObject(*entity, QStringLiteral("\"responseEntity\""));
+    const Json *staff = json::find(*entity, "staff");
+    if (!staff || staff->is_null())
+        co_return info;
+    json::expectObject(*staff, QStringLiteral("\"staff\""));
+    legacy::Staff record = legacy::Staff::fromJson(*staff);
+    record.photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
+    info.staff = std::move(record);
+    co_return info;
+}
+
+void AuthGate::showPage(QWidget *page, Shows kind)
+{
+    QWidget *old = _page;
+    _layout->addWidget(page);
+    _layout->setCurrentWidget(page);
+    _page = page;
+    _shows = kind;
+    if (old) {
+        _layout->removeWidget(old);
+        old->deleteLater();
+    }
+    emit shown(kind);
+}
+
+QWidget *AuthGate::titledPage(QWidget *body)
+{
+    return new OVScaffold(kTitle, body);
+}
+
+void AuthGate::rebuild()
+{
+    ++_generation; // any check still running belongs to an earlier state
+    if (!AuthService::instance().currentUser()) {
+        showPage(new SignInPage(_getProviders()), Shows::SignIn);
+        return;
+    }
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addWidget(new OVLoadingIndicator(box), 0, Qt::AlignCenter);
+    showPage(titledPage(box), Shows::Loading);
+    detach(check(_generation));
+}
+
+QCoro::Task<> AuthGate::check(quint64 generation)
+{
+    QPointer<AuthGate> self(this);
+    std::optional<AppInfo> info;
+    std::optional<Error> failure;
+    try {
+        info = co_await verifyUser();
+    } catch (...) {
+        failure = Error::fromCurrentException();
+    }
+    if (!self || generation != _generation)
+        co_return;
+    if (failure) {
+        showPage(titledPage(new OVError(*failure)), Shows::Failure);
+        co_return;
+    }
+    if (info->needsUpgrade) {
+        showPage(new NeedsUpgrade(logOutDetached), Shows::Upgrade);
+        co_return;
+    }
+    if (info->staff) {
+        StaffManager::instance().setStaff(info->staff);
+        showPage(dashboardFactory()(logOutDetached), Shows::Dashboard);
+        co_return;
+    }
+    // Not staff (or the backend said no): out without a word; the sign-out's
+    // state change brings the sign-in page back.
+    logOutDetached();
+}

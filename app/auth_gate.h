@@ -1,0 +1,61 @@
+#pragma once
+
+#include "auth/auth_service.h"
+#include "models/legacy/staff.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+// What the sign-in check found out.
+struct AppInfo {
+    bool needsUpgrade = false;
+    std::optional<legacy::Staff> staff;
+};
+
+// The first page: nobody gets past until the account is signed in and the
+// clinic's backend knows it as a member of staff. Follows the authentication
+// service's sign-in state and rebuilds its content at each change.
+class AuthGate : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { SignIn, Loading, Failure, Upgrade, Dashboard };
+
+    explicit AuthGate(QWidget *parent = nullptr);
+
+    // GET /user for the signed-in account. Throws OVFailure when the check
+    // itself fails (no connection, a reply that cannot be read, no e-mail).
+    static QCoro::Task<AppInfo> verifyUser();
+    // Signs out, then forgets the staff record.
+    static QCoro::Task<> _logOut();
+    // Exactly one: Google, with the OAuth client of the settings.
+    static QList<AuthProvider> _getProviders();
+
+    // Makes the page a signed-in member of staff sees; onLogout signs out.
+    using DashboardFactory = std::function<QWidget *(std::function<void()> onLogout)>;
+    static void setDashboardFactory(DashboardFactory factory);
+
+    Shows shows() const { return _shows; }
+    QWidget *content() const { return _page; }
+
+Q_SIGNALS:
+    // The gate's content changed to a page of this kind.
+    void shown(AuthGate::Shows kind);
+
+private:
+    void rebuild();
+    QCoro::Task<> check(quint64 generation);
+    void showPage(QWidget *page, Shows kind);
+    QWidget *titledPage(QWidget *body);
+
+    QStackedLayout *_layout;
+    QPointer<QWidget> _page;
+    Shows _shows = Shows::SignIn;
+    quint64 _generation = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+class Orvanta;
+
+// The unattended run of the development backend (scripts/run.sh): with
+// ORVANTA_DEV_CAPTURE_DIR set, the application saves a picture of the sign-in
+// page and of what it reached after sign-in there; ORVANTA_DEV_AUTO_SIGN_IN
+// presses the sign-in button once; ORVANTA_DEV_QUIT_AFTER_CAPTURE ends the run
+// after the last picture. Without these variables it does nothing.
+namespace DevRun {
+void attach(Orvanta *root);
+}

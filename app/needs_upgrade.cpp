@@ -1,0 +1,93 @@
+#include "needs_upgrade.h"
+
+#include "auth/account_avatar.h"
+#include "auth/auth_service.h"
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "utils/config.h"
+#include "utils/url_launcher.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#ifndef ORV_DOWNLOAD_HOST
+#define ORV_DOWNLOAD_HOST "https://downloads.orvanta.invalid"
+#endif
+
+QUrl NeedsUpgrade::downloadUrl()
+{
+    return QUrl(QStringLiteral(ORV_DOWNLOAD_HOST "/downloads/OrvantaApp.zip"));
+}
+
+NeedsUpgrade::NeedsUpgrade(std::function<void()> onLogout, QWidget *parent)
+    : QWidget(parent), _onLogout(std::move(onLogout))
+{
+    setObjectName(QStringLiteral("NeedsUpgrade"));
+    const auto user = AuthService::instance().currentUser();
+    auto *avatar = new AccountAvatar(user ? user->photoUrl : QString());
+    _logout = new QToolButton;
+    _logout->setIcon(OVIcons::icon(QStringLiteral("logout"), OVColors::onSurface()));
+    _logout->setIconSize(QSize(24, 24));
+    _logout->setAutoRaise(true);
+    _logout->setToolTip(QStringLiteral("Αποσύνδεση"));
+    connect(_logout, &QToolButton::clicked, this, [this] {
+        if (_onLogout)
+            _onLogout();
+    });
+
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+
+    // The strip under the bar: today and the version.
+    auto *strip = new QWidget(body);
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(16, 0, 16, 0);
+    _date = new QLabel(QLocale(QLocale::Greek, QLocale::Greece).toString(QDate::currentDate(), QStringLiteral("ddd dd MMM yyyy")), strip);
+    QFont df = _date->font();
+    df.setPointSize(18);
+    _date->setFont(df);
+    _version = new QLabel(Config::version(), strip);
+    stripRow->addWidget(_date);
+    stripRow->addStretch(1);
+    stripRow->addWidget(_version);
+    col->addWidget(strip);
+
+    auto *centre = new QWidget(body);
+    auto *centreCol = new QVBoxLayout(centre);
+    centreCol->setContentsMargins(16, 16, 16, 16);
+    centreCol->addStretch(1);
+    auto *notice = new QLabel(QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση."), centre);
+    notice->setAlignment(Qt::AlignCenter);
+    centreCol->addWidget(notice);
+    centreCol->addSpacing(12);
+    _link = new QLabel(centre);
+    _link->setObjectName(QStringLiteral("downloadLink"));
+    _link->setText(QStringLiteral("<a href=\"download\" style=\"color:%1; text-decoration: underline;\">"
+                                  "Κατεβάστε την νέα έκδοση</a>")
+                       .arg(OVColors::primary().name()));
+    _link->setAlignment(Qt::AlignCenter);
+    _link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    _link->setCursor(Qt::PointingHandCursor);
+    connect(_link, &QLabel::linkActivated, this, [] {
+        // Refused quietly when the platform will not open it.
+        const QUrl url = downloadUrl();
+        if (url.isValid() && UrlLauncher::isAllowed(url))
+            UrlLauncher::launch(url);
+    });
+    centreCol->addWidget(_link);
+    centreCol->addStretch(1);
+    col->addWidget(centre, 1);
+
+    OVScaffold::Parts parts;
+    parts.actions = {avatar, _logout};
+    auto *scaffold = new OVScaffold(QStringLiteral("Ορβάντα"), body, parts);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+// The page of a client the backend finds too old: the notice, a link to the new
+// version, and the way out (sign-out).
+class NeedsUpgrade : public QWidget {
+    Q_OBJECT
+public:
+    explicit NeedsUpgrade(std::function<void()> onLogout, QWidget *parent = nullptr);
+
+    // The clinic's download host (a build setting) and the file's path.
+    static QUrl downloadUrl();
+
+    QToolButton *logoutButton() const { return _logout; }
+    QLabel *dateLabel() const { return _date; }
+    QLabel *versionLabel() const { return _version; }
+    QLabel *downloadLink() const { return _link; }
+
+private:
+    std::function<void()> _onLogout;
+    QToolButton *_logout = nullptr;
+    QLabel *_date = nullptr;
+    QLabel *_version = nullptr;
+    QLabel *_link = nullptr;
+};

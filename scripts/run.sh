@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs the client against the local development backend, signed in through the
+# development identity provider. Without a display it runs under Xvfb, saves
+# screenshots of the sign-in page and of what it reached into screenshots/, and
+# stops.
+#
+#   ORVANTA_DEV_ACCOUNT  the account to sign in as (default g.papadopoulos@orvanta.test;
+#                        see devserver/data/accounts.json)
+#   ORVANTA_DEV_PORT     the development backend's port (default 8080)
+#   BUILD_DIR            the build directory (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+scripts/install-deps.sh
+BUILD_DIR=${BUILD_DIR:-build}
+PORT=${ORVANTA_DEV_PORT:-8080}
+ACCOUNT=${ORVANTA_DEV_ACCOUNT:-g.papadopoulos@orvanta.test}
+BASE="http://127.0.0.1:${PORT}"
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_HOST_LOCAL="$BASE" >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target OrvantaApp app orvanta-devserver
+
+# A private settings folder: the environment choice ("local") and the
+# authentication kit's options for the development identity provider. None of
+# these is a secret: the development provider takes any key and client.
+RUN_DIR=$(mktemp -d /tmp/orvanta-run.XXXXXX)
+mkdir -p "$RUN_DIR/config/Orvanta"
+printf '[General]\nenv_override=local\n' >"$RUN_DIR/config/Orvanta/OrvantaApp.conf"
+
+HEADLESS=0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi
+if [ "$HEADLESS" = 1 ]; then
+  # No person at a browser: a command follows the provider's redirect back to
+  # the client, and nothing is remembered (there is no credential store).
+  BROWSER_LINE="browserCommand=curl --silent --output /dev/null --location --max-redirs 3"
+  STORE=none
+else
+  BROWSER_LINE=""
+  STORE=system
+fi
+cat >"$RUN_DIR/auth.ini" <<INI
+[auth]
+apiKey=dev-api-key
+projectId=orvanta-local
+appId=orvanta-local-app
+oauthClientId=orvanta-dev-client
+authorizationEndpoint=${BASE}/dev-idp/authorize
+tokenEndpoint=${BASE}/dev-idp/token
+signInWithIdpEndpoint=${BASE}/dev-idp/v1/accounts:signInWithIdp
+secureTokenEndpoint=${BASE}/dev-idp/v1/token
+loginHint=${ACCOUNT}
+credentialStore=${STORE}
+authorizationTimeoutSec=60
+${BROWSER_LINE}
+INI
+
+"$BUILD_DIR/bin/orvanta-devserver" --port "$PORT" --auto-account "$ACCOUNT" >"$RUN_DIR/devserver.log" 2>&1 &
+DEVSERVER_PID=$!
+cleanup() {
+  kill "$DEVSERVER_PID" 2>/dev/null || true
+  wait "$DEVSERVER_PID" 2>/dev/null || true
+  rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 50); do
+  if grep -q "listening" "$RUN_DIR/devserver.log" 2>/dev/null; then break; fi
+  if ! kill -0 "$DEVSERVER_PID" 2>/dev/null; then
+    echo "The development backend did not start:" >&2
+    cat "$RUN_DIR/devserver.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+echo "Development backend on ${BASE} (signing in as ${ACCOUNT})"
+
+export XDG_CONFIG_HOME="$RUN_DIR/config"
+export ORVANTA_AUTH_SETTINGS="$RUN_DIR/auth.ini"
+cd "$BUILD_DIR/bin"
+if [ "$HEADLESS" = 0 ]; then
+  export ORVANTA_DEV_CAPTURE_DIR="$ROOT/screenshots"
+  export ORVANTA_DEV_AUTO_SIGN_IN=1
+  ./OrvantaApp
+  exit 0
+fi
+
+SHOTS="$ROOT/screenshots"
+rm -f "$SHOTS"/0*.png
+export ORVANTA_DEV_CAPTURE_DIR="$SHOTS"
+export ORVANTA_DEV_AUTO_SIGN_IN=1
+export ORVANTA_DEV_QUIT_AFTER_CAPTURE=1
+export QT_QPA_PLATFORM=xcb
+status=0
+timeout 120 xvfb-run --auto-servernum --server-args="-screen 0 1400x800x24" ./OrvantaApp || status=$?
+echo
+if ls "$SHOTS"/0*.png >/dev/null 2>&1; then
+  echo "Screenshots:"
+  ls -1 "$SHOTS"/0*.png
+fi
+if ! ls "$SHOTS"/02-signed-in.png >/dev/null 2>&1; then
+  echo "The client did not reach the signed-in state (exit status $status)." >&2
+  exit 1
+fi
