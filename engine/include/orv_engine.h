@@ -55,7 +55,9 @@ ORV_ENGINE_EXPORT OrvViewControllerRef OrvViewControllerCreate(int width, int he
 ORV_ENGINE_EXPORT void OrvViewControllerDestroy(OrvViewControllerRef controller);
 ORV_ENGINE_EXPORT OrvEngineRef OrvViewControllerGetEngine(OrvViewControllerRef controller);
 ORV_ENGINE_EXPORT OrvViewRef OrvViewControllerGetView(OrvViewControllerRef controller);
-/* Asks for a frame even while the host window is hidden. */
+/* Asks for a frame even while the host window is hidden. The first frame is the
+ * application's: it is drawn once the application has put its page into the
+ * view. */
 ORV_ENGINE_EXPORT void OrvViewControllerForceRedraw(OrvViewControllerRef controller);
 /* Offers a top-level window message to the engine (Windows: hwnd, message,
  * wparam, lparam). Returns nonzero when the engine handled it; *result then

@@ -96,6 +96,7 @@ struct OrvEngineState : QObject {
     void *frameUserData = nullptr;
     OrvViewState *view = nullptr;
     bool started = false;
+    bool waitingForContent = false;
 
     void firePendingFrame()
     {
@@ -126,12 +127,27 @@ struct OrvEngineState : QObject {
         entry(&ctx);
     }
 
+    static bool hasContent(const QWidget *w)
+    {
+        for (const QObject *child : w->children())
+            if (child->isWidgetType())
+                return true;
+        return false;
+    }
+
     // Draws the view off screen, so that a hidden window still gets its frame.
+    // The first frame is the application's: until it has put a page into the
+    // view there is nothing to draw, and the frame waits for that page.
     void renderFrame()
     {
         if (!view || !view->widget)
             return;
         QWidget *w = view->widget;
+        if (!hasContent(w)) {
+            waitingForContent = true;
+            return;
+        }
+        waitingForContent = false;
         w->ensurePolished();
         if (w->layout())
             w->layout()->activate();
@@ -144,6 +160,13 @@ struct OrvEngineState : QObject {
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (view && watched == view->widget && event->type() == QEvent::ChildAdded && waitingForContent) {
+            // Once the page has been put in place and laid out.
+            QTimer::singleShot(0, this, [this] {
+                if (waitingForContent)
+                    renderFrame();
+            });
+        }
         if (view && watched == view->widget && event->type() == QEvent::Paint && frameCallback) {
             // After the paint has finished.
             QTimer::singleShot(0, this, [this] { firePendingFrame(); });
