@@ -8,8 +8,14 @@
 #include "repositories/institution_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/mailer_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/note_pdf_repository.h"
+#include "repositories/pricing_detail_repository.h"
+#include "repositories/pricing_repository.h"
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
+#include "repositories/w12_repository.h"
 
 Registry &registry()
 {
@@ -32,8 +38,14 @@ void registerAppObjects(Registry &r)
     r.add<InstitutionService>();
     r.add<InsuranceService>();
     r.add<InsurerService>();
+    r.add<MailerService>();
+    r.add<MednoteService>();
+    r.add<NotePdfService>();
+    r.add<PricingService>();
+    r.add<PricingDetailService>();
     r.add<StaffService>();
     r.add<SpecialtyService>();
+    r.add<W12Service>();
 
     // Repositories, each holding the service of the same name.
     r.addWith<ClinicRepository, ClinicService>();
@@ -44,6 +56,12 @@ void registerAppObjects(Registry &r)
     r.addWith<InstitutionRepository, InstitutionService>();
     r.addWith<InsuranceRepository, InsuranceService>();
     r.addWith<InsurerRepository, InsurerService>();
+    r.addWith<MailerRepository, MailerService>();
+    r.addWith<MednoteRepository, MednoteService>();
+    r.addWith<NotePdfRepository, NotePdfService>();
+    r.addWith<PricingRepository, PricingService>();
+    r.addWith<PricingDetailRepository, PricingDetailService>();
     r.addWith<StaffRepository, StaffService>();
     r.addWith<SpecialtyRepository, SpecialtyService>();
+    r.addWith<W12Repository, W12Service>();
 }

@@ -1,0 +1,32 @@
+#include "services/core/grid_call.h"
+
+namespace service {
+
+namespace {
+
+bool absentOrNull(const Json &obj, const char *key)
+{
+    const Json *v = json::find(obj, key);
+    return !v || v->is_null();
+}
+
+} // namespace
+
+void checkBootstrapError(const Json &reply, BootstrapCheck check)
+{
+    if (!absentOrNull(reply, "responseEntity"))
+        return;
+    if (check.onlyWithoutRootEnums && !absentOrNull(reply, "enums"))
+        return;
+    const Json *error = json::find(reply, "error");
+    if (!error || !error->is_object())
+        return;
+    const Json *text = json::find(*error, "errorMessage");
+    if ((!text || text->is_null()) && check.messageFallback)
+        text = json::find(*error, "message");
+    if (!text || text->is_null())
+        return;
+    json::formatFailure(json::textForm(*text).value_or(QString()));
+}
+
+} // namespace service

@@ -1,0 +1,72 @@
+#pragma once
+
+// The two calls every grid module makes: a POST answered by an envelope and
+// the GET of the screen's bootstrap.
+
+#include "services/core/service_core.h"
+
+#include <functional>
+
+namespace service {
+
+// A task that has already failed (a failure found before anything is sent).
+template <typename T>
+QCoro::Task<Result<T>> failed(Error error)
+{
+    co_return Result<T>(std::move(error));
+}
+
+// Applies the staff-name rule now, before the caller's map can go away, and
+// hands the body to send. When the rule fails nothing is sent.
+template <typename T, typename Send>
+QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
+{
+    Json body;
+    try {
+        body = applyStaffRule(rule, callerMap);
+    } catch (...) {
+        return failed<T>(Error::fromCurrentException());
+    }
+    return send(std::move(body));
+}
+
+// POSTs the body as JSON and reads the reply object as Envelope. `check` may
+// turn a delivered envelope into a failure by throwing.
+template <typename Envelope>
+QCoro::Task<Result<Envelope>> postEnvelope(ServiceName name, QString path, Json body, QString notAnObjectMessage,
+                                           std::function<void(const Envelope &)> check = {})
+{
+    return guarded<Envelope>([name, path, body, notAnObjectMessage, check]() -> QCoro::Task<Envelope> {
+        const QUrl url = address(path);
+        const HttpResponse reply = co_await postJson(name, url, body);
+        Envelope envelope = Envelope::fromJson(jsonObjectBody(reply, notAnObjectMessage));
+        if (check)
+            check(envelope);
+        co_return envelope;
+    });
+}
+
+// When a bootstrap reply counts as the backend's failure report.
+struct BootstrapCheck {
+    // Only when there is no "enums" at the root either (W12, W11).
+    bool onlyWithoutRootEnums = false;
+    // "message" stands in for a missing "errorMessage" (all but W4).
+    bool messageFallback = true;
+};
+
+// Throws the backend's error text when the check applies and there is one.
+void checkBootstrapError(const Json &reply, BootstrapCheck check);
+
+template <typename Data>
+QCoro::Task<Result<Data>> fetchBootstrap(ServiceName name, QString path, QString notAnObjectMessage, BootstrapCheck check)
+{
+    return guarded<Data>([name, path, notAnObjectMessage, check]() -> QCoro::Task<Data> {
+        const QUrl url = address(path);
+        const HttpResponse reply = co_await get(name, url);
+        const Json obj = jsonObjectBody(reply, notAnObjectMessage);
+        checkBootstrapError(obj, check);
+        co_return Data::fromJson(obj);
+    });
+}
+
+} // namespace service

@@ -1,0 +1,65 @@
+#include "services/mednote_service.h"
+
+#include "services/core/grid_call.h"
+
+namespace {
+const service::ServiceName kGrid{"W4", service::MessageShape::WithAddress};
+const service::ServiceName kLink{"Mednote", service::MessageShape::WithAddress};
+const QString kNotAnObject = QStringLiteral("W4 API response is not a JSON object.");
+} // namespace
+
+QCoro::Task<Result<QString>> MednoteService::createMednoteLink(const QString &fileName)
+{
+    return service::guarded<QString>([fileName]() -> QCoro::Task<QString> {
+        const QUrl url = service::address(QStringLiteral("/mednote/n32/createMednoteLink?filename=") + service::queryValue(fileName));
+        static const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=UTF-8")}};
+        const HttpResponse reply = co_await httpClient().post(url, headers, QByteArray());
+        service::checkStatus(kLink, reply, url);
+        co_return service::textBody(reply);
+    });
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::_postEnvelope(const QString &path, const Json &request)
+{
+    Json copy = request;
+    return service::withStaffRule<W4Envelope>(service::StaffRule::Cm, copy, [path](Json body) {
+        return service::postEnvelope<W4Envelope>(kGrid, path, std::move(body), kNotAnObject);
+    });
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::getMednoteList(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4/list"), request);
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::getMednoteDetail(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4/detail"), request);
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::createMednote(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4"), request);
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::updateMednote(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4/update"), request);
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::softDeleteMednote(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4/soft-delete"), request);
+}
+
+QCoro::Task<Result<W4Envelope>> MednoteService::restoreMednote(const Json &request)
+{
+    return _postEnvelope(QStringLiteral("/mednote/w4/restore"), request);
+}
+
+QCoro::Task<Result<W4Data>> MednoteService::getW4Data()
+{
+    // Only "errorMessage" counts; without an entity object the reader fails.
+    return service::fetchBootstrap<W4Data>(kGrid, QStringLiteral("/screen/w4/data"), kNotAnObject,
+                                           {.onlyWithoutRootEnums = false, .messageFallback = false});
+}

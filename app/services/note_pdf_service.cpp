@@ -1,0 +1,30 @@
+#include "services/note_pdf_service.h"
+
+#include "models/grid/grid_envelope.h"
+#include "services/core/grid_call.h"
+
+namespace {
+const service::ServiceName kService{"NotePdf", service::MessageShape::CodeOnly};
+} // namespace
+
+QCoro::Task<Result<QByteArray>> NotePdfService::createNotePdf(Json &request)
+{
+    return service::withStaffRule<QByteArray>(service::StaffRule::L, request, [](Json body) {
+        return service::guarded<QByteArray>([body]() -> QCoro::Task<QByteArray> {
+            const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
+            co_return reply.body;
+        });
+    });
+}
+
+QCoro::Task<Result<qint64>> NotePdfService::numberOfNotePdfs(const QString &hospId)
+{
+    return service::guarded<qint64>([hospId]() -> QCoro::Task<qint64> {
+        const QUrl url = service::address(QStringLiteral("/notePdf/numberOfNotePdfs/") + service::segment(hospId));
+        const HttpResponse reply = co_await service::get(kService, url);
+        const auto count = grid::parseInteger(service::textBody(reply));
+        if (!count)
+            throw OVFailure(FailureKind::Plain, QStringLiteral("NotePdf invalid response"));
+        co_return *count;
+    });
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "models/note_pdf/create_note_pdf_request.h"
+#include "utils/result.h"
+
+#include <QByteArray>
+#include <qcorotask.h>
+
+// Debit notes: how many a hospitalization has, and a new one rendered as PDF.
+class NotePdfService {
+public:
+    // Takes the JSON form of a CreateNotePdfRequest; the signed-in staff name
+    // is written into it as "activeUser". Delivers the reply's bytes as they came.
+    QCoro::Task<Result<QByteArray>> createNotePdf(Json &request);
+    QCoro::Task<Result<qint64>> numberOfNotePdfs(const QString &hospId);
+};

@@ -1,0 +1,51 @@
+#include "services/pricing_detail_service.h"
+
+#include "services/core/grid_call.h"
+#include "services/grid_body.h"
+
+namespace {
+const service::ServiceName kService{"PricingDetail", service::MessageShape::WithAddress};
+const QString kNotAnObject = QStringLiteral("PricingDetail API response is not a JSON object.");
+
+QCoro::Task<Result<PricingDetailResponse>> send(const QString &path, Json body)
+{
+    return service::postEnvelope<PricingDetailResponse>(kService, path, std::move(body), kNotAnObject);
+}
+} // namespace
+
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::_postPricingDetail(const QString &path, const Json &request,
+                                                                                  bool includeActiveUser)
+{
+    Json copy = request.is_object() ? request : Json::object();
+    if (!includeActiveUser)
+        return send(path, std::move(copy));
+    return service::withStaffRule<PricingDetailResponse>(service::StaffRule::Cp, copy,
+                                                         [path](Json body) { return send(path, std::move(body)); });
+}
+
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::getPricingDetailList(const Json &request)
+{
+    return _postPricingDetail(QStringLiteral("/pricingDetail/list"), request);
+}
+
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::getPricingDetail(const Json &request)
+{
+    return _postPricingDetail(QStringLiteral("/pricingDetail/detail"), request);
+}
+
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::upsertPricingDetail(const Json &request)
+{
+    Json typed = request.is_object() ? request : Json::object();
+    try {
+        gridbody::typePricingDetailAmounts(typed);
+    } catch (...) {
+        return service::failed<PricingDetailResponse>(Error::fromCurrentException());
+    }
+    return _postPricingDetail(QStringLiteral("/pricingDetail"), typed, true);
+}
+
+QCoro::Task<Result<W111Data>> PricingDetailService::getW111Data()
+{
+    return service::fetchBootstrap<W111Data>(kService, QStringLiteral("/screen/w111/data"), kNotAnObject,
+                                             {.onlyWithoutRootEnums = false, .messageFallback = true});
+}

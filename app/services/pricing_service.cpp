@@ -1,0 +1,44 @@
+#include "services/pricing_service.h"
+
+#include "services/core/grid_call.h"
+
+namespace {
+const service::ServiceName kService{"Pricing", service::MessageShape::WithAddress};
+const QString kNotAnObject = QStringLiteral("Pricing API response is not a JSON object.");
+
+void failOnErrors(const PricingResponse &response)
+{
+    if (response.hasErrors())
+        json::formatFailure(response.errors.join(QLatin1Char('\n')));
+}
+} // namespace
+
+QCoro::Task<Result<PricingResponse>> PricingService::_postPricing(const QString &path, Json &request)
+{
+    return service::withStaffRule<PricingResponse>(service::StaffRule::D, request, [path](Json body) {
+        return service::postEnvelope<PricingResponse>(kService, path, std::move(body), kNotAnObject, failOnErrors);
+    });
+}
+
+QCoro::Task<Result<PricingResponse>> PricingService::getPricingList(Json &request)
+{
+    return _postPricing(QStringLiteral("/pricing/list"), request);
+}
+
+QCoro::Task<Result<PricingResponse>> PricingService::getPricingDetail(Json &request)
+{
+    return _postPricing(QStringLiteral("/pricing/detail"), request);
+}
+
+QCoro::Task<Result<PricingResponse>> PricingService::storePricing(Json &request)
+{
+    return _postPricing(QStringLiteral("/pricing"), request);
+}
+
+QCoro::Task<Result<W11Data>> PricingService::getW11Data()
+{
+    // The check waits for a root "enums" too, but the reader takes everything
+    // from "responseEntity".
+    return service::fetchBootstrap<W11Data>(kService, QStringLiteral("/screen/w11/data"), kNotAnObject,
+                                            {.onlyWithoutRootEnums = true, .messageFallback = true});
+}

@@ -1,0 +1,37 @@
+#include "services/w12_service.h"
+
+#include "services/core/grid_call.h"
+
+namespace {
+const service::ServiceName kService{"W12", service::MessageShape::WithAddress};
+const QString kNotAnObject = QStringLiteral("W12 API response is not a JSON object.");
+} // namespace
+
+QCoro::Task<Result<W12Envelope>> W12Service::_postEnvelope(const QString &path, Json &request)
+{
+    return service::withStaffRule<W12Envelope>(service::StaffRule::D, request, [path](Json body) {
+        return service::postEnvelope<W12Envelope>(kService, path, std::move(body), kNotAnObject);
+    });
+}
+
+QCoro::Task<Result<W12Envelope>> W12Service::getW12List(Json &request)
+{
+    return _postEnvelope(QStringLiteral("/er/w12/list"), request);
+}
+
+QCoro::Task<Result<W12Envelope>> W12Service::getW12Detail(Json &request)
+{
+    return _postEnvelope(QStringLiteral("/er/w12/detail"), request);
+}
+
+QCoro::Task<Result<W12Envelope>> W12Service::upsertW12(Json &request)
+{
+    return _postEnvelope(QStringLiteral("/er/w12"), request);
+}
+
+QCoro::Task<Result<W12Data>> W12Service::getW12Data()
+{
+    // A reply that carries "enums" at its root is read from the root.
+    return service::fetchBootstrap<W12Data>(kService, QStringLiteral("/screen/w12/data"), kNotAnObject,
+                                            {.onlyWithoutRootEnums = true, .messageFallback = true});
+}
