@@ -1,0 +1,146 @@
+#pragma once
+
+// An in-memory table behind the grid modules' endpoints: filtering, sorting,
+// paging and writes over sample rows, and the grid reply envelope. Shared by
+// the grid route families; each keeps its own table and mutex.
+
+#include "devserver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace devserver::grid {
+
+// The text form of a value: text as is, null as "", others as written.
+inline std::string text(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_string())
+        return v.get<std::string>();
+    return v.dump();
+}
+
+inline std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// A whole number from a JSON number or text; the fallback otherwise.
+inline long long integer(const Json *v, long long fallback)
+{
+    if (!v || v->is_null())
+        return fallback;
+    if (v->is_number_integer())
+        return v->get<long long>();
+    try {
+        size_t used = 0;
+        const std::string s = text(*v);
+        const long long n = std::stoll(s, &used);
+        return used == s.size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+inline const Json *find(const Json &obj, const std::string &key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+// The envelope the grid modules read.
+inline Json envelope(Json data, Json metrics = Json::object(), Json errors = Json::array())
+{
+    return Json{{"Header", {{"server", "orvanta-devserver"}}},
+                {"Data", std::move(data)},
+                {"Metrics", std::move(metrics)},
+                {"Errors", std::move(errors)},
+                {"Warnings", Json::array()},
+                {"Info", Json::array()}};
+}
+
+inline Json errorList(const std::string &message) { return Json::array({Json{{"code", "DEV"}, {"message", message}}}); }
+
+struct Page {
+    Json rows = Json::array();
+    long long total = 0;
+    long long page = 1;
+    long long pageSize = 25;
+};
+
+// Rows whose columns contain every filter value (case-insensitive text
+// match; an equal id-like value also matches), sorted and cut to one page.
+inline Page select(const Json &rows, const Json &filters, const std::string &orderBy, bool descending, long long page,
+                   long long pageSize)
+{
+    std::vector<Json> hits;
+    for (const Json &row : rows) {
+        bool keep = true;
+        for (const auto &[key, wanted] : filters.items()) {
+            const Json *have = find(row, key);
+            if (!have)
+                continue; // a filter the sample rows do not carry
+            const std::string w = lower(text(wanted));
+            if (!w.empty() && lower(text(*have)).find(w) == std::string::npos) {
+                keep = false;
+                break;
+            }
+        }
+        if (keep)
+            hits.push_back(row);
+    }
+    if (!orderBy.empty()) {
+        std::stable_sort(hits.begin(), hits.end(), [&](const Json &a, const Json &b) {
+            const Json *x = find(a, orderBy);
+            const Json *y = find(b, orderBy);
+            const bool less = (x && y && x->is_number() && y->is_number()) ? (*x < *y)
+                                                                          : text(x ? *x : Json()) < text(y ? *y : Json());
+            const bool greater = (x && y && x->is_number() && y->is_number()) ? (*y < *x)
+                                                                             : text(y ? *y : Json()) < text(x ? *x : Json());
+            return descending ? greater : less;
+        });
+    }
+    Page out;
+    out.page = std::max(1LL, page);
+    out.pageSize = pageSize > 0 ? std::min(pageSize, 500LL) : 25;
+    out.total = (long long)hits.size();
+    const long long from = (out.page - 1) * out.pageSize;
+    for (long long i = from; i < out.total && i < from + out.pageSize; ++i)
+        out.rows.push_back(hits[size_t(i)]);
+    return out;
+}
+
+// The top-level entries of a body that are filters, not paging or identity.
+inline Json filtersOf(const Json &body, const std::set<std::string> &reserved)
+{
+    Json filters = Json::object();
+    for (const auto &[key, value] : body.items())
+        if (!reserved.count(key) && !value.is_null() && !value.is_object() && !value.is_array())
+            filters[key] = value;
+    return filters;
+}
+
+inline Json rowById(const Json &rows, const std::string &idKey, const std::string &id)
+{
+    for (const Json &row : rows)
+        if (const Json *v = find(row, idKey); v && text(*v) == id)
+            return row;
+    return nullptr;
+}
+
+inline long long nextId(const Json &rows, const std::string &idKey)
+{
+    long long top = 0;
+    for (const Json &row : rows)
+        top = std::max(top, integer(find(row, idKey), 0));
+    return top + 1;
+}
+
+} // namespace devserver::grid
