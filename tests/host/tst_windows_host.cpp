@@ -206,6 +206,24 @@ private Q_SLOTS:
         QVERIFY(run.log.contains(QStringLiteral("reload-fonts")));
     }
 
+    void followsMovesResizesAndActivation()
+    {
+        const Run run = start({}, {{QStringLiteral("ORV_TEST_SEND_SETTING_CHANGES"), QStringLiteral("1")}});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        // The rectangle Windows suggests on a DPI change is taken as it is.
+        QCOMPARE(run.fields(QStringLiteral("after-dpichange")).mid(2, 4),
+                 (QStringList{QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("1500"), QStringLiteral("800")}));
+        // After a resize the view fills the client area exactly.
+        const QStringList r = run.fields(QStringLiteral("after-resize"));
+        QCOMPARE(r.size(), 7);
+        QCOMPARE(r.mid(1, 2), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+        QCOMPARE(r.value(3), r.value(5));
+        QCOMPARE(r.value(4), r.value(6));
+        QVERIFY(r.value(3).toInt() < 900 && r.value(3).toInt() > 800);
+        QCOMPARE(run.fields(QStringLiteral("focus")).value(1), QStringLiteral("view"));
+    }
+
     void exitsWithOneWhenTheEngineFails_data()
     {
         QTest::addColumn<QString>("failure");

@@ -157,6 +157,23 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
             // What Windows sends when the user changes colours or installs a font.
             ::SendMessageW(root, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
             ::SendMessageW(root, WM_FONTCHANGE, 0, 0);
+            // Moved to a monitor of another DPI: Windows suggests a rectangle.
+            RECT suggested{100, 50, 100 + 1500, 50 + 800};
+            ::SendMessageW(root, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+            Log("after-dpichange|" + Visible(root));
+            // Resized by the user: the view must fill the new client area.
+            ::SetWindowPos(root, nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT client{}, view{};
+            ::GetClientRect(root, &client);
+            ::GetWindowRect(window, &view);
+            ::MapWindowPoints(HWND_DESKTOP, root, reinterpret_cast<POINT *>(&view), 2);
+            Log("after-resize|" + std::to_string(view.left) + "|" + std::to_string(view.top) + "|"
+                + std::to_string(view.right - view.left) + "|" + std::to_string(view.bottom - view.top) + "|"
+                + std::to_string(client.right) + "|" + std::to_string(client.bottom));
+            // Activated: the view gets the keyboard focus.
+            ::SetFocus(root);
+            ::SendMessageW(root, WM_ACTIVATE, WA_ACTIVE, 0);
+            Log(std::string("focus|") + (::GetFocus() == window ? "view" : "other"));
         }
         if (!Env("ORV_TEST_CLOSE_AFTER_FRAME").empty())
             ::PostMessageW(root, WM_CLOSE, 0, 0);
