@@ -2,17 +2,25 @@
 
 #include "repositories/city_repository.h"
 #include "repositories/clinic_repository.h"
+#include "repositories/discharge_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
+#include "repositories/icd10_repository.h"
+#include "repositories/image_repository.h"
 #include "repositories/institution_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/mailer_repository.h"
+#include "repositories/med_image_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/note_pdf_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/pricing_detail_repository.h"
 #include "repositories/pricing_repository.h"
+#include "repositories/print_repository.h"
+#include "repositories/room_repository.h"
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
@@ -32,17 +40,25 @@ void registerAppObjects(Registry &r)
     // Services, made without arguments.
     r.add<ClinicService>();
     r.add<CityService>();
+    r.add<DischargeService>();
     r.add<DoctorService>();
     r.add<EnumsService>();
+    r.add<ERService>();
     r.add<HospService>();
+    r.add<ICD10Service>();
+    r.add<ImageService>();
     r.add<InstitutionService>();
     r.add<InsuranceService>();
     r.add<InsurerService>();
     r.add<MailerService>();
+    r.add<MedImageService>();
     r.add<MednoteService>();
     r.add<NotePdfService>();
+    r.add<PatientsService>();
     r.add<PricingService>();
     r.add<PricingDetailService>();
+    r.add<PrintService>();
+    r.add<RoomService>();
     r.add<StaffService>();
     r.add<SpecialtyService>();
     r.add<W12Service>();
@@ -50,17 +66,25 @@ void registerAppObjects(Registry &r)
     // Repositories, each holding the service of the same name.
     r.addWith<ClinicRepository, ClinicService>();
     r.addWith<CityRepository, CityService>();
+    r.addWith<DischargeRepository, DischargeService>();
     r.addWith<DoctorRepository, DoctorService>();
     r.addWith<EnumsRepository, EnumsService>();
+    r.addWith<ERRepository, ERService>();
     r.addWith<HospRepository, HospService>();
+    r.addWith<ICD10Repository, ICD10Service>();
+    r.addWith<ImageRepository, ImageService>();
     r.addWith<InstitutionRepository, InstitutionService>();
     r.addWith<InsuranceRepository, InsuranceService>();
     r.addWith<InsurerRepository, InsurerService>();
     r.addWith<MailerRepository, MailerService>();
+    r.addWith<MedImageRepository, MedImageService>();
     r.addWith<MednoteRepository, MednoteService>();
     r.addWith<NotePdfRepository, NotePdfService>();
+    r.addWith<PatientsRepository, PatientsService>();
     r.addWith<PricingRepository, PricingService>();
     r.addWith<PricingDetailRepository, PricingDetailService>();
+    r.addWith<PrintRepository, PrintService>();
+    r.addWith<RoomRepository, RoomService>();
     r.addWith<StaffRepository, StaffService>();
     r.addWith<SpecialtyRepository, SpecialtyService>();
     r.addWith<W12Repository, W12Service>();

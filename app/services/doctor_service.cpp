@@ -1,12 +1,98 @@
 #include "services/doctor_service.h"
 
 #include "services/core/lookup.h"
+#include "services/entity_call.h"
 
 namespace {
 const service::ServiceName kService{"Doctor", service::MessageShape::WithAddress};
+
+[[noreturn]] void doctorFailure(const QString &message) { json::formatFailure(message); }
+
+qint64 parseIntField(const Json &metrics, const char *key)
+{
+    const Json *v = json::find(metrics, key);
+    if (!v || v->is_null())
+        doctorFailure(QStringLiteral("Doctor API response missing %1.").arg(QString::fromUtf8(key)));
+    const QString text = json::textForm(*v).value_or(QString());
+    const auto parsed = DropdownRecord::parseInteger(text);
+    if (!parsed)
+        doctorFailure(QStringLiteral("Doctor API response invalid %1: %2").arg(QString::fromUtf8(key), text));
+    return *parsed;
 }
+
+QList<Json> parseDataRows(const Json *value)
+{
+    QList<Json> rows;
+    if (!value || value->is_null())
+        return rows;
+    if (!value->is_array())
+        doctorFailure(QStringLiteral("Doctor API response invalid Data payload."));
+    rows.reserve(qsizetype(value->size()));
+    for (const Json &row : *value) {
+        if (!row.is_object())
+            doctorFailure(QStringLiteral("Doctor API response Data row is not an object."));
+        rows.append(row);
+    }
+    return rows;
+}
+} // namespace
 
 QCoro::Task<Result<QList<Doctor>>> DoctorService::getDoctorsForDropdown()
 {
     return service::lookupList<Doctor>(kService, QStringLiteral("/doctor/for_dropdown"));
+}
+
+QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
+{
+    Json sent;
+    try {
+        sent = service::applyStaffRule(service::StaffRule::A, filter);
+    } catch (...) {
+        co_return Result<DoctorList>(Error::fromCurrentException());
+    }
+    co_return co_await service::guarded<DoctorList>([sent = std::move(sent)]() -> QCoro::Task<DoctorList> {
+        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/list")), sent);
+        const Json parsed = service::jsonObjectBody(reply);
+        const Json *metrics = json::find(parsed, "Metrics");
+        if (!metrics || !metrics->is_object())
+            doctorFailure(QStringLiteral("Doctor list response missing Metrics."));
+        DoctorList list;
+        list.totalMatches = parseIntField(*metrics, "TotalMatches");
+        list.totalPages = parseIntField(*metrics, "PageCount");
+        list.doctors = parseDataRows(json::find(parsed, "Data"));
+        co_return list;
+    });
+}
+
+QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
+{
+    Json sent;
+    try {
+        sent = service::applyStaffRule(service::StaffRule::A, filter);
+    } catch (...) {
+        co_return Result<Json>(Error::fromCurrentException());
+    }
+    co_return co_await service::guarded<Json>([sent = std::move(sent)]() -> QCoro::Task<Json> {
+        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/detail")), sent);
+        const QList<Json> rows = parseDataRows(json::find(service::jsonObjectBody(reply), "Data"));
+        co_return rows.isEmpty() ? Json::object() : rows.first();
+    });
+}
+
+QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
+{
+    Json sent;
+    try {
+        sent = service::applyStaffRule(service::StaffRule::A, body);
+    } catch (...) {
+        co_return Result<Json>(Error::fromCurrentException());
+    }
+    co_return co_await service::guarded<Json>([sent = std::move(sent)]() -> QCoro::Task<Json> {
+        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors")), sent);
+        Json parsed = service::jsonObjectBody(reply);
+        const Json *code = json::find(parsed, "ResultCode");
+        if (!code || code->is_null())
+            doctorFailure(QStringLiteral("Doctor store response missing ResultCode."));
+        co_return parsed;
+    });
 }

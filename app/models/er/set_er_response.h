@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/er/er_message.h"
+
+#include <QList>
+
+struct SetERResponseData {
+    QString action;
+    QString er;
+    QString rowsAffected;
+
+    static SetERResponseData fromJson(const Json &obj);
+};
+
+struct SetERResponseMetric {
+    QString executionMs;
+    static SetERResponseMetric fromJson(const Json &obj);
+};
+
+// The reply to the save. "Data" is a list here, unlike the hospitalization save.
+struct SetERResponse {
+    QList<SetERResponseData> data;
+    QList<SetERResponseError> errors;
+    QList<SetERResponseWarning> warnings;
+    QList<SetERResponseInfo> info;
+    SetERResponseMetric metrics;
+
+    static SetERResponse fromJson(const Json &obj);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QString>
+
+// The message items of the hospitalization replies: {"Code", "Field", "Message"}.
+struct HospMessage {
+    QString code;
+    QString field;
+    QString message;
+
+    static HospMessage fromJson(const Json &obj);
+    // "message (code / field)": how a failed save is reported.
+    QString displayError() const;
+    QString toString() const;
+};
+
+using GetHospResponseError = HospMessage;
+using GetHospResponseWarning = HospMessage;
+using GetHospResponseInfo = HospMessage;
+using SetHospResponseError = HospMessage;
+using SetHospResponseWarning = HospMessage;
+using SetHospResponseInfo = HospMessage;

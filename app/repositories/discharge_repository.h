@@ -1,0 +1,16 @@
+#pragma once
+
+#include "services/discharge_service.h"
+
+#include <memory>
+
+class DischargeRepository {
+public:
+    explicit DischargeRepository(std::shared_ptr<DischargeService> service) : _service(std::move(service)) {}
+
+    QCoro::Task<Result<Unit>> storeDischarge(const Discharge &discharge) { return _service->storeDischarge(discharge); }
+    QCoro::Task<Result<Discharge>> getDischarge(const QString &id) { return _service->getDischarge(id); }
+
+private:
+    std::shared_ptr<DischargeService> _service;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "models/discharge/discharge.h"
+#include "utils/result.h"
+
+#include <qcorotask.h>
+
+class DischargeService {
+public:
+    // Posts the store body built from the discharge when the call starts; the
+    // reply body is not read.
+    QCoro::Task<Result<Unit>> storeDischarge(const Discharge &discharge);
+    // The discharge of a hospitalization, by its NPS code.
+    QCoro::Task<Result<Discharge>> getDischarge(const QString &id);
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/core/service_core.h"
+
+// The call shape of the older entity families: the caller's map takes the
+// staff name by the rule (in place for the in-place rules) at once, before the
+// call returns, and is posted as JSON; the reply must be a JSON object.
+namespace service {
+
+QCoro::Task<Result<Json>> postForObject(ServiceName name, QString path, Json &request, StaffRule rule = StaffRule::A);
+
+} // namespace service
+
+namespace service {
+
+// The staff name by the rule first (at once, in place for the in-place rules),
+// then send(body) under the boundary. A missing staff member ends the call
+// before anything is sent.
+template <typename T, typename F>
+QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
+{
+    Json body;
+    try {
+        body = applyStaffRule(rule, request);
+    } catch (...) {
+        co_return Result<T>(Error::fromCurrentException());
+    }
+    co_return co_await guarded<T>([send, body = std::move(body)]() { return send(body); });
+}
+
+} // namespace service

@@ -1,0 +1,17 @@
+#include "services/print_service.h"
+
+#include "services/core/service_core.h"
+
+namespace {
+const service::ServiceName kService{"Printing", service::MessageShape::CodeOnly};
+}
+
+QCoro::Task<Result<QByteArray>> PrintService::generateDocument(const QString &jsonText)
+{
+    return service::guarded<QByteArray>([body = jsonText.toUtf8()]() -> QCoro::Task<QByteArray> {
+        const QUrl url = service::address(QStringLiteral("/printing?templateName=Eksitirio"));
+        const HttpResponse reply = co_await httpClient().post(url, service::jsonContentType, body);
+        service::checkStatus(kService, reply, url);
+        co_return reply.body;
+    });
+}
