@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/legacy/staff.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+enum class TargetPlatform { android, iOS, windows };
+
+// One entry of the menu: the route key it opens and what its card shows.
+struct Screen {
+    QString id;
+    QString code;
+    QString title;
+    // A Material icon by its standard name.
+    QString icon;
+    // The platforms the entry is offered on; nothing means every platform.
+    std::optional<QList<TargetPlatform>> platforms;
+    std::optional<double> minimumWidth;
+
+    // Offered on this client: no platforms, or windows among them (whatever
+    // the platform the program actually runs on).
+    bool offeredOnWindows() const;
+};
+
+// The texts a dataset list page is made with.
+struct DatasetListTexts {
+    QString detailKey; // empty for a list without detail pages
+    QString searchColumn;
+    QString searchCaption;
+    QString code;
+    QString title;
+};
+
+// The catalogue of menu entries and the one way every page is opened.
+//
+// A module wires the keys it owns where it is built, with one line in its own
+// source file:
+//
+//   static const ScreenRoute w500Route(QStringLiteral("w500"), [](std::optional<int>) -> QWidget * {
+//       auto vm = registry().get<W500PatientsViewModel>();
+//       startDetached(vm->loadList);
+//       return new W500PatientsList(vm);
+//   });
+//
+// A key nobody has wired yet opens the "has not been implemented" page.
+class Screens {
+public:
+    struct Group {
+        QString header;
+        const QList<Screen> *entries;
+    };
+
+    static const QList<Screen> &outpatientClinic();
+    static const QList<Screen> &personnel();
+    static const QList<Screen> &hospitalization();
+    static const QList<Screen> &partners();
+    static const QList<Screen> &insurers();
+    static const QList<Screen> &basicTables();
+    static const QList<Screen> &medicalFolder();
+    static const QList<Screen> &tools();
+    // The eight groups in menu order, with their headers.
+    static const QList<Group> &groups();
+
+    // Whether the menu offers the entry to this staff member.
+    static bool isVisible(const Screen &screen, const std::optional<legacy::Staff> &staff);
+
+    // Every key navigateToScreen knows: the menu keys, then the detail keys.
+    static const QStringList &routeKeys();
+    static bool isRouteKey(const QString &key);
+    static bool isDetailKey(const QString &key);
+    // The texts of a dataset list page made from the common table, or nothing.
+    static std::optional<DatasetListTexts> datasetList(const QString &key);
+    // The title of a detail key's page, or nothing.
+    static std::optional<QString> detailTitle(const QString &key);
+
+    // Builds the page of key (id: the record of a detail key) and pushes it on
+    // the navigator of context. Keys are compared exactly.
+    static void navigateToScreen(QWidget *context, const QString &key, std::optional<int> id = std::nullopt);
+    // The page navigateToScreen would push, including the first step of the
+    // key (a load started, a wizard reset).
+    static QWidget *buildPage(const QString &key, std::optional<int> id = std::nullopt);
+
+    // Makes the page of a route key. Detail keys get their record id.
+    using PageFactory = std::function<QWidget *(std::optional<int> id)>;
+    // Wires key to its page and returns the factory it replaces. Wiring a key
+    // that is not a route key is a programming fault (std::logic_error).
+    static PageFactory wire(const QString &key, PageFactory factory);
+    static bool isWired(const QString &key);
+
+    // The fallback text for a key without a page.
+    static QString notImplementedText(const QString &key);
+    static const QString kAccessDeniedText;
+};
+
+// Wires one route key at load time; see Screens.
+struct ScreenRoute {
+    ScreenRoute(const QString &key, Screens::PageFactory factory) { Screens::wire(key, std::move(factory)); }
+};
