@@ -22,6 +22,9 @@ public:
     }
 
     // W300 grid operations.
+    QCoro::Task<Result<W300ReadEnvelope>> getW300List(const Json &request) { return _service->getW300List(request); }
+    QCoro::Task<Result<W300ReadEnvelope>> getW300Detail(const Json &request) { return _service->getW300Detail(request); }
+    QCoro::Task<Result<W300WriteEnvelope>> updateW300Hosp(const Json &request) { return _service->updateW300Hosp(request); }
 
 private:
     std::shared_ptr<HospService> _service;

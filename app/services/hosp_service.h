@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/grid/grid_envelope.h"
 #include "utils/json.h"
 #include "utils/result.h"
 
@@ -18,4 +19,8 @@ public:
     QCoro::Task<Result<bool>> admissionAllowed(const QString &patientId);
 
     // W300 grid operations (hosp_service_w300.cpp).
+    // The caller's map is copied; "ActiveUser" is always the signed-in staff name.
+    QCoro::Task<Result<W300ReadEnvelope>> getW300List(const Json &request);
+    QCoro::Task<Result<W300ReadEnvelope>> getW300Detail(const Json &request);
+    QCoro::Task<Result<W300WriteEnvelope>> updateW300Hosp(const Json &request);
 };

@@ -1,0 +1,35 @@
+#include "services/hosp_service.h"
+
+#include "services/core/grid_call.h"
+
+// The hospitalization grid's operations. Unlike the other grids their status
+// failures do not name the address.
+
+namespace {
+const service::ServiceName kService{"Hosp", service::MessageShape::CodeOnly};
+const QString kNotAnObject = QStringLiteral("Hosp API response is not a JSON object.");
+
+template <typename Envelope>
+QCoro::Task<Result<Envelope>> postW300(const QString &path, const Json &request)
+{
+    Json copy = request;
+    return service::withStaffRule<Envelope>(service::StaffRule::B, copy, [path](Json body) {
+        return service::postEnvelope<Envelope>(kService, path, std::move(body), kNotAnObject);
+    });
+}
+} // namespace
+
+QCoro::Task<Result<W300ReadEnvelope>> HospService::getW300List(const Json &request)
+{
+    return postW300<W300ReadEnvelope>(QStringLiteral("/hosp/w300/list"), request);
+}
+
+QCoro::Task<Result<W300ReadEnvelope>> HospService::getW300Detail(const Json &request)
+{
+    return postW300<W300ReadEnvelope>(QStringLiteral("/hosp/w300/detail"), request);
+}
+
+QCoro::Task<Result<W300WriteEnvelope>> HospService::updateW300Hosp(const Json &request)
+{
+    return postW300<W300WriteEnvelope>(QStringLiteral("/hosp/w300/update"), request);
+}
