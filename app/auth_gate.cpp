@@ -2,11 +2,11 @@
 
 #include "auth/auth_settings.h"
 #include "auth/sign_in_page.h"
-#include "auth/signed_in_placeholder.h"
 #include "needs_upgrade.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/dashboard/dashboard.h"
 #include "utils/config.h"
 #include "utils/http_client.h"
 #include "utils/json.h"
@@ -21,7 +21,7 @@ const QString kTitle = QStringLiteral("Ορβάντα");
 AuthGate::DashboardFactory &dashboardFactory()
 {
     static AuthGate::DashboardFactory factory = [](std::function<void()> onLogout) -> QWidget * {
-        return new SignedInPlaceholder(std::move(onLogout));
+        return new Dashboard(std::move(onLogout));
     };
     return factory;
 }
