@@ -1,6 +1,7 @@
 // Renders the dashboard's four tabs with sample figures in a window of the
 // main window's size, checks that each reached its figures, and saves
-// screenshots when ORV_DASHBOARD_DIR names a folder.
+// screenshots when ORV_DASHBOARD_DIR names a folder. ORV_DASHBOARD_HOST points
+// the panels at a running development backend instead of the fixture.
 #include "ui/core/themes/ov_theme.h"
 #include "ui/screens/dashboard/dashboard.h"
 #include "ui/screens/dashboard/panel_view.h"
@@ -40,7 +41,8 @@ void TestDashboardScreens::fourTabs()
               Reply::json(dashboard_test::envelope(dashboard_test::rosterEntity("Παιδιατρική Κλινική Α"))));
     server.on("GET", "/screen/userdashboard/data", Reply::json(dashboard_test::envelope(dashboard_test::userEntity())));
     server.on("GET", "/photo.png", Reply::text(makePng(QSize(96, 96)), "image/png"));
-    Config::overrideHost(server.baseUrl());
+    const QString host = qEnvironmentVariable("ORV_DASHBOARD_HOST");
+    Config::overrideHost(host.isEmpty() ? server.baseUrl() : host);
     legacy::Staff s;
     s.staffName = QStringLiteral("gpapadopoulos");
     s.staffRealName = QStringLiteral("Γεώργιος Παπαδόπουλος");
