@@ -1,0 +1,330 @@
+#include "ui/core/ui/windows/list/ov_list_screen_filters.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_text.h"
+#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/utils.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// ---- OVFilterDateCell ------------------------------------------------------------
+
+OVFilterDateCell::OVFilterDateCell(std::shared_ptr<DateFilter> filter, QWidget *parent)
+    : QWidget(parent), _filter(std::move(filter)), _edit(new QLineEdit(this)), _button(new QToolButton(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(0);
+    _edit->setFrame(false);
+    _edit->setPlaceholderText(_filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy"));
+    _edit->setMaxLength(10);
+    row->addWidget(_edit, 1);
+    _button->setAutoRaise(true);
+    _button->setIcon(OVIcons::icon(QStringLiteral("calendar_today"), OVColors::primary(), 20));
+    _button->setToolTip(QStringLiteral("Ημερολόγιο"));
+    _button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(_button);
+    connect(_edit, &QLineEdit::textEdited, this, &OVFilterDateCell::edited);
+    connect(_button, &QToolButton::clicked, this, [this] { pick(); });
+}
+
+QString OVFilterDateCell::text() const { return _edit->text(); }
+
+void OVFilterDateCell::setText(const QString &text) { _edit->setText(text); }
+
+QCoro::Task<> OVFilterDateCell::pick()
+{
+    QPointer<OVFilterDateCell> self(this);
+    const QString format = _filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy");
+    const QDate last = _filter ? _filter->lastDate.date() : QDate::currentDate();
+    QDate initial = QDate::fromString(_edit->text(), format);
+    if (!initial.isValid())
+        initial = _filter ? _filter->defaultValue.date() : last;
+    if (initial > last)
+        initial = last;
+    const std::optional<QDate> picked = co_await OVPickers::pickDate(this, initial, QDate(1900, 1, 1), last);
+    if (!self || !picked)
+        co_return;
+    const QString text = picked->toString(format);
+    _edit->setText(text);
+    Q_EMIT edited(text);
+}
+
+// ---- OVListScreenFilters ---------------------------------------------------------
+
+OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList filters, QWidget *parent)
+    : QWidget(parent), _vm(viewModel), _filters(std::move(filters)), _grid(new QTableWidget(this))
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 8, 0);
+    auto *title = new ui::OVText(QStringLiteral("Φίλτρα"));
+    QFont tf = title->font();
+    tf.setWeight(QFont::Medium);
+    title->setFont(tf);
+    header->addWidget(title, 1);
+    _apply = new QPushButton(OVIcons::icon(QStringLiteral("filter_alt"), OVColors::primary(), 20),
+                             QStringLiteral("Εφαρμογή φίλτρων"), this);
+    _reset = new QPushButton(OVIcons::icon(QStringLiteral("delete"), OVColors::primary(), 20),
+                             QStringLiteral("Διαγραφή φίλτρων"), this);
+    for (QPushButton *b : {_apply, _reset}) {
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        header->addWidget(b);
+    }
+    col->addLayout(header);
+
+    _grid->setFixedHeight(kBoxHeight);
+    _grid->setColumnCount(int(_filters.size()));
+    QStringList labels;
+    for (const auto &f : std::as_const(_filters))
+        labels << f->label;
+    _grid->setHorizontalHeaderLabels(labels);
+    _grid->verticalHeader()->hide();
+    _grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _grid->verticalHeader()->setDefaultSectionSize(kBoxHeight - 44);
+    QHeaderView *h = _grid->horizontalHeader();
+    h->setSectionsClickable(false);
+    h->setHighlightSections(false);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    h->setContextMenuPolicy(Qt::NoContextMenu);
+    h->setFixedHeight(40);
+    QFont hf = h->font();
+    hf.setWeight(QFont::Medium);
+    h->setFont(hf);
+    for (int c = 0; c < _filters.size(); ++c)
+        h->resizeSection(c, int(std::ceil(Utils::calculateColumnWidth(_filters[c]->label))));
+    _grid->setSelectionMode(QAbstractItemView::NoSelection);
+    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _grid->setContextMenuPolicy(Qt::NoContextMenu);
+    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _grid->setStyleSheet(QStringLiteral(
+        "QTableWidget { border: 1px solid #C3C7CF; gridline-color: #E0E3EA; background: %1; }"
+        "QHeaderView::section { background: %1; border: none; border-bottom: 1px solid #C3C7CF;"
+        " border-right: 1px solid #E0E3EA; padding: 6px 8px; color: %2; }")
+                             .arg(OVColors::surface().name(), OVColors::onSurface().name()));
+    _grid->viewport()->installEventFilter(this);
+    col->addWidget(_grid);
+
+    connect(_apply, &QPushButton::clicked, this, &OVListScreenFilters::apply);
+    connect(_reset, &QPushButton::clicked, this, &OVListScreenFilters::reset);
+    if (_vm)
+        connect(_vm, &ListViewModel::refDataStateChanged, this, &OVListScreenFilters::rebuild);
+    rebuild();
+}
+
+void OVListScreenFilters::rebuild()
+{
+    const RefDataState state = _vm ? _vm->refDataState() : RefDataState::idle;
+    switch (state) {
+    case RefDataState::loading:
+        _grid->setRowCount(0);
+        setOverlay(new OVLoadingIndicator);
+        break;
+    case RefDataState::error: {
+        _grid->setRowCount(0);
+        QPointer<ListViewModel> vm = _vm;
+        auto retry = [vm] {
+            if (vm)
+                vm->refreshList();
+        };
+        setOverlay(_vm && _vm->lastError() ? new OVError(*_vm->lastError(), retry) : new OVError(QString(), retry));
+        break;
+    }
+    case RefDataState::idle:
+        setOverlay(nullptr);
+        buildRow();
+        break;
+    }
+}
+
+namespace {
+
+// The stored value of a filter key in the map under "Filter", as text; nothing
+// when absent or null.
+std::optional<QString> storedValue(const Json &filterMap, const QString &key)
+{
+    const Json *inner = json::find(filterMap, "Filter");
+    if (!inner)
+        return std::nullopt;
+    const Json *v = json::find(*inner, key.toStdString());
+    if (!v)
+        return std::nullopt;
+    return json::textForm(*v);
+}
+
+} // namespace
+
+void OVListScreenFilters::buildRow()
+{
+    _grid->setRowCount(0);
+    _grid->setRowCount(1);
+    if (!_vm)
+        return;
+    for (const auto &f : std::as_const(_filters))
+        if (f->kind() == Filter::Kind::Select) {
+            auto sf = std::static_pointer_cast<SelectFilter>(f);
+            sf->items = _vm->getRefDataItems(sf->refDataKey);
+        }
+
+    const std::shared_ptr<Json> map = _vm->filter();
+    for (int c = 0; c < _filters.size(); ++c) {
+        const auto &f = _filters[c];
+        const std::optional<QString> stored = map ? storedValue(*map, f->key) : std::nullopt;
+        QString shown;
+        if (!stored || stored->isEmpty()) {
+            f->value = std::nullopt;
+        } else if (f->key == u"NameLike") {
+            // The module appends "%" for a starts-with match; the user never typed it.
+            shown = stored->left(stored->size() - 1);
+            f->value = shown;
+        } else if (f->key == u"IncludeDeleted") {
+            shown = _vm->getRefDataDescription(QStringLiteral("IncludeDeleted"), *stored);
+            f->value = stored;
+        } else if (f->kind() == Filter::Kind::Select) {
+            shown = _vm->getRefDataDescription(std::static_pointer_cast<SelectFilter>(f)->refDataKey, *stored);
+            f->value = stored;
+        } else if (f->kind() == Filter::Kind::Date && stored->contains(QLatin1Char('-'))) {
+            shown = Utils::toUIDate(stored->left(10));
+            f->value = stored;
+        } else {
+            shown = *stored;
+            f->value = stored;
+        }
+
+        QWidget *editor = nullptr;
+        switch (f->kind()) {
+        case Filter::Kind::Select: {
+            auto *dd = new OVDropdown;
+            QList<OVDropdownEntry> entries;
+            const auto sf = std::static_pointer_cast<SelectFilter>(f);
+            for (const QString &item : sf->items.value_or(QStringList()))
+                entries.append(OVDropdownEntry{item, item.toLower(), {}});
+            dd->setEntries(entries);
+            if (!shown.isEmpty()) {
+                int found = -1;
+                for (int i = 0; i < entries.size() && found < 0; ++i)
+                    if (entries[i].text == shown)
+                        found = i;
+                if (found >= 0)
+                    dd->setSelectedIndex(found);
+                else
+                    dd->setCustomSelection(shown);
+            }
+            connect(dd, &OVDropdown::chosen, this, [this, c, dd](int index) {
+                setValue(c, index >= 0 ? dd->entries().value(index).text : QString());
+            });
+            editor = dd;
+            break;
+        }
+        case Filter::Kind::Date: {
+            auto *cell = new OVFilterDateCell(std::static_pointer_cast<DateFilter>(f));
+            cell->setText(shown);
+            connect(cell, &OVFilterDateCell::edited, this, [this, c](const QString &t) { setValue(c, t); });
+            editor = cell;
+            break;
+        }
+        case Filter::Kind::Text:
+        case Filter::Kind::DateTime: {
+            auto *edit = new QLineEdit;
+            edit->setFrame(false);
+            edit->setText(shown);
+            edit->setTextMargins(4, 0, 4, 0);
+            connect(edit, &QLineEdit::textEdited, this, [this, c](const QString &t) { setValue(c, t); });
+            editor = edit;
+            break;
+        }
+        }
+        editor->setAccessibleName(f->label);
+        _grid->setCellWidget(0, c, editor);
+    }
+}
+
+void OVListScreenFilters::setValue(int column, const QString &text)
+{
+    if (column < 0 || column >= _filters.size())
+        return;
+    // A cleared cell means "no filter", not an empty text.
+    _filters[column]->value = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QWidget *OVListScreenFilters::cellEditor(int column) const
+{
+    return _grid->rowCount() > 0 ? _grid->cellWidget(0, column) : nullptr;
+}
+
+QString OVListScreenFilters::cellText(int column) const
+{
+    QWidget *w = cellEditor(column);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *d = qobject_cast<OVDropdown *>(w))
+        return d->selectedText();
+    if (auto *dc = qobject_cast<OVFilterDateCell *>(w))
+        return dc->text();
+    return QString();
+}
+
+void OVListScreenFilters::apply()
+{
+    if (_vm)
+        _vm->applyFilter(_filters);
+}
+
+void OVListScreenFilters::reset()
+{
+    for (const auto &f : std::as_const(_filters))
+        f->value = std::nullopt;
+    for (int c = 0; c < _filters.size(); ++c) {
+        QWidget *w = cellEditor(c);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->clear();
+        else if (auto *d = qobject_cast<OVDropdown *>(w))
+            d->setSelectedIndex(-1);
+        else if (auto *dc = qobject_cast<OVFilterDateCell *>(w))
+            dc->setText(QString());
+    }
+    if (!_vm)
+        return;
+    _vm->resetFilter();
+    _vm->refreshList();
+}
+
+void OVListScreenFilters::setOverlay(QWidget *overlay)
+{
+    if (_overlay) {
+        _overlay->hide();
+        _overlay->deleteLater();
+    }
+    _overlay = overlay;
+    if (!overlay)
+        return;
+    overlay->setParent(_grid->viewport());
+    overlay->setGeometry(_grid->viewport()->rect());
+    overlay->show();
+}
+
+bool OVListScreenFilters::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize && _overlay)
+        _overlay->setGeometry(_grid->viewport()->rect());
+    return QWidget::eventFilter(watched, event);
+}

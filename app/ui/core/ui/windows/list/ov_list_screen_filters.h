@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/filter.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcorotask.h>
+
+class ListViewModel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+// The date cell of the filter strip: typed as "dd/MM/yyyy" or picked from a
+// calendar that offers no day after the filter's last date.
+class OVFilterDateCell : public QWidget {
+    Q_OBJECT
+public:
+    OVFilterDateCell(std::shared_ptr<DateFilter> filter, QWidget *parent = nullptr);
+    QLineEdit *lineEdit() const { return _edit; }
+    QToolButton *calendarButton() const { return _button; }
+    QString text() const;
+    void setText(const QString &text);
+    // Opens the calendar; the chosen day is written as the cell's text.
+    QCoro::Task<> pick();
+
+Q_SIGNALS:
+    void edited(const QString &text);
+
+private:
+    std::shared_ptr<DateFilter> _filter;
+    QLineEdit *_edit;
+    QToolButton *_button;
+};
+
+// The one-row filter strip of the older list pages: "Φίλτρα" with the apply and
+// reset buttons, over a grid of one column per filter. The grid follows the
+// reference data's state: a spinner while it loads, the error view after a
+// failure, otherwise one editable row filled from the view model's filter map.
+// What the user enters goes into the filters' values.
+class OVListScreenFilters : public QWidget {
+    Q_OBJECT
+public:
+    OVListScreenFilters(ListViewModel *viewModel, FilterList filters, QWidget *parent = nullptr);
+
+    const FilterList &filters() const { return _filters; }
+    QTableWidget *grid() const { return _grid; }
+    QPushButton *applyButton() const { return _apply; }
+    QPushButton *resetButton() const { return _reset; }
+    // The editor of a column's cell (QLineEdit, OVDropdown or OVFilterDateCell),
+    // null while the row is not shown.
+    QWidget *cellEditor(int column) const;
+    // What a column's cell shows, "" while the row is not shown.
+    QString cellText(int column) const;
+    // The spinner or error view over the grid, or null while the row is shown.
+    QWidget *stateOverlay() const { return _overlay; }
+
+    // "Εφαρμογή φίλτρων".
+    void apply();
+    // "Διαγραφή φίλτρων": every value and cell emptied, the module's default
+    // filter restored, and the list reloaded.
+    void reset();
+
+    static constexpr int kBoxHeight = 108;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void buildRow();
+    void setOverlay(QWidget *overlay);
+    void setValue(int column, const QString &text);
+
+    QPointer<ListViewModel> _vm;
+    FilterList _filters;
+    QTableWidget *_grid;
+    QPushButton *_apply;
+    QPushButton *_reset;
+    QPointer<QWidget> _overlay;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "models/list_field.h"
+#include "utils/json.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class ListViewModel;
+class QTableView;
+
+// The rows of a records grid as the texts its cells show: one text per column,
+// taken from each row map by the column's field (null and missing give "").
+class OVRecordsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit OVRecordsModel(QList<ListField> columns, QObject *parent = nullptr);
+
+    const QList<ListField> &columns() const { return _columns; }
+    int columnOf(const QString &field) const;
+
+    // Replaces every row.
+    void setRows(const QList<Json> &rows);
+    void clear();
+    void setTooltips(bool on) { _tooltips = on; }
+
+    QString cellText(int row, int column) const;
+    // The text a row shows under field, "" when there is no such column or row.
+    QString cellText(int row, const QString &field) const;
+
+    // How a row value becomes a cell's text.
+    static QString cellTextOf(const Json &value);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QList<ListField> _columns;
+    std::vector<QString> _cells; // row-major, rows × columns
+    int _rowCount = 0;
+    bool _tooltips = true;
+};
+
+// The records grid of a list page: the module's columns, read-only, each cell
+// one line cut with an ellipsis and its whole text as tooltip. It follows the
+// view model's row state: a spinner while loading, the error view (with a
+// retry) after a failure, otherwise the rows of the last load or "Δεν
+// υπάρχουν αποτελέσματα".
+class OVRecordsGrid : public QWidget {
+    Q_OBJECT
+public:
+    enum class OpenOn { DoubleClick, SingleClick };
+
+    // rows gives the view model's rows of the last load when they are shown.
+    OVRecordsGrid(ListViewModel *viewModel, QList<ListField> columns, std::function<QList<Json>()> rows,
+                  QWidget *parent = nullptr);
+
+    void setOpenOn(OpenOn openOn) { _openOn = openOn; }
+    void setTooltips(bool on) { _model->setTooltips(on); }
+    // What the error view's retry does; the view model's refreshList by default.
+    void setOnRetry(std::function<void()> onRetry) { _onRetry = std::move(onRetry); }
+
+    // Makes the first row whose field shows value the current one and scrolls
+    // to it. Returns whether there was one.
+    bool selectRow(const QString &field, const QString &value);
+
+    QTableView *view() const { return _view; }
+    OVRecordsModel *model() const { return _model; }
+    // What lies where the rows would be (spinner, error view or the
+    // "no results" text), or null while rows are shown.
+    QWidget *stateOverlay() const { return _overlay; }
+
+    static const QString kNoResults;
+
+Q_SIGNALS:
+    // The rows of a load are shown.
+    void loaded();
+    // The user opened a row (by double click, or single click where set).
+    void openRequested(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void setOverlay(QWidget *overlay);
+    void placeOverlay();
+
+    QPointer<ListViewModel> _vm;
+    std::function<QList<Json>()> _rows;
+    std::function<void()> _onRetry;
+    OpenOn _openOn = OpenOn::DoubleClick;
+    QTableView *_view;
+    OVRecordsModel *_model;
+    QPointer<QWidget> _overlay;
+};

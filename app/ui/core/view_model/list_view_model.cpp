@@ -1,0 +1,99 @@
+#include "ui/core/view_model/list_view_model.h"
+
+#include <QtGlobal>
+
+ListViewModel::ListViewModel(QObject *parent) : QObject(parent) {}
+
+ListViewModel::~ListViewModel() = default;
+
+void ListViewModel::setListRecordsState(ListRecordsState state)
+{
+    if (state == _listRecordsState)
+        return;
+    _listRecordsState = state;
+    Q_EMIT listRecordsStateChanged(state);
+}
+
+void ListViewModel::setRefDataState(RefDataState state)
+{
+    if (state == _refDataState)
+        return;
+    _refDataState = state;
+    Q_EMIT refDataStateChanged(state);
+}
+
+void ListViewModel::setPageStats(const PageStats &stats)
+{
+    _pageStats = stats;
+    Q_EMIT pageStatsChanged(_pageStats);
+}
+
+std::shared_ptr<Json> ListViewModel::defaultFilter()
+{
+    if (!_defaultFilter)
+        _defaultFilter = std::make_shared<Json>(getDefaultFilter());
+    return _defaultFilter;
+}
+
+void ListViewModel::setDefaultFilter(std::shared_ptr<Json> map)
+{
+    _defaultFilter = std::move(map);
+}
+
+std::shared_ptr<Json> ListViewModel::filter()
+{
+    if (!_filter)
+        _filter = defaultFilter();
+    return _filter;
+}
+
+void ListViewModel::setFilter(std::shared_ptr<Json> map)
+{
+    _filter = std::move(map);
+    Q_EMIT filterChanged();
+}
+
+qint64 ListViewModel::lastPageNumber() const
+{
+    // A reply without page count leaves 0 pages; paging must never ask for page 0.
+    return qMax<qint64>(1, _pageStats.totalPages);
+}
+
+void ListViewModel::firstPage()
+{
+    setPageStats(_pageStats.copyWith(1));
+    refreshList();
+}
+
+void ListViewModel::lastPage()
+{
+    setPageStats(_pageStats.copyWith(lastPageNumber()));
+    refreshList();
+}
+
+void ListViewModel::nextPage()
+{
+    const qint64 last = lastPageNumber();
+    setPageStats(_pageStats.copyWith(_pageStats.currentPage >= last ? 1 : _pageStats.currentPage + 1));
+    refreshList();
+}
+
+void ListViewModel::previousPage()
+{
+    const qint64 last = lastPageNumber();
+    setPageStats(_pageStats.copyWith(_pageStats.currentPage <= 1 ? last : qMin(last, _pageStats.currentPage - 1)));
+    refreshList();
+}
+
+void ListViewModel::setRecordsPerPage(qint64 n)
+{
+    setPageStats(_pageStats.copyWith(std::nullopt, std::nullopt, std::nullopt, n >= 1 ? n : _pageStats.recordsPerPage));
+    refreshList();
+}
+
+void ListViewModel::resetFilter()
+{
+    setFilter(std::make_shared<Json>(getDefaultFilter()));
+}
+
+void ListViewModel::applyFilter(const FilterList &) {}

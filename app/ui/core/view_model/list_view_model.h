@@ -1,0 +1,99 @@
+#pragma once
+
+#include "models/filter.h"
+#include "models/page_stats.h"
+#include "models/state.h"
+#include "utils/json.h"
+#include "utils/result.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The base of every grid module's list view model: the request filter map, the
+// page statistics, the load states of the rows and of the reference data, and
+// the last load failure. Paging changes the statistics and asks the module to
+// reload; everything module-specific is left to the five virtual operations.
+//
+// The state holders notify through their own signals (the grid follows the
+// rows' state, the filter strip the reference data's, the footer the page
+// statistics); changed() is the view model's own notification.
+class ListViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ListViewModel(QObject *parent = nullptr);
+    ~ListViewModel() override;
+
+    // ---- state holders ----
+    ListRecordsState listRecordsState() const { return _listRecordsState; }
+    // Notifies only when the state differs.
+    void setListRecordsState(ListRecordsState state);
+    RefDataState refDataState() const { return _refDataState; }
+    void setRefDataState(RefDataState state);
+    const PageStats &pageStats() const { return _pageStats; }
+    // Always notifies: a new record is a new value.
+    void setPageStats(const PageStats &stats);
+
+    // The map getDefaultFilter gave at the first read, kept from then on.
+    std::shared_ptr<Json> defaultFilter();
+    void setDefaultFilter(std::shared_ptr<Json> map);
+    // The request filter map; at first the very map of defaultFilter (so an
+    // in-place change is seen through both until filter is given another map).
+    std::shared_ptr<Json> filter();
+    // Always notifies.
+    void setFilter(std::shared_ptr<Json> map);
+
+    const std::optional<Error> &lastError() const { return _lastError; }
+    void setLastError(std::optional<Error> error) { _lastError = std::move(error); }
+    // The text the grids and the filter strip show for the last failure.
+    QString lastErrorText() const { return _lastError ? _lastError->toString() : QString(); }
+
+    // ---- paging: each sets new statistics, then refreshList ----
+    void firstPage();
+    void lastPage();
+    // From the last page to the first.
+    void nextPage();
+    // From the first page to the last.
+    void previousPage();
+    // Keeps the current page. A size below 1 keeps the current size.
+    void setRecordsPerPage(qint64 n);
+
+    // A fresh default filter map; no reload, and changed() is not emitted.
+    void resetFilter();
+
+    // ---- what every module provides ----
+    // A new map on every call: the module's first request filter.
+    virtual Json getDefaultFilter() = 0;
+    // Puts the paging values into the request and starts the list load
+    // without waiting for it.
+    virtual void refreshList() = 0;
+    // Merges the rows' values into the filter map and reloads. Modules whose
+    // panels apply filters otherwise keep this empty body.
+    virtual void applyFilter(const FilterList &filters);
+    // The descriptions a choice filter offers; empty for an unknown list.
+    virtual QStringList getRefDataItems(const QString &refDataKey) = 0;
+    // The description that stands for a stored code; "" for an empty code.
+    virtual QString getRefDataDescription(const QString &refDataKey, const QString &code) = 0;
+
+    void notifyListeners() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+    void listRecordsStateChanged(ListRecordsState state);
+    void refDataStateChanged(RefDataState state);
+    void pageStatsChanged(const PageStats &stats);
+    void filterChanged();
+
+private:
+    // The page count used by paging: a list of no pages still has page 1.
+    qint64 lastPageNumber() const;
+
+    ListRecordsState _listRecordsState = ListRecordsState::idle;
+    RefDataState _refDataState = RefDataState::idle;
+    PageStats _pageStats;
+    std::shared_ptr<Json> _defaultFilter;
+    std::shared_ptr<Json> _filter;
+    std::optional<Error> _lastError;
+};
