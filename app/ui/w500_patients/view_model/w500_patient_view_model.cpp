@@ -1,0 +1,362 @@
+#include "ui/w500_patients/view_model/w500_patient_view_model.h"
+
+#include "models/patient/patient_list.h"
+#include "models/patient/patient_response.h"
+#include "registry.h"
+#include "repositories/city_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
+#include "ui/core/widgets/ov_error.h"
+#include "utils/utils.h"
+
+#include <QRegularExpression>
+#include <qcorosignal.h>
+
+namespace {
+
+template <typename T>
+QList<Enum> asItems(const QList<T> &records)
+{
+    QList<Enum> out;
+    out.reserve(records.size());
+    for (const T &r : records)
+        out.append(Enum(r.name.value_or(QString()), r.pk ? std::optional<Json>(json::fromText(QString::number(*r.pk)))
+                                                          : std::nullopt));
+    return out;
+}
+
+QString textOf(const Json &record, const char *key)
+{
+    const Json *v = json::find(record, key);
+    return v ? json::textForm(*v).value_or(QString()) : QString();
+}
+
+// An AMKA answer that may replace the typed one: eleven digits, sent as plain
+// text or as a JSON text.
+std::optional<QString> elevenDigits(const QString &reply)
+{
+    QString t = reply.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"'))) {
+        try {
+            const Json parsed = json::parse(t.toUtf8());
+            if (parsed.is_string())
+                t = json::qs(parsed.get<std::string>()).trimmed();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
+    if (!digits.match(t).hasMatch())
+        return std::nullopt;
+    return t;
+}
+
+// The text a card shows for a failed request.
+QString failureText(const Error &error)
+{
+    return OVError::isUpgradeRequired(error) ? Utils::kUpgradeText : error.toString();
+}
+
+} // namespace
+
+W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityRepository,
+                                           std::shared_ptr<DoctorRepository> doctorRepository,
+                                           std::shared_ptr<EnumsRepository> enumsRepository,
+                                           std::shared_ptr<InsuranceRepository> insuranceRepository,
+                                           std::shared_ptr<InsurerRepository> insurerRepository,
+                                           std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
+    : QObject(parent), loadPatient(new Command0<Unit>([this] { return _loadPatient(); }, this)),
+      storePatient(new Command0<Json>([this] { return _storePatient(); }, this)),
+      _cityRepository(std::move(cityRepository)), _doctorRepository(std::move(doctorRepository)),
+      _enumsRepository(std::move(enumsRepository)), _insuranceRepository(std::move(insuranceRepository)),
+      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository))
+{
+}
+
+W500PatientViewModel::~W500PatientViewModel() = default;
+
+std::shared_ptr<W500PatientViewModel> W500PatientViewModel::fromRegistry(Registry &r)
+{
+    return std::make_shared<W500PatientViewModel>(r.get<CityRepository>(), r.get<DoctorRepository>(),
+                                                  r.get<EnumsRepository>(), r.get<InsuranceRepository>(),
+                                                  r.get<InsurerRepository>(), r.get<PatientsRepository>());
+}
+
+DetailFieldList W500PatientViewModel::fields()
+{
+    auto text = [](const char *label, const char *key, bool readOnly = false, bool required = false,
+                   std::optional<QString> fn = std::nullopt) {
+        return std::make_shared<TextDetailField>(QString::fromUtf8(label), QString::fromLatin1(key), readOnly, required, fn);
+    };
+    auto select = [](const char *label, const char *key, const char *list, bool required = false) {
+        return std::make_shared<SelectDetailField>(QString::fromUtf8(label), QString::fromLatin1(key),
+                                                   QString::fromLatin1(list), false, required);
+    };
+    auto date = [](const char *label, const char *key, bool required) {
+        return std::make_shared<DateDetailField>(QString::fromUtf8(label), QString::fromLatin1(key), false, required);
+    };
+    return DetailFieldList{
+        text("Patient", "Patient", true),
+        text("Ονοματεπώνυμο ασθενή", "PatientName", false, true),
+        select("Φύλο", "GenderId", "Gender", true),
+        date("Ημ.γέννησης", "DOB", true),
+        text("Ηλικία", "Age", true),
+        text("ΑΜΚΑ", "AMKA", false, false, QStringLiteral("fnAMKA")),
+        select("Αλλοδαπός", "IsForeignerId", "YesNo"),
+        text("Ονοματεπώνυμο πατέρα", "FatherName"),
+        text("Ονοματεπώνυμο μητέρας", "MotherName"),
+        select("Κύρια ιδ. ασφάλιση", "PrimaryInsuranceId", "Insurance"),
+        select("Δευτερεύουσα ασφάλιση", "SecondaryInsuranceId", "Insurance"),
+        text("Κινητό μητέρας", "MotherMobile"),
+        text("Email μητέρας", "MotherEmail"),
+        text("Κινητό πατέρα", "FatherMobile"),
+        text("Email πατέρα", "FatherEmail"),
+        select("Οικογενειακή κατάσταση", "FamilyStatusId", "FamilyStatus"),
+        text("Διεύθυνση", "Address"),
+        select("Περιοχή", "CityId", "City", true),
+        text("Σταθερό τηλέφωνο οικίας", "Phone"),
+        select("Πραγματική σύσταση", "AttendanceId", "Attendance"),
+        select("Πραγματικός πρώτος συστήσας", "RecommenderDoctorId", "Doctor"),
+        select("Πρώτος συστήσας στο ΝΠΣ", "SystemRecommenderDoctorId", "Doctor"),
+        select("Οικογενειακός παιδίατρος", "FamilyDoctorId", "Doctor"),
+        select("Ασφαλιστής", "InsurerId", "Insurer"),
+        text("Δημιουργία εγγραφής από", "CreatedBy", true),
+        text("Δημιουργία εγγραφής", "CreatedAt", true),
+        text("Καταχώρηση από", "ModifiedBy", true),
+        text("Τελευταία αλλαγή", "ModifiedAt", true),
+        text("Παρατηρήσεις", "Notes"),
+        select("Deleted", "Deleted", "Deleted"),
+    };
+}
+
+Json W500PatientViewModel::_defaultFilter() const
+{
+    Json map = Json::object();
+    map["Top"] = 1;
+    map["Filter"] = Json{{"Patient", patientId ? Json(*patientId) : Json(nullptr)}};
+    map["Options"] = Json{{"IncludeHospCount", 1}, {"IncludeEnumValues", 1}, {"IncludeAge", 1}};
+    return map;
+}
+
+QList<Enum> W500PatientViewModel::enumList(const QString &name) const
+{
+    if (name == u"Attendance")
+        return _attendance;
+    if (name == u"Deleted")
+        return _deleted;
+    if (name == u"FamilyStatus")
+        return _familyStatus;
+    if (name == u"Gender")
+        return _gender;
+    if (name == u"YesNo")
+        return _yesNo;
+    return {};
+}
+
+QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
+{
+    if (refDataKey == u"City")
+        return asItems(_cities);
+    if (refDataKey == u"Doctor")
+        return asItems(_doctors);
+    if (refDataKey == u"Insurance")
+        return asItems(_insurances);
+    if (refDataKey == u"Insurer")
+        return asItems(_insurers);
+    return enumList(refDataKey);
+}
+
+std::optional<Enum> W500PatientViewModel::getItemForValue(const QString &refDataKey, const QString &text) const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    // With two entries of one value the first is shown.
+    for (const Enum &e : getItems(refDataKey))
+        if (e.value && e.valueText() == text)
+            return e;
+    return std::nullopt;
+}
+
+void W500PatientViewModel::updateField(const QString &key, const Json &value)
+{
+    const std::string k = key.toStdString();
+    const Json *old = json::find(record, k);
+    if (old && *old == value)
+        return;
+    record[k] = value;
+    Q_EMIT changed();
+}
+
+void W500PatientViewModel::refresh()
+{
+    if (!patientId && _loaded)
+        return;
+    loadPatient->clearResult();
+    loadPatient->execute();
+}
+
+void W500PatientViewModel::clear()
+{
+    record = Json::object();
+    patientId.reset();
+    _loaded = false;
+    loadPatient->clearResult();
+    loadPatient->execute();
+}
+
+QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
+{
+    // A page closed during the load drops its pointer; this one keeps the
+    // view model until the load has ended.
+    const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
+    auto fail = [this](const Error &error) {
+        _loaded = false;
+        _loadError = error;
+        Q_EMIT changed();
+        return Result<Unit>(error);
+    };
+    try {
+        _loaded = false;
+        _loadError.reset();
+
+        Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(kEnumNames);
+        if (enums.isError())
+            co_return fail(enums.error());
+        const EnumMap &m = enums.value();
+        _attendance = m.value(QStringLiteral("Attendance"));
+        _deleted = m.value(QStringLiteral("Deleted"));
+        _familyStatus = m.value(QStringLiteral("FamilyStatus"));
+        _gender = m.value(QStringLiteral("Gender"));
+        _yesNo = m.value(QStringLiteral("YesNo"));
+
+        Result<QList<City>> cities = co_await _cityRepository->getCitiesForDropdown();
+        if (cities.isError())
+            co_return fail(cities.error());
+        _cities = cities.value();
+        Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
+        if (doctors.isError())
+            co_return fail(doctors.error());
+        _doctors = doctors.value();
+        Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
+        if (insurances.isError())
+            co_return fail(insurances.error());
+        _insurances = insurances.value();
+        Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
+        if (insurers.isError())
+            co_return fail(insurers.error());
+        _insurers = insurers.value();
+
+        if (patientId) {
+            Json request = _defaultFilter();
+            Result<Json> reply = co_await _patientsRepository->getPatient(request);
+            if (reply.isError())
+                co_return fail(reply.error());
+            const GetPatientResponse response = GetPatientResponse::fromJson(reply.value());
+            if (response.data.isEmpty()) {
+                // No such patient: the card must not become a new-patient form.
+                const QString why = response.errors.isEmpty()
+                                        ? QStringLiteral("Δεν βρέθηκε ασθενής με κωδικό %1.").arg(*patientId)
+                                        : response.errors.join(QLatin1Char('\n'));
+                co_return fail(Error(FailureKind::Plain, why));
+            }
+            record = response.data.first().toJson();
+        }
+        _loaded = true;
+        Q_EMIT changed();
+        co_return Result<Unit>(Ok<Unit>{});
+    } catch (...) {
+        co_return fail(Error::fromCurrentException());
+    }
+}
+
+QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
+{
+    const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
+    try {
+        // An AMKA check still running may yet replace the AMKA: save what it answers.
+        while (_runningChecks > 0)
+            co_await qCoro(this, &W500PatientViewModel::checksFinished);
+
+        if (!_loaded) {
+            const Error refused(FailureKind::Plain, kNotLoadedText);
+            storeFailure = kNotLoadedText;
+            Q_EMIT changed();
+            co_return Result<Json>(refused);
+        }
+
+        // A new patient has no "Patient" yet: the match is null.
+        const Json *id = json::find(record, "Patient");
+        Json body = Json::object();
+        body["Match"] = Json{{"Patient", id ? *id : Json(nullptr)}};
+        body["Data"] = record;
+        body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
+        Result<Json> reply = co_await _patientsRepository->storePatient(body);
+        // The service copies the foreigner flag into the data it sends; the
+        // record is that data, so it gains the key too.
+        if (const Json *copied = json::find(body["Data"], "PatientIsForeignerId"))
+            record["PatientIsForeignerId"] = *copied;
+        if (reply.isError()) {
+            // The typed values stay; the card says why nothing was saved.
+            storeFailure = failureText(reply.error());
+            Q_EMIT changed();
+            co_return reply;
+        }
+        storeMessages.clear();
+        storeFailure.reset();
+        const Json &obj = reply.value();
+        const QString code = textOf(obj, "ResultCode");
+        const Json *data = json::find(obj, "Data");
+        if ((code == u"1" || code == u"2" || code == u"3") && data) {
+            if (data->is_array() && !data->empty() && (*data)[0].is_object())
+                record = (*data)[0];
+        } else {
+            const Json *errors = json::find(obj, "Errors");
+            if (errors && errors->is_array())
+                for (const Json &e : *errors)
+                    storeMessages << json::textForm(e).value_or(QString());
+            if (storeMessages.isEmpty())
+                storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
+        }
+        Q_EMIT changed();
+        co_return reply;
+    } catch (...) {
+        const Error e = Error::fromCurrentException();
+        storeFailure = failureText(e);
+        Q_EMIT changed();
+        co_return Result<Json>(e);
+    }
+}
+
+QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::optional<QString> fn, QString text)
+{
+    if (!fn || text.isEmpty() || *fn != u"fnAMKA")
+        co_return text;
+    // A foreigner's AMKA is not checked.
+    const Json *foreigner = json::find(record, "IsForeignerId");
+    if (foreigner && ((foreigner->is_string() && foreigner->get<std::string>() == "1")
+                      || (foreigner->is_number_integer() && foreigner->get<long long>() == 1)))
+        co_return std::nullopt;
+
+    const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
+    QPointer<W500PatientViewModel> self(this);
+    ++_runningChecks;
+    std::optional<QString> answer;
+    try {
+        AmkaFnRequest request{text, textOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
+        Result<QString> reply = co_await _patientsRepository->callAmkaFn(request);
+        if (reply.isOk())
+            answer = elevenDigits(reply.value());
+    } catch (...) {
+        answer.reset();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (answer)
+        updateField(QStringLiteral("AMKA"), json::fromText(*answer));
+    if (--_runningChecks == 0)
+        Q_EMIT checksFinished();
+    co_return answer;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "models/city/city.h"
+#include "models/detail_field.h"
+#include "models/doctor/doctor.h"
+#include "models/enums/enum.h"
+#include "models/insurance/insurance.h"
+#include "models/insurer/insurer.h"
+#include "utils/command.h"
+#include "utils/json.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CityRepository;
+class DoctorRepository;
+class EnumsRepository;
+class InsuranceRepository;
+class InsurerRepository;
+class PatientsRepository;
+class Registry;
+
+// One opening of the patient card: the reference lists of its choices, the
+// record being edited, and its load, save and AMKA check. Owned by its page
+// (through a shared pointer, so that a load or save still running when the
+// page closes finishes on a live object and is then dropped).
+class W500PatientViewModel : public QObject, public std::enable_shared_from_this<W500PatientViewModel> {
+    Q_OBJECT
+public:
+    W500PatientViewModel(std::shared_ptr<CityRepository> cityRepository, std::shared_ptr<DoctorRepository> doctorRepository,
+                         std::shared_ptr<EnumsRepository> enumsRepository,
+                         std::shared_ptr<InsuranceRepository> insuranceRepository,
+                         std::shared_ptr<InsurerRepository> insurerRepository,
+                         std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent = nullptr);
+    ~W500PatientViewModel() override;
+
+    // A card made with the registry's repositories.
+    static std::shared_ptr<W500PatientViewModel> fromRegistry(Registry &registry);
+
+    // Reference data, then the patient when patientId is set.
+    Command0<Unit> *const loadPatient;
+    // Saves record; Ok carries the reply.
+    Command0<Json> *const storePatient;
+
+    // The patient to load; none for a new patient.
+    std::optional<qint64> patientId;
+    // The patient being edited, as a map of the patient row's keys.
+    Json record = Json::object();
+    // The "Errors" of the last save reply that was not a success.
+    QStringList storeMessages;
+    // Why the last save did not happen or failed when the reply held no
+    // "Errors" to show (request failure, refusal, unreadable reply).
+    std::optional<QString> storeFailure;
+
+    // Whether the last load ended well. Until one has, the card is not saved:
+    // a save over a record that never loaded would create a second patient.
+    bool isLoaded() const { return _loaded; }
+    // The failure of the last load, if it failed.
+    const std::optional<Error> &loadError() const { return _loadError; }
+
+    // {"Top": 1, "Filter": {"Patient": id}, "Options": {...}}
+    Json _defaultFilter() const;
+
+    // The text that should replace a field's text after its check, or nothing.
+    // For "fnAMKA" only an 11-digit answer replaces the AMKA (and is stored
+    // in record at once, so that a save waiting for the check sends it).
+    QCoro::Task<std::optional<QString>> sanitizeField(std::optional<QString> fn, QString text);
+    // Checks still running; a save waits for them.
+    int runningChecks() const { return _runningChecks; }
+
+    // The choices of a select field.
+    QList<Enum> getItems(const QString &refDataKey) const;
+    // The choice whose value is text, or nothing.
+    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &text) const;
+    // Stores value under key when it differs, and notifies.
+    void updateField(const QString &key, const Json &value);
+    // Loads again: the patient when there is one, or (after a failed load) the
+    // reference data of a new card.
+    void refresh();
+    // An empty new-patient form; reloads the reference data.
+    void clear();
+
+    const QList<City> &cities() const { return _cities; }
+    const QList<Doctor> &doctors() const { return _doctors; }
+    const QList<Insurance> &insurances() const { return _insurances; }
+    const QList<Insurer> &insurers() const { return _insurers; }
+
+    // The card's 30 fields, in order.
+    static DetailFieldList fields();
+
+    static inline const QString kEnumNames = QStringLiteral("Attendance,Deleted,Gender,FamilyStatus,YesNo");
+    static inline const QString kNotLoadedText =
+        QStringLiteral("Τα στοιχεία του ασθενή δεν φορτώθηκαν. Η αποθήκευση δεν είναι δυνατή πριν φορτωθούν.");
+    static inline const QString kNotSavedText = QStringLiteral("Η αποθήκευση δεν ολοκληρώθηκε.");
+
+Q_SIGNALS:
+    void changed();
+    void checksFinished();
+
+private:
+    QCoro::Task<Result<Unit>> _loadPatient();
+    QCoro::Task<Result<Json>> _storePatient();
+    QList<Enum> enumList(const QString &name) const;
+
+    std::shared_ptr<CityRepository> _cityRepository;
+    std::shared_ptr<DoctorRepository> _doctorRepository;
+    std::shared_ptr<EnumsRepository> _enumsRepository;
+    std::shared_ptr<InsuranceRepository> _insuranceRepository;
+    std::shared_ptr<InsurerRepository> _insurerRepository;
+    std::shared_ptr<PatientsRepository> _patientsRepository;
+
+    QList<City> _cities;
+    QList<Doctor> _doctors;
+    QList<Insurance> _insurances;
+    QList<Insurer> _insurers;
+    QList<Enum> _attendance;
+    QList<Enum> _deleted;
+    QList<Enum> _familyStatus;
+    QList<Enum> _gender;
+    QList<Enum> _yesNo;
+
+    bool _loaded = false;
+    std::optional<Error> _loadError;
+    int _runningChecks = 0;
+};

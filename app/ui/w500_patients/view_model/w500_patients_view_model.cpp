@@ -1,0 +1,292 @@
+#include "ui/w500_patients/view_model/w500_patients_view_model.h"
+
+#include "repositories/city_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
+#include "ui/core/widgets/ov_error.h"
+
+namespace {
+
+// Every enumeration offers "no choice" first, even when the backend sent none.
+QList<Enum> withEmptyEntry(QList<Enum> items)
+{
+    items.prepend(Enum(QString(QLatin1String("")), Json("")));
+    return items;
+}
+
+// A lookup list gets an empty first entry unless it is empty or already has one.
+template <typename T>
+QList<T> withEmptyName(QList<T> items)
+{
+    if (!items.isEmpty() && items.first().name != QString(QLatin1String("")))
+        items.prepend(T(std::nullopt, QString(QLatin1String(""))));
+    return items;
+}
+
+template <typename T>
+QStringList namesOf(const QList<T> &items)
+{
+    QStringList out;
+    out.reserve(items.size());
+    for (const T &i : items)
+        out << i.name.value_or(QString());
+    return out;
+}
+
+template <typename T>
+QString nameForKey(const QList<T> &items, const QString &code)
+{
+    for (const T &i : items)
+        if (i.pk && QString::number(*i.pk) == code)
+            return i.name.value_or(QString());
+    return QString();
+}
+
+// The key of the first entry with that name, as decimal text.
+template <typename T>
+std::optional<QString> keyForName(const QList<T> &items, const QString &name)
+{
+    for (const T &i : items)
+        if (i.pk && i.name && *i.name == name)
+            return QString::number(*i.pk);
+    return std::nullopt;
+}
+
+bool isEnumName(const QString &name)
+{
+    return name == u"Attendance" || name == u"Deleted" || name == u"IncludeDeleted" || name == u"FamilyStatus"
+           || name == u"Gender";
+}
+
+} // namespace
+
+W500PatientsViewModel::W500PatientsViewModel(std::shared_ptr<CityRepository> cityRepository,
+                                             std::shared_ptr<DoctorRepository> doctorRepository,
+                                             std::shared_ptr<EnumsRepository> enumsRepository,
+                                             std::shared_ptr<InsuranceRepository> insuranceRepository,
+                                             std::shared_ptr<InsurerRepository> insurerRepository,
+                                             std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
+    : ListViewModel(parent), loadList(new Command0<PatientList>([this] { return _loadList(); }, this)),
+      accountSync(new Command0<Unit>([this] { return _accountSync(); }, this)),
+      actionState(new ActionStateNotifier(ActionState::idle, this)), _cityRepository(std::move(cityRepository)),
+      _doctorRepository(std::move(doctorRepository)), _enumsRepository(std::move(enumsRepository)),
+      _insuranceRepository(std::move(insuranceRepository)), _insurerRepository(std::move(insurerRepository)),
+      _patientsRepository(std::move(patientsRepository))
+{
+}
+
+W500PatientsViewModel::~W500PatientsViewModel() = default;
+
+QList<Enum> W500PatientsViewModel::enumList(const QString &name) const
+{
+    if (name == u"Attendance")
+        return _attendance;
+    if (name == u"Deleted")
+        return _deleted;
+    if (name == u"IncludeDeleted")
+        return _includeDeleted;
+    if (name == u"FamilyStatus")
+        return _familyStatus;
+    if (name == u"Gender")
+        return _gender;
+    return {};
+}
+
+Json W500PatientsViewModel::getDefaultFilter()
+{
+    Json map = Json::object();
+    map["OrderBy"] = "Patient DESC";
+    map["PageKey"] = pageStats().currentPage;
+    map["PageMaxSize"] = pageStats().recordsPerPage;
+    map["Filter"] = Json::object();
+    map["Options"] = Json{{"IncludeHospCount", 1}, {"IncludeEnumValues", 1}, {"IncludeAge", 1}};
+    return map;
+}
+
+void W500PatientsViewModel::refreshList()
+{
+    const std::shared_ptr<Json> map = filter();
+    (*map)["PageKey"] = pageStats().currentPage;
+    (*map)["PageMaxSize"] = pageStats().recordsPerPage;
+    loadList->clearResult();
+    loadList->execute();
+}
+
+Json W500PatientsViewModel::codeFor(const QString &refDataKey, const QString &text) const
+{
+    if (isEnumName(refDataKey)) {
+        for (const Enum &e : enumList(refDataKey))
+            if (e.description && *e.description == text && e.value)
+                return *e.value;
+        return json::fromText(text);
+    }
+    std::optional<QString> key;
+    if (refDataKey == u"City")
+        key = keyForName(_cities, text);
+    else if (refDataKey == u"Doctor")
+        key = keyForName(_doctors, text);
+    else if (refDataKey == u"Insurance")
+        key = keyForName(_insurances, text);
+    else if (refDataKey == u"Insurer")
+        key = keyForName(_insurers, text);
+    return json::fromText(key.value_or(text));
+}
+
+void W500PatientsViewModel::applyFilter(const FilterList &filters)
+{
+    const std::shared_ptr<Json> map = filter();
+    if (!(*map)["Filter"].is_object())
+        (*map)["Filter"] = Json::object();
+    Json &inner = (*map)["Filter"];
+    for (const auto &f : filters) {
+        Json value(nullptr);
+        if (f->value && !f->value->isEmpty()) {
+            const QString &text = *f->value;
+            if (f->key == u"NameLike")
+                value = json::fromText(text + QLatin1Char('%'));
+            else if (f->key == u"IncludeDeleted")
+                value = codeFor(QStringLiteral("IncludeDeleted"), text);
+            else if (f->kind() == Filter::Kind::Select)
+                value = codeFor(std::static_pointer_cast<SelectFilter>(f)->refDataKey, text);
+            else
+                value = json::fromText(text);
+        }
+        // A cleared filter stays in the map as an explicit null.
+        inner[f->key.toStdString()] = std::move(value);
+    }
+    refreshList();
+}
+
+QStringList W500PatientsViewModel::getRefDataItems(const QString &refDataKey)
+{
+    if (isEnumName(refDataKey)) {
+        QStringList out;
+        for (const Enum &e : enumList(refDataKey))
+            out << e.description.value_or(QString());
+        return out;
+    }
+    if (refDataKey == u"City")
+        return namesOf(_cities);
+    if (refDataKey == u"Doctor")
+        return namesOf(_doctors);
+    if (refDataKey == u"Insurance")
+        return namesOf(_insurances);
+    if (refDataKey == u"Insurer")
+        return namesOf(_insurers);
+    return {};
+}
+
+QString W500PatientsViewModel::getRefDataDescription(const QString &refDataKey, const QString &code)
+{
+    if (isEnumName(refDataKey)) {
+        if (code.isEmpty())
+            return QString();
+        for (const Enum &e : enumList(refDataKey))
+            if (e.value && e.valueText() == code)
+                return e.description.value_or(QString());
+        return QString();
+    }
+    if (refDataKey == u"City")
+        return nameForKey(_cities, code);
+    if (refDataKey == u"Doctor")
+        return nameForKey(_doctors, code);
+    if (refDataKey == u"Insurance")
+        return nameForKey(_insurances, code);
+    if (refDataKey == u"Insurer")
+        return nameForKey(_insurers, code);
+    return code;
+}
+
+Result<PatientList> W500PatientsViewModel::fail(const Error &error)
+{
+    setLastError(error);
+    setListRecordsState(ListRecordsState::error);
+    setRefDataState(RefDataState::error);
+    notifyListeners();
+    return Result<PatientList>(error);
+}
+
+QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
+{
+    try {
+        setListRecordsState(ListRecordsState::loading);
+        setRefDataState(RefDataState::loading);
+
+        Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(kEnumNames);
+        if (enums.isError())
+            co_return fail(enums.error());
+        const EnumMap &m = enums.value();
+        _attendance = withEmptyEntry(m.value(QStringLiteral("Attendance")));
+        _deleted = withEmptyEntry(m.value(QStringLiteral("Deleted")));
+        _includeDeleted = withEmptyEntry(m.value(QStringLiteral("IncludeDeleted")));
+        _familyStatus = withEmptyEntry(m.value(QStringLiteral("FamilyStatus")));
+        _gender = withEmptyEntry(m.value(QStringLiteral("Gender")));
+        setLastError(std::nullopt);
+
+        Result<QList<City>> cities = co_await _cityRepository->getCitiesForDropdown();
+        if (cities.isError())
+            co_return fail(cities.error());
+        _cities = withEmptyName(cities.value());
+
+        Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
+        if (doctors.isError())
+            co_return fail(doctors.error());
+        _doctors = withEmptyName(doctors.value());
+
+        Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
+        if (insurances.isError())
+            co_return fail(insurances.error());
+        _insurances = withEmptyName(insurances.value());
+
+        Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
+        if (insurers.isError())
+            co_return fail(insurers.error());
+        _insurers = withEmptyName(insurers.value());
+        setRefDataState(RefDataState::idle);
+
+        // The map itself goes to the service (it adds "ActiveUser" to it); the
+        // local reference keeps it alive should the filter be reset meanwhile.
+        const std::shared_ptr<Json> map = filter();
+        Result<PatientList> page = co_await _patientsRepository->getPatientsList(*map);
+        if (page.isOk()) {
+            const PatientList &list = page.value();
+            setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
+            _rows = list.patients;
+            setLastError(std::nullopt);
+            setListRecordsState(ListRecordsState::idle);
+        } else {
+            setLastError(page.error());
+            setListRecordsState(ListRecordsState::error);
+            setRefDataState(RefDataState::error);
+        }
+        notifyListeners();
+        co_return page;
+    } catch (...) {
+        // Nothing may leave the list loading for ever.
+        co_return fail(Error::fromCurrentException());
+    }
+}
+
+QCoro::Task<Result<Unit>> W500PatientsViewModel::_accountSync()
+{
+    Result<Unit> outcome = Result<Unit>(Error());
+    try {
+        actionState->setValue(ActionState::busy);
+        Result<Unit> r = co_await _patientsRepository->accountSync();
+        outcome = std::move(r);
+    } catch (...) {
+        outcome = Result<Unit>(Error::fromCurrentException());
+    }
+    if (outcome.isOk()) {
+        setLastError(std::nullopt);
+        actionState->setValue(ActionState::idle);
+    } else {
+        setLastError(outcome.error());
+        actionState->setValue(OVError::isUpgradeRequired(outcome.error()) ? ActionState::updateRequired : ActionState::error);
+    }
+    notifyListeners();
+    co_return outcome;
+}

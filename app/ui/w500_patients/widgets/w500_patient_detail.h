@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/detail_field.h"
+#include "models/enums/enum.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class OVBusyOpacity;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class W500PatientViewModel;
+class W500PatientsViewModel;
+
+namespace w500::detail {
+class Toolbar;
+}
+
+// The patient card ("W500 Ασθενής"): the toolbar, a banner for what a save
+// answered, a note when the patient could not be loaded, and the 30 fields
+// of the record. It owns its view model.
+class W500PatientDetail : public QWidget {
+    Q_OBJECT
+public:
+    explicit W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewModel, QWidget *parent = nullptr);
+    ~W500PatientDetail() override;
+
+    std::shared_ptr<W500PatientViewModel> viewModel() const { return _vm; }
+    const DetailFieldList &fields() const { return _fields; }
+    // The editor of a record key (OVTextFormField, ui::OVSelect, ui::OVDatePicker
+    // or OVDisplayField).
+    QWidget *fieldWidget(const QString &key) const { return _widgets.value(key); }
+    w500::detail::Toolbar *toolbar() const { return _toolbar; }
+    QWidget *form() const { return _form; }
+    // The banner of the last save's messages, or null.
+    QFrame *banner() const { return _banner; }
+    QString bannerText() const;
+    // The note of a failed load, or null while there is none.
+    QFrame *loadFailure() const { return _loadFailure; }
+    // The veil over the form while a load or save runs, or null.
+    QWidget *veil() const;
+
+    // "New form", "Save" and "Update", as the toolbar's buttons do.
+    void newForm();
+    void save();
+    void update();
+
+    static inline const QString kTitle = QStringLiteral("W500 Ασθενής");
+    static inline const QString kLoadFailedText = QStringLiteral("Τα στοιχεία του ασθενή δεν φορτώθηκαν.");
+
+private:
+    void refreshFields();
+    void refreshState();
+    void showBanner();
+    void hideBanner();
+
+    std::shared_ptr<W500PatientViewModel> _vm;
+    DetailFieldList _fields;
+    QHash<QString, QWidget *> _widgets;
+    QHash<QString, QList<Enum>> _widgetItems;
+    w500::detail::Toolbar *_toolbar = nullptr;
+    QWidget *_messages = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_form = nullptr;
+    QPointer<QFrame> _banner;
+    QPointer<QFrame> _loadFailure;
+    QPointer<OVBusyOpacity> _veil;
+};
+
+// Opens a card the way every caller does: a new view model with the registry's
+// repositories, its patient id (none for a new patient), its load started,
+// and the page pushed over context's page. Returns the page, or null when
+// there is no navigator.
+W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId);
+
+// The register's way: opens the card, and reloads the list once it closes.
+QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500PatientsViewModel> list,
+                                       std::optional<qint64> patientId);

@@ -1,0 +1,440 @@
+#include "w500_fixture.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/w500_patients/view_model/w500_patient_view_model.h"
+#include "ui/w500_patients/widgets/detail/toolbar.h"
+#include "ui/w500_patients/widgets/w500_patient_detail.h"
+
+#include "../core/kit_test_util.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+std::shared_ptr<W500PatientViewModel> makeCard(W500Backend &b, std::optional<qint64> id)
+{
+    auto vm = std::make_shared<W500PatientViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
+    vm->patientId = id;
+    return vm;
+}
+
+QByteArray detailReply(const Json &row)
+{
+    return QByteArray::fromStdString(Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", Json::array({row})}}.dump());
+}
+
+Json patientRow()
+{
+    Json row = W500Backend::rows(1, 1009)[0];
+    row["IsForeignerId"] = "0";
+    return row;
+}
+
+void waitIdle(W500PatientViewModel &vm)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.loadPatient->running() && !vm.storePatient->running(), 10000);
+}
+
+OVTextFormField *textField(W500PatientDetail &page, const QString &key)
+{
+    return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
+}
+
+void save(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestW500PatientCard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OVTheme::apply(*qApp); }
+    void newCardLoadsOnlyReferenceData();
+    void existingCardShowsTheRecord();
+    void saveOutcomes_data();
+    void saveOutcomes();
+    void requiredFieldsBlockTheSave();
+    void failedLoadSaysSoAndBlocksSaving_data();
+    void failedLoadSaysSoAndBlocksSaving();
+    void amkaHook_data();
+    void amkaHook();
+    void saveWaitsForARunningCheck();
+    void newFormForgetsThePatient();
+    void closingTheCardWhileItLoads();
+};
+
+void TestW500PatientCard::newCardLoadsOnlyReferenceData()
+{
+    W500Backend b;
+    auto vm = makeCard(b, std::nullopt);
+    await(vm->loadPatient->execute());
+    QVERIFY(vm->loadPatient->result()->isOk());
+    QVERIFY(vm->isLoaded());
+    QCOMPARE(b.requestsTo("/patients/detail").size(), size_t(0));
+    QCOMPARE(b.requestsTo(W500Backend::kCardEnumsPath).size(), size_t(1));
+    QVERIFY(vm->record.empty());
+    // The lookups are offered as the backend sent them, keys as decimal text.
+    const QList<Enum> cities = vm->getItems("City");
+    QCOMPARE(cities.size(), 3);
+    QCOMPARE(cities[1].description, std::optional<QString>("Πειραιάς"));
+    QCOMPARE(cities[1].valueText(), QString("31"));
+    QCOMPARE(vm->getItems("YesNo").size(), 2);
+    QVERIFY(!vm->getItemForValue("City", "").has_value());
+    QVERIFY(!vm->getItemForValue("City", "77").has_value());
+    QCOMPARE(vm->getItemForValue("City", "44")->description, std::optional<QString>("Λάρισα"));
+    QVERIFY(vm->getItems("Clinic").isEmpty());
+}
+
+void TestW500PatientCard::existingCardShowsTheRecord()
+{
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    // The page is first shown under its veil.
+    QVERIFY(page->veil());
+    waitIdle(*vm);
+    QTRY_VERIFY(!page->veil());
+    QCOMPARE(QString::fromUtf8(b.requestsTo("/patients/detail").at(0).body),
+             QString(R"({"Top":1,"Filter":{"Patient":1009},"Options":{"IncludeHospCount":1,"IncludeEnumValues":1,"IncludeAge":1},"ActiveUser":"dpapadopoulos"})"));
+    QCOMPARE(qobject_cast<OVDisplayField *>(page->fieldWidget("Patient"))->valueLabel()->text(), QString("1009"));
+    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    auto *gender = qobject_cast<ui::OVSelect *>(page->fieldWidget("GenderId"));
+    QCOMPARE(gender->selectedItem()->description, std::optional<QString>("Άρρεν"));
+    auto *city = qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"));
+    QCOMPARE(city->selectedItem()->description, std::optional<QString>("Αθήνα"));
+    QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("DOB"))->value(), QString("14/02/2016"));
+    QVERIFY(page->form()->isEnabled());
+    QVERIFY(!page->loadFailure());
+    QCOMPARE(page->fields().size(), 30);
+    save(win.window.get(), QStringLiteral("w500_card"));
+}
+
+void TestW500PatientCard::saveOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("replaced");  // the record became the reply's row
+    QTest::addColumn<QString>("banner"); // "" for none
+
+    const Json saved = [] {
+        Json r = patientRow();
+        r["PatientName"] = "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ";
+        r["ModifiedBy"] = "dpapadopoulos";
+        return r;
+    }();
+    auto reply = [&saved](const char *code, Json errors, bool withData) {
+        Json r{{"ResultCode", code}, {"Errors", std::move(errors)}};
+        if (withData)
+            r["Data"] = Json::array({saved});
+        return QByteArray::fromStdString(r.dump());
+    };
+    QTest::newRow("updated") << 200 << reply("2", Json::array(), true) << true << "";
+    QTest::newRow("inserted") << 200 << reply("1", Json::array(), true) << true << "";
+    QTest::newRow("success without rows keeps the card") << 200 << reply("3", Json::array(), false) << false << "";
+    QTest::newRow("refused with errors")
+        << 200 << reply("12", Json::array({"Υπάρχει ήδη ασθενής με το ίδιο όνομα.", "Ελέγξτε το ΑΜΚΑ."}), true) << false
+        << "Υπάρχει ήδη ασθενής με το ίδιο όνομα.\nΕλέγξτε το ΑΜΚΑ.";
+    QTest::newRow("refused without errors") << 200 << reply("0", Json::array(), false) << false
+                                            << "Η αποθήκευση δεν ολοκληρώθηκε. (ResultCode: 0)";
+    QTest::newRow("server failure") << 500 << QByteArray("{}") << false << "Patient API response: 500";
+    QTest::newRow("outdated client") << 412 << QByteArray("{}") << false
+                                     << "Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.";
+    QTest::newRow("unreadable reply") << 200 << QByteArray("not json") << false << "*";
+}
+
+void TestW500PatientCard::saveOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, replaced);
+    QFETCH(QString, banner);
+
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    b.server.on("POST", "/patients", FixtureServer::Reply::json(reply, status));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    waitIdle(*vm);
+
+    // The user edits the name.
+    OVTextFormField *name = textField(*page, "PatientName");
+    QTRY_COMPARE(name->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Παπαδόπουλος Γεώργιος");
+    QCOMPARE(vm->record["PatientName"].get<std::string>(), std::string("Παπαδόπουλος Γεώργιος"));
+
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
+    waitIdle(*vm);
+    const Json sent = bodyJson(b.requestsTo("/patients")[0]);
+    QCOMPARE(QString::fromStdString(sent["Match"].dump()), QString(R"({"Patient":"1009"})"));
+    QCOMPARE(sent["Data"]["PatientName"].get<std::string>(), std::string("Παπαδόπουλος Γεώργιος"));
+    QCOMPARE(sent["Data"]["PatientIsForeignerId"].get<std::string>(), std::string("0"));
+    QCOMPARE(QString::fromStdString(sent["Options"].dump()), QString(R"({"StrictNames":1,"NormalizePhones":1})"));
+    QCOMPARE(sent["ActiveUser"].get<std::string>(), std::string("dpapadopoulos"));
+
+    if (replaced) {
+        QCOMPARE(vm->record["PatientName"].get<std::string>(), std::string("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ"));
+        QTRY_COMPARE(name->text(), QString("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ"));
+    } else {
+        // What the user typed stays.
+        QCOMPARE(vm->record["PatientName"].get<std::string>(), std::string("Παπαδόπουλος Γεώργιος"));
+        QCOMPARE(name->text(), QString("Παπαδόπουλος Γεώργιος"));
+    }
+    if (banner.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!page->banner());
+    } else {
+        // Never shown as success: the card says what went wrong.
+        QTRY_VERIFY(page->banner());
+        save(win.window.get(), QStringLiteral("w500_card_save_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        if (banner != u"*")
+            QCOMPARE(page->bannerText(), banner);
+        else
+            QVERIFY(!page->bannerText().isEmpty());
+        // "Κατάλαβα" hides it.
+        auto *ok = page->banner()->findChild<QPushButton *>();
+        QCOMPARE(ok->text(), QString("Κατάλαβα"));
+        ok->click();
+        QVERIFY(!page->banner());
+    }
+}
+
+void TestW500PatientCard::requiredFieldsBlockTheSave()
+{
+    W500Backend b;
+    b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    waitIdle(*vm);
+    page->save();
+    QCOMPARE(textField(*page, "PatientName")->errorText(), QString("Υποχρεωτικό πεδίο"));
+    QCOMPARE(qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->errorText(), QString("Υποχρεωτικό πεδίο"));
+    QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("DOB"))->errorText(), QString("Υποχρεωτικό πεδίο"));
+    QVERIFY(textField(*page, "AMKA")->errorText().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
+
+    // Filled in, a new patient is saved with a null match.
+    vm->updateField("PatientName", "Νέος Ασθενής");
+    vm->updateField("GenderId", "2");
+    vm->updateField("DOB", "01/01/2020");
+    vm->updateField("CityId", "31");
+    page->save();
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
+    QCOMPARE(QString::fromStdString(bodyJson(b.requestsTo("/patients")[0])["Match"].dump()), QString(R"({"Patient":null})"));
+}
+
+void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("detail request") << QByteArray("/patients/detail") << 500 << QByteArray("{}");
+    QTest::newRow("no such patient") << QByteArray("/patients/detail") << 200 << QByteArray(R"({"ResultCode":"0","Data":[]})");
+    QTest::newRow("a lookup") << QByteArray("/insurer/for_dropdown") << 503 << QByteArray("[]");
+}
+
+void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    W500Backend b;
+    b.server.on(failing == "/patients/detail" ? "POST" : "GET", failing, FixtureServer::Reply::json(body, status));
+    b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    waitIdle(*vm);
+
+    QVERIFY(vm->loadPatient->result()->isError());
+    QVERIFY(!vm->isLoaded());
+    QTRY_VERIFY(page->loadFailure());
+    QVERIFY(page->loadFailure()->isVisibleTo(page));
+    QVERIFY(!page->form()->isEnabled());
+    QVERIFY(!page->toolbar()->saveButton()->isEnabled());
+    save(win.window.get(), QStringLiteral("w500_card_load_failed_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    // Even when asked directly, nothing is sent: it would create a second patient.
+    await(vm->storePatient->execute());
+    QVERIFY(vm->storePatient->result()->isError());
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
+    QCOMPARE(vm->patientId, std::optional<qint64>(1009));
+
+    // "Update" tries again; once the load succeeds the card is usable.
+    b.server.on("GET", "/insurer/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"101","name":"ΕΟΠΥΥ"}])"));
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    QTest::mouseClick(page->toolbar()->updateButton(), Qt::LeftButton);
+    waitIdle(*vm);
+    QVERIFY(vm->isLoaded());
+    QTRY_VERIFY(!page->loadFailure());
+    QVERIFY(page->form()->isEnabled());
+    QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::amkaHook_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("foreigner");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("answer replaces") << "1402160012" << "0" << 200 << QByteArray("14021600123") << true << "14021600123";
+    QTest::newRow("answer as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"01402160012\"") << true << "01402160012";
+    QTest::newRow("answer not 11 digits") << "1402160012" << "0" << 200 << QByteArray("Μη έγκυρο ΑΜΚΑ") << true << "1402160012";
+    QTest::newRow("empty answer") << "1402160012" << "0" << 200 << QByteArray("") << true << "1402160012";
+    QTest::newRow("failed check") << "1402160012" << "0" << 500 << QByteArray("") << true << "1402160012";
+    QTest::newRow("foreigner is not checked") << "1402160012" << "1" << 200 << QByteArray("14021600123") << false << "1402160012";
+    QTest::newRow("empty is not checked") << "" << "0" << 200 << QByteArray("14021600123") << false << "";
+}
+
+void TestW500PatientCard::amkaHook()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, foreigner);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, asked);
+    QFETCH(QString, after);
+
+    W500Backend b;
+    Json row = patientRow();
+    row["IsForeignerId"] = foreigner.toStdString();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text(reply, "text/plain; charset=utf-8", status));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    waitIdle(*vm);
+
+    OVTextFormField *amka = textField(*page, "AMKA");
+    QTest::keyClicks(amka->lineEdit(), typed);
+    // Leaving the field runs the check.
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(amka->lineEdit(), &leave);
+    if (asked) {
+        QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/validate_amka").size(), size_t(1), 10000);
+        QCOMPARE(QString::fromUtf8(b.requestsTo("/patients/validate_amka")[0].body),
+                 QString(R"({"AMKA":"%1","DOB":"14/02/2016","DOBFormat":"dd/MM/yyyy"})").arg(typed));
+        QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking(), 10000);
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(b.requestsTo("/patients/validate_amka").size(), size_t(0));
+    }
+    QCOMPARE(amka->text(), after);
+    QCOMPARE(vm->record["AMKA"].get<std::string>(), after.toStdString());
+}
+
+void TestW500PatientCard::saveWaitsForARunningCheck()
+{
+    W500Backend b;
+    Json row = patientRow();
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    FixtureServer::Reply slow = FixtureServer::Reply::text("01402160012", "text/plain", 200);
+    slow.delayMs = 400;
+    b.server.on("POST", "/patients/validate_amka", slow);
+    b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"2","Data":[]})"));
+    auto vm = makeCard(b, 1009);
+    await(vm->loadPatient->execute());
+
+    auto check = vm->sanitizeField(QStringLiteral("fnAMKA"), QStringLiteral("1402160012"));
+    QCOMPARE(vm->runningChecks(), 1);
+    vm->storePatient->execute();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->storePatient->running(), 10000);
+    const auto saves = b.requestsTo("/patients");
+    QCOMPARE(saves.size(), size_t(1));
+    // Sent after the check answered, with its answer.
+    QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"].get<std::string>(), std::string("01402160012"));
+    const auto all = b.server.requests();
+    QCOMPARE(all.back().path, QByteArray("/patients"));
+    QCOMPARE(vm->runningChecks(), 0);
+}
+
+void TestW500PatientCard::newFormForgetsThePatient()
+{
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    waitIdle(*vm);
+    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    b.server.clear();
+    QTest::mouseClick(page->toolbar()->newFormButton(), Qt::LeftButton);
+    waitIdle(*vm);
+    QVERIFY(!vm->patientId);
+    QVERIFY(vm->record.empty());
+    QCOMPARE(b.requestsTo("/patients/detail").size(), size_t(0));
+    QCOMPARE(b.requestsTo(W500Backend::kCardEnumsPath).size(), size_t(1));
+    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString());
+    QVERIFY(!qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->selectedItem());
+    // A new card with its reference data is a card that may be saved.
+    QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::closingTheCardWhileItLoads()
+{
+    W500Backend b;
+    FixtureServer::Reply slow = FixtureServer::Reply::json(detailReply(patientRow()));
+    slow.delayMs = 300;
+    b.server.on("POST", "/patients/detail", slow);
+    TestWindow win(QSize(1280, 900));
+    win.nav->push(new QWidget);
+    std::weak_ptr<W500PatientViewModel> weak;
+    {
+        auto vm = makeCard(b, 1009);
+        weak = vm;
+        vm->loadPatient->execute();
+        win.nav->push(new W500PatientDetail(vm));
+    }
+    QVERIFY(!weak.expired());
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/detail").size(), size_t(1), 10000);
+    win.nav->pop();
+    // The load ends on a live view model, which then goes with its page.
+    QTRY_VERIFY_WITH_TIMEOUT(weak.expired(), 10000);
+    QCOMPARE(win.nav->depth(), 1);
+}
+
+QTEST_MAIN(TestW500PatientCard)
+#include "tst_w500_patient_card.moc"

@@ -1,0 +1,423 @@
+#include "w500_fixture.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/windows/list/ov_list_screen_filters.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w500_patients/widgets/list/patients.h"
+#include "ui/w500_patients/widgets/list/toolbar.h"
+#include "ui/w500_patients/widgets/w500_patients_list.h"
+
+#include "../core/kit_test_util.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+std::shared_ptr<W500PatientsViewModel> makeViewModel(W500Backend &b)
+{
+    return std::make_shared<W500PatientsViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
+}
+
+Result<PatientList> load(W500PatientsViewModel &vm)
+{
+    vm.refreshList();
+    // refreshList starts the load without waiting; wait for it here.
+    QDeadlineTimer deadline(10000);
+    while (vm.loadList->running() && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (!vm.loadList->result())
+        return Result<PatientList>(Error(FailureKind::Plain, QStringLiteral("the load did not end")));
+    return *vm.loadList->result();
+}
+
+FilterList filledFilters(const QMap<QString, QString> &values)
+{
+    FilterList rows = PatientsList::filterRows();
+    for (auto &f : rows)
+        if (values.contains(f->key))
+            f->value = values.value(f->key);
+    return rows;
+}
+
+// Screenshots for looking at the page, when ORV_GALLERY_DIR names a folder.
+void save(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestW500Patients : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OVTheme::apply(*qApp); }
+    void listRequestBody();
+    void applyFilter_data();
+    void applyFilter();
+    void appliedFiltersSendEveryKeyAndKeepThePage();
+    void referenceFailureStopsTheLoad_data();
+    void referenceFailureStopsTheLoad();
+    void emptyEntries();
+    void refDataDescriptions_data();
+    void refDataDescriptions();
+    void pagingRequestsTheWrappedPage();
+    void accountSyncOutcome_data();
+    void accountSyncOutcome();
+    void pageShowsUpgradeNoticeOn412();
+    void stripRoundTripsAppliedFilters();
+    void doubleClickOpensTheCardAndReselectsOnReturn();
+};
+
+void TestW500Patients::listRequestBody()
+{
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    const Result<PatientList> r = load(*vm);
+    QVERIFY2(r.isOk(), qPrintable(r.errorText()));
+    const auto list = b.requestsTo("/patients/list");
+    QCOMPARE(list.size(), size_t(1));
+    // Key order, numbers and the staff name as the backend receives them.
+    QCOMPARE(QString::fromUtf8(list[0].body),
+             QString(R"({"OrderBy":"Patient DESC","PageKey":1,"PageMaxSize":50,"Filter":{},)"
+                     R"("Options":{"IncludeHospCount":1,"IncludeEnumValues":1,"IncludeAge":1},"ActiveUser":"dpapadopoulos"})"));
+    QCOMPARE(vm->pageStats().totalRecords, 120);
+    QCOMPARE(vm->pageStats().totalPages, 3);
+    QCOMPARE(vm->pageStats().currentPage, 1);
+    QCOMPARE(vm->rows().size(), 50);
+    QCOMPARE(vm->listRecordsState(), ListRecordsState::idle);
+    QCOMPARE(vm->refDataState(), RefDataState::idle);
+    // Lookups first, in order, then the page.
+    QStringList order;
+    for (const auto &req : b.server.requests())
+        order << QString::fromUtf8(req.path);
+    QCOMPARE(order, (QStringList{QString::fromUtf8(W500Backend::kListEnumsPath), "/city/for_dropdown", "/doctor/for_dropdown",
+                                 "/insurance/for_dropdown", "/insurer/for_dropdown", "/patients/list"}));
+}
+
+void TestW500Patients::applyFilter_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text"); // "<none>" for nothing
+    QTest::addColumn<QString>("sent"); // JSON
+
+    QTest::newRow("text as entered") << "PatientName" << " Γιώργος " << R"(" Γιώργος ")";
+    QTest::newRow("nothing is null") << "PatientName" << "<none>" << "null";
+    QTest::newRow("empty is null") << "AMKA" << "" << "null";
+    QTest::newRow("starts with") << "NameLike" << "Παπα" << R"("Παπα%")";
+    QTest::newRow("date as held") << "DOBFrom" << "01/02/2010" << R"("01/02/2010")";
+    QTest::newRow("gender description to code") << "GenderId" << "Θήλυ" << R"("2")";
+    QTest::newRow("unknown description unchanged") << "GenderId" << "Άγνωστο" << R"("Άγνωστο")";
+    QTest::newRow("a stored code stays") << "GenderId" << "2" << R"("2")";
+    QTest::newRow("attendance") << "AttendanceId" << "Παραπομπή" << R"("2")";
+    QTest::newRow("family status") << "FamilyStatusId" << "Έγγαμοι" << R"("1")";
+    QTest::newRow("city name to key") << "CityId" << "Πειραιάς" << R"("31")";
+    QTest::newRow("doctor name to key") << "FamilyDoctorId" << "Δρ. Νικολάου Ιωάννης" << R"("9")";
+    QTest::newRow("insurance name to key") << "PrimaryInsuranceId" << "Ethniki" << R"("5")";
+    QTest::newRow("insurer name to key") << "InsurerId" << "ΕΟΠΥΥ" << R"("101")";
+    QTest::newRow("unknown city unchanged") << "CityId" << "Βόλος" << R"("Βόλος")";
+    QTest::newRow("include deleted") << "IncludeDeleted" << "ΝΑΙ" << R"("Y")";
+}
+
+void TestW500Patients::applyFilter()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    b.server.clear();
+
+    QMap<QString, QString> values;
+    if (text != u"<none>")
+        values.insert(key, text);
+    vm->applyFilter(filledFilters(values));
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    const auto list = b.requestsTo("/patients/list");
+    QCOMPARE(list.size(), size_t(1));
+    const Json body = bodyJson(list[0]);
+    QCOMPARE(QString::fromStdString(body["Filter"][key.toStdString()].dump()), sent);
+}
+
+void TestW500Patients::appliedFiltersSendEveryKeyAndKeepThePage()
+{
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    vm->setPageStats(vm->pageStats().copyWith(3));
+    b.server.clear();
+    vm->applyFilter(filledFilters({{"NameLike", "Παπα"}, {"CityId", "Αθήνα"}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    const Json body = bodyJson(b.requestsTo("/patients/list").at(0));
+    QCOMPARE(QString::fromStdString(body.dump()),
+             QString(R"({"OrderBy":"Patient DESC","PageKey":3,"PageMaxSize":50,"Filter":{"Patient":null,"PatientName":null,)"
+                     R"("NameLike":"Παπα%","AMKA":null,"DOBFrom":null,"DOBTo":null,"GenderId":null,"CityId":"12",)"
+                     R"("AttendanceId":null,"FamilyStatusId":null,"FamilyDoctorId":null,"PrimaryInsuranceId":null,)"
+                     R"("InsurerId":null,"IncludeDeleted":null},"Options":{"IncludeHospCount":1,"IncludeEnumValues":1,)"
+                     R"("IncludeAge":1},"ActiveUser":"dpapadopoulos"})"));
+}
+
+void TestW500Patients::referenceFailureStopsTheLoad_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("enumerations") << W500Backend::kListEnumsPath << "Enums API response: 500";
+    QTest::newRow("cities") << QByteArray("/city/for_dropdown") << "";
+    QTest::newRow("doctors") << QByteArray("/doctor/for_dropdown") << "";
+    QTest::newRow("insurances") << QByteArray("/insurance/for_dropdown") << "";
+    QTest::newRow("insurers") << QByteArray("/insurer/for_dropdown") << "";
+    QTest::newRow("the page") << QByteArray("/patients/list") << "Patients API response: 500";
+}
+
+void TestW500Patients::referenceFailureStopsTheLoad()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, message);
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    const QList<Json> rowsBefore = vm->rows();
+    const PageStats statsBefore = vm->pageStats();
+
+    b.server.on(path == "/patients/list" ? "POST" : "GET", path, FixtureServer::Reply::withStatus(500));
+    b.server.clear();
+    const Result<PatientList> r = load(*vm);
+    QVERIFY(r.isError());
+    QCOMPARE(r.error().status(), std::optional<int>(500));
+    if (!message.isEmpty())
+        QCOMPARE(r.error().toString(), message);
+    QCOMPARE(vm->listRecordsState(), ListRecordsState::error);
+    QCOMPARE(vm->refDataState(), RefDataState::error);
+    QVERIFY(vm->lastError());
+    QCOMPARE(vm->lastError()->toString(), r.error().toString());
+    // Nothing after the failing step is asked for.
+    const QList<QByteArray> order{W500Backend::kListEnumsPath, "/city/for_dropdown", "/doctor/for_dropdown",
+                                  "/insurance/for_dropdown", "/insurer/for_dropdown", "/patients/list"};
+    const auto sent = b.server.requests();
+    QCOMPARE(sent.size(), size_t(order.indexOf(path) + 1));
+    QCOMPARE(sent.back().path, path);
+    // The last good rows and totals stay.
+    QCOMPARE(vm->rows().size(), rowsBefore.size());
+    QCOMPARE(vm->pageStats().totalRecords, statsBefore.totalRecords);
+}
+
+void TestW500Patients::emptyEntries()
+{
+    W500Backend b;
+    b.server.on("GET", "/city/for_dropdown", FixtureServer::Reply::json("[]"));
+    b.server.on("GET", W500Backend::kListEnumsPath, FixtureServer::Reply::json(R"({"Gender":[{"description":"Άρρεν","value":"1"}]})"));
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    QCOMPARE(vm->getRefDataItems("City"), QStringList());
+    // The doctors' first name is already empty: no second empty entry.
+    QCOMPARE(vm->getRefDataItems("Doctor"), (QStringList{"", "Δρ. Οικονόμου Ελένη", "Δρ. Νικολάου Ιωάννης"}));
+    QCOMPARE(vm->getRefDataItems("Insurance"), (QStringList{"", "Interamerican", "Ethniki"}));
+    QCOMPARE(vm->getRefDataItems("Gender"), (QStringList{"", "Άρρεν"}));
+    // An enumeration the reply lacks still offers its empty entry.
+    QCOMPARE(vm->getRefDataItems("Attendance"), QStringList{""});
+    QCOMPARE(vm->getRefDataItems("Staff"), QStringList());
+}
+
+void TestW500Patients::refDataDescriptions_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("gender") << "Gender" << "2" << "Θήλυ";
+    QTest::newRow("city key in decimal") << "City" << "31" << "Πειραιάς";
+    QTest::newRow("doctor") << "Doctor" << "7" << "Δρ. Οικονόμου Ελένη";
+    QTest::newRow("insurer") << "Insurer" << "101" << "ΕΟΠΥΥ";
+    QTest::newRow("include deleted") << "IncludeDeleted" << "N" << "ΟΧΙ";
+    QTest::newRow("unknown code") << "City" << "999" << "";
+    QTest::newRow("empty code never matches the empty entry") << "City" << "" << "";
+    QTest::newRow("empty enumeration code") << "Gender" << "" << "";
+    QTest::newRow("unknown list gives the code") << "Clinic" << "5" << "5";
+}
+
+void TestW500Patients::refDataDescriptions()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, code);
+    QFETCH(QString, description);
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    QCOMPARE(vm->getRefDataDescription(list, code), description);
+}
+
+void TestW500Patients::pagingRequestsTheWrappedPage()
+{
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    auto pageKeys = [&b] {
+        QList<qint64> out;
+        for (const auto &r : b.requestsTo("/patients/list")) {
+            const Json body = bodyJson(r);
+            out << body["PageKey"].get<qint64>();
+        }
+        return out;
+    };
+    b.server.clear();
+    vm->lastPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    vm->nextPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    vm->previousPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    QCOMPARE(pageKeys(), (QList<qint64>{3, 1, 3}));
+
+    b.server.clear();
+    vm->setRecordsPerPage(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    const Json body = bodyJson(b.requestsTo("/patients/list").at(0));
+    QCOMPARE(body["PageKey"].get<qint64>(), 3);
+    QCOMPARE(body["PageMaxSize"].get<qint64>(), 100);
+}
+
+void TestW500Patients::accountSyncOutcome_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("state");
+    QTest::newRow("ok") << 200 << int(ActionState::idle);
+    QTest::newRow("failure") << 500 << int(ActionState::error);
+    QTest::newRow("outdated client") << 412 << int(ActionState::updateRequired);
+}
+
+void TestW500Patients::accountSyncOutcome()
+{
+    QFETCH(int, status);
+    QFETCH(int, state);
+    W500Backend b;
+    b.server.on("POST", "/patients/account_sync", FixtureServer::Reply::json("{}", status));
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    TestWindow win;
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    b.server.clear();
+    QList<ActionState> seen;
+    connect(vm->actionState, &ActionStateNotifier::changed, this, [&seen](ActionState s) { seen << s; });
+
+    page->list()->toolbar()->syncButton()->click();
+    // The list is reloaded once the synchronisation has ended, whatever it answered.
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/list").size(), size_t(1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    QCOMPARE(seen.value(0), ActionState::busy);
+    QCOMPARE(int(vm->actionState->value()), state);
+    const auto sync = b.requestsTo("/patients/account_sync");
+    QCOMPARE(sync.size(), size_t(1));
+    QVERIFY(sync[0].body.isEmpty());
+    // The overlay shows the outcome over the page until its button is pressed.
+    QCOMPARE(page->busy()->overlay() != nullptr, state != int(ActionState::idle));
+}
+
+void TestW500Patients::pageShowsUpgradeNoticeOn412()
+{
+    W500Backend b;
+    b.server.on("POST", "/patients/list", FixtureServer::Reply::json("{}", 412));
+    auto vm = makeViewModel(b);
+    TestWindow win;
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(load(*vm).isError());
+    auto *err = qobject_cast<OVError *>(page->list()->grid()->stateOverlay());
+    QVERIFY(err);
+    QVERIFY(err->showsUpgradeNotice());
+    // Both states are errors, so the strip shows its error view too.
+    auto *stripErr = qobject_cast<OVError *>(page->list()->filters()->stateOverlay());
+    QVERIFY(stripErr);
+    QVERIFY(stripErr->showsUpgradeNotice());
+    QCOMPARE(page->list()->grid()->model()->rowCount(), 0);
+    save(win.window.get(), QStringLiteral("w500_list_412"));
+}
+
+void TestW500Patients::stripRoundTripsAppliedFilters()
+{
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    TestWindow win(QSize(1400, 900));
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    QVERIFY(load(*vm).isOk());
+    OVListScreenFilters *strip = page->list()->filters();
+    auto *nameLike = qobject_cast<QLineEdit *>(strip->cellEditor(2));
+    QVERIFY(nameLike);
+    QTest::keyClicks(nameLike, "Παπα");
+    strip->filters()[7]->value = QString("Λάρισα"); // as a choice in the city cell sets it
+    QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    QTRY_COMPARE(strip->grid()->rowCount(), 1);
+    // The strip is drawn again from the map: no "%", and the city's name.
+    QCOMPARE(strip->cellText(2), QString("Παπα"));
+    QCOMPARE(strip->cellText(7), QString("Λάρισα"));
+    QCOMPARE(strip->filters()[7]->value, std::optional<QString>("44"));
+    save(win.window.get(), QStringLiteral("w500_list_filtered"));
+
+    // Reset: empty cells, the default filter, one reload.
+    b.server.clear();
+    QTest::mouseClick(strip->resetButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    QCOMPARE(b.requestsTo("/patients/list").size(), size_t(1));
+    QVERIFY(bodyJson(b.requestsTo("/patients/list")[0])["Filter"].empty());
+    QTRY_COMPARE(strip->cellText(2), QString());
+}
+
+void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()
+{
+    W500Backend b;
+    b.server.on("POST", "/patients/detail",
+                FixtureServer::Reply::json(QByteArray::fromStdString(
+                    Json{{"ResultCode", "0"}, {"Data", Json::array({W500Backend::rows(1, 1009)[0]})}}.dump())));
+    auto vm = makeViewModel(b);
+    TestWindow win(QSize(1280, 800));
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    QVERIFY(load(*vm).isOk());
+
+    QTableView *view = page->list()->grid()->view();
+    // Row 40 holds patient 1009 (ids count down from 1049).
+    const QModelIndex cell = page->list()->grid()->model()->index(40, 1);
+    QCOMPARE(page->list()->grid()->model()->cellText(40, "Patient"), QString("1009"));
+    save(win.window.get(), QStringLiteral("w500_list"));
+    view->scrollTo(cell);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTRY_COMPARE(win.nav->depth(), 2);
+    QCOMPARE(vm->reselectPatientId, std::optional<qint64>(1009));
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/detail").size(), size_t(1), 10000);
+    QCOMPARE(bodyJson(b.requestsTo("/patients/detail")[0])["Filter"]["Patient"].get<qint64>(), 1009);
+
+    // Back on the list: reloaded, and the patient's row is current again.
+    view->setCurrentIndex(page->list()->grid()->model()->index(0, 0));
+    view->scrollToTop();
+    b.server.clear();
+    win.nav->pop();
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/list").size(), size_t(1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    QTRY_COMPARE(view->currentIndex().row(), 40);
+    QCOMPARE(view->currentIndex().column(), 0);
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    QVERIFY(!vm->reselectPatientId);
+}
+
+QTEST_MAIN(TestW500Patients)
+#include "tst_w500_patients.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "repositories/city_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
+#include "support/test_support.h"
+
+#include <memory>
+
+// The backend of the patient register on the loopback fixture: the five
+// lookups, a page of patients, one patient, the save and the AMKA check.
+struct W500Backend {
+    FixtureServer server;
+
+    std::shared_ptr<CityRepository> city = std::make_shared<CityRepository>(std::make_shared<CityService>());
+    std::shared_ptr<DoctorRepository> doctor = std::make_shared<DoctorRepository>(std::make_shared<DoctorService>());
+    std::shared_ptr<EnumsRepository> enums = std::make_shared<EnumsRepository>(std::make_shared<EnumsService>());
+    std::shared_ptr<InsuranceRepository> insurance =
+        std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>());
+    std::shared_ptr<InsurerRepository> insurer = std::make_shared<InsurerRepository>(std::make_shared<InsurerService>());
+    std::shared_ptr<PatientsRepository> patients = std::make_shared<PatientsRepository>(std::make_shared<PatientsService>());
+
+    static inline const QByteArray kListEnumsPath = "/enums/Attendance,IncludeDeleted,Deleted,Gender,FamilyStatus";
+    static inline const QByteArray kCardEnumsPath = "/enums/Attendance,Deleted,Gender,FamilyStatus,YesNo";
+
+    W500Backend()
+    {
+        Config::overrideHost(server.baseUrl());
+        signInAs(QStringLiteral("dpapadopoulos"));
+        const QByteArray enumsBody = R"({
+            "Attendance": [{"description": "Αυτοπροσώπως", "value": "1"}, {"description": "Παραπομπή", "value": "2"}],
+            "IncludeDeleted": [{"description": "ΝΑΙ", "value": "Y"}, {"description": "ΟΧΙ", "value": "N"}],
+            "Deleted": [{"description": "ΝΑΙ", "value": "1"}, {"description": "ΟΧΙ", "value": "0"}],
+            "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
+            "FamilyStatus": [{"description": "Έγγαμοι", "value": "1"}, {"description": "Διαζευγμένοι", "value": "2"}],
+            "YesNo": [{"description": "ΝΑΙ", "value": "1"}, {"description": "ΟΧΙ", "value": "0"}]
+        })";
+        server.on("GET", kListEnumsPath, FixtureServer::Reply::json(enumsBody));
+        server.on("GET", kCardEnumsPath, FixtureServer::Reply::json(enumsBody));
+        server.on("GET", "/city/for_dropdown",
+                  FixtureServer::Reply::json(R"([{"pk":"12","name":"Αθήνα"},{"pk":"31","name":"Πειραιάς"},{"pk":"44","name":"Λάρισα"}])"));
+        server.on("GET", "/doctor/for_dropdown",
+                  FixtureServer::Reply::json(R"([{"pk":"","name":""},{"pk":"7","name":"Δρ. Οικονόμου Ελένη"},{"pk":"9","name":"Δρ. Νικολάου Ιωάννης"}])"));
+        server.on("GET", "/insurance/for_dropdown",
+                  FixtureServer::Reply::json(R"([{"pk":"3","name":"Interamerican"},{"pk":"5","name":"Ethniki"}])"));
+        server.on("GET", "/insurer/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"101","name":"ΕΟΠΥΥ"}])"));
+        setPage(50, 3, 120);
+    }
+
+    // A page of count rows whose ids count down from first+count-1.
+    static Json rows(int count, int first = 1000)
+    {
+        Json data = Json::array();
+        for (int i = count - 1; i >= 0; --i) {
+            const std::string id = std::to_string(first + i);
+            data.push_back(Json{{"Patient", id},
+                                {"PatientName", "Παπαδόπουλος Γιώργος " + id},
+                                {"DOB", "14/02/2016"},
+                                {"Age", "8 ετών"},
+                                {"GenderId", "1"},
+                                {"Gender", "Άρρεν"},
+                                {"AMKA", "14021600" + std::to_string(100 + i % 900)},
+                                {"CityId", "12"},
+                                {"City", "Αθήνα"},
+                                {"HospCount", "2"},
+                                {"Notes", nullptr}});
+        }
+        return data;
+    }
+
+    void setPage(int count, int pages, int total)
+    {
+        const Json reply{{"ResultCode", "0"},
+                         {"Metrics", {{"TotalMatches", std::to_string(total)}, {"PageCount", std::to_string(pages)}}},
+                         {"Data", rows(count)}};
+        server.on("POST", "/patients/list", FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump())));
+    }
+
+    // Requests to a path, in order.
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
+    {
+        std::vector<FixtureServer::Request> out;
+        for (const auto &r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+};
