@@ -61,15 +61,17 @@ void BM_BareLoopPrelowered(benchmark::State &state)
 }
 BENCHMARK(BM_BareLoopPrelowered)->Unit(benchmark::kMillisecond);
 
-// A select made with its 11,008 items once; each round opens the pop-up,
-// filters it and closes it.
+// A select made with its items once (argument 0: how many; 20 shows the fixed
+// cost of drawing a pop-up); each round opens the pop-up, filters it, lets it
+// lay out and paint (argument 1), and closes it.
 void BM_DropdownOpenAndFilter(benchmark::State &state)
 {
     QWidget window;
     auto *lay = new QVBoxLayout(&window);
     auto *holder = new TextController(&window);
     QList<Enum> items;
-    for (int i = 0; i < kItems; ++i)
+    const bool paint = state.range(1) != 0;
+    for (int i = 0; i < int(state.range(0)); ++i)
         items.append(Enum(names()[i], Json(std::to_string(i))));
     auto *select = new widgets::OVSelect(holder, QStringLiteral("Ασθενής"), {items, {}, false, false});
     lay->addWidget(select);
@@ -81,13 +83,19 @@ void BM_DropdownOpenAndFilter(benchmark::State &state)
     for (auto _ : state) {
         d->openPopup();
         d->applySearch(kQuery);
-        QCoreApplication::processEvents(); // lays out and paints the list
+        if (paint)
+            QCoreApplication::processEvents(); // lays out and paints the list
         rows = d->model()->rowCount();
         d->closePopup();
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_DropdownOpenAndFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropdownOpenAndFilter)
+    ->ArgNames({"items", "paint"})
+    ->Args({kItems, 1})
+    ->Args({kItems, 0})
+    ->Args({20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The same, with the select built from its 11,008 Enums in every round.
 void BM_SelectBuildOpenAndFilter(benchmark::State &state)

@@ -94,6 +94,9 @@ OVDropdown::OVDropdown(QWidget *parent) : QWidget(parent)
     col->addWidget(_search);
     _view = new QListView(_popup);
     _view->setUniformItemSizes(true);
+    // Long lists lay out in batches, so the first rows show at once.
+    _view->setLayoutMode(QListView::Batched);
+    _view->setBatchSize(200);
     _view->setFrameShape(QFrame::NoFrame);
     _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _view->setSelectionMode(QAbstractItemView::SingleSelection);
