@@ -160,7 +160,9 @@ private Q_SLOTS:
 
     void noConnectionShowsTheFailure()
     {
-        server->on("POST", "/acquireImage", FixtureServer::Reply{.drop = true});
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        server->on("POST", "/acquireImage", dropped);
         TestWindow tw;
         auto *page = new QLabel("page");
         tw.nav->push(page);
