@@ -1,0 +1,248 @@
+// The grid services and the debit notes against the development backend, so
+// that what the client sends is what the backend answers.
+
+#include "repositories/hosp_repository.h"
+#include "repositories/mailer_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/note_pdf_repository.h"
+#include "repositories/pricing_detail_repository.h"
+#include "repositories/pricing_repository.h"
+#include "repositories/w12_repository.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+class TestGridDevserver : public QObject {
+    Q_OBJECT
+    QProcess backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + "/../bin/orvanta-devserver";
+        if (!QFileInfo::exists(program))
+            QSKIP("the development backend is not part of this build");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        qputenv(MailerService::passkeyEnvironmentVariable, "1234567"); // the backend inherits it
+        backend.start(program, {"--port", QString::number(port), "--quiet"});
+        QVERIFY(backend.waitForStarted());
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("listening") && backend.state() == QProcess::Running && waited.elapsed() < 30000) {
+            backend.waitForReadyRead(200);
+            out += backend.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("listening"), (out + backend.readAllStandardError()).constData());
+        QCOMPARE(backend.state(), QProcess::Running);
+        Config::overrideHost(QString("http://127.0.0.1:%1").arg(port));
+        signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+    }
+
+    void cleanupTestCase()
+    {
+        if (backend.state() == QProcess::Running) {
+            backend.terminate();
+            if (!backend.waitForFinished(3000))
+                backend.kill();
+        }
+    }
+
+    void erVisits()
+    {
+        W12Repository repo(std::make_shared<W12Service>());
+        const auto data = await(repo.getW12Data());
+        QVERIFY2(data.isOk(), qPrintable(data.errorText()));
+        QVERIFY(!data.value().clinics.isEmpty());
+        QVERIFY(!data.value().erOutcome.isEmpty());
+
+        Json list = {{"Page", 1}, {"PageSize", 5}, {"OrderBy", "ERDate"}, {"OrderDir", "DESC"}};
+        const auto page = await(repo.getW12List(list));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QCOMPARE(page.value().rows.size(), 5);
+        QVERIFY(page.value().metrics.rowsTotal() > 5);
+        QCOMPARE(page.value().metrics.pageSize(), qint64(5));
+
+        Json detail = {{"ER", json::str(json::textForm(page.value().rows[0]["ER"]).value())}};
+        const auto one = await(repo.getW12Detail(detail));
+        QVERIFY(one.isOk());
+        QCOMPARE(one.value().rows.size(), 1);
+        QVERIFY(one.value().errors.isEmpty());
+
+        Json upsert = {{"ERClinic", "1"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"}};
+        const auto stored = await(repo.upsertW12(upsert));
+        QVERIFY(stored.isOk());
+        QVERIFY(stored.value().metrics.intValue("targetER") > 0);
+    }
+
+    void medicalNotes()
+    {
+        MednoteRepository repo(std::make_shared<MednoteService>());
+        const auto data = await(repo.getW4Data());
+        QVERIFY2(data.isOk(), qPrintable(data.errorText()));
+        QVERIFY(!data.value().activeHospCases.isEmpty());
+
+        const auto page = await(repo.getMednoteList(Json{{"page", 1}, {"pageSize", 500}, {"orderBy", "mednote"}, {"orderDir", "DESC"}, {"deletedMode", "ACTIVE"}}));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        const qsizetype before = page.value().rows.size();
+        QVERIFY(before > 0);
+        QCOMPARE(page.value().metrics.value("totalRows"), QString::number(before));
+
+        const auto created = await(repo.createMednote(Json{{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteComments", "Νέο σημείωμα"}}));
+        QVERIFY2(created.isOk() && !created.value().hasErrors(), qPrintable(created.errorText()));
+        const Json id = created.value().rows[0]["mednote"];
+
+        QVERIFY(await(repo.updateMednote(Json{{"operation", "UPDATE"}, {"mednote", id}, {"mednoteComments", "Διορθώθηκε"}})).isOk());
+        const auto read = await(repo.getMednoteDetail(Json{{"mednote", id}, {"deletedMode", "ALL"}}));
+        QCOMPARE(read.value().rows[0]["mednoteComments"], Json("Διορθώθηκε"));
+        QVERIFY(!read.value().rows[0].contains("activeUser")); // the staff name is not stored as a column
+
+        QVERIFY(await(repo.softDeleteMednote(Json{{"operation", "SOFT_DELETE"}, {"mednote", id}})).isOk());
+        const auto active = await(repo.getMednoteList(Json{{"page", 1}, {"pageSize", 500}, {"deletedMode", "ACTIVE"}}));
+        QCOMPARE(active.value().rows.size(), before);
+        QVERIFY(await(repo.restoreMednote(Json{{"operation", "UNDO_SOFT_DELETE"}, {"mednote", id}})).isOk());
+
+        const auto link = await(repo.createMednoteLink("Σημείωμα Ν64-2231 & σχόλια.docx"));
+        QVERIFY2(link.isOk(), qPrintable(link.errorText()));
+        QVERIFY(link.value().startsWith("http://127.0.0.1:"));
+        QVERIFY(link.value().contains("/docs/mednote/"));
+    }
+
+    void mailLog()
+    {
+        MailerRepository repo(std::make_shared<MailerService>());
+        const auto data = await(repo.getW57Data());
+        QVERIFY2(data.isOk(), qPrintable(data.errorText()));
+        QVERIFY(!data.value().staff.isEmpty());
+        QVERIFY(!data.value().mailerType.isEmpty());
+
+        const auto page = await(repo.getW57List(Json{{"page", 1}, {"pageSize", 10}, {"orderBy", "sendDateTime"}, {"orderDir", "DESC"}, {"returnBodyTextLength", 0}}));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QCOMPARE(page.value().rows.size(), 10);
+        const QString id = json::textForm(page.value().rows[0]["mailer"]).value();
+
+        const auto one = await(repo.getW57Detail(Json{{"mailer", json::str(id)}}));
+        QVERIFY(one.isOk());
+        QCOMPARE(one.value().rows.size(), 1); // the backend answers with a single object
+
+        const auto created = await(repo.createW57Mailer(Json{{"subject", "Δοκιμή"}, {"toAddress", "grammateia@orvanta.test"}}));
+        QVERIFY(created.isOk());
+        QVERIFY(created.value().rows[0].contains("mailer"));
+
+        const auto updated = await(repo.updateW57Mailer(Json{{"mailer", json::str(id)}, {"comments", "Ελέγχθηκε"}}));
+        QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
+        QVERIFY2(updated.value().errors.isEmpty(), qPrintable(updated.value().errors.value(0).message));
+        QCOMPARE(updated.value().rows[0]["comments"], Json("Ελέγχθηκε"));
+    }
+
+    void pricing()
+    {
+        PricingRepository repo(std::make_shared<PricingService>());
+        const auto data = await(repo.getW11Data());
+        QVERIFY2(data.isOk(), qPrintable(data.errorText()));
+        QVERIFY(!data.value().pricingStatus.isEmpty());
+        QVERIFY(!data.value().mailers.isEmpty());
+
+        Json list = {{"OrderBy", "PricingDate"}, {"OrderDir", "DESC"}, {"Page", "1"}, {"PageSize", "25"}, {"Filter", Json::object()}};
+        const auto page = await(repo.getPricingList(list));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QVERIFY(!page.value().rows.isEmpty());
+        QVERIFY(page.value().metrics.value("grandTotalAmount").toDouble() > 0);
+
+        Json detail = {{"Filter", {{"PricingHosp", "3051"}}}};
+        const auto one = await(repo.getPricingDetail(detail));
+        QVERIFY(one.isOk());
+        QCOMPARE(one.value().rows.size(), 1);
+
+        Json store = {{"Match", {{"Pricing", json::textForm(one.value().rows[0]["Pricing"]).value().toStdString()}}},
+                      {"Data", {{"PricingComments", "Ελέγχθηκε"}}},
+                      {"Options", {{"UpdateRecord", "1"}, {"MarkDeleted", "0"}}}};
+        const auto stored = await(repo.storePricing(store));
+        QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
+        QCOMPARE(stored.value().rows[0]["PricingComments"], Json("Ελέγχθηκε"));
+    }
+
+    void pricingLines()
+    {
+        PricingDetailRepository repo(std::make_shared<PricingDetailService>());
+        const auto data = await(repo.getW111Data());
+        QVERIFY2(data.isOk(), qPrintable(data.errorText()));
+        QVERIFY(data.value().enums.contains("TypeOfPay"));
+        QVERIFY(!data.value().doctors.isEmpty());
+
+        const auto page = await(repo.getPricingDetailList(Json{{"page", 1}, {"pageSize", 25}, {"orderBy", "pricingDetailDate"}, {"orderDir", "DESC"}, {"pricing", 801}}));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QVERIFY(!page.value().rows.isEmpty());
+
+        const auto inserted = await(repo.upsertPricingDetail(Json{{"mode", "INSERT"}, {"pricing", 801}, {"hosp", 3051},
+                                                                  {"pricingDetailServiceDescription", "Φυσικοθεραπεία"},
+                                                                  {"pricingDetailPrice", "35,50"}, {"pricingDetailQuantity", 2},
+                                                                  {"pricingDetailTotal", "71,00"}}));
+        QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
+        QVERIFY(inserted.value().errors.isEmpty());
+        const Json line = inserted.value().rows[0];
+        QCOMPARE(line["pricingDetailPrice"].get<double>(), 35.5);
+        QVERIFY(!line.contains("ActiveUser")); // stored without the staff name column
+
+        const auto one = await(repo.getPricingDetail(Json{{"pricingDetail", line["pricingDetail"]}}));
+        QVERIFY(one.isOk());
+        QCOMPARE(one.value().rows[0]["pricingDetailTotal"].get<double>(), 71.0);
+    }
+
+    void hospitalizations()
+    {
+        HospRepository repo(std::make_shared<HospService>());
+        const auto page = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 4}, {"OrderBy", "HospAdmitionDate"}, {"OrderDir", "DESC"}}));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QCOMPARE(page.value().rows.size(), 4);
+        QCOMPARE(page.value().metrics.rowsReturned, qint64(4));
+        QVERIFY(page.value().metrics.rowsTotal > 4);
+
+        // The case search lists one patient's hospitalizations.
+        const Json patient = page.value().rows[0]["HospPatient"];
+        const auto cases = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 25}, {"HospPatient", json::textForm(patient).value().toStdString()}}));
+        QVERIFY(cases.isOk());
+        QCOMPARE(cases.value().rows.size(), 1);
+
+        const QString id = json::textForm(page.value().rows[0]["Hosp"]).value();
+        const auto one = await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}}));
+        QVERIFY(one.isOk());
+        QCOMPARE(one.value().rows.size(), 1);
+
+        const auto updated = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospComments", "Ενημερώθηκε"}}));
+        QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
+        QVERIFY(updated.value().data.has_value());
+        QCOMPARE(updated.value().data->hosp, id);
+        QCOMPARE(updated.value().data->isInsert, QString("0"));
+        QCOMPARE(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0]["HospComments"], Json("Ενημερώθηκε"));
+    }
+
+    void debitNotes()
+    {
+        NotePdfRepository repo(std::make_shared<NotePdfService>());
+        const auto before = await(repo.numberOfNotePdfs("3052"));
+        QVERIFY2(before.isOk(), qPrintable(before.errorText()));
+        CreateNotePdfRequest request;
+        request.admissionDate = "2024-03-04";
+        request.hosp = "3052";
+        request.patient = "ΝΙΚΟΛΑΟΥ ΕΛΕΝΗ";
+        request.nps = "Ν64-2232";
+        Json map = request.toJson();
+        const auto pdf = await(repo.createNotePdf(map));
+        QVERIFY2(pdf.isOk(), qPrintable(pdf.errorText()));
+        QVERIFY(pdf.value().startsWith("%PDF-"));
+        QVERIFY(pdf.value().trimmed().endsWith("%%EOF"));
+        QCOMPARE(await(repo.numberOfNotePdfs("3052")).value(), before.value() + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGridDevserver)
+#include "tst_grid_devserver.moc"
