@@ -1,0 +1,303 @@
+#include "auth/auth_service.h"
+#include "auth/sign_in_page.h"
+#include "auth_gate.h"
+#include "needs_upgrade.h"
+#include "support/test_support.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/screens/dashboard/dashboard.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The authentication service as the gate sees it, driven by the test.
+class FakeAuth : public AuthService {
+public:
+    std::optional<AuthUser> user;
+    int signOuts = 0;
+    int signIns = 0;
+    std::vector<Result<Unit>> signInOutcomes;
+    AuthUser signsInAs{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
+                       QStringLiteral("Γεώργιος Παπαδόπουλος"), QStringLiteral("https://photos.example/gp.png")};
+
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return Ok<Unit>{}; }
+    std::optional<AuthUser> currentUser() const override { return user; }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override
+    {
+        Result<Unit> outcome = signIns < int(signInOutcomes.size()) ? signInOutcomes[signIns] : Result<Unit>(Ok<Unit>{});
+        ++signIns;
+        if (outcome.isOk())
+            setUser(signsInAs);
+        co_return outcome;
+    }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override
+    {
+        ++signOuts;
+        user.reset();
+        emit authStateChanged();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
+
+    void setUser(std::optional<AuthUser> u)
+    {
+        user = std::move(u);
+        emit authStateChanged();
+    }
+};
+
+const QByteArray kFullStaff = R"({"responseEntity":{"staff":{
+    "staff": 101, "staffName": "gpapadopoulos", "staffRealName": "Γεώργιος Παπαδόπουλος",
+    "staffeMail": "g.papadopoulos@orvanta.test",
+    "staffRights": [{"roleName": "Ιατρός", "functionName": "patients", "create": 1}],
+    "restrictScreens": ["w11"]}}, "error": null})";
+
+} // namespace
+
+class TestAuthGate : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixtureServer> server;
+    std::unique_ptr<FakeAuth> auth;
+
+    static void waitShows(AuthGate &gate, AuthGate::Shows kind)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(gate.shows() == kind, 5000);
+    }
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<FixtureServer>();
+        Config::overrideHost(server->baseUrl());
+        auth = std::make_unique<FakeAuth>();
+        AuthService::setInstance(auth.get());
+        StaffManager::instance().clear();
+    }
+
+    void cleanup()
+    {
+        AuthService::setInstance(nullptr);
+        auth.reset();
+        server.reset();
+        StaffManager::instance().clear();
+    }
+
+    void nobodySignedInSeesOnlyGoogle()
+    {
+        AuthGate gate;
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        QCOMPARE(page->providerCount(), 1);
+        QCOMPARE(page->providerButton(0)->text(), QStringLiteral("Σύνδεση με Google"));
+        QVERIFY(server->requests().empty());
+    }
+
+    void providersAreGoogleWithEmailAndProfile()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("auth.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[auth]\noauthClientId=1234-abc.apps.example\n");
+        f.close();
+        qputenv("ORVANTA_AUTH_SETTINGS", ini.toUtf8());
+        const auto providers = AuthGate::_getProviders();
+        qunsetenv("ORVANTA_AUTH_SETTINGS");
+        QCOMPARE(providers.size(), 1);
+        QCOMPARE(providers[0].providerId, QStringLiteral("google.com"));
+        QCOMPARE(providers[0].clientId, QStringLiteral("1234-abc.apps.example"));
+        QCOMPARE(providers[0].scopes, (QStringList{QStringLiteral("email"), QStringLiteral("profile")}));
+    }
+
+    void checkOutcome_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("shows");
+
+        const int signIn = int(AuthGate::Shows::SignIn), failure = int(AuthGate::Shows::Failure);
+        QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard);
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn;
+        QTest::newRow("404") << 404 << QByteArray("{}") << signIn;
+        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn;
+        QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade);
+        QByteArray textNumber = kFullStaff;
+        textNumber.replace("\"staff\": 101", "\"staff\": \"101\"");
+        QTest::newRow("staff number as text") << 200 << textNumber << failure;
+        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure;
+        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure;
+        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure;
+        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure;
+    }
+
+    void checkOutcome()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, shows);
+        server->on("GET", "/user", FixtureServer::Reply::json(body, status));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows(shows));
+
+        switch (AuthGate::Shows(shows)) {
+        case AuthGate::Shows::Dashboard: {
+            QVERIFY(qobject_cast<Dashboard *>(gate.content()));
+            const auto &staff = StaffManager::instance().staff();
+            QVERIFY(staff);
+            QCOMPARE(staff->staffName, QStringLiteral("gpapadopoulos"));
+            QCOMPARE(staff->staffRealName, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+            QCOMPARE(staff->photoURL, std::optional<QString>(QStringLiteral("https://photos.example/gp.png")));
+            QVERIFY(staff->restrictScreen(QStringLiteral("w11")));
+            QCOMPARE(auth->signOuts, 0);
+            break;
+        }
+        case AuthGate::Shows::SignIn: {
+            QCOMPARE(auth->signOuts, 1);
+            QVERIFY(!auth->user);
+            QVERIFY(!StaffManager::instance().staff());
+            auto *page = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(page);
+            QVERIFY(page->messageLabel()->isHidden()); // no message
+            break;
+        }
+        case AuthGate::Shows::Upgrade:
+            QVERIFY(qobject_cast<NeedsUpgrade *>(gate.content()));
+            QCOMPARE(auth->signOuts, 0);
+            QVERIFY(!StaffManager::instance().staff());
+            break;
+        case AuthGate::Shows::Failure: {
+            auto *error = gate.content()->findChild<OVError *>();
+            QVERIFY(error);
+            QVERIFY(!error->errorText().isEmpty());
+            QVERIFY(!error->retryButton() || error->retryButton()->isHidden());
+            QCOMPARE(auth->signOuts, 0); // stays until the next sign-in event
+            QVERIFY(!StaffManager::instance().staff());
+            QTest::qWait(100);
+            QCOMPARE(gate.shows(), AuthGate::Shows::Failure);
+            break;
+        }
+        default:
+            QFAIL("unexpected");
+        }
+        QCOMPARE(server->requests().size(), size_t(1));
+    }
+
+    void upgradeSignOutEmptiesStaff()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::withStatus(412));
+        signInAs(QStringLiteral("left-over"), QStringLiteral("old@orvanta.test"));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Upgrade);
+        auto *upgrade = qobject_cast<NeedsUpgrade *>(gate.content());
+        QVERIFY(upgrade);
+        QCOMPARE(upgrade->versionLabel()->text(), Config::version());
+        QVERIFY(upgrade->downloadLink()->text().contains(QStringLiteral("Κατεβάστε την νέα έκδοση")));
+
+        upgrade->logoutButton()->click();
+
+        waitShows(gate, AuthGate::Shows::SignIn);
+        QCOMPARE(auth->signOuts, 1);
+        QTRY_VERIFY(!StaffManager::instance().staff());
+    }
+
+    void firstCheckCarriesEmptyIdentityAndTheWholeAddress()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        auth->signsInAs.email = QStringLiteral("a.b+c@orvanta.test");
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        const auto request = server->requests().at(0);
+        QVERIFY(request.hasHeader("X-USER-EMAIL"));
+        QCOMPARE(request.header("X-USER-EMAIL"), QByteArray());
+        QVERIFY(request.query.startsWith("userEmail="));
+        const QByteArray value = request.query.mid(int(qstrlen("userEmail=")));
+        // A bare "+" would be read as a space by the backend.
+        QVERIFY2(!value.contains('+'), value.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(value), QByteArray("a.b+c@orvanta.test"));
+    }
+
+    void accountWithoutEmailFails()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        auth->signsInAs.email.clear();
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Failure);
+        QVERIFY(server->requests().empty());
+    }
+
+    void lostConnectionFails()
+    {
+        FixtureServer::Reply drop;
+        drop.drop = true;
+        server->on("GET", "/user", drop);
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Failure);
+        QVERIFY(!StaffManager::instance().staff());
+    }
+
+    void signOutDuringCheckIgnoresItsAnswer()
+    {
+        FixtureServer::Reply slow = FixtureServer::Reply::json(kFullStaff);
+        slow.delayMs = 300;
+        server->on("GET", "/user", slow);
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        QCOMPARE(gate.shows(), AuthGate::Shows::Loading);
+        auth->setUser(std::nullopt);
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+        QTest::qWait(600);
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+        QVERIFY(!StaffManager::instance().staff());
+    }
+
+    void failedSignInIsToldAndCanBeRetried()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        const QString refused = QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (invalid_grant).");
+        auth->signInOutcomes = {Error(FailureKind::Plain, refused)};
+        AuthGate gate;
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+
+        page->providerButton(0)->click();
+        QTRY_VERIFY(!page->isWaiting());
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+        QVERIFY(!page->messageLabel()->isHidden());
+        QCOMPARE(page->messageLabel()->text(), refused);
+        QVERIFY(page->providerButton(0)->isEnabled());
+
+        page->providerButton(0)->click();
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        QCOMPARE(auth->signIns, 2);
+    }
+
+    void logOutFromDashboardEmptiesStaff()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        auto *placeholder = qobject_cast<Dashboard *>(gate.content());
+        QVERIFY(placeholder);
+        placeholder->logoutButton()->click();
+        waitShows(gate, AuthGate::Shows::SignIn);
+        QTRY_VERIFY(!StaffManager::instance().staff());
+    }
+};
+
+QTEST_MAIN(TestAuthGate)
+#include "tst_auth_gate.moc"
