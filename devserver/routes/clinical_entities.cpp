@@ -1,0 +1,430 @@
+// The older entity endpoints: hospitalizations, ER visits, discharge notes,
+// rooms, medical images and the open cases, over sample hospitalizations of
+// the clinic. Writes change the sample state for the rest of the run.
+
+#include "devserver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+
+using namespace devserver;
+
+namespace {
+
+std::string text(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return {};
+    const auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+bool hasStaff(const Json &body, const char *key = "ActiveUser") { return !text(body, key).empty(); }
+
+std::string now()
+{
+    const std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    return buf;
+}
+
+// "15/03/2024" or "2024-03-15…" as "2024-03-15".
+std::string isoDay(const std::string &date)
+{
+    if (date.size() >= 10 && date[2] == '/' && date[5] == '/')
+        return date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+    return date.substr(0, 10);
+}
+
+struct State {
+    std::mutex mutex;
+    Json hosps, ers, discharges, rooms, images, openCases;
+    int nextHosp = 4000, nextEr = 1400, nextImage = 8900;
+};
+
+Json hospMessage(const std::string &code, const std::string &field, const std::string &message)
+{
+    return Json{{"Code", code}, {"Field", field}, {"Message", message}};
+}
+
+Json hospReply(Json data, Json errors = Json::array())
+{
+    Json r;
+    r["Data"] = std::move(data);
+    r["Errors"] = std::move(errors);
+    r["Warnings"] = Json::array();
+    r["Info"] = Json::array();
+    return r;
+}
+
+// Keys of the admission save and the row keys they fill.
+const std::pair<const char *, const char *> kSaveToRow[] = {
+    {"HospNpsCode", "HospNpsCode"}, {"HospAdmitionDate", "HospAdmitionDate"}, {"HospAdmitionTime", "HospAdmitionTime"},
+    {"HospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"HospPatient", "HospPatient"}, {"HospER", "HospER"},
+    {"HospRealRefferal", "HospRealRefferal"}, {"HospTypeOfReferral", "TypeOfReferral"},
+    {"HospInsurancePercentage", "HospInsurancePercentage"}, {"HospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"},
+    {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"HospComments", "HospComments"}};
+
+} // namespace
+
+DEVSERVER_ROUTES(clinical_entities)
+{
+    auto state = std::make_shared<State>();
+    {
+        const Json data = ctx.loadData("clinical_entities.json");
+        state->hosps = data.at("hosps");
+        state->ers = data.at("ers");
+        state->discharges = data.at("discharges");
+        state->rooms = data.at("rooms");
+        state->images = data.at("medImages");
+        state->openCases = data.at("openCases");
+    }
+
+    // ---- hospitalizations ------------------------------------------------------
+
+    server.Post("/hosp/detail", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        if (!hasStaff(*body)) {
+            sendJson(res, 200, hospReply(Json::array(), Json::array({hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης.")})));
+            return;
+        }
+        const std::string nps = text(*body, "HospNpsCode");
+        const std::string hosp = text(*body, "Hosp");
+        std::lock_guard lock(state->mutex);
+        Json rows = Json::array();
+        for (const Json &row : state->hosps)
+            if ((nps.empty() || text(row, "HospNpsCode") == nps) && (hosp.empty() || text(row, "Hosp") == hosp))
+                rows.push_back(row);
+        Json reply = hospReply(rows);
+        const std::string n = std::to_string(rows.size());
+        reply["Metrics"] = {{"RowsTotal", n}, {"RowsReturned", n}, {"Page", "1"}, {"PageSize", n}, {"ExecutionMs", "6"}};
+        sendJson(res, 200, reply);
+    });
+
+    server.Post("/hosp", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        Json errors = Json::array();
+        if (!hasStaff(*body))
+            errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
+        std::lock_guard lock(state->mutex);
+        const std::string id = text(*body, "Hosp");
+        Json *row = nullptr;
+        for (Json &r : state->hosps)
+            if (text(r, "Hosp") == id)
+                row = &r;
+        if (!id.empty() && !row)
+            errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
+        if (id.empty()) {
+            if (text(*body, "HospClinic").empty())
+                errors.push_back(hospMessage("E_REQUIRED", "HospClinic", "Η κλινική είναι υποχρεωτική."));
+            if (text(*body, "HospPatient").empty())
+                errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
+        }
+        if (!errors.empty()) {
+            Json reply = hospReply(Json::object(), errors);
+            reply["Metrics"] = {{"ExecutionMs", "2"}};
+            sendJson(res, 200, reply);
+            return;
+        }
+        const bool insert = id.empty();
+        if (insert) {
+            Json fresh = Json::object();
+            fresh["Hosp"] = std::to_string(state->nextHosp++);
+            fresh["Deleted"] = "ΟΧΙ";
+            state->hosps.push_back(fresh);
+            row = &state->hosps.back();
+        }
+        for (const auto &[from, to] : kSaveToRow)
+            if (!text(*body, from).empty())
+                (*row)[to] = text(*body, from);
+        const bool tempNps = text(*row, "HospNpsCode").empty();
+        if (tempNps)
+            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + text(*row, "Hosp");
+        (*row)["HospModified"] = now();
+        if (insert)
+            state->openCases.push_back({{"hosp", text(*row, "Hosp")}, {"npsCode", text(*row, "HospNpsCode")}, {"patientName", text(*row, "PatientName")}});
+        Json data = {{"Hosp", text(*row, "Hosp")}, {"HospNpsCode", text(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
+                     {"IsUpdate", insert ? "0" : "1"}, {"TempHospNpsCode", tempNps ? text(*row, "HospNpsCode") : ""}, {"TempNps", tempNps ? "1" : "0"}};
+        Json reply = hospReply(data);
+        reply["Metrics"] = {{"ExecutionMs", "9"}};
+        sendJson(res, 200, reply);
+    });
+
+    // The backend's path is spelt this way.
+    server.Post("/hosp/intialState", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const std::string id = text(*body, "Hosp");
+        std::lock_guard lock(state->mutex);
+        const auto row = std::find_if(state->hosps.begin(), state->hosps.end(), [&](const Json &r) { return text(r, "Hosp") == id; });
+        Json errors = Json::array();
+        if (!hasStaff(*body))
+            errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
+        if (row == state->hosps.end())
+            errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
+        if (errors.empty() && !text(*body, "MedNoteLink").empty())
+            (*row)["MedNoteLink"] = text(*body, "MedNoteLink");
+        Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
+        reply["Metrics"] = {{"ExecutionMs", "4"}};
+        sendJson(res, 200, reply);
+    });
+
+    // A patient with an open hospitalization cannot be admitted again.
+    server.Get("/hosp/admissionAllowed", [state](const httplib::Request &req, httplib::Response &res) {
+        const std::string patient = req.get_param_value("patient");
+        std::lock_guard lock(state->mutex);
+        bool open = false;
+        for (const Json &r : state->hosps)
+            open = open || (text(r, "HospPatient") == patient && text(r, "HospDischargeDate").empty());
+        res.status = 200;
+        res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
+    });
+
+    // ---- ER visits ----------------------------------------------------------------
+
+    server.Post("/er/detail", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        Json reply;
+        reply["Data"] = Json::array();
+        reply["Errors"] = Json::array();
+        reply["Warnings"] = Json::array();
+        reply["Info"] = Json::array();
+        if (!hasStaff(*body)) {
+            reply["Errors"].push_back({{"code", "NO_ACTIVE_USER"}});
+        } else {
+            const std::string er = text(*body, "ER"), amka = text(*body, "ERAMKA");
+            const std::string from = isoDay(text(*body, "DateFrom")), to = isoDay(text(*body, "DateTo"));
+            std::lock_guard lock(state->mutex);
+            for (const Json &row : state->ers) {
+                const std::string day = isoDay(text(row, "erDate"));
+                if ((er.empty() || text(row, "er") == er) && (amka.empty() || text(row, "erAmka") == amka) &&
+                    (from.empty() || day >= from) && (to.empty() || day <= to))
+                    reply["Data"].push_back(row);
+            }
+        }
+        if (reply["Data"].empty())
+            reply["Info"].push_back({{"code", "NO_RESULTS"}});
+        reply["Metrics"] = {{"rowsReturned", std::to_string(reply["Data"].size())}, {"page", "1"}, {"executionMs", "5"}, {"smartMode", "0"}};
+        sendJson(res, 200, reply);
+    });
+
+    server.Post("/er", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        Json reply;
+        reply["Data"] = Json::array();
+        reply["Errors"] = Json::array();
+        reply["Warnings"] = Json::array();
+        reply["Info"] = Json::array();
+        reply["Metrics"] = {{"executionMs", "7"}};
+        if (!hasStaff(*body)) {
+            reply["Errors"].push_back({{"code", "NO_ACTIVE_USER"}});
+            sendJson(res, 200, reply);
+            return;
+        }
+        std::lock_guard lock(state->mutex);
+        std::string id = text(*body, "ER");
+        Json *row = nullptr;
+        for (Json &r : state->ers)
+            if (!id.empty() && text(r, "er") == id)
+                row = &r;
+        const bool insert = !row;
+        if (insert) {
+            id = std::to_string(state->nextEr++);
+            state->ers.push_back({{"er", id}, {"deleted", "ΟΧΙ"}});
+            row = &state->ers.back();
+        }
+        const std::pair<const char *, const char *> fields[] = {
+            {"ERDate", "erDate"}, {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
+            {"ERInsurance", "insurance"}, {"ERExaminationTime", "erExaminationTime"}, {"EROutcome", "erOutcome"},
+            {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"}, {"ERRefferalNPS", "erRefferalNps"},
+            {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"}, {"ERPrintNPS", "erPrintNps"},
+            {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"}, {"ERPatientNameNPS", "erPatientNameNps"},
+            {"ERTypeOfService", "erTypeOfService"}, {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"EROCRText", "erOcrText"},
+            {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"}, {"ERIdentityNumber", "erIdentityNumber"},
+            {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
+            {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
+        for (const auto &[from, to] : fields)
+            if (!text(*body, from).empty())
+                (*row)[to] = text(*body, from);
+        (*row)["erModified"] = now();
+        reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", id}, {"rowsAffected", "1"}});
+        sendJson(res, 200, reply);
+    });
+
+    // ---- discharge notes ---------------------------------------------------------
+
+    server.Get(R"(/discharge/([^/]+))", [state](const httplib::Request &req, httplib::Response &res) {
+        const std::string nps = req.matches[1];
+        std::lock_guard lock(state->mutex);
+        if (!state->discharges.contains(nps)) {
+            sendJson(res, 404, errorEnvelope("Δεν βρέθηκε εξιτήριο για " + nps));
+            return;
+        }
+        sendJson(res, 200, state->discharges.at(nps));
+    });
+
+    server.Post("/discharge", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const std::string nps = text(*body, "Κωδικός ΝΠΣ");
+        std::lock_guard lock(state->mutex);
+        if (nps.empty() || !state->discharges.contains(nps)) {
+            sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + nps));
+            return;
+        }
+        Json &note = state->discharges[nps];
+        for (const char *key : {"Πατρώνυμο", "Φύλο", "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "Έκβαση", "Ιστορικό νοσηλείας",
+                                "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime", "Διαγνώσεις εξόδου (ICD-10)"})
+            if (body->contains(key) && !(*body)[key].is_null())
+                note[key] = (*body)[key];
+        if (!text(*body, "Κατάσταση").empty())
+            note["ExitirioStatus"] = text(*body, "Κατάσταση");
+        if (!text(*body, "Θεράπων στο ΝΠΣ PK").empty())
+            note["Θεράπων στο ΝΠΣ PK"] = text(*body, "Θεράπων στο ΝΠΣ PK");
+        note["ExitirioModified"] = now();
+        note["ExitirioOperator"] = text(*body, "ActiveUser");
+        // A note with an exit time closes the case.
+        if (!text(*body, "ExitirioDateTime").empty()) {
+            auto &cases = state->openCases;
+            cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Json &c) { return text(c, "npsCode") == nps; }), cases.end());
+        }
+        sendJson(res, 200, Json{{"ok", true}});
+    });
+
+    server.Get("/patients/no_discharge", [state](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(state->mutex);
+        sendJson(res, 200, state->openCases);
+    });
+
+    // ---- rooms ------------------------------------------------------------------
+
+    server.Post("/room/detail", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const Json filter = body->value("Filter", Json::object());
+        const std::string hosp = text(filter, "Hosp"), nps = text(filter, "HospNpsCode");
+        Json rows = Json::array();
+        {
+            std::lock_guard lock(state->mutex);
+            for (const Json &row : state->rooms)
+                if ((hosp.empty() || text(row, "Hosp") == hosp) && (nps.empty() || text(row, "HospNpsCode") == nps))
+                    rows.push_back(row);
+        }
+        int rowNum = 1;
+        for (Json &row : rows)
+            row["RowNum"] = std::to_string(rowNum++);
+        const std::string n = std::to_string(rows.size());
+        Json reply;
+        reply["Eligible"] = "1";
+        reply["ResultCode"] = hasStaff(*body) ? "0" : "9";
+        reply["Message"] = hasStaff(*body) ? "" : "Λείπει ο χρήστης.";
+        reply["Warnings"] = "";
+        reply["Errors"] = "";
+        reply["CorrelationId"] = "dev-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        reply["Metrics"] = {{"TotalRows", n}, {"PageRows", n}, {"PageKey", "1"}, {"NextPageKey", nullptr}, {"PageCount", "1"}};
+        reply["Derived"] = {{"Entity", "Room"}, {"Action", "DETAIL"}, {"MatchMode", "EXACT"}, {"ActiveUser", text(*body, "ActiveUser")}};
+        reply["Data"] = hasStaff(*body) ? rows : Json::array();
+        sendJson(res, 200, reply);
+    });
+
+    // ---- medical images -----------------------------------------------------------
+
+    auto imageReply = [](Json rows, const std::string &error = {}) {
+        return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
+    };
+
+    server.Post("/medImage", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+        if (!req.is_multipart_form_data() || !req.has_file("request") || !req.has_file("file")) {
+            sendJson(res, 400, imageReply(Json::array(), "A multipart form with \"request\" and \"file\" is expected."));
+            return;
+        }
+        Json request;
+        try {
+            request = Json::parse(req.get_file_value("request").content);
+        } catch (const Json::exception &) {
+            sendJson(res, 400, imageReply(Json::array(), "\"request\" is not JSON."));
+            return;
+        }
+        if (!hasStaff(request)) {
+            sendJson(res, 200, imageReply(Json::array(), "Λείπει ο χρήστης."));
+            return;
+        }
+        const auto file = req.get_file_value("file");
+        std::lock_guard lock(state->mutex);
+        const std::string id = std::to_string(state->nextImage++);
+        const std::string nps = text(request, "MedImageNPSOnCreation");
+        std::string hosp, patient, clinic;
+        for (const Json &h : state->hosps)
+            if (text(h, "HospNpsCode") == nps) {
+                hosp = text(h, "Hosp");
+                patient = text(h, "PatientName");
+                clinic = text(h, "ClinicName");
+            }
+        const std::string type = text(request, "MedImageType");
+        Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", text(request, "MedImageUserDefinedCategory")},
+                    {"MedImageWriterName", text(request, "ActiveUser")}, {"MedImageSendTimeStamp", now()},
+                    {"MedImageSenderName", text(request, "MedImageSender")},
+                    {"MedImageLink", "https://drive.google.com/file/d/1OrvantaUpload" + id + "/view"},
+                    {"MedImageSenderEmail", userEmail(req)}, {"MedImageEmailBody", ""}, {"MedImagePDFFileName", file.filename},
+                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", ""}, {"MedImageComments", text(request, "MedImageComments")},
+                    {"MedImageType", type}, {"MedImageTypeDescription", type == "41" ? "Εξιτήριο" : type},
+                    {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp}, {"MedImagePatientName", patient}, {"MedImageHospNpsCode", nps},
+                    {"MedImageClinicName", clinic}, {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
+                    {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};
+        state->images.push_back(row);
+        sendJson(res, 200, imageReply(Json::array({row})));
+    });
+
+    server.Post("/medImage/detail", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        if (!hasStaff(*body)) {
+            sendJson(res, 200, imageReply(Json::array(), "Λείπει ο χρήστης."));
+            return;
+        }
+        const Json filter = body->value("Filter", Json::object());
+        const bool withDeleted = text(body->value("Options", Json::object()), "IncludeDeleted") == "true";
+        const std::string nps = text(filter, "MedImageNPSOnCreation"), hosp = text(filter, "Hosp"), type = text(filter, "MedImageType");
+        Json rows = Json::array();
+        std::lock_guard lock(state->mutex);
+        for (const Json &row : state->images) {
+            const bool typeMatches = type.empty() || text(row, "MedImageType") == type || text(row, "MedImageTypeDescription") == type;
+            if ((nps.empty() || text(row, "MedImageNPSOnCreation") == nps) && (hosp.empty() || text(row, "Hosp") == hosp) && typeMatches &&
+                (withDeleted || text(row, "Deleted") != "ΝΑΙ"))
+                rows.push_back(row);
+        }
+        sendJson(res, 200, imageReply(rows));
+    });
+
+    server.Post("/medImage/delete", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const std::string id = text(*body, "MedImage");
+        std::lock_guard lock(state->mutex);
+        for (Json &row : state->images)
+            if (text(row, "MedImage") == id) {
+                row["Deleted"] = "ΝΑΙ";
+                sendJson(res, 200, imageReply(Json::array({row})));
+                return;
+            }
+        sendJson(res, 200, imageReply(Json::array(), "Δεν βρέθηκε η εικόνα " + id + "."));
+    });
+}

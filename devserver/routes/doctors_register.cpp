@@ -1,0 +1,126 @@
+// The doctors register: pages of doctors, one doctor and the save, in the
+// stored-procedure style of the older registers.
+
+#include "devserver.h"
+
+#include <ctime>
+
+using namespace devserver;
+
+namespace {
+
+std::string text(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return {};
+    const auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+long number(const Json &obj, const char *key, long fallback)
+{
+    const long v = std::strtol(text(obj, key).c_str(), nullptr, 10);
+    return v > 0 ? v : fallback;
+}
+
+// Case-sensitive containment is enough for the sample names (capital Greek).
+bool matches(const Json &row, const Json &filter)
+{
+    for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
+                            "DoctorLogistirioStatus", "DoctorCurrrentCooperation", "DoctorCurrentCommunication", "DoctorCity"}) {
+        const std::string want = text(filter, key);
+        if (!want.empty() && text(row, key) != want)
+            return false;
+    }
+    const std::string like = text(filter, "NameLike");
+    const std::string name = text(filter, "DoctorName");
+    const std::string part = !like.empty() ? like.substr(0, like.find('%')) : name;
+    if (!part.empty() && text(row, "DoctorName").find(part) == std::string::npos)
+        return false;
+    return text(filter, "IncludeDeleted") == "ΝΑΙ" || text(row, "Deleted") != "ΝΑΙ";
+}
+
+struct State {
+    std::mutex mutex;
+    Json doctors;
+    int next = 500;
+};
+
+} // namespace
+
+DEVSERVER_ROUTES(doctors_register)
+{
+    auto state = std::make_shared<State>();
+    state->doctors = ctx.loadData("doctors_register.json").at("doctors");
+
+    server.Post("/doctors/list", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const Json filter = body->value("Filter", Json::object());
+        const long page = number(*body, "PageKey", 1);
+        const long size = number(*body, "PageMaxSize", 25);
+        Json all = Json::array();
+        {
+            std::lock_guard lock(state->mutex);
+            for (const Json &row : state->doctors)
+                if (matches(row, filter))
+                    all.push_back(row);
+        }
+        Json rows = Json::array();
+        for (long i = (page - 1) * size; i < page * size && i < long(all.size()); ++i)
+            rows.push_back(all[std::size_t(i)]);
+        const long pages = (long(all.size()) + size - 1) / size;
+        Json reply;
+        reply["ResultCode"] = "0";
+        reply["Errors"] = Json::array();
+        reply["Metrics"] = {{"TotalMatches", std::to_string(all.size())}, {"PageCount", std::to_string(pages)}, {"Rows", std::to_string(rows.size())}};
+        reply["Data"] = rows;
+        sendJson(res, 200, reply);
+    });
+
+    server.Post("/doctors/detail", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        const std::string id = text(body->value("Filter", Json::object()), "Doctor");
+        Json rows = Json::array();
+        std::lock_guard lock(state->mutex);
+        for (const Json &row : state->doctors)
+            if (!id.empty() && text(row, "Doctor") == id)
+                rows.push_back(row);
+        sendJson(res, 200, Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", rows}});
+    });
+
+    server.Post("/doctors", [state](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        if (text(*body, "ActiveUser").empty()) {
+            sendJson(res, 200, Json{{"ResultCode", "9"}, {"Errors", Json::array({"Λείπει ο χρήστης."})}});
+            return;
+        }
+        const Json data = body->value("Data", Json::object());
+        if (text(data, "DoctorName").empty()) {
+            sendJson(res, 200, Json{{"ResultCode", "12"}, {"Errors", Json::array({"Το ονοματεπώνυμο του ιατρού είναι υποχρεωτικό."})}});
+            return;
+        }
+        const std::string id = text(body->value("Match", Json::object()), "Doctor");
+        std::lock_guard lock(state->mutex);
+        for (Json &row : state->doctors) {
+            if (!id.empty() && text(row, "Doctor") == id) {
+                for (const auto &[k, v] : data.items())
+                    row[k] = v;
+                sendJson(res, 200, Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});
+                return;
+            }
+        }
+        Json row = data;
+        row["Doctor"] = std::to_string(state->next++);
+        row["Deleted"] = "ΟΧΙ";
+        state->doctors.push_back(row);
+        sendJson(res, 200, Json{{"ResultCode", "1"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});
+    });
+}
