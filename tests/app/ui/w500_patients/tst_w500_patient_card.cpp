@@ -19,6 +19,13 @@
 
 namespace {
 
+// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 std::shared_ptr<W500PatientViewModel> makeCard(W500Backend &b, std::optional<qint64> id)
 {
     auto vm = std::make_shared<W500PatientViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
@@ -184,7 +191,7 @@ void TestW500PatientCard::saveOutcomes()
     OVTextFormField *name = textField(*page, "PatientName");
     QTRY_COMPARE(name->text(), QString("Παπαδόπουλος Γιώργος 1009"));
     name->lineEdit()->selectAll();
-    QTest::keyClicks(name->lineEdit(), "Παπαδόπουλος Γεώργιος");
+    typeText(name->lineEdit(), "Παπαδόπουλος Γεώργιος");
     QCOMPARE(vm->record["PatientName"].get<std::string>(), std::string("Παπαδόπουλος Γεώργιος"));
 
     QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
@@ -346,7 +353,7 @@ void TestW500PatientCard::amkaHook()
     waitIdle(*vm);
 
     OVTextFormField *amka = textField(*page, "AMKA");
-    QTest::keyClicks(amka->lineEdit(), typed);
+    typeText(amka->lineEdit(), typed);
     // Leaving the field runs the check.
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(amka->lineEdit(), &leave);

@@ -23,6 +23,13 @@
 
 namespace {
 
+// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 std::shared_ptr<W500PatientsViewModel> makeViewModel(W500Backend &b)
 {
     return std::make_shared<W500PatientsViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
@@ -360,7 +367,7 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
     OVListScreenFilters *strip = page->list()->filters();
     auto *nameLike = qobject_cast<QLineEdit *>(strip->cellEditor(2));
     QVERIFY(nameLike);
-    QTest::keyClicks(nameLike, "Παπα");
+    typeText(nameLike, "Παπα");
     strip->filters()[7]->value = QString("Λάρισα"); // as a choice in the city cell sets it
     QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);

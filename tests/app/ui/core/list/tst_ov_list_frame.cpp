@@ -21,6 +21,13 @@
 
 namespace {
 
+// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 FilterList stripFilters()
 {
     return FilterList{
@@ -258,7 +265,7 @@ void TestListFrame::stripEditsSetValuesAndClearingSetsNothing()
 
     auto *patient = qobject_cast<QLineEdit *>(strip.cellEditor(0));
     QVERIFY(patient);
-    QTest::keyClicks(patient, "12");
+    typeText(patient, "12");
     QCOMPARE(filters[0]->value, std::optional<QString>("12"));
     QTest::keyClick(patient, Qt::Key_Backspace);
     QTest::keyClick(patient, Qt::Key_Backspace);
@@ -266,7 +273,7 @@ void TestListFrame::stripEditsSetValuesAndClearingSetsNothing()
 
     auto *date = qobject_cast<OVFilterDateCell *>(strip.cellEditor(2));
     QVERIFY(date);
-    QTest::keyClicks(date->lineEdit(), "01/02/2015");
+    typeText(date->lineEdit(), "01/02/2015");
     QCOMPARE(filters[2]->value, std::optional<QString>("01/02/2015"));
 
     auto *gender = qobject_cast<OVDropdown *>(strip.cellEditor(3));
@@ -291,7 +298,7 @@ void TestListFrame::stripApplyPassesTheRows()
     OVListScreenFilters strip(&vm, filters);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::keyClicks(qobject_cast<QLineEdit *>(strip.cellEditor(1)), "Παπα");
+    typeText(qobject_cast<QLineEdit *>(strip.cellEditor(1)), "Παπα");
     QTest::mouseClick(strip.applyButton(), Qt::LeftButton);
     QCOMPARE(strip.applyButton()->text(), QString("Εφαρμογή φίλτρων"));
     QCOMPARE(vm.applied.size(), 1);
@@ -312,7 +319,7 @@ void TestListFrame::stripResetEmptiesRestoresAndReloadsOnce()
     OVListScreenFilters strip(&vm, filters);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::keyClicks(qobject_cast<QLineEdit *>(strip.cellEditor(0)), "77");
+    typeText(qobject_cast<QLineEdit *>(strip.cellEditor(0)), "77");
     QCOMPARE(strip.cellText(1), QString("Γεωργ"));
     QCOMPARE(strip.cellText(3), QString("Άρρεν"));
 
