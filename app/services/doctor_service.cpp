@@ -50,7 +50,8 @@ QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
     } catch (...) {
         co_return Result<DoctorList>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<DoctorList>([sent = std::move(sent)]() -> QCoro::Task<DoctorList> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [sent = std::move(sent)]() -> QCoro::Task<DoctorList> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/list")), sent);
         const Json parsed = service::jsonObjectBody(reply);
         const Json *metrics = json::find(parsed, "Metrics");
@@ -61,7 +62,8 @@ QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
         list.totalPages = parseIntField(*metrics, "PageCount");
         list.doctors = parseDataRows(json::find(parsed, "Data"));
         co_return list;
-    });
+    };
+    co_return co_await service::guarded<DoctorList>(std::move(operation));
 }
 
 QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
@@ -72,11 +74,13 @@ QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
     } catch (...) {
         co_return Result<Json>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<Json>([sent = std::move(sent)]() -> QCoro::Task<Json> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [sent = std::move(sent)]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/detail")), sent);
         const QList<Json> rows = parseDataRows(json::find(service::jsonObjectBody(reply), "Data"));
         co_return rows.isEmpty() ? Json::object() : rows.first();
-    });
+    };
+    co_return co_await service::guarded<Json>(std::move(operation));
 }
 
 QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
@@ -87,12 +91,14 @@ QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
     } catch (...) {
         co_return Result<Json>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<Json>([sent = std::move(sent)]() -> QCoro::Task<Json> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [sent = std::move(sent)]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors")), sent);
         Json parsed = service::jsonObjectBody(reply);
         const Json *code = json::find(parsed, "ResultCode");
         if (!code || code->is_null())
             doctorFailure(QStringLiteral("Doctor store response missing ResultCode."));
         co_return parsed;
-    });
+    };
+    co_return co_await service::guarded<Json>(std::move(operation));
 }

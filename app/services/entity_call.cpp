@@ -12,10 +12,12 @@ QCoro::Task<Result<Json>> postForObject(ServiceName name, QString path, Json &re
     } catch (...) {
         co_return Result<Json>(Error::fromCurrentException());
     }
-    co_return co_await guarded<Json>([name, path, body = std::move(body)]() -> QCoro::Task<Json> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [name, path, body = std::move(body)]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await postJson(name, address(path), body);
         co_return jsonObjectBody(reply);
-    });
+    };
+    co_return co_await guarded<Json>(std::move(operation));
 }
 
 } // namespace service

@@ -25,7 +25,9 @@ QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
     } catch (...) {
         co_return Result<T>(Error::fromCurrentException());
     }
-    co_return co_await guarded<T>([send, body = std::move(body)]() { return send(body); });
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [send, body = std::move(body)]() { return send(body); };
+    co_return co_await guarded<T>(std::move(operation));
 }
 
 } // namespace service

@@ -15,10 +15,12 @@ QCoro::Task<Result<Json>> postEntity(const QString &path, Json &request)
     } catch (...) {
         co_return Result<Json>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<Json>([path, body]() -> QCoro::Task<Json> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [path, body]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(path), body);
         co_return service::jsonObjectBody(reply);
-    });
+    };
+    co_return co_await service::guarded<Json>(std::move(operation));
 }
 } // namespace
 

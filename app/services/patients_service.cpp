@@ -26,10 +26,12 @@ QCoro::Task<Result<Json>> PatientsService::storePatient(Json &body)
     } catch (...) {
         co_return Result<Json>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<Json>([sent = std::move(sent)]() -> QCoro::Task<Json> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [sent = std::move(sent)]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kSaveService, service::address(QStringLiteral("/patients")), sent);
         co_return service::jsonObjectBody(reply);
-    });
+    };
+    co_return co_await service::guarded<Json>(std::move(operation));
 }
 
 QCoro::Task<Result<QList<HospCase>>> PatientsService::getPatientsWithoutDischarge()
@@ -48,10 +50,12 @@ QCoro::Task<Result<PatientList>> PatientsService::getPatientsList(Json &filter)
     } catch (...) {
         co_return Result<PatientList>(Error::fromCurrentException());
     }
-    co_return co_await service::guarded<PatientList>([sent = std::move(sent)]() -> QCoro::Task<PatientList> {
+    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
+    auto operation = [sent = std::move(sent)]() -> QCoro::Task<PatientList> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/patients/list")), sent);
         co_return PatientList::fromJson(service::jsonObjectBody(reply));
-    });
+    };
+    co_return co_await service::guarded<PatientList>(std::move(operation));
 }
 
 QCoro::Task<Result<Unit>> PatientsService::accountSync()

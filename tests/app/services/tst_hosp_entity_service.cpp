@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         const auto row = GetHospResponseData::fromJson(parsed(
             R"({"HospAdmitionDate":"14/03/2024","HospRealRefferal":"ΝΑΙ","OperatorName":"Χ","HospER":"33","HospPatient":"901",)"
-            R"("NotePDFLink":"https://x/n.pdf","MedNoteLink":"https://x/m","CommunicationStaffName":"Κ"})"));
+            R"("NotePDFLink":"https:\/\/x/n.pdf","MedNoteLink":"https:\/\/x/m","CommunicationStaffName":"Κ"})"));
         QCOMPARE(row.admissionDate, std::optional<QString>("14/03/2024"));
         QCOMPARE(row.realReferral, std::optional<QString>("ΝΑΙ"));
         QCOMPARE(row.operator_, std::optional<QString>("Χ"));

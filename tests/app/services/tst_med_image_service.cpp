@@ -240,7 +240,7 @@ private Q_SLOTS:
         QTest::newRow("Data an object") << QByteArray(R"({"Data":{}})") << -1;
         QTest::newRow("row a text") << QByteArray(R"({"Data":["x"]})") << -1;
         QTest::newRow("row value a number") << QByteArray(R"({"Data":[{"MedImage":8801}]})") << -1;
-        QTest::newRow("two rows") << QByteArray(R"({"Data":[{"MedImageLink":"https://drive/1"},{}]})") << 2;
+        QTest::newRow("two rows") << QByteArray(R"({"Data":[{"MedImageLink":"https:\/\/drive/1"},{}]})") << 2;
     }
     void readers()
     {
@@ -291,7 +291,8 @@ private Q_SLOTS:
         server->on("POST", "/acquireImage", FixtureServer::Reply::json(reply, status));
         ImageRepository images(std::make_shared<ImageService>());
         const auto r = await(images.getImageByGoogleDriveLink("https://drive.google.com/file/d/1AbC/view"));
-        QCOMPARE(bodyJson(*server->lastRequest()).dump(), std::string(R"({"driveLink":"https://drive.google.com/file/d/1AbC/view"})"));
+        // moc reads a double slash inside a raw string as a comment, hence the plain literal
+        QCOMPARE(bodyJson(*server->lastRequest()).dump(), std::string("{\"driveLink\":\"https://drive.google.com/file/d/1AbC/view\"}"));
         if (error.isEmpty()) {
             QVERIFY2(r.isOk(), qPrintable(r.errorText()));
             QCOMPARE(r.value(), bytes);
