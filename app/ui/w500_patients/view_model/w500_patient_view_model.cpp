@@ -309,10 +309,11 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
         const Json &obj = reply.value();
         const QString code = textOf(obj, "ResultCode");
         const Json *data = json::find(obj, "Data");
-        if ((code == u"1" || code == u"2" || code == u"3") && data) {
+        const bool success = code == u"1" || code == u"2" || code == u"3";
+        if (success && data) {
             if (data->is_array() && !data->empty() && (*data)[0].is_object())
                 record = (*data)[0];
-        } else {
+        } else if (!success) {
             const Json *errors = json::find(obj, "Errors");
             if (errors && errors->is_array())
                 for (const Json &e : *errors)

@@ -255,7 +255,11 @@ void TestW500PatientCard::requiredFieldsBlockTheSave()
     vm->updateField("GenderId", "2");
     vm->updateField("DOB", "01/01/2020");
     vm->updateField("CityId", "31");
-    page->save();
+    // A page built over the filled record, as the user would see it.
+    auto *filled = new W500PatientDetail(vm);
+    win.nav->push(filled);
+    QTRY_COMPARE(textField(*filled, "PatientName")->text(), QString("Νέος Ασθενής"));
+    filled->save();
     QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
     QCOMPARE(QString::fromStdString(bodyJson(b.requestsTo("/patients")[0])["Match"].dump()), QString(R"({"Patient":null})"));
 }

@@ -407,6 +407,8 @@ void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()
     QCOMPARE(page->list()->grid()->model()->cellText(40, "Patient"), QString("1009"));
     save(win.window.get(), QStringLiteral("w500_list"));
     view->scrollTo(cell);
+    // As a user's double click: the press selects, the second press opens.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     QTRY_COMPARE(win.nav->depth(), 2);
     QCOMPARE(vm->reselectPatientId, std::optional<qint64>(1009));
