@@ -18,7 +18,7 @@ PORT=${ORVANTA_DEV_PORT:-8080}
 ACCOUNT=${ORVANTA_DEV_ACCOUNT:-g.papadopoulos@orvanta.test}
 BASE="http://127.0.0.1:${PORT}"
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_HOST_LOCAL="$BASE" >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_HOST_LOCAL="$BASE" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target OrvantaApp app orvanta-devserver
 
 # A private settings folder: the environment choice ("local") and the
