@@ -38,6 +38,12 @@ inline const Json *find(const Json &obj, std::string_view key)
     return it == obj.end() ? nullptr : &*it;
 }
 
+inline bool absentOrNull(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return !v || v->is_null();
+}
+
 // Strict text: missing or null gives "", any other type than text fails.
 inline QString text(const Json &obj, std::string_view key)
 {

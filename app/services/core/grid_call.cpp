@@ -2,21 +2,11 @@
 
 namespace service {
 
-namespace {
-
-bool absentOrNull(const Json &obj, const char *key)
-{
-    const Json *v = json::find(obj, key);
-    return !v || v->is_null();
-}
-
-} // namespace
-
 void checkBootstrapError(const Json &reply, BootstrapCheck check)
 {
-    if (!absentOrNull(reply, "responseEntity"))
+    if (!json::absentOrNull(reply, "responseEntity"))
         return;
-    if (check.onlyWithoutRootEnums && !absentOrNull(reply, "enums"))
+    if (check.onlyWithoutRootEnums && !json::absentOrNull(reply, "enums"))
         return;
     const Json *error = json::find(reply, "error");
     if (!error || !error->is_object())

@@ -37,16 +37,6 @@ QString requireStaffName()
     throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("No staff member is signed in."));
 }
 
-namespace {
-
-bool absentOrNull(const Json &map, const char *key)
-{
-    const Json *v = json::find(map, key);
-    return !v || v->is_null();
-}
-
-} // namespace
-
 Json applyStaffRule(StaffRule rule, Json &callerMap)
 {
     if (!callerMap.is_object())
@@ -62,24 +52,24 @@ Json applyStaffRule(StaffRule rule, Json &callerMap)
     }
     case StaffRule::C: {
         Json copy = callerMap;
-        if (absentOrNull(copy, "ActiveUser"))
+        if (json::absentOrNull(copy, "ActiveUser"))
             copy["ActiveUser"] = json::str(requireStaffName());
         return copy;
     }
     case StaffRule::Cm: {
         Json copy = callerMap;
-        if (absentOrNull(copy, "activeUser"))
+        if (json::absentOrNull(copy, "activeUser"))
             copy["activeUser"] = json::str(staffName().value_or(QString()));
         return copy;
     }
     case StaffRule::Cp: {
         Json copy = callerMap;
-        if (absentOrNull(copy, "ActiveUser"))
+        if (json::absentOrNull(copy, "ActiveUser"))
             copy["ActiveUser"] = json::str(staffName().value_or(QString()));
         return copy;
     }
     case StaffRule::D:
-        if (absentOrNull(callerMap, "ActiveUser"))
+        if (json::absentOrNull(callerMap, "ActiveUser"))
             callerMap["ActiveUser"] = json::str(requireStaffName());
         return callerMap;
     case StaffRule::L:
