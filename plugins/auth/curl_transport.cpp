@@ -2,17 +2,63 @@
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
+// Calls go through the table below, never the header's checking macros.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <qcorofuture.h>
 
 #include <atomic>
-#include <mutex>
 
 namespace orv::auth {
 
 namespace {
 
 std::atomic<int> g_timeoutSec{30};
+
+// libcurl and its TLS, Kerberos and LDAP libraries cost a noticeable part of
+// the program's start; they are loaded the first time the kit goes online.
+struct Curl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) init = nullptr;
+    decltype(&::curl_easy_setopt) setopt = nullptr;
+    decltype(&::curl_easy_perform) perform = nullptr;
+    decltype(&::curl_easy_getinfo) getinfo = nullptr;
+    decltype(&::curl_easy_strerror) strerror = nullptr;
+    decltype(&::curl_easy_cleanup) cleanup = nullptr;
+    decltype(&::curl_slist_append) slistAppend = nullptr;
+    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+
+    bool complete() const
+    {
+        return globalInit && init && setopt && perform && getinfo && strerror && cleanup && slistAppend && slistFreeAll;
+    }
+};
+
+// Null when the library cannot be loaded; the kit then reports a transport failure.
+const Curl *curl()
+{
+    static const Curl *loaded = [] () -> const Curl * {
+        void *lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static Curl api;
+        const auto bind = [lib](auto &fn, const char *name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name)); };
+        bind(api.globalInit, "curl_global_init");
+        bind(api.init, "curl_easy_init");
+        bind(api.setopt, "curl_easy_setopt");
+        bind(api.perform, "curl_easy_perform");
+        bind(api.getinfo, "curl_easy_getinfo");
+        bind(api.strerror, "curl_easy_strerror");
+        bind(api.cleanup, "curl_easy_cleanup");
+        bind(api.slistAppend, "curl_slist_append");
+        bind(api.slistFreeAll, "curl_slist_free_all");
+        if (!api.complete() || api.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return nullptr;
+        return &api;
+    }();
+    return loaded;
+}
 
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
@@ -23,45 +69,46 @@ size_t collect(char *data, size_t size, size_t count, void *target)
 HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QByteArray &body)
 {
     HttpReply reply;
-    CURL *curl = curl_easy_init();
+    const Curl *api = orv::auth::curl();
+    CURL *curl = api ? api->init() : nullptr;
     if (!curl) {
         reply.transportError = QStringLiteral("the HTTP transport could not start");
         return reply;
     }
     curl_slist *headers = nullptr;
-    headers = curl_slist_append(headers, ("Content-Type: " + contentType).constData());
-    headers = curl_slist_append(headers, "Accept: application/json");
-    headers = curl_slist_append(headers, "Expect:");
+    headers = api->slistAppend(headers, ("Content-Type: " + contentType).constData());
+    headers = api->slistAppend(headers, "Accept: application/json");
+    headers = api->slistAppend(headers, "Expect:");
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(g_timeoutSec.load()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    api->setopt(curl, CURLOPT_URL, url.constData());
+    api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api->setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    api->setopt(curl, CURLOPT_TIMEOUT, long(g_timeoutSec.load()));
+    api->setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->setopt(curl, CURLOPT_POST, 1L);
+    api->setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    api->setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+    api->setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    api->setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = api->perform(curl);
     if (rc == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api->getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         reply.status = int(status);
     } else {
-        // curl_easy_strerror names the failure without echoing the address.
-        reply.transportError = QString::fromUtf8(curl_easy_strerror(rc));
+        // The library's error text names the failure without echoing the address.
+        reply.transportError = QString::fromUtf8(api->strerror(rc));
         reply.body.clear();
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->slistFreeAll(headers);
+    api->cleanup(curl);
     return reply;
 }
 
@@ -69,8 +116,6 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
 
 CurlTransport::CurlTransport()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     _thread.setMaxThreadCount(1);
     _thread.setExpiryTimeout(-1);
 }
