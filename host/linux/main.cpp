@@ -1,5 +1,6 @@
 // OrvantaApp on Linux: the same start-up as the Windows program, with the
 // toolkit's application object in place of the Windows message loop.
+#include "font_warmup.h"
 #include "host_window.h"
 #include "ready_notify.h"
 #include "utf8_arguments.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    orv::host::warmFontConfiguration();
     // Taken before the toolkit removes the options it understands.
     std::vector<std::string> arguments = orv::host::utf8Arguments(argc, argv);
     QApplication application(argc, argv);
