@@ -2,7 +2,8 @@
 
 #include "app.h"
 #include "auth/sign_in_page.h"
-#include "auth/signed_in_placeholder.h"
+#include "models/legacy/navigation.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
 
@@ -24,6 +25,8 @@ struct State {
     bool signInSaved = false;
     bool signedInSaved = false;
     bool pressed = false;
+    QStringList screens; // menu keys still to open and capture
+    int shot = 3;
 };
 
 void save(Orvanta *root, const QString &dir, const QString &name)
@@ -48,6 +51,48 @@ const char *kindName(AuthGate::Shows kind)
     return "page";
 }
 
+// Opens the next screen by its menu key, captures it, then opens its first
+// record (a list's first row) and captures that too.
+void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
+{
+    if (!page)
+        return;
+    if (state->screens.isEmpty()) {
+        if (state->quit)
+            QCoreApplication::exit(0);
+        return;
+    }
+    const QString key = state->screens.takeFirst();
+    Navigator *nav = page->navigator();
+    const int depth = nav->depth();
+    Screens::navigateToScreen(nav->current(), key);
+    std::printf("opened: %s\n", qPrintable(key));
+    std::fflush(stdout);
+    QTimer::singleShot(2500, page, [page, state, key, depth] {
+        if (!page)
+            return;
+        save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+        Navigator *nav = page->navigator();
+        auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
+        if (!grid || grid->model()->rowCount() == 0) {
+            while (nav->depth() > depth)
+                nav->pop();
+            openNextScreen(page, state);
+            return;
+        }
+        Q_EMIT grid->openRequested(0);
+        QTimer::singleShot(2500, page, [page, state, key, depth] {
+            if (!page)
+                return;
+            save(page, state->dir, QStringLiteral("%1-%2-record.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+            Navigator *nav = page->navigator();
+            while (nav->depth() > depth)
+                nav->pop();
+            openNextScreen(page, state);
+        });
+    });
+}
+
 } // namespace
 
 void DevRun::attach(Orvanta *root)
@@ -60,6 +105,7 @@ void DevRun::attach(Orvanta *root)
     state->dir = dir;
     state->autoSignIn = qEnvironmentVariableIsSet("ORVANTA_DEV_AUTO_SIGN_IN");
     state->quit = qEnvironmentVariableIsSet("ORVANTA_DEV_QUIT_AFTER_CAPTURE");
+    state->screens = qEnvironmentVariable("ORVANTA_DEV_OPEN").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QPointer<Orvanta> page(root);
 
     const auto onShown = [page, state](AuthGate::Shows kind) {
@@ -90,19 +136,10 @@ void DevRun::attach(Orvanta *root)
                     return;
                 state->signedInSaved = true;
                 save(page, state->dir, QStringLiteral("02-%1.png").arg(QLatin1String(kindName(kind))));
-                auto *placeholder = qobject_cast<SignedInPlaceholder *>(page->gate()->content());
-                if (placeholder && placeholder->switchEnvButton()->isVisible()) {
-                    placeholder->switchEnvButton()->click();
-                    QTimer::singleShot(800, page, [page, state] {
-                        if (!page)
-                            return;
-                        save(page, state->dir, QStringLiteral("03-switch-env.png"));
-                        if (state->quit)
-                            QCoreApplication::exit(0);
-                    });
-                } else if (state->quit) {
+                if (kind == AuthGate::Shows::Dashboard && !state->screens.isEmpty())
+                    openNextScreen(page, state);
+                else if (state->quit)
                     QCoreApplication::exit(0);
-                }
             });
         }
     };

@@ -7,6 +7,8 @@
 #   ORVANTA_DEV_ACCOUNT  the account to sign in as (default g.papadopoulos@orvanta.test;
 #                        see devserver/data/accounts.json)
 #   ORVANTA_DEV_PORT     the development backend's port (default 8080)
+#   ORVANTA_DEV_OPEN     menu keys the headless run opens and captures after the
+#                        dashboard, each with its first record (default w500)
 #   BUILD_DIR            the build directory (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,6 +92,7 @@ rm -f "$SHOTS"/0*.png
 export ORVANTA_DEV_CAPTURE_DIR="$SHOTS"
 export ORVANTA_DEV_AUTO_SIGN_IN=1
 export ORVANTA_DEV_QUIT_AFTER_CAPTURE=1
+export ORVANTA_DEV_OPEN=${ORVANTA_DEV_OPEN:-w500}
 export QT_QPA_PLATFORM=xcb
 status=0
 timeout 120 xvfb-run --auto-servernum --server-args="-screen 0 1400x800x24" ./OrvantaApp || status=$?
