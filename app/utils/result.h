@@ -8,8 +8,12 @@
 #include <utility>
 #include <variant>
 
-// The value of an operation that yields nothing.
-using Unit = std::monostate;
+// The value of an operation that yields nothing. Its own type, not
+// std::monostate: a coroutine task keeps its value in a variant that already
+// holds std::monostate, and could not hold a second one.
+struct Unit {
+    friend constexpr bool operator==(Unit, Unit) { return true; }
+};
 
 // What went wrong, so that a screen can tell an outdated client (a status) from
 // a broken reply or a lost connection without searching the text.

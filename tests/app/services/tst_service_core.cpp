@@ -225,6 +225,28 @@ private Q_SLOTS:
         QCOMPARE(list.error().kind(), FailureKind::Transport);
         QVERIFY(!list.error().status().has_value());
     }
+
+    // An operation that yields nothing goes through the same boundary.
+    void valuelessOperation_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("done") << 200;
+        QTest::newRow("refused") << 500;
+    }
+    void valuelessOperation()
+    {
+        QFETCH(int, status);
+        server->on("POST", "/x", FixtureServer::Reply::text("", "text/plain", status));
+        const service::ServiceName name{"X", service::MessageShape::CodeOnly};
+        const Result<Unit> result = await(service::guarded<Unit>([name]() -> QCoro::Task<Unit> {
+            const auto reply = co_await service::postJson(name, service::address("/x"), Json::object());
+            Q_UNUSED(reply);
+            co_return Unit{};
+        }));
+        QCOMPARE(result.isOk(), status == 200);
+        if (status != 200)
+            QCOMPARE(result.errorText(), QString("X API response: 500"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceCore)
