@@ -97,6 +97,17 @@ Json nameOf(const std::optional<Record> &r)
 
 Json pkNumber(const std::optional<qint64> &pk) { return pk ? Json(*pk) : Json(nullptr); }
 
+// The patient's details that the print and store forms share, in their order.
+void putPatientDetails(Json &out, const Patient *p)
+{
+    out["Πατρώνυμο"] = p ? opt(p->fatherName) : Json(nullptr);
+    out["Φύλο"] = p ? opt(p->gender) : Json(nullptr);
+    out["Ημ/νια γέννησης"] = p ? opt(p->dob) : Json(nullptr);
+    out["Διεύθυνση"] = p ? opt(p->address) : Json(nullptr);
+    out["Τηλέφωνο"] = p ? opt(p->phone) : Json(nullptr);
+    out["ΑΜΚΑ"] = p ? opt(p->amka) : Json(nullptr);
+}
+
 Json diagnoses(const std::optional<QList<MDiagnosis>> &list, bool withDescription)
 {
     if (!list)
@@ -228,12 +239,7 @@ Json Discharge::toJson() const
     out["Επώνυμο"] = p ? opt(p->lastName) : Json(nullptr);
     out["Όνομα"] = p ? opt(p->firstName) : Json(nullptr);
     out["Ονοματεπώνυμο"] = p ? json::fromText(p->fullName()) : Json(nullptr);
-    out["Πατρώνυμο"] = p ? opt(p->fatherName) : Json(nullptr);
-    out["Φύλο"] = p ? opt(p->gender) : Json(nullptr);
-    out["Ημ/νια γέννησης"] = p ? opt(p->dob) : Json(nullptr);
-    out["Διεύθυνση"] = p ? opt(p->address) : Json(nullptr);
-    out["Τηλέφωνο"] = p ? opt(p->phone) : Json(nullptr);
-    out["ΑΜΚΑ"] = p ? opt(p->amka) : Json(nullptr);
+    putPatientDetails(out, p);
 
     out["Έκβαση"] = outcome ? opt(outcome->description) : Json(nullptr);
     out["Διαγνώσεις εξόδου (ICD-10)"] = diagnoses(mdiagnosis, true);
@@ -269,12 +275,7 @@ Json Discharge::toStoreJson(const std::optional<QString> &activeUser) const
     out["ActiveUser"] = opt(activeUser);
     out["Ονοματεπώνυμο στο ΝΠΣ"] = p ? json::fromText(p->fullName()) : Json(nullptr);
     out["Κατάσταση"] = e ? opt(e->exitirioStatus) : Json(nullptr);
-    out["Πατρώνυμο"] = p ? opt(p->fatherName) : Json(nullptr);
-    out["Φύλο"] = p ? opt(p->gender) : Json(nullptr);
-    out["Ημ/νια γέννησης"] = p ? opt(p->dob) : Json(nullptr);
-    out["Διεύθυνση"] = p ? opt(p->address) : Json(nullptr);
-    out["Τηλέφωνο"] = p ? opt(p->phone) : Json(nullptr);
-    out["ΑΜΚΑ"] = p ? opt(p->amka) : Json(nullptr);
+    putPatientDetails(out, p);
     out["Θεράπων στο ΝΠΣ PK"] = h && h->attendingDoctorInNps ? pkNumber(h->attendingDoctorInNps->pk) : Json(nullptr);
     out["ExitirioDateTime"] = e ? opt(e->exitirioDateTime) : Json(nullptr);
     out["Έκβαση"] = outcome ? opt(outcome->description) : Json(nullptr);
