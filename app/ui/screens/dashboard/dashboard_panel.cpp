@@ -53,22 +53,7 @@ double DashboardPanel::ratioFor(QSize window)
 
 QCoro::Task<> DashboardPanel::load()
 {
-    QPointer<DashboardPanel> self(this);
-    std::optional<DashboardModel> record;
-    std::optional<Error> failure;
-    try {
-        DashboardModel m = co_await dashboard::loadDashboard();
-        record = std::move(m);
-    } catch (...) {
-        failure = Error::fromCurrentException();
-    }
-    if (!self)
-        co_return; // the tab was left while the request ran
-    if (failure)
-        showFailure(*failure);
-    else
-        draw(*record);
-    emit settled();
+    return loadRecord(this, &dashboard::loadDashboard, &DashboardPanel::draw);
 }
 
 void DashboardPanel::draw(const DashboardModel &m)

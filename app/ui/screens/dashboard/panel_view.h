@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <qcorotask.h>
+
+#include <optional>
 
 #include "ui/core/widgets/ov_error.h"
 class QStackedLayout;
@@ -42,6 +45,29 @@ protected:
     // optional bar across the panel (followed by a divider). Returns the
     // column's layout for the caller to fill.
     QVBoxLayout *beginRecord(QWidget *topBar = nullptr);
+
+    // Runs the panel's request, then draws its record or shows its failure,
+    // and says so; nothing happens once the panel is gone (the tab was left).
+    template <typename Model, typename Panel>
+    static QCoro::Task<> loadRecord(Panel *panel, QCoro::Task<Model> (*request)(), void (Panel::*draw)(const Model &))
+    {
+        QPointer<Panel> self(panel);
+        std::optional<Model> record;
+        std::optional<Error> failure;
+        try {
+            Model m = co_await request();
+            record = std::move(m);
+        } catch (...) {
+            failure = Error::fromCurrentException();
+        }
+        if (!self)
+            co_return;
+        if (failure)
+            self->showFailure(*failure);
+        else
+            (self.data()->*draw)(*record);
+        Q_EMIT self->settled();
+    }
 
 private:
     void show(QWidget *page, Shows kind);

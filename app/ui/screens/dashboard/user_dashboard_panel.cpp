@@ -136,22 +136,7 @@ TileGrid *UserDashboardPanel::grid(const QString &cardHeading) const
 
 QCoro::Task<> UserDashboardPanel::load()
 {
-    QPointer<UserDashboardPanel> self(this);
-    std::optional<UserDashboardModel> record;
-    std::optional<Error> failure;
-    try {
-        UserDashboardModel m = co_await dashboard::loadUserDashboard();
-        record = std::move(m);
-    } catch (...) {
-        failure = Error::fromCurrentException();
-    }
-    if (!self)
-        co_return; // the tab was left while the request ran
-    if (failure)
-        showFailure(*failure);
-    else
-        draw(*record);
-    emit settled();
+    return loadRecord(this, &dashboard::loadUserDashboard, &UserDashboardPanel::draw);
 }
 
 void UserDashboardPanel::draw(const UserDashboardModel &m)
