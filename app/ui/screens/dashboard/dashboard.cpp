@@ -3,6 +3,7 @@
 #include "models/legacy/staff.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/round_photo.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/dashboard/dashboard_menu.h"
 #include "ui/screens/dashboard/dashboard_panel.h"
@@ -17,19 +18,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// Photos come from other hosts: a manager of their own, never the backend's
-// client, so that nothing of the signed-in identity travels with them.
-QNetworkAccessManager &photoNetwork()
-{
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
-    return *nam;
-}
 
 struct Tab {
     const char *icon;
@@ -77,8 +69,7 @@ DashboardAvatar::DashboardAvatar(const QString &photoUrl, int diameter, QWidget 
     setEmpty();
     const QUrl url(photoUrl, QUrl::StrictMode);
     // Only a web address is fetched; anything else leaves the circle empty.
-    if (photoUrl.isEmpty() || !url.isValid() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    if (photoUrl.isEmpty() || !round_photo::isFetchable(url))
         return;
     load(url);
 }
@@ -87,7 +78,7 @@ void DashboardAvatar::load(QUrl url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
-    QNetworkReply *reply = photoNetwork().get(request);
+    QNetworkReply *reply = round_photo::network().get(request);
     QPointer<DashboardAvatar> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply] {
         reply->deleteLater();
@@ -118,20 +109,7 @@ void DashboardAvatar::setEmpty()
 
 void DashboardAvatar::setPhoto(const QImage &image)
 {
-    const qreal dpr = devicePixelRatioF();
-    const int side = int(_diameter * dpr);
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(0, 0, side, side);
-    p.setClipPath(circle);
-    p.drawImage(QRect(0, 0, side, side), image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-    p.end();
-    out.setDevicePixelRatio(dpr);
-    setPixmap(out);
+    setPixmap(round_photo::circle(image, _diameter, devicePixelRatioF()));
     _hasPhoto = true;
 }
 

@@ -1,0 +1,39 @@
+#include "ui/core/ui/round_photo.h"
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace round_photo {
+
+QNetworkAccessManager &network()
+{
+    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    return *nam;
+}
+
+bool isFetchable(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)
+{
+    const int side = int(diameter * devicePixelRatio);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath path;
+    path.addEllipse(0, 0, side, side);
+    p.setClipPath(path);
+    p.drawImage(QRect(0, 0, side, side), image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    p.end();
+    out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+} // namespace round_photo

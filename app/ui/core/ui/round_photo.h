@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPixmap>
+
+class QImage;
+class QNetworkAccessManager;
+class QUrl;
+
+namespace round_photo {
+
+// Account photos come from other hosts: a manager of their own, never the
+// backend's client, so that nothing of the signed-in identity travels with them.
+QNetworkAccessManager &network();
+
+// Only a web address is fetched.
+bool isFetchable(const QUrl &url);
+
+// The image cropped to a circle of diameter logical pixels, at the given ratio.
+QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio);
+
+} // namespace round_photo
