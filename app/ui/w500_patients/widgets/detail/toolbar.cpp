@@ -1,7 +1,6 @@
 #include "ui/w500_patients/widgets/detail/toolbar.h"
 
-#include "ui/core/themes/ov_icons.h"
-#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/windows/list/ov_toolbar_button.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -14,9 +13,7 @@ Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
     auto button = [this, row](const char *icon, const char *text) {
-        auto *b = new QPushButton(OVIcons::icon(QString::fromLatin1(icon), OVColors::primary(), 20), QString::fromUtf8(text), this);
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
+        QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), this);
         row->addWidget(b);
         return b;
     };

@@ -1,7 +1,6 @@
 #include "ui/w500_patients/widgets/list/toolbar.h"
 
-#include "ui/core/themes/ov_icons.h"
-#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
 
@@ -28,9 +27,7 @@ Toolbar::Toolbar(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *pare
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
     auto button = [this, row](const char *icon, const char *text) {
-        auto *b = new QPushButton(OVIcons::icon(QString::fromLatin1(icon), OVColors::primary(), 20), QString::fromUtf8(text), this);
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
+        QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), this);
         row->addWidget(b);
         return b;
     };

@@ -1,6 +1,7 @@
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_text.h"
@@ -80,15 +81,10 @@ OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList fi
     tf.setWeight(QFont::Medium);
     title->setFont(tf);
     header->addWidget(title, 1);
-    _apply = new QPushButton(OVIcons::icon(QStringLiteral("filter_alt"), OVColors::primary(), 20),
-                             QStringLiteral("Εφαρμογή φίλτρων"), this);
-    _reset = new QPushButton(OVIcons::icon(QStringLiteral("delete"), OVColors::primary(), 20),
-                             QStringLiteral("Διαγραφή φίλτρων"), this);
-    for (QPushButton *b : {_apply, _reset}) {
-        b->setFlat(true);
-        b->setCursor(Qt::PointingHandCursor);
-        header->addWidget(b);
-    }
+    _apply = ovToolbarButton(QStringLiteral("filter_alt"), QStringLiteral("Εφαρμογή φίλτρων"), this);
+    _reset = ovToolbarButton(QStringLiteral("delete"), QStringLiteral("Διαγραφή φίλτρων"), this);
+    header->addWidget(_apply);
+    header->addWidget(_reset);
     col->addLayout(header);
 
     _grid->setFixedHeight(kBoxHeight);
