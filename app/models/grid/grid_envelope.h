@@ -144,7 +144,8 @@ struct W57Envelope {
     static W57Envelope fromJson(const Json &obj);
 };
 
-struct W4Envelope {
+// The envelopes whose messages are plain texts.
+struct TextEnvelope {
     GridRows rows;
     TextMap metrics;
     QStringList errors;
@@ -152,27 +153,17 @@ struct W4Envelope {
     QStringList info;
 
     bool hasErrors() const { return !errors.isEmpty(); }
+};
+
+struct W4Envelope : TextEnvelope {
     static W4Envelope fromJson(const Json &obj);
 };
 
-struct PricingResponse {
-    GridRows rows;
-    TextMap metrics;
-    QStringList errors;
-    QStringList warnings;
-    QStringList info;
-
-    bool hasErrors() const { return !errors.isEmpty(); }
+struct PricingResponse : TextEnvelope {
     static PricingResponse fromJson(const Json &obj);
 };
 
-struct PricingDetailResponse {
-    GridRows rows;
-    TextMap metrics;
-    QStringList errors;
-    QStringList warnings;
-    QStringList info;
-
+struct PricingDetailResponse : TextEnvelope {
     static PricingDetailResponse fromJson(const Json &obj);
 };
 
