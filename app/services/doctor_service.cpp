@@ -44,14 +44,7 @@ QCoro::Task<Result<QList<Doctor>>> DoctorService::getDoctorsForDropdown()
 
 QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
 {
-    Json sent;
-    try {
-        sent = service::applyStaffRule(service::StaffRule::A, filter);
-    } catch (...) {
-        co_return Result<DoctorList>(Error::fromCurrentException());
-    }
-    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
-    auto operation = [sent = std::move(sent)]() -> QCoro::Task<DoctorList> {
+    return service::sendWithStaff<DoctorList>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<DoctorList> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/list")), sent);
         const Json parsed = service::jsonObjectBody(reply);
         const Json *metrics = json::find(parsed, "Metrics");
@@ -62,43 +55,26 @@ QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
         list.totalPages = parseIntField(*metrics, "PageCount");
         list.doctors = parseDataRows(json::find(parsed, "Data"));
         co_return list;
-    };
-    co_return co_await service::guarded<DoctorList>(std::move(operation));
+    });
 }
 
 QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
 {
-    Json sent;
-    try {
-        sent = service::applyStaffRule(service::StaffRule::A, filter);
-    } catch (...) {
-        co_return Result<Json>(Error::fromCurrentException());
-    }
-    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
-    auto operation = [sent = std::move(sent)]() -> QCoro::Task<Json> {
+    return service::sendWithStaff<Json>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/detail")), sent);
         const QList<Json> rows = parseDataRows(json::find(service::jsonObjectBody(reply), "Data"));
         co_return rows.isEmpty() ? Json::object() : rows.first();
-    };
-    co_return co_await service::guarded<Json>(std::move(operation));
+    });
 }
 
 QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
 {
-    Json sent;
-    try {
-        sent = service::applyStaffRule(service::StaffRule::A, body);
-    } catch (...) {
-        co_return Result<Json>(Error::fromCurrentException());
-    }
-    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
-    auto operation = [sent = std::move(sent)]() -> QCoro::Task<Json> {
+    return service::sendWithStaff<Json>(service::StaffRule::A, body, [](Json sent) -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors")), sent);
         Json parsed = service::jsonObjectBody(reply);
         const Json *code = json::find(parsed, "ResultCode");
         if (!code || code->is_null())
             doctorFailure(QStringLiteral("Doctor store response missing ResultCode."));
         co_return parsed;
-    };
-    co_return co_await service::guarded<Json>(std::move(operation));
+    });
 }

@@ -44,18 +44,10 @@ QCoro::Task<Result<QList<HospCase>>> PatientsService::getPatientsWithoutDischarg
 
 QCoro::Task<Result<PatientList>> PatientsService::getPatientsList(Json &filter)
 {
-    Json sent;
-    try {
-        sent = service::applyStaffRule(service::StaffRule::A, filter);
-    } catch (...) {
-        co_return Result<PatientList>(Error::fromCurrentException());
-    }
-    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
-    auto operation = [sent = std::move(sent)]() -> QCoro::Task<PatientList> {
+    return service::sendWithStaff<PatientList>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<PatientList> {
         const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/patients/list")), sent);
         co_return PatientList::fromJson(service::jsonObjectBody(reply));
-    };
-    co_return co_await service::guarded<PatientList>(std::move(operation));
+    });
 }
 
 QCoro::Task<Result<Unit>> PatientsService::accountSync()
