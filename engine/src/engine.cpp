@@ -6,6 +6,7 @@
 #include "orv_engine.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -151,11 +152,32 @@ struct OrvEngineState : QObject {
         w->ensurePolished();
         if (w->layout())
             w->layout()->activate();
-        const QSize size = w->size().expandedTo(QSize(1, 1));
-        // Not cleared: the frame only has to be drawn, nobody looks at it.
-        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-        w->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (!renderIntoWindowStore(w)) {
+            // Not cleared: the frame only has to be drawn, nobody looks at it.
+            QImage frame(w->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            w->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
         firePendingFrame();
+    }
+
+    // A hidden window already has its backing store. Drawing the frame there
+    // instead of into a fresh image spares faulting in a window-sized buffer
+    // twice (a large share of the start-up on some machines); the window's own
+    // paint on showing finds the buffer in place and is not flushed before it.
+    static bool renderIntoWindowStore(QWidget *w)
+    {
+        QWidget *top = w->window();
+        QBackingStore *store = top ? top->backingStore() : nullptr;
+        if (!store || top->isVisible() || top->size().isEmpty())
+            return false;
+        const QRect area(QPoint(), top->size());
+        store->resize(area.size());
+        store->beginPaint(area);
+        QPaintDevice *device = store->paintDevice();
+        if (device)
+            w->render(device, w->mapTo(top, QPoint()), QRegion(), QWidget::DrawChildren);
+        store->endPaint();
+        return device != nullptr;
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
