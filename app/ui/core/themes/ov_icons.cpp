@@ -5,46 +5,89 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QRegularExpression>
+
+#include <future>
 
 namespace {
 
-const QHash<QString, char32_t> &table()
+struct IconData {
+    QString family;
+    QHash<QString, char32_t> codePoints;
+};
+
+int hexDigit(char c)
 {
-    static const QHash<QString, char32_t> t = [] {
-        QHash<QString, char32_t> out;
-        QFile f(QStringLiteral(":/ov/icons/codepoints.scss"));
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        // Lines such as:   "error_outline": e001,
-        static const QRegularExpression line(QStringLiteral("\"([a-z0-9_]+)\"\\s*:\\s*([0-9a-fA-F]{4,6})"));
-        const QString text = QString::fromUtf8(f.readAll());
-        auto it = line.globalMatch(text);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            bool ok = false;
-            const uint cp = m.captured(2).toUInt(&ok, 16);
-            if (ok)
-                out.insert(m.captured(1), char32_t(cp));
-        }
-        return out;
-    }();
-    return t;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
+
+// Lines such as:   "error_outline": e001,
+QHash<QString, char32_t> parseCodePoints(const QByteArray &text)
+{
+    QHash<QString, char32_t> out;
+    out.reserve(2400);
+    qsizetype pos = 0;
+    while ((pos = text.indexOf('"', pos)) >= 0) {
+        const qsizetype end = text.indexOf('"', pos + 1);
+        if (end < 0)
+            break;
+        const QByteArrayView name(text.constData() + pos + 1, end - pos - 1);
+        qsizetype i = end + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        pos = end + 1;
+        if (i >= text.size() || text[i] != ':')
+            continue;
+        ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        qsizetype digits = 0;
+        uint cp = 0;
+        for (int d; i < text.size() && (d = hexDigit(text[i])) >= 0; ++i, ++digits)
+            cp = cp * 16 + uint(d);
+        if (digits < 4 || digits > 6 || name.isEmpty())
+            continue;
+        out.insert(QString::fromLatin1(name), char32_t(cp));
+        pos = i;
+    }
+    return out;
+}
+
+IconData load()
+{
+    IconData data;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf"));
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    data.family = families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+    QFile f(QStringLiteral(":/ov/icons/codepoints.scss"));
+    if (f.open(QIODevice::ReadOnly))
+        data.codePoints = parseCodePoints(f.readAll());
+    return data;
+}
+
+// Registering the font and reading the name table take a few milliseconds that
+// the start-up can spend elsewhere: they run on a helper thread from the first
+// request and the first user waits for them.
+const std::shared_future<IconData> &loading()
+{
+    static const std::shared_future<IconData> f = std::async(std::launch::async | std::launch::deferred, load).share();
+    return f;
+}
+
+const IconData &data() { return loading().get(); }
 
 } // namespace
 
-QString OVIcons::family()
-{
-    static const QString fam = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf"));
-        const QStringList fams = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        return fams.isEmpty() ? QStringLiteral("Material Icons") : fams.first();
-    }();
-    return fam;
-}
+void OVIcons::preload() { (void)loading(); }
 
-char32_t OVIcons::codePoint(const QString &name) { return table().value(name, 0); }
+QString OVIcons::family() { return data().family; }
+
+char32_t OVIcons::codePoint(const QString &name) { return data().codePoints.value(name, 0); }
 
 QString OVIcons::glyph(const QString &name)
 {

@@ -14,7 +14,9 @@ class QWidget;
 // is bundled beside the font.
 class OVIcons {
 public:
-    // The family of the bundled font; registers it on first use.
+    // Starts registering the font and reading the name table in the background.
+    static void preload();
+    // The family of the bundled font; registered on first use.
     static QString family();
     // The code point of a name, or 0 for an unknown name.
     static char32_t codePoint(const QString &name);

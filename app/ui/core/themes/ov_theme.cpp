@@ -31,7 +31,7 @@ void OVTheme::apply(QApplication &app)
     f.setPixelSize(14);
     app.setFont(f);
 
-    OVIcons::family(); // registers the icon font
+    OVIcons::preload();
 }
 
 QFont OVTheme::bodyLarge()
