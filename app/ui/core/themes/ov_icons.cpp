@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 
@@ -116,12 +117,58 @@ QPixmap OVIcons::pixmap(const QString &name, const QColor &color, int size, qrea
     return pm;
 }
 
+namespace {
+
+const QColor kDisabledIconColor(0x9E, 0x9E, 0x9E);
+
+// Draws the glyph when the icon is first shown, in the mode and at the pixel
+// size it is shown at: an icon that is never disabled never draws its grey
+// form, and a screen's icons cost nothing until the screen is painted.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(QString name, QColor color, int size) : _name(std::move(name)), _color(color), _size(size) {}
+
+    QIconEngine *clone() const override { return new GlyphIconEngine(_name, _color, _size); }
+    QString key() const override { return QStringLiteral("OVGlyphIcon"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(_size, _size)}; }
+
+    // Like an icon of one image of its size: smaller on request, never larger.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(_size, qMin(size.width(), size.height()));
+        return QSize(side, side);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        const bool disabled = mode == QIcon::Disabled;
+        QPixmap &cached = _drawn[{disabled, side}];
+        if (cached.isNull())
+            cached = OVIcons::pixmap(_name, disabled ? kDisabledIconColor : _color, side, 1.0);
+        return cached;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap pm = pixmap(rect.size() * dpr, mode, state);
+        pm.setDevicePixelRatio(dpr);
+        painter->drawPixmap(rect, pm);
+    }
+
+private:
+    QString _name;
+    QColor _color;
+    int _size;
+    QHash<std::pair<bool, int>, QPixmap> _drawn;
+};
+
+} // namespace
+
 QIcon OVIcons::icon(const QString &name, const QColor &color, int size)
 {
-    QIcon i;
-    i.addPixmap(pixmap(name, color, size), QIcon::Normal);
-    i.addPixmap(pixmap(name, QColor(0x9E, 0x9E, 0x9E), size), QIcon::Disabled);
-    return i;
+    return QIcon(new GlyphIconEngine(name, color, size));
 }
 
 QLabel *OVIcons::label(const QString &name, const QColor &color, int size, QWidget *parent)

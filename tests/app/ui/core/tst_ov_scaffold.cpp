@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QtTest>
 
@@ -35,6 +36,48 @@ private Q_SLOTS:
         QCOMPARE(OVIcons::codePoint("error_outline"), char32_t(0xe001));
         QCOMPARE(OVIcons::codePoint("no_such_icon"), char32_t(0));
         QVERIFY(OVIcons::family().contains("Material", Qt::CaseInsensitive));
+    }
+
+    // Icons draw their glyph when asked, in the colour of the mode, never
+    // larger than their size, and sharp at a device pixel ratio of 2.
+    void iconsDrawTheirGlyphPerMode()
+    {
+        const QColor blue(0x15, 0x65, 0xC0);
+        const QIcon icon = OVIcons::icon(QStringLiteral("login"), blue, 20);
+        QCOMPARE(icon.actualSize(QSize(16, 16)), QSize(16, 16));
+        QCOMPARE(icon.actualSize(QSize(48, 48)), QSize(20, 20));
+
+        const auto darkest = [](const QImage &img) {
+            QColor best(Qt::transparent);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.alpha() > best.alpha())
+                        best = c;
+                }
+            return best;
+        };
+        const QImage normal = icon.pixmap(QSize(20, 20), 1.0, QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(QSize(20, 20), 1.0, QIcon::Disabled).toImage();
+        QCOMPARE(normal.size(), QSize(20, 20));
+        const QColor n = darkest(normal), d = darkest(disabled);
+        QCOMPARE(n.alpha(), 255); // a glyph was drawn, not an empty square
+        QCOMPARE(n.rgb(), blue.rgb());
+        QCOMPARE(d.alpha(), 255);
+        QCOMPARE(d.rgb(), QColor(0x9E, 0x9E, 0x9E).rgb());
+
+        const QPixmap sharp = icon.pixmap(QSize(20, 20), 2.0);
+        QCOMPARE(sharp.size(), QSize(40, 40));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+
+        // Painted straight into a widget's surface too.
+        QImage surface(24, 24, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        QPainter p(&surface);
+        icon.paint(&p, QRect(2, 2, 20, 20));
+        p.end();
+        QCOMPARE(darkest(surface).rgb(), blue.rgb());
+        QCOMPARE(surface.pixelColor(0, 0).alpha(), 0);
     }
 
     void navigatorStack()
