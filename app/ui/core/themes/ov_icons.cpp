@@ -1,6 +1,7 @@
 #include "ui/core/themes/ov_icons.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
@@ -62,7 +63,9 @@ QHash<QString, char32_t> parseCodePoints(const QByteArray &text)
 IconData load()
 {
     IconData data;
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf"));
+    // The font database exists only with a GUI application; the names do not need one.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    const int id = gui ? QFontDatabase::addApplicationFont(QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf")) : -1;
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     data.family = families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
     QFile f(QStringLiteral(":/ov/icons/codepoints.scss"));
