@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 
-#include <future>
 
 namespace {
 
@@ -74,20 +73,13 @@ IconData load()
     return data;
 }
 
-// Registering the font and reading the name table take a few milliseconds that
-// the start-up can spend elsewhere: they run on a helper thread from the first
-// request and the first user waits for them.
-const std::shared_future<IconData> &loading()
+const IconData &data()
 {
-    static const std::shared_future<IconData> f = std::async(std::launch::async | std::launch::deferred, load).share();
-    return f;
+    static const IconData d = load();
+    return d;
 }
 
-const IconData &data() { return loading().get(); }
-
 } // namespace
-
-void OVIcons::preload() { (void)loading(); }
 
 QString OVIcons::family() { return data().family; }
 

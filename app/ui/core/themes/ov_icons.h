@@ -14,8 +14,6 @@ class QWidget;
 // is bundled beside the font.
 class OVIcons {
 public:
-    // Starts registering the font and reading the name table in the background.
-    static void preload();
     // The family of the bundled font; registered on first use.
     static QString family();
     // The code point of a name, or 0 for an unknown name.

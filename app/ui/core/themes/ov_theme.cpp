@@ -1,7 +1,5 @@
 #include "ui/core/themes/ov_theme.h"
 
-#include "ui/core/themes/ov_icons.h"
-
 #include <QApplication>
 #include <QLocale>
 #include <QPalette>
@@ -30,8 +28,6 @@ void OVTheme::apply(QApplication &app)
     QFont f = app.font();
     f.setPixelSize(14);
     app.setFont(f);
-
-    OVIcons::preload();
 }
 
 QFont OVTheme::bodyLarge()
