@@ -117,7 +117,7 @@ OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList fi
         "QHeaderView::section { background: %1; border: none; border-bottom: 1px solid #C3C7CF;"
         " border-right: 1px solid #E0E3EA; padding: 6px 8px; color: %2; }")
                              .arg(OVColors::surface().name(), OVColors::onSurface().name()));
-    _grid->viewport()->installEventFilter(this);
+    _overlay = new OVViewportOverlay(_grid->viewport());
     col->addWidget(_grid);
 
     connect(_apply, &QPushButton::clicked, this, &OVListScreenFilters::apply);
@@ -133,7 +133,7 @@ void OVListScreenFilters::rebuild()
     switch (state) {
     case RefDataState::loading:
         _grid->setRowCount(0);
-        setOverlay(new OVLoadingIndicator);
+        _overlay->set(new OVLoadingIndicator);
         break;
     case RefDataState::error: {
         _grid->setRowCount(0);
@@ -142,11 +142,11 @@ void OVListScreenFilters::rebuild()
             if (vm)
                 vm->refreshList();
         };
-        setOverlay(_vm && _vm->lastError() ? new OVError(*_vm->lastError(), retry) : new OVError(QString(), retry));
+        _overlay->set(_vm && _vm->lastError() ? new OVError(*_vm->lastError(), retry) : new OVError(QString(), retry));
         break;
     }
     case RefDataState::idle:
-        setOverlay(nullptr);
+        _overlay->set(nullptr);
         buildRow();
         break;
     }
@@ -304,23 +304,3 @@ void OVListScreenFilters::reset()
     _vm->refreshList();
 }
 
-void OVListScreenFilters::setOverlay(QWidget *overlay)
-{
-    if (_overlay) {
-        _overlay->hide();
-        _overlay->deleteLater();
-    }
-    _overlay = overlay;
-    if (!overlay)
-        return;
-    overlay->setParent(_grid->viewport());
-    overlay->setGeometry(_grid->viewport()->rect());
-    overlay->show();
-}
-
-bool OVListScreenFilters::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _grid->viewport() && event->type() == QEvent::Resize && _overlay)
-        _overlay->setGeometry(_grid->viewport()->rect());
-    return QWidget::eventFilter(watched, event);
-}

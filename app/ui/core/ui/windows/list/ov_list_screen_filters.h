@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/core/ui/windows/list/ov_viewport_overlay.h"
+
 #include "models/filter.h"
 
 #include <QPointer>
@@ -54,7 +56,7 @@ public:
     // What a column's cell shows, "" while the row is not shown.
     QString cellText(int column) const;
     // The spinner or error view over the grid, or null while the row is shown.
-    QWidget *stateOverlay() const { return _overlay; }
+    QWidget *stateOverlay() const { return _overlay->current(); }
 
     // "Εφαρμογή φίλτρων".
     void apply();
@@ -64,13 +66,9 @@ public:
 
     static constexpr int kBoxHeight = 108;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuild();
     void buildRow();
-    void setOverlay(QWidget *overlay);
     void setValue(int column, const QString &text);
 
     QPointer<ListViewModel> _vm;
@@ -78,5 +76,5 @@ private:
     QTableWidget *_grid;
     QPushButton *_apply;
     QPushButton *_reset;
-    QPointer<QWidget> _overlay;
+    OVViewportOverlay *_overlay = nullptr;
 };

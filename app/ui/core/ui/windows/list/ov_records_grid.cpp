@@ -174,7 +174,7 @@ OVRecordsGrid::OVRecordsGrid(ListViewModel *viewModel, QList<ListField> columns,
                              .arg(OVColors::primaryContainer().name(), OVColors::onPrimaryContainer().name(),
                                   OVColors::surface().name(), OVColors::onSurface().name()));
 
-    _view->viewport()->installEventFilter(this);
+    _overlay = new OVViewportOverlay(_view->viewport());
 
     connect(_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (_openOn == OpenOn::DoubleClick && index.isValid())
@@ -229,30 +229,10 @@ void OVRecordsGrid::rebuild()
 
 void OVRecordsGrid::setOverlay(QWidget *overlay)
 {
-    if (_overlay) {
-        _overlay->hide();
-        _overlay->deleteLater();
-    }
-    _overlay = overlay;
-    if (!overlay)
-        return;
-    overlay->setParent(_view->viewport());
-    overlay->setAutoFillBackground(false);
-    placeOverlay();
-    overlay->show();
-}
-
-void OVRecordsGrid::placeOverlay()
-{
-    if (_overlay)
-        _overlay->setGeometry(_view->viewport()->rect());
-}
-
-bool OVRecordsGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _view->viewport() && event->type() == QEvent::Resize)
-        placeOverlay();
-    return QWidget::eventFilter(watched, event);
+    // The rows' background shows through.
+    if (overlay)
+        overlay->setAutoFillBackground(false);
+    _overlay->set(overlay);
 }
 
 bool OVRecordsGrid::selectRow(const QString &field, const QString &value)

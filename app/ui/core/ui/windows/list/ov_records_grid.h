@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/core/ui/windows/list/ov_viewport_overlay.h"
+
 #include "models/list_field.h"
 #include "utils/json.h"
 
@@ -76,7 +78,7 @@ public:
     OVRecordsModel *model() const { return _model; }
     // What lies where the rows would be (spinner, error view or the
     // "no results" text), or null while rows are shown.
-    QWidget *stateOverlay() const { return _overlay; }
+    QWidget *stateOverlay() const { return _overlay->current(); }
 
     static const QString kNoResults;
 
@@ -86,13 +88,9 @@ Q_SIGNALS:
     // The user opened a row (by double click, or single click where set).
     void openRequested(int row);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuild();
     void setOverlay(QWidget *overlay);
-    void placeOverlay();
 
     QPointer<ListViewModel> _vm;
     std::function<QList<Json>()> _rows;
@@ -100,5 +98,5 @@ private:
     OpenOn _openOn = OpenOn::DoubleClick;
     QTableView *_view;
     OVRecordsModel *_model;
-    QPointer<QWidget> _overlay;
+    OVViewportOverlay *_overlay = nullptr;
 };
