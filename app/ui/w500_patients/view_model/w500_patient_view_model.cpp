@@ -10,6 +10,7 @@
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/utils.h"
 
 #include <QRegularExpression>
@@ -222,32 +223,21 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
         _loaded = false;
         _loadError.reset();
 
-        Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(kEnumNames);
-        if (enums.isError())
-            co_return fail(enums.error());
-        const EnumMap &m = enums.value();
-        _attendance = m.value(QStringLiteral("Attendance"));
-        _deleted = m.value(QStringLiteral("Deleted"));
-        _familyStatus = m.value(QStringLiteral("FamilyStatus"));
-        _gender = m.value(QStringLiteral("Gender"));
-        _yesNo = m.value(QStringLiteral("YesNo"));
-
-        Result<QList<City>> cities = co_await _cityRepository->getCitiesForDropdown();
-        if (cities.isError())
-            co_return fail(cities.error());
-        _cities = cities.value();
-        Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
-        if (doctors.isError())
-            co_return fail(doctors.error());
-        _doctors = doctors.value();
-        Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
-        if (insurances.isError())
-            co_return fail(insurances.error());
-        _insurances = insurances.value();
-        Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
-        if (insurers.isError())
-            co_return fail(insurers.error());
-        _insurers = insurers.value();
+        PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
+                                     _insurerRepository};
+        Result<PatientLookups> lookups = co_await loadPatientLookups(std::move(sources), kEnumNames);
+        if (lookups.isError())
+            co_return fail(lookups.error());
+        const PatientLookups &l = lookups.value();
+        _attendance = l.enums.value(QStringLiteral("Attendance"));
+        _deleted = l.enums.value(QStringLiteral("Deleted"));
+        _familyStatus = l.enums.value(QStringLiteral("FamilyStatus"));
+        _gender = l.enums.value(QStringLiteral("Gender"));
+        _yesNo = l.enums.value(QStringLiteral("YesNo"));
+        _cities = l.cities;
+        _doctors = l.doctors;
+        _insurances = l.insurances;
+        _insurers = l.insurers;
 
         if (patientId) {
             Json request = _defaultFilter();

@@ -7,6 +7,7 @@
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/w500_patients/view_model/patient_lookups.h"
 
 namespace {
 
@@ -215,36 +216,22 @@ QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
         setListRecordsState(ListRecordsState::loading);
         setRefDataState(RefDataState::loading);
 
-        Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(kEnumNames);
-        if (enums.isError())
-            co_return fail(enums.error());
-        const EnumMap &m = enums.value();
-        _attendance = withEmptyEntry(m.value(QStringLiteral("Attendance")));
-        _deleted = withEmptyEntry(m.value(QStringLiteral("Deleted")));
-        _includeDeleted = withEmptyEntry(m.value(QStringLiteral("IncludeDeleted")));
-        _familyStatus = withEmptyEntry(m.value(QStringLiteral("FamilyStatus")));
-        _gender = withEmptyEntry(m.value(QStringLiteral("Gender")));
+        PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
+                                     _insurerRepository};
+        Result<PatientLookups> lookups = co_await loadPatientLookups(std::move(sources), kEnumNames);
+        if (lookups.isError())
+            co_return fail(lookups.error());
+        const PatientLookups &l = lookups.value();
+        _attendance = withEmptyEntry(l.enums.value(QStringLiteral("Attendance")));
+        _deleted = withEmptyEntry(l.enums.value(QStringLiteral("Deleted")));
+        _includeDeleted = withEmptyEntry(l.enums.value(QStringLiteral("IncludeDeleted")));
+        _familyStatus = withEmptyEntry(l.enums.value(QStringLiteral("FamilyStatus")));
+        _gender = withEmptyEntry(l.enums.value(QStringLiteral("Gender")));
+        _cities = withEmptyName(l.cities);
+        _doctors = withEmptyName(l.doctors);
+        _insurances = withEmptyName(l.insurances);
+        _insurers = withEmptyName(l.insurers);
         setLastError(std::nullopt);
-
-        Result<QList<City>> cities = co_await _cityRepository->getCitiesForDropdown();
-        if (cities.isError())
-            co_return fail(cities.error());
-        _cities = withEmptyName(cities.value());
-
-        Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
-        if (doctors.isError())
-            co_return fail(doctors.error());
-        _doctors = withEmptyName(doctors.value());
-
-        Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
-        if (insurances.isError())
-            co_return fail(insurances.error());
-        _insurances = withEmptyName(insurances.value());
-
-        Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
-        if (insurers.isError())
-            co_return fail(insurers.error());
-        _insurers = withEmptyName(insurers.value());
         setRefDataState(RefDataState::idle);
 
         // The map itself goes to the service (it adds "ActiveUser" to it); the
