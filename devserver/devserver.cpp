@@ -36,6 +36,21 @@ void sendJson(httplib::Response &res, int status, const Json &body)
     res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
+std::string textOf(const Json &value)
+{
+    if (value.is_null())
+        return {};
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::string textField(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return {};
+    const auto it = obj.find(key);
+    return it == obj.end() ? std::string() : textOf(*it);
+}
+
 Json envelope(Json entity)
 {
     return Json{{"responseEntity", std::move(entity)}, {"error", nullptr}};

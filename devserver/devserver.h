@@ -50,6 +50,11 @@ void sendJson(httplib::Response &res, int status, const Json &body);
 Json envelope(Json entity);
 // {"responseEntity": null, "error": {"errorMessage": message}}.
 Json errorEnvelope(const std::string &message);
+// A value as the sample data compares it: a string as it is, null as "",
+// anything else as its JSON text.
+std::string textOf(const Json &value);
+// The field key of obj as textOf gives it; "" when obj is no object or lacks it.
+std::string textField(const Json &obj, const char *key);
 // The request body as JSON; on failure answers 400 and gives nothing.
 std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
 // The signed-in staff member's e-mail as the client stamps it.

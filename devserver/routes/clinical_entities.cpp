@@ -13,17 +13,18 @@ using namespace devserver;
 
 namespace {
 
-std::string text(const Json &obj, const char *key)
+// The ER endpoints' reply with its four lists, empty.
+Json emptyErReply()
 {
-    if (!obj.is_object())
-        return {};
-    const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
+    Json reply;
+    reply["Data"] = Json::array();
+    reply["Errors"] = Json::array();
+    reply["Warnings"] = Json::array();
+    reply["Info"] = Json::array();
+    return reply;
 }
 
-bool hasStaff(const Json &body, const char *key = "ActiveUser") { return !text(body, key).empty(); }
+bool hasStaff(const Json &body, const char *key = "ActiveUser") { return !textField(body, key).empty(); }
 
 std::string now()
 {
@@ -95,12 +96,12 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 200, hospReply(Json::array(), Json::array({hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης.")})));
             return;
         }
-        const std::string nps = text(*body, "HospNpsCode");
-        const std::string hosp = text(*body, "Hosp");
+        const std::string nps = textField(*body, "HospNpsCode");
+        const std::string hosp = textField(*body, "Hosp");
         std::lock_guard lock(state->mutex);
         Json rows = Json::array();
         for (const Json &row : state->hosps)
-            if ((nps.empty() || text(row, "HospNpsCode") == nps) && (hosp.empty() || text(row, "Hosp") == hosp))
+            if ((nps.empty() || textField(row, "HospNpsCode") == nps) && (hosp.empty() || textField(row, "Hosp") == hosp))
                 rows.push_back(row);
         Json reply = hospReply(rows);
         const std::string n = std::to_string(rows.size());
@@ -116,17 +117,17 @@ DEVSERVER_ROUTES(clinical_entities)
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
         std::lock_guard lock(state->mutex);
-        const std::string id = text(*body, "Hosp");
+        const std::string id = textField(*body, "Hosp");
         Json *row = nullptr;
         for (Json &r : state->hosps)
-            if (text(r, "Hosp") == id)
+            if (textField(r, "Hosp") == id)
                 row = &r;
         if (!id.empty() && !row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (id.empty()) {
-            if (text(*body, "HospClinic").empty())
+            if (textField(*body, "HospClinic").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospClinic", "Η κλινική είναι υποχρεωτική."));
-            if (text(*body, "HospPatient").empty())
+            if (textField(*body, "HospPatient").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
         }
         if (!errors.empty()) {
@@ -144,16 +145,16 @@ DEVSERVER_ROUTES(clinical_entities)
             row = &state->hosps.back();
         }
         for (const auto &[from, to] : kSaveToRow)
-            if (!text(*body, from).empty())
-                (*row)[to] = text(*body, from);
-        const bool tempNps = text(*row, "HospNpsCode").empty();
+            if (!textField(*body, from).empty())
+                (*row)[to] = textField(*body, from);
+        const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
-            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + text(*row, "Hosp");
+            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + textField(*row, "Hosp");
         (*row)["HospModified"] = now();
         if (insert)
-            state->openCases.push_back({{"hosp", text(*row, "Hosp")}, {"npsCode", text(*row, "HospNpsCode")}, {"patientName", text(*row, "PatientName")}});
-        Json data = {{"Hosp", text(*row, "Hosp")}, {"HospNpsCode", text(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
-                     {"IsUpdate", insert ? "0" : "1"}, {"TempHospNpsCode", tempNps ? text(*row, "HospNpsCode") : ""}, {"TempNps", tempNps ? "1" : "0"}};
+            state->openCases.push_back({{"hosp", textField(*row, "Hosp")}, {"npsCode", textField(*row, "HospNpsCode")}, {"patientName", textField(*row, "PatientName")}});
+        Json data = {{"Hosp", textField(*row, "Hosp")}, {"HospNpsCode", textField(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
+                     {"IsUpdate", insert ? "0" : "1"}, {"TempHospNpsCode", tempNps ? textField(*row, "HospNpsCode") : ""}, {"TempNps", tempNps ? "1" : "0"}};
         Json reply = hospReply(data);
         reply["Metrics"] = {{"ExecutionMs", "9"}};
         sendJson(res, 200, reply);
@@ -164,16 +165,16 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const std::string id = text(*body, "Hosp");
+        const std::string id = textField(*body, "Hosp");
         std::lock_guard lock(state->mutex);
-        const auto row = std::find_if(state->hosps.begin(), state->hosps.end(), [&](const Json &r) { return text(r, "Hosp") == id; });
+        const auto row = std::find_if(state->hosps.begin(), state->hosps.end(), [&](const Json &r) { return textField(r, "Hosp") == id; });
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
         if (row == state->hosps.end())
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
-        if (errors.empty() && !text(*body, "MedNoteLink").empty())
-            (*row)["MedNoteLink"] = text(*body, "MedNoteLink");
+        if (errors.empty() && !textField(*body, "MedNoteLink").empty())
+            (*row)["MedNoteLink"] = textField(*body, "MedNoteLink");
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         reply["Metrics"] = {{"ExecutionMs", "4"}};
         sendJson(res, 200, reply);
@@ -185,7 +186,7 @@ DEVSERVER_ROUTES(clinical_entities)
         std::lock_guard lock(state->mutex);
         bool open = false;
         for (const Json &r : state->hosps)
-            open = open || (text(r, "HospPatient") == patient && text(r, "HospDischargeDate").empty());
+            open = open || (textField(r, "HospPatient") == patient && textField(r, "HospDischargeDate").empty());
         res.status = 200;
         res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
     });
@@ -196,20 +197,16 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        Json reply;
-        reply["Data"] = Json::array();
-        reply["Errors"] = Json::array();
-        reply["Warnings"] = Json::array();
-        reply["Info"] = Json::array();
+        Json reply = emptyErReply();
         if (!hasStaff(*body)) {
             reply["Errors"].push_back({{"code", "NO_ACTIVE_USER"}});
         } else {
-            const std::string er = text(*body, "ER"), amka = text(*body, "ERAMKA");
-            const std::string from = isoDay(text(*body, "DateFrom")), to = isoDay(text(*body, "DateTo"));
+            const std::string er = textField(*body, "ER"), amka = textField(*body, "ERAMKA");
+            const std::string from = isoDay(textField(*body, "DateFrom")), to = isoDay(textField(*body, "DateTo"));
             std::lock_guard lock(state->mutex);
             for (const Json &row : state->ers) {
-                const std::string day = isoDay(text(row, "erDate"));
-                if ((er.empty() || text(row, "er") == er) && (amka.empty() || text(row, "erAmka") == amka) &&
+                const std::string day = isoDay(textField(row, "erDate"));
+                if ((er.empty() || textField(row, "er") == er) && (amka.empty() || textField(row, "erAmka") == amka) &&
                     (from.empty() || day >= from) && (to.empty() || day <= to))
                     reply["Data"].push_back(row);
             }
@@ -224,11 +221,7 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        Json reply;
-        reply["Data"] = Json::array();
-        reply["Errors"] = Json::array();
-        reply["Warnings"] = Json::array();
-        reply["Info"] = Json::array();
+        Json reply = emptyErReply();
         reply["Metrics"] = {{"executionMs", "7"}};
         if (!hasStaff(*body)) {
             reply["Errors"].push_back({{"code", "NO_ACTIVE_USER"}});
@@ -236,10 +229,10 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(state->mutex);
-        std::string id = text(*body, "ER");
+        std::string id = textField(*body, "ER");
         Json *row = nullptr;
         for (Json &r : state->ers)
-            if (!id.empty() && text(r, "er") == id)
+            if (!id.empty() && textField(r, "er") == id)
                 row = &r;
         const bool insert = !row;
         if (insert) {
@@ -258,8 +251,8 @@ DEVSERVER_ROUTES(clinical_entities)
             {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
             {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
         for (const auto &[from, to] : fields)
-            if (!text(*body, from).empty())
-                (*row)[to] = text(*body, from);
+            if (!textField(*body, from).empty())
+                (*row)[to] = textField(*body, from);
         (*row)["erModified"] = now();
         reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", id}, {"rowsAffected", "1"}});
         sendJson(res, 200, reply);
@@ -281,7 +274,7 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const std::string nps = text(*body, "Κωδικός ΝΠΣ");
+        const std::string nps = textField(*body, "Κωδικός ΝΠΣ");
         std::lock_guard lock(state->mutex);
         if (nps.empty() || !state->discharges.contains(nps)) {
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + nps));
@@ -292,16 +285,16 @@ DEVSERVER_ROUTES(clinical_entities)
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime", "Διαγνώσεις εξόδου (ICD-10)"})
             if (body->contains(key) && !(*body)[key].is_null())
                 note[key] = (*body)[key];
-        if (!text(*body, "Κατάσταση").empty())
-            note["ExitirioStatus"] = text(*body, "Κατάσταση");
-        if (!text(*body, "Θεράπων στο ΝΠΣ PK").empty())
-            note["Θεράπων στο ΝΠΣ PK"] = text(*body, "Θεράπων στο ΝΠΣ PK");
+        if (!textField(*body, "Κατάσταση").empty())
+            note["ExitirioStatus"] = textField(*body, "Κατάσταση");
+        if (!textField(*body, "Θεράπων στο ΝΠΣ PK").empty())
+            note["Θεράπων στο ΝΠΣ PK"] = textField(*body, "Θεράπων στο ΝΠΣ PK");
         note["ExitirioModified"] = now();
-        note["ExitirioOperator"] = text(*body, "ActiveUser");
+        note["ExitirioOperator"] = textField(*body, "ActiveUser");
         // A note with an exit time closes the case.
-        if (!text(*body, "ExitirioDateTime").empty()) {
+        if (!textField(*body, "ExitirioDateTime").empty()) {
             auto &cases = state->openCases;
-            cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Json &c) { return text(c, "npsCode") == nps; }), cases.end());
+            cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Json &c) { return textField(c, "npsCode") == nps; }), cases.end());
         }
         sendJson(res, 200, Json{{"ok", true}});
     });
@@ -318,12 +311,12 @@ DEVSERVER_ROUTES(clinical_entities)
         if (!body)
             return;
         const Json filter = body->value("Filter", Json::object());
-        const std::string hosp = text(filter, "Hosp"), nps = text(filter, "HospNpsCode");
+        const std::string hosp = textField(filter, "Hosp"), nps = textField(filter, "HospNpsCode");
         Json rows = Json::array();
         {
             std::lock_guard lock(state->mutex);
             for (const Json &row : state->rooms)
-                if ((hosp.empty() || text(row, "Hosp") == hosp) && (nps.empty() || text(row, "HospNpsCode") == nps))
+                if ((hosp.empty() || textField(row, "Hosp") == hosp) && (nps.empty() || textField(row, "HospNpsCode") == nps))
                     rows.push_back(row);
         }
         int rowNum = 1;
@@ -338,7 +331,7 @@ DEVSERVER_ROUTES(clinical_entities)
         reply["Errors"] = "";
         reply["CorrelationId"] = "dev-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         reply["Metrics"] = {{"TotalRows", n}, {"PageRows", n}, {"PageKey", "1"}, {"NextPageKey", nullptr}, {"PageCount", "1"}};
-        reply["Derived"] = {{"Entity", "Room"}, {"Action", "DETAIL"}, {"MatchMode", "EXACT"}, {"ActiveUser", text(*body, "ActiveUser")}};
+        reply["Derived"] = {{"Entity", "Room"}, {"Action", "DETAIL"}, {"MatchMode", "EXACT"}, {"ActiveUser", textField(*body, "ActiveUser")}};
         reply["Data"] = hasStaff(*body) ? rows : Json::array();
         sendJson(res, 200, reply);
     });
@@ -368,21 +361,21 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto file = req.get_file_value("file");
         std::lock_guard lock(state->mutex);
         const std::string id = std::to_string(state->nextImage++);
-        const std::string nps = text(request, "MedImageNPSOnCreation");
+        const std::string nps = textField(request, "MedImageNPSOnCreation");
         std::string hosp, patient, clinic;
         for (const Json &h : state->hosps)
-            if (text(h, "HospNpsCode") == nps) {
-                hosp = text(h, "Hosp");
-                patient = text(h, "PatientName");
-                clinic = text(h, "ClinicName");
+            if (textField(h, "HospNpsCode") == nps) {
+                hosp = textField(h, "Hosp");
+                patient = textField(h, "PatientName");
+                clinic = textField(h, "ClinicName");
             }
-        const std::string type = text(request, "MedImageType");
-        Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", text(request, "MedImageUserDefinedCategory")},
-                    {"MedImageWriterName", text(request, "ActiveUser")}, {"MedImageSendTimeStamp", now()},
-                    {"MedImageSenderName", text(request, "MedImageSender")},
+        const std::string type = textField(request, "MedImageType");
+        Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", textField(request, "MedImageUserDefinedCategory")},
+                    {"MedImageWriterName", textField(request, "ActiveUser")}, {"MedImageSendTimeStamp", now()},
+                    {"MedImageSenderName", textField(request, "MedImageSender")},
                     {"MedImageLink", "https://drive.google.com/file/d/1OrvantaUpload" + id + "/view"},
                     {"MedImageSenderEmail", userEmail(req)}, {"MedImageEmailBody", ""}, {"MedImagePDFFileName", file.filename},
-                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", ""}, {"MedImageComments", text(request, "MedImageComments")},
+                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", ""}, {"MedImageComments", textField(request, "MedImageComments")},
                     {"MedImageType", type}, {"MedImageTypeDescription", type == "41" ? "Εξιτήριο" : type},
                     {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp}, {"MedImagePatientName", patient}, {"MedImageHospNpsCode", nps},
                     {"MedImageClinicName", clinic}, {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
@@ -400,14 +393,14 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         const Json filter = body->value("Filter", Json::object());
-        const bool withDeleted = text(body->value("Options", Json::object()), "IncludeDeleted") == "true";
-        const std::string nps = text(filter, "MedImageNPSOnCreation"), hosp = text(filter, "Hosp"), type = text(filter, "MedImageType");
+        const bool withDeleted = textField(body->value("Options", Json::object()), "IncludeDeleted") == "true";
+        const std::string nps = textField(filter, "MedImageNPSOnCreation"), hosp = textField(filter, "Hosp"), type = textField(filter, "MedImageType");
         Json rows = Json::array();
         std::lock_guard lock(state->mutex);
         for (const Json &row : state->images) {
-            const bool typeMatches = type.empty() || text(row, "MedImageType") == type || text(row, "MedImageTypeDescription") == type;
-            if ((nps.empty() || text(row, "MedImageNPSOnCreation") == nps) && (hosp.empty() || text(row, "Hosp") == hosp) && typeMatches &&
-                (withDeleted || text(row, "Deleted") != "ΝΑΙ"))
+            const bool typeMatches = type.empty() || textField(row, "MedImageType") == type || textField(row, "MedImageTypeDescription") == type;
+            if ((nps.empty() || textField(row, "MedImageNPSOnCreation") == nps) && (hosp.empty() || textField(row, "Hosp") == hosp) && typeMatches &&
+                (withDeleted || textField(row, "Deleted") != "ΝΑΙ"))
                 rows.push_back(row);
         }
         sendJson(res, 200, imageReply(rows));
@@ -417,10 +410,10 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const std::string id = text(*body, "MedImage");
+        const std::string id = textField(*body, "MedImage");
         std::lock_guard lock(state->mutex);
         for (Json &row : state->images)
-            if (text(row, "MedImage") == id) {
+            if (textField(row, "MedImage") == id) {
                 row["Deleted"] = "ΝΑΙ";
                 sendJson(res, 200, imageReply(Json::array({row})));
                 return;

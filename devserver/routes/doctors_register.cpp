@@ -9,19 +9,9 @@ using namespace devserver;
 
 namespace {
 
-std::string text(const Json &obj, const char *key)
-{
-    if (!obj.is_object())
-        return {};
-    const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
 long number(const Json &obj, const char *key, long fallback)
 {
-    const long v = std::strtol(text(obj, key).c_str(), nullptr, 10);
+    const long v = std::strtol(textField(obj, key).c_str(), nullptr, 10);
     return v > 0 ? v : fallback;
 }
 
@@ -30,16 +20,16 @@ bool matches(const Json &row, const Json &filter)
 {
     for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
                             "DoctorLogistirioStatus", "DoctorCurrrentCooperation", "DoctorCurrentCommunication", "DoctorCity"}) {
-        const std::string want = text(filter, key);
-        if (!want.empty() && text(row, key) != want)
+        const std::string want = textField(filter, key);
+        if (!want.empty() && textField(row, key) != want)
             return false;
     }
-    const std::string like = text(filter, "NameLike");
-    const std::string name = text(filter, "DoctorName");
+    const std::string like = textField(filter, "NameLike");
+    const std::string name = textField(filter, "DoctorName");
     const std::string part = !like.empty() ? like.substr(0, like.find('%')) : name;
-    if (!part.empty() && text(row, "DoctorName").find(part) == std::string::npos)
+    if (!part.empty() && textField(row, "DoctorName").find(part) == std::string::npos)
         return false;
-    return text(filter, "IncludeDeleted") == "ΝΑΙ" || text(row, "Deleted") != "ΝΑΙ";
+    return textField(filter, "IncludeDeleted") == "ΝΑΙ" || textField(row, "Deleted") != "ΝΑΙ";
 }
 
 struct State {
@@ -85,11 +75,11 @@ DEVSERVER_ROUTES(doctors_register)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const std::string id = text(body->value("Filter", Json::object()), "Doctor");
+        const std::string id = textField(body->value("Filter", Json::object()), "Doctor");
         Json rows = Json::array();
         std::lock_guard lock(state->mutex);
         for (const Json &row : state->doctors)
-            if (!id.empty() && text(row, "Doctor") == id)
+            if (!id.empty() && textField(row, "Doctor") == id)
                 rows.push_back(row);
         sendJson(res, 200, Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", rows}});
     });
@@ -98,19 +88,19 @@ DEVSERVER_ROUTES(doctors_register)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        if (text(*body, "ActiveUser").empty()) {
+        if (textField(*body, "ActiveUser").empty()) {
             sendJson(res, 200, Json{{"ResultCode", "9"}, {"Errors", Json::array({"Λείπει ο χρήστης."})}});
             return;
         }
         const Json data = body->value("Data", Json::object());
-        if (text(data, "DoctorName").empty()) {
+        if (textField(data, "DoctorName").empty()) {
             sendJson(res, 200, Json{{"ResultCode", "12"}, {"Errors", Json::array({"Το ονοματεπώνυμο του ιατρού είναι υποχρεωτικό."})}});
             return;
         }
-        const std::string id = text(body->value("Match", Json::object()), "Doctor");
+        const std::string id = textField(body->value("Match", Json::object()), "Doctor");
         std::lock_guard lock(state->mutex);
         for (Json &row : state->doctors) {
-            if (!id.empty() && text(row, "Doctor") == id) {
+            if (!id.empty() && textField(row, "Doctor") == id) {
                 for (const auto &[k, v] : data.items())
                     row[k] = v;
                 sendJson(res, 200, Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});

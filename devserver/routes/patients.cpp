@@ -16,38 +16,21 @@ using namespace devserver;
 
 namespace {
 
-std::string text(const Json &v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return v.get<std::string>();
-    return v.dump();
-}
-
-std::string textAt(const Json &obj, const char *key)
-{
-    if (!obj.is_object())
-        return {};
-    auto it = obj.find(key);
-    return it == obj.end() ? std::string() : text(*it);
-}
-
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
 std::string nameOf(const Json &list, const std::string &pk)
 {
     for (const Json &e : list)
-        if (textAt(e, "pk") == pk)
-            return textAt(e, "name");
+        if (textField(e, "pk") == pk)
+            return textField(e, "name");
     return {};
 }
 
 std::string describe(const Json &items, const std::string &value)
 {
     for (const Json &e : items)
-        if (textAt(e, "value") == value)
-            return textAt(e, "description");
+        if (textField(e, "value") == value)
+            return textField(e, "description");
     return {};
 }
 
@@ -78,18 +61,18 @@ struct Lookups {
 // The description keys follow the code keys.
 void describeRow(Json &row, const Lookups &l)
 {
-    row["Gender"] = describe(l.enums["Gender"], textAt(row, "GenderId"));
-    row["IsForeigner"] = describe(l.enums["YesNo"], textAt(row, "IsForeignerId"));
-    row["City"] = nameOf(l.cities, textAt(row, "CityId"));
-    row["PrimaryInsurance"] = nameOf(l.insurances, textAt(row, "PrimaryInsuranceId"));
-    row["SecondaryInsurance"] = nameOf(l.insurances, textAt(row, "SecondaryInsuranceId"));
-    row["FamilyStatus"] = describe(l.enums["FamilyStatus"], textAt(row, "FamilyStatusId"));
-    row["Attendance"] = describe(l.enums["Attendance"], textAt(row, "AttendanceId"));
-    row["RecommenderDoctor"] = nameOf(l.doctors, textAt(row, "RecommenderDoctorId"));
-    row["SystemRecommenderDoctor"] = nameOf(l.doctors, textAt(row, "SystemRecommenderDoctorId"));
-    row["FamilyDoctor"] = nameOf(l.doctors, textAt(row, "FamilyDoctorId"));
-    row["Insurer"] = nameOf(l.insurers, textAt(row, "InsurerId"));
-    putAge(row, readDate(textAt(row, "DOB")));
+    row["Gender"] = describe(l.enums["Gender"], textField(row, "GenderId"));
+    row["IsForeigner"] = describe(l.enums["YesNo"], textField(row, "IsForeignerId"));
+    row["City"] = nameOf(l.cities, textField(row, "CityId"));
+    row["PrimaryInsurance"] = nameOf(l.insurances, textField(row, "PrimaryInsuranceId"));
+    row["SecondaryInsurance"] = nameOf(l.insurances, textField(row, "SecondaryInsuranceId"));
+    row["FamilyStatus"] = describe(l.enums["FamilyStatus"], textField(row, "FamilyStatusId"));
+    row["Attendance"] = describe(l.enums["Attendance"], textField(row, "AttendanceId"));
+    row["RecommenderDoctor"] = nameOf(l.doctors, textField(row, "RecommenderDoctorId"));
+    row["SystemRecommenderDoctor"] = nameOf(l.doctors, textField(row, "SystemRecommenderDoctorId"));
+    row["FamilyDoctor"] = nameOf(l.doctors, textField(row, "FamilyDoctorId"));
+    row["Insurer"] = nameOf(l.insurers, textField(row, "InsurerId"));
+    putAge(row, readDate(textField(row, "DOB")));
 }
 
 // The 43 keys of a patient row, in the backend's order.
@@ -122,7 +105,7 @@ Json generate(const Json &data, const Lookups &l)
         seed = seed * 1103515245u + 12345u;
         return (seed / 65536u) % n;
     };
-    auto pk = [&next](const Json &list) { return textAt(list[next(unsigned(list.size()))], "pk"); };
+    auto pk = [&next](const Json &list) { return textField(list[next(unsigned(list.size()))], "pk"); };
     const QDate today = QDate::currentDate();
     for (int i = 0; i < count; ++i) {
         const bool girl = next(2) == 1;
@@ -153,8 +136,8 @@ Json generate(const Json &data, const Lookups &l)
         row["Notes"] = notes[next(unsigned(notes.size()))];
         row["PrimaryInsuranceId"] = i % 3 == 0 ? "" : pk(l.insurances);
         row["SecondaryInsuranceId"] = i % 5 == 0 ? pk(l.insurances) : "";
-        row["FamilyStatusId"] = textAt(l.enums["FamilyStatus"][next(unsigned(l.enums["FamilyStatus"].size()))], "value");
-        row["AttendanceId"] = textAt(l.enums["Attendance"][next(unsigned(l.enums["Attendance"].size()))], "value");
+        row["FamilyStatusId"] = textField(l.enums["FamilyStatus"][next(unsigned(l.enums["FamilyStatus"].size()))], "value");
+        row["AttendanceId"] = textField(l.enums["Attendance"][next(unsigned(l.enums["Attendance"].size()))], "value");
         row["RecommenderDoctorId"] = pk(l.doctors);
         row["SystemRecommenderDoctorId"] = pk(l.doctors);
         row["FamilyDoctorId"] = pk(l.doctors);
@@ -191,13 +174,13 @@ bool like(const QString &value, const QString &pattern)
 bool matches(const Json &row, const Json &filter)
 {
     if (!filter.is_object())
-        return textAt(row, "Deleted") != "1";
+        return textField(row, "Deleted") != "1";
     bool includeDeleted = false;
     for (const auto &[key, wanted] : filter.items()) {
-        const std::string w = text(wanted);
+        const std::string w = textOf(wanted);
         if (w.empty())
             continue;
-        const QString have = q(textAt(row, key.c_str()));
+        const QString have = q(textField(row, key.c_str()));
         const QString want = q(w);
         if (key == "IncludeDeleted") {
             includeDeleted = want == u"ΝΑΙ" || want == u"Y" || want == u"1";
@@ -205,13 +188,13 @@ bool matches(const Json &row, const Json &filter)
             if (!have.contains(want, Qt::CaseInsensitive))
                 return false;
         } else if (key == "NameLike") {
-            if (!like(q(textAt(row, "PatientName")), want))
+            if (!like(q(textField(row, "PatientName")), want))
                 return false;
         } else if (key == "AMKA") {
             if (!have.startsWith(want))
                 return false;
         } else if (key == "DOBFrom" || key == "DOBTo") {
-            const QDate limit = readDate(w), dob = readDate(textAt(row, "DOB"));
+            const QDate limit = readDate(w), dob = readDate(textField(row, "DOB"));
             if (limit.isValid() && (!dob.isValid() || (key == "DOBFrom" ? dob < limit : dob > limit)))
                 return false;
         } else if (row.contains(key)) {
@@ -219,12 +202,12 @@ bool matches(const Json &row, const Json &filter)
                 return false;
         }
     }
-    return includeDeleted || textAt(row, "Deleted") != "1";
+    return includeDeleted || textField(row, "Deleted") != "1";
 }
 
 long long number(const Json &body, const char *key, long long fallback)
 {
-    const std::string s = textAt(body, key);
+    const std::string s = textField(body, key);
     try {
         size_t used = 0;
         const long long n = std::stoll(s, &used);
@@ -270,7 +253,7 @@ DEVSERVER_ROUTES(patients)
                 hits.push_back(&row);
         // "Patient DESC": the newest patients first.
         std::stable_sort(hits.begin(), hits.end(), [](const Json *a, const Json *b) {
-            return std::stoll(textAt(*a, "Patient")) > std::stoll(textAt(*b, "Patient"));
+            return std::stoll(textField(*a, "Patient")) > std::stoll(textField(*b, "Patient"));
         });
         const long long total = (long long)hits.size();
         const long long pages = (total + size - 1) / size;
@@ -300,7 +283,7 @@ DEVSERVER_ROUTES(patients)
         for (const Json &row : state->rows) {
             if ((long long)out.size() >= top)
                 break;
-            if (f.contains("Patient") && textAt(row, "Patient") != text(f["Patient"]))
+            if (f.contains("Patient") && textField(row, "Patient") != textOf(f["Patient"]))
                 continue;
             if (matches(row, f))
                 out.push_back(row);
@@ -313,10 +296,10 @@ DEVSERVER_ROUTES(patients)
         if (!body)
             return;
         const Json incoming = body->contains("Data") && (*body)["Data"].is_object() ? (*body)["Data"] : Json::object();
-        const std::string user = textAt(*body, "ActiveUser");
+        const std::string user = textField(*body, "ActiveUser");
         const std::string now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
-        const std::string match = body->contains("Match") ? textAt((*body)["Match"], "Patient") : textAt(incoming, "Patient");
-        const std::string name = QString::fromStdString(textAt(incoming, "PatientName")).trimmed().toStdString();
+        const std::string match = body->contains("Match") ? textField((*body)["Match"], "Patient") : textField(incoming, "Patient");
+        const std::string name = QString::fromStdString(textField(incoming, "PatientName")).trimmed().toStdString();
         std::lock_guard lock(state->mutex);
 
         auto apply = [&](Json &row) {
@@ -326,7 +309,7 @@ DEVSERVER_ROUTES(patients)
                     || key == "CreatedAt" || key == "ModifiedBy" || key == "ModifiedAt")
                     continue;
                 if (incoming.contains(key) && !incoming[key].is_object())
-                    row[key] = text(incoming[key]);
+                    row[key] = textOf(incoming[key]);
             }
             row["ModifiedBy"] = user;
             row["ModifiedAt"] = now;
@@ -340,7 +323,7 @@ DEVSERVER_ROUTES(patients)
         }
         if (!match.empty()) {
             for (Json &row : state->rows) {
-                if (textAt(row, "Patient") == match) {
+                if (textField(row, "Patient") == match) {
                     apply(row);
                     sendJson(res, 200, reply("2", Json::array({row}), {{"Updated", "1"}}));
                     return;
@@ -350,14 +333,14 @@ DEVSERVER_ROUTES(patients)
             return;
         }
         for (const Json &row : state->rows)
-            if (QString::fromStdString(textAt(row, "PatientName")).compare(q(name), Qt::CaseInsensitive) == 0) {
+            if (QString::fromStdString(textField(row, "PatientName")).compare(q(name), Qt::CaseInsensitive) == 0) {
                 sendJson(res, 200, reply("12", Json::array(), Json::object(),
-                                         Json::array({"Υπάρχει ήδη ασθενής με το ίδιο ονοματεπώνυμο (" + textAt(row, "Patient") + ")."})));
+                                         Json::array({"Υπάρχει ήδη ασθενής με το ίδιο ονοματεπώνυμο (" + textField(row, "Patient") + ")."})));
                 return;
             }
         long long last = 10000;
         for (const Json &row : state->rows)
-            last = std::max(last, std::stoll(textAt(row, "Patient")));
+            last = std::max(last, std::stoll(textField(row, "Patient")));
         Json row = Json::object();
         row["Patient"] = std::to_string(last + 1);
         row["HospCount"] = "0";
@@ -380,7 +363,7 @@ DEVSERVER_ROUTES(patients)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const QString amka = q(textAt(*body, "AMKA")).trimmed();
+        const QString amka = q(textField(*body, "AMKA")).trimmed();
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,11}$"));
         if (!digits.match(amka).hasMatch()) {
             res.set_content("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8");
