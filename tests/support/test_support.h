@@ -3,8 +3,11 @@
 #include "support/fixture_server.h"
 #include "models/legacy/staff.h"
 #include "utils/config.h"
+#include "utils/result.h"
 
 #include <QEventLoop>
+
+#include <functional>
 #include <qcorotask.h>
 
 #include <nlohmann/json.hpp>
@@ -63,4 +66,16 @@ inline void signInAs(const QString &staffName, const QString &email = QStringLit
 inline nlohmann::ordered_json bodyJson(const FixtureServer::Request &r)
 {
     return nlohmann::ordered_json::parse(r.body.constData(), r.body.constData() + r.body.size());
+}
+
+// Whether a record reader accepts what it is given: false when it refuses it
+// as malformed (a Format failure); any other failure is passed on.
+inline bool reads(const std::function<void()> &read)
+{
+    try {
+        read();
+        return true;
+    } catch (const OVFailure &f) {
+        return f.kind() == FailureKind::Format ? false : throw;
+    }
 }

@@ -32,15 +32,6 @@ std::string queryBody(std::initializer_list<std::pair<const char *, const char *
     return body.dump();
 }
 
-bool reads(const std::function<void()> &read)
-{
-    try {
-        read();
-        return true;
-    } catch (const OVFailure &f) {
-        return f.kind() == FailureKind::Format ? false : throw;
-    }
-}
 } // namespace
 
 class TestERService : public QObject {

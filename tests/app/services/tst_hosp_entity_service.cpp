@@ -9,15 +9,6 @@
 namespace {
 Json parsed(const char *text) { return Json::parse(text); }
 
-bool reads(const std::function<void()> &read)
-{
-    try {
-        read();
-        return true;
-    } catch (const OVFailure &f) {
-        return f.kind() == FailureKind::Format ? false : throw;
-    }
-}
 } // namespace
 
 class TestHospEntityService : public QObject {

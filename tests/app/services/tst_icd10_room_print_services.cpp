@@ -7,17 +7,6 @@
 
 #include <QtTest>
 
-namespace {
-bool reads(const std::function<void()> &read)
-{
-    try {
-        read();
-        return true;
-    } catch (const OVFailure &f) {
-        return f.kind() == FailureKind::Format ? false : throw;
-    }
-}
-} // namespace
 
 class TestIcd10RoomPrintServices : public QObject {
     Q_OBJECT
