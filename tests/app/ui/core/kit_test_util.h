@@ -4,6 +4,7 @@
 #include "ui/core/ui/ui_host.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,6 +13,16 @@
 #include <QWidget>
 
 #include <memory>
+
+// Saves a picture of w for looking at it, when ORV_GALLERY_DIR names a folder.
+inline void saveForGallery(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 // A window with a navigator, installed as the process's UI host for the
 // lifetime of the object.

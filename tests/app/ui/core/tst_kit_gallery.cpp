@@ -36,14 +36,6 @@ void settle(int ms = 50)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void save(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QSet<QString> classesIn(QWidget *root)
 {
@@ -93,7 +85,7 @@ private Q_SLOTS:
         const QSet<QString> found = classesIn(content);
         for (const QString &c : classes)
             QVERIFY2(found.contains(c), qPrintable(c));
-        save(tw.window.get(), QStringLiteral("gallery_") + page);
+        saveForGallery(tw.window.get(), QStringLiteral("gallery_") + page);
     }
 
     void messagesAndDialogs()
@@ -111,12 +103,12 @@ private Q_SLOTS:
         SnackbarService::show(QStringLiteral("Η εγγραφή αποθηκεύτηκε."));
         settle();
         QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("Η εγγραφή αποθηκεύτηκε."));
-        save(tw.window.get(), QStringLiteral("messages_snackbar"));
+        saveForGallery(tw.window.get(), QStringLiteral("messages_snackbar"));
 
         OverlayManager::showCustomOverlay();
         settle();
         QVERIFY(OverlayManager::current());
-        save(tw.window.get(), QStringLiteral("messages_overlay"));
+        saveForGallery(tw.window.get(), QStringLiteral("messages_overlay"));
         OverlayManager::hideCustomOverlay();
 
         Json result = Json::parse(R"({"Errors":[{"Code":"HOSP_INSERT","Message":"Λείπει η κλινική"}],
@@ -124,16 +116,16 @@ private Q_SLOTS:
         BottomSheetService::showExecutionResultSheet(result);
         settle(100);
         QCOMPARE(OVModal::shownIn(tw.window.get()).size(), 1);
-        save(tw.window.get(), QStringLiteral("messages_result_sheet"));
+        saveForGallery(tw.window.get(), QStringLiteral("messages_result_sheet"));
         OVModal::shownIn(tw.window.get()).first()->close();
 
         auto *loading = Utils::_showLoadingDialog(page);
         settle(100);
-        save(tw.window.get(), QStringLiteral("messages_loading_dialog"));
+        saveForGallery(tw.window.get(), QStringLiteral("messages_loading_dialog"));
         loading->close();
         Utils::_showErrorDialog(page, Utils::kUpgradeText);
         settle(100);
-        save(tw.window.get(), QStringLiteral("messages_error_dialog"));
+        saveForGallery(tw.window.get(), QStringLiteral("messages_error_dialog"));
     }
 
     void popupsAndDialogs()
@@ -155,17 +147,17 @@ private Q_SLOTS:
         settle(100);
         QVERIFY(sel->dropdown()->isPopupOpen());
         QVERIFY(sel->dropdown()->popup()->height() <= OVDropdown::kMaxPopupHeight);
-        save(sel->dropdown()->popup(), QStringLiteral("popup_dropdown"));
+        saveForGallery(sel->dropdown()->popup(), QStringLiteral("popup_dropdown"));
         sel->dropdown()->closePopup();
 
         OVDateDialog date(QDate(2025, 3, 7), QDate(2025, 1, 1), QDate(2025, 12, 31));
         date.show();
         settle();
-        save(&date, QStringLiteral("popup_date_dialog"));
+        saveForGallery(&date, QStringLiteral("popup_date_dialog"));
         OVTimeDialog time(QTime(14, 5));
         time.show();
         settle();
-        save(&time, QStringLiteral("popup_time_dialog"));
+        saveForGallery(&time, QStringLiteral("popup_time_dialog"));
         QCOMPARE(time.time(), QTime(14, 5));
     }
 
@@ -178,10 +170,10 @@ private Q_SLOTS:
         tw.window->show();
         settle(300);
         QCOMPARE(viewer->document()->pageCount(), 3);
-        save(tw.window.get(), QStringLiteral("viewer_pdf"));
+        saveForGallery(tw.window.get(), QStringLiteral("viewer_pdf"));
         Utils::_showZoomableImage(viewer, QImage::fromData(makePng()));
         settle(100);
-        save(tw.window.get(), QStringLiteral("viewer_image"));
+        saveForGallery(tw.window.get(), QStringLiteral("viewer_image"));
     }
 };
 

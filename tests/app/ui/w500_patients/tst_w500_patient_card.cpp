@@ -55,14 +55,6 @@ OVTextFormField *textField(W500PatientDetail &page, const QString &key)
     return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
 }
 
-void save(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -132,7 +124,7 @@ void TestW500PatientCard::existingCardShowsTheRecord()
     QVERIFY(page->form()->isEnabled());
     QVERIFY(!page->loadFailure());
     QCOMPARE(page->fields().size(), 30);
-    save(win.window.get(), QStringLiteral("w500_card"));
+    saveForGallery(win.window.get(), QStringLiteral("w500_card"));
 }
 
 void TestW500PatientCard::saveOutcomes_data()
@@ -218,7 +210,7 @@ void TestW500PatientCard::saveOutcomes()
     } else {
         // Never shown as success: the card says what went wrong.
         QTRY_VERIFY(page->banner());
-        save(win.window.get(), QStringLiteral("w500_card_save_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        saveForGallery(win.window.get(), QStringLiteral("w500_card_save_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         if (banner != u"*")
             QCOMPARE(page->bannerText(), banner);
         else
@@ -296,7 +288,7 @@ void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
     QVERIFY(page->loadFailure()->isVisibleTo(page));
     QVERIFY(!page->form()->isEnabled());
     QVERIFY(!page->toolbar()->saveButton()->isEnabled());
-    save(win.window.get(), QStringLiteral("w500_card_load_failed_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    saveForGallery(win.window.get(), QStringLiteral("w500_card_load_failed_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     // Even when asked directly, nothing is sent: it would create a second patient.
     await(vm->storePatient->execute());
     QVERIFY(vm->storePatient->result()->isError());

@@ -56,15 +56,6 @@ FilterList filledFilters(const QMap<QString, QString> &values)
     return rows;
 }
 
-// Screenshots for looking at the page, when ORV_GALLERY_DIR names a folder.
-void save(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -351,7 +342,7 @@ void TestW500Patients::pageShowsUpgradeNoticeOn412()
     QVERIFY(stripErr);
     QVERIFY(stripErr->showsUpgradeNotice());
     QCOMPARE(page->list()->grid()->model()->rowCount(), 0);
-    save(win.window.get(), QStringLiteral("w500_list_412"));
+    saveForGallery(win.window.get(), QStringLiteral("w500_list_412"));
 }
 
 void TestW500Patients::stripRoundTripsAppliedFilters()
@@ -376,7 +367,7 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
     QCOMPARE(strip->cellText(2), QString("Παπα"));
     QCOMPARE(strip->cellText(7), QString("Λάρισα"));
     QCOMPARE(strip->filters()[7]->value, std::optional<QString>("44"));
-    save(win.window.get(), QStringLiteral("w500_list_filtered"));
+    saveForGallery(win.window.get(), QStringLiteral("w500_list_filtered"));
 
     // Reset: empty cells, the default filter, one reload.
     b.server.clear();
@@ -405,7 +396,7 @@ void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()
     // Row 40 holds patient 1009 (ids count down from 1049).
     const QModelIndex cell = page->list()->grid()->model()->index(40, 1);
     QCOMPARE(page->list()->grid()->model()->cellText(40, "Patient"), QString("1009"));
-    save(win.window.get(), QStringLiteral("w500_list"));
+    saveForGallery(win.window.get(), QStringLiteral("w500_list"));
     view->scrollTo(cell);
     // As a user's double click: the press selects, the second press opens.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
