@@ -9,17 +9,10 @@ namespace w500::detail {
 
 Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    auto button = [this, row](const char *icon, const char *text) {
-        QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), this);
-        row->addWidget(b);
-        return b;
-    };
-    _newForm = button("note_add", "New form");
-    _save = button("save", "Save");
-    _update = button("refresh", "Update");
+    QHBoxLayout *row = ovToolbarRow(this);
+    _newForm = ovAddToolbarButton(row, "note_add", "New form");
+    _save = ovAddToolbarButton(row, "save", "Save");
+    _update = ovAddToolbarButton(row, "refresh", "Update");
     row->addStretch(1);
     connect(_newForm, &QPushButton::clicked, this, &Toolbar::newFormRequested);
     connect(_save, &QPushButton::clicked, this, &Toolbar::saveRequested);

@@ -23,17 +23,10 @@ QCoro::Task<> syncThenReload(std::shared_ptr<W500PatientsViewModel> vm)
 Toolbar::Toolbar(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    auto button = [this, row](const char *icon, const char *text) {
-        QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), this);
-        row->addWidget(b);
-        return b;
-    };
-    _create = button("add", "Δημιουργία ασθενή");
-    _update = button("refresh", "Update");
-    _sync = button("sync", "Στοιχεία απο ΝΠΣ");
+    QHBoxLayout *row = ovToolbarRow(this);
+    _create = ovAddToolbarButton(row, "add", "Δημιουργία ασθενή");
+    _update = ovAddToolbarButton(row, "refresh", "Update");
+    _sync = ovAddToolbarButton(row, "sync", "Στοιχεία απο ΝΠΣ");
     row->addStretch(1);
 
     connect(_create, &QPushButton::clicked, this, [this] { openPatientCardAndReload(this, _vm, std::nullopt); });

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 
 QPushButton *ovToolbarButton(const QString &icon, const QString &text, QWidget *parent)
@@ -10,5 +11,20 @@ QPushButton *ovToolbarButton(const QString &icon, const QString &text, QWidget *
     auto *b = new QPushButton(OVIcons::icon(icon, OVColors::primary(), 20), text, parent);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QHBoxLayout *ovToolbarRow(QWidget *owner)
+{
+    auto *row = new QHBoxLayout(owner);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    return row;
+}
+
+QPushButton *ovAddToolbarButton(QHBoxLayout *row, const char *icon, const char *text)
+{
+    QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), row->parentWidget());
+    row->addWidget(b);
     return b;
 }

@@ -2,9 +2,15 @@
 
 #include <QString>
 
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
 // The flat command button of list pages and their editors: a primary-coloured
 // icon (by Material icon name) before its text.
 QPushButton *ovToolbarButton(const QString &icon, const QString &text, QWidget *parent);
+
+// The row of a page's command buttons, laid out in owner, and one such button
+// added at its end.
+QHBoxLayout *ovToolbarRow(QWidget *owner);
+QPushButton *ovAddToolbarButton(QHBoxLayout *row, const char *icon, const char *text);
