@@ -1,3 +1,4 @@
+#include "support/memory_store.h"
 #include "utils/config.h"
 
 #include <QtTest>
@@ -5,33 +6,6 @@
 #include <map>
 
 namespace {
-
-// An in-memory store whose writes can be made to fail.
-class MemoryStore : public PreferenceStore {
-public:
-    std::map<QString, QString> values;
-    bool failWrites = false;
-
-    std::optional<QString> getString(const QString &key) override
-    {
-        auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool setString(const QString &key, const QString &value) override
-    {
-        if (failWrites)
-            return false;
-        values[key] = value;
-        return true;
-    }
-    bool remove(const QString &key) override
-    {
-        if (failWrites)
-            return false;
-        values.erase(key);
-        return true;
-    }
-};
 
 MemoryStore *installStore()
 {
