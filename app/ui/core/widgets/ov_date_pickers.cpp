@@ -139,7 +139,9 @@ QCoro::Task<> OVDateTimePicker::pick()
         co_return;
     QPointer<OVDateTimePicker> self(this);
     const auto current = parseSelectedDateTime();
-    const auto day = co_await OVPickers::pickDate(this, current ? current->date() : _initial, _first, _last);
+    // Named before the await: g++ 12 mishandles a conditional inside an awaited call.
+    const QDate openDay = current ? current->date() : _initial;
+    const auto day = co_await OVPickers::pickDate(this, openDay, _first, _last);
     if (!self || !day)
         co_return;
     const QTime openAt = current ? QTime(current->time().hour(), current->time().minute()) : _initialTime;
