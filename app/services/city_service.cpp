@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"City", service::MessageShape::CodeOnly};
+const service::ServiceName kCityService{"City", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<City>>> CityService::getCitiesForDropdown()
 {
-    return service::lookupList<City>(kService, QStringLiteral("/city/for_dropdown"));
+    return service::lookupList<City>(kCityService, QStringLiteral("/city/for_dropdown"));
 }

@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Clinic", service::MessageShape::WithAddress};
+const service::ServiceName kClinicService{"Clinic", service::MessageShape::WithAddress};
 }
 
 QCoro::Task<Result<QList<Clinic>>> ClinicService::getClinicsForDropdown()
 {
-    return service::lookupList<Clinic>(kService, QStringLiteral("/clinic/for_dropdown"));
+    return service::lookupList<Clinic>(kClinicService, QStringLiteral("/clinic/for_dropdown"));
 }

@@ -3,7 +3,7 @@
 #include "services/core/service_core.h"
 
 namespace {
-const service::ServiceName kService{"Discharge", service::MessageShape::CodeOnly};
+const service::ServiceName kDischargeService{"Discharge", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<Unit>> DischargeService::storeDischarge(const Discharge &discharge)
@@ -12,7 +12,7 @@ QCoro::Task<Result<Unit>> DischargeService::storeDischarge(const Discharge &disc
     // so later edits of the record do not reach the request.
     const Json body = discharge.toStoreJson(service::staffName());
     try {
-        co_await service::postJson(kService, service::address(QStringLiteral("/discharge")), body);
+        co_await service::postJson(kDischargeService, service::address(QStringLiteral("/discharge")), body);
     } catch (...) {
         co_return Result<Unit>(Error::fromCurrentException());
     }
@@ -23,7 +23,7 @@ QCoro::Task<Result<Discharge>> DischargeService::getDischarge(const QString &id)
 {
     return service::guarded<Discharge>([id]() -> QCoro::Task<Discharge> {
         const QUrl url = service::address(QStringLiteral("/discharge/") + service::segment(id));
-        const HttpResponse reply = co_await service::get(kService, url);
+        const HttpResponse reply = co_await service::get(kDischargeService, url);
         co_return Discharge::fromJson(service::jsonObjectBody(reply));
     });
 }

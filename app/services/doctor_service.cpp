@@ -4,7 +4,7 @@
 #include "services/entity_call.h"
 
 namespace {
-const service::ServiceName kService{"Doctor", service::MessageShape::WithAddress};
+const service::ServiceName kDoctorService{"Doctor", service::MessageShape::WithAddress};
 
 [[noreturn]] void doctorFailure(const QString &message) { json::formatFailure(message); }
 
@@ -39,13 +39,13 @@ QList<Json> parseDataRows(const Json *value)
 
 QCoro::Task<Result<QList<Doctor>>> DoctorService::getDoctorsForDropdown()
 {
-    return service::lookupList<Doctor>(kService, QStringLiteral("/doctor/for_dropdown"));
+    return service::lookupList<Doctor>(kDoctorService, QStringLiteral("/doctor/for_dropdown"));
 }
 
 QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
 {
     return service::sendWithStaff<DoctorList>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<DoctorList> {
-        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/list")), sent);
+        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors/list")), sent);
         const Json parsed = service::jsonObjectBody(reply);
         const Json *metrics = json::find(parsed, "Metrics");
         if (!metrics || !metrics->is_object())
@@ -61,7 +61,7 @@ QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
 QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
 {
     return service::sendWithStaff<Json>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors/detail")), sent);
+        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors/detail")), sent);
         const QList<Json> rows = parseDataRows(json::find(service::jsonObjectBody(reply), "Data"));
         co_return rows.isEmpty() ? Json::object() : rows.first();
     });
@@ -70,7 +70,7 @@ QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
 QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
 {
     return service::sendWithStaff<Json>(service::StaffRule::A, body, [](Json sent) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/doctors")), sent);
+        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors")), sent);
         Json parsed = service::jsonObjectBody(reply);
         const Json *code = json::find(parsed, "ResultCode");
         if (!code || code->is_null())

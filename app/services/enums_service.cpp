@@ -3,14 +3,14 @@
 #include "services/core/service_core.h"
 
 namespace {
-const service::ServiceName kService{"Enums", service::MessageShape::CodeOnly};
+const service::ServiceName kEnumsService{"Enums", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Enum>>> EnumsService::getEnumValues(const QString &name)
 {
     return service::guarded<QList<Enum>>([name]() -> QCoro::Task<QList<Enum>> {
         const QUrl url = service::address(QStringLiteral("/enums/") + service::segment(name));
-        const HttpResponse reply = co_await service::get(kService, url);
+        const HttpResponse reply = co_await service::get(kEnumsService, url);
         co_return service::readList<Enum>(service::jsonBody(reply));
     });
 }
@@ -20,7 +20,7 @@ QCoro::Task<Result<EnumMap>> EnumsService::getMultipleEnumValues(const QString &
     return service::guarded<EnumMap>([names]() -> QCoro::Task<EnumMap> {
         // The commas that join the names stay as they are.
         const QUrl url = service::address(QStringLiteral("/enums/") + service::segment(names, ","));
-        const HttpResponse reply = co_await service::get(kService, url);
+        const HttpResponse reply = co_await service::get(kEnumsService, url);
         const Json parsed = service::jsonBody(reply);
         json::expectObject(parsed);
         EnumMap map;

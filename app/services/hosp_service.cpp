@@ -3,30 +3,30 @@
 #include "services/entity_call.h"
 
 namespace {
-const service::ServiceName kService{"Hosp", service::MessageShape::CodeOnly};
+const service::ServiceName kHospService{"Hosp", service::MessageShape::CodeOnly};
 } // namespace
 
 QCoro::Task<Result<Json>> HospService::getHosp(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/hosp/detail"), request);
+    return service::postForObject(kHospService, QStringLiteral("/hosp/detail"), request);
 }
 
 QCoro::Task<Result<Json>> HospService::storeHosp(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/hosp"), request);
+    return service::postForObject(kHospService, QStringLiteral("/hosp"), request);
 }
 
 QCoro::Task<Result<Json>> HospService::storeHospInitialState(Json &request)
 {
     // The backend's path is spelt this way.
-    return service::postForObject(kService, QStringLiteral("/hosp/intialState"), request);
+    return service::postForObject(kHospService, QStringLiteral("/hosp/intialState"), request);
 }
 
 QCoro::Task<Result<bool>> HospService::admissionAllowed(const QString &patientId)
 {
     return service::guarded<bool>([patientId]() -> QCoro::Task<bool> {
         const QUrl url = service::address(QStringLiteral("/hosp/admissionAllowed?patient=") + service::queryValue(patientId));
-        const HttpResponse reply = co_await service::get(kService, url);
+        const HttpResponse reply = co_await service::get(kHospService, url);
         // Surrounding white space (a trailing newline) does not turn a yes into a no.
         co_return service::textBody(reply).trimmed().toLower() == QLatin1String("true");
     });

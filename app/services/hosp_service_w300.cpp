@@ -6,15 +6,14 @@
 // failures do not name the address.
 
 namespace {
-const service::ServiceName kService{"Hosp", service::MessageShape::CodeOnly};
-const QString kNotAnObject = QStringLiteral("Hosp API response is not a JSON object.");
+const service::ServiceName kHospServiceW300{"Hosp", service::MessageShape::CodeOnly};
 
 template <typename Envelope>
 QCoro::Task<Result<Envelope>> postW300(const QString &path, const Json &request)
 {
     Json copy = request;
     return service::withStaffRule<Envelope>(service::StaffRule::B, copy, [path](Json body) {
-        return service::postEnvelope<Envelope>(kService, path, std::move(body), kNotAnObject);
+        return service::postEnvelope<Envelope>(kHospServiceW300, path, std::move(body));
     });
 }
 } // namespace

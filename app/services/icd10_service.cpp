@@ -3,7 +3,7 @@
 #include "services/core/service_core.h"
 
 namespace {
-const service::ServiceName kService{"ICD10", service::MessageShape::CodeOnly};
+const service::ServiceName kIcd10Service{"ICD10", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<MDiagnosis>>> ICD10Service::getICD10List()
@@ -12,7 +12,7 @@ QCoro::Task<Result<QList<MDiagnosis>>> ICD10Service::getICD10List()
         // One page that holds the whole list.
         const HttpHeaders paging{{QByteArrayLiteral("X-Paging-Page"), QByteArrayLiteral("1")},
                                  {QByteArrayLiteral("X-Paging-PageSize"), QByteArrayLiteral("11008")}};
-        const HttpResponse reply = co_await service::get(kService, service::address(QStringLiteral("/icd10")), paging);
+        const HttpResponse reply = co_await service::get(kIcd10Service, service::address(QStringLiteral("/icd10")), paging);
         co_return service::readList<MDiagnosis>(service::jsonBody(reply));
     });
 }

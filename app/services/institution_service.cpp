@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Institution", service::MessageShape::CodeOnly};
+const service::ServiceName kInstitutionService{"Institution", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Institution>>> InstitutionService::getInstitutionsForDropdown()
 {
-    return service::lookupListFirstAvailable<Institution>(kService, {QStringLiteral("/institution/for_dropdown"), QStringLiteral("/institutions/for_dropdown")});
+    return service::lookupListFirstAvailable<Institution>(kInstitutionService, {QStringLiteral("/institution/for_dropdown"), QStringLiteral("/institutions/for_dropdown")});
 }

@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Insurance", service::MessageShape::CodeOnly};
+const service::ServiceName kInsuranceService{"Insurance", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Insurance>>> InsuranceService::getInsurancesForDropdown()
 {
-    return service::lookupList<Insurance>(kService, QStringLiteral("/insurance/for_dropdown"));
+    return service::lookupList<Insurance>(kInsuranceService, QStringLiteral("/insurance/for_dropdown"));
 }

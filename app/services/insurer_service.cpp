@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Insurer", service::MessageShape::CodeOnly};
+const service::ServiceName kInsurerService{"Insurer", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Insurer>>> InsurerService::getInsurersForDropdown()
 {
-    return service::lookupList<Insurer>(kService, QStringLiteral("/insurer/for_dropdown"));
+    return service::lookupList<Insurer>(kInsurerService, QStringLiteral("/insurer/for_dropdown"));
 }

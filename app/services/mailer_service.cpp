@@ -6,8 +6,7 @@
 #include <QRegularExpression>
 
 namespace {
-const service::ServiceName kService{"Mailer", service::MessageShape::WithAddress};
-const QString kNotAnObject = QStringLiteral("Mailer API response is not a JSON object.");
+const service::ServiceName kMailerService{"Mailer", service::MessageShape::WithAddress};
 
 // The body with "UpdatePasskey" right after "mailer" (or where the caller had
 // it), the rest in the caller's order.
@@ -55,7 +54,7 @@ qint64 MailerService::updatePasskey()
 QCoro::Task<Result<W57Envelope>> MailerService::_postEnvelope(const QString &path, Json copy)
 {
     return service::withStaffRule<W57Envelope>(service::StaffRule::C, copy, [path](Json body) {
-        return service::postEnvelope<W57Envelope>(kService, path, std::move(body), kNotAnObject);
+        return service::postEnvelope<W57Envelope>(kMailerService, path, std::move(body));
     });
 }
 
@@ -87,6 +86,6 @@ QCoro::Task<Result<W57Envelope>> MailerService::updateW57Mailer(const Json &requ
 
 QCoro::Task<Result<W57Data>> MailerService::getW57Data()
 {
-    return service::fetchBootstrap<W57Data>(kService, QStringLiteral("/screen/w57/data"), kNotAnObject,
+    return service::fetchBootstrap<W57Data>(kMailerService, QStringLiteral("/screen/w57/data"),
                                             {.onlyWithoutRootEnums = false, .messageFallback = true});
 }

@@ -7,7 +7,7 @@
 #include <QHttpMultiPart>
 
 namespace {
-const service::ServiceName kService{"MedImage", service::MessageShape::CodeOnly};
+const service::ServiceName kMedImageService{"MedImage", service::MessageShape::CodeOnly};
 
 // Multipart POST of the request map's JSON as the field "request" and the
 // bytes as the file part "file".
@@ -30,7 +30,7 @@ QCoro::Task<Json> upload(Json body, QByteArray bytes, QString fileName)
 
     const QUrl url = service::address(QStringLiteral("/medImage"));
     const HttpResponse reply = co_await httpClient().send(QNetworkRequest(url), parts);
-    service::checkStatus(kService, reply, url);
+    service::checkStatus(kMedImageService, reply, url);
     co_return service::jsonObjectBody(reply);
 }
 
@@ -75,10 +75,10 @@ QCoro::Task<Result<Json>> MedImageService::storeMedImageBytes(Json &request, con
 
 QCoro::Task<Result<Json>> MedImageService::getMedImage(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/medImage/detail"), request);
+    return service::postForObject(kMedImageService, QStringLiteral("/medImage/detail"), request);
 }
 
 QCoro::Task<Result<Json>> MedImageService::deleteMedImage(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/medImage/delete"), request);
+    return service::postForObject(kMedImageService, QStringLiteral("/medImage/delete"), request);
 }

@@ -5,7 +5,6 @@
 namespace {
 const service::ServiceName kGrid{"W4", service::MessageShape::WithAddress};
 const service::ServiceName kLink{"Mednote", service::MessageShape::WithAddress};
-const QString kNotAnObject = QStringLiteral("W4 API response is not a JSON object.");
 } // namespace
 
 QCoro::Task<Result<QString>> MednoteService::createMednoteLink(const QString &fileName)
@@ -23,7 +22,7 @@ QCoro::Task<Result<W4Envelope>> MednoteService::_postEnvelope(const QString &pat
 {
     Json copy = request;
     return service::withStaffRule<W4Envelope>(service::StaffRule::Cm, copy, [path](Json body) {
-        return service::postEnvelope<W4Envelope>(kGrid, path, std::move(body), kNotAnObject);
+        return service::postEnvelope<W4Envelope>(kGrid, path, std::move(body));
     });
 }
 
@@ -60,6 +59,6 @@ QCoro::Task<Result<W4Envelope>> MednoteService::restoreMednote(const Json &reque
 QCoro::Task<Result<W4Data>> MednoteService::getW4Data()
 {
     // Only "errorMessage" counts; without an entity object the reader fails.
-    return service::fetchBootstrap<W4Data>(kGrid, QStringLiteral("/screen/w4/data"), kNotAnObject,
+    return service::fetchBootstrap<W4Data>(kGrid, QStringLiteral("/screen/w4/data"),
                                            {.onlyWithoutRootEnums = false, .messageFallback = false});
 }

@@ -4,14 +4,14 @@
 #include "services/core/grid_call.h"
 
 namespace {
-const service::ServiceName kService{"NotePdf", service::MessageShape::CodeOnly};
+const service::ServiceName kNotePdfService{"NotePdf", service::MessageShape::CodeOnly};
 } // namespace
 
 QCoro::Task<Result<QByteArray>> NotePdfService::createNotePdf(Json &request)
 {
     return service::withStaffRule<QByteArray>(service::StaffRule::L, request, [](Json body) {
         return service::guarded<QByteArray>([body]() -> QCoro::Task<QByteArray> {
-            const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
+            const HttpResponse reply = co_await service::postJson(kNotePdfService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
             co_return reply.body;
         });
     });
@@ -21,7 +21,7 @@ QCoro::Task<Result<qint64>> NotePdfService::numberOfNotePdfs(const QString &hosp
 {
     return service::guarded<qint64>([hospId]() -> QCoro::Task<qint64> {
         const QUrl url = service::address(QStringLiteral("/notePdf/numberOfNotePdfs/") + service::segment(hospId));
-        const HttpResponse reply = co_await service::get(kService, url);
+        const HttpResponse reply = co_await service::get(kNotePdfService, url);
         const auto count = grid::parseInteger(service::textBody(reply));
         if (!count)
             throw OVFailure(FailureKind::Plain, QStringLiteral("NotePdf invalid response"));

@@ -3,14 +3,14 @@
 #include "services/entity_call.h"
 
 namespace {
-const service::ServiceName kService{"Patients", service::MessageShape::CodeOnly};
+const service::ServiceName kPatientsService{"Patients", service::MessageShape::CodeOnly};
 // The save alone names the service in the singular.
 const service::ServiceName kSaveService{"Patient", service::MessageShape::CodeOnly};
 } // namespace
 
 QCoro::Task<Result<Json>> PatientsService::getPatient(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/patients/detail"), request);
+    return service::postForObject(kPatientsService, QStringLiteral("/patients/detail"), request);
 }
 
 QCoro::Task<Result<Json>> PatientsService::storePatient(Json &body)
@@ -37,7 +37,7 @@ QCoro::Task<Result<Json>> PatientsService::storePatient(Json &body)
 QCoro::Task<Result<QList<HospCase>>> PatientsService::getPatientsWithoutDischarge()
 {
     return service::guarded<QList<HospCase>>([]() -> QCoro::Task<QList<HospCase>> {
-        const HttpResponse reply = co_await service::get(kService, service::address(QStringLiteral("/patients/no_discharge")));
+        const HttpResponse reply = co_await service::get(kPatientsService, service::address(QStringLiteral("/patients/no_discharge")));
         co_return service::readList<HospCase>(service::jsonBody(reply));
     });
 }
@@ -45,7 +45,7 @@ QCoro::Task<Result<QList<HospCase>>> PatientsService::getPatientsWithoutDischarg
 QCoro::Task<Result<PatientList>> PatientsService::getPatientsList(Json &filter)
 {
     return service::sendWithStaff<PatientList>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<PatientList> {
-        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/patients/list")), sent);
+        const HttpResponse reply = co_await service::postJson(kPatientsService, service::address(QStringLiteral("/patients/list")), sent);
         co_return PatientList::fromJson(service::jsonObjectBody(reply));
     });
 }
@@ -55,7 +55,7 @@ QCoro::Task<Result<Unit>> PatientsService::accountSync()
     try {
         const QUrl url = service::address(QStringLiteral("/patients/account_sync"));
         const HttpResponse reply = co_await httpClient().post(url, {}, QByteArray());
-        service::checkStatus(kService, reply, url);
+        service::checkStatus(kPatientsService, reply, url);
     } catch (...) {
         co_return Result<Unit>(Error::fromCurrentException());
     }
@@ -65,7 +65,7 @@ QCoro::Task<Result<Unit>> PatientsService::accountSync()
 QCoro::Task<Result<QString>> PatientsService::callAmkaFn(AmkaFnRequest request)
 {
     return service::guarded<QString>([body = request.toJson()]() -> QCoro::Task<QString> {
-        const HttpResponse reply = co_await service::postJson(kService, service::address(QStringLiteral("/patients/validate_amka")), body);
+        const HttpResponse reply = co_await service::postJson(kPatientsService, service::address(QStringLiteral("/patients/validate_amka")), body);
         co_return service::textBody(reply);
     });
 }

@@ -4,12 +4,11 @@
 #include "services/grid_body.h"
 
 namespace {
-const service::ServiceName kService{"PricingDetail", service::MessageShape::WithAddress};
-const QString kNotAnObject = QStringLiteral("PricingDetail API response is not a JSON object.");
+const service::ServiceName kPricingDetailService{"PricingDetail", service::MessageShape::WithAddress};
 
 QCoro::Task<Result<PricingDetailResponse>> send(const QString &path, Json body)
 {
-    return service::postEnvelope<PricingDetailResponse>(kService, path, std::move(body), kNotAnObject);
+    return service::postEnvelope<PricingDetailResponse>(kPricingDetailService, path, std::move(body));
 }
 } // namespace
 
@@ -46,6 +45,6 @@ QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::upsertPricingDe
 
 QCoro::Task<Result<W111Data>> PricingDetailService::getW111Data()
 {
-    return service::fetchBootstrap<W111Data>(kService, QStringLiteral("/screen/w111/data"), kNotAnObject,
+    return service::fetchBootstrap<W111Data>(kPricingDetailService, QStringLiteral("/screen/w111/data"),
                                              {.onlyWithoutRootEnums = false, .messageFallback = true});
 }

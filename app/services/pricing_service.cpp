@@ -3,8 +3,7 @@
 #include "services/core/grid_call.h"
 
 namespace {
-const service::ServiceName kService{"Pricing", service::MessageShape::WithAddress};
-const QString kNotAnObject = QStringLiteral("Pricing API response is not a JSON object.");
+const service::ServiceName kPricingService{"Pricing", service::MessageShape::WithAddress};
 
 void failOnErrors(const PricingResponse &response)
 {
@@ -16,7 +15,7 @@ void failOnErrors(const PricingResponse &response)
 QCoro::Task<Result<PricingResponse>> PricingService::_postPricing(const QString &path, Json &request)
 {
     return service::withStaffRule<PricingResponse>(service::StaffRule::D, request, [path](Json body) {
-        return service::postEnvelope<PricingResponse>(kService, path, std::move(body), kNotAnObject, failOnErrors);
+        return service::postEnvelope<PricingResponse>(kPricingService, path, std::move(body), failOnErrors);
     });
 }
 
@@ -39,6 +38,6 @@ QCoro::Task<Result<W11Data>> PricingService::getW11Data()
 {
     // The check waits for a root "enums" too, but the reader takes everything
     // from "responseEntity".
-    return service::fetchBootstrap<W11Data>(kService, QStringLiteral("/screen/w11/data"), kNotAnObject,
+    return service::fetchBootstrap<W11Data>(kPricingService, QStringLiteral("/screen/w11/data"),
                                             {.onlyWithoutRootEnums = true, .messageFallback = true});
 }

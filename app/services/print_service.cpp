@@ -3,7 +3,7 @@
 #include "services/core/service_core.h"
 
 namespace {
-const service::ServiceName kService{"Printing", service::MessageShape::CodeOnly};
+const service::ServiceName kPrintService{"Printing", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QByteArray>> PrintService::generateDocument(const QString &jsonText)
@@ -11,7 +11,7 @@ QCoro::Task<Result<QByteArray>> PrintService::generateDocument(const QString &js
     return service::guarded<QByteArray>([body = jsonText.toUtf8()]() -> QCoro::Task<QByteArray> {
         const QUrl url = service::address(QStringLiteral("/printing?templateName=Eksitirio"));
         const HttpResponse reply = co_await httpClient().post(url, service::jsonContentType, body);
-        service::checkStatus(kService, reply, url);
+        service::checkStatus(kPrintService, reply, url);
         co_return reply.body;
     });
 }

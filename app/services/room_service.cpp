@@ -3,10 +3,10 @@
 #include "services/entity_call.h"
 
 namespace {
-const service::ServiceName kService{"Room", service::MessageShape::CodeOnly};
+const service::ServiceName kRoomService{"Room", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<Json>> RoomService::getRoom(Json &request)
 {
-    return service::postForObject(kService, QStringLiteral("/room/detail"), request);
+    return service::postForObject(kRoomService, QStringLiteral("/room/detail"), request);
 }

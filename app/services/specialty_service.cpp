@@ -3,10 +3,10 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Specialty", service::MessageShape::CodeOnly};
+const service::ServiceName kSpecialtyService{"Specialty", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Specialty>>> SpecialtyService::getSpecialtiesForDropdown()
 {
-    return service::lookupListFirstAvailable<Specialty>(kService, {QStringLiteral("/specialty/for_dropdown"), QStringLiteral("/specialties/for_dropdown")});
+    return service::lookupListFirstAvailable<Specialty>(kSpecialtyService, {QStringLiteral("/specialty/for_dropdown"), QStringLiteral("/specialties/for_dropdown")});
 }

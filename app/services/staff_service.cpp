@@ -3,15 +3,15 @@
 #include "services/core/lookup.h"
 
 namespace {
-const service::ServiceName kService{"Staff", service::MessageShape::CodeOnly};
+const service::ServiceName kStaffService{"Staff", service::MessageShape::CodeOnly};
 }
 
 QCoro::Task<Result<QList<Staff>>> StaffService::getAllDoctors()
 {
-    return service::lookupList<Staff>(kService, QStringLiteral("/staff/all_doctors"));
+    return service::lookupList<Staff>(kStaffService, QStringLiteral("/staff/all_doctors"));
 }
 
 QCoro::Task<Result<QList<Staff>>> StaffService::getAttendingDoctors()
 {
-    return service::lookupList<Staff>(kService, QStringLiteral("/staff/attending_doctors"));
+    return service::lookupList<Staff>(kStaffService, QStringLiteral("/staff/attending_doctors"));
 }

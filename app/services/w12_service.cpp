@@ -3,14 +3,13 @@
 #include "services/core/grid_call.h"
 
 namespace {
-const service::ServiceName kService{"W12", service::MessageShape::WithAddress};
-const QString kNotAnObject = QStringLiteral("W12 API response is not a JSON object.");
+const service::ServiceName kW12Service{"W12", service::MessageShape::WithAddress};
 } // namespace
 
 QCoro::Task<Result<W12Envelope>> W12Service::_postEnvelope(const QString &path, Json &request)
 {
     return service::withStaffRule<W12Envelope>(service::StaffRule::D, request, [path](Json body) {
-        return service::postEnvelope<W12Envelope>(kService, path, std::move(body), kNotAnObject);
+        return service::postEnvelope<W12Envelope>(kW12Service, path, std::move(body));
     });
 }
 
@@ -32,6 +31,6 @@ QCoro::Task<Result<W12Envelope>> W12Service::upsertW12(Json &request)
 QCoro::Task<Result<W12Data>> W12Service::getW12Data()
 {
     // A reply that carries "enums" at its root is read from the root.
-    return service::fetchBootstrap<W12Data>(kService, QStringLiteral("/screen/w12/data"), kNotAnObject,
+    return service::fetchBootstrap<W12Data>(kW12Service, QStringLiteral("/screen/w12/data"),
                                             {.onlyWithoutRootEnums = true, .messageFallback = true});
 }

@@ -26,7 +26,7 @@ QString firstText(const Json &record, std::initializer_list<const char *> keys, 
     return fallback;
 }
 
-QWidget *card(const ExecutionResultSheet::Line &line, QWidget *parent)
+QWidget *lineCard(const ExecutionResultSheet::Line &line, QWidget *parent)
 {
     auto *c = new QFrame(parent);
     c->setObjectName(QStringLiteral("ovResultCard"));
@@ -129,7 +129,7 @@ ExecutionResultSheet::ExecutionResultSheet(const Json &result, const QString &ti
     t->setFont(tf);
     col->addWidget(t);
     for (const Line &l : _lines)
-        col->addWidget(card(l, content));
+        col->addWidget(lineCard(l, content));
     col->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
@@ -146,3 +146,5 @@ void BottomSheetService::showExecutionResultSheet(const Json &result)
     modal->setHeightLimits(0.4, 0.95);
     modal->setHeightFactor(0.6);
 }
+
+#include "moc_bottom_sheet_service.cpp"

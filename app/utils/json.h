@@ -84,6 +84,13 @@ inline std::optional<QString> textForm(const Json &v)
     return qs(v.dump());
 }
 
+// A field's text form; missing or null gives "".
+inline QString textFormOf(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? textForm(*v).value_or(QString()) : QString();
+}
+
 inline const Json &expectObject(const Json &v, const QString &what = QStringLiteral("The reply"))
 {
     if (!v.is_object())

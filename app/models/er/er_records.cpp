@@ -69,7 +69,7 @@ const wire::TextTable<GetERRequest> &getRequestTable()
     return t;
 }
 
-const wire::TextTable<SetERRequest> &setRequestTable()
+const wire::TextTable<SetERRequest> &setErRequestTable()
 {
     static const wire::TextTable<SetERRequest> t{
         {"Action", &SetERRequest::action},
@@ -112,7 +112,7 @@ const wire::TextTable<SetERRequest> &setRequestTable()
     return t;
 }
 
-const wire::TextTable<GetERResponseData> &rowTable()
+const wire::TextTable<GetERResponseData> &erRowTable()
 {
     static const wire::TextTable<GetERResponseData> t{
         {"er", &GetERResponseData::er},
@@ -173,7 +173,7 @@ const wire::TextTable<GetERResponseData> &rowTable()
 }
 
 template <typename M>
-QList<M> messages(const Json &obj, std::string_view key)
+QList<M> erMessages(const Json &obj, std::string_view key)
 {
     return wire::objectList<M>(obj, key, [](const Json &item) { return M::fromJson(item); });
 }
@@ -183,11 +183,11 @@ QList<M> messages(const Json &obj, std::string_view key)
 Json GetERRequest::toJson() const { return getRequestTable().write(*this); }
 QString GetERRequest::toString() const { return getRequestTable().describe(*this, "GetERRequest"); }
 
-Json SetERRequest::toJson() const { return setRequestTable().write(*this); }
-QString SetERRequest::toString() const { return setRequestTable().describe(*this, "SetERRequest"); }
+Json SetERRequest::toJson() const { return setErRequestTable().write(*this); }
+QString SetERRequest::toString() const { return setErRequestTable().describe(*this, "SetERRequest"); }
 
-GetERResponseData GetERResponseData::fromJson(const Json &obj) { return rowTable().read(obj); }
-QString GetERResponseData::toString() const { return rowTable().describe(*this, "GetERResponseData"); }
+GetERResponseData GetERResponseData::fromJson(const Json &obj) { return erRowTable().read(obj); }
+QString GetERResponseData::toString() const { return erRowTable().describe(*this, "GetERResponseData"); }
 
 GetERResponseMetric GetERResponseMetric::fromJson(const Json &obj)
 {
@@ -203,9 +203,9 @@ GetERResponse GetERResponse::fromJson(const Json &obj)
     json::expectObject(obj);
     GetERResponse r;
     r.data = wire::objectList<GetERResponseData>(obj, "Data", [](const Json &row) { return GetERResponseData::fromJson(row); });
-    r.errors = messages<GetERResponseError>(obj, "Errors");
-    r.warnings = messages<GetERResponseWarning>(obj, "Warnings");
-    r.info = messages<GetERResponseInfo>(obj, "Info");
+    r.errors = erMessages<GetERResponseError>(obj, "Errors");
+    r.warnings = erMessages<GetERResponseWarning>(obj, "Warnings");
+    r.info = erMessages<GetERResponseInfo>(obj, "Info");
     r.metrics = GetERResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
     return r;
 }
@@ -230,9 +230,9 @@ SetERResponse SetERResponse::fromJson(const Json &obj)
     json::expectObject(obj);
     SetERResponse r;
     r.data = wire::objectList<SetERResponseData>(obj, "Data", [](const Json &row) { return SetERResponseData::fromJson(row); });
-    r.errors = messages<SetERResponseError>(obj, "Errors");
-    r.warnings = messages<SetERResponseWarning>(obj, "Warnings");
-    r.info = messages<SetERResponseInfo>(obj, "Info");
+    r.errors = erMessages<SetERResponseError>(obj, "Errors");
+    r.warnings = erMessages<SetERResponseWarning>(obj, "Warnings");
+    r.info = erMessages<SetERResponseInfo>(obj, "Info");
     r.metrics = SetERResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
     return r;
 }

@@ -23,7 +23,7 @@ const wire::TextTable<GetHospResponseMetrics, QString> &getMetricsTable()
     return t;
 }
 
-const wire::TextTable<GetHospResponseData> &rowTable()
+const wire::TextTable<GetHospResponseData> &hospRowTable()
 {
     using D = GetHospResponseData;
     static const wire::TextTable<D> t{
@@ -76,7 +76,7 @@ const wire::TextTable<GetHospResponseData> &rowTable()
     return t;
 }
 
-const wire::TextTable<SetHospRequest> &setRequestTable()
+const wire::TextTable<SetHospRequest> &setHospRequestTable()
 {
     using R = SetHospRequest;
     static const wire::TextTable<R> t{
@@ -125,7 +125,7 @@ const wire::TextTable<SetHospInitialStateRequest> &initialStateTable()
     return t;
 }
 
-const wire::TextTable<SetHospResponseData, QString> &setDataTable()
+const wire::TextTable<SetHospResponseData, QString> &setHospDataTable()
 {
     using D = SetHospResponseData;
     static const wire::TextTable<D, QString> t{{"Hosp", &D::hosp},         {"HospNpsCode", &D::npsCode},
@@ -134,7 +134,7 @@ const wire::TextTable<SetHospResponseData, QString> &setDataTable()
     return t;
 }
 
-QList<HospMessage> messages(const Json &obj, std::string_view key)
+QList<HospMessage> hospMessages(const Json &obj, std::string_view key)
 {
     return wire::objectList<HospMessage>(obj, key, [](const Json &item) { return HospMessage::fromJson(item); });
 }
@@ -152,23 +152,23 @@ QString HospMessage::toString() const { return messageTable().describe(*this, "H
 
 GetHospResponseMetrics GetHospResponseMetrics::fromJson(const Json &obj) { return getMetricsTable().read(obj); }
 
-GetHospResponseData GetHospResponseData::fromJson(const Json &obj) { return rowTable().read(obj); }
+GetHospResponseData GetHospResponseData::fromJson(const Json &obj) { return hospRowTable().read(obj); }
 
-QString GetHospResponseData::toString() const { return rowTable().describe(*this, "GetHospResponseData"); }
+QString GetHospResponseData::toString() const { return hospRowTable().describe(*this, "GetHospResponseData"); }
 
 GetHospResponse GetHospResponse::fromJson(const Json &obj)
 {
     json::expectObject(obj);
     GetHospResponse r;
     r.data = wire::objectList<GetHospResponseData>(obj, "Data", [](const Json &row) { return GetHospResponseData::fromJson(row); });
-    r.errors = messages(obj, "Errors");
-    r.warnings = messages(obj, "Warnings");
-    r.info = messages(obj, "Info");
+    r.errors = hospMessages(obj, "Errors");
+    r.warnings = hospMessages(obj, "Warnings");
+    r.info = hospMessages(obj, "Info");
     r.metrics = GetHospResponseMetrics::fromJson(wire::objectOrEmpty(obj, "Metrics"));
     return r;
 }
 
-Json SetHospRequest::toJson() const { return setRequestTable().write(*this); }
+Json SetHospRequest::toJson() const { return setHospRequestTable().write(*this); }
 
 SetHospRequest SetHospRequest::copyWith(std::optional<QString> newHosp, std::optional<QString> newPatient) const
 {
@@ -180,13 +180,13 @@ SetHospRequest SetHospRequest::copyWith(std::optional<QString> newHosp, std::opt
     return copy;
 }
 
-QString SetHospRequest::toString() const { return setRequestTable().describe(*this, "SetHospRequest"); }
+QString SetHospRequest::toString() const { return setHospRequestTable().describe(*this, "SetHospRequest"); }
 
 Json SetHospInitialStateRequest::toJson() const { return initialStateTable().write(*this); }
 
 QString SetHospInitialStateRequest::toString() const { return initialStateTable().describe(*this, "SetHospInitialStateRequest"); }
 
-SetHospResponseData SetHospResponseData::fromJson(const Json &obj) { return setDataTable().read(obj); }
+SetHospResponseData SetHospResponseData::fromJson(const Json &obj) { return setHospDataTable().read(obj); }
 
 SetHospResponseMetric SetHospResponseMetric::fromJson(const Json &obj)
 {
@@ -200,9 +200,9 @@ SetHospResponse SetHospResponse::fromJson(const Json &obj)
     json::expectObject(obj);
     SetHospResponse r;
     r.data = SetHospResponseData::fromJson(wire::objectOrEmpty(obj, "Data"));
-    r.errors = messages(obj, "Errors");
-    r.warnings = messages(obj, "Warnings");
-    r.info = messages(obj, "Info");
+    r.errors = hospMessages(obj, "Errors");
+    r.warnings = hospMessages(obj, "Warnings");
+    r.info = hospMessages(obj, "Info");
     r.metrics = SetHospResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
     return r;
 }

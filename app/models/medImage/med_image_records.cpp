@@ -8,7 +8,7 @@
 
 namespace {
 
-const wire::TextTable<GetMedImageFilter> &filterTable()
+const wire::TextTable<GetMedImageFilter> &medImageFilterTable()
 {
     using F = GetMedImageFilter;
     static const wire::TextTable<F> t{
@@ -47,7 +47,7 @@ const wire::TextTable<SetMedImageRequest> &setTable()
     return t;
 }
 
-const wire::TextTable<MedImageRow, QString> &rowTable()
+const wire::TextTable<MedImageRow, QString> &medImageRowTable()
 {
     using D = MedImageRow;
     static const wire::TextTable<D, QString> t{
@@ -102,7 +102,7 @@ QString describeEnvelope(const char *name, const MedImageEnvelope<Row> &e)
 
 } // namespace
 
-Json GetMedImageFilter::toJson() const { return filterTable().write(*this); }
+Json GetMedImageFilter::toJson() const { return medImageFilterTable().write(*this); }
 
 Json GetMedImageOptions::toJson() const
 {
@@ -122,11 +122,11 @@ Json GetMedImageRequest::toJson() const
 
 Json SetMedImageRequest::toJson() const { return setTable().write(*this); }
 
-void MedImageRow::read(const Json &obj, MedImageRow &row) { rowTable().read(obj, row); }
+void MedImageRow::read(const Json &obj, MedImageRow &row) { medImageRowTable().read(obj, row); }
 
 QString MedImageRow::describe(const char *name, const QString &extra) const
 {
-    QString text = rowTable().describe(*this, name);
+    QString text = medImageRowTable().describe(*this, name);
     if (!extra.isEmpty())
         text.insert(text.size() - 1, QStringLiteral(", ") + extra);
     return text;

@@ -3,7 +3,7 @@
 
 namespace {
 
-const wire::TextTable<PatientRow> &rowTable()
+const wire::TextTable<PatientRow> &patientRowTable()
 {
     // "AgeValue" sits between "Age" and "GenderId" on the wire; it is read and
     // written beside this table.
@@ -98,7 +98,7 @@ Json PatientAgeValue::toJson() const { return ageTable().write(*this); }
 
 PatientRow PatientRow::fromJson(const Json &obj)
 {
-    PatientRow row = rowTable().read(obj);
+    PatientRow row = patientRowTable().read(obj);
     row.ageValue = PatientAgeValue::fromJson(wire::objectOrEmpty(obj, "AgeValue"));
     return row;
 }
@@ -106,7 +106,7 @@ PatientRow PatientRow::fromJson(const Json &obj)
 Json PatientRow::toJson() const
 {
     Json out = Json::object();
-    for (const auto &f : rowTable().fields()) {
+    for (const auto &f : patientRowTable().fields()) {
         out[f.key] = json::fromText((this->*f.member).value_or(QString()));
         if (std::string_view(f.key) == "Age")
             out["AgeValue"] = ageValue.value_or(PatientAgeValue{}).toJson();
@@ -114,7 +114,7 @@ Json PatientRow::toJson() const
     return out;
 }
 
-QString PatientRow::toString() const { return rowTable().describe(*this, "GetPatientResponseData"); }
+QString PatientRow::toString() const { return patientRowTable().describe(*this, "GetPatientResponseData"); }
 
 PatientResponse PatientResponse::fromJson(const Json &obj)
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const wire::TextTable<GetPatientRequestFilter> &filterTable()
+const wire::TextTable<GetPatientRequestFilter> &patientFilterTable()
 {
     using F = GetPatientRequestFilter;
     static const wire::TextTable<F> t{
@@ -36,7 +36,7 @@ const wire::TextTable<GetPatientRequest> &requestTable()
     return t;
 }
 
-const wire::TextTable<SetPatientRequestData> &setDataTable()
+const wire::TextTable<SetPatientRequestData> &setPatientDataTable()
 {
     using D = SetPatientRequestData;
     static const wire::TextTable<D> t{
@@ -70,8 +70,8 @@ qint64 wholeNumber(const Json &metrics, const char *key)
 
 } // namespace
 
-Json GetPatientRequestFilter::toJson() const { return filterTable().write(*this); }
-QString GetPatientRequestFilter::toString() const { return filterTable().describe(*this, "GetPatientRequestFilter"); }
+Json GetPatientRequestFilter::toJson() const { return patientFilterTable().write(*this); }
+QString GetPatientRequestFilter::toString() const { return patientFilterTable().describe(*this, "GetPatientRequestFilter"); }
 
 Json GetPatientRequest::toJson() const
 {
@@ -87,8 +87,8 @@ QString GetPatientRequest::toString() const
            (filter ? filter->toString() : QStringLiteral("null")) + QStringLiteral(", Options: null)");
 }
 
-Json SetPatientRequestData::toJson() const { return setDataTable().write(*this); }
-QString SetPatientRequestData::toString() const { return setDataTable().describe(*this, "SetPatientRequestData"); }
+Json SetPatientRequestData::toJson() const { return setPatientDataTable().write(*this); }
+QString SetPatientRequestData::toString() const { return setPatientDataTable().describe(*this, "SetPatientRequestData"); }
 
 Json SetPatientRequestOptions::toJson() const { return optionsTable().write(*this); }
 QString SetPatientRequestOptions::toString() const { return optionsTable().describe(*this, "SetPatientRequestOptions"); }

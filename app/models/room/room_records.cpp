@@ -4,7 +4,7 @@
 
 namespace {
 
-const wire::TextTable<GetRoomFilter> &filterTable()
+const wire::TextTable<GetRoomFilter> &roomFilterTable()
 {
     using F = GetRoomFilter;
     static const wire::TextTable<F> t{
@@ -34,7 +34,7 @@ const wire::TextTable<GetRoomFilter> &filterTable()
 
 } // namespace
 
-Json GetRoomFilter::toJson() const { return filterTable().write(*this); }
+Json GetRoomFilter::toJson() const { return roomFilterTable().write(*this); }
 
 Json GetRoomPaging::toJson() const
 {

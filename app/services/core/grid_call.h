@@ -30,16 +30,17 @@ QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
     return send(std::move(body));
 }
 
-// POSTs the body as JSON and reads the reply object as Envelope. `check` may
+// POSTs the body as JSON and reads the reply object as Envelope; a reply that
+// is no object fails with the service's notAnObject text. `check` may
 // turn a delivered envelope into a failure by throwing.
 template <typename Envelope>
-QCoro::Task<Result<Envelope>> postEnvelope(ServiceName name, QString path, Json body, QString notAnObjectMessage,
+QCoro::Task<Result<Envelope>> postEnvelope(ServiceName name, QString path, Json body,
                                            std::function<void(const Envelope &)> check = {})
 {
-    return guarded<Envelope>([name, path, body, notAnObjectMessage, check]() -> QCoro::Task<Envelope> {
+    return guarded<Envelope>([name, path, body, check]() -> QCoro::Task<Envelope> {
         const QUrl url = address(path);
         const HttpResponse reply = co_await postJson(name, url, body);
-        Envelope envelope = Envelope::fromJson(jsonObjectBody(reply, notAnObjectMessage));
+        Envelope envelope = Envelope::fromJson(jsonObjectBody(reply, notAnObject(name)));
         if (check)
             check(envelope);
         co_return envelope;
@@ -58,12 +59,12 @@ struct BootstrapCheck {
 void checkBootstrapError(const Json &reply, BootstrapCheck check);
 
 template <typename Data>
-QCoro::Task<Result<Data>> fetchBootstrap(ServiceName name, QString path, QString notAnObjectMessage, BootstrapCheck check)
+QCoro::Task<Result<Data>> fetchBootstrap(ServiceName name, QString path, BootstrapCheck check)
 {
-    return guarded<Data>([name, path, notAnObjectMessage, check]() -> QCoro::Task<Data> {
+    return guarded<Data>([name, path, check]() -> QCoro::Task<Data> {
         const QUrl url = address(path);
         const HttpResponse reply = co_await get(name, url);
-        const Json obj = jsonObjectBody(reply, notAnObjectMessage);
+        const Json obj = jsonObjectBody(reply, notAnObject(name));
         checkBootstrapError(obj, check);
         co_return Data::fromJson(obj);
     });

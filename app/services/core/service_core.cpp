@@ -173,6 +173,11 @@ Json jsonBody(const HttpResponse &reply)
     return json::parse(utf8Body(reply));
 }
 
+QString notAnObject(const ServiceName &service)
+{
+    return QString::fromUtf8(service.name) + QStringLiteral(" API response is not a JSON object.");
+}
+
 Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage)
 {
     Json parsed;

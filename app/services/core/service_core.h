@@ -87,6 +87,8 @@ QByteArray utf8Body(const HttpResponse &reply);
 QString textBody(const HttpResponse &reply);
 Json jsonBody(const HttpResponse &reply);
 Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage = {});
+// "<name> API response is not a JSON object."
+QString notAnObject(const ServiceName &service);
 Json jsonArrayBody(const HttpResponse &reply);
 
 // Every element of a JSON array read as T::fromJson; each must be an object.

@@ -14,7 +14,6 @@
 namespace {
 const QString kChecking = QStringLiteral("Έλεγχος...");
 const QString kHint = QStringLiteral("Δεν έχει καταχωρηθεί");
-const QString kRequired = QStringLiteral("Υποχρεωτικό πεδίο");
 } // namespace
 
 OVTextFormField::OVTextFormField(const QString &title, const QString &value, bool required, QWidget *parent)
@@ -87,7 +86,7 @@ void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLengt
 QString OVTextFormField::validationError() const
 {
     // Spaces count as content: the text is not trimmed.
-    return isRequired() && _edit->text().isEmpty() ? kRequired : QString();
+    return isRequired() && _edit->text().isEmpty() ? requiredText() : QString();
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
@@ -129,3 +128,5 @@ QCoro::Task<> OVTextFormField::sanitize(QPointer<OVTextFormField> self, QString 
         Q_EMIT self->changed(*answer);
     }
 }
+
+#include "moc_ov_text_form_field.cpp"

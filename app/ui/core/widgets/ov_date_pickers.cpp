@@ -11,7 +11,6 @@
 #include <QToolButton>
 
 namespace {
-const QString kRequired = QStringLiteral("Υποχρεωτικό πεδίο");
 const QString kUiDate = QStringLiteral("dd/MM/yyyy");
 } // namespace
 
@@ -62,7 +61,7 @@ void OVControllerPickerField::write(const QString &text)
 
 QString OVControllerPickerField::validationError() const
 {
-    return isRequired() && holderText().isEmpty() ? kRequired : QString();
+    return isRequired() && holderText().isEmpty() ? requiredText() : QString();
 }
 
 namespace widgets {
@@ -187,7 +186,9 @@ QCoro::Task<> OVDatePicker::pick()
 
 QString OVDatePicker::validationError() const
 {
-    return isRequired() && _display->text().isEmpty() ? kRequired : QString();
+    return isRequired() && _display->text().isEmpty() ? requiredText() : QString();
 }
 
 } // namespace ui
+
+#include "moc_ov_date_pickers.cpp"

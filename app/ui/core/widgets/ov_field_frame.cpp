@@ -11,6 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QString OVFieldFrame::requiredText()
+{
+    return QStringLiteral("Υποχρεωτικό πεδίο");
+}
+
 OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
 {
     _outer = new QVBoxLayout(this);
@@ -217,3 +222,5 @@ QToolButton *ovIconButton(const QString &iconName, const QColor &color, int icon
     b->setProperty("ovIcon", iconName);
     return b;
 }
+
+#include "moc_ov_field_frame.cpp"

@@ -50,6 +50,8 @@ public:
     QLabel *captionLabel() const { return _caption; }
 
 protected:
+    // "Υποχρεωτικό πεδίο", the text of an empty required field.
+    static QString requiredText();
     void setEditor(QWidget *editor);
     void setPrefix(QWidget *prefix);
     void addSuffix(QWidget *suffix);

@@ -5,7 +5,6 @@
 namespace widgets {
 
 namespace {
-const QString kRequired = QStringLiteral("Υποχρεωτικό πεδίο");
 
 bool hasTextValue(const Enum &e) { return e.value && !e.value->is_null() && (e.value->is_string() || e.value->is_number()); }
 } // namespace
@@ -170,7 +169,7 @@ QString OVSelect::validationError() const
     if (!isRequired())
         return {};
     const bool none = _mode == Mode::Empty || !_dropdown || !_dropdown->hasSelection();
-    return none ? kRequired : QString();
+    return none ? requiredText() : QString();
 }
 
 } // namespace widgets

@@ -103,10 +103,10 @@ QWidget *threeLineTile(const QString &objectName, const QString &label, const QL
     return box;
 }
 
-QWidget *card(const QString &heading, QWidget *content)
+QWidget *figureCard(const QString &heading, QWidget *content)
 {
     auto *box = new RoundedBox(nullptr, OVColors::surface());
-    box->setObjectName(QStringLiteral("card"));
+    box->setObjectName(QStringLiteral("figureCard"));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(8, 10, 8, 8);
     col->setSpacing(6);
@@ -154,7 +154,7 @@ void UserDashboardPanel::draw(const UserDashboardModel &m)
             [=](QSize w) { return TileGrid::isLandscape(w) ? landscapeRatio : portraitRatio; });
         for (QWidget *t : tiles)
             grid->addTile(t);
-        col->addWidget(card(heading, grid));
+        col->addWidget(figureCard(heading, grid));
         _grids.append({heading, grid});
     };
 
@@ -226,6 +226,8 @@ void UserDashboardPanel::draw(const UserDashboardModel &m)
         rule->setStyleSheet(QStringLiteral("color: #DFE2EB;"));
         list->addWidget(rule);
     }
-    col->addWidget(card(QStringLiteral("Παρουσιολόγιο"), lines));
+    col->addWidget(figureCard(QStringLiteral("Παρουσιολόγιο"), lines));
     col->addStretch(1);
 }
+
+#include "moc_user_dashboard_panel.cpp"

@@ -29,12 +29,6 @@ QList<Enum> asItems(const QList<T> &records)
     return out;
 }
 
-QString textOf(const Json &record, const char *key)
-{
-    const Json *v = json::find(record, key);
-    return v ? json::textForm(*v).value_or(QString()) : QString();
-}
-
 // An AMKA answer that may replace the typed one: eleven digits, sent as plain
 // text or as a JSON text.
 std::optional<QString> elevenDigits(const QString &reply)
@@ -297,7 +291,7 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
         storeMessages.clear();
         storeFailure.reset();
         const Json &obj = reply.value();
-        const QString code = textOf(obj, "ResultCode");
+        const QString code = json::textFormOf(obj, "ResultCode");
         const Json *data = json::find(obj, "Data");
         const bool success = code == u"1" || code == u"2" || code == u"3";
         if (success && data) {
@@ -336,7 +330,7 @@ QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::opt
     ++_runningChecks;
     std::optional<QString> answer;
     try {
-        AmkaFnRequest request{text, textOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
+        AmkaFnRequest request{text, json::textFormOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
         Result<QString> reply = co_await _patientsRepository->callAmkaFn(request);
         if (reply.isOk())
             answer = elevenDigits(reply.value());
@@ -351,3 +345,5 @@ QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::opt
         Q_EMIT checksFinished();
     co_return answer;
 }
+
+#include "moc_w500_patient_view_model.cpp"

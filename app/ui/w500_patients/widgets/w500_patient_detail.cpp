@@ -28,12 +28,6 @@
 
 namespace {
 
-QString textOf(const Json &record, const QString &key)
-{
-    const Json *v = json::find(record, key.toStdString());
-    return v ? json::textForm(*v).value_or(QString()) : QString();
-}
-
 // A coloured strip with an icon, a text of one or more lines and one button.
 QFrame *makeStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
                   const QString &buttonText, std::function<void()> onButton, QWidget *parent)
@@ -174,7 +168,7 @@ void W500PatientDetail::refreshFields()
 {
     for (const auto &f : std::as_const(_fields)) {
         QWidget *w = _widgets.value(f->key);
-        const QString text = textOf(_vm->record, f->key);
+        const QString text = json::textFormOf(_vm->record, f->key.toStdString());
         if (auto *display = qobject_cast<OVDisplayField *>(w)) {
             display->setValue(text);
         } else if (auto *picker = qobject_cast<ui::OVDatePicker *>(w)) {
@@ -300,3 +294,5 @@ QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500Pat
     if (list)
         list->refreshList();
 }
+
+#include "moc_w500_patient_detail.cpp"
