@@ -44,3 +44,5 @@ Orvanta::Orvanta(QWidget *parent) : QWidget(parent), _stack(new QStackedWidget(t
 }
 
 Orvanta::~Orvanta() = default;
+
+#include "moc_app.cpp"

@@ -28,3 +28,8 @@ private:
     UiHost *_host;
     AuthGate *_gate;
 };
+
+// A development build watches the root page once it exists (the run command's
+// unattended driver); the shipped library sets no watcher.
+using RootPageWatcher = void (*)(Orvanta *root);
+void setRootPageWatcher(RootPageWatcher watcher);

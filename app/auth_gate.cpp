@@ -167,3 +167,5 @@ QCoro::Task<> AuthGate::check(quint64 generation)
     // state change brings the sign-in page back.
     logOutDetached();
 }
+
+#include "moc_auth_gate.cpp"

@@ -5,7 +5,6 @@
 #include "app_entry.h"
 #include "auth/auth_service.h"
 #include "auth/auth_settings.h"
-#include "dev_run.h"
 #include "registry.h"
 #include "ui/core/themes/ov_theme.h"
 #include "utils/config.h"
@@ -17,6 +16,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+RootPageWatcher g_rootWatcher = nullptr;
 
 void place(QWidget *view, QWidget *page)
 {
@@ -75,10 +76,16 @@ QCoro::Task<> start(QPointer<QWidget> view)
     registry();
     auto *root = new Orvanta;
     place(view, root);
-    DevRun::attach(root);
+    if (g_rootWatcher)
+        g_rootWatcher(root);
 }
 
 } // namespace
+
+void setRootPageWatcher(RootPageWatcher watcher)
+{
+    g_rootWatcher = watcher;
+}
 
 int orvantaMain(int, char **)
 {

@@ -91,3 +91,5 @@ NeedsUpgrade::NeedsUpgrade(std::function<void()> onLogout, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
 }
+
+#include "moc_needs_upgrade.cpp"

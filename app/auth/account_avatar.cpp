@@ -37,3 +37,5 @@ void AccountAvatar::setPhoto(const QImage &image)
     _hasPhoto = true;
     emit photoLoaded();
 }
+
+#include "moc_account_avatar.cpp"

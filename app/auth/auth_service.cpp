@@ -116,3 +116,5 @@ QCoro::Task<std::optional<QString>> ChannelAuthService::accessToken()
         co_return std::nullopt;
     co_return token.toString();
 }
+
+#include "moc_auth_service.cpp"

@@ -115,3 +115,5 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
         _message->show();
     }
 }
+
+#include "moc_sign_in_page.cpp"

@@ -1,4 +1,4 @@
-#include "dev_run.h"
+#include "dev/dev_run.h"
 
 #include "app.h"
 #include "auth/sign_in_page.h"
@@ -17,6 +17,9 @@
 #include <cstdio>
 
 namespace {
+
+// Linked into the development build only, which then watches its root page.
+const bool g_watching = (setRootPageWatcher(&DevRun::attach), true);
 
 struct State {
     QString dir;

@@ -18,6 +18,14 @@ QSettings openSettings()
 
 } // namespace
 
+QString Config::localHost() { return QStringLiteral(ORV_HOST_LOCAL); }
+QString Config::devHost() { return QStringLiteral(ORV_HOST_DEV); }
+QString Config::prodHost() { return QStringLiteral(ORV_HOST_PROD); }
+
+QString Config::_host = Config::prodHost();
+QString Config::_defaultHost = Config::prodHost();
+QString Config::_version = Config::versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
+
 std::optional<QString> SettingsPreferenceStore::getString(const QString &key)
 {
     QSettings s = openSettings();

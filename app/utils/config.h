@@ -29,9 +29,11 @@ public:
 // the application version they carry.
 class Config {
 public:
-    static QString localHost() { return QStringLiteral(ORV_HOST_LOCAL); }
-    static QString devHost() { return QStringLiteral(ORV_HOST_DEV); }
-    static QString prodHost() { return QStringLiteral(ORV_HOST_PROD); }
+    // The three base addresses are build settings that reach config.cpp only,
+    // so changing one rebuilds one file.
+    static QString localHost();
+    static QString devHost();
+    static QString prodHost();
 
     // Reads the version, then applies the stored "env_override".
     static QCoro::Task<> init();
@@ -63,7 +65,7 @@ public:
     static inline const QString envOverrideKey = QStringLiteral("env_override");
 
 private:
-    static inline QString _host = QStringLiteral(ORV_HOST_PROD);
-    static inline QString _defaultHost = QStringLiteral(ORV_HOST_PROD);
-    static inline QString _version = versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
+    static QString _host;
+    static QString _defaultHost;
+    static QString _version;
 };

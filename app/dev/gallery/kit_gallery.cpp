@@ -1,4 +1,4 @@
-#include "ui/core/gallery/kit_gallery.h"
+#include "dev/gallery/kit_gallery.h"
 
 #include "models/enums/enum.h"
 #include "ui/core/notifications/ov_notifications.h"

@@ -113,3 +113,5 @@ QCoro::Task<> SwitchEnv::settled()
     while (self && _pending > 0)
         co_await qCoro(this, &SwitchEnv::choiceSettled);
 }
+
+#include "moc_switch_env.cpp"

@@ -38,3 +38,5 @@ bool dispatch(QWidget *from, const OVDismissNotification &notification)
 }
 
 } // namespace OVNotifications
+
+#include "moc_ov_notifications.cpp"

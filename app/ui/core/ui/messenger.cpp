@@ -72,3 +72,5 @@ void Messenger::place()
     const int height = _bar->heightForWidth(width) > 0 ? _bar->heightForWidth(width) : _bar->sizeHint().height();
     _bar->setGeometry((_window->width() - width) / 2, _window->height() - height - margin, width, height);
 }
+
+#include "moc_messenger.cpp"

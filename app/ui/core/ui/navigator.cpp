@@ -121,3 +121,5 @@ bool Navigator::isMounted(const QWidget *w)
             return false;
     return true;
 }
+
+#include "moc_navigator.cpp"

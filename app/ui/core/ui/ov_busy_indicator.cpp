@@ -86,3 +86,5 @@ void OVBusyIndicator::rebuild()
     o->show();
     _overlay = o;
 }
+
+#include "moc_ov_busy_indicator.cpp"

@@ -75,3 +75,5 @@ void OVDismissible::mouseReleaseEvent(QMouseEvent *e)
     _anim->setEndValue(0.0);
     _anim->start();
 }
+
+#include "moc_ov_dismissible.cpp"

@@ -42,3 +42,5 @@ OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::
 }
 
 void OVDisplayField::setValue(const QString &value) { _value->setText(value); }
+
+#include "moc_ov_display_field.cpp"

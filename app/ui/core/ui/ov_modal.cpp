@@ -86,3 +86,5 @@ void OVModal::place()
     }
     }
 }
+
+#include "moc_ov_modal.cpp"

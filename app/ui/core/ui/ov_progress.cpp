@@ -52,3 +52,5 @@ OVLoadingIcon::OVLoadingIcon(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(8, 8, 8, 8);
     lay->addWidget(new OVProgressRing(20, 2, this));
 }
+
+#include "moc_ov_progress.cpp"

@@ -95,3 +95,5 @@ bool OVVeil::blocks(QWidget *w) const
             return false;
     return true;
 }
+
+#include "moc_ov_veil.cpp"

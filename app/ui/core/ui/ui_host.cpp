@@ -28,3 +28,5 @@ Messenger *UiHost::messenger()
 UiHost *UiHost::current() { return g_host; }
 
 void UiHost::install(UiHost *host) { g_host = host; }
+
+#include "moc_ui_host.cpp"

@@ -97,3 +97,5 @@ void ListViewModel::resetFilter()
 }
 
 void ListViewModel::applyFilter(const FilterList &) {}
+
+#include "moc_list_view_model.cpp"

@@ -204,3 +204,5 @@ void BuildRow::elide()
     const int w = std::max(1, _value->width());
     _value->setText(_value->fontMetrics().elidedText(_full, Qt::ElideRight, w));
 }
+
+#include "moc_common_actions.cpp"

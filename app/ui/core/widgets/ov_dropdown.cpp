@@ -278,3 +278,5 @@ bool OVDropdown::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_ov_dropdown.cpp"

@@ -140,3 +140,5 @@ void OVError::setPanelOpen(bool open, bool animate)
     _anim->setEndValue(open ? full : 0);
     _anim->start();
 }
+
+#include "moc_ov_error.cpp"

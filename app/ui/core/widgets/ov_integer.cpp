@@ -46,3 +46,5 @@ OVInteger::OVInteger(const QString &label, TextController *controller, QWidget *
                 _edit->setText(t);
         });
 }
+
+#include "moc_ov_integer.cpp"

@@ -74,3 +74,5 @@ void OVLabel::resizeEvent(QResizeEvent *e)
     if (h > 0 && h != _scroll->height())
         _scroll->setFixedHeight(h);
 }
+
+#include "moc_ov_label.cpp"

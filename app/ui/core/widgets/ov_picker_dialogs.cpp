@@ -98,3 +98,5 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QTime initial)
 }
 
 } // namespace OVPickers
+
+#include "moc_ov_picker_dialogs.cpp"

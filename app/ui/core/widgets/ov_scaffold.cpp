@@ -117,3 +117,5 @@ void OVScaffold::placeFab()
     _fab->setGeometry(width() - s.width() - 16, height() - bottom - s.height() - 16, s.width(), s.height());
     _fab->raise();
 }
+
+#include "moc_ov_scaffold.cpp"

@@ -59,3 +59,5 @@ QString OVText::validationError() const
 }
 
 } // namespace widgets
+
+#include "moc_ov_text.cpp"

@@ -107,3 +107,5 @@ void PdfViewerScreen::zoomOut()
 }
 
 void PdfViewerScreen::fitWidth() { _view->setZoomMode(QPdfView::ZoomMode::FitToWidth); }
+
+#include "moc_pdf_viewer_screen.cpp"

@@ -45,3 +45,5 @@ void ZoomableImageView::wheelEvent(QWheelEvent *e)
     _zoom = next;
     scale(f, f);
 }
+
+#include "moc_zoomable_image_view.cpp"

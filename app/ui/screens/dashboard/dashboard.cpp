@@ -223,3 +223,5 @@ void Dashboard::rebuild()
     _content = makeContent(_selected);
     _body->addWidget(_content);
 }
+
+#include "moc_dashboard.cpp"

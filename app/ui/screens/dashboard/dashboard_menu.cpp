@@ -151,3 +151,5 @@ OVMenuTile *DashboardMenu::tile(const QString &routeKey) const
                 return t;
     return nullptr;
 }
+
+#include "moc_dashboard_menu.cpp"

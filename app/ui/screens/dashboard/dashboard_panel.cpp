@@ -93,3 +93,5 @@ void DashboardPanel::draw(const DashboardModel &m)
     }
     col->addStretch(1);
 }
+
+#include "moc_dashboard_panel.cpp"

@@ -210,3 +210,5 @@ void DutyRoasterPanel::draw(const DashboardModel &m)
     }
     col->addStretch(1);
 }
+
+#include "moc_duty_roaster_panel.cpp"

@@ -108,3 +108,5 @@ QVBoxLayout *PanelView::beginRecord(QWidget *topBar)
     show(page, Shows::Record);
     return col;
 }
+
+#include "moc_panel_view.cpp"

@@ -128,3 +128,5 @@ bool TileGrid::eventFilter(QObject *watched, QEvent *event)
         relayout();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_tile_grid.cpp"

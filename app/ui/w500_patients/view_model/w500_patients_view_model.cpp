@@ -277,3 +277,5 @@ QCoro::Task<Result<Unit>> W500PatientsViewModel::_accountSync()
     notifyListeners();
     co_return outcome;
 }
+
+#include "moc_w500_patients_view_model.cpp"

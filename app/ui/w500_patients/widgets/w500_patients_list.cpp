@@ -102,3 +102,5 @@ W500PatientsList::W500PatientsList(std::shared_ptr<W500PatientsViewModel> viewMo
     _busy = new OVBusyIndicator(_screen, _vm->actionState, this);
     lay->addWidget(_busy);
 }
+
+#include "moc_w500_patients_list.cpp"

@@ -45,3 +45,5 @@ bool Patients::openRow(int row)
 }
 
 } // namespace w500::list
+
+#include "moc_patients.cpp"

@@ -304,3 +304,4 @@ void OVListScreenFilters::reset()
     _vm->refreshList();
 }
 
+#include "moc_ov_list_screen_filters.cpp"

@@ -243,3 +243,5 @@ void OVListScreenFooter::build(Layout layout)
     static_cast<QVBoxLayout *>(this->layout())->addWidget(_content);
     _content->show();
 }
+
+#include "moc_ov_list_screen_footer.cpp"

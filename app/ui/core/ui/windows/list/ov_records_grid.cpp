@@ -250,3 +250,5 @@ bool OVRecordsGrid::selectRow(const QString &field, const QString &value)
     }
     return false;
 }
+
+#include "moc_ov_records_grid.cpp"
