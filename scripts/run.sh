@@ -21,7 +21,7 @@ ACCOUNT=${ORVANTA_DEV_ACCOUNT:-g.papadopoulos@orvanta.test}
 BASE="http://127.0.0.1:${PORT}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_HOST_LOCAL="$BASE" >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target OrvantaApp app orvanta-devserver
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target orv_dev_run orvanta-devserver
 
 # A private settings folder: the environment choice ("local") and the
 # authentication kit's options for the development identity provider. None of
@@ -79,7 +79,8 @@ echo "Development backend on ${BASE} (signing in as ${ACCOUNT})"
 
 export XDG_CONFIG_HOME="$RUN_DIR/config"
 export ORVANTA_AUTH_SETTINGS="$RUN_DIR/auth.ini"
-cd "$BUILD_DIR/bin"
+# The development build: the host beside the library with the unattended driver.
+cd "$BUILD_DIR/bin/dev"
 if [ "$HEADLESS" = 0 ]; then
   export ORVANTA_DEV_CAPTURE_DIR="$ROOT/screenshots"
   export ORVANTA_DEV_AUTO_SIGN_IN=1

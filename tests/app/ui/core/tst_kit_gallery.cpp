@@ -3,7 +3,7 @@
 // ORV_GALLERY_DIR names a folder.
 #include "kit_test_util.h"
 
-#include "ui/core/gallery/kit_gallery.h"
+#include "dev/gallery/kit_gallery.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
