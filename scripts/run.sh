@@ -20,6 +20,19 @@ PORT=${ORVANTA_DEV_PORT:-8080}
 ACCOUNT=${ORVANTA_DEV_ACCOUNT:-g.papadopoulos@orvanta.test}
 BASE="http://127.0.0.1:${PORT}"
 
+case $PORT in
+  '' | *[!0-9]*) echo "ORVANTA_DEV_PORT is not a port number: ${PORT}" >&2; exit 1 ;;
+esac
+# A port that another program holds would leave sign-in failing in ways
+# nobody can read; say who holds it before building anything.
+port_check=0
+holder=$(scripts/port-holder.sh "$PORT") || port_check=$?
+if [ "$port_check" = 1 ]; then
+  echo "Port ${PORT} is already in use by ${holder}." >&2
+  echo "Stop that program, or choose another port with ORVANTA_DEV_PORT (for example ORVANTA_DEV_PORT=$((PORT + 1)))." >&2
+  exit 1
+fi
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_HOST_LOCAL="$BASE" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target OrvantaApp app orvanta-devserver
 
@@ -68,13 +81,14 @@ trap cleanup EXIT
 
 for _ in $(seq 1 50); do
   if grep -q "listening" "$RUN_DIR/devserver.log" 2>/dev/null; then break; fi
-  if ! kill -0 "$DEVSERVER_PID" 2>/dev/null; then
-    echo "The development backend did not start:" >&2
-    cat "$RUN_DIR/devserver.log" >&2
-    exit 1
-  fi
+  if ! kill -0 "$DEVSERVER_PID" 2>/dev/null; then break; fi
   sleep 0.1
 done
+if ! grep -q "listening" "$RUN_DIR/devserver.log" 2>/dev/null; then
+  echo "The development backend did not start:" >&2
+  cat "$RUN_DIR/devserver.log" >&2
+  exit 1
+fi
 echo "Development backend on ${BASE} (signing in as ${ACCOUNT})"
 
 export XDG_CONFIG_HOME="$RUN_DIR/config"
