@@ -45,13 +45,19 @@ printf '[General]\nenv_override=local\n' >"$RUN_DIR/config/Orvanta/OrvantaApp.co
 
 HEADLESS=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi
+# The development identity provider needs no person at a browser: where there
+# is none, a command follows its redirect back to the client.
+COMMAND_BROWSER="browserCommand=curl --silent --output /dev/null --location --max-redirs 3"
 if [ "$HEADLESS" = 1 ]; then
-  # No person at a browser: a command follows the provider's redirect back to
-  # the client, and nothing is remembered (there is no credential store).
-  BROWSER_LINE="browserCommand=curl --silent --output /dev/null --location --max-redirs 3"
+  # Nothing is remembered either: there is no credential store.
+  BROWSER_LINE=$COMMAND_BROWSER
   STORE=none
-else
+elif scripts/find-browser.sh >/dev/null; then
   BROWSER_LINE=""
+  STORE=system
+else
+  echo "No web browser found: signing in through the development identity provider without one."
+  BROWSER_LINE=$COMMAND_BROWSER
   STORE=system
 fi
 cat >"$RUN_DIR/auth.ini" <<INI

@@ -1,13 +1,16 @@
 // What the run command relies on before it starts anything: a development
-// backend refuses a port that another program holds, and the port check
-// names that program.
+// backend refuses a port that another program holds, the port check names
+// that program, and the browser check tells a machine with a browser from
+// one without.
 
 #include "support/dev_backend.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +68,15 @@ struct HeldPort {
     }
 };
 
+void makeProgram(const QString &dir, const QString &name, const QByteArray &body = "exit 0\n")
+{
+    QFile f(dir + QLatin1Char('/') + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Holder)
@@ -118,6 +130,49 @@ private Q_SLOTS:
         const ScriptRun check = runScript("port-holder.sh", {QString::number(held.port)}, QProcessEnvironment::systemEnvironment());
         QCOMPARE(check.exitCode, exitCode);
         QCOMPARE(check.output, holder == Holder::Nothing ? QString() : QStringLiteral("%1 (process %2)").arg(held.name).arg(held.pid));
+    }
+
+    // The programs on the path (names, plus "xdg-mime" answering with the
+    // handler text) and $BROWSER decide whether a browser is found.
+    void findBrowser_data()
+    {
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QString>("browserVariable");
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("found");
+        const QString none;
+        const QStringList nothing;
+        QTest::newRow("nothing installed") << nothing << none << none << 1 << none;
+        QTest::newRow("BROWSER names an installed program")
+            << QStringList{"mybrowser"} << QStringLiteral("mybrowser --new-window") << none << 0 << QStringLiteral("mybrowser");
+        QTest::newRow("BROWSER names a missing program") << nothing << QStringLiteral("nosuchbrowser") << none << 1 << none;
+        QTest::newRow("BROWSER lists a missing then an installed program")
+            << QStringList{"mybrowser"} << QStringLiteral("nosuchbrowser:mybrowser") << none << 0 << QStringLiteral("mybrowser");
+        QTest::newRow("x-www-browser") << QStringList{"x-www-browser"} << none << none << 0 << QStringLiteral("x-www-browser");
+        QTest::newRow("firefox-esr") << QStringList{"firefox-esr"} << none << none << 0 << QStringLiteral("firefox-esr");
+        QTest::newRow("xdg-open without a web handler") << QStringList{"xdg-open", "xdg-mime"} << none << none << 1 << none;
+        QTest::newRow("xdg-open with a web handler") << QStringList{"xdg-open", "xdg-mime"} << none
+                                                     << QStringLiteral("firefox-esr.desktop") << 0 << QStringLiteral("firefox-esr.desktop");
+    }
+    void findBrowser()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(QString, browserVariable);
+        QFETCH(QString, handler);
+        QFETCH(int, exitCode);
+        QFETCH(QString, found);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const QString &program : programs)
+            makeProgram(bin.path(), program, program == "xdg-mime" ? "echo '" + handler.toUtf8() + "'\n" : QByteArray("exit 0\n"));
+        QProcessEnvironment env;
+        env.insert("PATH", bin.path());
+        if (!browserVariable.isNull())
+            env.insert("BROWSER", browserVariable);
+        const ScriptRun check = runScript("find-browser.sh", {}, env);
+        QCOMPARE(check.exitCode, exitCode);
+        QCOMPARE(check.output, found);
     }
 };
 
