@@ -51,6 +51,26 @@ std::string textField(const Json &obj, const char *key)
     return it == obj.end() ? std::string() : textOf(*it);
 }
 
+namespace {
+std::string matchingField(const Json &items, const char *key, const std::string &wanted, const char *field)
+{
+    for (const Json &item : items)
+        if (textField(item, key) == wanted)
+            return textField(item, field);
+    return {};
+}
+} // namespace
+
+std::string enumDescription(const Json &items, const std::string &value)
+{
+    return matchingField(items, "value", value, "description");
+}
+
+std::string enumValue(const Json &items, const std::string &description)
+{
+    return matchingField(items, "description", description, "value");
+}
+
 Json envelope(Json entity)
 {
     return Json{{"responseEntity", std::move(entity)}, {"error", nullptr}};

@@ -55,6 +55,11 @@ Json errorEnvelope(const std::string &message);
 std::string textOf(const Json &value);
 // The field key of obj as textOf gives it; "" when obj is no object or lacks it.
 std::string textField(const Json &obj, const char *key);
+// In an enumeration's items {description, value}: the description of the item
+// with that value, and the value of the item with that description ("" when
+// none matches).
+std::string enumDescription(const Json &items, const std::string &value);
+std::string enumValue(const Json &items, const std::string &description);
 // The request body as JSON; on failure answers 400 and gives nothing.
 std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
 // The signed-in staff member's e-mail as the client stamps it.

@@ -6,6 +6,7 @@
 
 #include "devserver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,24 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // cpp-httplib's default (SO_REUSEPORT) lets a second server bind the same
+    // port and silently share its traffic; only a restart over connections
+    // still closing is allowed here, so a port in use is refused.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    errno = 0;
     if (!server.bind_to_port(ctx.listenHost, ctx.port)) {
-        std::fprintf(stderr, "orvanta-devserver: cannot listen on %s:%d\n", ctx.listenHost.c_str(), ctx.port);
+        const int reason = errno;
+        if (reason == EADDRINUSE)
+            std::fprintf(stderr,
+                         "orvanta-devserver: port %d on %s is already in use by another program; "
+                         "stop it or choose another port with --port\n",
+                         ctx.port, ctx.listenHost.c_str());
+        else
+            std::fprintf(stderr, "orvanta-devserver: cannot listen on %s:%d (%s)\n", ctx.listenHost.c_str(), ctx.port,
+                         reason ? std::strerror(reason) : "unknown reason");
         return 1;
     }
     std::printf("orvanta-devserver listening on %s (%zu route families)\n", ctx.baseUrl().c_str(),

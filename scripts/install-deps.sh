@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev zlib1g-dev libssl-dev libbenchmark-dev libfontconfig-dev
   libgl-dev libxkbcommon-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
-  xvfb xauth x11-utils curl
+  xvfb xauth x11-utils curl iproute2
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

@@ -20,6 +20,19 @@ PORT=${ORVANTA_DEV_PORT:-8080}
 ACCOUNT=${ORVANTA_DEV_ACCOUNT:-g.papadopoulos@orvanta.test}
 BASE="http://127.0.0.1:${PORT}"
 
+case $PORT in
+  '' | *[!0-9]*) echo "ORVANTA_DEV_PORT is not a port number: ${PORT}" >&2; exit 1 ;;
+esac
+# A port that another program holds would leave sign-in failing in ways
+# nobody can read; say who holds it before building anything.
+port_check=0
+holder=$(scripts/port-holder.sh "$PORT") || port_check=$?
+if [ "$port_check" = 1 ]; then
+  echo "Port ${PORT} is already in use by ${holder}." >&2
+  echo "Stop that program, or choose another port with ORVANTA_DEV_PORT (for example ORVANTA_DEV_PORT=$((PORT + 1)))." >&2
+  exit 1
+fi
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_HOST_LOCAL="$BASE" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target orv_dev_run orvanta-devserver
 
@@ -32,13 +45,19 @@ printf '[General]\nenv_override=local\n' >"$RUN_DIR/config/Orvanta/OrvantaApp.co
 
 HEADLESS=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi
+# The development identity provider needs no person at a browser: where there
+# is none, a command follows its redirect back to the client.
+COMMAND_BROWSER="browserCommand=curl --silent --output /dev/null --location --max-redirs 3"
 if [ "$HEADLESS" = 1 ]; then
-  # No person at a browser: a command follows the provider's redirect back to
-  # the client, and nothing is remembered (there is no credential store).
-  BROWSER_LINE="browserCommand=curl --silent --output /dev/null --location --max-redirs 3"
+  # Nothing is remembered either: there is no credential store.
+  BROWSER_LINE=$COMMAND_BROWSER
   STORE=none
-else
+elif scripts/find-browser.sh >/dev/null; then
   BROWSER_LINE=""
+  STORE=system
+else
+  echo "No web browser found: signing in through the development identity provider without one."
+  BROWSER_LINE=$COMMAND_BROWSER
   STORE=system
 fi
 cat >"$RUN_DIR/auth.ini" <<INI
@@ -68,13 +87,14 @@ trap cleanup EXIT
 
 for _ in $(seq 1 50); do
   if grep -q "listening" "$RUN_DIR/devserver.log" 2>/dev/null; then break; fi
-  if ! kill -0 "$DEVSERVER_PID" 2>/dev/null; then
-    echo "The development backend did not start:" >&2
-    cat "$RUN_DIR/devserver.log" >&2
-    exit 1
-  fi
+  if ! kill -0 "$DEVSERVER_PID" 2>/dev/null; then break; fi
   sleep 0.1
 done
+if ! grep -q "listening" "$RUN_DIR/devserver.log" 2>/dev/null; then
+  echo "The development backend did not start:" >&2
+  cat "$RUN_DIR/devserver.log" >&2
+  exit 1
+fi
 echo "Development backend on ${BASE} (signing in as ${ACCOUNT})"
 
 export XDG_CONFIG_HOME="$RUN_DIR/config"

@@ -45,6 +45,8 @@ std::string isoDay(const std::string &date)
 struct State {
     std::mutex mutex;
     Json hosps, ers, discharges, rooms, images, openCases;
+    // Read only: the ICD-10 list and the enumerations of the notes and images.
+    Json icd10, exitirioStatus, medImageType;
     int nextHosp = 4000, nextEr = 1400, nextImage = 8900;
 };
 
@@ -71,6 +73,41 @@ const std::pair<const char *, const char *> kSaveToRow[] = {
     {"HospInsurancePercentage", "HospInsurancePercentage"}, {"HospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"},
     {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"HospComments", "HospComments"}};
 
+// The save sends each diagnosis by its code; the stored note names it as the
+// ICD-10 list does, so a reload shows the descriptions again.
+Json describedDiagnoses(const Json &sent, const Json &icd10)
+{
+    Json out = Json::array();
+    for (const Json &item : sent) {
+        const std::string code = textField(item, "Κωδικός");
+        std::string description = textField(item, "Περιγραφή");
+        for (const Json &entry : icd10)
+            if (description.empty() && textField(entry, "Κωδικός") == code)
+                description = textField(entry, "Περιγραφή");
+        const auto flag = item.find("PrimaryFlag");
+        const bool primary = flag != item.end() && flag->is_boolean() && flag->get<bool>();
+        out.push_back({{"Κωδικός", code}, {"Περιγραφή", description}, {"PrimaryFlag", primary}});
+    }
+    return out;
+}
+
+// The save sends a status by its name ("Ενεργό"); a note is read with its code.
+std::string statusCode(const Json &statuses, const std::string &sent)
+{
+    const std::string code = enumValue(statuses, sent);
+    return code.empty() ? sent : code;
+}
+
+// An image is stored under a type's code or description; its row names both.
+std::pair<std::string, std::string> imageType(const Json &types, const std::string &sent)
+{
+    if (const std::string description = enumDescription(types, sent); !description.empty())
+        return {sent, description};
+    if (const std::string code = enumValue(types, sent); !code.empty())
+        return {code, sent};
+    return {sent, sent};
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(clinical_entities)
@@ -84,6 +121,10 @@ DEVSERVER_ROUTES(clinical_entities)
         state->rooms = data.at("rooms");
         state->images = data.at("medImages");
         state->openCases = data.at("openCases");
+        state->icd10 = ctx.loadData("icd10.json");
+        const Json enums = ctx.loadData("lookups.json").at("enums");
+        state->exitirioStatus = enums.at("ExitirioStatus");
+        state->medImageType = enums.at("MedImageType");
     }
 
     // ---- hospitalizations ------------------------------------------------------
@@ -282,11 +323,13 @@ DEVSERVER_ROUTES(clinical_entities)
         }
         Json &note = state->discharges[nps];
         for (const char *key : {"Πατρώνυμο", "Φύλο", "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "Έκβαση", "Ιστορικό νοσηλείας",
-                                "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime", "Διαγνώσεις εξόδου (ICD-10)"})
+                                "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
                 note[key] = (*body)[key];
+        if (const auto diagnoses = body->find("Διαγνώσεις εξόδου (ICD-10)"); diagnoses != body->end() && diagnoses->is_array())
+            note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, state->icd10);
         if (!textField(*body, "Κατάσταση").empty())
-            note["ExitirioStatus"] = textField(*body, "Κατάσταση");
+            note["ExitirioStatus"] = statusCode(state->exitirioStatus, textField(*body, "Κατάσταση"));
         if (!textField(*body, "Θεράπων στο ΝΠΣ PK").empty())
             note["Θεράπων στο ΝΠΣ PK"] = textField(*body, "Θεράπων στο ΝΠΣ PK");
         note["ExitirioModified"] = now();
@@ -369,14 +412,14 @@ DEVSERVER_ROUTES(clinical_entities)
                 patient = textField(h, "PatientName");
                 clinic = textField(h, "ClinicName");
             }
-        const std::string type = textField(request, "MedImageType");
+        const auto [type, typeDescription] = imageType(state->medImageType, textField(request, "MedImageType"));
         Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", textField(request, "MedImageUserDefinedCategory")},
                     {"MedImageWriterName", textField(request, "ActiveUser")}, {"MedImageSendTimeStamp", now()},
                     {"MedImageSenderName", textField(request, "MedImageSender")},
                     {"MedImageLink", "https://drive.google.com/file/d/1OrvantaUpload" + id + "/view"},
                     {"MedImageSenderEmail", userEmail(req)}, {"MedImageEmailBody", ""}, {"MedImagePDFFileName", file.filename},
                     {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", ""}, {"MedImageComments", textField(request, "MedImageComments")},
-                    {"MedImageType", type}, {"MedImageTypeDescription", type == "41" ? "Εξιτήριο" : type},
+                    {"MedImageType", type}, {"MedImageTypeDescription", typeDescription},
                     {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp}, {"MedImagePatientName", patient}, {"MedImageHospNpsCode", nps},
                     {"MedImageClinicName", clinic}, {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
                     {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};

@@ -26,14 +26,6 @@ std::string nameOf(const Json &list, const std::string &pk)
     return {};
 }
 
-std::string describe(const Json &items, const std::string &value)
-{
-    for (const Json &e : items)
-        if (textField(e, "value") == value)
-            return textField(e, "description");
-    return {};
-}
-
 QDate readDate(const std::string &s)
 {
     QDate d = QDate::fromString(q(s), QStringLiteral("dd/MM/yyyy"));
@@ -61,13 +53,13 @@ struct Lookups {
 // The description keys follow the code keys.
 void describeRow(Json &row, const Lookups &l)
 {
-    row["Gender"] = describe(l.enums["Gender"], textField(row, "GenderId"));
-    row["IsForeigner"] = describe(l.enums["YesNo"], textField(row, "IsForeignerId"));
+    row["Gender"] = enumDescription(l.enums["Gender"], textField(row, "GenderId"));
+    row["IsForeigner"] = enumDescription(l.enums["YesNo"], textField(row, "IsForeignerId"));
     row["City"] = nameOf(l.cities, textField(row, "CityId"));
     row["PrimaryInsurance"] = nameOf(l.insurances, textField(row, "PrimaryInsuranceId"));
     row["SecondaryInsurance"] = nameOf(l.insurances, textField(row, "SecondaryInsuranceId"));
-    row["FamilyStatus"] = describe(l.enums["FamilyStatus"], textField(row, "FamilyStatusId"));
-    row["Attendance"] = describe(l.enums["Attendance"], textField(row, "AttendanceId"));
+    row["FamilyStatus"] = enumDescription(l.enums["FamilyStatus"], textField(row, "FamilyStatusId"));
+    row["Attendance"] = enumDescription(l.enums["Attendance"], textField(row, "AttendanceId"));
     row["RecommenderDoctor"] = nameOf(l.doctors, textField(row, "RecommenderDoctorId"));
     row["SystemRecommenderDoctor"] = nameOf(l.doctors, textField(row, "SystemRecommenderDoctorId"));
     row["FamilyDoctor"] = nameOf(l.doctors, textField(row, "FamilyDoctorId"));
@@ -236,7 +228,8 @@ DEVSERVER_ROUTES(patients)
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("patients.json");
-    state->lookups = Lookups{data.at("enums"), data.at("cities"), data.at("doctors"), data.at("insurances"), data.at("insurers")};
+    const Json lists = ctx.loadData("lookups.json");
+    state->lookups = Lookups{lists.at("enums"), lists.at("cities"), lists.at("doctors"), lists.at("insurances"), lists.at("insurers")};
     state->rows = generate(data, state->lookups);
 
     server.Post("/patients/list", [state](const httplib::Request &req, httplib::Response &res) {

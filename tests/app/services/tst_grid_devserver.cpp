@@ -8,52 +8,24 @@
 #include "repositories/pricing_detail_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/w12_repository.h"
+#include "support/dev_backend.h"
 #include "support/test_support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTcpServer>
 #include <QtTest>
 
 class TestGridDevserver : public QObject {
     Q_OBJECT
-    QProcess backend;
+    DevBackend backend;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString program = QCoreApplication::applicationDirPath() + "/../bin/orvanta-devserver";
-        if (!QFileInfo::exists(program))
+        if (DevBackend::program().isEmpty())
             QSKIP("the development backend is not part of this build");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
         qputenv(MailerService::passkeyEnvironmentVariable, "1234567"); // the backend inherits it
-        backend.start(program, {"--port", QString::number(port), "--quiet"});
-        QVERIFY(backend.waitForStarted());
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains("listening") && backend.state() == QProcess::Running && waited.elapsed() < 30000) {
-            backend.waitForReadyRead(200);
-            out += backend.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("listening"), (out + backend.readAllStandardError()).constData());
-        QCOMPARE(backend.state(), QProcess::Running);
-        Config::overrideHost(QString("http://127.0.0.1:%1").arg(port));
+        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
+        Config::overrideHost(backend.baseUrl());
         signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
-    }
-
-    void cleanupTestCase()
-    {
-        if (backend.state() == QProcess::Running) {
-            backend.terminate();
-            if (!backend.waitForFinished(3000))
-                backend.kill();
-        }
     }
 
     void erVisits()
