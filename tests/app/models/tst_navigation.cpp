@@ -290,7 +290,7 @@ void TestNavigation::fallbackForKeysWithoutPage()
 void TestNavigation::wiredKeyOpensItsPage()
 {
     // n201 and n500 are never in the menu, yet their routes open their pages.
-    for (const QString key : {QStringLiteral("n201"), QStringLiteral("n500"), QStringLiteral("w12")}) {
+    for (const QString &key : {QStringLiteral("n201"), QStringLiteral("n500"), QStringLiteral("w12")}) {
         Window w;
         QList<std::optional<int>> ids;
         TestRoute route(key, [&ids, key](std::optional<int> id) {
