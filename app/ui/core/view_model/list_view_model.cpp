@@ -87,7 +87,13 @@ void ListViewModel::previousPage()
 
 void ListViewModel::setRecordsPerPage(qint64 n)
 {
-    setPageStats(_pageStats.copyWith(std::nullopt, std::nullopt, std::nullopt, n >= 1 ? n : _pageStats.recordsPerPage));
+    const qint64 size = n >= 1 ? n : _pageStats.recordsPerPage;
+    // The server's page count is for the old size; its record count holds for
+    // any. The count follows at once so that paging before the reply wraps at
+    // the new last page, and a page that no longer exists is never asked for.
+    const qint64 pages = qMax<qint64>(1, (qMax<qint64>(0, _pageStats.totalRecords) + size - 1) / size);
+    const qint64 page = qMin(_pageStats.currentPage, pages);
+    setPageStats(_pageStats.copyWith(page, pages, std::nullopt, size));
     refreshList();
 }
 
