@@ -103,6 +103,8 @@ void TestListViewModel::recordsPerPageKeepsThePage_data()
     QTest::newRow("records filling the new pages exactly") << PageStats{5, 5, 200, 50} << qint64(100) << qint64(2)
                                                            << qint64(2) << qint64(100);
     QTest::newRow("no records") << PageStats{1, 0, 0, 50} << qint64(10) << qint64(1) << qint64(1) << qint64(10);
+    QTest::newRow("pages reported without a record count") << PageStats{3, 5, 0, 50} << qint64(100) << qint64(1)
+                                                            << qint64(1) << qint64(100);
     QTest::newRow("0 keeps the size") << PageStats{3, 3, 70, 25} << qint64(0) << qint64(3) << qint64(3) << qint64(25);
     QTest::newRow("negative keeps the size") << PageStats{3, 3, 70, 25} << qint64(-5) << qint64(3) << qint64(3)
                                              << qint64(25);
