@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -29,11 +30,16 @@ public:
         add<T>([](Registry &) { return std::make_shared<T>(); });
     }
 
-    // A type made from other registered types, looked up in the order given.
+    // A type made from other registered types, looked up in the order given:
+    // the elements of a braced initialiser are evaluated left to right, unlike
+    // the arguments of a call, and a dependency's constructor may start work.
     template <typename T, typename... Deps>
     void addWith()
     {
-        add<T>([](Registry &r) { return std::make_shared<T>(r.get<Deps>()...); });
+        add<T>([](Registry &r) {
+            std::tuple<std::shared_ptr<Deps>...> deps{r.get<Deps>()...};
+            return std::apply([](auto &&...made) { return std::make_shared<T>(std::move(made)...); }, std::move(deps));
+        });
     }
 
     // The one object of type T. Looking up a type that is not registered is a

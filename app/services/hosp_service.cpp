@@ -27,7 +27,7 @@ QCoro::Task<Result<bool>> HospService::admissionAllowed(const QString &patientId
     return service::guarded<bool>([patientId]() -> QCoro::Task<bool> {
         const QUrl url = service::address(QStringLiteral("/hosp/admissionAllowed?patient=") + service::queryValue(patientId));
         const HttpResponse reply = co_await service::get(kHospService, url);
-        // Surrounding white space (a trailing newline) does not turn a yes into a no.
-        co_return service::textBody(reply).trimmed().toLower() == QLatin1String("true");
+        // The whole body, lower-cased: any white space around it makes it a no.
+        co_return service::textBody(reply).toLower() == QLatin1String("true");
     });
 }

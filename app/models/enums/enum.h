@@ -19,6 +19,9 @@ struct Enum {
     Enum() = default;
     Enum(std::optional<QString> description, std::optional<Json> value)
         : description(std::move(description)), value(std::move(value)) {}
+    // An item without a value, made without an empty JSON temporary (g++ 12
+    // warns, wrongly, that destroying one reads an uninitialised member).
+    Enum(std::optional<QString> description, std::nullopt_t) : description(std::move(description)) {}
 
     // "description" must be a text or null; "value" is taken unchanged.
     static Enum fromJson(const Json &obj);

@@ -1,16 +1,23 @@
 #include "models/legacy/navigation.h"
+#include "registry.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "utils/command.h"
 
+#include "support/memory_store.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +63,63 @@ legacy::Staff staffRestricting(const QStringList &keys)
 const QString kWin = QStringLiteral("windows");
 const QString kMobile = QStringLiteral("android,iOS");
 
+// The command that loads a list page's rows, from the shipped registry.
+using ListLoad = std::function<CommandBase *()>;
+
+// A key the shipped library wires to a page: the class of that page and, for a
+// list, the load its route starts before the page is built. Each screen that
+// gets a page adds its row here.
+struct ShippedPage {
+    const char *key;
+    const char *pageClass;
+    ListLoad listLoad;
+};
+
+const QList<ShippedPage> &shippedPages()
+{
+    static const QList<ShippedPage> rows = {
+        {"switch_env", "SwitchEnv", {}},
+        {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+    };
+    return rows;
+}
+
+enum class Outcome { opens, refused, notImplemented };
+
+bool pageOfClassExists(const QByteArray &className)
+{
+    const auto widgets = QApplication::allWidgets();
+    return std::any_of(widgets.begin(), widgets.end(), [&className](const QWidget *w) {
+        return w->inherits(className.constData());
+    });
+}
+
+// Counts the starts of a command and notes whether a page of a class existed
+// at the first start.
+struct LoadWatch {
+    int starts = 0;
+    bool pageBeforeFirstStart = false;
+    bool wasRunning = false;
+    QMetaObject::Connection connection;
+
+    LoadWatch(CommandBase *load, const QByteArray &pageClass)
+    {
+        if (!load)
+            return;
+        wasRunning = load->running();
+        connection = QObject::connect(load, &CommandBase::changed, [this, load, pageClass] {
+            if (load->running() && !wasRunning && starts++ == 0)
+                pageBeforeFirstStart = pageOfClassExists(pageClass);
+            wasRunning = load->running();
+        });
+    }
+    ~LoadWatch() { QObject::disconnect(connection); }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(ListLoad)
+Q_DECLARE_METATYPE(Outcome)
 
 class TestNavigation : public QObject {
     Q_OBJECT
@@ -79,6 +142,8 @@ private Q_SLOTS:
     void visibility();
     void onlyRouteKeysCanBeWired();
     void fallbackPageCanBeLeft();
+    void shippedRouteTable_data();
+    void shippedRouteTable();
 };
 
 void TestNavigation::catalogue_data()
@@ -290,7 +355,7 @@ void TestNavigation::fallbackForKeysWithoutPage()
 void TestNavigation::wiredKeyOpensItsPage()
 {
     // n201 and n500 are never in the menu, yet their routes open their pages.
-    for (const QString key : {QStringLiteral("n201"), QStringLiteral("n500"), QStringLiteral("w12")}) {
+    for (const QString &key : {QStringLiteral("n201"), QStringLiteral("n500"), QStringLiteral("w12")}) {
         Window w;
         QList<std::optional<int>> ids;
         TestRoute route(key, [&ids, key](std::optional<int> id) {
@@ -393,6 +458,84 @@ void TestNavigation::fallbackPageCanBeLeft()
     Screens::navigateToScreen(w.root(), QStringLiteral("nowhere"));
     QTest::keyClick(w.nav->current(), Qt::Key_Escape);
     QCOMPARE(w.nav->depth(), 1);
+}
+
+void TestNavigation::shippedRouteTable_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("pageClass");
+    QTest::addColumn<ListLoad>("listLoad");
+
+    QSet<QString> wired;
+    for (const ShippedPage &p : shippedPages()) {
+        const QString key = QString::fromUtf8(p.key);
+        wired << key;
+        QTest::addRow("%s opens", p.key) << key << Outcome::opens << QString::fromUtf8(p.pageClass) << p.listLoad;
+        QTest::addRow("%s restricted", p.key) << key << Outcome::refused << QString::fromUtf8(p.pageClass) << p.listLoad;
+    }
+    // Every other key of the route table, as the table itself lists them.
+    for (const QString &key : Screens::routeKeys()) {
+        if (wired.contains(key))
+            continue;
+        const QByteArray name = key.toUtf8();
+        QTest::addRow("%s not implemented", name.constData()) << key << Outcome::notImplemented << QString() << ListLoad();
+        QTest::addRow("%s restricted", name.constData()) << key << Outcome::refused << QString() << ListLoad();
+    }
+}
+
+void TestNavigation::shippedRouteTable()
+{
+    QFETCH(QString, key);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, pageClass);
+    QFETCH(ListLoad, listLoad);
+
+    // Whatever a page loads goes to a local fixture (which answers 404), and
+    // whatever it stores stays in memory.
+    FixtureServer server;
+    Config::overrideHost(server.baseUrl());
+    Config::setPreferenceStore(std::make_unique<MemoryStore>());
+    // Signed in either way: the staff record restricts this key or another one.
+    StaffManager::instance().setStaff(staffRestricting({outcome == Outcome::refused ? key : QStringLiteral("zz9")}));
+
+    CommandBase *load = listLoad ? listLoad() : nullptr;
+    if (load) // still running from an earlier row
+        QTRY_VERIFY_WITH_TIMEOUT(!load->running(), 10000);
+    const QByteArray className = pageClass.toUtf8();
+    Window w;
+    LoadWatch watch(load, className);
+
+    // A detail key is opened with a record.
+    const std::optional<int> id = Screens::isDetailKey(key) ? std::optional<int>(1) : std::nullopt;
+    Screens::navigateToScreen(w.root(), key, id);
+    QCOMPARE(w.nav->depth(), 2);
+    QWidget *page = w.nav->current();
+
+    switch (outcome) {
+    case Outcome::opens:
+        QVERIFY(Screens::isWired(key));
+        QCOMPARE(QByteArray(page->metaObject()->className()), className);
+        if (load) {
+            QCOMPARE(watch.starts, 1);
+            QVERIFY2(!watch.pageBeforeFirstStart, "the page was built before its load started");
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requests().empty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!load->running(), 10000);
+        }
+        break;
+    case Outcome::refused:
+        QCOMPARE(page->objectName(), QStringLiteral("ScreenAccessDenied"));
+        QCOMPARE(w.topMessage(), Screens::kAccessDeniedText);
+        QCOMPARE(watch.starts, 0);
+        if (!className.isEmpty())
+            QVERIFY(!pageOfClassExists(className));
+        break;
+    case Outcome::notImplemented:
+        QVERIFY2(!Screens::isWired(key), "a wired key needs its row in shippedPages()");
+        QCOMPARE(page->objectName(), QStringLiteral("ScreenNotImplemented"));
+        QCOMPARE(w.topMessage(), Screens::notImplementedText(key));
+        break;
+    }
 }
 
 QTEST_MAIN(TestNavigation)

@@ -104,8 +104,9 @@ private Q_SLOTS:
         QTest::newRow("true") << QByteArray("true") << true;
         QTest::newRow("True") << QByteArray("True") << true;
         QTest::newRow("TRUE") << QByteArray("TRUE") << true;
-        QTest::newRow("trailing newline") << QByteArray("true\n") << true;
-        QTest::newRow("leading blank") << QByteArray(" true") << true;
+        QTest::newRow("trailing newline") << QByteArray("true\n") << false;
+        QTest::newRow("leading blank") << QByteArray(" true") << false;
+        QTest::newRow("trailing blank") << QByteArray("TRUE ") << false;
         QTest::newRow("false") << QByteArray("false") << false;
         QTest::newRow("empty") << QByteArray("") << false;
         QTest::newRow("one") << QByteArray("1") << false;

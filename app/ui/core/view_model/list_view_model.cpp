@@ -2,6 +2,19 @@
 
 #include <QtGlobal>
 
+namespace {
+
+// The pages that records fill at a page size; at least one (also for a page
+// size below 1, which no division may meet).
+qint64 pagesOf(qint64 records, qint64 size)
+{
+    if (records <= 0 || size <= 0)
+        return 1;
+    return records / size + (records % size != 0 ? 1 : 0);
+}
+
+} // namespace
+
 ListViewModel::ListViewModel(QObject *parent) : QObject(parent) {}
 
 ListViewModel::~ListViewModel() = default;
@@ -87,7 +100,14 @@ void ListViewModel::previousPage()
 
 void ListViewModel::setRecordsPerPage(qint64 n)
 {
-    setPageStats(_pageStats.copyWith(std::nullopt, std::nullopt, std::nullopt, n >= 1 ? n : _pageStats.recordsPerPage));
+    const qint64 size = n >= 1 ? n : _pageStats.recordsPerPage;
+    // The server's page count is for the old size; its record count holds for
+    // any. The count follows at once so that paging before the reply wraps at
+    // the new last page, and a page that no longer exists is never asked for.
+    // A load that reported no record count leaves one page: page 1 always exists.
+    const qint64 pages = pagesOf(_pageStats.totalRecords, size);
+    const qint64 page = qMin(_pageStats.currentPage, pages);
+    setPageStats(_pageStats.copyWith(page, pages, std::nullopt, size));
     refreshList();
 }
 

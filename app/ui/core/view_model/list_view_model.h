@@ -57,7 +57,9 @@ public:
     void nextPage();
     // From the first page to the last.
     void previousPage();
-    // Keeps the current page. A size below 1 keeps the current size.
+    // Keeps the current page while it exists at the new size, else goes to the
+    // new last page; the page count becomes that of the last load's records at
+    // the new size. A size below 1 keeps the current size.
     void setRecordsPerPage(qint64 n);
 
     // A fresh default filter map; no reload, and changed() is not emitted.

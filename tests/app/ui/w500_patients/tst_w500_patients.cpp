@@ -279,11 +279,12 @@ void TestW500Patients::pagingRequestsTheWrappedPage()
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
     QCOMPARE(pageKeys(), (QList<qint64>{3, 1, 3}));
 
+    // 120 records make two pages of 100: the request asks for the new last page.
     b.server.clear();
     vm->setRecordsPerPage(100);
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
     const Json body = bodyJson(b.requestsTo("/patients/list").at(0));
-    QCOMPARE(body["PageKey"].get<qint64>(), 3);
+    QCOMPARE(body["PageKey"].get<qint64>(), 2);
     QCOMPARE(body["PageMaxSize"].get<qint64>(), 100);
 }
 

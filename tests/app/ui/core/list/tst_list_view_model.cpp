@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(PageStats)
+
 class TestListViewModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -81,24 +83,56 @@ void TestListViewModel::paging()
 
 void TestListViewModel::recordsPerPageKeepsThePage_data()
 {
+    QTest::addColumn<PageStats>("before");
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("pages");
     QTest::addColumn<qint64>("expectedSize");
-    QTest::newRow("400 on page 3 of 3") << qint64(400) << qint64(400);
-    QTest::newRow("10") << qint64(10) << qint64(10);
-    QTest::newRow("0 keeps the size") << qint64(0) << qint64(25);
-    QTest::newRow("negative keeps the size") << qint64(-5) << qint64(25);
+
+    // PageStats{page, pages, records, per page} as the last load left them.
+    QTest::newRow("smaller size keeps the page") << PageStats{3, 3, 70, 25} << qint64(10) << qint64(3) << qint64(7)
+                                                 << qint64(10);
+    QTest::newRow("larger size, the page still exists") << PageStats{2, 3, 70, 25} << qint64(50) << qint64(2)
+                                                        << qint64(2) << qint64(50);
+    QTest::newRow("last page of the new size exactly") << PageStats{4, 7, 328, 50} << qint64(100) << qint64(4)
+                                                       << qint64(4) << qint64(100);
+    QTest::newRow("page 7 of 7 to 400 goes to the one page") << PageStats{7, 7, 328, 50} << qint64(400) << qint64(1)
+                                                             << qint64(1) << qint64(400);
+    QTest::newRow("page 7 of 7 to 100 goes to the new last") << PageStats{7, 7, 328, 50} << qint64(100) << qint64(4)
+                                                             << qint64(4) << qint64(100);
+    QTest::newRow("records filling the new pages exactly") << PageStats{5, 5, 200, 50} << qint64(100) << qint64(2)
+                                                           << qint64(2) << qint64(100);
+    QTest::newRow("no records") << PageStats{1, 0, 0, 50} << qint64(10) << qint64(1) << qint64(1) << qint64(10);
+    QTest::newRow("pages reported without a record count") << PageStats{3, 5, 0, 50} << qint64(100) << qint64(1)
+                                                            << qint64(1) << qint64(100);
+    QTest::newRow("0 keeps the size") << PageStats{3, 3, 70, 25} << qint64(0) << qint64(3) << qint64(3) << qint64(25);
+    QTest::newRow("negative keeps the size") << PageStats{3, 3, 70, 25} << qint64(-5) << qint64(3) << qint64(3)
+                                             << qint64(25);
 }
 
 void TestListViewModel::recordsPerPageKeepsThePage()
 {
+    QFETCH(PageStats, before);
     QFETCH(qint64, size);
+    QFETCH(qint64, page);
+    QFETCH(qint64, pages);
     QFETCH(qint64, expectedSize);
     FakeListViewModel vm;
-    vm.loaded(3, 3, 70, 25);
+    vm.setPageStats(before);
     vm.setRecordsPerPage(size);
     QCOMPARE(vm.pageStats().recordsPerPage, expectedSize);
-    QCOMPARE(vm.pageStats().currentPage, 3);
-    QCOMPARE(vm.refreshCount, 1);
+    QCOMPARE(vm.pageStats().currentPage, page);
+    QCOMPARE(vm.pageStats().totalPages, pages);
+    QCOMPARE(vm.pageStats().totalRecords, before.totalRecords);
+    // One reload, of a page that exists at the new size.
+    QCOMPARE(vm.refreshedPages, QList<qint64>{page});
+
+    // Paging before the reply wraps at the new page count.
+    vm.nextPage();
+    QCOMPARE(vm.pageStats().currentPage, page == pages ? 1 : page + 1);
+    vm.firstPage();
+    vm.previousPage();
+    QCOMPARE(vm.pageStats().currentPage, pages);
 }
 
 void TestListViewModel::filterIsTheDefaultMapUntilReplaced()

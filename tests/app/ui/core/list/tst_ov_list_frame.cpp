@@ -206,8 +206,10 @@ void TestListFrame::footerPageSizeChoice()
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
     QCOMPARE(vm.pageStats().recordsPerPage, 200);
-    QCOMPARE(vm.pageStats().currentPage, 3);
-    QCOMPARE(vm.refreshCount, 1);
+    // 230 records make two pages of 200: page 3 no longer exists.
+    QCOMPARE(vm.pageStats().currentPage, 2);
+    QCOMPARE(vm.refreshedPages, QList<qint64>{2});
+    QCOMPARE(footer.stats()->pageLine()->text(), QString("Σελίδα: 2 / 2"));
     QCOMPARE(combo->currentText(), QString("200"));
 }
 
