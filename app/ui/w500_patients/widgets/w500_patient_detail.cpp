@@ -138,6 +138,10 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
     }
     grid->setRowStretch((int(_fields.size()) + kColumns - 1) / kColumns, 1);
     _scroll->setWidget(_form);
+    // The form lies on the page's card: neither it nor the scroll area paints
+    // the window colour over the card's.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _form->setAutoFillBackground(false);
     col->addWidget(_scroll, 1);
 
     outer->addWidget(new OVScaffold(kTitle, body));
