@@ -3,7 +3,9 @@
 #include "auth_gate.h"
 #include "needs_upgrade.h"
 #include "support/test_support.h"
+#include "ui/core/widgets/ov_date_strip.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/dashboard/dashboard.h"
 
 #include <QLabel>
@@ -209,6 +211,38 @@ private slots:
         waitShows(gate, AuthGate::Shows::SignIn);
         QCOMPARE(auth->signOuts, 1);
         QTRY_VERIFY(!StaffManager::instance().staff());
+    }
+
+    // The date and version strip stands between the app bar and the content
+    // card, with 16 pixels to either side and the date at 18 pixels.
+    void upgradePageStripSitsUnderTheBar()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::withStatus(412));
+        AuthGate gate;
+        gate.resize(1000, 700);
+        gate.show();
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Upgrade);
+        auto *upgrade = qobject_cast<NeedsUpgrade *>(gate.content());
+        QVERIFY(upgrade);
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        auto *scaffold = upgrade->findChild<OVScaffold *>();
+        QVERIFY(scaffold);
+        QVERIFY(!scaffold->card()->isAncestorOf(upgrade->strip()));
+
+        auto within = [scaffold](const QWidget *w) { return QRect(w->mapTo(scaffold, QPoint(0, 0)), w->size()); };
+        const QRect bar = within(scaffold->barTitle()->parentWidget());
+        const QRect strip = within(upgrade->strip());
+        const QRect card = within(scaffold->card());
+        QVERIFY2(strip.top() >= bar.bottom() && strip.bottom() < card.top(),
+                 qPrintable(QStringLiteral("bar %1, strip %2-%3, card %4").arg(bar.bottom()).arg(strip.top()).arg(strip.bottom()).arg(card.top())));
+        QCOMPARE(within(upgrade->dateLabel()).left(), 16);
+        QCOMPARE(scaffold->width() - 1 - within(upgrade->versionLabel()).right(), 16);
+        QCOMPARE(upgrade->dateLabel()->font().pixelSize(), 18);
+        QCOMPARE(upgrade->dateLabel()->text(), OVDateStrip::format(QDate::currentDate()));
+        QCOMPARE(upgrade->versionLabel()->text(), Config::version());
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+            gate.grab().save(dir + QStringLiteral("/needs_upgrade.png"));
     }
 
     void firstCheckCarriesEmptyIdentityAndTheWholeAddress()
