@@ -319,6 +319,48 @@ private slots:
         QCOMPARE(auth->signIns, 2);
     }
 
+    // However many lines the failure takes on the card, all of them show.
+    void signInFailureIsReadInFull_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("one line") << QStringLiteral("Η σύνδεση ακυρώθηκε.") << QSize(1000, 700);
+        QTest::newRow("missing settings")
+            << QStringLiteral("Η σύνδεση δεν έχει ρυθμιστεί: λείπει η ρύθμιση «apiKey», «oauthClientId», «oauthClientSecret», "
+                              "«tokenEndpoint» από τις ρυθμίσεις σύνδεσης της εφαρμογής.")
+            << QSize(1000, 700);
+        QTest::newRow("missing settings, wide window")
+            << QStringLiteral("Η σύνδεση δεν έχει ρυθμιστεί: λείπει η ρύθμιση «apiKey», «oauthClientId», «oauthClientSecret», "
+                              "«tokenEndpoint» από τις ρυθμίσεις σύνδεσης της εφαρμογής.")
+            << QSize(1600, 900);
+    }
+    void signInFailureIsReadInFull()
+    {
+        QFETCH(QString, message);
+        QFETCH(QSize, window);
+        auth->signInOutcomes = {Error(FailureKind::Plain, message)};
+        AuthGate gate;
+        gate.resize(window);
+        gate.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        page->providerButton(0)->click();
+        QTRY_VERIFY(!page->isWaiting());
+        QLabel *label = page->messageLabel();
+        QTRY_VERIFY(label->isVisible());
+        QCOMPARE(label->text(), message);
+        // The label has the height its lines need at its own width, and the
+        // card around it shows all of it.
+        QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QWidget *card = label->parentWidget();
+        QVERIFY(card->rect().contains(QRect(label->pos(), label->size())));
+        QVERIFY(QRect(QPoint(0, 0), gate.size()).contains(QRect(card->mapTo(&gate, QPoint(0, 0)), card->size())));
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+            gate.grab().save(dir + QStringLiteral("/sign_in_failure_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".png"));
+    }
+
     void logOutFromDashboardEmptiesStaff()
     {
         server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
