@@ -73,7 +73,8 @@ W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityR
       storePatient(new Command0<Json>([this] { return _storePatient(); }, this)),
       _cityRepository(std::move(cityRepository)), _doctorRepository(std::move(doctorRepository)),
       _enumsRepository(std::move(enumsRepository)), _insuranceRepository(std::move(insuranceRepository)),
-      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository))
+      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository)),
+      _lookups(kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
 {
 }
 
@@ -142,32 +143,17 @@ Json W500PatientViewModel::_defaultFilter() const
     return map;
 }
 
-QList<Enum> W500PatientViewModel::enumList(const QString &name) const
-{
-    if (name == u"Attendance")
-        return _attendance;
-    if (name == u"Deleted")
-        return _deleted;
-    if (name == u"FamilyStatus")
-        return _familyStatus;
-    if (name == u"Gender")
-        return _gender;
-    if (name == u"YesNo")
-        return _yesNo;
-    return {};
-}
-
 QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
 {
     if (refDataKey == u"City")
-        return asItems(_cities);
+        return asItems(_lookups.cities());
     if (refDataKey == u"Doctor")
-        return asItems(_doctors);
+        return asItems(_lookups.doctors());
     if (refDataKey == u"Insurance")
-        return asItems(_insurances);
+        return asItems(_lookups.insurances());
     if (refDataKey == u"Insurer")
-        return asItems(_insurers);
-    return enumList(refDataKey);
+        return asItems(_lookups.insurers());
+    return _lookups.enumList(refDataKey);
 }
 
 std::optional<Enum> W500PatientViewModel::getItemForValue(const QString &refDataKey, const QString &text) const
@@ -223,21 +209,12 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
         _loaded = false;
         _loadError.reset();
 
+        // Lists that came in before a failure stay: a new card keeps its choices.
         PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
                                      _insurerRepository};
-        Result<PatientLookups> lookups = co_await loadPatientLookups(std::move(sources), kEnumNames);
+        Result<Unit> lookups = co_await _lookups.load(std::move(sources));
         if (lookups.isError())
             co_return fail(lookups.error());
-        const PatientLookups &l = lookups.value();
-        _attendance = l.enums.value(QStringLiteral("Attendance"));
-        _deleted = l.enums.value(QStringLiteral("Deleted"));
-        _familyStatus = l.enums.value(QStringLiteral("FamilyStatus"));
-        _gender = l.enums.value(QStringLiteral("Gender"));
-        _yesNo = l.enums.value(QStringLiteral("YesNo"));
-        _cities = l.cities;
-        _doctors = l.doctors;
-        _insurances = l.insurances;
-        _insurers = l.insurers;
 
         if (patientId) {
             Json request = _defaultFilter();

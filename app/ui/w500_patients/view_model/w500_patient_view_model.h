@@ -6,6 +6,7 @@
 #include "models/enums/enum.h"
 #include "models/insurance/insurance.h"
 #include "models/insurer/insurer.h"
+#include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -83,10 +84,10 @@ public:
     // An empty new-patient form; reloads the reference data.
     void clear();
 
-    const QList<City> &cities() const { return _cities; }
-    const QList<Doctor> &doctors() const { return _doctors; }
-    const QList<Insurance> &insurances() const { return _insurances; }
-    const QList<Insurer> &insurers() const { return _insurers; }
+    const QList<City> &cities() const { return _lookups.cities(); }
+    const QList<Doctor> &doctors() const { return _lookups.doctors(); }
+    const QList<Insurance> &insurances() const { return _lookups.insurances(); }
+    const QList<Insurer> &insurers() const { return _lookups.insurers(); }
 
     // The card's 30 fields, in order.
     static DetailFieldList fields();
@@ -103,7 +104,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _loadPatient();
     QCoro::Task<Result<Json>> _storePatient();
-    QList<Enum> enumList(const QString &name) const;
 
     std::shared_ptr<CityRepository> _cityRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;
@@ -112,15 +112,7 @@ private:
     std::shared_ptr<InsurerRepository> _insurerRepository;
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
-    QList<City> _cities;
-    QList<Doctor> _doctors;
-    QList<Insurance> _insurances;
-    QList<Insurer> _insurers;
-    QList<Enum> _attendance;
-    QList<Enum> _deleted;
-    QList<Enum> _familyStatus;
-    QList<Enum> _gender;
-    QList<Enum> _yesNo;
+    PatientLookups _lookups;
 
     bool _loaded = false;
     std::optional<Error> _loadError;

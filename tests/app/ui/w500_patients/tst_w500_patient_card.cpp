@@ -69,6 +69,8 @@ private Q_SLOTS:
     void requiredFieldsBlockTheSave();
     void failedLoadSaysSoAndBlocksSaving_data();
     void failedLoadSaysSoAndBlocksSaving();
+    void referenceFailureKeepsTheListsBeforeIt_data();
+    void referenceFailureKeepsTheListsBeforeIt();
     void amkaHook_data();
     void amkaHook();
     void saveWaitsForARunningCheck();
@@ -304,6 +306,64 @@ void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
     QTRY_VERIFY(!page->loadFailure());
     QVERIFY(page->form()->isEnabled());
     QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<int>("before"); // reference lists loaded before the failing one
+    const QList<QByteArray> paths = W500Backend::lookupPaths(W500Backend::kCardEnumsPath);
+    QTest::newRow("enumerations") << paths[0] << 0;
+    QTest::newRow("cities") << paths[1] << 1;
+    QTest::newRow("doctors") << paths[2] << 2;
+    QTest::newRow("insurances") << paths[3] << 3;
+    QTest::newRow("insurers") << paths[4] << 4;
+}
+
+void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(int, before);
+    // The select of each reference list, in load order, and how many choices
+    // the first answers give it.
+    const QStringList selects{"GenderId", "CityId", "FamilyDoctorId", "PrimaryInsuranceId", "InsurerId"};
+    const QList<int> firstCounts{2, 3, 3, 2, 1};
+
+    // A new card whose load fails part way offers the lists that came in.
+    W500Backend b;
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    waitIdle(*vm);
+    QVERIFY(vm->loadPatient->result()->isError());
+    for (int i = 0; i < selects.size(); ++i) {
+        auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
+        QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
+    }
+
+    // A card that loaded in full, reloaded with new answers that fail at the
+    // same list: the lists before it are new, the later ones keep theirs.
+    b.answerLookups();
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    auto loaded = makeCard(b, 1009);
+    await(loaded->loadPatient->execute());
+    QVERIFY(loaded->isLoaded());
+    auto *card = new W500PatientDetail(loaded);
+    win.nav->push(card);
+    b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
+    QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
+    waitIdle(*loaded);
+    QVERIFY(loaded->loadPatient->result()->isError());
+    const QList<bool> renewed = W500Backend::renewedLists(*loaded, loaded->getItems("Gender"));
+    for (int i = 0; i < selects.size(); ++i) {
+        QVERIFY2(renewed[i] == (i < before), qPrintable(selects[i]));
+        auto *select = qobject_cast<ui::OVSelect *>(card->fieldWidget(selects[i]));
+        QCOMPARE(select->dropdown()->entries().size(), i < before ? 1 : firstCounts[i]);
+    }
 }
 
 void TestW500PatientCard::amkaHook_data()

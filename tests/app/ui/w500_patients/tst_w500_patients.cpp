@@ -173,29 +173,34 @@ void TestW500Patients::referenceFailureStopsTheLoad_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("message");
-    QTest::newRow("enumerations") << W500Backend::kListEnumsPath << "Enums API response: 500";
-    QTest::newRow("cities") << QByteArray("/city/for_dropdown") << "";
-    QTest::newRow("doctors") << QByteArray("/doctor/for_dropdown") << "";
-    QTest::newRow("insurances") << QByteArray("/insurance/for_dropdown") << "";
-    QTest::newRow("insurers") << QByteArray("/insurer/for_dropdown") << "";
-    QTest::newRow("the page") << QByteArray("/patients/list") << "Patients API response: 500";
+    QTest::addColumn<int>("renewed"); // reference lists replaced before the failure, in load order
+    QTest::newRow("enumerations") << W500Backend::kListEnumsPath << "Enums API response: 503" << 0;
+    QTest::newRow("cities") << QByteArray("/city/for_dropdown") << "" << 1;
+    QTest::newRow("doctors") << QByteArray("/doctor/for_dropdown") << "" << 2;
+    QTest::newRow("insurances") << QByteArray("/insurance/for_dropdown") << "" << 3;
+    QTest::newRow("insurers") << QByteArray("/insurer/for_dropdown") << "" << 4;
+    QTest::newRow("the page") << QByteArray("/patients/list") << "Patients API response: 503" << 5;
 }
 
 void TestW500Patients::referenceFailureStopsTheLoad()
 {
     QFETCH(QByteArray, path);
     QFETCH(QString, message);
+    QFETCH(int, renewed);
     W500Backend b;
     auto vm = makeViewModel(b);
     QVERIFY(load(*vm).isOk());
     const QList<Json> rowsBefore = vm->rows();
     const PageStats statsBefore = vm->pageStats();
 
-    b.server.on(path == "/patients/list" ? "POST" : "GET", path, FixtureServer::Reply::withStatus(500));
+    // Every list answers anew, until the failing one.
+    b.answerLookupsAnew(W500Backend::kListEnumsPath, path);
+    if (path == "/patients/list")
+        b.server.on("POST", path, FixtureServer::Reply::withStatus(503));
     b.server.clear();
     const Result<PatientList> r = load(*vm);
     QVERIFY(r.isError());
-    QCOMPARE(r.error().status(), std::optional<int>(500));
+    QCOMPARE(r.error().status(), std::optional<int>(503));
     if (!message.isEmpty())
         QCOMPARE(r.error().toString(), message);
     QCOMPARE(vm->listRecordsState(), ListRecordsState::error);
@@ -211,6 +216,12 @@ void TestW500Patients::referenceFailureStopsTheLoad()
     // The last good rows and totals stay.
     QCOMPARE(vm->rows().size(), rowsBefore.size());
     QCOMPARE(vm->pageStats().totalRecords, statsBefore.totalRecords);
+    // The lists before the failure are already the new ones; the later ones keep theirs.
+    const QList<bool> lists = W500Backend::renewedLists(*vm, vm->enumList("Gender"));
+    for (int i = 0; i < lists.size(); ++i)
+        QVERIFY2(lists[i] == (i < renewed), qPrintable(QStringLiteral("list %1").arg(i)));
+    if (renewed < lists.size())
+        QCOMPARE(vm->getRefDataItems("Insurer"), (QStringList{"", "ΕΟΠΥΥ"}));
 }
 
 void TestW500Patients::emptyEntries()
