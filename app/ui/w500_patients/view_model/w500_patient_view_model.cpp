@@ -35,24 +35,26 @@ QString textOf(const Json &record, const char *key)
     return v ? json::textForm(*v).value_or(QString()) : QString();
 }
 
-// An AMKA answer that may replace the typed one: eleven digits, sent as plain
-// text or as a JSON text.
-std::optional<QString> elevenDigits(const QString &reply)
+// The AMKA check's answer as text: plain text, or a JSON text unwrapped.
+QString answerText(const QString &reply)
 {
-    QString t = reply.trimmed();
+    const QString t = reply.trimmed();
     if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"'))) {
         try {
             const Json parsed = json::parse(t.toUtf8());
             if (parsed.is_string())
-                t = json::qs(parsed.get<std::string>()).trimmed();
+                return json::qs(parsed.get<std::string>()).trimmed();
         } catch (...) {
-            return std::nullopt;
         }
     }
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
     return t;
+}
+
+// An AMKA answer that may replace the typed one: eleven digits.
+bool isElevenDigits(const QString &answer)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
+    return digits.match(answer).hasMatch();
 }
 
 // The text a card shows for a failed request.
@@ -300,31 +302,44 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
 
 QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::optional<QString> fn, QString text)
 {
+    const FieldCheck check = co_await checkField(std::move(fn), std::move(text));
+    co_return check.replacement;
+}
+
+QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(std::optional<QString> fn, QString text)
+{
     if (!fn || text.isEmpty() || *fn != u"fnAMKA")
-        co_return text;
+        co_return FieldCheck{text, QString()};
     // A foreigner's AMKA is not checked.
     const Json *foreigner = json::find(record, "IsForeignerId");
     if (foreigner && ((foreigner->is_string() && foreigner->get<std::string>() == "1")
                       || (foreigner->is_number_integer() && foreigner->get<long long>() == 1)))
-        co_return std::nullopt;
+        co_return FieldCheck{};
 
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
     QPointer<W500PatientViewModel> self(this);
     ++_runningChecks;
-    std::optional<QString> answer;
+    FieldCheck check;
     try {
         AmkaFnRequest request{text, textOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
         Result<QString> reply = co_await _patientsRepository->callAmkaFn(request);
-        if (reply.isOk())
-            answer = elevenDigits(reply.value());
+        if (reply.isOk()) {
+            // Only an AMKA goes into the field; anything else is why the
+            // backend refused the typed one, and the typed one stays.
+            const QString answer = answerText(reply.value());
+            if (isElevenDigits(answer))
+                check.replacement = answer;
+            else
+                check.refusal = answer;
+        }
     } catch (...) {
-        answer.reset();
+        check = FieldCheck{};
     }
     if (!self)
-        co_return std::nullopt;
-    if (answer)
-        updateField(QStringLiteral("AMKA"), json::fromText(*answer));
+        co_return FieldCheck{};
+    if (check.replacement)
+        updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (--_runningChecks == 0)
         Q_EMIT checksFinished();
-    co_return answer;
+    co_return check;
 }

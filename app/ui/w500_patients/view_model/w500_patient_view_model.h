@@ -65,9 +65,18 @@ public:
     // {"Top": 1, "Filter": {"Patient": id}, "Options": {...}}
     Json _defaultFilter() const;
 
-    // The text that should replace a field's text after its check, or nothing.
-    // For "fnAMKA" only an 11-digit answer replaces the AMKA (and is stored
-    // in record at once, so that a save waiting for the check sends it).
+    // What a field's check answered: the text that should replace the
+    // field's text, or nothing; and the answer the field should show as its
+    // error when the backend refused the text (empty when it did not).
+    struct FieldCheck {
+        std::optional<QString> replacement;
+        QString refusal;
+    };
+    // Runs a field's check. For "fnAMKA" only an 11-digit answer replaces the
+    // AMKA (and is stored in record at once, so that a save waiting for the
+    // check sends it); any other answer is the refusal.
+    QCoro::Task<FieldCheck> checkField(std::optional<QString> fn, QString text);
+    // The replacement of checkField alone.
     QCoro::Task<std::optional<QString>> sanitizeField(std::optional<QString> fn, QString text);
     // Checks still running; a save waits for them.
     int runningChecks() const { return _runningChecks; }

@@ -122,12 +122,16 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
             });
             if (f->fn) {
                 const std::optional<QString> fn = f->fn;
-                text->setSanitizer([weak, fn](QString value) -> QCoro::Task<std::optional<QString>> {
+                const QPointer<OVTextFormField> field(text);
+                text->setSanitizer([weak, fn, field](QString value) -> QCoro::Task<std::optional<QString>> {
                     const auto vm = weak.lock();
                     if (!vm)
                         co_return std::nullopt;
-                    std::optional<QString> answer = co_await vm->sanitizeField(fn, value);
-                    co_return answer;
+                    const W500PatientViewModel::FieldCheck check = co_await vm->checkField(fn, value);
+                    // A refused text stays in the field, with the backend's answer under it.
+                    if (field)
+                        field->setCheckMessage(check.refusal);
+                    co_return check.replacement;
                 });
             }
             w = text;
@@ -151,6 +155,7 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
     connect(_toolbar, &w500::detail::Toolbar::updateRequested, this, &W500PatientDetail::update);
 
     connect(_vm.get(), &W500PatientViewModel::changed, this, &W500PatientDetail::refreshFields);
+    connect(_vm->loadPatient, &CommandBase::changed, this, &W500PatientDetail::clearValidationOnReload);
     for (CommandBase *command : {static_cast<CommandBase *>(_vm->loadPatient), static_cast<CommandBase *>(_vm->storePatient)})
         connect(command, &CommandBase::changed, this, [this] {
             refreshState();
@@ -231,6 +236,16 @@ void W500PatientDetail::refreshState()
         _loadFailure->hide();
         _loadFailure->deleteLater();
     }
+}
+
+void W500PatientDetail::clearValidationOnReload()
+{
+    // A reload brings the record's values anew: what validation (or a check)
+    // said about the old ones no longer holds.
+    const bool loading = _vm->loadPatient->running();
+    if (loading && !_loading)
+        OVForm::clearValidation(_form);
+    _loading = loading;
 }
 
 void W500PatientDetail::showBanner()

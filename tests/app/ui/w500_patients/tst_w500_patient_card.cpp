@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void referenceFailureKeepsTheListsBeforeIt();
     void amkaHook_data();
     void amkaHook();
+    void reloadClearsValidationTexts_data();
+    void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
     void newFormForgetsThePatient();
     void closingTheCardWhileItLoads();
@@ -374,14 +377,20 @@ void TestW500PatientCard::amkaHook_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("error"); // the field's error text afterwards
 
-    QTest::newRow("answer replaces") << "1402160012" << "0" << 200 << QByteArray("14021600123") << true << "14021600123";
-    QTest::newRow("answer as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"01402160012\"") << true << "01402160012";
-    QTest::newRow("answer not 11 digits") << "1402160012" << "0" << 200 << QByteArray("Μη έγκυρο ΑΜΚΑ") << true << "1402160012";
-    QTest::newRow("empty answer") << "1402160012" << "0" << 200 << QByteArray("") << true << "1402160012";
-    QTest::newRow("failed check") << "1402160012" << "0" << 500 << QByteArray("") << true << "1402160012";
-    QTest::newRow("foreigner is not checked") << "1402160012" << "1" << 200 << QByteArray("14021600123") << false << "1402160012";
-    QTest::newRow("empty is not checked") << "" << "0" << 200 << QByteArray("14021600123") << false << "";
+    QTest::newRow("answer replaces") << "1402160012" << "0" << 200 << QByteArray("14021600123") << true << "14021600123" << "";
+    QTest::newRow("answer as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"01402160012\"") << true << "01402160012" << "";
+    QTest::newRow("answer not 11 digits") << "1402160012" << "0" << 200 << QByteArray("Μη έγκυρο ΑΜΚΑ") << true << "1402160012"
+                                          << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("refusal as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"Μη έγκυρο ΑΜΚΑ\"") << true
+                                            << "1402160012" << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("twelve digits") << "140216001234" << "0" << 200 << QByteArray("140216001234") << true << "140216001234"
+                                   << "140216001234";
+    QTest::newRow("empty answer") << "1402160012" << "0" << 200 << QByteArray("") << true << "1402160012" << "";
+    QTest::newRow("failed check") << "1402160012" << "0" << 500 << QByteArray("") << true << "1402160012" << "";
+    QTest::newRow("foreigner is not checked") << "1402160012" << "1" << 200 << QByteArray("14021600123") << false << "1402160012" << "";
+    QTest::newRow("empty is not checked") << "" << "0" << 200 << QByteArray("14021600123") << false << "" << "";
 }
 
 void TestW500PatientCard::amkaHook()
@@ -392,6 +401,7 @@ void TestW500PatientCard::amkaHook()
     QFETCH(QByteArray, reply);
     QFETCH(bool, asked);
     QFETCH(QString, after);
+    QFETCH(QString, error);
 
     W500Backend b;
     Json row = patientRow();
@@ -424,6 +434,76 @@ void TestW500PatientCard::amkaHook()
     }
     QCOMPARE(amka->text(), after);
     QCOMPARE(vm->record["AMKA"].get<std::string>(), after.toStdString());
+    // A refusal stands under the field, in the error colour, without blocking a save.
+    QCOMPARE(amka->errorText(), error);
+    QVERIFY(amka->validationError().isEmpty());
+    if (!error.isEmpty()) {
+        auto *message = amka->findChild<QLabel *>(QStringLiteral("ovMessage"));
+        QVERIFY(message->isVisible());
+        QCOMPARE(message->text(), error);
+        saveForGallery(win.window.get(), QStringLiteral("w500_card_amka_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        // Typing again takes the refusal away until the next check.
+        QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(amka->errorText(), QString());
+    }
+}
+
+void TestW500PatientCard::reloadClearsValidationTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text"); // shown under the field before the reload
+
+    QTest::newRow("required text emptied") << "PatientName" << "Υποχρεωτικό πεδίο";
+    QTest::newRow("required choice cleared") << "CityId" << "Υποχρεωτικό πεδίο";
+    QTest::newRow("refused AMKA") << "AMKA" << "Μη έγκυρο ΑΜΚΑ";
+}
+
+void TestW500PatientCard::reloadClearsValidationTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8"));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    waitIdle(*vm);
+    auto *field = qobject_cast<OVFieldFrame *>(page->fieldWidget(key));
+    QVERIFY(field);
+
+    // The user empties the field and saves, or has the AMKA refused.
+    if (auto *select = qobject_cast<ui::OVSelect *>(field)) {
+        QTRY_VERIFY(select->selectedItem());
+        QTest::mouseClick(select->dropdown()->clearButton(), Qt::LeftButton);
+        page->save();
+    } else if (key == u"AMKA") {
+        auto *amka = qobject_cast<OVTextFormField *>(field);
+        typeText(amka->lineEdit(), "1");
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(amka->lineEdit(), &leave);
+        QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking(), 10000);
+    } else {
+        auto *edit = qobject_cast<OVTextFormField *>(field);
+        QTRY_VERIFY(!edit->text().isEmpty());
+        edit->lineEdit()->selectAll();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
+        page->save();
+    }
+    QCOMPARE(field->errorText(), text);
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
+
+    // "Update" brings the stored values back, and nothing stale stays under them.
+    QTest::mouseClick(page->toolbar()->updateButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/detail").size(), size_t(2), 10000);
+    waitIdle(*vm);
+    QTRY_VERIFY(!page->veil());
+    QCOMPARE(field->errorText(), QString());
+    QVERIFY(field->findChild<QLabel *>(QStringLiteral("ovMessage"))->text() != text);
 }
 
 void TestW500PatientCard::saveWaitsForARunningCheck()
