@@ -232,6 +232,9 @@ void W500PatientDetail::refreshState()
                                  kLoadFailedText + QLatin1Char('\n') + why, QStringLiteral("Δοκιμάστε ξανά"),
                                  [this] { update(); }, _messages);
         _messages->layout()->addWidget(_loadFailure);
+        // A layout shows a new child of a shown page only on a later turn of
+        // the event loop; the note belongs to this one.
+        _loadFailure->show();
     } else if (!failed && _loadFailure) {
         _loadFailure->hide();
         _loadFailure->deleteLater();
