@@ -4,14 +4,11 @@
 #include "auth/auth_service.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_date_strip.h"
 #include "ui/core/widgets/ov_scaffold.h"
-#include "utils/config.h"
 #include "utils/url_launcher.h"
 
-#include <QDate>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,25 +37,10 @@ NeedsUpgrade::NeedsUpgrade(std::function<void()> onLogout, QWidget *parent)
             _onLogout();
     });
 
-    auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
+    // Between the bar and the content, as on the dashboard: today and the version.
+    _strip = new OVDateStrip;
 
-    // The strip under the bar: today and the version.
-    auto *strip = new QWidget(body);
-    auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(16, 0, 16, 0);
-    _date = new QLabel(QLocale(QLocale::Greek, QLocale::Greece).toString(QDate::currentDate(), QStringLiteral("ddd dd MMM yyyy")), strip);
-    QFont df = _date->font();
-    df.setPointSize(18);
-    _date->setFont(df);
-    _version = new QLabel(Config::version(), strip);
-    stripRow->addWidget(_date);
-    stripRow->addStretch(1);
-    stripRow->addWidget(_version);
-    col->addWidget(strip);
-
-    auto *centre = new QWidget(body);
+    auto *centre = new QWidget;
     auto *centreCol = new QVBoxLayout(centre);
     centreCol->setContentsMargins(16, 16, 16, 16);
     centreCol->addStretch(1);
@@ -82,14 +64,18 @@ NeedsUpgrade::NeedsUpgrade(std::function<void()> onLogout, QWidget *parent)
     });
     centreCol->addWidget(_link);
     centreCol->addStretch(1);
-    col->addWidget(centre, 1);
 
     OVScaffold::Parts parts;
     parts.actions = {avatar, _logout};
-    auto *scaffold = new OVScaffold(QStringLiteral("Ορβάντα"), body, parts);
+    parts.header = _strip;
+    auto *scaffold = new OVScaffold(QStringLiteral("Ορβάντα"), centre, parts);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold);
 }
+
+QLabel *NeedsUpgrade::dateLabel() const { return _strip->dateLabel(); }
+
+QLabel *NeedsUpgrade::versionLabel() const { return _strip->versionLabel(); }
 
 #include "moc_needs_upgrade.cpp"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class OVDateStrip;
 class QLabel;
 class QToolButton;
 
@@ -18,14 +19,15 @@ public:
     static QUrl downloadUrl();
 
     QToolButton *logoutButton() const { return _logout; }
-    QLabel *dateLabel() const { return _date; }
-    QLabel *versionLabel() const { return _version; }
+    // The strip between the app bar and the content.
+    OVDateStrip *strip() const { return _strip; }
+    QLabel *dateLabel() const;
+    QLabel *versionLabel() const;
     QLabel *downloadLink() const { return _link; }
 
 private:
     std::function<void()> _onLogout;
     QToolButton *_logout = nullptr;
-    QLabel *_date = nullptr;
-    QLabel *_version = nullptr;
+    OVDateStrip *_strip = nullptr;
     QLabel *_link = nullptr;
 };

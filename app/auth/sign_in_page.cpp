@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -80,7 +81,14 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     _message->hide();
     col->addWidget(_message);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item is
+    // given the height its text needs at the page's full width, which cuts a
+    // wrapped message on the narrower card.
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch(1);
 }
 

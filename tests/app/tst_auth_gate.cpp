@@ -3,7 +3,9 @@
 #include "auth_gate.h"
 #include "needs_upgrade.h"
 #include "support/test_support.h"
+#include "ui/core/widgets/ov_date_strip.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/dashboard/dashboard.h"
 
 #include <QLabel>
@@ -211,6 +213,38 @@ private slots:
         QTRY_VERIFY(!StaffManager::instance().staff());
     }
 
+    // The date and version strip stands between the app bar and the content
+    // card, with 16 pixels to either side and the date at 18 pixels.
+    void upgradePageStripSitsUnderTheBar()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::withStatus(412));
+        AuthGate gate;
+        gate.resize(1000, 700);
+        gate.show();
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Upgrade);
+        auto *upgrade = qobject_cast<NeedsUpgrade *>(gate.content());
+        QVERIFY(upgrade);
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        auto *scaffold = upgrade->findChild<OVScaffold *>();
+        QVERIFY(scaffold);
+        QVERIFY(!scaffold->card()->isAncestorOf(upgrade->strip()));
+
+        auto within = [scaffold](const QWidget *w) { return QRect(w->mapTo(scaffold, QPoint(0, 0)), w->size()); };
+        const QRect bar = within(scaffold->barTitle()->parentWidget());
+        const QRect strip = within(upgrade->strip());
+        const QRect card = within(scaffold->card());
+        QVERIFY2(strip.top() >= bar.bottom() && strip.bottom() < card.top(),
+                 qPrintable(QStringLiteral("bar %1, strip %2-%3, card %4").arg(bar.bottom()).arg(strip.top()).arg(strip.bottom()).arg(card.top())));
+        QCOMPARE(within(upgrade->dateLabel()).left(), 16);
+        QCOMPARE(scaffold->width() - 1 - within(upgrade->versionLabel()).right(), 16);
+        QCOMPARE(upgrade->dateLabel()->font().pixelSize(), 18);
+        QCOMPARE(upgrade->dateLabel()->text(), OVDateStrip::format(QDate::currentDate()));
+        QCOMPARE(upgrade->versionLabel()->text(), Config::version());
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+            gate.grab().save(dir + QStringLiteral("/needs_upgrade.png"));
+    }
+
     void firstCheckCarriesEmptyIdentityAndTheWholeAddress()
     {
         server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
@@ -283,6 +317,48 @@ private slots:
         page->providerButton(0)->click();
         waitShows(gate, AuthGate::Shows::Dashboard);
         QCOMPARE(auth->signIns, 2);
+    }
+
+    // However many lines the failure takes on the card, all of them show.
+    void signInFailureIsReadInFull_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("one line") << QStringLiteral("Η σύνδεση ακυρώθηκε.") << QSize(1000, 700);
+        QTest::newRow("missing settings")
+            << QStringLiteral("Η σύνδεση δεν έχει ρυθμιστεί: λείπει η ρύθμιση «apiKey», «oauthClientId», «oauthClientSecret», "
+                              "«tokenEndpoint» από τις ρυθμίσεις σύνδεσης της εφαρμογής.")
+            << QSize(1000, 700);
+        QTest::newRow("missing settings, wide window")
+            << QStringLiteral("Η σύνδεση δεν έχει ρυθμιστεί: λείπει η ρύθμιση «apiKey», «oauthClientId», «oauthClientSecret», "
+                              "«tokenEndpoint» από τις ρυθμίσεις σύνδεσης της εφαρμογής.")
+            << QSize(1600, 900);
+    }
+    void signInFailureIsReadInFull()
+    {
+        QFETCH(QString, message);
+        QFETCH(QSize, window);
+        auth->signInOutcomes = {Error(FailureKind::Plain, message)};
+        AuthGate gate;
+        gate.resize(window);
+        gate.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        page->providerButton(0)->click();
+        QTRY_VERIFY(!page->isWaiting());
+        QLabel *label = page->messageLabel();
+        QTRY_VERIFY(label->isVisible());
+        QCOMPARE(label->text(), message);
+        // The label has the height its lines need at its own width, and the
+        // card around it shows all of it.
+        QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QWidget *card = label->parentWidget();
+        QVERIFY(card->rect().contains(QRect(label->pos(), label->size())));
+        QVERIFY(QRect(QPoint(0, 0), gate.size()).contains(QRect(card->mapTo(&gate, QPoint(0, 0)), card->size())));
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+            gate.grab().save(dir + QStringLiteral("/sign_in_failure_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".png"));
     }
 
     void logOutFromDashboardEmptiesStaff()

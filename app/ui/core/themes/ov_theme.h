@@ -38,7 +38,9 @@ inline QColor red700() { return QColor::fromRgba(0xFFD32F2F); }
 inline QColor blue() { return QColor::fromRgba(0xFF2196F3); }
 inline QColor grey() { return QColor::fromRgba(0xFF9E9E9E); }
 // The one light background that the top bar and the page share.
-inline QColor pageBackground() { return QColor::fromRgba(0xFFF1F4FA); }
+inline QColor pageBackground() { return QColor::fromRgba(0xFFEAE8E9); }
+// The card that holds a page's body, unless the page asks for another colour.
+inline QColor card() { return QColor::fromRgba(0xFFF6F3F2); }
 
 // Red when the field is required, the kit's blue otherwise.
 inline QColor forRequired(bool isRequired) { return isRequired ? required() : kitBlue(); }

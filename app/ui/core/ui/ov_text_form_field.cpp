@@ -40,7 +40,11 @@ OVTextFormField::OVTextFormField(const QString &title, const QString &value, boo
     }
     updateHintFont();
     _edit->installEventFilter(this);
-    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &t) { Q_EMIT changed(t); });
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        // What a check said was about the text before this edit.
+        setCheckMessage(QString());
+        Q_EMIT changed(t);
+    });
     connect(_edit, &QLineEdit::textChanged, this, [this] { updateHintFont(); });
 }
 
@@ -112,6 +116,7 @@ QCoro::Task<> OVTextFormField::sanitize(QPointer<OVTextFormField> self, QString 
     if (!self || self->_checking)
         co_return;
     Sanitizer sanitizer = self->_sanitizer;
+    self->setCheckMessage(QString());
     self->setChecking(true);
     std::optional<QString> answer;
     try {

@@ -16,7 +16,9 @@ class OVLoadingIcon;
 // setValue whenever its state changes and hears every edit through changed().
 // An optional sanitizer runs when the field loses focus: while it runs the note
 // reads "Έλεγχος..." and a small ring shows; a different text it answers
-// replaces the field's text and is reported through changed().
+// replaces the field's text and is reported through changed(). What the check
+// says against the text (setCheckMessage) is cleared by the next check and by
+// the user's next edit.
 class OVTextFormField : public OVFieldFrame {
     Q_OBJECT
 public:

@@ -89,6 +89,16 @@ bool OVFieldFrame::validate()
 void OVFieldFrame::clearValidation()
 {
     _error.clear();
+    _checkMessage.clear();
+    refreshMessage();
+    update();
+}
+
+void OVFieldFrame::setCheckMessage(const QString &message)
+{
+    if (_checkMessage == message)
+        return;
+    _checkMessage = message;
     refreshMessage();
     update();
 }
@@ -137,8 +147,9 @@ void OVFieldFrame::refreshLook()
 
 void OVFieldFrame::refreshMessage()
 {
-    const bool showError = !_error.isEmpty();
-    const QString text = showError ? _error : _note;
+    const QString error = errorText();
+    const bool showError = !error.isEmpty();
+    const QString text = showError ? error : _note;
     _message->setText(text);
     QPalette p = _message->palette();
     p.setColor(QPalette::WindowText, showError ? OVColors::error() : OVColors::onSurfaceVariant());
@@ -153,7 +164,7 @@ void OVFieldFrame::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRect r = _row->geometry();
-    const QColor c = !_error.isEmpty() ? OVColors::error() : accentColor();
+    const QColor c = !errorText().isEmpty() ? OVColors::error() : accentColor();
     switch (_decoration) {
     case Decoration::RoundedUnderline: {
         // A light fill with top corners rounded by 4 and the underline in the accent.
@@ -179,7 +190,7 @@ void OVFieldFrame::paintEvent(QPaintEvent *)
         break;
     }
     case Decoration::Outlined:
-        p.setPen(QPen(!_error.isEmpty() ? OVColors::error() : QColor(Qt::black), 1));
+        p.setPen(QPen(!errorText().isEmpty() ? OVColors::error() : QColor(Qt::black), 1));
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         break;
     case Decoration::None:

@@ -38,11 +38,18 @@ public:
     void setNote(const QString &note);
     QString note() const { return _note; }
 
-    // The text of the last validation, empty when it passed or none ran.
-    QString errorText() const { return _error; }
+    // The error shown under the field: the text of the last validation, or
+    // else the message of an outside check; empty when there is neither.
+    QString errorText() const { return _error.isEmpty() ? _checkMessage : _error; }
     // Runs this field's check, shows its text and returns whether it passed.
     bool validate();
+    // Removes the validation text and the outside check's message.
     void clearValidation();
+    // What a check outside the form (a backend's answer) says against the
+    // value, empty for nothing. It is shown as the field's error but does not
+    // fail validation; it stays until replaced or cleared.
+    void setCheckMessage(const QString &message);
+    QString checkMessage() const { return _checkMessage; }
     // The check itself: the text to show, or empty when the value is fine.
     virtual QString validationError() const { return {}; }
 
@@ -66,6 +73,7 @@ private:
     Decoration _decoration = Decoration::RoundedUnderline;
     QString _note;
     QString _error;
+    QString _checkMessage;
     bool _focused = false;
     QLabel *_caption;
     QWidget *_row;

@@ -4,9 +4,11 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <qcorosignal.h>
@@ -49,6 +51,26 @@ OVDateDialog::OVDateDialog(QDate initial, QDate first, QDate last, QWidget *pare
     col->addWidget(_calendar);
     col->addWidget(buttons(this));
     connect(_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    // Qt's calendar names its year field; without it there is nothing to guard.
+    _yearField = _calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    if (_yearField)
+        _yearField->installEventFilter(this);
+}
+
+bool OVDateDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _yearField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The field applies the year as usual, but the key would then go
+            // on to the dialog and press OK with the day still selected (today
+            // for an empty date): it stops here.
+            static_cast<QObject *>(_yearField)->event(event);
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QDate OVDateDialog::date() const { return _calendar->selectedDate(); }

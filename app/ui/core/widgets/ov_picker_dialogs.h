@@ -8,18 +8,26 @@
 #include <optional>
 
 class QCalendarWidget;
+class QSpinBox;
 class QTimeEdit;
 
-// The kit's one calendar: a month view limited to [first, last].
+// The kit's one calendar: a month view limited to [first, last]. Return in
+// its year field applies the year and leaves the dialog open.
 class OVDateDialog : public QDialog {
     Q_OBJECT
 public:
     OVDateDialog(QDate initial, QDate first, QDate last, QWidget *parent = nullptr);
     QCalendarWidget *calendar() const { return _calendar; }
+    // The calendar's field for typing a year (shown after a click on the year).
+    QSpinBox *yearField() const { return _yearField; }
     QDate date() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCalendarWidget *_calendar;
+    QSpinBox *_yearField;
 };
 
 // The kit's one clock: hours and minutes on the 24-hour clock, whatever the

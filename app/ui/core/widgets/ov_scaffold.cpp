@@ -72,7 +72,7 @@ void OVScaffold::build(const QString &title, QWidget *body, const Parts &parts)
     _card = new QFrame(this);
     _card->setObjectName(QStringLiteral("ovBodyCard"));
     _card->setStyleSheet(QStringLiteral("#ovBodyCard { background: %1; border-radius: 12px; }")
-                             .arg(parts.cardColor.value_or(OVColors::surface()).name(QColor::HexArgb)));
+                             .arg(parts.cardColor.value_or(OVColors::card()).name(QColor::HexArgb)));
     auto *cardLay = new QVBoxLayout(_card);
     cardLay->setContentsMargins(4, 4, 4, 4);
     if (body)

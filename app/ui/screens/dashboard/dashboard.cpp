@@ -9,12 +9,10 @@
 #include "ui/screens/dashboard/dashboard_panel.h"
 #include "ui/screens/dashboard/duty_roaster_panel.h"
 #include "ui/screens/dashboard/user_dashboard_panel.h"
-#include "utils/config.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -113,11 +111,7 @@ void DashboardAvatar::setPhoto(const QImage &image)
     _hasPhoto = true;
 }
 
-QString Dashboard::stripDate(const QDate &day)
-{
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
-    return greek.toString(day, QStringLiteral("ddd dd MMM yyyy"));
-}
+QString Dashboard::stripDate(const QDate &day) { return OVDateStrip::format(day); }
 
 Dashboard::Dashboard(std::function<void()> onLogout, QWidget *parent) : QWidget(parent), _onLogout(std::move(onLogout))
 {
@@ -136,18 +130,7 @@ Dashboard::Dashboard(std::function<void()> onLogout, QWidget *parent) : QWidget(
             _onLogout(); // started, not awaited
     });
 
-    auto *strip = new QWidget;
-    strip->setObjectName(QStringLiteral("dateStrip"));
-    auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(16, 4, 16, 4);
-    _dateLabel = new QLabel(strip);
-    QFont df = _dateLabel->font();
-    df.setPixelSize(18);
-    _dateLabel->setFont(df);
-    _version = new QLabel(Config::version(), strip);
-    stripRow->addWidget(_dateLabel);
-    stripRow->addStretch(1);
-    stripRow->addWidget(_version);
+    _strip = new OVDateStrip;
 
     auto *body = new QWidget;
     _body = new QVBoxLayout(body);
@@ -170,7 +153,7 @@ Dashboard::Dashboard(std::function<void()> onLogout, QWidget *parent) : QWidget(
 
     OVScaffold::Parts parts;
     parts.actions = {_avatar, _logout};
-    parts.header = strip;
+    parts.header = _strip;
     parts.bottomNavigationBar = bar;
     auto *scaffold = new OVScaffold(QStringLiteral("Ορβάντα"), body, parts);
     auto *outer = new QVBoxLayout(this);
@@ -213,7 +196,7 @@ QWidget *Dashboard::makeContent(int index)
 
 void Dashboard::rebuild()
 {
-    _dateLabel->setText(stripDate(QDate::currentDate()));
+    _strip->showDay(QDate::currentDate());
     tabButton(_selected)->setChecked(true);
     // The panel that is left is dropped with its load; the new one starts afresh.
     if (_content) {

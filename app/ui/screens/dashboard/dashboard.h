@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/core/widgets/ov_date_strip.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPointer>
@@ -48,8 +50,8 @@ public:
     QWidget *content() const { return _content; }
     QToolButton *tabButton(int index) const;
     QToolButton *logoutButton() const { return _logout; }
-    QLabel *dateLabel() const { return _dateLabel; }
-    QLabel *versionLabel() const { return _version; }
+    QLabel *dateLabel() const { return _strip->dateLabel(); }
+    QLabel *versionLabel() const { return _strip->versionLabel(); }
     DashboardAvatar *avatar() const { return _avatar; }
 
     // Today in the strip's pattern, "E dd MMM yyyy" in Greek.
@@ -65,7 +67,6 @@ private:
     QPointer<QWidget> _content;
     QButtonGroup *_tabs = nullptr;
     QToolButton *_logout = nullptr;
-    QLabel *_dateLabel = nullptr;
-    QLabel *_version = nullptr;
+    OVDateStrip *_strip = nullptr;
     DashboardAvatar *_avatar = nullptr;
 };

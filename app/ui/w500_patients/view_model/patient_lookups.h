@@ -7,6 +7,8 @@
 #include "models/insurer/insurer.h"
 #include "utils/result.h"
 
+#include <QHash>
+#include <QStringList>
 #include <qcorotask.h>
 
 #include <memory>
@@ -17,16 +19,6 @@ class EnumsRepository;
 class InsuranceRepository;
 class InsurerRepository;
 
-// The reference lists the patient register and the patient card load before
-// their records.
-struct PatientLookups {
-    EnumMap enums;
-    QList<City> cities;
-    QList<Doctor> doctors;
-    QList<Insurance> insurances;
-    QList<Insurer> insurers;
-};
-
 struct PatientLookupSources {
     std::shared_ptr<EnumsRepository> enums;
     std::shared_ptr<CityRepository> cities;
@@ -35,6 +27,41 @@ struct PatientLookupSources {
     std::shared_ptr<InsurerRepository> insurers;
 };
 
-// One request after the other, in this order: the named enum lists, cities,
-// doctors, insurances, insurers; the first failure ends the load.
-QCoro::Task<Result<PatientLookups>> loadPatientLookups(PatientLookupSources from, QString enumNames);
+// The reference lists the patient register and the patient card load before
+// their records: some named enumerations, cities, doctors, insurances and
+// insurers. All empty until loaded.
+class PatientLookups {
+public:
+    enum class EmptyChoice {
+        // The lists as the backend sent them.
+        AsSent,
+        // Every enumeration starts with an empty entry; a lookup list that is
+        // not empty starts with an empty name unless it already does.
+        Leading,
+    };
+
+    PatientLookups(QStringList enumNames, EmptyChoice emptyChoice);
+
+    // One request after the other, in this order: the enumerations (one
+    // request for all the names), cities, doctors, insurances, insurers. Each
+    // list is replaced as soon as its reply is in, and the first failure ends
+    // the load: the lists before it are new, the later ones keep what they
+    // held. The owner keeps this object alive until the load has ended.
+    QCoro::Task<Result<Unit>> load(PatientLookupSources from);
+
+    // The list of one of the enumeration names; empty for any other name.
+    QList<Enum> enumList(const QString &name) const { return _enums.value(name); }
+    const QList<City> &cities() const { return _cities; }
+    const QList<Doctor> &doctors() const { return _doctors; }
+    const QList<Insurance> &insurances() const { return _insurances; }
+    const QList<Insurer> &insurers() const { return _insurers; }
+
+private:
+    QStringList _enumNames;
+    EmptyChoice _emptyChoice;
+    QHash<QString, QList<Enum>> _enums;
+    QList<City> _cities;
+    QList<Doctor> _doctors;
+    QList<Insurance> _insurances;
+    QList<Insurer> _insurers;
+};

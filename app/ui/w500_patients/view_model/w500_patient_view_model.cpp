@@ -29,24 +29,26 @@ QList<Enum> asItems(const QList<T> &records)
     return out;
 }
 
-// An AMKA answer that may replace the typed one: eleven digits, sent as plain
-// text or as a JSON text.
-std::optional<QString> elevenDigits(const QString &reply)
+// The AMKA check's answer as text: plain text, or a JSON text unwrapped.
+QString answerText(const QString &reply)
 {
-    QString t = reply.trimmed();
+    const QString t = reply.trimmed();
     if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"'))) {
         try {
             const Json parsed = json::parse(t.toUtf8());
             if (parsed.is_string())
-                t = json::qs(parsed.get<std::string>()).trimmed();
+                return json::qs(parsed.get<std::string>()).trimmed();
         } catch (...) {
-            return std::nullopt;
         }
     }
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
     return t;
+}
+
+// An AMKA answer that may replace the typed one: eleven digits.
+bool isElevenDigits(const QString &answer)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
+    return digits.match(answer).hasMatch();
 }
 
 // The text a card shows for a failed request.
@@ -67,7 +69,8 @@ W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityR
       storePatient(new Command0<Json>([this] { return _storePatient(); }, this)),
       _cityRepository(std::move(cityRepository)), _doctorRepository(std::move(doctorRepository)),
       _enumsRepository(std::move(enumsRepository)), _insuranceRepository(std::move(insuranceRepository)),
-      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository))
+      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository)),
+      _lookups(kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
 {
 }
 
@@ -136,32 +139,17 @@ Json W500PatientViewModel::_defaultFilter() const
     return map;
 }
 
-QList<Enum> W500PatientViewModel::enumList(const QString &name) const
-{
-    if (name == u"Attendance")
-        return _attendance;
-    if (name == u"Deleted")
-        return _deleted;
-    if (name == u"FamilyStatus")
-        return _familyStatus;
-    if (name == u"Gender")
-        return _gender;
-    if (name == u"YesNo")
-        return _yesNo;
-    return {};
-}
-
 QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
 {
     if (refDataKey == u"City")
-        return asItems(_cities);
+        return asItems(_lookups.cities());
     if (refDataKey == u"Doctor")
-        return asItems(_doctors);
+        return asItems(_lookups.doctors());
     if (refDataKey == u"Insurance")
-        return asItems(_insurances);
+        return asItems(_lookups.insurances());
     if (refDataKey == u"Insurer")
-        return asItems(_insurers);
-    return enumList(refDataKey);
+        return asItems(_lookups.insurers());
+    return _lookups.enumList(refDataKey);
 }
 
 std::optional<Enum> W500PatientViewModel::getItemForValue(const QString &refDataKey, const QString &text) const
@@ -217,21 +205,12 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
         _loaded = false;
         _loadError.reset();
 
+        // Lists that came in before a failure stay: a new card keeps its choices.
         PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
                                      _insurerRepository};
-        Result<PatientLookups> lookups = co_await loadPatientLookups(std::move(sources), kEnumNames);
+        Result<Unit> lookups = co_await _lookups.load(std::move(sources));
         if (lookups.isError())
             co_return fail(lookups.error());
-        const PatientLookups &l = lookups.value();
-        _attendance = l.enums.value(QStringLiteral("Attendance"));
-        _deleted = l.enums.value(QStringLiteral("Deleted"));
-        _familyStatus = l.enums.value(QStringLiteral("FamilyStatus"));
-        _gender = l.enums.value(QStringLiteral("Gender"));
-        _yesNo = l.enums.value(QStringLiteral("YesNo"));
-        _cities = l.cities;
-        _doctors = l.doctors;
-        _insurances = l.insurances;
-        _insurers = l.insurers;
 
         if (patientId) {
             Json request = _defaultFilter();
@@ -317,33 +296,46 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
 
 QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::optional<QString> fn, QString text)
 {
+    const FieldCheck check = co_await checkField(std::move(fn), std::move(text));
+    co_return check.replacement;
+}
+
+QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(std::optional<QString> fn, QString text)
+{
     if (!fn || text.isEmpty() || *fn != u"fnAMKA")
-        co_return text;
+        co_return FieldCheck{text, QString()};
     // A foreigner's AMKA is not checked.
     const Json *foreigner = json::find(record, "IsForeignerId");
     if (foreigner && ((foreigner->is_string() && foreigner->get<std::string>() == "1")
                       || (foreigner->is_number_integer() && foreigner->get<long long>() == 1)))
-        co_return std::nullopt;
+        co_return FieldCheck{};
 
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
     QPointer<W500PatientViewModel> self(this);
     ++_runningChecks;
-    std::optional<QString> answer;
+    FieldCheck check;
     try {
         AmkaFnRequest request{text, json::textFormOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
         Result<QString> reply = co_await _patientsRepository->callAmkaFn(request);
-        if (reply.isOk())
-            answer = elevenDigits(reply.value());
+        if (reply.isOk()) {
+            // Only an AMKA goes into the field; anything else is why the
+            // backend refused the typed one, and the typed one stays.
+            const QString answer = answerText(reply.value());
+            if (isElevenDigits(answer))
+                check.replacement = answer;
+            else
+                check.refusal = answer;
+        }
     } catch (...) {
-        answer.reset();
+        check = FieldCheck{};
     }
     if (!self)
-        co_return std::nullopt;
-    if (answer)
-        updateField(QStringLiteral("AMKA"), json::fromText(*answer));
+        co_return FieldCheck{};
+    if (check.replacement)
+        updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (--_runningChecks == 0)
         Q_EMIT checksFinished();
-    co_return answer;
+    co_return check;
 }
 
 #include "moc_w500_patient_view_model.cpp"

@@ -6,6 +6,7 @@
 #include "models/enums/enum.h"
 #include "models/insurance/insurance.h"
 #include "models/insurer/insurer.h"
+#include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -64,9 +65,18 @@ public:
     // {"Top": 1, "Filter": {"Patient": id}, "Options": {...}}
     Json _defaultFilter() const;
 
-    // The text that should replace a field's text after its check, or nothing.
-    // For "fnAMKA" only an 11-digit answer replaces the AMKA (and is stored
-    // in record at once, so that a save waiting for the check sends it).
+    // What a field's check answered: the text that should replace the
+    // field's text, or nothing; and the answer the field should show as its
+    // error when the backend refused the text (empty when it did not).
+    struct FieldCheck {
+        std::optional<QString> replacement;
+        QString refusal;
+    };
+    // Runs a field's check. For "fnAMKA" only an 11-digit answer replaces the
+    // AMKA (and is stored in record at once, so that a save waiting for the
+    // check sends it); any other answer is the refusal.
+    QCoro::Task<FieldCheck> checkField(std::optional<QString> fn, QString text);
+    // The replacement of checkField alone.
     QCoro::Task<std::optional<QString>> sanitizeField(std::optional<QString> fn, QString text);
     // Checks still running; a save waits for them.
     int runningChecks() const { return _runningChecks; }
@@ -83,10 +93,10 @@ public:
     // An empty new-patient form; reloads the reference data.
     void clear();
 
-    const QList<City> &cities() const { return _cities; }
-    const QList<Doctor> &doctors() const { return _doctors; }
-    const QList<Insurance> &insurances() const { return _insurances; }
-    const QList<Insurer> &insurers() const { return _insurers; }
+    const QList<City> &cities() const { return _lookups.cities(); }
+    const QList<Doctor> &doctors() const { return _lookups.doctors(); }
+    const QList<Insurance> &insurances() const { return _lookups.insurances(); }
+    const QList<Insurer> &insurers() const { return _lookups.insurers(); }
 
     // The card's 30 fields, in order.
     static DetailFieldList fields();
@@ -103,7 +113,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _loadPatient();
     QCoro::Task<Result<Json>> _storePatient();
-    QList<Enum> enumList(const QString &name) const;
 
     std::shared_ptr<CityRepository> _cityRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;
@@ -112,15 +121,7 @@ private:
     std::shared_ptr<InsurerRepository> _insurerRepository;
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
-    QList<City> _cities;
-    QList<Doctor> _doctors;
-    QList<Insurance> _insurances;
-    QList<Insurer> _insurers;
-    QList<Enum> _attendance;
-    QList<Enum> _deleted;
-    QList<Enum> _familyStatus;
-    QList<Enum> _gender;
-    QList<Enum> _yesNo;
+    PatientLookups _lookups;
 
     bool _loaded = false;
     std::optional<Error> _loadError;

@@ -11,22 +11,6 @@
 
 namespace {
 
-// Every enumeration offers "no choice" first, even when the backend sent none.
-QList<Enum> withEmptyEntry(QList<Enum> items)
-{
-    items.prepend(Enum(QString(QLatin1String("")), Json("")));
-    return items;
-}
-
-// A lookup list gets an empty first entry unless it is empty or already has one.
-template <typename T>
-QList<T> withEmptyName(QList<T> items)
-{
-    if (!items.isEmpty() && items.first().name != QString(QLatin1String("")))
-        items.prepend(T(std::nullopt, QString(QLatin1String(""))));
-    return items;
-}
-
 template <typename T>
 QStringList namesOf(const QList<T> &items)
 {
@@ -75,26 +59,12 @@ W500PatientsViewModel::W500PatientsViewModel(std::shared_ptr<CityRepository> cit
       actionState(new ActionStateNotifier(ActionState::idle, this)), _cityRepository(std::move(cityRepository)),
       _doctorRepository(std::move(doctorRepository)), _enumsRepository(std::move(enumsRepository)),
       _insuranceRepository(std::move(insuranceRepository)), _insurerRepository(std::move(insurerRepository)),
-      _patientsRepository(std::move(patientsRepository))
+      _patientsRepository(std::move(patientsRepository)),
+      _lookups(kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::Leading)
 {
 }
 
 W500PatientsViewModel::~W500PatientsViewModel() = default;
-
-QList<Enum> W500PatientsViewModel::enumList(const QString &name) const
-{
-    if (name == u"Attendance")
-        return _attendance;
-    if (name == u"Deleted")
-        return _deleted;
-    if (name == u"IncludeDeleted")
-        return _includeDeleted;
-    if (name == u"FamilyStatus")
-        return _familyStatus;
-    if (name == u"Gender")
-        return _gender;
-    return {};
-}
 
 Json W500PatientsViewModel::getDefaultFilter()
 {
@@ -126,13 +96,13 @@ Json W500PatientsViewModel::codeFor(const QString &refDataKey, const QString &te
     }
     std::optional<QString> key;
     if (refDataKey == u"City")
-        key = keyForName(_cities, text);
+        key = keyForName(_lookups.cities(), text);
     else if (refDataKey == u"Doctor")
-        key = keyForName(_doctors, text);
+        key = keyForName(_lookups.doctors(), text);
     else if (refDataKey == u"Insurance")
-        key = keyForName(_insurances, text);
+        key = keyForName(_lookups.insurances(), text);
     else if (refDataKey == u"Insurer")
-        key = keyForName(_insurers, text);
+        key = keyForName(_lookups.insurers(), text);
     return json::fromText(key.value_or(text));
 }
 
@@ -170,13 +140,13 @@ QStringList W500PatientsViewModel::getRefDataItems(const QString &refDataKey)
         return out;
     }
     if (refDataKey == u"City")
-        return namesOf(_cities);
+        return namesOf(_lookups.cities());
     if (refDataKey == u"Doctor")
-        return namesOf(_doctors);
+        return namesOf(_lookups.doctors());
     if (refDataKey == u"Insurance")
-        return namesOf(_insurances);
+        return namesOf(_lookups.insurances());
     if (refDataKey == u"Insurer")
-        return namesOf(_insurers);
+        return namesOf(_lookups.insurers());
     return {};
 }
 
@@ -191,13 +161,13 @@ QString W500PatientsViewModel::getRefDataDescription(const QString &refDataKey, 
         return QString();
     }
     if (refDataKey == u"City")
-        return nameForKey(_cities, code);
+        return nameForKey(_lookups.cities(), code);
     if (refDataKey == u"Doctor")
-        return nameForKey(_doctors, code);
+        return nameForKey(_lookups.doctors(), code);
     if (refDataKey == u"Insurance")
-        return nameForKey(_insurances, code);
+        return nameForKey(_lookups.insurances(), code);
     if (refDataKey == u"Insurer")
-        return nameForKey(_insurers, code);
+        return nameForKey(_lookups.insurers(), code);
     return code;
 }
 
@@ -216,21 +186,13 @@ QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
         setListRecordsState(ListRecordsState::loading);
         setRefDataState(RefDataState::loading);
 
+        // Each list is replaced as its reply comes in; a failure leaves the
+        // ones after it as they were.
         PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
                                      _insurerRepository};
-        Result<PatientLookups> lookups = co_await loadPatientLookups(std::move(sources), kEnumNames);
+        Result<Unit> lookups = co_await _lookups.load(std::move(sources));
         if (lookups.isError())
             co_return fail(lookups.error());
-        const PatientLookups &l = lookups.value();
-        _attendance = withEmptyEntry(l.enums.value(QStringLiteral("Attendance")));
-        _deleted = withEmptyEntry(l.enums.value(QStringLiteral("Deleted")));
-        _includeDeleted = withEmptyEntry(l.enums.value(QStringLiteral("IncludeDeleted")));
-        _familyStatus = withEmptyEntry(l.enums.value(QStringLiteral("FamilyStatus")));
-        _gender = withEmptyEntry(l.enums.value(QStringLiteral("Gender")));
-        _cities = withEmptyName(l.cities);
-        _doctors = withEmptyName(l.doctors);
-        _insurances = withEmptyName(l.insurances);
-        _insurers = withEmptyName(l.insurers);
         setLastError(std::nullopt);
         setRefDataState(RefDataState::idle);
 

@@ -6,6 +6,7 @@
 #include "models/insurance/insurance.h"
 #include "models/insurer/insurer.h"
 #include "models/patient/patient_list.h"
+#include "ui/w500_patients/view_model/patient_lookups.h"
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/view_model/list_view_model.h"
 #include "utils/command.h"
@@ -47,12 +48,12 @@ public:
     // The rows of the current page as the backend sent them.
     const QList<Json> &rows() const { return _rows; }
 
-    const QList<City> &cities() const { return _cities; }
-    const QList<Doctor> &doctors() const { return _doctors; }
-    const QList<Insurance> &insurances() const { return _insurances; }
-    const QList<Insurer> &insurers() const { return _insurers; }
+    const QList<City> &cities() const { return _lookups.cities(); }
+    const QList<Doctor> &doctors() const { return _lookups.doctors(); }
+    const QList<Insurance> &insurances() const { return _lookups.insurances(); }
+    const QList<Insurer> &insurers() const { return _lookups.insurers(); }
     // Attendance, Deleted, IncludeDeleted, FamilyStatus or Gender.
-    QList<Enum> enumList(const QString &name) const;
+    QList<Enum> enumList(const QString &name) const { return _lookups.enumList(name); }
 
     // The patient whose card was opened last from the grid; the grid selects
     // that row again after the next load, then forgets it.
@@ -84,14 +85,6 @@ private:
     std::shared_ptr<InsurerRepository> _insurerRepository;
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
-    QList<City> _cities;
-    QList<Doctor> _doctors;
-    QList<Insurance> _insurances;
-    QList<Insurer> _insurers;
-    QList<Enum> _attendance;
-    QList<Enum> _deleted;
-    QList<Enum> _includeDeleted;
-    QList<Enum> _familyStatus;
-    QList<Enum> _gender;
+    PatientLookups _lookups;
     QList<Json> _rows;
 };

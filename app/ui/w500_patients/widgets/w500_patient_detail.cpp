@@ -116,12 +116,16 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
             });
             if (f->fn) {
                 const std::optional<QString> fn = f->fn;
-                text->setSanitizer([weak, fn](QString value) -> QCoro::Task<std::optional<QString>> {
+                const QPointer<OVTextFormField> field(text);
+                text->setSanitizer([weak, fn, field](QString value) -> QCoro::Task<std::optional<QString>> {
                     const auto vm = weak.lock();
                     if (!vm)
                         co_return std::nullopt;
-                    std::optional<QString> answer = co_await vm->sanitizeField(fn, value);
-                    co_return answer;
+                    const W500PatientViewModel::FieldCheck check = co_await vm->checkField(fn, value);
+                    // A refused text stays in the field, with the backend's answer under it.
+                    if (field)
+                        field->setCheckMessage(check.refusal);
+                    co_return check.replacement;
                 });
             }
             w = text;
@@ -132,6 +136,10 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
     }
     grid->setRowStretch((int(_fields.size()) + kColumns - 1) / kColumns, 1);
     _scroll->setWidget(_form);
+    // The form lies on the page's card: neither it nor the scroll area paints
+    // the window colour over the card's.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _form->setAutoFillBackground(false);
     col->addWidget(_scroll, 1);
 
     outer->addWidget(new OVScaffold(kTitle, body));
@@ -141,6 +149,7 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
     connect(_toolbar, &w500::detail::Toolbar::updateRequested, this, &W500PatientDetail::update);
 
     connect(_vm.get(), &W500PatientViewModel::changed, this, &W500PatientDetail::refreshFields);
+    connect(_vm->loadPatient, &CommandBase::changed, this, &W500PatientDetail::clearValidationOnReload);
     for (CommandBase *command : {static_cast<CommandBase *>(_vm->loadPatient), static_cast<CommandBase *>(_vm->storePatient)})
         connect(command, &CommandBase::changed, this, [this] {
             refreshState();
@@ -217,10 +226,23 @@ void W500PatientDetail::refreshState()
                                  kLoadFailedText + QLatin1Char('\n') + why, QStringLiteral("Δοκιμάστε ξανά"),
                                  [this] { update(); }, _messages);
         _messages->layout()->addWidget(_loadFailure);
+        // A layout shows a new child of a shown page only on a later turn of
+        // the event loop; the note belongs to this one.
+        _loadFailure->show();
     } else if (!failed && _loadFailure) {
         _loadFailure->hide();
         _loadFailure->deleteLater();
     }
+}
+
+void W500PatientDetail::clearValidationOnReload()
+{
+    // A reload brings the record's values anew: what validation (or a check)
+    // said about the old ones no longer holds.
+    const bool loading = _vm->loadPatient->running();
+    if (loading && !_loading)
+        OVForm::clearValidation(_form);
+    _loading = loading;
 }
 
 void W500PatientDetail::showBanner()

@@ -58,6 +58,7 @@ public:
 private:
     void refreshFields();
     void refreshState();
+    void clearValidationOnReload();
     void showBanner();
     void hideBanner();
 
@@ -72,6 +73,7 @@ private:
     QPointer<QFrame> _banner;
     QPointer<QFrame> _loadFailure;
     QPointer<OVBusyOpacity> _veil;
+    bool _loading = false;
 };
 
 // Opens a card the way every caller does: a new view model with the registry's

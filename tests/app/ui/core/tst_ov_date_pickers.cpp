@@ -5,6 +5,8 @@
 
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -210,6 +212,54 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(task));
         QCOMPARE(c.text(), QStringLiteral("x"));
         QVERIFY(!tw->window->findChild<OVTimeDialog *>());
+    }
+
+    // Typing a year in the calendar's year field and pressing Return (or
+    // Enter) moves the calendar to that year; the picker stays open until a
+    // day is chosen.
+    void yearTypedWithReturnKeepsThePickerOpen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+    }
+    void yearTypedWithReturnKeepsThePickerOpen()
+    {
+        QFETCH(int, key);
+        auto *p = place(new ui::OVDatePicker(QStringLiteral("Ημ.γέννησης"), QString(), true));
+        QStringList changes;
+        connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
+        const QDate today = QDate::currentDate();
+        const int year = today.year() - 10;
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        auto *yearButton = d->calendar()->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+        QVERIFY(yearButton);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        QSpinBox *field = d->yearField();
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::number(year));
+        QTest::keyClick(field, Qt::Key(key));
+        QCoreApplication::processEvents();
+
+        QVERIFY(d->isVisible());
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(d->calendar()->yearShown(), year);
+        QVERIFY(!field->isVisible()); // the year is applied, the field closed
+        saveForGallery(d, QStringLiteral("date_picker_year_typed"));
+
+        // The user then picks a day of that year.
+        const QDate day(year, 3, 14);
+        d->calendar()->setSelectedDate(day);
+        auto *view = d->calendar()->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(changes, QStringList{day.toString(QStringLiteral("dd/MM/yyyy"))});
     }
 
     void uiDatePicker_data()

@@ -132,6 +132,41 @@ private Q_SLOTS:
         QCOMPARE(tw.nav->current(), home);
     }
 
+    // What the user sees: the bar and the page around the card in one light
+    // grey, the card in its own colour, or in the one the page asks for.
+    void scaffoldColours_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QColor>("asked"); // invalid: no card colour given
+        QTest::addColumn<QColor>("card");
+        QTest::newRow("title only") << QString() << QColor() << QColor::fromRgba(0xFFF6F3F2);
+        QTest::newRow("with a code") << QStringLiteral("N905") << QColor() << QColor::fromRgba(0xFFF6F3F2);
+        QTest::newRow("card colour given") << QString() << QColor(0xE3, 0xF2, 0xFD) << QColor(0xE3, 0xF2, 0xFD);
+    }
+    void scaffoldColours()
+    {
+        QFETCH(QString, code);
+        QFETCH(QColor, asked);
+        QFETCH(QColor, card);
+        TestWindow tw(QSize(800, 600));
+        OVScaffold::Parts parts;
+        parts.code = code;
+        if (asked.isValid())
+            parts.cardColor = asked;
+        auto *page = new OVScaffold(QStringLiteral("Επικοινωνία με ιατρό"), new QWidget, parts);
+        tw.nav->push(page);
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        const QImage shot = page->grab().toImage();
+        const QRgb bar = 0xFFEAE8E9;
+        // Right end of the bar (no actions there) and the page's edge beside the card.
+        QCOMPARE(shot.pixel(page->width() - 8, 30), bar);
+        QCOMPARE(shot.pixel(1, page->height() / 2), bar);
+        const QRect inCard(page->card()->mapTo(page, QPoint(0, 0)), page->card()->size());
+        QCOMPARE(shot.pixel(inCard.center()), card.rgba());
+        saveForGallery(page, QStringLiteral("scaffold_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
     void contactButtons_data()
     {
         QTest::addColumn<QString>("kind");

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -69,8 +70,12 @@ private Q_SLOTS:
     void requiredFieldsBlockTheSave();
     void failedLoadSaysSoAndBlocksSaving_data();
     void failedLoadSaysSoAndBlocksSaving();
+    void referenceFailureKeepsTheListsBeforeIt_data();
+    void referenceFailureKeepsTheListsBeforeIt();
     void amkaHook_data();
     void amkaHook();
+    void reloadClearsValidationTexts_data();
+    void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
     void newFormForgetsThePatient();
     void closingTheCardWhileItLoads();
@@ -306,6 +311,64 @@ void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
     QVERIFY(page->toolbar()->saveButton()->isEnabled());
 }
 
+void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<int>("before"); // reference lists loaded before the failing one
+    const QList<QByteArray> paths = W500Backend::lookupPaths(W500Backend::kCardEnumsPath);
+    QTest::newRow("enumerations") << paths[0] << 0;
+    QTest::newRow("cities") << paths[1] << 1;
+    QTest::newRow("doctors") << paths[2] << 2;
+    QTest::newRow("insurances") << paths[3] << 3;
+    QTest::newRow("insurers") << paths[4] << 4;
+}
+
+void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(int, before);
+    // The select of each reference list, in load order, and how many choices
+    // the first answers give it.
+    const QStringList selects{"GenderId", "CityId", "FamilyDoctorId", "PrimaryInsuranceId", "InsurerId"};
+    const QList<int> firstCounts{2, 3, 3, 2, 1};
+
+    // A new card whose load fails part way offers the lists that came in.
+    W500Backend b;
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    waitIdle(*vm);
+    QVERIFY(vm->loadPatient->result()->isError());
+    for (int i = 0; i < selects.size(); ++i) {
+        auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
+        QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
+    }
+
+    // A card that loaded in full, reloaded with new answers that fail at the
+    // same list: the lists before it are new, the later ones keep theirs.
+    b.answerLookups();
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    auto loaded = makeCard(b, 1009);
+    await(loaded->loadPatient->execute());
+    QVERIFY(loaded->isLoaded());
+    auto *card = new W500PatientDetail(loaded);
+    win.nav->push(card);
+    b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
+    QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
+    waitIdle(*loaded);
+    QVERIFY(loaded->loadPatient->result()->isError());
+    const QList<bool> renewed = W500Backend::renewedLists(*loaded, loaded->getItems("Gender"));
+    for (int i = 0; i < selects.size(); ++i) {
+        QVERIFY2(renewed[i] == (i < before), qPrintable(selects[i]));
+        auto *select = qobject_cast<ui::OVSelect *>(card->fieldWidget(selects[i]));
+        QCOMPARE(select->dropdown()->entries().size(), i < before ? 1 : firstCounts[i]);
+    }
+}
+
 void TestW500PatientCard::amkaHook_data()
 {
     QTest::addColumn<QString>("typed");
@@ -314,14 +377,20 @@ void TestW500PatientCard::amkaHook_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("error"); // the field's error text afterwards
 
-    QTest::newRow("answer replaces") << "1402160012" << "0" << 200 << QByteArray("14021600123") << true << "14021600123";
-    QTest::newRow("answer as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"01402160012\"") << true << "01402160012";
-    QTest::newRow("answer not 11 digits") << "1402160012" << "0" << 200 << QByteArray("Μη έγκυρο ΑΜΚΑ") << true << "1402160012";
-    QTest::newRow("empty answer") << "1402160012" << "0" << 200 << QByteArray("") << true << "1402160012";
-    QTest::newRow("failed check") << "1402160012" << "0" << 500 << QByteArray("") << true << "1402160012";
-    QTest::newRow("foreigner is not checked") << "1402160012" << "1" << 200 << QByteArray("14021600123") << false << "1402160012";
-    QTest::newRow("empty is not checked") << "" << "0" << 200 << QByteArray("14021600123") << false << "";
+    QTest::newRow("answer replaces") << "1402160012" << "0" << 200 << QByteArray("14021600123") << true << "14021600123" << "";
+    QTest::newRow("answer as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"01402160012\"") << true << "01402160012" << "";
+    QTest::newRow("answer not 11 digits") << "1402160012" << "0" << 200 << QByteArray("Μη έγκυρο ΑΜΚΑ") << true << "1402160012"
+                                          << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("refusal as a JSON text") << "1402160012" << "0" << 200 << QByteArray("\"Μη έγκυρο ΑΜΚΑ\"") << true
+                                            << "1402160012" << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("twelve digits") << "140216001234" << "0" << 200 << QByteArray("140216001234") << true << "140216001234"
+                                   << "140216001234";
+    QTest::newRow("empty answer") << "1402160012" << "0" << 200 << QByteArray("") << true << "1402160012" << "";
+    QTest::newRow("failed check") << "1402160012" << "0" << 500 << QByteArray("") << true << "1402160012" << "";
+    QTest::newRow("foreigner is not checked") << "1402160012" << "1" << 200 << QByteArray("14021600123") << false << "1402160012" << "";
+    QTest::newRow("empty is not checked") << "" << "0" << 200 << QByteArray("14021600123") << false << "" << "";
 }
 
 void TestW500PatientCard::amkaHook()
@@ -332,6 +401,7 @@ void TestW500PatientCard::amkaHook()
     QFETCH(QByteArray, reply);
     QFETCH(bool, asked);
     QFETCH(QString, after);
+    QFETCH(QString, error);
 
     W500Backend b;
     Json row = patientRow();
@@ -364,6 +434,76 @@ void TestW500PatientCard::amkaHook()
     }
     QCOMPARE(amka->text(), after);
     QCOMPARE(vm->record["AMKA"].get<std::string>(), after.toStdString());
+    // A refusal stands under the field, in the error colour, without blocking a save.
+    QCOMPARE(amka->errorText(), error);
+    QVERIFY(amka->validationError().isEmpty());
+    if (!error.isEmpty()) {
+        auto *message = amka->findChild<QLabel *>(QStringLiteral("ovMessage"));
+        QVERIFY(message->isVisible());
+        QCOMPARE(message->text(), error);
+        saveForGallery(win.window.get(), QStringLiteral("w500_card_amka_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        // Typing again takes the refusal away until the next check.
+        QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(amka->errorText(), QString());
+    }
+}
+
+void TestW500PatientCard::reloadClearsValidationTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text"); // shown under the field before the reload
+
+    QTest::newRow("required text emptied") << "PatientName" << "Υποχρεωτικό πεδίο";
+    QTest::newRow("required choice cleared") << "CityId" << "Υποχρεωτικό πεδίο";
+    QTest::newRow("refused AMKA") << "AMKA" << "Μη έγκυρο ΑΜΚΑ";
+}
+
+void TestW500PatientCard::reloadClearsValidationTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8"));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    TestWindow win(QSize(1280, 900));
+    auto *page = new W500PatientDetail(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    waitIdle(*vm);
+    auto *field = qobject_cast<OVFieldFrame *>(page->fieldWidget(key));
+    QVERIFY(field);
+
+    // The user empties the field and saves, or has the AMKA refused.
+    if (auto *select = qobject_cast<ui::OVSelect *>(field)) {
+        QTRY_VERIFY(select->selectedItem());
+        QTest::mouseClick(select->dropdown()->clearButton(), Qt::LeftButton);
+        page->save();
+    } else if (key == u"AMKA") {
+        auto *amka = qobject_cast<OVTextFormField *>(field);
+        typeText(amka->lineEdit(), "1");
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(amka->lineEdit(), &leave);
+        QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking(), 10000);
+    } else {
+        auto *edit = qobject_cast<OVTextFormField *>(field);
+        QTRY_VERIFY(!edit->text().isEmpty());
+        edit->lineEdit()->selectAll();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
+        page->save();
+    }
+    QCOMPARE(field->errorText(), text);
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
+
+    // "Update" brings the stored values back, and nothing stale stays under them.
+    QTest::mouseClick(page->toolbar()->updateButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/detail").size(), size_t(2), 10000);
+    waitIdle(*vm);
+    QTRY_VERIFY(!page->veil());
+    QCOMPARE(field->errorText(), QString());
+    QVERIFY(field->findChild<QLabel *>(QStringLiteral("ovMessage"))->text() != text);
 }
 
 void TestW500PatientCard::saveWaitsForARunningCheck()

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void accountSyncOutcome();
     void pageShowsUpgradeNoticeOn412();
     void stripRoundTripsAppliedFilters();
+    void typedDatesInTheStrip_data();
+    void typedDatesInTheStrip();
     void doubleClickOpensTheCardAndReselectsOnReturn();
 };
 
@@ -173,29 +175,34 @@ void TestW500Patients::referenceFailureStopsTheLoad_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("message");
-    QTest::newRow("enumerations") << W500Backend::kListEnumsPath << "Enums API response: 500";
-    QTest::newRow("cities") << QByteArray("/city/for_dropdown") << "";
-    QTest::newRow("doctors") << QByteArray("/doctor/for_dropdown") << "";
-    QTest::newRow("insurances") << QByteArray("/insurance/for_dropdown") << "";
-    QTest::newRow("insurers") << QByteArray("/insurer/for_dropdown") << "";
-    QTest::newRow("the page") << QByteArray("/patients/list") << "Patients API response: 500";
+    QTest::addColumn<int>("renewed"); // reference lists replaced before the failure, in load order
+    QTest::newRow("enumerations") << W500Backend::kListEnumsPath << "Enums API response: 503" << 0;
+    QTest::newRow("cities") << QByteArray("/city/for_dropdown") << "" << 1;
+    QTest::newRow("doctors") << QByteArray("/doctor/for_dropdown") << "" << 2;
+    QTest::newRow("insurances") << QByteArray("/insurance/for_dropdown") << "" << 3;
+    QTest::newRow("insurers") << QByteArray("/insurer/for_dropdown") << "" << 4;
+    QTest::newRow("the page") << QByteArray("/patients/list") << "Patients API response: 503" << 5;
 }
 
 void TestW500Patients::referenceFailureStopsTheLoad()
 {
     QFETCH(QByteArray, path);
     QFETCH(QString, message);
+    QFETCH(int, renewed);
     W500Backend b;
     auto vm = makeViewModel(b);
     QVERIFY(load(*vm).isOk());
     const QList<Json> rowsBefore = vm->rows();
     const PageStats statsBefore = vm->pageStats();
 
-    b.server.on(path == "/patients/list" ? "POST" : "GET", path, FixtureServer::Reply::withStatus(500));
+    // Every list answers anew, until the failing one.
+    b.answerLookupsAnew(W500Backend::kListEnumsPath, path);
+    if (path == "/patients/list")
+        b.server.on("POST", path, FixtureServer::Reply::withStatus(503));
     b.server.clear();
     const Result<PatientList> r = load(*vm);
     QVERIFY(r.isError());
-    QCOMPARE(r.error().status(), std::optional<int>(500));
+    QCOMPARE(r.error().status(), std::optional<int>(503));
     if (!message.isEmpty())
         QCOMPARE(r.error().toString(), message);
     QCOMPARE(vm->listRecordsState(), ListRecordsState::error);
@@ -211,6 +218,12 @@ void TestW500Patients::referenceFailureStopsTheLoad()
     // The last good rows and totals stay.
     QCOMPARE(vm->rows().size(), rowsBefore.size());
     QCOMPARE(vm->pageStats().totalRecords, statsBefore.totalRecords);
+    // The lists before the failure are already the new ones; the later ones keep theirs.
+    const QList<bool> lists = W500Backend::renewedLists(*vm, vm->enumList("Gender"));
+    for (int i = 0; i < lists.size(); ++i)
+        QVERIFY2(lists[i] == (i < renewed), qPrintable(QStringLiteral("list %1").arg(i)));
+    if (renewed < lists.size())
+        QCOMPARE(vm->getRefDataItems("Insurer"), (QStringList{"", "ΕΟΠΥΥ"}));
 }
 
 void TestW500Patients::emptyEntries()
@@ -377,6 +390,61 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
     QCOMPARE(b.requestsTo("/patients/list").size(), size_t(1));
     QVERIFY(bodyJson(b.requestsTo("/patients/list")[0])["Filter"].empty());
     QTRY_COMPARE(strip->cellText(2), QString());
+}
+
+void TestW500Patients::typedDatesInTheStrip_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent"); // JSON of "DOBFrom" in the list request
+    QTest::addColumn<bool>("marked");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("a day") << "14/02/2016" << R"("14/02/2016")" << false;
+    QTest::newRow("today") << today.toString("dd/MM/yyyy") << QString("\"%1\"").arg(today.toString("dd/MM/yyyy")) << false;
+    QTest::newRow("31 February") << "31/02/2020" << "null" << true;
+    QTest::newRow("letters") << "abc" << "null" << true;
+    QTest::newRow("short parts") << "1/2/2020" << "null" << true;
+    QTest::newRow("unfinished") << "14/02/20" << "null" << true;
+    QTest::newRow("after the last date") << today.addDays(1).toString("dd/MM/yyyy") << "null" << true;
+}
+
+void TestW500Patients::typedDatesInTheStrip()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    QFETCH(bool, marked);
+    W500Backend b;
+    auto vm = makeViewModel(b);
+    TestWindow win(QSize(1400, 900));
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    win.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    QVERIFY(load(*vm).isOk());
+    OVListScreenFilters *strip = page->list()->filters();
+    QTRY_COMPARE(strip->grid()->rowCount(), 1);
+    QCOMPARE(strip->filters()[4]->key, QString("DOBFrom"));
+    auto *cell = qobject_cast<OVFilterDateCell *>(strip->cellEditor(4));
+    QVERIFY(cell);
+
+    typeText(cell->lineEdit(), typed);
+    QCOMPARE(cell->isMarked(), marked);
+    QCOMPARE(cell->text(), typed); // what the user typed stays in view
+    if (marked)
+        saveForGallery(win.window.get(), QStringLiteral("w500_list_date_marked"));
+    b.server.clear();
+    QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+    const auto lists = b.requestsTo("/patients/list");
+    QCOMPARE(lists.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(bodyJson(lists[0])["Filter"]["DOBFrom"].dump()), sent);
+
+    // Typed again as a day, the cell is taken.
+    QTRY_COMPARE(strip->grid()->rowCount(), 1);
+    cell = qobject_cast<OVFilterDateCell *>(strip->cellEditor(4));
+    cell->lineEdit()->selectAll();
+    typeText(cell->lineEdit(), "01/03/2015");
+    QVERIFY(!cell->isMarked());
+    QCOMPARE(strip->filters()[4]->value, std::optional<QString>("01/03/2015"));
 }
 
 void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()

@@ -30,6 +30,13 @@ struct W500Backend {
     {
         Config::overrideHost(server.baseUrl());
         signInAs(QStringLiteral("dpapadopoulos"));
+        answerLookups();
+        setPage(50, 3, 120);
+    }
+
+    // The first answer of every reference list.
+    void answerLookups()
+    {
         const QByteArray enumsBody = R"({
             "Attendance": [{"description": "Αυτοπροσώπως", "value": "1"}, {"description": "Παραπομπή", "value": "2"}],
             "IncludeDeleted": [{"description": "ΝΑΙ", "value": "Y"}, {"description": "ΟΧΙ", "value": "N"}],
@@ -47,7 +54,49 @@ struct W500Backend {
         server.on("GET", "/insurance/for_dropdown",
                   FixtureServer::Reply::json(R"([{"pk":"3","name":"Interamerican"},{"pk":"5","name":"Ethniki"}])"));
         server.on("GET", "/insurer/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"101","name":"ΕΟΠΥΥ"}])"));
-        setPage(50, 3, 120);
+    }
+
+    // The reference lists in the order they are loaded, named by their path
+    // (enumsPath is the register's or the card's).
+    static QList<QByteArray> lookupPaths(const QByteArray &enumsPath)
+    {
+        return {enumsPath, "/city/for_dropdown", "/doctor/for_dropdown", "/insurance/for_dropdown", "/insurer/for_dropdown"};
+    }
+
+    // A second answer for every reference list, each with names the first one
+    // lacks, except that the list at failingPath answers 503.
+    void answerLookupsAnew(const QByteArray &enumsPath, const QByteArray &failingPath)
+    {
+        const QList<QByteArray> bodies{
+            R"({"Gender": [{"description": "Ακαθόριστο", "value": "9"}]})",
+            R"([{"pk":"55","name":"Πάτρα"}])",
+            R"([{"pk":"11","name":"Δρ. Αντωνίου Μαρία"}])",
+            R"([{"pk":"8","name":"Generali"}])",
+            R"([{"pk":"102","name":"ΟΠΑΔ"}])",
+        };
+        const QList<QByteArray> paths = lookupPaths(enumsPath);
+        for (int i = 0; i < paths.size(); ++i)
+            server.on("GET", paths[i],
+                      paths[i] == failingPath ? FixtureServer::Reply::json("[]", 503) : FixtureServer::Reply::json(bodies[i]));
+    }
+
+    // Which reference lists hold the second answer, in load order.
+    template <typename Named>
+    static bool holdsName(const QList<Named> &items, const char *name)
+    {
+        for (const Named &i : items)
+            if (i.name == QString::fromUtf8(name))
+                return true;
+        return false;
+    }
+    template <typename ViewModel>
+    static QList<bool> renewedLists(const ViewModel &vm, const QList<Enum> &gender)
+    {
+        bool genderRenewed = false;
+        for (const Enum &e : gender)
+            genderRenewed = genderRenewed || e.description == QStringLiteral("Ακαθόριστο");
+        return {genderRenewed, holdsName(vm.cities(), "Πάτρα"), holdsName(vm.doctors(), "Δρ. Αντωνίου Μαρία"),
+                holdsName(vm.insurances(), "Generali"), holdsName(vm.insurers(), "ΟΠΑΔ")};
     }
 
     // A page of count rows whose ids count down from first+count-1.

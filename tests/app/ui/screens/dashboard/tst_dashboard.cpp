@@ -305,6 +305,9 @@ void TestDashboard::stripShowsDateAndVersion()
     TestWindow w(QSize(1280, 720));
     auto *dash = new Dashboard([] {});
     w.nav->push(dash);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    saveForGallery(w.window.get(), QStringLiteral("dashboard"));
     QCOMPARE(dash->versionLabel()->text(), Config::version());
     QCOMPARE(dash->dateLabel()->text(), Dashboard::stripDate(QDate::currentDate()));
     // Greek day and month names, two-digit day.

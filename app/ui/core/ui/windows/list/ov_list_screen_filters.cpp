@@ -31,7 +31,7 @@ OVFilterDateCell::OVFilterDateCell(std::shared_ptr<DateFilter> filter, QWidget *
     row->setContentsMargins(4, 0, 0, 0);
     row->setSpacing(0);
     _edit->setFrame(false);
-    _edit->setPlaceholderText(_filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy"));
+    _edit->setPlaceholderText(format());
     _edit->setMaxLength(10);
     row->addWidget(_edit, 1);
     _button->setAutoRaise(true);
@@ -39,20 +39,62 @@ OVFilterDateCell::OVFilterDateCell(std::shared_ptr<DateFilter> filter, QWidget *
     _button->setToolTip(QStringLiteral("Ημερολόγιο"));
     _button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(_button);
-    connect(_edit, &QLineEdit::textEdited, this, &OVFilterDateCell::edited);
+    connect(_edit, &QLineEdit::textEdited, this, &OVFilterDateCell::onTyped);
     connect(_button, &QToolButton::clicked, this, [this] { pick(); });
 }
 
+QString OVFilterDateCell::format() const { return _filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy"); }
+
+QDate OVFilterDateCell::lastDate() const { return _filter ? _filter->lastDate.date() : QDate::currentDate(); }
+
 QString OVFilterDateCell::text() const { return _edit->text(); }
 
-void OVFilterDateCell::setText(const QString &text) { _edit->setText(text); }
+void OVFilterDateCell::setText(const QString &text)
+{
+    _edit->setText(text);
+    setMarked(false);
+}
+
+bool OVFilterDateCell::accepts(const QString &text) const
+{
+    // Written back in the pattern, the day must give the very same text:
+    // "31/02/2020", "1/2/2020" and "abc" are refused.
+    const QDate day = QDate::fromString(text, format());
+    return day.isValid() && day.toString(format()) == text && day <= lastDate();
+}
+
+void OVFilterDateCell::onTyped(const QString &text)
+{
+    const bool taken = text.isEmpty() || accepts(text);
+    setMarked(!taken);
+    Q_EMIT edited(taken ? text : QString());
+}
+
+void OVFilterDateCell::setMarked(bool marked)
+{
+    if (_marked == marked)
+        return;
+    _marked = marked;
+    // Red text on a light red ground over a red line, as a field in error.
+    const QColor red = OVColors::error();
+    _edit->setStyleSheet(marked ? QStringLiteral("QLineEdit { color: %1; background: rgba(%2, %3, %4, 24); border: none;"
+                                                 " border-bottom: 2px solid %1; }")
+                                      .arg(red.name())
+                                      .arg(red.red())
+                                      .arg(red.green())
+                                      .arg(red.blue())
+                                : QString());
+    setToolTip(marked ? QStringLiteral("Η ημερομηνία γράφεται %1 και δεν είναι μεταγενέστερη της %2.")
+                            .arg(format(), lastDate().toString(format()))
+                      : QString());
+}
 
 QCoro::Task<> OVFilterDateCell::pick()
 {
     QPointer<OVFilterDateCell> self(this);
-    const QString format = _filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy");
-    const QDate last = _filter ? _filter->lastDate.date() : QDate::currentDate();
-    QDate initial = QDate::fromString(_edit->text(), format);
+    const QString pattern = format();
+    const QDate last = lastDate();
+    QDate initial = QDate::fromString(_edit->text(), pattern);
     if (!initial.isValid())
         initial = _filter ? _filter->defaultValue.date() : last;
     if (initial > last)
@@ -60,8 +102,8 @@ QCoro::Task<> OVFilterDateCell::pick()
     const std::optional<QDate> picked = co_await OVPickers::pickDate(this, initial, QDate(1900, 1, 1), last);
     if (!self || !picked)
         co_return;
-    const QString text = picked->toString(format);
-    _edit->setText(text);
+    const QString text = picked->toString(pattern);
+    setText(text);
     Q_EMIT edited(text);
 }
 

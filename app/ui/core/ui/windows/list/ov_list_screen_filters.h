@@ -15,7 +15,8 @@ class QTableWidget;
 class QToolButton;
 
 // The date cell of the filter strip: typed as "dd/MM/yyyy" or picked from a
-// calendar that offers no day after the filter's last date.
+// calendar that offers no day after the filter's last date. A typed text that
+// is not such a day marks the cell and reports nothing, so it is never sent.
 class OVFilterDateCell : public QWidget {
     Q_OBJECT
 public:
@@ -26,14 +27,25 @@ public:
     void setText(const QString &text);
     // Opens the calendar; the chosen day is written as the cell's text.
     QCoro::Task<> pick();
+    // Whether the typed text is not a day the cell takes.
+    bool isMarked() const { return _marked; }
+    // A real day written exactly in the filter's pattern, not after its last date.
+    bool accepts(const QString &text) const;
 
 Q_SIGNALS:
+    // The cell's day as text, or "" when it holds none (empty or marked).
     void edited(const QString &text);
 
 private:
+    void onTyped(const QString &text);
+    void setMarked(bool marked);
+    QString format() const;
+    QDate lastDate() const;
+
     std::shared_ptr<DateFilter> _filter;
     QLineEdit *_edit;
     QToolButton *_button;
+    bool _marked = false;
 };
 
 // The one-row filter strip of the older list pages: "Φίλτρα" with the apply and
