@@ -28,3 +28,5 @@ QString OVDateStrip::format(const QDate &day)
     static const QLocale greek(QLocale::Greek, QLocale::Greece);
     return greek.toString(day, QStringLiteral("ddd dd MMM yyyy"));
 }
+
+#include "moc_ov_date_strip.cpp"
