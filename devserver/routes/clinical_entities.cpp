@@ -42,7 +42,7 @@ std::string isoDay(const std::string &date)
     return date.substr(0, 10);
 }
 
-struct State {
+struct ClinicalState {
     std::mutex mutex;
     Json hosps, ers, discharges, rooms, images, openCases;
     // Read only: the ICD-10 list and the enumerations of the notes and images.
@@ -112,7 +112,7 @@ std::pair<std::string, std::string> imageType(const Json &types, const std::stri
 
 DEVSERVER_ROUTES(clinical_entities)
 {
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<ClinicalState>();
     {
         const Json data = ctx.loadData("clinical_entities.json");
         state->hosps = data.at("hosps");

@@ -9,14 +9,14 @@ using namespace devserver;
 
 namespace {
 
-long number(const Json &obj, const char *key, long fallback)
+long doctorNumber(const Json &obj, const char *key, long fallback)
 {
     const long v = std::strtol(textField(obj, key).c_str(), nullptr, 10);
     return v > 0 ? v : fallback;
 }
 
 // Case-sensitive containment is enough for the sample names (capital Greek).
-bool matches(const Json &row, const Json &filter)
+bool doctorMatches(const Json &row, const Json &filter)
 {
     for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
                             "DoctorLogistirioStatus", "DoctorCurrrentCooperation", "DoctorCurrentCommunication", "DoctorCity"}) {
@@ -32,7 +32,7 @@ bool matches(const Json &row, const Json &filter)
     return textField(filter, "IncludeDeleted") == "ΝΑΙ" || textField(row, "Deleted") != "ΝΑΙ";
 }
 
-struct State {
+struct DoctorsState {
     std::mutex mutex;
     Json doctors;
     int next = 500;
@@ -42,7 +42,7 @@ struct State {
 
 DEVSERVER_ROUTES(doctors_register)
 {
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<DoctorsState>();
     state->doctors = ctx.loadData("doctors_register.json").at("doctors");
 
     server.Post("/doctors/list", [state](const httplib::Request &req, httplib::Response &res) {
@@ -50,13 +50,13 @@ DEVSERVER_ROUTES(doctors_register)
         if (!body)
             return;
         const Json filter = body->value("Filter", Json::object());
-        const long page = number(*body, "PageKey", 1);
-        const long size = number(*body, "PageMaxSize", 25);
+        const long page = doctorNumber(*body, "PageKey", 1);
+        const long size = doctorNumber(*body, "PageMaxSize", 25);
         Json all = Json::array();
         {
             std::lock_guard lock(state->mutex);
             for (const Json &row : state->doctors)
-                if (matches(row, filter))
+                if (doctorMatches(row, filter))
                     all.push_back(row);
         }
         Json rows = Json::array();

@@ -39,7 +39,7 @@ struct Issued {
     Clock::time_point expires;
 };
 
-struct State {
+struct IdentityState {
     std::mutex mutex;
     Json accounts;
     std::map<std::string, Grant> codes;
@@ -49,9 +49,9 @@ struct State {
     std::map<std::string, std::string> identityRefresh; // token → sub
 };
 
-State &state()
+IdentityState &state()
 {
-    static State s;
+    static IdentityState s;
     return s;
 }
 

@@ -163,7 +163,7 @@ bool like(const QString &value, const QString &pattern)
         .hasMatch();
 }
 
-bool matches(const Json &row, const Json &filter)
+bool patientMatches(const Json &row, const Json &filter)
 {
     if (!filter.is_object())
         return textField(row, "Deleted") != "1";
@@ -197,7 +197,7 @@ bool matches(const Json &row, const Json &filter)
     return includeDeleted || textField(row, "Deleted") != "1";
 }
 
-long long number(const Json &body, const char *key, long long fallback)
+long long patientNumber(const Json &body, const char *key, long long fallback)
 {
     const std::string s = textField(body, key);
     try {
@@ -237,12 +237,12 @@ DEVSERVER_ROUTES(patients)
         if (!body)
             return;
         const Json filter = body->contains("Filter") ? (*body)["Filter"] : Json();
-        const long long size = std::max(1LL, number(*body, "PageMaxSize", 50));
-        const long long page = std::max(1LL, number(*body, "PageKey", 1));
+        const long long size = std::max(1LL, patientNumber(*body, "PageMaxSize", 50));
+        const long long page = std::max(1LL, patientNumber(*body, "PageKey", 1));
         std::lock_guard lock(state->mutex);
         std::vector<const Json *> hits;
         for (const Json &row : state->rows)
-            if (matches(row, filter))
+            if (patientMatches(row, filter))
                 hits.push_back(&row);
         // "Patient DESC": the newest patients first.
         std::stable_sort(hits.begin(), hits.end(), [](const Json *a, const Json *b) {
@@ -264,7 +264,7 @@ DEVSERVER_ROUTES(patients)
         if (!body)
             return;
         const Json filter = body->contains("Filter") ? (*body)["Filter"] : Json::object();
-        const long long top = number(*body, "Top", 50);
+        const long long top = patientNumber(*body, "Top", 50);
         Json f = Json::object();
         if (filter.is_object())
             for (const auto &[k, v] : filter.items())
@@ -278,7 +278,7 @@ DEVSERVER_ROUTES(patients)
                 break;
             if (f.contains("Patient") && textField(row, "Patient") != textOf(f["Patient"]))
                 continue;
-            if (matches(row, f))
+            if (patientMatches(row, f))
                 out.push_back(row);
         }
         sendJson(res, 200, reply("0", std::move(out)));
