@@ -34,6 +34,18 @@ std::shared_ptr<W500PatientViewModel> makeCard(W500Backend &b, std::optional<qin
     return vm;
 }
 
+// The card's page pushed and shown in a window of the card's size.
+struct ShownCard {
+    TestWindow win{QSize(1280, 900)};
+    W500PatientDetail *page;
+
+    explicit ShownCard(std::shared_ptr<W500PatientViewModel> vm) : page(new W500PatientDetail(std::move(vm)))
+    {
+        win.nav->push(page);
+        win.window->show();
+    }
+};
+
 QByteArray detailReply(const Json &row)
 {
     return QByteArray::fromStdString(Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", Json::array({row})}}.dump());
@@ -109,10 +121,8 @@ void TestW500PatientCard::existingCardShowsTheRecord()
     b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
+    ShownCard card(vm);
+    auto *page = card.page;
     // The page is first shown under its veil.
     QVERIFY(page->veil());
     waitIdle(*vm);
@@ -129,7 +139,7 @@ void TestW500PatientCard::existingCardShowsTheRecord()
     QVERIFY(page->form()->isEnabled());
     QVERIFY(!page->loadFailure());
     QCOMPARE(page->fields().size(), 30);
-    saveForGallery(win.window.get(), QStringLiteral("w500_card"));
+    saveForGallery(card.win.window.get(), QStringLiteral("w500_card"));
 }
 
 void TestW500PatientCard::saveOutcomes_data()
@@ -177,11 +187,9 @@ void TestW500PatientCard::saveOutcomes()
     b.server.on("POST", "/patients", FixtureServer::Reply::json(reply, status));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    ShownCard card(vm);
+    auto *page = card.page;
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
     waitIdle(*vm);
 
     // The user edits the name.
@@ -215,7 +223,7 @@ void TestW500PatientCard::saveOutcomes()
     } else {
         // Never shown as success: the card says what went wrong.
         QTRY_VERIFY(page->banner());
-        saveForGallery(win.window.get(), QStringLiteral("w500_card_save_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        saveForGallery(card.win.window.get(), QStringLiteral("w500_card_save_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         if (banner != u"*")
             QCOMPARE(page->bannerText(), banner);
         else
@@ -234,10 +242,8 @@ void TestW500PatientCard::requiredFieldsBlockTheSave()
     b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
     auto vm = makeCard(b, std::nullopt);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
+    ShownCard card(vm);
+    auto *page = card.page;
     waitIdle(*vm);
     page->save();
     QCOMPARE(textField(*page, "PatientName")->errorText(), QString("Υποχρεωτικό πεδίο"));
@@ -254,7 +260,7 @@ void TestW500PatientCard::requiredFieldsBlockTheSave()
     vm->updateField("CityId", "31");
     // A page built over the filled record, as the user would see it.
     auto *filled = new W500PatientDetail(vm);
-    win.nav->push(filled);
+    card.win.nav->push(filled);
     QTRY_COMPARE(textField(*filled, "PatientName")->text(), QString("Νέος Ασθενής"));
     filled->save();
     QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
@@ -281,10 +287,8 @@ void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
     b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
+    ShownCard card(vm);
+    auto *page = card.page;
     waitIdle(*vm);
 
     QVERIFY(vm->loadPatient->result()->isError());
@@ -293,7 +297,7 @@ void TestW500PatientCard::failedLoadSaysSoAndBlocksSaving()
     QVERIFY(page->loadFailure()->isVisibleTo(page));
     QVERIFY(!page->form()->isEnabled());
     QVERIFY(!page->toolbar()->saveButton()->isEnabled());
-    saveForGallery(win.window.get(), QStringLiteral("w500_card_load_failed_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    saveForGallery(card.win.window.get(), QStringLiteral("w500_card_load_failed_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     // Even when asked directly, nothing is sent: it would create a second patient.
     await(vm->storePatient->execute());
     QVERIFY(vm->storePatient->result()->isError());
@@ -337,10 +341,8 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
     auto vm = makeCard(b, std::nullopt);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
+    ShownCard shown(vm);
+    auto *page = shown.page;
     waitIdle(*vm);
     QVERIFY(vm->loadPatient->result()->isError());
     for (int i = 0; i < selects.size(); ++i) {
@@ -356,7 +358,7 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     await(loaded->loadPatient->execute());
     QVERIFY(loaded->isLoaded());
     auto *card = new W500PatientDetail(loaded);
-    win.nav->push(card);
+    shown.win.nav->push(card);
     b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
     QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
     waitIdle(*loaded);
@@ -411,11 +413,9 @@ void TestW500PatientCard::amkaHook()
     b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text(reply, "text/plain; charset=utf-8", status));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    ShownCard card(vm);
+    auto *page = card.page;
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
     waitIdle(*vm);
 
     OVTextFormField *amka = textField(*page, "AMKA");
@@ -441,7 +441,7 @@ void TestW500PatientCard::amkaHook()
         auto *message = amka->findChild<QLabel *>(QStringLiteral("ovMessage"));
         QVERIFY(message->isVisible());
         QCOMPARE(message->text(), error);
-        saveForGallery(win.window.get(), QStringLiteral("w500_card_amka_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        saveForGallery(card.win.window.get(), QStringLiteral("w500_card_amka_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         // Typing again takes the refusal away until the next check.
         QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
         QCOMPARE(amka->errorText(), QString());
@@ -467,11 +467,9 @@ void TestW500PatientCard::reloadClearsValidationTexts()
     b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8"));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    ShownCard card(vm);
+    auto *page = card.page;
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
     waitIdle(*vm);
     auto *field = qobject_cast<OVFieldFrame *>(page->fieldWidget(key));
     QVERIFY(field);
@@ -537,10 +535,8 @@ void TestW500PatientCard::newFormForgetsThePatient()
     b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
-    TestWindow win(QSize(1280, 900));
-    auto *page = new W500PatientDetail(vm);
-    win.nav->push(page);
-    win.window->show();
+    ShownCard card(vm);
+    auto *page = card.page;
     waitIdle(*vm);
     QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
     b.server.clear();
