@@ -1,7 +1,7 @@
 // The Linux host's command-line arguments on their way to the engine.
 #include "utf8_arguments.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)

@@ -2,7 +2,7 @@
 #include "host_window.h"
 #include "orv_method_channel.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <string>
 #include <vector>

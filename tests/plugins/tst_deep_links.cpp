@@ -1,7 +1,7 @@
 // The link a program was started with, among its arguments.
 #include "deep_links.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestDeepLinks : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using orv::signin::LoopbackSignIn;
 using orv::signin::RedirectResult;

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 class TestFileSelection : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // Which links reach the system's URL handler.
 #include "url_launcher.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestUrlLauncher : public QObject {
     Q_OBJECT

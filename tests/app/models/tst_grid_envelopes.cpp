@@ -1,7 +1,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "models/legacy/staff.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "repositories/discharge_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "repositories/room_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestDoctorRegisterService : public QObject {
     Q_OBJECT

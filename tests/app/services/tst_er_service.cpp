@@ -5,7 +5,7 @@
 #include "repositories/er_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 Json parsed(const char *text) { return Json::parse(text); }

@@ -11,7 +11,7 @@
 #include "support/dev_backend.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestGridDevserver : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "services/grid_body.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "repositories/hosp_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 Json parsed(const char *text) { return Json::parse(text); }

@@ -2,7 +2,7 @@
 #include "repositories/hosp_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestHospW300 : public QObject {
     Q_OBJECT

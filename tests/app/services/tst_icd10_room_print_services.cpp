@@ -5,7 +5,7 @@
 #include "repositories/room_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 
 class TestIcd10RoomPrintServices : public QObject {

@@ -9,7 +9,7 @@
 #include "repositories/staff_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestLookups : public QObject {
     Q_OBJECT

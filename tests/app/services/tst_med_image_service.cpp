@@ -7,7 +7,7 @@
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

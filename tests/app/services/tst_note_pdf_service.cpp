@@ -2,7 +2,7 @@
 #include "repositories/note_pdf_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestNotePdfService : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "repositories/patients_repository.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 
 namespace {

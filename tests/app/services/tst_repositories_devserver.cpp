@@ -39,7 +39,7 @@
 #include "support/dev_backend.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

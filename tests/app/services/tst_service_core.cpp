@@ -2,7 +2,7 @@
 #include "services/enums_service.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using service::StaffRule;
 

@@ -2,7 +2,7 @@
 #include "utils/command.h"
 
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 #include <qcorotimer.h>
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "support/memory_store.h"
 #include "utils/config.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <map>
 

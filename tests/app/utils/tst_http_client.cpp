@@ -2,7 +2,7 @@
 #include "utils/http_client.h"
 
 #include <QHttpMultiPart>
-#include <QtTest>
+#include <QTest>
 
 class TestHttpClient : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "utils/utils.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TstUtilsDates : public QObject {
     Q_OBJECT

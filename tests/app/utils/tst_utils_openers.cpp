@@ -11,7 +11,7 @@
 
 #include <QLabel>
 #include <QPdfDocument>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <QPdfDocument>
 #include <QToolButton>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

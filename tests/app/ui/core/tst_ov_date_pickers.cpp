@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 template <typename D>

@@ -14,7 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 #include <qcorotimer.h>
 
 namespace {

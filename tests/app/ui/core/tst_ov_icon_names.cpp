@@ -2,7 +2,7 @@
 // the font database, which aborts the program when there is none.
 #include "ui/core/themes/ov_icons.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TstOvIconNames : public QObject {
     Q_OBJECT

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 class TstOvScaffold : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QList<Enum> ab() { return {Enum(QStringLiteral("A"), Json("1")), Enum(QStringLiteral("B"), Json("2"))}; }

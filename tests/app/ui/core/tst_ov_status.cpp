@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 void drag(QWidget *w, qreal fromX, qreal toX)

@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 class TestSwitchEnv : public QObject {
     Q_OBJECT
