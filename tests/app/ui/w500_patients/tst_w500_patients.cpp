@@ -35,6 +35,18 @@ std::shared_ptr<W500PatientsViewModel> makeViewModel(W500Backend &b)
     return std::make_shared<W500PatientsViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
 }
 
+// The register's page pushed and shown in a window of the register's size.
+struct ShownList {
+    TestWindow win{QSize(1400, 900)};
+    W500PatientsList *page;
+
+    explicit ShownList(std::shared_ptr<W500PatientsViewModel> vm) : page(new W500PatientsList(std::move(vm)))
+    {
+        win.nav->push(page);
+        win.window->show();
+    }
+};
+
 Result<PatientList> load(W500PatientsViewModel &vm)
 {
     vm.refreshList();
@@ -363,11 +375,9 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
 {
     W500Backend b;
     auto vm = makeViewModel(b);
-    TestWindow win(QSize(1400, 900));
-    auto *page = new W500PatientsList(vm);
-    win.nav->push(page);
-    win.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    ShownList shown(vm);
+    auto *page = shown.page;
+    QVERIFY(QTest::qWaitForWindowExposed(shown.win.window.get()));
     QVERIFY(load(*vm).isOk());
     OVListScreenFilters *strip = page->list()->filters();
     auto *nameLike = qobject_cast<QLineEdit *>(strip->cellEditor(2));
@@ -381,7 +391,7 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
     QCOMPARE(strip->cellText(2), QString("Παπα"));
     QCOMPARE(strip->cellText(7), QString("Λάρισα"));
     QCOMPARE(strip->filters()[7]->value, std::optional<QString>("44"));
-    saveForGallery(win.window.get(), QStringLiteral("w500_list_filtered"));
+    saveForGallery(shown.win.window.get(), QStringLiteral("w500_list_filtered"));
 
     // Reset: empty cells, the default filter, one reload.
     b.server.clear();
@@ -414,11 +424,9 @@ void TestW500Patients::typedDatesInTheStrip()
     QFETCH(bool, marked);
     W500Backend b;
     auto vm = makeViewModel(b);
-    TestWindow win(QSize(1400, 900));
-    auto *page = new W500PatientsList(vm);
-    win.nav->push(page);
-    win.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+    ShownList shown(vm);
+    auto *page = shown.page;
+    QVERIFY(QTest::qWaitForWindowExposed(shown.win.window.get()));
     QVERIFY(load(*vm).isOk());
     OVListScreenFilters *strip = page->list()->filters();
     QTRY_COMPARE(strip->grid()->rowCount(), 1);
@@ -430,7 +438,7 @@ void TestW500Patients::typedDatesInTheStrip()
     QCOMPARE(cell->isMarked(), marked);
     QCOMPARE(cell->text(), typed); // what the user typed stays in view
     if (marked)
-        saveForGallery(win.window.get(), QStringLiteral("w500_list_date_marked"));
+        saveForGallery(shown.win.window.get(), QStringLiteral("w500_list_date_marked"));
     b.server.clear();
     QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
