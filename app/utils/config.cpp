@@ -21,6 +21,18 @@ QSettings openSettings()
 QString Config::localHost() { return QStringLiteral(ORV_HOST_LOCAL); }
 QString Config::devHost() { return QStringLiteral(ORV_HOST_DEV); }
 QString Config::prodHost() { return QStringLiteral(ORV_HOST_PROD); }
+QString Config::driveFilePrefix() { return QStringLiteral(ORV_DRIVE_PREFIX); }
+QString Config::docsPrefix() { return QStringLiteral(ORV_DOCS_PREFIX); }
+QString Config::clinicName() { return QStringLiteral(ORV_CLINIC_NAME); }
+
+QStringList Config::leaveApprovers()
+{
+    QStringList names;
+    for (const QString &name : QStringLiteral(ORV_LEAVE_APPROVERS).split(u'|'))
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    return names;
+}
 
 QString Config::_host = Config::prodHost();
 QString Config::_defaultHost = Config::prodHost();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <qcorotask.h>
 
 #include <memory>
@@ -34,6 +35,15 @@ public:
     static QString localHost();
     static QString devHost();
     static QString prodHost();
+
+    // Build settings of the clinic's own, read here so that a change rebuilds
+    // one file. A link that begins with the Drive prefix is a stored file, one
+    // that begins with the Docs prefix an online document.
+    static QString driveFilePrefix();
+    static QString docsPrefix();
+    static QString clinicName();
+    // The leave approvers, in the setting's order; empty when the setting is.
+    static QStringList leaveApprovers();
 
     // Reads the version, then applies the stored "env_override".
     static QCoro::Task<> init();

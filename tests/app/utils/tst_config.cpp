@@ -107,6 +107,19 @@ private Q_SLOTS:
         QCoro::waitFor(Config::init());
         QCOMPARE(Config::version(), QString("2.2.30"));
     }
+
+    // The approvers' list passes through the build as one definition: its
+    // separators must survive, and its Greek names with them.
+    void leaveApproversKeepTheirOrder()
+    {
+        const QStringList names = Config::leaveApprovers();
+        QCOMPARE(names.size(), 6);
+        QCOMPARE(names.first(), QString("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(names.last(), QString("Αναστασία Καραγιάννη"));
+        QVERIFY(Config::driveFilePrefix().startsWith("https://"));
+        QVERIFY(Config::docsPrefix().startsWith("https://"));
+        QCOMPARE(Config::clinicName(), QString("Ορβάντα"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfig)
