@@ -409,6 +409,23 @@ private Q_SLOTS:
         QCOMPARE(vm->rows().size(), 3);
     }
 
+    void caseSearchOpenerLoadsByIdAndReloadsNothing()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(R"({"Data": [{"er": 5001}], "Errors": []})"));
+        TestWindow tw;
+        auto *root = new QWidget;
+        tw.nav->push(root);
+        openW12ERForCase(root, 5001);
+        auto *editor = qobject_cast<W12ERDetail *>(tw.nav->current());
+        QVERIFY(editor);
+        QTRY_VERIFY(!editor->viewModel()->loadER->running());
+        QCOMPARE(bodyJson(b.requestsTo("/er/w12/detail").back())["ER"], Json("5001"));
+        tw.nav->pop();
+        QTest::qWait(50);
+        QVERIFY(b.requestsTo("/er/w12/list").empty());
+    }
+
     void newButtonOpensAnEmptyEditorAndReloadsOnClose()
     {
         W12Backend b;
