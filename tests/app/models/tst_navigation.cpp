@@ -80,6 +80,11 @@ const QList<ShippedPage> &shippedPages()
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+        {"n7", "legacy::ListScreen", {}},
+        {"n7_detail", "legacy::DetailScreen", {}},
+        {"n56", "legacy::ListScreen", {}},
+        {"n56_detail", "legacy::DetailScreen", {}},
+        {"n61", "legacy::ListScreen", {}},
     };
     return rows;
 }
