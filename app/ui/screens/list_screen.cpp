@@ -159,6 +159,11 @@ QWidget *ListScreen::buildTabs()
     return _tabsBar;
 }
 
+ListFilterDialog *ListScreen::filterDialog() const
+{
+    return _dialog.data();
+}
+
 QWidget *ListScreen::overlay() const
 {
     return _overlay->current();
@@ -172,11 +177,18 @@ void ListScreen::send(ListScreenState::Request request)
     loadPage(QPointer<ListScreen>(this), std::move(request));
 }
 
+// Before the description has been read (it failed), a refresh reads it again.
 void ListScreen::refresh()
 {
-    if (!_description)
+    if (_description) {
+        send(_state.refresh());
         return;
-    send(_state.refresh());
+    }
+    if (_describing)
+        return;
+    _state.refresh();
+    redraw();
+    loadDescription(QPointer<ListScreen>(this));
 }
 
 void ListScreen::selectTab(int index)
@@ -289,9 +301,11 @@ void ListScreen::hideEvent(QHideEvent *event)
 QCoro::Task<> ListScreen::loadDescription(QPointer<ListScreen> self)
 {
     const QString name = QString::fromUtf8(self->_entry.listDataSet);
+    self->_describing = true;
     const Result<ScreenModel> model = co_await fetchDataSetDescription(name);
     if (!self)
         co_return;
+    self->_describing = false;
     if (model.isError()) {
         self->fail(std::nullopt, dataSetFailureText(model.error()), model.error());
         co_return;

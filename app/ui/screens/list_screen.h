@@ -47,7 +47,7 @@ public:
     QButtonGroup *tabs() const { return _tabs; }
     OVScaffold *scaffold() const { return _scaffold; }
     // The filter dialog while it is open.
-    ListFilterDialog *filterDialog() const { return _dialog; }
+    ListFilterDialog *filterDialog() const;
     // The view over the list: a loading ring, the error, or the empty text.
     QWidget *overlay() const;
     const QString &identity() const { return _me; }
@@ -83,6 +83,7 @@ private:
     QString _me;
     ListScreenState _state;
     std::optional<ScreenModel> _description;
+    bool _describing = false;
     OVScaffold *_scaffold = nullptr;
     QWidget *_searchRow = nullptr;
     QLineEdit *_searchBox = nullptr;

@@ -9,7 +9,21 @@
 #include "ui/screens/n61/n61_screen.h"
 #include "ui/screens/n7/n7_screen.h"
 
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace legacy;
 
@@ -30,6 +44,31 @@ HttpResponse rawExec(const QByteArray &body)
     return await(httpClient().post(QUrl(Config::host() + "/db/dataset/exec"), service::jsonContentType, body));
 }
 
+// A window with the page stack, as the dashboard pushes pages on it.
+struct DatasetWindow {
+    QWidget window;
+    QStackedWidget *stack = new QStackedWidget(&window);
+    Navigator *nav = new Navigator(stack);
+    UiHost host{&window, nav};
+    DatasetWindow()
+    {
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(stack);
+        nav->push(new QWidget);
+        UiHost::install(&host);
+        window.resize(480, 760);
+        window.show();
+    }
+    ~DatasetWindow() { UiHost::install(nullptr); }
+    // After the posted layout and show events, as the user sees it.
+    void shoot(const QString &name)
+    {
+        QTest::qWait(150);
+        window.grab().save(QStringLiteral("/tmp/wt20_%1.png").arg(name));
+    }
+};
+
 } // namespace
 
 class TestDatasetsDevserver : public QObject {
@@ -49,8 +88,16 @@ private Q_SLOTS:
     void descriptionsRead_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"N7List", "N7Detail", "N56List", "N56Detail", "N61List"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        // Every list dataset, and every detail dataset but the attendance book's.
+        for (const char *code : {"N3", "N7", "N12", "N26", "N28", "N34", "N56", "N61", "N63", "N64", "N77", "N80", "N82", "N115",
+                                 "N130", "N201", "N300", "N320", "N330", "N470", "N471", "N500"}) {
+            const QString list = QString::fromLatin1(code) + QStringLiteral("List");
+            QTest::newRow(qPrintable(list)) << list;
+            if (qstrcmp(code, "N61") != 0) {
+                const QString detail = QString::fromLatin1(code) + QStringLiteral("Detail");
+                QTest::newRow(qPrintable(detail)) << detail;
+            }
+        }
     }
     void descriptionsRead()
     {
@@ -121,6 +168,62 @@ private Q_SLOTS:
         QFETCH(int, moment);
         const auto page = await(N56Service.fetchRows({DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtMost, DataSetDateExpression(moment))}, 1, *n56Screen().fields));
         QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+    }
+
+    // As a user: open the list from its route, search, switch tabs, open the
+    // first card, and (N56) a document link.
+    void screensAsAUserSeesThem_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("n7") << "n7" << "J0";
+        QTest::newRow("n56") << "n56" << "Σοφία";
+        QTest::newRow("n61") << "n61" << "Μαρία";
+    }
+    void screensAsAUserSeesThem()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, search);
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), code);
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0, 10000);
+        w.shoot(code + "_list");
+        list->searchBox()->setText(search);
+        QTest::keyClick(list->searchBox(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+        QVERIFY(list->cards()->rowCount() > 0);
+        QCOMPARE(list->tabs()->checkedId(), 1);
+        w.shoot(code + "_search");
+        list->tabs()->button(1)->click(); // the dialog's field holds the search text
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+        QVERIFY(list->cards()->rowCount() > 0);
+        list->searchCloseButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() > 0, 10000);
+        QCOMPARE(list->tabs()->checkedId(), 0);
+        if (code == QLatin1String("n61")) {
+            QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
+            QCOMPARE(w.nav->current(), list); // no detail
+            return;
+        }
+        QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
+        auto *detail = qobject_cast<DetailScreen *>(w.nav->current());
+        QVERIFY(detail);
+        QCOMPARE(qint64(detail->pk()), list->cards()->row(0).key());
+        QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
+        w.shoot(code + "_detail");
+        if (code != QLatin1String("n56"))
+            return;
+        QPushButton *pdf = nullptr;
+        for (auto *b : detail->content()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Προβολή PDF"))
+                pdf = b;
+        QVERIFY(pdf);
+        pdf->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
+        QTest::qWait(300);
+        w.shoot(code + "_pdf");
     }
 
     void refusals_data()
