@@ -124,7 +124,7 @@ void BM_Read_Client(benchmark::State &state)
         const LegacyReply read = readLegacy(LegacyShape::Page, reply);
         QList<DataSetRow> rows;
         rows.reserve(qsizetype(read.rows.size()));
-        for (const Json &row : read.rows)
+        for (const LegacyRows &row : read.rows)
             rows.append(DataSetRow::read(kBenchFields, row));
         benchmark::DoNotOptimize(rows.size());
     }
@@ -138,7 +138,7 @@ QList<DataSetRow> cardRows()
     reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
     reply.body = datasetBody();
     QList<DataSetRow> rows;
-    for (const Json &row : readLegacy(LegacyShape::Page, reply).rows)
+    for (const LegacyRows &row : readLegacy(LegacyShape::Page, reply).rows)
         rows.append(DataSetRow::read(*n56Screen().fields, row));
     return rows;
 }
