@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_error.h"
 #include "utils/http_client.h"
 #include "ui/core/widgets/ov_field_frame.h"
+#include "ui/core/widgets/ov_label.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_filter_dialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -450,6 +452,38 @@ private Q_SLOTS:
         screen.reset();
         QTest::qWait(500);
         QVERIFY(execRequests() <= 1);
+    }
+
+    // The card asks for its row by key; an empty reply is a failure with a
+    // retry, and the retry shows the row without reading the description again.
+    void detailReadsItsRowAndRetries()
+    {
+        server->on("GET", "/db/dataset/N56Detail", FixtureServer::Reply::json(R"({"responseEntity":{"dataset":{"DataTable":"S","PKey":"S.ClinicSelvara",
+            "Columns":[{"Header":"ClinicSelvara","Value":"S.ClinicSelvara","Type":"Int"},{"Header":"Ονοματεπώνυμο παιδιού*"},{"Header":"Σύνδεσμος","Type":"Link"}]}}})"));
+        server->onSequence("POST", "/db/dataset/exec", {FixtureServer::Reply::json(datasetRowsReply("[]")),
+                                                        FixtureServer::Reply::json(datasetRowsReply(R"([{"ClinicSelvara":7,"Ονοματεπώνυμο παιδιού*":"Άννα"}])"))});
+        DetailScreen detail(n56Screen(), 7, QStringLiteral("Καρτέλα Περιστατικού Σελβάρας"));
+        detail.resize(420, 640);
+        detail.show();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OVError *>(detail.current()), 5000);
+        auto *error = qobject_cast<OVError *>(detail.current());
+        QVERIFY(error->errorText().startsWith(QStringLiteral("Exception: ")));
+        const Json sent = bodyJson(*server->lastRequest());
+        QCOMPARE(sent["datasetId"].get<std::string>(), std::string("N56Detail"));
+        QCOMPARE(sent["filters"].size(), std::size_t(1));
+        QCOMPARE(sent["filters"][0]["column"].get<std::string>(), std::string("ClinicSelvara"));
+        QCOMPARE(sent["filters"][0]["value"].get<std::string>(), std::string("7"));
+        QCOMPARE(sent["filters"][0]["withOperator"].get<std::string>(), std::string("="));
+        QVERIFY(error->retryButton());
+        error->retryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(detail.content(), 5000);
+        const auto labels = detail.content()->findChildren<OVLabel *>();
+        QCOMPARE(labels.size(), 2); // the empty link draws nothing
+        QCOMPARE(labels[1]->valueLabel()->text(), QStringLiteral("Άννα"));
+        int descriptions = 0;
+        for (const auto &r : server->requests())
+            descriptions += r.path == "/db/dataset/N56Detail";
+        QCOMPARE(descriptions, 1);
     }
 
     // The detail card's lines.
