@@ -4,6 +4,7 @@
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
@@ -111,13 +112,19 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
 {
     Navigator *nav = page->navigator();
     auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
-    if (!grid || grid->model()->rowCount() == 0) {
+    auto *cards = nav->current() ? nav->current()->findChild<legacy::DataSetCardList *>() : nullptr;
+    const bool hasGridRow = grid && grid->model()->rowCount() > 0;
+    const bool hasCard = cards && cards->rowCount() > 0;
+    if (!hasGridRow && !hasCard) {
         while (nav->depth() > depth)
             nav->pop();
         openNextScreen(page, state);
         return;
     }
-    Q_EMIT grid->openRequested(0);
+    if (hasGridRow)
+        Q_EMIT grid->openRequested(0);
+    else
+        Q_EMIT cards->rowTapped(0);
     QTimer::singleShot(2500, page, [page, state, key, depth] {
         if (!page)
             return;

@@ -82,6 +82,11 @@ const QList<ShippedPage> &shippedPages()
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
+        {"n7", "legacy::ListScreen", {}},
+        {"n7_detail", "legacy::DetailScreen", {}},
+        {"n56", "legacy::ListScreen", {}},
+        {"n56_detail", "legacy::DetailScreen", {}},
+        {"n61", "legacy::ListScreen", {}},
     };
     return rows;
 }
