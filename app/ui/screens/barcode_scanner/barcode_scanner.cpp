@@ -98,6 +98,7 @@ void BarcodeScanner::buildForm()
     formLayout()->addWidget(new widgets::OVText(_notes, QStringLiteral("Παρατηρήσεις"), false, false, 4, 8, formContent()));
     _image = new ImagePickField(formContent());
     formLayout()->addWidget(_image);
+    formLayout()->addStretch(1);
     // A new image is a new document: the code typed for the last one must not
     // travel with it.
     connect(_image, &ImagePickField::picked, this, [this] {

@@ -1,6 +1,7 @@
 #include "ui/screens/form_page/form_data.h"
 
 #include "services/core/service_core.h"
+#include "services/legacy/legacy_read.h"
 
 namespace forms {
 
@@ -31,25 +32,9 @@ QStringList formDataTextArray(const Json &array, const QString &what)
 
 } // namespace
 
-Json legacyEntity(const HttpResponse &reply)
-{
-    if (reply.statusCode == 412)
-        throw OVFailure(FailureKind::Status, QStringLiteral("API response: 412"), 412);
-    if (reply.statusCode != 200)
-        throw OVFailure(FailureKind::Status, QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα."),
-                        reply.statusCode);
-    const Json body = service::jsonBody(reply);
-    if (const Json *entity = json::find(body, "responseEntity"); entity && !entity->is_null())
-        return *entity;
-    const Json *error = json::find(body, "error");
-    const QString message = error ? json::textFormOf(*error, "errorMessage") : QString();
-    throw OVFailure(FailureKind::Plain, message);
-}
-
 QCoro::Task<Json> getReference(QString encodedPathAndQuery)
 {
-    const HttpResponse reply = co_await service::getUnchecked(service::address(encodedPathAndQuery));
-    co_return legacyEntity(reply);
+    co_return co_await legacy::getLegacyData(service::address(encodedPathAndQuery));
 }
 
 EnumMap readEnumMap(const Json &entity, std::string_view key)

@@ -21,12 +21,8 @@ namespace forms {
 // NPS code and patient name, in the reply's order.
 using PatientList = QList<QPair<QString, QString>>;
 
-// The "responseEntity" of a reply: 200 with one present and not null; 200
-// without fails with error.errorMessage; 412 with "API response: 412"; any
-// other status with the clinic's "try later" text.
-Json legacyEntity(const HttpResponse &reply);
-
-// GET <host><encodedPathAndQuery>, read by the rule above.
+// GET <host><encodedPathAndQuery>, read by the legacy read rule: its
+// "responseEntity".
 QCoro::Task<Json> getReference(QString encodedPathAndQuery);
 
 // "enums": enumeration name → [{"description", "value"}], in reply order.

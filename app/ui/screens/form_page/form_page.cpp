@@ -189,11 +189,12 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     // Plain text: an HTML body is shown as the backend sent it, not rendered.
     // It wraps anywhere and scrolls, and can be selected and copied.
     const int width = qBound(280, window->width() - 80, 640);
-    card->setFixedWidth(width);
+    // The modal sizes the card by its hint: the text box carries the width.
     auto *message = new QPlainTextEdit(card);
     message->setObjectName(QStringLiteral("ovDialogText"));
     message->setReadOnly(true);
     message->setPlainText(text);
+    message->setFixedWidth(width - 48);
     message->setFrameShape(QFrame::NoFrame);
     message->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

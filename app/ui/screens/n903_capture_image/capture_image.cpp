@@ -60,6 +60,7 @@ void CaptureImage::buildForm(const Json &entity)
     formLayout()->addWidget(_categorySelect);
     formLayout()->addWidget(notes);
     formLayout()->addWidget(_image);
+    formLayout()->addStretch(1);
 }
 
 QCoro::Task<> CaptureImage::save()

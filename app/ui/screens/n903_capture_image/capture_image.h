@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/screens/form_page/form_page.h"
+#include "utils/json.h"
 
 #include <qcorotask.h>
 
