@@ -4,6 +4,7 @@
 // request day and NPS code (days newest first, codes in first-seen order),
 // inside it the test categories in first-seen order, then the tests.
 
+#include "utils/http_client.h"
 #include "utils/json.h"
 
 #include <QAbstractListModel>
