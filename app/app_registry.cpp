@@ -25,6 +25,7 @@
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
 {
@@ -93,4 +94,5 @@ void registerAppObjects(Registry &r)
     // App-wide view models, each with the repositories its constructor takes.
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

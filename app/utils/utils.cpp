@@ -61,7 +61,7 @@ QDateTime Utils::parseDateForDB(const QString &text)
 QDateTime Utils::dateStrToObj(const QString &text)
 {
     if (text.isEmpty())
-        return QDateTime::currentDateTime();
+        return Clock::now();
     const QStringList parts = text.split(QLatin1Char('/'));
     if (parts.size() < 3)
         throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
