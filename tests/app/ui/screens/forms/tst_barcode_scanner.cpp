@@ -11,6 +11,9 @@
 #include "ui/screens/barcode_scanner/barcode_scanner.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/image_pick_field.h"
+#include "ui/screens/n907_quorix/n907_results.h"
+
+#include <map>
 
 #include <QBuffer>
 #include <QImage>
@@ -86,6 +89,15 @@ widgets::OVSelect *selectNamed(QWidget *page, const QString &caption)
         if (select->caption() == caption)
             return select;
     return nullptr;
+}
+
+// The grouped lines of an N907 reply: "H:title" for headers, the titles of the others.
+QStringList n907Lines(const HttpResponse &reply)
+{
+    QStringList out;
+    for (const N907Line &l : n907::group(n907::readRows(reply)))
+        out << (l.kind == N907Line::Kind::Header ? QStringLiteral("H:") : QString()) + l.title;
+    return out;
 }
 
 QStringList keysOf(const Json &obj)
@@ -270,6 +282,60 @@ private Q_SLOTS:
         QTest::mouseClick(s.page->saveButton(), Qt::LeftButton);
         QCOMPARE(s.b.snackText(), QStringLiteral("Δεν έχετε επιλέξει εικόνα."));
         QVERIFY(s.b.requestsTo("/screen/barcodeScanner/create").empty());
+    }
+
+    // The development backend's other form endpoints hold what the pages need
+    // to be tried: a shared name, a patient with two codes on a day, a chain of
+    // records whose ends point at themselves.
+    void developmentBackendSamples()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("this build has no development backend");
+        DevBackend backend;
+        QVERIFY2(backend.start(), backend.output().constData());
+        Config::overrideHost(backend.baseUrl());
+        const auto getJson = [](const QString &path) {
+            const HttpResponse reply = await(httpClient().get(QUrl(Config::host() + path)));
+            return json::parse(reply.body);
+        };
+        const Json capture = getJson(QStringLiteral("/screen/captureImage/data"))["responseEntity"];
+        std::map<std::string, int> names;
+        for (auto it = capture["patients"].begin(); it != capture["patients"].end(); ++it)
+            ++names[it.value().get<std::string>()];
+        QVERIFY(std::any_of(names.begin(), names.end(), [](const auto &n) { return n.second > 1; }));
+
+        const auto search = [](const Json &criteria) {
+            const HttpResponse reply = await(httpClient().post(QUrl(Config::host() + QStringLiteral("/screen/n907")),
+                                                               {{"Content-Type", "application/json; charset=UTF-8"}},
+                                                               QByteArray::fromStdString(criteria.dump())));
+            return n907Lines(reply);
+        };
+        const Json none = Json::parse(R"({"Κωδικός ΝΠΣ":null,"Ονοματεπώνυμο":null,"Ημερομηνία έναρξης":null})");
+        const QStringList all = search(none);
+        QVERIFY(all.contains(QStringLiteral("H:05/12/2026 - NPS-24-0101")));
+        QVERIFY(all.contains(QStringLiteral("H:05/12/2026 - NPS-24-0106")));
+        Json byCode = none;
+        byCode["Κωδικός ΝΠΣ"] = "NPS-24-0102";
+        QCOMPARE(search(byCode).filter(QStringLiteral("H:")), QStringList{"H:02/12/2026 - NPS-24-0102"});
+        Json byName = none;
+        byName["Ονοματεπώνυμο"] = "Αλεξάνδρα Ιωάννου";
+        Json byDate = byName;
+        byDate["Ημερομηνία έναρξης"] = "2026-12-05";
+        QCOMPARE(search(byDate).filter(QStringLiteral("H:")),
+                 (QStringList{"H:05/12/2026 - NPS-24-0101", "H:05/12/2026 - NPS-24-0106"}));
+        QCOMPARE(search(byName).filter(QStringLiteral("H:")).size(), 3);
+
+        // The log: from the start, next until the end points at itself.
+        int id = 0, steps = 0;
+        for (;;) {
+            const Json c = getJson(QStringLiteral("/screen/communication/%1?user=x").arg(id))["responseEntity"]["communication"];
+            QVERIFY(c.is_object());
+            if (c["nextId"] == c["id"])
+                break;
+            id = c["nextId"].get<int>();
+            QVERIFY(++steps < 20);
+        }
+        QVERIFY(steps > 0);
     }
 
     void developmentBackendReadsTheScan_data()

@@ -192,7 +192,13 @@ private Q_SLOTS:
         f.b.server.on("POST", f.createPath(), FixtureServer::Reply::text(body, "text/html", status));
         f.save();
         QVERIFY(f.page->isBusy());
+        // The veil: black at 0.8 over the whole page, bar included.
+        auto *veil = qobject_cast<OVVeil *>(f.page->busyVeil());
+        QVERIFY(veil);
+        QCOMPARE(veil->opacity(), 0.8);
+        QCOMPARE(veil->geometry(), f.page->rect());
         QVERIFY(FormsBackend::idle(f.page));
+        QVERIFY(!f.page->busyVeil());
         QCOMPARE(f.b.snackText(), snack);
         QCOMPARE(f.b.dialogText().value_or(QString()), dialog);
         if (f.barcode())
@@ -481,6 +487,44 @@ private Q_SLOTS:
         c->save();
         QCOMPARE(f.b.snackText(), CaptureImage::kNoImage);
         QCOMPARE(f.b.requestsTo("/screen/captureImage/create").size(), size_t(1));
+    }
+
+    // Without an override the picker asks the plug-in; with no engine that is
+    // a cancel. ORVANTA_DEV_PICK_FILE answers for the unattended run.
+    void pickerWithoutEngine_data()
+    {
+        QTest::addColumn<QByteArray>("devFile");
+        QTest::addColumn<std::optional<QString>>("picked");
+        QTest::newRow("no engine: a cancel") << QByteArray() << std::optional<QString>();
+        QTest::newRow("the development file") << QByteArray("/tmp/scan.png") << std::optional<QString>(QStringLiteral("/tmp/scan.png"));
+    }
+
+    void pickerWithoutEngine()
+    {
+        QFETCH(QByteArray, devFile);
+        QFETCH(std::optional<QString>, picked);
+        FilePicker::setOverride({});
+        if (devFile.isEmpty())
+            qunsetenv("ORVANTA_DEV_PICK_FILE");
+        else
+            qputenv("ORVANTA_DEV_PICK_FILE", devFile);
+        const std::optional<QString> got = await(FilePicker::pickImage());
+        qunsetenv("ORVANTA_DEV_PICK_FILE");
+        QCOMPARE(got, picked);
+    }
+
+    void clearEmptiesTheForm()
+    {
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        QTest::mouseClick(f.capture()->clearButton(), Qt::LeftButton);
+        CaptureImage *c = f.capture();
+        QVERIFY(!c->imageField()->pickedPath());
+        QCOMPARE(c->patientPicker()->codeController()->text(), QString());
+        QCOMPARE(c->patientPicker()->nameController()->text(), QString());
+        QCOMPARE(c->categoryController()->text(), QString());
+        QCOMPARE(c->notesController()->text(), QString());
     }
 
     void pickingThroughThePicker_data()
