@@ -70,6 +70,19 @@ const char *kindName(AuthGate::Shows kind)
 // log, the first choice of every empty required select, a line in every empty
 // required text field, the picked image (ORVANTA_DEV_PICK_FILE), then the
 // page's main floating button (save, or the search).
+// The first entry of every empty required select that offers one, as a tap.
+void devChooseFirsts(QWidget *form)
+{
+    for (auto *select : form->findChildren<widgets::OVSelect *>())
+        if (select->isVisible() && select->isRequired() && select->dropdown() && select->dropdown()->isEnabled() &&
+            select->validationError().size() > 0 && select->dropdown()->model()->rowCount() > 0)
+        {
+            // As a tap on the first entry: shown and written.
+            select->dropdown()->setSelectedIndex(0);
+            Q_EMIT select->dropdown()->chosen(0);
+        }
+}
+
 bool exerciseFormPage(QWidget *current)
 {
     auto *form = qobject_cast<FormPage *>(current);
@@ -78,6 +91,7 @@ bool exerciseFormPage(QWidget *current)
     if (auto *log = qobject_cast<CommunicationFormPage *>(form)) {
         log->swiped(-800);
         QTimer::singleShot(1200, log, [log] {
+            devChooseFirsts(log);
             log->lineController()->setText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));
             log->save();
         });
@@ -95,10 +109,7 @@ bool exerciseFormPage(QWidget *current)
         });
         return true;
     }
-    for (auto *select : form->findChildren<widgets::OVSelect *>())
-        if (select->isVisible() && select->isRequired() && select->dropdown() && select->dropdown()->isEnabled() &&
-            select->validationError().size() > 0 && select->dropdown()->model()->rowCount() > 0)
-            Q_EMIT select->dropdown()->chosen(0);
+    devChooseFirsts(form);
     for (auto *text : form->findChildren<widgets::OVText *>())
         if (text->isVisible() && text->isRequired() && text->validationError().size() > 0) {
             if (text->lineEdit())
