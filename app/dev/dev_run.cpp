@@ -8,6 +8,18 @@
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "ui/screens/n905_communication/communication_form_page.h"
+#include "ui/screens/n907_quorix/quorix_results.h"
+#include "utils/utils.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,12 +68,77 @@ const char *kindName(AuthGate::Shows kind)
     return "page";
 }
 
+// A form page's first step, as a user would take it: the next record of a
+// log, the first choice of every empty required select, a line in every empty
+// required text field, the picked image (ORVANTA_DEV_PICK_FILE), then the
+// page's main floating button (save, or the search).
+// The first entry of every empty required select that offers one, as a tap.
+void devChooseFirsts(QWidget *form)
+{
+    for (auto *select : form->findChildren<widgets::OVSelect *>())
+        if (select->isVisible() && select->isRequired() && select->dropdown() && select->dropdown()->isEnabled() &&
+            select->validationError().size() > 0 && select->dropdown()->model()->rowCount() > 0)
+        {
+            // As a tap on the first entry: shown and written.
+            select->dropdown()->setSelectedIndex(0);
+            Q_EMIT select->dropdown()->chosen(0);
+        }
+}
+
+bool exerciseFormPage(QWidget *current)
+{
+    auto *form = qobject_cast<FormPage *>(current);
+    if (!form || form->state() != FormPage::State::Loaded)
+        return false;
+    if (auto *log = qobject_cast<CommunicationFormPage *>(form)) {
+        log->swiped(-800);
+        QTimer::singleShot(1200, log, [log] {
+            devChooseFirsts(log);
+            log->lineController()->setText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));
+            log->save();
+        });
+        return true;
+    }
+    if (auto *results = qobject_cast<QuorixResults *>(form)) {
+        results->searchButton()->click();
+        // Then the first result that is a stored document.
+        QTimer::singleShot(1200, results, [results] {
+            for (const N907Line &line : results->resultsModel()->lines())
+                if (line.fileLink) {
+                    Utils::openPdf(results, line.result);
+                    return;
+                }
+        });
+        return true;
+    }
+    devChooseFirsts(form);
+    for (auto *text : form->findChildren<widgets::OVText *>())
+        if (text->isVisible() && text->isRequired() && text->validationError().size() > 0) {
+            if (text->lineEdit())
+                text->lineEdit()->setText(QStringLiteral("DEV-0001"));
+            else if (text->textEdit())
+                text->textEdit()->setPlainText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));
+        }
+    if (auto *image = form->findChild<ImagePickField *>(); image && !qEnvironmentVariableIsEmpty("ORVANTA_DEV_PICK_FILE"))
+        image->folderButton()->click();
+    QTimer::singleShot(300, form, [form] {
+        for (auto *button : form->findChildren<QToolButton *>()) {
+            const QString icon = button->property("ovIcon").toString();
+            if (button->isVisible() && (icon == QLatin1String("save") || icon == QLatin1String("science"))) {
+                button->click();
+                return;
+            }
+        }
+    });
+    return true;
+}
+
 void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 
 // Opens the next screen by its menu key, captures it (and its open filter
 // panel, when it has one), then opens its first record (a list's first row)
-// and captures that too.
+// and captures that too; a form page takes its first step instead.
 void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
 {
     if (!page)
@@ -81,6 +158,19 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
         if (!page)
             return;
         save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+        Navigator *nav = page->navigator();
+        if (nav->current() && !nav->current()->findChild<OVRecordsGrid *>() && exerciseFormPage(nav->current())) {
+            QTimer::singleShot(3000, page, [page, state, key, depth] {
+                if (!page)
+                    return;
+                save(page, state->dir, QStringLiteral("%1-%2-step.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+                Navigator *nav = page->navigator();
+                while (nav->depth() > depth)
+                    nav->pop();
+                openNextScreen(page, state);
+            });
+            return;
+        }
         captureOpenPanel(page, state, key, depth);
     });
 }

@@ -80,6 +80,11 @@ const QList<ShippedPage> &shippedPages()
 {
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
+        {"barcode_scanner_tep", "TepBarcodeScanner", {}},
+        {"barcode_scanner_xreostika", "XreostikaBarcodeScanner", {}},
+        {"quorix_results", "QuorixResults", {}},
+        {"n905", "CommunicationFormPage", {}},
+        {"capture_image", "CaptureImage", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
         {"n7", "legacy::ListScreen", {}},
