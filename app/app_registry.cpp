@@ -24,6 +24,7 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 
 Registry &registry()
@@ -93,4 +94,7 @@ void registerAppObjects(Registry &r)
     // App-wide view models, each with the repositories its constructor takes.
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
+               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
+               PatientsRepository, StaffRepository>();
 }
