@@ -79,6 +79,7 @@ const QList<ShippedPage> &shippedPages()
 {
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
+        {"n32", "N32", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
     };
     return rows;

@@ -192,4 +192,6 @@ struct TempER {
     // The hospitalization code as an integer in decimal, "0" when not one.
     QString npsCode;
     std::optional<QString> instanceCodeNps;
+
+    bool operator==(const TempER &) const = default;
 };
