@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +8,7 @@
 
 class N32ViewModel;
 class OVScaffold;
-class QLabel;
+
 class QStackedLayout;
 class QToolButton;
 

@@ -7,7 +7,11 @@
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,73 +26,101 @@ const int kN32SearchDays = 30;
 QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold = false)
 {
     auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    l->setFont(f);
+    static QHash<int, QFont> fonts;
+    const int key = px * 2 + (bold ? 1 : 0);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont f = l->font();
+        f.setPixelSize(px);
+        f.setBold(bold);
+        it = fonts.insert(key, f);
+    }
+    l->setFont(*it);
+    return l;
+}
+
+// The cards' icons are drawn once per kind, not once per card.
+QLabel *tempIncidentIcon(const QString &name, const QColor &color, int size, QWidget *parent)
+{
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + color.name() + QString::number(size);
+    auto it = drawn.find(key);
+    if (it == drawn.end())
+        it = drawn.insert(key, OVIcons::pixmap(name, color, size));
+    auto *l = new QLabel(parent);
+    l->setPixmap(*it);
+    l->setFixedSize(size, size);
     return l;
 }
 
 // An icon, a small title and a value.
-QWidget *tempIncidentField(const QString &icon, const QString &title, const QString &value, QWidget *parent)
+void tempIncidentField(QGridLayout *grid, int column, const QString &icon, const QString &title, const QString &value,
+                       QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(OVIcons::label(icon, OVColors::kitBlue(), 22, box));
-    auto *texts = new QVBoxLayout;
-    auto *caption = tempIncidentText(title, 11, box);
-    caption->setStyleSheet(QStringLiteral("color: #43474E;"));
-    texts->addWidget(caption);
-    texts->addWidget(tempIncidentText(value, 14, box, true));
-    row->addLayout(texts, 1);
-    return box;
+    grid->addWidget(tempIncidentIcon(icon, OVColors::kitBlue(), 22, parent), 3, column, 2, 1);
+    auto *caption = tempIncidentText(title, 11, parent);
+    static const QPalette captionColour = [caption] {
+        QPalette pal = caption->palette();
+        pal.setColor(QPalette::WindowText, OVColors::onSurfaceVariant());
+        return pal;
+    }();
+    caption->setPalette(captionColour);
+    grid->addWidget(caption, 3, column + 1);
+    grid->addWidget(tempIncidentText(value, 14, parent, true), 4, column + 1);
 }
 
 } // namespace
 
 TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onContinue, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("tempIncident"));
-    setStyleSheet(QStringLiteral("#tempIncident { background: white; border: 1px solid #DFE2EB; border-radius: 12px; }"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 8);
-
-    auto *head = new QWidget(this);
-    head->setObjectName(QStringLiteral("tempIncidentHead"));
-    head->setStyleSheet(QStringLiteral("#tempIncidentHead { background: #D1E4FF; border-top-left-radius: 12px; "
-                                       "border-top-right-radius: 12px; }"));
-    auto *headCol = new QVBoxLayout(head);
-    headCol->addWidget(tempIncidentText(r.patientName, 16, head, true));
-    auto *unit = new QHBoxLayout;
-    unit->addWidget(OVIcons::label(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18, head));
-    unit->addWidget(tempIncidentText(r.performingNps, 13, head), 1);
-    headCol->addLayout(unit);
-    col->addWidget(head);
-
-    auto *codes = new QHBoxLayout;
-    codes->setContentsMargins(12, 4, 12, 4);
+    // One flat grid and no style sheets (the card and its head are painted):
+    // a search can show hundreds of cards.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->addWidget(tempIncidentText(r.patientName, 16, this, true), 0, 0, 1, 5);
+    grid->addWidget(tempIncidentIcon(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18, this), 1, 0);
+    grid->addWidget(tempIncidentText(r.performingNps, 13, this), 1, 1, 1, 4);
+    grid->setRowMinimumHeight(2, 12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
-    codes->addWidget(tempIncidentField(QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode, this), 1);
-    codes->addWidget(tempIncidentField(QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance, this), 1);
-    col->addLayout(codes);
-
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #DFE2EB;"));
-    col->addWidget(divider);
-
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(12, 0, 12, 0);
-    bottom->addWidget(OVIcons::label(QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, this));
-    bottom->addWidget(tempIncidentText(r.erDate, 14, this), 1);
+    tempIncidentField(grid, 0, QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode, this);
+    tempIncidentField(grid, 2, QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance, this);
+    grid->setRowMinimumHeight(5, 9);
+    grid->addWidget(tempIncidentIcon(QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, this), 6, 0);
+    grid->addWidget(tempIncidentText(r.erDate, 14, this), 6, 1, 1, 3);
     _continue = new QPushButton(QStringLiteral("Συνέχεια"), this);
-    _continue->setStyleSheet(QStringLiteral("QPushButton { background: #0061A4; color: white; border-radius: 16px; "
-                                            "padding: 6px 16px; }"));
+    static const QPalette filled = [this] {
+        QPalette pal = _continue->palette();
+        pal.setColor(QPalette::Button, OVColors::primary());
+        pal.setColor(QPalette::ButtonText, OVColors::onPrimary());
+        return pal;
+    }();
+    _continue->setPalette(filled);
     const QString er = r.er;
     connect(_continue, &QPushButton::clicked, this, [onContinue, er] { onContinue(er); });
-    bottom->addWidget(_continue);
-    col->addLayout(bottom);
+    grid->addWidget(_continue, 6, 4);
+}
+
+void TempIncident::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath card;
+    card.addRoundedRect(box, 12, 12);
+    p.fillPath(card, Qt::white);
+    p.save();
+    p.setClipPath(card);
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const qreal headBottom = grid->cellRect(1, 0).bottom() + 8;
+    p.fillRect(QRectF(box.left(), box.top(), box.width(), headBottom), OVColors::primaryContainer());
+    p.restore();
+    p.setPen(OVColors::surfaceVariant());
+    p.drawPath(card);
+    const int divider = grid->cellRect(6, 0).top() - 7;
+    p.drawLine(QPointF(box.left(), divider), QPointF(box.right(), divider));
 }
 
 QStringList TempIncident::texts() const
@@ -141,9 +173,7 @@ SearchIncidentScreen::SearchIncidentScreen(std::shared_ptr<N32ViewModel> vm, QWi
     _count = new OVHeader(QString(), this);
     col->addWidget(_count);
     _cardBox = new QWidget(this);
-    _cardLayout = new QVBoxLayout(_cardBox);
-    _cardLayout->setContentsMargins(0, 0, 0, 0);
-    _cardLayout->setSpacing(12);
+    _cardLayout = col;
     col->addWidget(_cardBox);
     col->addStretch(1);
 
@@ -173,21 +203,25 @@ void SearchIncidentScreen::refreshCards()
         return;
     _shownOnce = true;
     _shown = _vm->tempER();
-    _cardBox->setUpdatesEnabled(false);
-    // A card may be the sender of the click that got here: it goes later.
-    while (QLayoutItem *item = _cardLayout->takeAt(0)) {
-        if (QWidget *card = item->widget()) {
-            card->hide();
-            card->setParent(nullptr);
-            card->deleteLater();
-        }
-        delete item;
-    }
+    // The cards are built in a box nobody shows yet, which is then put in
+    // place of the old one at once. The old box may hold the sender of the
+    // click that got here: it goes later.
+    auto *box = new QWidget;
+    auto *cards = new QVBoxLayout(box);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(12);
     auto vm = _vm;
     auto onContinue = [vm](QString er) { vm->goToTep(er); };
     for (const TempER &row : std::as_const(_shown))
-        _cardLayout->addWidget(new TempIncident(row, onContinue, _cardBox));
-    _cardBox->setUpdatesEnabled(true);
+        cards->addWidget(new TempIncident(row, onContinue, box));
+    QWidget *old = _cardBox;
+    _cardLayout->replaceWidget(old, box);
+    box->setParent(this);
+    box->show();
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    _cardBox = box;
 }
 
 QLabel *SearchIncidentScreen::countHeading() const { return _count; }

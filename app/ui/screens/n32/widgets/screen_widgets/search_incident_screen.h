@@ -32,6 +32,9 @@ public:
 
     static inline const QString kNotEntered = QStringLiteral("Δεν καταχωρήθηκε");
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QPushButton *_continue;
 };
@@ -66,6 +69,7 @@ private:
     QList<QToolButton *> _searchButtons;
     OVHeader *_count;
     QWidget *_cardBox;
+    // The page's column, which holds the box of cards.
     QVBoxLayout *_cardLayout;
     QList<TempER> _shown;
     bool _shownOnce = false;
