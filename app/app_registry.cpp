@@ -26,6 +26,7 @@
 #include "repositories/w12_repository.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
 {
@@ -97,4 +98,5 @@ void registerAppObjects(Registry &r)
     r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
                ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
                PatientsRepository, StaffRepository>();
+    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }
