@@ -389,17 +389,19 @@ QCoro::Task<> N32ViewModel::onSelectDateTime(QWidget *context, TextController *c
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
+    // The page may close while a picker is open.
+    const QPointer<QWidget> page(context);
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = now.addSecs(-259200).date();
     // An older visit opens the calendar at the first day it offers.
     const QDate initial = std::clamp(parsed ? parsed->date() : now.date(), first, now.date());
     const std::optional<QDate> day = co_await OVPickers::pickDate(context, initial, first, now.date());
-    if (!day || _stale(entry) || !Navigator::isMounted(context))
+    if (!day || _stale(entry) || !page || !Navigator::isMounted(page))
         co_return;
     const QTime initialTime = parsed ? QTime(parsed->time().hour(), parsed->time().minute()) : now.time();
     const std::optional<QTime> time = co_await OVPickers::pickTime(context, initialTime);
-    if (!time || _stale(entry) || !Navigator::isMounted(context))
+    if (!time || _stale(entry) || !page || !Navigator::isMounted(page))
         co_return;
     controller->setText(_formatFlexibleDate(QDateTime(*day, QTime(time->hour(), time->minute(), 0))));
 }
@@ -408,12 +410,13 @@ QCoro::Task<> N32ViewModel::onSelectDate(QWidget *page, TextController *controll
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
+    const QPointer<QWidget> guard(page);
     const QDate today = QDate::currentDate();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = firstDate.date();
     const QDate initial = std::clamp(parsed ? parsed->date() : today, std::min(first, today), today);
     const std::optional<QDate> day = co_await OVPickers::pickDate(page, initial, first, today);
-    if (!day || _stale(entry) || !Navigator::isMounted(page))
+    if (!day || _stale(entry) || !guard || !Navigator::isMounted(guard))
         co_return;
     controller->setText(day->toString(QStringLiteral("dd/MM/yyyy")));
 }

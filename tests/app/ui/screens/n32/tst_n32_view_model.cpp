@@ -53,6 +53,7 @@ private Q_SLOTS:
     void emptyEntryRules_data();
     void emptyEntryRules();
     void referenceFailureKeepsLaterLists();
+    void admissionStepOpensWithoutReferenceData();
     void searchThreshold_data();
     void searchThreshold();
     void searchesSendNothingForEmptyText_data();
@@ -230,6 +231,24 @@ void TestN32ViewModel::referenceFailureKeepsLaterLists()
     QCOMPARE(namesOf(vm->insurers()), (QStringList{"", "ΕΟΠΥΥ"}));
     QVERIFY(vm->lastError().has_value());
     QCOMPARE(b.requestsTo("/insurer/for_dropdown").size(), size_t(1));
+}
+
+void TestN32ViewModel::admissionStepOpensWithoutReferenceData()
+{
+    N32Backend b;
+    b.server.on("GET", N32Backend::kEnumsPath, Reply::withStatus(503));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep());
+    QCOMPARE(b.paths(), QList<QByteArray>{N32Backend::kEnumsPath});
+    QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
+    QVERIFY(!vm->isBusy->value());
+    QVERIFY(vm->lastError().has_value());
+    QCOMPARE(namesOf(vm->clinics()), QStringList{"Ορβάντα"});
+    QCOMPARE(namesOf(vm->doctors()), QStringList{""});
+    QCOMPARE(vm->typesOfReferrals().size(), 1);
+    // The new admission's clinic and admitting doctor are in place.
+    QCOMPARE(vm->clinicController->text(), QStringLiteral("Ορβάντα"));
+    QCOMPARE(vm->admissionDoctorController->text(), QStringLiteral("gpapadopoulos"));
 }
 
 void TestN32ViewModel::searchThreshold_data()
