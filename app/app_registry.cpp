@@ -24,6 +24,7 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
@@ -95,6 +96,9 @@ void registerAppObjects(Registry &r)
     // App-wide view models, each with the repositories its constructor takes.
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
+               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
+               PatientsRepository, StaffRepository>();
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
 }

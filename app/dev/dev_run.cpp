@@ -3,6 +3,7 @@
 #include "app.h"
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
+#include "registry.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
@@ -20,6 +21,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n32/widgets/n32_page.h"
+#include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
+#include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +32,7 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -133,6 +139,62 @@ bool exerciseFormPage(QWidget *current)
     return true;
 }
 
+void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state);
+
+// Runs steps one after the other, each after a pause, then goes on with the
+// next screen (back at the depth the screen was opened from).
+void runSteps(QPointer<Orvanta> page, std::shared_ptr<State> state, int depth,
+              std::shared_ptr<QList<std::function<void()>>> steps)
+{
+    QTimer::singleShot(2000, page, [page, state, depth, steps] {
+        if (!page)
+            return;
+        if (steps->isEmpty()) {
+            Navigator *nav = page->navigator();
+            while (nav->depth() > depth)
+                nav->pop();
+            openNextScreen(page, state);
+            return;
+        }
+        steps->takeFirst()();
+        runSteps(page, state, depth, steps);
+    });
+}
+
+// The admission wizard: a date search for today, the first card's
+// "Συνέχεια", then the patient, ER and hospitalization tabs.
+void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString &key, int depth)
+{
+    const auto shot = [page, state, key](const char *what) {
+        save(page, state->dir, QStringLiteral("%1-%2-%3.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key, QLatin1String(what)));
+    };
+    const auto wizard = [page]() { return page ? qobject_cast<N32 *>(page->navigator()->current()) : nullptr; };
+    const auto admission = [wizard]() { return wizard() ? qobject_cast<AdmissionScreen *>(wizard()->body()) : nullptr; };
+    auto steps = std::make_shared<QList<std::function<void()>>>();
+    *steps << [wizard] {
+        auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
+        if (!search)
+            return;
+        registry().get<N32ViewModel>()->dateSearchController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        search->searchButtons().at(2)->click();
+    };
+    *steps << [wizard, shot] {
+        shot("search");
+        auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
+        if (search && !search->cards().isEmpty())
+            search->cards().first()->continueButton()->click();
+    };
+    static const char *const tabShots[] = {"patient", "er", "hospitalization"};
+    for (int tab = 0; tab < 3; ++tab) {
+        *steps << [admission, tab] {
+            if (admission())
+                admission()->selectTab(tab);
+        };
+        *steps << [shot, tab] { shot(tabShots[tab]); };
+    }
+    runSteps(page, state, depth, steps);
+}
+
 void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 
@@ -159,6 +221,10 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
             return;
         save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
         Navigator *nav = page->navigator();
+        if (qobject_cast<N32 *>(nav->current())) {
+            walkN32(page, state, key, depth);
+            return;
+        }
         if (nav->current() && !nav->current()->findChild<OVRecordsGrid *>() && exerciseFormPage(nav->current())) {
             QTimer::singleShot(3000, page, [page, state, key, depth] {
                 if (!page)

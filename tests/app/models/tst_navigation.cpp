@@ -85,6 +85,7 @@ const QList<ShippedPage> &shippedPages()
         {"quorix_results", "QuorixResults", {}},
         {"n905", "CommunicationFormPage", {}},
         {"capture_image", "CaptureImage", {}},
+        {"n32", "N32", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
         {"n7", "legacy::ListScreen", {}},
