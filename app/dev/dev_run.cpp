@@ -4,11 +4,13 @@
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
@@ -54,6 +56,24 @@ const char *kindName(AuthGate::Shows kind)
     return "page";
 }
 
+// Opens the first row of a register's grid, or the first case of the
+// discharge list; false when the page has neither.
+bool openFirstRecord(QWidget *current)
+{
+    if (!current)
+        return false;
+    if (auto *grid = current->findChild<OVRecordsGrid *>(); grid && grid->model()->rowCount() > 0) {
+        Q_EMIT grid->openRequested(0);
+        return true;
+    }
+    auto *discharges = qobject_cast<N908DischargeList *>(current);
+    if (discharges && discharges->cases()->count() > 0) {
+        discharges->openCase(0);
+        return true;
+    }
+    return false;
+}
+
 // Opens the next screen by its menu key, captures it, then opens its first
 // record (a list's first row) and captures that too.
 void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
@@ -76,14 +96,12 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
             return;
         save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
         Navigator *nav = page->navigator();
-        auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
-        if (!grid || grid->model()->rowCount() == 0) {
+        if (!openFirstRecord(nav->current())) {
             while (nav->depth() > depth)
                 nav->pop();
             openNextScreen(page, state);
             return;
         }
-        Q_EMIT grid->openRequested(0);
         QTimer::singleShot(2500, page, [page, state, key, depth] {
             if (!page)
                 return;
