@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -80,6 +81,7 @@ const QList<ShippedPage> &shippedPages()
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+        {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
     };
     return rows;
 }
