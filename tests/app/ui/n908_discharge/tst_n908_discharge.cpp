@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include "ui/core/widgets/ov_error.h"
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -232,6 +233,41 @@ private Q_SLOTS:
         QVERIFY(pageB->saveButton()->isEnabled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
+    }
+
+    void loadFailuresShowTheirOwnError_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("empty code refused before sending") << "" << 0 << false << false;
+        QTest::newRow("outdated client") << "A-1" << 412 << true << true;
+        QTest::newRow("server failure") << "A-1" << 500 << true << false;
+    }
+    void loadFailuresShowTheirOwnError()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, status);
+        QFETCH(bool, sent);
+        QFETCH(bool, upgrade);
+        N908Backend b;
+        if (status)
+            b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::withStatus(status));
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        b.server.clear();
+        vm->loadDischarge->execute(code);
+        auto *page = new N908DischargeScreen(vm, code);
+        b.window.nav->push(page);
+        QTRY_COMPARE(page->body()->currentIndex(), 1);
+        QVERIFY(!page->saveButton()->isEnabled());
+        QCOMPARE(page->errorView()->showsUpgradeNotice(), upgrade);
+        QCOMPARE(page->errorView()->errorText(), vm->loadDischarge->result()->error().message());
+        bool asked = false;
+        for (const auto &r : b.server.requests())
+            asked = asked || r.path.startsWith("/discharge");
+        QCOMPARE(asked, sent);
     }
 
     void listShowsTheOpenCases()
