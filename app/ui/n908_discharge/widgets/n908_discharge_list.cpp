@@ -35,7 +35,8 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
     title->setFont(f);
     texts->addWidget(title);
     texts->addWidget(new QLabel(c.npsCode.value_or(QString())));
-    row->addLayout(texts, 1);
+    row->addLayout(texts);
+    row->addStretch(1);
     row->addWidget(OVIcons::label(QStringLiteral("chevron_right"), Qt::gray, 24));
     for (QLabel *l : card->findChildren<QLabel *>())
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
