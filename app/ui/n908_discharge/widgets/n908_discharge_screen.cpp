@@ -93,9 +93,12 @@ void N908DischargeScreen::follow()
         _body->setCurrentIndex(0);
     } else if (_vm->lastLoadCode() != _npsCode || !load->result()) {
         // The load that ran was another page's (ours was ignored meanwhile):
-        // ours starts now; until it ends, the loading indicator shows.
+        // ours starts now; until it ends, the loading indicator shows. Only a
+        // shown page starts it, so two open editors never take turns.
         _body->setCurrentIndex(0);
-        QMetaObject::invokeMethod(this, [vm = _vm, code = _npsCode] { vm->loadDischarge->execute(code); }, Qt::QueuedConnection);
+        if (isVisible())
+            QMetaObject::invokeMethod(this, [vm = _vm, code = _npsCode] { vm->loadDischarge->execute(code); },
+                                      Qt::QueuedConnection);
     } else if (load->result()->isError()) {
         _error->setError(load->result()->error());
         _body->setCurrentIndex(1);
@@ -191,6 +194,12 @@ void N908DischargeScreen::rebuildDiagnoses()
     }
     auto *tab = new n908::ICD10(_vm->discharge().mdiagnosis.value_or(QList<MDiagnosis>()), _icd10Vm, _diagnosesPage);
     _diagnosesPage->layout()->addWidget(tab);
+}
+
+void N908DischargeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    follow();
 }
 
 void N908DischargeScreen::keyPressEvent(QKeyEvent *event)

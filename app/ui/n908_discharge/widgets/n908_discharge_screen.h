@@ -53,6 +53,7 @@ public:
     void reprint();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -209,6 +209,7 @@ private Q_SLOTS:
     {
         N908Backend b;
         b.answerNote("A-1", "3051", "3", 400);
+        b.window.window->show();
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
         vm->loadDischarge->execute("A-1");
@@ -233,6 +234,10 @@ private Q_SLOTS:
         QVERIFY(pageB->saveButton()->isEnabled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
+        // A's page, under B's, does not take the note back while hidden.
+        QTest::qWait(300);
+        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
+        QVERIFY(vm->holdsNoteOf("B-2"));
     }
 
     void loadFailuresShowTheirOwnError_data()
