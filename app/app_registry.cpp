@@ -28,6 +28,7 @@
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
 {
@@ -100,4 +101,5 @@ void registerAppObjects(Registry &r)
     r.addWith<N908SaveDialogViewModel, DischargeRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }
