@@ -7,6 +7,7 @@
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_dropdown.h"
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
@@ -271,16 +273,19 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
     auto *cards = nav->current() ? nav->current()->findChild<legacy::DataSetCardList *>() : nullptr;
     const bool hasGridRow = grid && grid->model()->rowCount() > 0;
     const bool hasCard = cards && cards->rowCount() > 0;
-    if (!hasGridRow && !hasCard) {
+    auto *discharges = qobject_cast<N908DischargeList *>(nav->current());
+    if (discharges && discharges->cases()->count() > 0) {
+        discharges->openCase(0);
+    } else if (!hasGridRow && !hasCard) {
         while (nav->depth() > depth)
             nav->pop();
         openNextScreen(page, state);
         return;
-    }
-    if (hasGridRow)
+    } else if (hasGridRow) {
         Q_EMIT grid->openRequested(0);
-    else
+    } else {
         Q_EMIT cards->rowTapped(0);
+    }
     QTimer::singleShot(2500, page, [page, state, key, depth] {
         if (!page)
             return;
