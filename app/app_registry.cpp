@@ -24,6 +24,7 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 
 Registry &registry()
@@ -91,6 +92,8 @@ void registerAppObjects(Registry &r)
     r.addWith<W12Repository, W12Service>();
 
     // App-wide view models, each with the repositories its constructor takes.
+    r.addWith<W11PricingViewModel, ClinicRepository, DoctorRepository, InsuranceRepository, PricingRepository,
+               StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
 }
