@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -80,6 +81,7 @@ const QList<ShippedPage> &shippedPages()
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+        {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
     };
     return rows;
 }
