@@ -11,6 +11,7 @@ public:
     enum class Placement { Center, Bottom, Fill };
 
     OVModal(QWidget *window, QWidget *content, Placement placement, bool dismissible, qreal scrimOpacity = 0.54);
+    ~OVModal() override;
 
     QWidget *content() const { return _content; }
     bool isDismissible() const { return _dismissible; }
@@ -27,6 +28,7 @@ public Q_SLOTS:
     void close();
 
 Q_SIGNALS:
+    // Once: when it closes, or when it goes with its window unclosed.
     void closed();
 
 protected:
