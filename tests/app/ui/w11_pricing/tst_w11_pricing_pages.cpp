@@ -99,7 +99,9 @@ private Q_SLOTS:
     void saveShowsItsOutcome_data();
     void saveShowsItsOutcome();
     void clearedSelectStoresEmptyText();
-    void closingTheEditorWhileItLoads();
+    void closingTheEditorWhileItWorks_data();
+    void closingTheEditorWhileItWorks();
+    void closingTheListWhileItLoads();
     void failedLoadKeepsTheFields();
 };
 
@@ -263,7 +265,8 @@ void TestW11PricingPages::editorShowsTheRecord()
     QCOMPARE(e.field<OVDisplayField>("Pricing")->valueLabel()->text(), QString("5001"));
     QCOMPARE(e.field<ui::OVSelect>("PricingClinic")->selectedItem()->description, std::optional<QString>("Ορβάντα"));
     QCOMPARE(e.field<ui::OVSelect>("PricingStatus")->selectedItem()->description, std::optional<QString>("Ανοιχτή"));
-    QCOMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
+    // Text fields take a new value on the next turn of the event loop.
+    QTRY_COMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
     // Not carried by the save, so not editable.
     QVERIFY(e.field<OVDisplayField>("HospNpsCode"));
     QCOMPARE(e.field<OVDisplayField>("HospNpsCode")->valueLabel()->text(), QString("Ν64-2300"));
@@ -334,6 +337,7 @@ void TestW11PricingPages::saveShowsItsOutcome()
     Q_EMIT status_->changed(items.last());
     QCOMPARE(e.vm->getValue("PricingStatus"), items.last().valueText());
     auto *comments = e.field<OVTextFormField>("PricingComments");
+    QTRY_COMPARE(comments->text(), QString("Ελέγχθηκε"));
     comments->lineEdit()->setFocus();
     comments->lineEdit()->selectAll();
     for (const QChar c : QStringLiteral("Νέο σχόλιο"))
@@ -352,6 +356,7 @@ void TestW11PricingPages::saveShowsItsOutcome()
     QCOMPARE(e.page->messageCard(QStringLiteral("Επιτυχία")) != nullptr, !failed);
     QCOMPARE(e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης")) != nullptr, failed);
     // What the user typed stays.
+    QTest::qWait(20);
     QCOMPARE(comments->text(), QString("Νέο σχόλιο"));
     saveForGallery(e.win.window.get(), QStringLiteral("w11_editor_") + QString::fromLatin1(QTest::currentDataTag()));
 }
@@ -369,20 +374,52 @@ void TestW11PricingPages::clearedSelectStoresEmptyText()
     QCOMPARE(e.vm->getValue("PricingClinic"), QString());
 }
 
-void TestW11PricingPages::closingTheEditorWhileItLoads()
+void TestW11PricingPages::closingTheEditorWhileItWorks_data()
 {
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("while it loads") << false;
+    QTest::newRow("while it saves") << true;
+}
+
+void TestW11PricingPages::closingTheEditorWhileItWorks()
+{
+    QFETCH(bool, saving);
     W11Backend b;
-    b.server.on("POST", "/pricing/detail", FixtureServer::Reply{200, {}, w11PageDetailReply(w11PageRow()), 300});
+    const FixtureServer::Reply slow{200, {}, w11PageDetailReply(w11PageRow()), 300};
+    b.server.on("POST", "/pricing/detail", saving ? FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())) : slow);
+    b.server.on("POST", "/pricing", slow);
     std::weak_ptr<W11PricingDetailViewModel> weak;
     {
         ShownEditor e(b, "5001");
         weak = e.vm;
+        if (saving) {
+            QVERIFY(w11WaitIdle(e.vm->loadPricing));
+            e.page->toolbar()->saveButton()->click();
+            QTRY_COMPARE(b.requestsTo("/pricing").size(), size_t(1));
+        } else {
+            QTRY_COMPARE(b.requestsTo("/pricing/detail").size(), size_t(1));
+        }
         e.vm.reset();
-        QTRY_COMPARE(b.requestsTo("/pricing/detail").size(), size_t(1));
         // The window and the page go while the reply is on its way.
     }
     QVERIFY(!weak.expired());
     QTRY_VERIFY_WITH_TIMEOUT(weak.expired(), 5000);
+}
+
+void TestW11PricingPages::closingTheListWhileItLoads()
+{
+    W11Backend b;
+    auto vm = b.listViewModel();
+    b.server.on("POST", "/pricing/list", FixtureServer::Reply{200, {}, R"({"Data": [], "Metrics": {"rowsTotal": "0"}})", 300});
+    {
+        TestWindow win(QSize(1400, 900));
+        vm->loadList->execute();
+        win.nav->push(new W11PricingList(vm));
+        win.window->show();
+        QTRY_COMPARE(b.requestsTo("/pricing/list").size(), size_t(1));
+    }
+    QVERIFY(w11WaitIdle(vm->loadList));
+    QCOMPARE(vm->listRecordsState(), ListRecordsState::idle);
 }
 
 void TestW11PricingPages::failedLoadKeepsTheFields()
@@ -396,6 +433,8 @@ void TestW11PricingPages::failedLoadKeepsTheFields()
     QVERIFY(w11WaitIdle(e.vm->loadPricing));
     QWidget *card = e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης"));
     QVERIFY(card);
+    QTRY_COMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
+    QTest::qWait(20);
     QCOMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
     QCOMPARE(e.field<OVDisplayField>("Pricing")->valueLabel()->text(), QString("5001"));
 }
