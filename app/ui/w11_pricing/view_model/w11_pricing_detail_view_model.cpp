@@ -4,7 +4,6 @@
 #include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/pricing_repository.h"
-#include "ui/w11_pricing/view_model/w11_ref_table.h"
 
 #include <QPointer>
 
@@ -79,12 +78,19 @@ const char *const kW11StoreDataKeys[] = {
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
+// A drop-down's items: an empty one, then the given ones.
+QList<Enum> w11DetailWithEmptyFirst(QList<Enum> items)
+{
+    items.prepend(Enum(QString(QLatin1String("")), Json("")));
+    return items;
+}
+
 QList<Enum> w11DetailLookupItems(const QList<PricingLookup> &lookups)
 {
     QList<Enum> items;
     for (const PricingLookup &l : lookups)
         items.append(Enum(l.name, json::fromText(l.pk)));
-    return W11RefTable::withEmptyFirst(std::move(items));
+    return w11DetailWithEmptyFirst(std::move(items));
 }
 
 QString w11GreekFailure(const QString &text, const QString &empty, const QString &prefix)
@@ -273,8 +279,8 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
         if (!self)
             co_return Ok<Unit>{};
         _w11Data = data.value();
-        _refData.insert(QStringLiteral("PricingStatus"), W11RefTable::withEmptyFirst(_w11Data->pricingStatus));
-        _refData.insert(QStringLiteral("PricingCompleted"), W11RefTable::withEmptyFirst(_w11Data->yesNo));
+        _refData.insert(QStringLiteral("PricingStatus"), w11DetailWithEmptyFirst(_w11Data->pricingStatus));
+        _refData.insert(QStringLiteral("PricingCompleted"), w11DetailWithEmptyFirst(_w11Data->yesNo));
         _refData.insert(QStringLiteral("WorkflowStaff"), w11DetailLookupItems(_w11Data->staff));
         _refData.insert(QStringLiteral("WorkflowMailer"), w11DetailLookupItems(_w11Data->mailers));
     }
@@ -287,7 +293,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
         QList<Enum> items;
         for (const Clinic &c : clinics.value())
             items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
-        _refData.insert(QStringLiteral("PricingClinic"), W11RefTable::withEmptyFirst(std::move(items)));
+        _refData.insert(QStringLiteral("PricingClinic"), w11DetailWithEmptyFirst(std::move(items)));
         _clinicsHeld = true;
     }
     co_return Ok<Unit>{};

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -28,21 +29,26 @@ Json w11CellText(const Json &v)
     return Json(v.dump());
 }
 
-QList<Enum> w11LookupItems(const QList<PricingLookup> &lookups)
+QList<GridLookup> w11Lookups(const QList<PricingLookup> &lookups)
 {
-    QList<Enum> items;
-    for (const PricingLookup &l : lookups)
-        items.append(Enum(l.name, json::fromText(l.pk)));
-    return W11RefTable::withEmptyFirst(std::move(items));
+    return QList<GridLookup>(lookups.begin(), lookups.end());
 }
 
+// A list of names as its own codes: every name trimmed, blank ones dropped,
+// each once at its first place.
 template <typename T>
-QList<std::optional<QString>> w11Names(const QList<T> &records)
+QList<Enum> w11NameItems(const QList<T> &records)
 {
-    QList<std::optional<QString>> names;
-    for (const T &r : records)
-        names.append(r.name);
-    return names;
+    QList<Enum> items;
+    QSet<QString> seen;
+    for (const T &r : records) {
+        const QString name = r.name.value_or(QString()).trimmed();
+        if (name.isEmpty() || seen.contains(name))
+            continue;
+        seen.insert(name);
+        items.append(Enum(name, json::fromText(name)));
+    }
+    return items;
 }
 
 // A whole number from a metrics text, or nothing.
@@ -128,7 +134,7 @@ void W11PricingViewModel::applyFilter(const FilterList &filters)
             value = json::fromText(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
         } else if (f->kind() == Filter::Kind::Select) {
             const QString &list = std::static_pointer_cast<SelectFilter>(f)->refDataKey;
-            value = json::fromText(_refs.valueFor(list, text).value_or(text));
+            value = json::fromText(_refs.valueOf(list, text).value_or(text));
         } else {
             value = json::fromText(text);
         }
@@ -140,11 +146,11 @@ void W11PricingViewModel::applyFilter(const FilterList &filters)
     firstPage();
 }
 
-QStringList W11PricingViewModel::getRefDataItems(const QString &refDataKey) { return _refs.descriptions(refDataKey); }
+QStringList W11PricingViewModel::getRefDataItems(const QString &refDataKey) { return _refs.items(refDataKey); }
 
 QString W11PricingViewModel::getRefDataDescription(const QString &refDataKey, const QString &code)
 {
-    return _refs.descriptionOf(refDataKey, code);
+    return _refs.description(refDataKey, code);
 }
 
 QString W11PricingViewModel::formatListDate(const QString &text)
@@ -201,7 +207,7 @@ Json W11PricingViewModel::buildListRequest()
         const QString text = json::textForm(*v).value_or(QString()).trimmed();
         if (text.isEmpty())
             continue;
-        inner[key] = json::fromText(_refs.valueFor(QLatin1String(key), text).value_or(text));
+        inner[key] = json::fromText(_refs.valueOf(QLatin1String(key), text).value_or(text));
     }
     request["Filter"] = std::move(inner);
     return request;
@@ -277,11 +283,11 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadBootstrap()
         if (!self)
             co_return Ok<Unit>{};
         _w11Data = data.value();
-        _refs.setList(QStringLiteral("PricingStatus"), W11RefTable::withEmptyFirst(_w11Data->pricingStatus));
-        _refs.setList(QStringLiteral("PricingCompleted"), W11RefTable::withEmptyFirst(_w11Data->yesNo));
-        _refs.setList(QStringLiteral("PricingOperator"), w11LookupItems(_w11Data->staff));
-        _refs.setList(QStringLiteral("WorkflowStaff"), w11LookupItems(_w11Data->staff));
-        _refs.setList(QStringLiteral("WorkflowMailer"), w11LookupItems(_w11Data->mailers));
+        _refs.setEnums(QStringLiteral("PricingStatus"), _w11Data->pricingStatus);
+        _refs.setEnums(QStringLiteral("PricingCompleted"), _w11Data->yesNo);
+        _refs.setLookups(QStringLiteral("PricingOperator"), w11Lookups(_w11Data->staff));
+        _refs.setLookups(QStringLiteral("WorkflowStaff"), w11Lookups(_w11Data->staff));
+        _refs.setLookups(QStringLiteral("WorkflowMailer"), w11Lookups(_w11Data->mailers));
     }
     Result<Unit> lookups = co_await _loadLookupFilters();
     co_return lookups;
@@ -301,7 +307,7 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadLookupFilters()
         QList<Enum> items;
         for (const Clinic &c : clinics.value())
             items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
-        _refs.setList(QStringLiteral("PricingClinic"), W11RefTable::withEmptyFirst(std::move(items)));
+        _refs.setEnums(QStringLiteral("PricingClinic"), items);
         _clinicsHeld = true;
     }
     if (!_insurancesHeld) {
@@ -310,7 +316,7 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadLookupFilters()
             co_return Result<Unit>(insurances.error());
         if (!self)
             co_return Ok<Unit>{};
-        _refs.setList(QStringLiteral("Insurance"), W11RefTable::namesAsItems(w11Names(insurances.value())));
+        _refs.setEnums(QStringLiteral("Insurance"), w11NameItems(insurances.value()));
         _insurancesHeld = true;
     }
     if (!_doctorsHeld) {
@@ -319,7 +325,7 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadLookupFilters()
             co_return Result<Unit>(doctors.error());
         if (!self)
             co_return Ok<Unit>{};
-        _refs.setList(QStringLiteral("Doctor"), W11RefTable::namesAsItems(w11Names(doctors.value())));
+        _refs.setEnums(QStringLiteral("Doctor"), w11NameItems(doctors.value()));
         _doctorsHeld = true;
     }
     if (!_staffHeld) {
@@ -328,7 +334,7 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadLookupFilters()
             co_return Result<Unit>(staff.error());
         if (!self)
             co_return Ok<Unit>{};
-        _refs.setList(QStringLiteral("Staff"), W11RefTable::namesAsItems(w11Names(staff.value())));
+        _refs.setEnums(QStringLiteral("Staff"), w11NameItems(staff.value()));
         _staffHeld = true;
     }
     co_return Ok<Unit>{};

@@ -4,7 +4,7 @@
 #include "models/grid/grid_envelope.h"
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/view_model/list_view_model.h"
-#include "ui/w11_pricing/view_model/w11_ref_table.h"
+#include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
 #include <memory>
@@ -53,9 +53,6 @@ public:
     // clears it.
     std::optional<qint64> focusPricing;
 
-    std::shared_ptr<ClinicRepository> clinicRepository() const { return _clinicRepository; }
-    std::shared_ptr<PricingRepository> pricingRepository() const { return _pricingRepository; }
-
     // A reply row as the grid shows it.
     Json normalizeListRow(const Json &row);
     // "yyyy-MM-dd…" as "dd/MM/yyyy"; other texts unchanged.
@@ -84,7 +81,7 @@ private:
     bool _insurancesHeld = false;
     bool _doctorsHeld = false;
     bool _staffHeld = false;
-    W11RefTable _refs;
+    OVRefTable _refs;
     QList<Json> _rows;
     TextMap _metrics;
 };

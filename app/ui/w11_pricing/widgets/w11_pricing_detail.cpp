@@ -1,12 +1,13 @@
 #include "ui/w11_pricing/widgets/w11_pricing_detail.h"
 
 #include "ui/core/themes/ov_theme.h"
-#include "ui/core/ui/navigator.h"
+#include "registry.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/ov_form_veil.h"
+#include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_display_field.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
-#include "ui/core/ui/ov_veil.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -22,32 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A card of one title and one line per text, in a colour.
-QFrame *w11MessageCard(const QString &title, const QStringList &lines, const QColor &background, QWidget *parent)
-{
-    auto *card = new QFrame(parent);
-    card->setAutoFillBackground(true);
-    QPalette p = card->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
-    card->setPalette(p);
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 10, 16, 10);
-    col->setSpacing(4);
-    auto *heading = new QLabel(title, card);
-    QFont bold = heading->font();
-    bold.setWeight(QFont::DemiBold);
-    heading->setFont(bold);
-    col->addWidget(heading);
-    for (const QString &line : lines) {
-        auto *text = new QLabel(line, card);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        col->addWidget(text);
-    }
-    return card;
-}
 
 QLabel *w11SectionTitle(const char *title, QWidget *parent)
 {
@@ -126,11 +101,15 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     auto *formCol = new QVBoxLayout(_form);
     formCol->setContentsMargins(16, 8, 16, 16);
     formCol->setSpacing(4);
-    _cards = new QWidget(_form);
-    auto *cardsCol = new QVBoxLayout(_cards);
-    cardsCol->setContentsMargins(0, 0, 0, 0);
-    cardsCol->setSpacing(6);
-    formCol->addWidget(_cards);
+    // The failure cards in the error-container colour, the success card in
+    // the secondary-container colour; each hidden while it has nothing to say.
+    for (const auto &[title, colour] : {std::pair{"Αποτυχία φόρτωσης", OVColors::errorContainer()},
+                                        std::pair{"Αποτυχία ενημέρωσης", OVColors::errorContainer()},
+                                        std::pair{"Επιτυχία", OVColors::secondaryContainer()}}) {
+        auto *card = new OVMessageCard(QString::fromUtf8(title), colour, _form);
+        formCol->addWidget(card);
+        _cards.append(card);
+    }
     constexpr int kColumns = 3;
     for (const Section &section : sections()) {
         formCol->addWidget(w11SectionTitle(section.title, _form));
@@ -153,14 +132,13 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     connect(_toolbar, &w11::detail::Toolbar::saveRequested, this, &W11PricingDetail::save);
     connect(_toolbar, &w11::detail::Toolbar::reloadRequested, this, &W11PricingDetail::reload);
     connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshFields);
-    for (CommandBase *command : {static_cast<CommandBase *>(_vm->loadPricing), static_cast<CommandBase *>(_vm->storePricing)})
-        connect(command, &CommandBase::changed, this, [this] {
-            refreshCards();
-            refreshVeil();
-        });
+    const QList<CommandBase *> commands{_vm->loadPricing, _vm->storePricing};
+    for (CommandBase *command : commands)
+        connect(command, &CommandBase::changed, this, &W11PricingDetail::refreshCards);
+    // The toolbar stays above the veil and usable.
+    _veil = new OVFormVeil(_scroll, commands);
     refreshFields();
     refreshCards();
-    refreshVeil();
 }
 
 W11PricingDetail::~W11PricingDetail() = default;
@@ -233,49 +211,22 @@ void W11PricingDetail::refreshFields()
     }
 }
 
-QWidget *W11PricingDetail::messageCard(const QString &title) const { return _cardByTitle.value(title); }
+QWidget *W11PricingDetail::messageCard(const QString &title) const
+{
+    for (OVMessageCard *card : _cards)
+        if (card->title() == title && !card->lines().isEmpty())
+            return card;
+    return nullptr;
+}
 
-QWidget *W11PricingDetail::veil() const { return _veil; }
+QWidget *W11PricingDetail::veil() const { return _veil->veil(); }
 
 void W11PricingDetail::refreshCards()
 {
-    for (const QPointer<QWidget> &card : std::as_const(_cardByTitle))
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
-    _cardByTitle.clear();
     const std::optional<QString> loadFailure = _vm->errorMessageGreek();
-    const QList<std::tuple<QString, QStringList, QColor>> cards{
-        {QStringLiteral("Αποτυχία φόρτωσης"), loadFailure ? QStringList{*loadFailure} : QStringList(), OVColors::error()},
-        {QStringLiteral("Αποτυχία ενημέρωσης"), _vm->saveErrors(), OVColors::error()},
-        {QStringLiteral("Επιτυχία"), _vm->successMessages(), OVColors::secondaryContainer()},
-    };
-    for (const auto &[title, lines, colour] : cards) {
-        if (lines.isEmpty())
-            continue;
-        QFrame *card = w11MessageCard(title, lines, colour, _cards);
-        _cards->layout()->addWidget(card);
-        card->show();
-        _cardByTitle.insert(title, card);
-    }
-}
-
-void W11PricingDetail::refreshVeil()
-{
-    const bool busy = _vm->loadPricing->running() || _vm->storePricing->running();
-    if (busy && !_veil) {
-        OVBusyOpacity *veil = OVBusyOpacity::cover(_scroll, 0.45);
-        auto *lay = new QVBoxLayout(veil);
-        lay->addWidget(new OVLoadingIndicator(veil));
-        veil->show();
-        veil->raise();
-        _veil = veil;
-    } else if (!busy && _veil) {
-        _veil->hide();
-        _veil->deleteLater();
-        _veil = nullptr;
-    }
+    _cards[0]->setLines(loadFailure ? QStringList{*loadFailure} : QStringList());
+    _cards[1]->setLines(_vm->saveErrors());
+    _cards[2]->setLines(_vm->successMessages());
 }
 
 void W11PricingDetail::save()
@@ -289,19 +240,14 @@ void W11PricingDetail::reload() { _vm->loadPricing->execute(); }
 
 QCoro::Task<> openW11PricingAndReload(QWidget *context, std::shared_ptr<W11PricingViewModel> list, QString pricing)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav || !list)
-        co_return;
-    auto vm = std::make_shared<W11PricingDetailViewModel>(list->clinicRepository(), list->pricingRepository());
+    auto vm = W11PricingDetailViewModel::fromRegistry(registry());
     vm->pricingId = pricing;
     vm->loadPricing->execute();
     bool isNumber = false;
     const qint64 id = pricing.toLongLong(&isNumber);
     list->focusPricing = isNumber ? std::optional<qint64>(id) : std::nullopt;
-    auto *page = new W11PricingDetail(vm);
-    nav->push(page);
-    co_await nav->waitClosed(page);
-    list->refreshList();
+    std::function<void()> reload = [list] { list->refreshList(); };
+    co_await ovOpenEditor(context, new W11PricingDetail(vm), std::move(reload));
 }
 
 #include "moc_w11_pricing_detail.cpp"

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-class QFrame;
+class OVFormVeil;
+class OVMessageCard;
 class QScrollArea;
 class W11PricingDetailViewModel;
 class W11PricingViewModel;
@@ -64,17 +65,16 @@ private:
     QWidget *makeField(const FieldSpec &spec);
     void refreshFields();
     void refreshCards();
-    void refreshVeil();
 
     std::shared_ptr<W11PricingDetailViewModel> _vm;
     w11::detail::Toolbar *_toolbar = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_form = nullptr;
-    QWidget *_cards = nullptr;
+    // "Αποτυχία φόρτωσης", "Αποτυχία ενημέρωσης", "Επιτυχία".
+    QList<OVMessageCard *> _cards;
+    OVFormVeil *_veil = nullptr;
     QHash<QString, QWidget *> _widgets;
     QHash<QString, QList<Enum>> _shownItems;
-    QHash<QString, QPointer<QWidget>> _cardByTitle;
-    QPointer<QWidget> _veil;
 };
 
 // Opens a list row's pricing in the editor over context's page and reloads

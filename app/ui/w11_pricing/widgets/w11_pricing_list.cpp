@@ -6,12 +6,14 @@
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/w11_pricing/widgets/list/toolbar.h"
 #include "ui/w11_pricing/widgets/w11_pricing_detail.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -240,14 +242,22 @@ void PricingList::rebuild()
         col->addWidget(_footer);
     }
     layout()->addWidget(_content);
+    // A layout shows a new child of a shown page only on a later turn.
+    if (isVisible())
+        _content->show();
 }
 
 QWidget *PricingList::makePanel(bool expanded)
 {
-    Q_UNUSED(expanded);
-    auto *slot = new QWidget;
-    slot->setObjectName(QStringLiteral("w11FilterPanelSlot"));
-    return slot;
+    // The panel reports from inside its own handlers; rebuild() only hides the
+    // old panel and deletes it later.
+    QPointer<PricingList> self(this);
+    auto onExpandedChanged = [self](bool open) {
+        if (self)
+            self->setFiltersOpen(open);
+    };
+    return new W11PricingFilterPanel(_vm.get(), _filterRows, &W11PricingViewModel::supportsLikeField, expanded,
+                                     onExpandedChanged);
 }
 
 W11PricingList::W11PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent)

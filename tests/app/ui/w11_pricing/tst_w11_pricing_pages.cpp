@@ -26,6 +26,13 @@
 
 namespace {
 
+FixtureServer::Reply w11SlowReply(const QByteArray &body, int delayMs)
+{
+    FixtureServer::Reply reply = FixtureServer::Reply::json(body);
+    reply.delayMs = delayMs;
+    return reply;
+}
+
 QByteArray w11PageDetailReply(const Json &row)
 {
     return "{\"Data\": [" + QByteArray::fromStdString(row.dump()) + "], \"Metrics\": {}, \"Errors\": []}";
@@ -108,7 +115,7 @@ private Q_SLOTS:
 void TestW11PricingPages::totalsBeforeTheFirstLoad()
 {
     W11Backend b;
-    b.server.on("POST", "/pricing/list", FixtureServer::Reply{200, {}, "{}", 30000});
+    b.server.on("POST", "/pricing/list", w11SlowReply("{}", 30000));
     auto vm = b.listViewModel();
     TestWindow win(QSize(1400, 900));
     vm->loadList->execute();
@@ -385,7 +392,7 @@ void TestW11PricingPages::closingTheEditorWhileItWorks()
 {
     QFETCH(bool, saving);
     W11Backend b;
-    const FixtureServer::Reply slow{200, {}, w11PageDetailReply(w11PageRow()), 300};
+    const FixtureServer::Reply slow = w11SlowReply(w11PageDetailReply(w11PageRow()), 300);
     b.server.on("POST", "/pricing/detail", saving ? FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())) : slow);
     b.server.on("POST", "/pricing", slow);
     std::weak_ptr<W11PricingDetailViewModel> weak;
@@ -410,7 +417,7 @@ void TestW11PricingPages::closingTheListWhileItLoads()
 {
     W11Backend b;
     auto vm = b.listViewModel();
-    b.server.on("POST", "/pricing/list", FixtureServer::Reply{200, {}, R"({"Data": [], "Metrics": {"rowsTotal": "0"}})", 300});
+    b.server.on("POST", "/pricing/list", w11SlowReply(R"({"Data": [], "Metrics": {"rowsTotal": "0"}})", 300));
     {
         TestWindow win(QSize(1400, 900));
         vm->loadList->execute();
