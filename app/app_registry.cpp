@@ -26,6 +26,7 @@
 #include "repositories/w12_repository.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
@@ -98,4 +99,5 @@ void registerAppObjects(Registry &r)
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
+    r.addWith<W12ERViewModel, W12Repository>();
 }

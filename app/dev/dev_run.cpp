@@ -4,6 +4,7 @@
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
 
@@ -54,8 +55,12 @@ const char *kindName(AuthGate::Shows kind)
     return "page";
 }
 
-// Opens the next screen by its menu key, captures it, then opens its first
-// record (a list's first row) and captures that too.
+void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
+void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
+
+// Opens the next screen by its menu key, captures it (and its open filter
+// panel, when it has one), then opens its first record (a list's first row)
+// and captures that too.
 void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
 {
     if (!page)
@@ -75,24 +80,52 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
         if (!page)
             return;
         save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
-        Navigator *nav = page->navigator();
-        auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
-        if (!grid || grid->model()->rowCount() == 0) {
-            while (nav->depth() > depth)
-                nav->pop();
-            openNextScreen(page, state);
+        captureOpenPanel(page, state, key, depth);
+    });
+}
+
+// A list with an expandable filter panel: opens it, captures it, closes it,
+// then goes on to the first record.
+void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth)
+{
+    Navigator *nav = page->navigator();
+    auto *panel = nav->current() ? nav->current()->findChild<W11PricingFilterPanel *>() : nullptr;
+    if (!panel || panel->isExpanded()) {
+        captureFirstRecord(page, state, key, depth);
+        return;
+    }
+    panel->toggle();
+    QTimer::singleShot(600, page, [page, state, key, depth] {
+        if (!page)
             return;
-        }
-        Q_EMIT grid->openRequested(0);
-        QTimer::singleShot(2500, page, [page, state, key, depth] {
-            if (!page)
-                return;
-            save(page, state->dir, QStringLiteral("%1-%2-record.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
-            Navigator *nav = page->navigator();
-            while (nav->depth() > depth)
-                nav->pop();
-            openNextScreen(page, state);
-        });
+        save(page, state->dir, QStringLiteral("%1-%2-filters.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+        Navigator *nav = page->navigator();
+        if (auto *open = nav->current() ? nav->current()->findChild<W11PricingFilterPanel *>() : nullptr; open && open->isExpanded())
+            open->toggle();
+        captureFirstRecord(page, state, key, depth);
+    });
+}
+
+// Opens a list's first row, captures it, and goes on to the next screen.
+void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth)
+{
+    Navigator *nav = page->navigator();
+    auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
+    if (!grid || grid->model()->rowCount() == 0) {
+        while (nav->depth() > depth)
+            nav->pop();
+        openNextScreen(page, state);
+        return;
+    }
+    Q_EMIT grid->openRequested(0);
+    QTimer::singleShot(2500, page, [page, state, key, depth] {
+        if (!page)
+            return;
+        save(page, state->dir, QStringLiteral("%1-%2-record.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+        Navigator *nav = page->navigator();
+        while (nav->depth() > depth)
+            nav->pop();
+        openNextScreen(page, state);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -82,6 +83,7 @@ const QList<ShippedPage> &shippedPages()
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
+        {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
     };
     return rows;
 }
