@@ -1,7 +1,10 @@
 #include "utils/utils.h"
 
+#include "utils/clock.h"
+
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_dialog_card.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
@@ -58,7 +61,7 @@ QDateTime Utils::parseDateForDB(const QString &text)
 QDateTime Utils::dateStrToObj(const QString &text)
 {
     if (text.isEmpty())
-        return QDateTime::currentDateTime();
+        return Clock::now();
     const QStringList parts = text.split(QLatin1Char('/'));
     if (parts.size() < 3)
         throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
@@ -75,7 +78,7 @@ QDateTime Utils::dateStrToObj(const QString &text)
     return QDateTime(d, QTime(0, 0));
 }
 
-QString Utils::currentTimestamp() { return QDateTime::currentDateTime().toString(timestampFormat); }
+QString Utils::currentTimestamp() { return Clock::now().toString(timestampFormat); }
 
 QMap<QString, int> Utils::getAge(const QDateTime &dateOfBirth, const QDateTime &now)
 {
@@ -137,24 +140,10 @@ OVModal *Utils::_showErrorDialog(QWidget *page, const QString &message)
     QWidget *window = windowOf(page);
     if (!window)
         return nullptr;
-    auto *card = dialogCard();
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(24, 24, 24, 16);
-    col->setSpacing(16);
-    auto *title = new QLabel(QStringLiteral("Error"), card);
-    title->setObjectName(QStringLiteral("ovDialogTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(24);
-    title->setFont(tf);
-    col->addWidget(title);
-    auto *text = new QLabel(message, card);
-    text->setObjectName(QStringLiteral("ovDialogText"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(text);
+    QFrame *card = ovDialogCard(QStringLiteral("Error"), message);
     auto *ok = new QPushButton(QStringLiteral("OK"), card);
     ok->setFlat(true);
-    col->addWidget(ok, 0, Qt::AlignRight);
+    static_cast<QVBoxLayout *>(card->layout())->addWidget(ok, 0, Qt::AlignRight);
     auto *modal = new OVModal(window, card, OVModal::Placement::Center, true);
     QObject::connect(ok, &QPushButton::clicked, modal, &OVModal::close);
     ok->setFocus();

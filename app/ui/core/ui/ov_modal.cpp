@@ -17,6 +17,15 @@ OVModal::OVModal(QWidget *window, QWidget *content, Placement placement, bool di
         setFocus();
 }
 
+OVModal::~OVModal()
+{
+    // Whoever waits for the modal learns that it has gone.
+    if (!_closed) {
+        _closed = true;
+        Q_EMIT closed();
+    }
+}
+
 QList<OVModal *> OVModal::shownIn(QWidget *window)
 {
     QList<OVModal *> out;

@@ -11,9 +11,14 @@ public:
     enum class Placement { Center, Bottom, Fill };
 
     OVModal(QWidget *window, QWidget *content, Placement placement, bool dismissible, qreal scrimOpacity = 0.54);
+    ~OVModal() override;
 
     QWidget *content() const { return _content; }
     bool isDismissible() const { return _dismissible; }
+    // A dialog that must not be left mid-way (a store running) turns it off for a while.
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
+    // Places the content again, after it grew or shrank.
+    void updatePlacement() { place(); }
     // Height of a bottom sheet as a share of the window (clamped to [min, max]).
     void setHeightFactor(qreal f);
     qreal heightFactor() const { return _factor; }
@@ -27,6 +32,7 @@ public Q_SLOTS:
     void close();
 
 Q_SIGNALS:
+    // Once: when it closes, or when it goes with its window unclosed.
     void closed();
 
 protected:

@@ -5,10 +5,10 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_display_field.h"
-#include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/ov_form_veil.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
-#include "ui/core/ui/ov_veil.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -157,13 +157,14 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
             // As the page's other messages, the banner follows the frame being drawn.
             QTimer::singleShot(0, this, &W500PatientDetail::showBanner);
         });
+    _formVeil = new OVFormVeil(_scroll, {_vm->loadPatient, _vm->storePatient});
     refreshFields();
     refreshState();
 }
 
 W500PatientDetail::~W500PatientDetail() = default;
 
-QWidget *W500PatientDetail::veil() const { return _veil; }
+QWidget *W500PatientDetail::veil() const { return _formVeil->veil(); }
 
 QString W500PatientDetail::bannerText() const
 {
@@ -199,18 +200,6 @@ void W500PatientDetail::refreshFields()
 
 void W500PatientDetail::refreshState()
 {
-    const bool busy = _vm->loadPatient->running() || _vm->storePatient->running();
-    if (busy && !_veil) {
-        _veil = OVBusyOpacity::cover(_scroll, 0.45);
-        auto *lay = new QVBoxLayout(_veil);
-        lay->addWidget(new OVLoadingIndicator(_veil));
-        _veil->show();
-        _veil->raise();
-    } else if (!busy && _veil) {
-        _veil->hide();
-        _veil->deleteLater();
-    }
-
     // A card whose load failed never turns into an empty new-patient form:
     // it says so, offers a retry, and cannot be saved.
     const bool loaded = _vm->isLoaded();
@@ -292,29 +281,36 @@ void W500PatientDetail::save()
 
 void W500PatientDetail::update() { _vm->refresh(); }
 
-W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
+namespace {
+
+// A card over a new view model with the registry's repositories, its load started.
+W500PatientDetail *w500NewCard(std::optional<qint64> patientId)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return nullptr;
     auto vm = W500PatientViewModel::fromRegistry(registry());
     vm->patientId = patientId;
     vm->loadPatient->execute();
-    auto *page = new W500PatientDetail(vm);
-    nav->push(page);
-    return page;
+    return new W500PatientDetail(vm);
+}
+
+} // namespace
+
+W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
+{
+    if (!Navigator::of(context))
+        return nullptr;
+    return static_cast<W500PatientDetail *>(ovPushEditor(context, w500NewCard(patientId)));
 }
 
 QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500PatientsViewModel> list,
                                        std::optional<qint64> patientId)
 {
-    Navigator *nav = Navigator::of(context);
-    W500PatientDetail *page = openPatientCard(context, patientId);
-    if (!page || !nav)
+    if (!Navigator::of(context))
         co_return;
-    co_await nav->waitClosed(page);
-    if (list)
-        list->refreshList();
+    const std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, w500NewCard(patientId), reload);
 }
 
 #include "moc_w500_patient_detail.cpp"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class OVBusyOpacity;
+class OVFormVeil;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -72,7 +72,7 @@ private:
     QWidget *_form = nullptr;
     QPointer<QFrame> _banner;
     QPointer<QFrame> _loadFailure;
-    QPointer<OVBusyOpacity> _veil;
+    OVFormVeil *_formVeil = nullptr;
     bool _loading = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void gridOpens_data();
     void gridOpens();
     void gridSelectsARowAndScrollsToIt();
+    void gridServerSort_data();
+    void gridServerSort();
+    void gridWithoutServerSortIgnoresHeaderClicks();
 };
 
 // ---- footer ------------------------------------------------------------------------
@@ -523,6 +527,106 @@ void TestListFrame::gridSelectsARowAndScrollsToIt()
     QCOMPARE(grid.view()->currentIndex().column(), 0);
     QVERIFY(grid.view()->viewport()->rect().intersects(grid.view()->visualRect(grid.view()->currentIndex())));
     QVERIFY(!grid.selectRow("Patient", "99999"));
+}
+
+// The server's order as a module keeps it: a field and a direction, marked
+// only once the user has sorted.
+struct GridSortOrder {
+    bool active = false;
+    QString orderBy;
+    QString orderDir;
+    bool isSortedBy(const QString &field, OVRecordsGrid::SortMark mark) const
+    {
+        if (!active || orderBy != field || mark == OVRecordsGrid::SortMark::None)
+            return false;
+        return orderDir.toUpper() == (mark == OVRecordsGrid::SortMark::Ascending ? u"ASC" : u"DESC");
+    }
+};
+
+void TestListFrame::gridServerSort_data()
+{
+    using M = OVRecordsGrid::SortMark;
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("orderBy");
+    QTest::addColumn<QString>("orderDir");
+    QTest::addColumn<int>("markedColumn"); // the header showing a mark before the click, or -1
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QString>("reportedField");
+    QTest::addColumn<int>("reportedMark");
+    // Default order, not sorted by the user: no mark, a click asks for ascending.
+    QTest::newRow("none to ascending") << false << "Patient" << "DESC" << -1 << 1 << "PatientSort" << int(M::Ascending);
+    QTest::newRow("ascending to descending") << true << "PatientSort" << "asc" << 1 << 1 << "PatientSort" << int(M::Descending);
+    QTest::newRow("descending to none") << true << "PatientSort" << "DESC" << 1 << 1 << "PatientSort" << int(M::None);
+    // Another column's click starts at ascending whatever the sorted one shows.
+    QTest::newRow("other column") << true << "PatientSort" << "DESC" << 1 << 2 << "HospCount" << int(M::Ascending);
+}
+
+void TestListFrame::gridServerSort()
+{
+    QFETCH(bool, active);
+    QFETCH(QString, orderBy);
+    QFETCH(QString, orderDir);
+    QFETCH(int, markedColumn);
+    QFETCH(int, clicked);
+    QFETCH(QString, reportedField);
+    QFETCH(int, reportedMark);
+
+    FakeListViewModel vm;
+    const QList<Json> data = sampleRows(3);
+    QList<ListField> columns = sampleColumns();
+    columns[1] = ListField("Ονοματεπώνυμο ασθενή", "PatientName", "PatientSort");
+    OVRecordsGrid grid(&vm, columns, [&data] { return data; });
+    GridSortOrder order{active, orderBy, orderDir};
+    grid.setServerSort([&order](const QString &field, OVRecordsGrid::SortMark mark) { return order.isSortedBy(field, mark); });
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView *header = grid.view()->horizontalHeader();
+    QVERIFY(header->sectionsClickable());
+    QCOMPARE(header->sortIndicatorSection(), markedColumn);
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(grid.sortMark(c) != OVRecordsGrid::SortMark::None, c == markedColumn);
+
+    QSignalSpy asked(&grid, &OVRecordsGrid::sortRequested);
+    const QPoint at(header->sectionViewportPosition(clicked) + header->sectionSize(clicked) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toString(), reportedField);
+    QCOMPARE(int(asked[0][1].value<OVRecordsGrid::SortMark>()), reportedMark);
+    // Nothing is reordered here, and the header keeps the module's mark until it answers.
+    QCOMPARE(grid.model()->cellText(0, "Patient"), QString("1000"));
+    QCOMPARE(grid.model()->cellText(2, "Patient"), QString("1002"));
+    QCOMPARE(header->sortIndicatorSection(), markedColumn);
+
+    // The module answers with the new order and reloads: the marks follow it.
+    const auto mark = OVRecordsGrid::SortMark(reportedMark);
+    order.active = mark != OVRecordsGrid::SortMark::None;
+    order.orderBy = order.active ? reportedField : QString("Patient");
+    order.orderDir = mark == OVRecordsGrid::SortMark::Ascending ? QString("ASC") : QString("DESC");
+    vm.setListRecordsState(ListRecordsState::loading);
+    vm.setListRecordsState(ListRecordsState::idle);
+    QCOMPARE(header->sortIndicatorSection(), order.active ? clicked : -1);
+    QCOMPARE(grid.sortMark(clicked), mark);
+    if (order.active)
+        QCOMPARE(header->sortIndicatorOrder(), mark == OVRecordsGrid::SortMark::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    QCOMPARE(grid.model()->cellText(0, "Patient"), QString("1000"));
+}
+
+void TestListFrame::gridWithoutServerSortIgnoresHeaderClicks()
+{
+    FakeListViewModel vm;
+    const QList<Json> data = sampleRows(3);
+    OVRecordsGrid grid(&vm, sampleColumns(), [&data] { return data; });
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy asked(&grid, &OVRecordsGrid::sortRequested);
+    QHeaderView *header = grid.view()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(header->sectionSize(0) / 2, header->height() / 2));
+    QCOMPARE(asked.size(), 0);
+    QVERIFY(!header->isSortIndicatorShown());
+    QCOMPARE(grid.sortMark(0), OVRecordsGrid::SortMark::None);
 }
 
 QTEST_MAIN(TestListFrame)

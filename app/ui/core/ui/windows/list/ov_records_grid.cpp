@@ -195,10 +195,12 @@ void OVRecordsGrid::rebuild()
     const ListRecordsState state = _vm ? _vm->listRecordsState() : ListRecordsState::idle;
     switch (state) {
     case ListRecordsState::loading:
+        showSortMarks();
         _model->clear();
         setOverlay(new OVLoadingIndicator);
         break;
     case ListRecordsState::error: {
+        showSortMarks();
         _model->clear();
         QPointer<ListViewModel> vm = _vm;
         auto *err = _vm && _vm->lastError() ? new OVError(*_vm->lastError()) : new OVError(QString());
@@ -212,6 +214,7 @@ void OVRecordsGrid::rebuild()
         break;
     }
     case ListRecordsState::idle: {
+        showSortMarks();
         _model->setRows(_rows ? _rows() : QList<Json>());
         if (_model->rowCount() == 0) {
             auto *none = new QLabel(kNoResults);
@@ -233,6 +236,62 @@ void OVRecordsGrid::setOverlay(QWidget *overlay)
     if (overlay)
         overlay->setAutoFillBackground(false);
     _overlay->set(overlay);
+}
+
+void OVRecordsGrid::setServerSort(SortedBy isSortedBy)
+{
+    _isSortedBy = std::move(isSortedBy);
+    QHeaderView *h = _view->horizontalHeader();
+    h->setSectionsClickable(bool(_isSortedBy));
+    h->setSortIndicatorShown(bool(_isSortedBy));
+    h->setSortIndicatorClearable(true);
+    // Connected once, whatever the number of calls.
+    connect(h, &QHeaderView::sectionClicked, this, &OVRecordsGrid::headerClicked, Qt::UniqueConnection);
+    showSortMarks();
+}
+
+OVRecordsGrid::SortMark OVRecordsGrid::sortMark(int column) const
+{
+    if (!_isSortedBy || column < 0 || column >= _model->columns().size())
+        return SortMark::None;
+    const QString &field = _model->columns()[column].sortField;
+    if (_isSortedBy(field, SortMark::Ascending))
+        return SortMark::Ascending;
+    if (_isSortedBy(field, SortMark::Descending))
+        return SortMark::Descending;
+    return SortMark::None;
+}
+
+void OVRecordsGrid::showSortMarks()
+{
+    if (!_isSortedBy)
+        return;
+    QHeaderView *h = _view->horizontalHeader();
+    for (int c = 0; c < _model->columnCount(); ++c) {
+        const SortMark mark = sortMark(c);
+        if (mark != SortMark::None) {
+            h->setSortIndicator(c, mark == SortMark::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            return;
+        }
+    }
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void OVRecordsGrid::headerClicked(int column)
+{
+    if (!_isSortedBy || column < 0 || column >= _model->columns().size())
+        return;
+    SortMark next = SortMark::Ascending;
+    switch (sortMark(column)) {
+    case SortMark::None: next = SortMark::Ascending; break;
+    case SortMark::Ascending: next = SortMark::Descending; break;
+    case SortMark::Descending: next = SortMark::None; break;
+    }
+    // The header flipped its own indicator on the click: until the module
+    // answers, it shows what the module holds.
+    showSortMarks();
+    Q_EMIT sortRequested(_model->columns()[column].sortField, next);
+    showSortMarks();
 }
 
 bool OVRecordsGrid::selectRow(const QString &field, const QString &value)

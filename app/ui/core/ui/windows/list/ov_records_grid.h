@@ -60,6 +60,11 @@ class OVRecordsGrid : public QWidget {
     Q_OBJECT
 public:
     enum class OpenOn { DoubleClick, SingleClick };
+    // A column header's sort mark.
+    enum class SortMark { None, Ascending, Descending };
+    Q_ENUM(SortMark)
+    // Whether the server's order is that sort field in that direction.
+    using SortedBy = std::function<bool(const QString &sortField, SortMark mark)>;
 
     // rows gives the view model's rows of the last load when they are shown.
     OVRecordsGrid(ListViewModel *viewModel, QList<ListField> columns, std::function<QList<Json>()> rows,
@@ -74,6 +79,15 @@ public:
     // to it. Returns whether there was one.
     bool selectRow(const QString &field, const QString &value);
 
+    // Server sort: the headers become clickable and show the marks isSortedBy
+    // gives for each column's sort field. A click moves that column's mark
+    // none -> ascending -> descending -> none and reports it through
+    // sortRequested; the rows are never reordered here, the marks follow
+    // isSortedBy again once the module has loaded in the new order.
+    void setServerSort(SortedBy isSortedBy);
+    // The mark a column's header shows (None without server sort).
+    SortMark sortMark(int column) const;
+
     QTableView *view() const { return _view; }
     OVRecordsModel *model() const { return _model; }
     // What lies where the rows would be (spinner, error view or the
@@ -87,14 +101,19 @@ Q_SIGNALS:
     void loaded();
     // The user opened a row (by double click, or single click where set).
     void openRequested(int row);
+    // The user asked for the order of a column's sort field (server sort only).
+    void sortRequested(const QString &sortField, OVRecordsGrid::SortMark mark);
 
 private:
     void rebuild();
     void setOverlay(QWidget *overlay);
+    void showSortMarks();
+    void headerClicked(int column);
 
     QPointer<ListViewModel> _vm;
     std::function<QList<Json>()> _rows;
     std::function<void()> _onRetry;
+    SortedBy _isSortedBy;
     OpenOn _openOn = OpenOn::DoubleClick;
     QTableView *_view;
     OVRecordsModel *_model;

@@ -1,0 +1,27 @@
+#include "ui/core/ui/ov_dialog_card.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QFrame *ovDialogCard(const QString &title, const QString &text)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("ovDialog"));
+    card->setStyleSheet(QStringLiteral("#ovDialog { background: white; border-radius: 28px; }"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(16);
+    auto *titleLabel = new QLabel(title, card);
+    titleLabel->setObjectName(QStringLiteral("ovDialogTitle"));
+    QFont tf = titleLabel->font();
+    tf.setPixelSize(24);
+    titleLabel->setFont(tf);
+    col->addWidget(titleLabel);
+    auto *textLabel = new QLabel(text, card);
+    textLabel->setObjectName(QStringLiteral("ovDialogText"));
+    textLabel->setWordWrap(true);
+    textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(textLabel);
+    return card;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+
+// The white rounded card of the kit's dialogs, with its title and wrapped text
+// in a column ("ovDialog", "ovDialogTitle", "ovDialogText"); the caller adds
+// its buttons to the card's QVBoxLayout.
+QFrame *ovDialogCard(const QString &title, const QString &text);
