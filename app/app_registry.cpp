@@ -24,6 +24,7 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 
 Registry &registry()
@@ -91,6 +92,8 @@ void registerAppObjects(Registry &r)
     r.addWith<W12Repository, W12Service>();
 
     // App-wide view models, each with the repositories its constructor takes.
+    r.addWith<W201DoctorsViewModel, CityRepository, DoctorRepository, EnumsRepository, InstitutionRepository,
+               SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
 }

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -79,6 +80,7 @@ const QList<ShippedPage> &shippedPages()
 {
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
+        {"w201", "W201DoctorsList", [] { return registry().get<W201DoctorsViewModel>()->loadList; }},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
     };
     return rows;
