@@ -26,6 +26,7 @@
 #include "repositories/w12_repository.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 
 Registry &registry()
 {
@@ -96,4 +97,5 @@ void registerAppObjects(Registry &r)
                SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<W57MailerLogViewModel, MailerRepository>();
 }
