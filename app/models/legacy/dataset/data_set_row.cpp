@@ -1,0 +1,148 @@
+#include "models/legacy/dataset/data_set_row.h"
+
+namespace legacy {
+
+namespace {
+
+[[noreturn]] void dataSetRowFailure(const RowField &field, const char *what)
+{
+    json::formatFailure(QStringLiteral("The row's \"%1\" %2").arg(QString::fromUtf8(field.key), QString::fromUtf8(what)));
+}
+
+const Json *dataSetRowValue(const RowField &field, const Json &object)
+{
+    const Json *v = json::find(object, field.key);
+    if ((!v || v->is_null()) && field.secondKey)
+        v = json::find(object, field.secondKey);
+    return v && !v->is_null() ? v : nullptr;
+}
+
+DataSetRow::Value dataSetRowDefault(const RowField &field)
+{
+    switch (field.kind) {
+    case RowKind::Integer:
+        return QString::fromUtf8(field.defaultText).toLongLong();
+    case RowKind::Real:
+        return QString::fromUtf8(field.defaultText).toDouble();
+    default:
+        return QString::fromUtf8(field.defaultText);
+    }
+}
+
+// A number keeps the digits it was sent with: an integer is written exactly,
+// never passed through a narrower type.
+QString dataSetRowNumberText(const Json &v)
+{
+    return json::qs(v.dump());
+}
+
+DataSetRow::Value dataSetRowConvert(const RowField &field, const Json &v)
+{
+    switch (field.kind) {
+    case RowKind::Key:
+        if (!v.is_number_integer())
+            dataSetRowFailure(field, "is not an integer");
+        return v.get<qint64>();
+    case RowKind::Text:
+        if (v.is_string())
+            return json::qs(v.get_ref<const std::string &>());
+        if (v.is_number())
+            return dataSetRowNumberText(v);
+        dataSetRowFailure(field, "is not a text");
+    case RowKind::Integer: {
+        if (v.is_number_integer())
+            return v.get<qint64>();
+        bool ok = false;
+        const qint64 n = v.is_string() ? json::qs(v.get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
+        return ok ? n : dataSetRowDefault(field);
+    }
+    case RowKind::Real:
+        if (!v.is_number())
+            dataSetRowFailure(field, "is not a number");
+        return v.get<double>();
+    case RowKind::AnyText:
+        return json::textForm(v).value_or(QString());
+    }
+    return QString();
+}
+
+} // namespace
+
+RowFieldTable::RowFieldTable(std::initializer_list<RowField> fields) : _fields(fields)
+{
+    for (std::size_t i = 0; i < _fields.size(); ++i) {
+        _names << QString::fromUtf8(_fields[i].name);
+        if (_keyIndex < 0 && _fields[i].kind == RowKind::Key)
+            _keyIndex = int(i);
+    }
+}
+
+int RowFieldTable::indexOf(const QString &name) const
+{
+    return int(_names.indexOf(name));
+}
+
+DataSetRow DataSetRow::read(const RowFieldTable &table, const Json &object)
+{
+    json::expectObject(object, QStringLiteral("A row"));
+    DataSetRow row;
+    row._table = &table;
+    row._values.reserve(table.fields().size());
+    for (const RowField &field : table.fields()) {
+        const Json *v = dataSetRowValue(field, object);
+        if (!v) {
+            if (field.required || field.kind == RowKind::Key)
+                dataSetRowFailure(field, "is missing");
+            row._values.push_back(dataSetRowDefault(field));
+            continue;
+        }
+        row._values.push_back(dataSetRowConvert(field, *v));
+    }
+    return row;
+}
+
+QString DataSetRow::text(const QString &name) const
+{
+    const int i = _table ? _table->indexOf(name) : -1;
+    if (i < 0)
+        return {};
+    const Value &v = _values[std::size_t(i)];
+    if (const auto *s = std::get_if<QString>(&v))
+        return *s;
+    if (const auto *n = std::get_if<qint64>(&v))
+        return QString::number(*n);
+    return QString::number(std::get<double>(v));
+}
+
+qint64 DataSetRow::integer(const QString &name) const
+{
+    const int i = _table ? _table->indexOf(name) : -1;
+    if (i < 0)
+        return 0;
+    const Value &v = _values[std::size_t(i)];
+    if (const auto *n = std::get_if<qint64>(&v))
+        return *n;
+    return text(name).toLongLong();
+}
+
+double DataSetRow::real(const QString &name) const
+{
+    const int i = _table ? _table->indexOf(name) : -1;
+    if (i < 0)
+        return 0;
+    const Value &v = _values[std::size_t(i)];
+    if (const auto *d = std::get_if<double>(&v))
+        return *d;
+    if (const auto *n = std::get_if<qint64>(&v))
+        return double(*n);
+    return std::get<QString>(v).toDouble();
+}
+
+qint64 DataSetRow::key() const
+{
+    if (!_table || _table->keyIndex() < 0)
+        return 0;
+    return std::get<qint64>(_values[std::size_t(_table->keyIndex())]);
+}
+
+} // namespace legacy
