@@ -235,6 +235,22 @@ std::optional<QString> W57MailerLogDetailViewModel::_validateCreate() const
     return std::nullopt;
 }
 
+void W57MailerLogDetailViewModel::showEntry(const Json &row)
+{
+    Json record = _emptyMailer();
+    if (row.is_object())
+        for (const auto &[key, value] : row.items())
+            record[key] = json::str(json::textForm(value).value_or(QString()).trimmed());
+    _record = record;
+    _baseline = record;
+    _dirty.clear();
+    _createMode = false;
+    _saveLocked = false;
+    mailerId = getValue(QStringLiteral("mailer")).trimmed();
+    _lastError.reset();
+    Q_EMIT changed();
+}
+
 Json W57MailerLogDetailViewModel::_buildCreateRequest() const
 {
     Json body = Json::object();
@@ -358,18 +374,8 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool 
             co_return fail(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
         _loadWarnings = w57DetailTexts(reply.value().warnings);
         _loadInfo = w57DetailTexts(reply.value().info);
-        Json record = _emptyMailer();
-        if (!reply.value().rows.isEmpty() && reply.value().rows.first().is_object())
-            for (const auto &[key, value] : reply.value().rows.first().items())
-                record[key] = json::str(json::textForm(value).value_or(QString()).trimmed());
-        _record = record;
-        _baseline = record;
-        _dirty.clear();
-        _createMode = false;
-        _saveLocked = false;
-        mailerId = getValue(QStringLiteral("mailer")).trimmed();
-        _lastError.reset();
-        Q_EMIT changed();
+        const bool hasRow = !reply.value().rows.isEmpty() && reply.value().rows.first().is_object();
+        showEntry(hasRow ? reply.value().rows.first() : Json::object());
         co_return w57Done();
     } catch (...) {
         co_return fail(Error::fromCurrentException());

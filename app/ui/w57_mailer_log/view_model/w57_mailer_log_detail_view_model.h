@@ -44,6 +44,9 @@ public:
     bool isSaveLocked() const { return _saveLocked; }
 
     void updateField(const QString &key, const Json &value);
+    // An entry as the detail read gave it (every value as trimmed text over
+    // the empty record), in edit mode, as its baseline.
+    void showEntry(const Json &row);
     QString getValue(const QString &key) const;
     bool isEditable(const QString &key) const;
     bool isRequired(const QString &key) const;
