@@ -30,6 +30,8 @@ struct ShownDoctorCard {
     void waitIdle() const
     {
         QTRY_VERIFY_WITH_TIMEOUT(!vm().loadDoctor->running() && !vm().storeDoctor->running(), 10000);
+        // The fields take a new value after the current event, as on screen.
+        QTest::qWait(20);
     }
     OVTextFormField *text(const char *key) const
     {
@@ -106,6 +108,7 @@ private Q_SLOTS:
         b.setStoreReply(reply);
         c.page->save();
         c.waitIdle();
+        QCOMPARE(b.requestsTo("/doctors").size(), size_t(1));
         const auto body = b.lastBodyTo("/doctors");
         QCOMPARE(body["Match"]["Doctor"], nlohmann::ordered_json("42"));
         QCOMPARE(body["Data"]["DoctorTotalVisits"], nlohmann::ordered_json("17"));
