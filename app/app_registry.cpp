@@ -27,6 +27,7 @@
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
 {
@@ -98,4 +99,5 @@ void registerAppObjects(Registry &r)
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
+    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

@@ -1,5 +1,6 @@
 #include "services/med_image_service.h"
 
+#include "services/core/multipart.h"
 #include "services/entity_call.h"
 
 #include <QFile>
@@ -13,21 +14,8 @@ const service::ServiceName kMedImageService{"MedImage", service::MessageShape::C
 // bytes as the file part "file".
 QCoro::Task<Json> upload(Json body, QByteArray bytes, QString fileName)
 {
-    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-
-    QHttpPart request;
-    request.setRawHeader("Content-Disposition", "form-data; name=\"request\"");
-    request.setRawHeader("Content-Type", "text/plain; charset=utf-8");
-    request.setBody(QByteArray::fromStdString(body.dump()));
-    parts->append(request);
-
-    QHttpPart file;
-    file.setRawHeader("Content-Disposition",
-                      "form-data; name=\"file\"; filename=\"" + MedImageService::headerFileName(fileName) + "\"");
-    file.setRawHeader("Content-Type", "application/octet-stream");
-    file.setBody(bytes);
-    parts->append(file);
-
+    QHttpMultiPart *parts = service::multipartUpload("request", QByteArray::fromStdString(body.dump()),
+                                                     service::UploadFile{fileName, bytes});
     const QUrl url = service::address(QStringLiteral("/medImage"));
     const HttpResponse reply = co_await httpClient().send(QNetworkRequest(url), parts);
     service::checkStatus(kMedImageService, reply, url);
@@ -36,33 +24,13 @@ QCoro::Task<Json> upload(Json body, QByteArray bytes, QString fileName)
 
 } // namespace
 
-QByteArray MedImageService::headerFileName(const QString &fileName)
-{
-    QByteArray out;
-    const QByteArray utf8 = fileName.toUtf8();
-    out.reserve(utf8.size());
-    for (char c : utf8) {
-        switch (c) {
-        case '"': out += "%22"; break;
-        case '\r': out += "%0D"; break;
-        case '\n': out += "%0A"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+QByteArray MedImageService::headerFileName(const QString &fileName) { return service::headerFileName(fileName); }
 
 QCoro::Task<Result<Json>> MedImageService::storeMedImage(Json &request, const QString &filePath)
 {
     return service::sendWithStaff<Json>(service::StaffRule::A, request, [filePath](Json body) -> QCoro::Task<Json> {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
-        file.close();
-        co_return co_await upload(std::move(body), bytes, QFileInfo(filePath).fileName());
+        const service::UploadFile file = service::readUploadFile(filePath);
+        co_return co_await upload(std::move(body), file.bytes, file.fileName);
     });
 }
 

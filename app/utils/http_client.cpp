@@ -34,6 +34,30 @@ QNetworkRequest prepared(const QUrl &url, const HttpHeaders &headers)
     return request;
 }
 
+// Errors that mean the request never left for the backend.
+bool httpNeverReached(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TransportCause httpCauseOf(QNetworkReply::NetworkError e)
+{
+    if (e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
+        return TransportCause::TimedOut;
+    return httpNeverReached(e) ? TransportCause::NoConnection : TransportCause::Other;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -115,12 +139,14 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
         const QString why = reply->error() == QNetworkReply::OperationCanceledError
                                 ? QStringLiteral("No data received for %1 seconds").arg(timeoutSlot() / 1000.0)
                                 : reply->errorString();
-        throw OVFailure(FailureKind::Transport, QStringLiteral("Connection failed: %1").arg(why));
+        throw OVFailure(httpCauseOf(reply->error()), QStringLiteral("Connection failed: %1").arg(why));
     }
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError ||
         reply->error() == QNetworkReply::RemoteHostClosedError) {
-        // Headers arrived but the body did not finish.
-        throw OVFailure(FailureKind::Transport, QStringLiteral("Connection failed: %1").arg(reply->errorString()));
+        // Headers arrived but the body did not finish: the request did reach the backend.
+        const TransportCause cause =
+            reply->error() == QNetworkReply::RemoteHostClosedError ? TransportCause::Other : TransportCause::TimedOut;
+        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(reply->errorString()));
     }
 
     HttpResponse response;
@@ -128,6 +154,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
     response.headers = reply->rawHeaderPairs();
     response.body = reply->readAll();
     response.url = reply->url();
+    response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     co_return response;
 }
 

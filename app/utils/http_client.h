@@ -20,6 +20,8 @@ struct HttpResponse {
     HttpHeaders headers;
     QByteArray body;
     QUrl url;
+    // The status line's reason phrase ("Internal Server Error"), as sent.
+    QString reasonPhrase;
 
     // The first header of that name, compared without regard to case.
     QByteArray header(const QByteArray &name) const;
@@ -35,7 +37,8 @@ public:
     ~OVHttpClient();
 
     // Sends a prepared request with an optional body. Throws OVFailure of kind
-    // Transport when no reply arrives.
+    // Transport when no reply arrives; its cause tells a request that never
+    // reached the backend from one that went silent (time-out) or broke off.
     QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);

@@ -26,20 +26,34 @@ enum class FailureKind {
     Unexpected,  // a fault caught at a boundary
 };
 
+// Why a transport failure happened, where it matters to the user: a request
+// that never reached the backend can simply be sent again, while one that
+// timed out may already have been carried out.
+enum class TransportCause {
+    None,         // not a transport failure
+    NoConnection, // refused, unreachable, name not resolved: nothing was sent
+    TimedOut,     // the transfer went silent; the backend may have acted on it
+    Other,        // dropped, TLS and the rest
+};
+
 // The exception every failing step throws; the boundary turns it into an Error.
 class OVFailure : public std::runtime_error {
 public:
     OVFailure(FailureKind kind, const QString &message, std::optional<int> status = std::nullopt)
         : std::runtime_error(message.toStdString()), _kind(kind), _message(message), _status(status) {}
+    OVFailure(TransportCause cause, const QString &message)
+        : std::runtime_error(message.toStdString()), _kind(FailureKind::Transport), _message(message), _cause(cause) {}
 
     FailureKind kind() const { return _kind; }
     const QString &message() const { return _message; }
     std::optional<int> status() const { return _status; }
+    TransportCause cause() const { return _cause; }
 
 private:
     FailureKind _kind;
     QString _message;
     std::optional<int> _status;
+    TransportCause _cause = TransportCause::None;
 };
 
 // A failed call. Its text form is the failure's message, unchanged: screens
@@ -50,7 +64,12 @@ public:
     Error(FailureKind kind, QString message, std::optional<int> status = std::nullopt, QString stackTrace = {})
         : _kind(kind), _message(std::move(message)), _status(status), _stackTrace(std::move(stackTrace)) {}
 
-    static Error fromFailure(const OVFailure &f) { return Error(f.kind(), f.message(), f.status()); }
+    static Error fromFailure(const OVFailure &f)
+    {
+        Error e(f.kind(), f.message(), f.status());
+        e._cause = f.cause();
+        return e;
+    }
 
     // Whatever is in flight right now, as an Error. Call from a catch block only.
     static Error fromCurrentException()
@@ -72,8 +91,12 @@ public:
     std::optional<int> status() const { return _status; }
     const QString &stackTrace() const { return _stackTrace; }
     QString toString() const { return _message; }
+    // For a transport failure, why it happened.
+    TransportCause cause() const { return _cause; }
+    bool isNoConnection() const { return _cause == TransportCause::NoConnection; }
 
 private:
+    TransportCause _cause = TransportCause::None;
     FailureKind _kind = FailureKind::Plain;
     QString _message;
     std::optional<int> _status;

@@ -1,5 +1,7 @@
 #include "utils/utils.h"
 
+#include "utils/clock.h"
+
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_dialog_card.h"
@@ -59,7 +61,7 @@ QDateTime Utils::parseDateForDB(const QString &text)
 QDateTime Utils::dateStrToObj(const QString &text)
 {
     if (text.isEmpty())
-        return QDateTime::currentDateTime();
+        return Clock::now();
     const QStringList parts = text.split(QLatin1Char('/'));
     if (parts.size() < 3)
         throw OVFailure(FailureKind::Format, QStringLiteral("Invalid date: %1").arg(text));
@@ -76,7 +78,7 @@ QDateTime Utils::dateStrToObj(const QString &text)
     return QDateTime(d, QTime(0, 0));
 }
 
-QString Utils::currentTimestamp() { return QDateTime::currentDateTime().toString(timestampFormat); }
+QString Utils::currentTimestamp() { return Clock::now().toString(timestampFormat); }
 
 QMap<QString, int> Utils::getAge(const QDateTime &dateOfBirth, const QDateTime &now)
 {

@@ -282,7 +282,7 @@ void FixtureServer::serve(int fd)
             if (reply.drop || _stopping)
                 goto done;
 
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
             for (const auto &[n, v] : reply.headers)
                 out += n + ": " + v + "\r\n";
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";

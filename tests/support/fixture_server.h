@@ -29,6 +29,8 @@ public:
         bool drop = false;
         // Send the headers and part of the body, then close.
         bool truncate = false;
+        // The status line's reason phrase; empty: the usual one for the status.
+        QByteArray reason;
 
         static Reply json(const QByteArray &body, int status = 200);
         static Reply text(const QByteArray &body, const QByteArray &contentType, int status = 200);

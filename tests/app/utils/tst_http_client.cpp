@@ -119,6 +119,9 @@ private Q_SLOTS:
             QFAIL("no failure");
         } catch (const OVFailure &f) {
             QCOMPARE(f.kind(), FailureKind::Transport);
+            // The request reached the backend: never called "no connection".
+            QVERIFY(f.cause() != TransportCause::NoConnection);
+            QVERIFY(!Error::fromFailure(f).isNoConnection());
         }
     }
 
@@ -138,6 +141,7 @@ private Q_SLOTS:
         } catch (const OVFailure &f) {
             OVHttpClient::setInactivityTimeoutMs(saved);
             QCOMPARE(f.kind(), FailureKind::Transport);
+            QCOMPARE(f.cause(), TransportCause::TimedOut);
             QVERIFY(t.elapsed() < 2500);
         }
     }
@@ -154,7 +158,32 @@ private Q_SLOTS:
             QFAIL("no failure");
         } catch (const OVFailure &f) {
             QCOMPARE(f.kind(), FailureKind::Transport);
+            QCOMPARE(f.cause(), TransportCause::NoConnection);
+            QVERIFY(Error::fromFailure(f).isNoConnection());
         }
+    }
+
+    void reasonPhraseIsKept_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("500 usual") << 500 << QByteArray() << QStringLiteral("Internal Server Error");
+        QTest::newRow("599 own") << 599 << QByteArray("Barcode Unreadable") << QStringLiteral("Barcode Unreadable");
+        QTest::newRow("201") << 201 << QByteArray() << QStringLiteral("Created");
+    }
+
+    void reasonPhraseIsKept()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, phrase);
+        auto reply0 = FixtureServer::Reply::withStatus(status);
+        reply0.reason = sent;
+        server->on("GET", "/r", reply0);
+        const auto reply = await(httpClient().get(url("/r")));
+        QCOMPARE(reply.statusCode, status);
+        QCOMPARE(reply.reasonPhrase, phrase);
     }
 };
 

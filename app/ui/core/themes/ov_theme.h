@@ -17,8 +17,11 @@ inline QColor onPrimaryContainer() { return QColor(0x00, 0x1D, 0x36); }
 inline QColor secondary() { return QColor(0x53, 0x5F, 0x70); }
 inline QColor secondaryContainer() { return QColor(0xD7, 0xE3, 0xF7); }
 inline QColor tertiary() { return QColor(0x6B, 0x57, 0x78); }
+inline QColor tertiaryContainer() { return QColor(0xF2, 0xDA, 0xFF); }
 inline QColor error() { return QColor(0xBA, 0x1A, 0x1A); }
 inline QColor onError() { return QColor(0xFF, 0xFF, 0xFF); }
+inline QColor errorContainer() { return QColor(0xFF, 0xDA, 0xD6); }
+inline QColor onErrorContainer() { return QColor(0x41, 0x00, 0x02); }
 inline QColor surface() { return QColor(0xFD, 0xFC, 0xFF); }
 inline QColor onSurface() { return QColor(0x1A, 0x1C, 0x1E); }
 inline QColor surfaceVariant() { return QColor(0xDF, 0xE2, 0xEB); }

@@ -13,6 +13,14 @@
 OVModal *OVConfirmDialog::show(QWidget *page, const QString &title, const QString &text,
                                std::function<void(bool)> answered, const QString &yes, const QString &no)
 {
+    return show(page, title, text, std::move(answered), Options{yes, no});
+}
+
+OVModal *OVConfirmDialog::show(QWidget *page, const QString &title, const QString &text,
+                               std::function<void(bool)> answered, const Options &options)
+{
+    const QString &yes = options.yes;
+    const QString &no = options.no;
     QWidget *window = page ? page->window() : nullptr;
     if (!window)
         return nullptr;
@@ -25,11 +33,16 @@ OVModal *OVConfirmDialog::show(QWidget *page, const QString &title, const QStrin
     auto *yesButton = new QPushButton(yes, card);
     yesButton->setObjectName(QStringLiteral("ovConfirmYes"));
     yesButton->setFlat(true);
-    buttons->addWidget(noButton);
-    buttons->addWidget(yesButton);
+    if (options.yesFirst) {
+        buttons->addWidget(yesButton);
+        buttons->addWidget(noButton);
+    } else {
+        buttons->addWidget(noButton);
+        buttons->addWidget(yesButton);
+    }
     static_cast<QVBoxLayout *>(card->layout())->addLayout(buttons);
 
-    auto *modal = new OVModal(window, card, OVModal::Placement::Center, true);
+    auto *modal = new OVModal(window, card, OVModal::Placement::Center, options.dismissible);
     // The answer is given once: by a button, or as "no" when the dialog
     // closes (or is destroyed with its window) in any other way.
     auto once = std::make_shared<std::function<void(bool)>>(std::move(answered));
@@ -54,11 +67,16 @@ OVModal *OVConfirmDialog::show(QWidget *page, const QString &title, const QStrin
 
 QCoro::Task<bool> OVConfirmDialog::ask(QPointer<QWidget> page, QString title, QString text, QString yes, QString no)
 {
+    return ask(std::move(page), std::move(title), std::move(text), Options{std::move(yes), std::move(no)});
+}
+
+QCoro::Task<bool> OVConfirmDialog::ask(QPointer<QWidget> page, QString title, QString text, Options options)
+{
     if (!page)
         co_return false;
     auto chosen = std::make_shared<std::optional<bool>>();
     auto record = [chosen](bool value) { *chosen = value; };
-    QPointer<OVModal> modal = show(page, title, text, std::move(record), yes, no);
+    QPointer<OVModal> modal = show(page, title, text, std::move(record), options);
     if (!modal)
         co_return false;
     // Closed in any way, or gone with its window, it says so.

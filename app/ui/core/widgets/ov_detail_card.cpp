@@ -3,10 +3,9 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_display_field.h"
-#include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_form_veil.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
-#include "ui/core/ui/ov_veil.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -142,20 +141,12 @@ void OVDetailCard::refreshFields()
     }
 }
 
-QWidget *OVDetailCard::veil() const { return _veil; }
+QWidget *OVDetailCard::veil() const { return _veil ? _veil->veil() : nullptr; }
 
-void OVDetailCard::setBusy(bool busy)
+void OVDetailCard::setBusyCommands(const QList<CommandBase *> &commands)
 {
-    if (busy && !_veil) {
-        _veil = OVBusyOpacity::cover(_scroll, 0.45);
-        auto *lay = new QVBoxLayout(_veil);
-        lay->addWidget(new OVLoadingIndicator(_veil));
-        _veil->show();
-        _veil->raise();
-    } else if (!busy && _veil) {
-        _veil->hide();
-        _veil->deleteLater();
-    }
+    delete _veil;
+    _veil = new OVFormVeil(_scroll, commands);
 }
 
 QString OVDetailCard::bannerText() const

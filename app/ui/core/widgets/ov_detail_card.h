@@ -13,7 +13,8 @@
 #include <functional>
 #include <optional>
 
-class OVBusyOpacity;
+class CommandBase;
+class OVFormVeil;
 class QScrollArea;
 
 // Where a detail card's form reads its values and sends its edits.
@@ -53,8 +54,8 @@ public:
     // Shows every field's value as the source holds it now.
     void refreshFields();
 
-    // The veil over the form while a load or save runs.
-    void setBusy(bool busy);
+    // The veil over the form while any of the commands runs.
+    void setBusyCommands(const QList<CommandBase *> &commands);
     QWidget *veil() const;
 
     // The banner of a save's answer, on the primary colour or (for a failure)
@@ -81,5 +82,5 @@ private:
     QWidget *_form = nullptr;
     QPointer<QFrame> _banner;
     QPointer<QFrame> _loadFailure;
-    QPointer<OVBusyOpacity> _veil;
+    OVFormVeil *_veil = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "registry.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/widgets/ov_detail_card.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
@@ -59,6 +60,7 @@ W201DoctorDetail::W201DoctorDetail(std::shared_ptr<W201DoctorViewModel> viewMode
             // The banner follows the frame being drawn.
             QTimer::singleShot(0, this, &W201DoctorDetail::showBanner);
         });
+    _card->setBusyCommands({_vm->loadDoctor, _vm->storeDoctor});
     _card->refreshFields();
     refreshState();
 }
@@ -68,7 +70,6 @@ W201DoctorDetail::~W201DoctorDetail() = default;
 void W201DoctorDetail::refreshState()
 {
     const bool loading = _vm->loadDoctor->running();
-    _card->setBusy(loading || _vm->storeDoctor->running());
     // A reload brings the record anew: what validation said no longer holds.
     if (loading && !_loading)
         OVForm::clearValidation(_card->form());
@@ -108,29 +109,36 @@ void W201DoctorDetail::save()
 
 void W201DoctorDetail::update() { _vm->refresh(); }
 
-W201DoctorDetail *openDoctorCard(QWidget *context, std::optional<qint64> doctorId)
+namespace {
+
+// A card over a new view model with the registry's repositories, its load started.
+W201DoctorDetail *w201NewCard(std::optional<qint64> doctorId)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return nullptr;
     auto vm = W201DoctorViewModel::fromRegistry(registry());
     vm->setDoctor(doctorId);
     vm->loadDoctor->execute();
-    auto *page = new W201DoctorDetail(vm);
-    nav->push(page);
-    return page;
+    return new W201DoctorDetail(vm);
+}
+
+} // namespace
+
+W201DoctorDetail *openDoctorCard(QWidget *context, std::optional<qint64> doctorId)
+{
+    if (!Navigator::of(context))
+        return nullptr;
+    return static_cast<W201DoctorDetail *>(ovPushEditor(context, w201NewCard(doctorId)));
 }
 
 QCoro::Task<> openDoctorCardAndReload(QWidget *context, std::shared_ptr<W201DoctorsViewModel> list,
                                       std::optional<qint64> doctorId)
 {
-    Navigator *nav = Navigator::of(context);
-    W201DoctorDetail *page = openDoctorCard(context, doctorId);
-    if (!page || !nav)
+    if (!Navigator::of(context))
         co_return;
-    co_await nav->waitClosed(page);
-    if (list)
-        list->refreshList();
+    const std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, w201NewCard(doctorId), reload);
 }
 
 #include "moc_w201_doctor_detail.cpp"

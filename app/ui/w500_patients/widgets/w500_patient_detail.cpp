@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_select.h"
@@ -88,6 +89,7 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
             // As the page's other messages, the banner follows the frame being drawn.
             QTimer::singleShot(0, this, &W500PatientDetail::showBanner);
         });
+    _card->setBusyCommands({_vm->loadPatient, _vm->storePatient});
     refreshFields();
     refreshState();
 }
@@ -106,8 +108,6 @@ void W500PatientDetail::refreshFields() { _card->refreshFields(); }
 
 void W500PatientDetail::refreshState()
 {
-    _card->setBusy(_vm->loadPatient->running() || _vm->storePatient->running());
-
     // A card whose load failed never turns into an empty new-patient form:
     // it says so, offers a retry, and cannot be saved.
     const bool loaded = _vm->isLoaded();
@@ -159,29 +159,36 @@ void W500PatientDetail::save()
 
 void W500PatientDetail::update() { _vm->refresh(); }
 
-W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
+namespace {
+
+// A card over a new view model with the registry's repositories, its load started.
+W500PatientDetail *w500NewCard(std::optional<qint64> patientId)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return nullptr;
     auto vm = W500PatientViewModel::fromRegistry(registry());
     vm->patientId = patientId;
     vm->loadPatient->execute();
-    auto *page = new W500PatientDetail(vm);
-    nav->push(page);
-    return page;
+    return new W500PatientDetail(vm);
+}
+
+} // namespace
+
+W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
+{
+    if (!Navigator::of(context))
+        return nullptr;
+    return static_cast<W500PatientDetail *>(ovPushEditor(context, w500NewCard(patientId)));
 }
 
 QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500PatientsViewModel> list,
                                        std::optional<qint64> patientId)
 {
-    Navigator *nav = Navigator::of(context);
-    W500PatientDetail *page = openPatientCard(context, patientId);
-    if (!page || !nav)
+    if (!Navigator::of(context))
         co_return;
-    co_await nav->waitClosed(page);
-    if (list)
-        list->refreshList();
+    const std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, w500NewCard(patientId), reload);
 }
 
 #include "moc_w500_patient_detail.cpp"

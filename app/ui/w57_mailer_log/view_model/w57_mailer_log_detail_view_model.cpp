@@ -1,6 +1,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 
 #include "repositories/mailer_repository.h"
+#include "ui/core/view_model/ov_envelope_messages.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -8,15 +9,6 @@
 namespace {
 
 const QString kW57Yes = QStringLiteral("ΝΑΙ");
-
-QStringList w57DetailTexts(const QList<W57EnvelopeMessage> &messages)
-{
-    QStringList out;
-    for (const W57EnvelopeMessage &m : messages)
-        if (const QString t = m.message.trimmed(); !t.isEmpty())
-            out << t;
-    return out;
-}
 
 // A value's text: null or absent as "".
 QString w57TextOf(const Json &record, const QString &key)
@@ -369,11 +361,11 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool 
         Result<W57Envelope> reply = co_await _repository->getW57Detail(request);
         if (reply.isError())
             co_return fail(reply.error());
-        const QStringList errors = w57DetailTexts(reply.value().errors);
+        const QStringList errors = ovEnvelope::messages(reply.value().errors);
         if (!errors.isEmpty())
             co_return fail(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
-        _loadWarnings = w57DetailTexts(reply.value().warnings);
-        _loadInfo = w57DetailTexts(reply.value().info);
+        _loadWarnings = ovEnvelope::messages(reply.value().warnings);
+        _loadInfo = ovEnvelope::messages(reply.value().info);
         const bool hasRow = !reply.value().rows.isEmpty() && reply.value().rows.first().is_object();
         showEntry(hasRow ? reply.value().rows.first() : Json::object());
         co_return w57Done();
@@ -413,9 +405,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             const QString text = reply.error().toString().trimmed();
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
-        _saveErrors = w57DetailTexts(reply.value().errors);
-        _saveWarnings = w57DetailTexts(reply.value().warnings);
-        _saveInfo = w57DetailTexts(reply.value().info);
+        _saveErrors = ovEnvelope::messages(reply.value().errors);
+        _saveWarnings = ovEnvelope::messages(reply.value().warnings);
+        _saveInfo = ovEnvelope::messages(reply.value().info);
         if (!_saveErrors.isEmpty())
             co_return fail(Error(FailureKind::Format, _saveErrors.join(QLatin1Char('\n'))));
         if (_saveInfo.isEmpty())
@@ -460,9 +452,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
             const QString text = reply.error().toString().trimmed();
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
-        _saveErrors = w57DetailTexts(reply.value().errors);
-        _saveWarnings = w57DetailTexts(reply.value().warnings);
-        _saveInfo = w57DetailTexts(reply.value().info);
+        _saveErrors = ovEnvelope::messages(reply.value().errors);
+        _saveWarnings = ovEnvelope::messages(reply.value().warnings);
+        _saveInfo = ovEnvelope::messages(reply.value().info);
         if (!_saveErrors.isEmpty())
             co_return fail(Error(FailureKind::Format, _saveErrors.join(QLatin1Char('\n'))));
         if (_saveInfo.isEmpty())

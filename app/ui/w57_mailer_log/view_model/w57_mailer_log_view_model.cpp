@@ -1,6 +1,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 
 #include "repositories/mailer_repository.h"
+#include "ui/core/view_model/ov_envelope_messages.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -8,16 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// The texts of an envelope's messages, trimmed, blank ones dropped.
-QStringList w57Texts(const QList<W57EnvelopeMessage> &messages)
-{
-    QStringList out;
-    for (const W57EnvelopeMessage &m : messages)
-        if (const QString t = m.message.trimmed(); !t.isEmpty())
-            out << t;
-    return out;
-}
 
 // A blank entry, then the items with a description and a value.
 QList<Enum> w57EnumEntries(const QList<Enum> &items)
@@ -309,11 +300,11 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
         if (reply.isError())
             co_return failList(reply.error());
         const W57Envelope &envelope = reply.value();
-        const QStringList errors = w57Texts(envelope.errors);
+        const QStringList errors = ovEnvelope::messages(envelope.errors);
         if (!errors.isEmpty())
             co_return failList(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
-        _warnings = w57Texts(envelope.warnings);
-        _info = w57Texts(envelope.info);
+        _warnings = ovEnvelope::messages(envelope.warnings);
+        _info = ovEnvelope::messages(envelope.info);
         _metrics = envelope.metrics;
         QList<Json> rows;
         rows.reserve(envelope.rows.size());

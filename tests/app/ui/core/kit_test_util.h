@@ -4,6 +4,8 @@
 #include "ui/core/ui/ui_host.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -82,4 +84,20 @@ inline QByteArray makePng(QSize size = QSize(320, 200))
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return bytes;
+}
+
+// The dialog of type D that a pick opened in window, once it shows.
+template <typename D>
+D *openDialog(QWidget *window)
+{
+    // Waits for the dialog; null when none shows (the caller's checks then fail).
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (D *d = window->findChild<D *>(); d && d->isVisible())
+            return d;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    qWarning("no dialog");
+    return nullptr;
 }

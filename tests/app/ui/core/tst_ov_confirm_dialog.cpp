@@ -99,6 +99,32 @@ private Q_SLOTS:
         QCOMPARE(answers, QList<bool>{true});
     }
 
+    // A question that must be answered: the scrim and Escape leave it open,
+    // and its "yes" comes first in the row.
+    void undismissibleYesFirst()
+    {
+        TestWindow tw;
+        auto *page = new QLabel("σελίδα");
+        tw.nav->push(page);
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        QList<bool> answers;
+        OVConfirmDialog::Options options{QStringLiteral("Δημιουργία νέου"), QStringLiteral("Άκυρο"), false, true};
+        OVModal *modal = OVConfirmDialog::show(
+            page, QStringLiteral("Τίτλος"), QStringLiteral("Κείμενο"), [&answers](bool yes) { answers << yes; }, options);
+        QVERIFY(modal);
+        QPushButton *yes = dialogButton(modal, "ovConfirmYes");
+        QPushButton *no = dialogButton(modal, "ovConfirmNo");
+        QVERIFY(yes->mapTo(modal, QPoint()).x() < no->mapTo(modal, QPoint()).x());
+        QTest::keyClick(modal, Qt::Key_Escape);
+        QTest::mouseClick(modal, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QCoreApplication::processEvents();
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(OVModal::shownIn(tw.window.get()).size(), 1);
+        no->click();
+        QCOMPARE(answers, QList<bool>{false});
+    }
+
     void withoutAWindowNothingIsAsked()
     {
         std::optional<bool> answer;

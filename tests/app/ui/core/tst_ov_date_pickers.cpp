@@ -11,23 +11,6 @@
 #include <QToolButton>
 #include <QTest>
 
-namespace {
-template <typename D>
-D *openDialog(QWidget *window)
-{
-    // Waits for the dialog; null when none shows (the caller's checks then fail).
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (D *d = window->findChild<D *>(); d && d->isVisible())
-            return d;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    qWarning("no dialog");
-    return nullptr;
-}
-} // namespace
-
 class TstOvDatePickers : public QObject {
     Q_OBJECT
     std::unique_ptr<TestWindow> tw;

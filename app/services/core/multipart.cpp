@@ -1,0 +1,57 @@
+#include "services/core/multipart.h"
+
+#include "utils/result.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+
+namespace service {
+
+QHttpMultiPart *multipartUpload(const QByteArray &textField, const QByteArray &jsonText, const UploadFile &file)
+{
+    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+
+    QHttpPart text;
+    text.setRawHeader("Content-Disposition", "form-data; name=\"" + textField + "\"");
+    text.setRawHeader("Content-Type", "text/plain; charset=utf-8");
+    text.setBody(jsonText);
+    parts->append(text);
+
+    QHttpPart filePart;
+    filePart.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + headerFileName(file.fileName) + "\"");
+    filePart.setRawHeader("Content-Type", "application/octet-stream");
+    filePart.setBody(file.bytes);
+    parts->append(filePart);
+    return parts;
+}
+
+QByteArray headerFileName(const QString &fileName)
+{
+    QByteArray out;
+    const QByteArray utf8 = fileName.toUtf8();
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '"': out += "%22"; break;
+        case '\r': out += "%0D"; break;
+        case '\n': out += "%0A"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+UploadFile readUploadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
+    UploadFile out{QFileInfo(path).fileName(), file.readAll()};
+    if (file.error() != QFileDevice::NoError)
+        throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
+    return out;
+}
+
+} // namespace service

@@ -1,0 +1,46 @@
+#include "ui/core/ui/ov_message_card.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+OVMessageCard::OVMessageCard(const QString &title, const QColor &background, QWidget *parent)
+    : QFrame(parent), _background(background), _title(new QLabel(title, this))
+{
+    setObjectName(QStringLiteral("ovMessageCard"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, background);
+    setPalette(p);
+    setStyleSheet(QStringLiteral("#ovMessageCard { background: %1; border-radius: 12px; }").arg(background.name()));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(16, 12, 16, 12);
+    _column->setSpacing(4);
+    QFont f = _title->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Medium);
+    _title->setFont(f);
+    _column->addWidget(_title);
+    setVisible(false);
+}
+
+QString OVMessageCard::title() const { return _title->text(); }
+
+void OVMessageCard::setLines(const QStringList &lines)
+{
+    if (lines == _lines && !_lineLabels.isEmpty() == !lines.isEmpty())
+        return;
+    _lines = lines;
+    qDeleteAll(_lineLabels);
+    _lineLabels.clear();
+    for (const QString &line : lines) {
+        auto *label = new QLabel(line, this);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setTextFormat(Qt::PlainText);
+        _column->addWidget(label);
+        _lineLabels << label;
+    }
+    setVisible(!lines.isEmpty());
+}
+
+#include "moc_ov_message_card.cpp"

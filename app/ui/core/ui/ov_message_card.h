@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QStringList>
+
+class QLabel;
+class QVBoxLayout;
+
+// A card of messages in one colour role: the title in the small title style
+// and one text per line under it. With no lines the card is hidden, so a page
+// can keep one per message list and just hand it the current lines.
+class OVMessageCard : public QFrame {
+    Q_OBJECT
+public:
+    OVMessageCard(const QString &title, const QColor &background, QWidget *parent = nullptr);
+
+    void setLines(const QStringList &lines);
+    const QStringList &lines() const { return _lines; }
+    QString title() const;
+    QColor background() const { return _background; }
+    // The labels of the lines, in order.
+    QList<QLabel *> lineLabels() const { return _lineLabels; }
+
+private:
+    QColor _background;
+    QLabel *_title;
+    QVBoxLayout *_column;
+    QStringList _lines;
+    QList<QLabel *> _lineLabels;
+};

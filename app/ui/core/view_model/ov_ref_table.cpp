@@ -1,0 +1,70 @@
+#include "ui/core/view_model/ov_ref_table.h"
+
+#include <algorithm>
+
+void OVRefTable::setEnums(const QString &name, const QList<Enum> &items)
+{
+    QList<Enum> all;
+    all.reserve(items.size() + 1);
+    all.append(Enum(QString(), json::fromText(QString())));
+    all.append(items);
+    setValues(name, all);
+}
+
+void OVRefTable::setLookups(const QString &name, const QList<GridLookup> &lookups)
+{
+    QList<Enum> all;
+    all.reserve(lookups.size() + 1);
+    all.append(Enum(QString(), json::fromText(QString())));
+    for (const GridLookup &l : lookups)
+        all.append(Enum(l.name, json::fromText(l.pk)));
+    setValues(name, all);
+}
+
+void OVRefTable::setValues(const QString &name, const QList<Enum> &items)
+{
+    QHash<QString, QString> byDescription;
+    QHash<QString, QString> byValue;
+    QStringList descriptions;
+    for (const Enum &item : items) {
+        const QString description = item.description.value_or(QString()).trimmed();
+        const QString code = item.valueText();
+        if (!byDescription.contains(description))
+            descriptions << description;
+        byDescription.insert(description, code);
+        if (!code.isEmpty())
+            byValue.insert(code, description);
+    }
+    // QString's operator< compares UTF-16 code units: the order the backend's
+    // users expect, independent of the machine's locale.
+    std::sort(descriptions.begin(), descriptions.end(), [](const QString &a, const QString &b) {
+        if (a.isEmpty() != b.isEmpty())
+            return a.isEmpty();
+        return a < b;
+    });
+    _items.insert(name, descriptions);
+    _valueByDescription.insert(name, byDescription);
+    _descriptionByValue.insert(name, byValue);
+}
+
+std::optional<QString> OVRefTable::valueOf(const QString &name, const QString &description) const
+{
+    const auto list = _valueByDescription.constFind(name);
+    if (list == _valueByDescription.constEnd())
+        return std::nullopt;
+    const auto it = list->constFind(description);
+    if (it == list->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString OVRefTable::description(const QString &name, const QString &value) const
+{
+    if (value.isEmpty())
+        return QString();
+    QString bare = value;
+    bare.remove(QLatin1Char('%'));
+    if (_items.value(name).contains(bare))
+        return bare;
+    return _descriptionByValue.value(name).value(value, value);
+}

@@ -1,0 +1,199 @@
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+
+#include "ui/core/ui/ov_confirm_dialog.h"
+#include "ui/core/ui/ui_host.h"
+#include "utils/clock.h"
+#include "utils/overlay_manager.h"
+#include "utils/pdf_print.h"
+#include "utils/snackbar_service.h"
+#include "utils/utils.h"
+
+#include <QPointer>
+#include <QWidget>
+
+XreostikaViewModel::XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes)
+    : getHosp(new Command1<Json, QString>([this](QString code) { return _getHosp(std::move(code)); }, this))
+    , getNumberOfNotePdfs(
+          new Command1<qint64, QString>([this](QString id) { return _getNumberOfNotePdfs(std::move(id)); }, this))
+    , createNotePdf(new Command1<QByteArray, CreateNotePdfRequest>(
+          [this](CreateNotePdfRequest r) { return _createNotePdf(std::move(r)); }, this))
+    , _hosps(std::move(hosps))
+    , _notes(std::move(notes))
+{
+}
+
+QString XreostikaViewModel::notFoundText(const QString &npsCode)
+{
+    return QStringLiteral("Δεν βρέθηκε νοσηλεία με ΝΠΣ ") + npsCode + QStringLiteral(".");
+}
+
+qint64 XreostikaViewModel::daysOfStay(const QDateTime &admission, const QDateTime &now)
+{
+    constexpr qint64 kMicrosPerDay = 86'400'000'000LL;
+    return admission.msecsTo(now) * 1000 / kMicrosPerDay;
+}
+
+QString XreostikaViewModel::confirmationText(qint64 daysLeft)
+{
+    return QStringLiteral("Δεν υπάρχει ανάγκη για δημιουργία νέου χρεωστικού σημειώματος.\n"
+                          "Τα χρεωστικά σημειώματα είναι για τρείς ημέρες το καθένα.\n"
+                          "Σύμφωνα με τις ημέρες παραμονής του ασθενούς, στο τελευταίο χρεωστικό χωρούν ")
+        + QString::number(daysLeft) + QStringLiteral(" ημέρες.");
+}
+
+void XreostikaViewModel::_updateError(const Error &error) { _lastError = error; }
+
+QCoro::Task<Result<Json>> XreostikaViewModel::_getHosp(QString npsCode)
+{
+    _lastError.reset();
+    _hospData = {};
+    std::optional<Result<Json>> outcome;
+    try {
+        Result<Json> reply = co_await _hosps->searchWithNpsCode(npsCode);
+        if (reply.isOk()) {
+            const GetHospResponse envelope = GetHospResponse::fromJson(reply.value());
+            _hospData = xreostika::HospData::from(envelope.data.isEmpty() ? GetHospResponseData{}
+                                                                          : envelope.data.first());
+        } else {
+            _updateError(reply.error());
+        }
+        outcome.emplace(std::move(reply));
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        _updateError(error);
+        outcome.emplace(error);
+    }
+    Q_EMIT changed();
+    co_return std::move(*outcome);
+}
+
+QCoro::Task<Result<qint64>> XreostikaViewModel::_getNumberOfNotePdfs(QString hospId)
+{
+    _lastError.reset();
+    _numberOfNotePdfs = -1;
+    std::optional<Result<qint64>> outcome;
+    try {
+        Result<qint64> reply = co_await _notes->numberOfNotePdfs(hospId);
+        if (reply.isOk())
+            _numberOfNotePdfs = reply.value();
+        else
+            _updateError(reply.error());
+        outcome.emplace(std::move(reply));
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        _updateError(error);
+        outcome.emplace(error);
+    }
+    Q_EMIT changed();
+    co_return std::move(*outcome);
+}
+
+QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdfRequest request)
+{
+    _lastError.reset();
+    _pdf.reset();
+    std::optional<Result<QByteArray>> outcome;
+    try {
+        Json body = request.toJson();
+        Result<QByteArray> reply = co_await _notes->createNotePdf(body);
+        if (reply.isOk())
+            _pdf = reply.value();
+        else
+            _updateError(reply.error());
+        outcome.emplace(std::move(reply));
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        _updateError(error);
+        outcome.emplace(error);
+    }
+    Q_EMIT changed();
+    co_return std::move(*outcome);
+}
+
+void XreostikaViewModel::_failureEnding(const QString &text)
+{
+    OverlayManager::hideCustomOverlay();
+    SnackbarService::show(text);
+}
+
+QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
+{
+    // The registry keeps the view model for the run; a test's may go sooner.
+    auto keep = shared_from_this();
+    try {
+        co_await _runFlow(std::move(npsCode));
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        _updateError(error);
+        _failureEnding(error.toString());
+    }
+    // Whatever way the flow ended, the window is usable again.
+    OverlayManager::hideCustomOverlay();
+}
+
+QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
+{
+    // An empty code can come back from the lookup unfiltered and bill another
+    // patient's hospitalization.
+    const QString code = npsCode.trimmed();
+    if (code.isEmpty()) {
+        SnackbarService::show(kNoNpsCode);
+        co_return;
+    }
+    OverlayManager::hideCustomOverlay();
+    OverlayManager::showCustomOverlay();
+
+    co_await getHosp->execute(npsCode);
+    if (_lastError) {
+        _failureEnding(_lastError->toString());
+        co_return;
+    }
+    const QString hospId = _hospData.hosp.value_or(QString()).trimmed();
+    if (hospId.isEmpty()) {
+        _failureEnding(notFoundText(code));
+        co_return;
+    }
+    co_await getNumberOfNotePdfs->execute(hospId);
+    if (_lastError) {
+        _failureEnding(_lastError->toString());
+        co_return;
+    }
+
+    QDateTime admission;
+    try {
+        admission = Utils::dateStrToObj(_hospData.admissionDate.value_or(QString()).trimmed());
+    } catch (const OVFailure &) {
+    }
+    if (!admission.isValid()) {
+        _failureEnding(kBadAdmissionDate);
+        co_return;
+    }
+
+    if (_numberOfNotePdfs > 0) {
+        OverlayManager::hideCustomOverlay();
+        UiHost *host = UiHost::current();
+        QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
+        if (!page || !Navigator::isMounted(page))
+            co_return;
+        const qint64 daysLeft = 3 * _numberOfNotePdfs - daysOfStay(admission, Clock::now());
+        const OVConfirmDialog::Options options{QStringLiteral("Δημιουργία νέου"), QStringLiteral("Άκυρο"), false, true};
+        const bool confirmed = co_await OVConfirmDialog::ask(page, QStringLiteral("Επιβεβαίωση δημιουργίας"),
+                                                             confirmationText(daysLeft), options);
+        if (!confirmed)
+            co_return;
+        OverlayManager::showCustomOverlay();
+    }
+
+    co_await createNotePdf->execute(_hospData.toRequest());
+    if (_lastError || !_pdf) {
+        _failureEnding(_lastError ? _lastError->toString() : notFoundText(code));
+        co_return;
+    }
+    OverlayManager::hideCustomOverlay();
+    // The print dialog opens over a window already drawn without the veil.
+    if (UiHost *host = UiHost::current(); host && host->window())
+        host->window()->repaint();
+    const PrintOutcome printed = co_await PdfPrint::print(*_pdf, QStringLiteral("Χρεωστικό ") + code);
+    if (printed.kind == PrintOutcome::Kind::Failed)
+        SnackbarService::show(printed.error);
+}

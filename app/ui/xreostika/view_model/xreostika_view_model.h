@@ -1,0 +1,64 @@
+#pragma once
+
+#include "repositories/hosp_repository.h"
+#include "repositories/note_pdf_repository.h"
+#include "ui/xreostika/model/xreostika_hosp_data.h"
+#include "utils/command.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+// The one flow that makes and prints a debit note for a hospitalization: look
+// it up by NPS code, count its notes, ask before a note that is not needed yet,
+// create the note and hand it to the print dialog. App-wide; callers start
+// `createNewXreostiko` and return, and the flow reaches the window through the
+// UI host, so it goes on when the calling page closes.
+class XreostikaViewModel : public QObject, public std::enable_shared_from_this<XreostikaViewModel> {
+    Q_OBJECT
+public:
+    XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes);
+
+    Command1<Json, QString> *const getHosp;
+    Command1<qint64, QString> *const getNumberOfNotePdfs;
+    Command1<QByteArray, CreateNotePdfRequest> *const createNotePdf;
+
+    const xreostika::HospData &hospData() const { return _hospData; }
+    qint64 numberOfNotePdfs() const { return _numberOfNotePdfs; }
+    const std::optional<QByteArray> &pdf() const { return _pdf; }
+    const std::optional<Error> &lastError() const { return _lastError; }
+
+    // The whole flow. Reports every outcome itself and throws nothing.
+    QCoro::Task<> createNewXreostiko(QString npsCode);
+
+    // Whole days from the admission to now, rounded toward zero.
+    static qint64 daysOfStay(const QDateTime &admission, const QDateTime &now);
+    // The confirmation's text for the days the last note still covers.
+    static QString confirmationText(qint64 daysLeft);
+
+    static inline const QString kNoNpsCode = QStringLiteral("Δεν υπάρχει ΝΠΣ για το χρεωστικό.");
+    static inline const QString kBadAdmissionDate =
+        QStringLiteral("Η νοσηλεία δεν έχει έγκυρη ημερομηνία εισαγωγής.");
+    static QString notFoundText(const QString &npsCode);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<Result<Json>> _getHosp(QString npsCode);
+    QCoro::Task<Result<qint64>> _getNumberOfNotePdfs(QString hospId);
+    QCoro::Task<Result<QByteArray>> _createNotePdf(CreateNotePdfRequest request);
+    QCoro::Task<> _runFlow(QString npsCode);
+    void _updateError(const Error &error);
+    void _failureEnding(const QString &text);
+
+    std::shared_ptr<HospRepository> _hosps;
+    std::shared_ptr<NotePdfRepository> _notes;
+    xreostika::HospData _hospData;
+    qint64 _numberOfNotePdfs = -1;
+    std::optional<QByteArray> _pdf;
+    std::optional<Error> _lastError;
+};

@@ -1,0 +1,218 @@
+#include "../core/kit_test_util.h"
+
+#include "support/pdf_print_recorder.h"
+#include "support/test_support.h"
+
+#include "repositories/hosp_repository.h"
+#include "repositories/note_pdf_repository.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/clock.h"
+#include "utils/overlay_manager.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The fixed "now" of every case: the evening of 10 March 2026.
+const QDateTime kNow(QDate(2026, 3, 10), QTime(23, 0));
+
+QByteArray hospReply(const QString &admission, const QString &hospId = QStringLiteral("77"))
+{
+    nlohmann::ordered_json row = {{"HospNpsCode", "0451"},
+                                  {"HospAdmitionDate", admission.toStdString()},
+                                  {"PatientName", "Ιωάννα Δήμου"},
+                                  {"InsuranceName", "ΕΟΠΥΥ"},
+                                  {"FamilyDoctorName", "Νίκος Ρήγας"},
+                                  {"ReferralDoctorName", "Άννα Λέκκα"},
+                                  {"AttendingDoctorName", "Γεώργιος Παπαδόπουλος"}};
+    if (!hospId.isEmpty())
+        row["Hosp"] = hospId.toStdString();
+    const nlohmann::ordered_json envelope = {{"Data", {row}}, {"Errors", nlohmann::json::array()}};
+    return QByteArray::fromStdString(envelope.dump());
+}
+
+QString daysAgo(int days) { return kNow.date().addDays(-days).toString(QStringLiteral("dd/MM/yyyy")); }
+
+} // namespace
+
+class TstXreostika : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        _server = std::make_unique<FixtureServer>();
+        Config::overrideHost(_server->baseUrl());
+        signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        Clock::setOverride([] { return kNow; });
+    }
+    void cleanup()
+    {
+        Clock::setOverride({});
+        _server.reset();
+    }
+
+    void flow_data()
+    {
+        QTest::addColumn<QString>("npsCode");
+        QTest::addColumn<QByteArray>("hosp");
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<int>("createStatus");
+        QTest::addColumn<QString>("answer");       // "confirm", "cancel", or "" when no question is due
+        QTest::addColumn<QString>("shownDays");    // the value in the question, when one is asked
+        QTest::addColumn<QStringList>("requests"); // the paths asked, in order
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("snack");        // a text the snack bar holds, or "" for none
+
+        const QStringList all{"/hosp/detail", "/notePdf/numberOfNotePdfs/77", "/notePdf/createNotePdf"};
+        const QStringList noCreate = all.mid(0, 2);
+        QTest::newRow("no earlier notes") << "0451" << hospReply(daysAgo(1)) << QByteArray("0") << 200 << ""
+                                          << "" << all << true << "";
+        QTest::newRow("two notes, five days") << "0451" << hospReply(daysAgo(5)) << QByteArray("2") << 200
+                                              << "confirm" << "1" << all << true << "";
+        QTest::newRow("one note, four days") << "0451" << hospReply(daysAgo(4)) << QByteArray("1") << 200
+                                             << "confirm" << "-1" << all << true << "";
+        QTest::newRow("one note, today") << "0451" << hospReply(daysAgo(0)) << QByteArray("1") << 200 << "confirm"
+                                         << "3" << all << true << "";
+        QTest::newRow("empty admission date is now") << "0451" << hospReply(QString()) << QByteArray("1") << 200
+                                                     << "confirm" << "3" << all << true << "";
+        QTest::newRow("two days 23 hours") << "0451" << hospReply(daysAgo(2)) << QByteArray("1") << 200
+                                           << "confirm" << "1" << all << true << "";
+        QTest::newRow("cancel") << "0451" << hospReply(daysAgo(1)) << QByteArray("1") << 200 << "cancel" << "2"
+                                << noCreate << false << "";
+        QTest::newRow("create 500") << "0451" << hospReply(daysAgo(1)) << QByteArray("0") << 500 << "" << ""
+                                    << all << false << "NotePdf API response: 500";
+        QTest::newRow("count not an integer") << "0451" << hospReply(daysAgo(1)) << QByteArray("δύο") << 200
+                                              << "" << "" << noCreate << false << "NotePdf invalid response";
+        QTest::newRow("empty code") << "  " << hospReply(daysAgo(1)) << QByteArray("0") << 200 << "" << ""
+                                    << QStringList{} << false << XreostikaViewModel::kNoNpsCode;
+        QTest::newRow("no row") << "0451" << QByteArray(R"({"Data":[],"Errors":[]})") << QByteArray("0") << 200
+                                << "" << "" << QStringList{"/hosp/detail"} << false
+                                << XreostikaViewModel::notFoundText("0451");
+        QTest::newRow("row without id") << "0451" << hospReply(daysAgo(1), QString()) << QByteArray("0") << 200
+                                        << "" << "" << QStringList{"/hosp/detail"} << false
+                                        << XreostikaViewModel::notFoundText("0451");
+        QTest::newRow("unreadable admission date") << "0451" << hospReply("5 Μαρτίου") << QByteArray("0") << 200
+                                                   << "" << "" << noCreate << false
+                                                   << XreostikaViewModel::kBadAdmissionDate;
+    }
+
+    void flow()
+    {
+        QFETCH(QString, npsCode);
+        QFETCH(QByteArray, hosp);
+        QFETCH(QByteArray, count);
+        QFETCH(int, createStatus);
+        QFETCH(QString, answer);
+        QFETCH(QString, shownDays);
+        QFETCH(QStringList, requests);
+        QFETCH(bool, printed);
+        QFETCH(QString, snack);
+
+        const QByteArray pdf = makePdf(1);
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hosp));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text(count, "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf",
+                    createStatus == 200 ? FixtureServer::Reply::text(pdf, "application/pdf")
+                                        : FixtureServer::Reply::withStatus(createStatus));
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        tw.nav->push(new QLabel(QStringLiteral("λίστα")));
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+
+        auto vm = std::make_shared<XreostikaViewModel>(
+            std::make_shared<HospRepository>(std::make_shared<HospService>()),
+            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        bool done = false;
+        auto run = [&done](std::shared_ptr<XreostikaViewModel> model, QString code) -> QCoro::Task<> {
+            co_await model->createNewXreostiko(code);
+            done = true;
+        };
+        auto running = run(vm, npsCode);
+
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(!OVModal::shownIn(tw.window.get()).isEmpty() || done);
+            QVERIFY(!done);
+            OVModal *modal = OVModal::shownIn(tw.window.get()).last();
+            // The question is asked without the veil.
+            QVERIFY(!OverlayManager::current());
+            const QString text = modal->findChild<QLabel *>("ovDialogText")->text();
+            QVERIFY2(text.endsWith(QStringLiteral("χωρούν ") + shownDays + QStringLiteral(" ημέρες.")), qPrintable(text));
+            QVERIFY(!modal->isDismissible());
+            modal->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
+        }
+        QTRY_VERIFY(done);
+
+        QStringList asked;
+        for (const auto &r : _server->requests())
+            asked << QString::fromLatin1(r.path);
+        QCOMPARE(asked, requests);
+        QCOMPARE(printer.jobs.size(), printed ? 1 : 0);
+        if (printed)
+            QCOMPARE(printer.jobs.first().pdf, pdf);
+        QVERIFY(!OverlayManager::current());
+        const QString shown = tw.host->messenger()->currentText();
+        if (snack.isEmpty())
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        else
+            QVERIFY2(shown.contains(snack), qPrintable(shown));
+    }
+
+    // The create call carries the looked-up hospitalization, key by key.
+    void createBodyNamesTheHospitalization()
+    {
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        PdfPrintRecorder printer;
+        auto vm = std::make_shared<XreostikaViewModel>(
+            std::make_shared<HospRepository>(std::make_shared<HospService>()),
+            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        await(vm->createNewXreostiko(QStringLiteral("0451 ")));
+        const auto reqs = _server->requests();
+        QCOMPARE(reqs.size(), 3);
+        // The code is looked up as the caller holds it.
+        QCOMPARE(QString::fromStdString(nlohmann::json::parse(reqs[0].body.toStdString()).at("HospNpsCode")),
+                 QString("0451 "));
+        const auto body = nlohmann::ordered_json::parse(reqs[2].body.toStdString());
+        QStringList keys;
+        for (auto it = body.begin(); it != body.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys.mid(0, 8), (QStringList{"admissionDate", "hosp", "patient", "insurance", "pediatrician",
+                                              "recommend", "therapist", "nps"}));
+        QCOMPARE(QString::fromStdString(body.at("pediatrician")), QString("Νίκος Ρήγας"));
+        QCOMPARE(QString::fromStdString(body.at("therapist")), QString("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(QString::fromStdString(body.at("nps")), QString("0451"));
+        QCOMPARE(printer.jobs.size(), 1);
+        QVERIFY(vm->hospData().toString().startsWith(QStringLiteral("[hosp: 77 | nps: 0451 | admissionDate: ")));
+    }
+
+    // A print that fails is said; the note was made all the same.
+    void failedPrintIsShown()
+    {
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        PdfPrintRecorder printer;
+        printer.answer = PrintOutcome::failed(QStringLiteral("Ο εκτυπωτής δεν απαντά."));
+        TestWindow tw;
+        tw.nav->push(new QLabel(QStringLiteral("λίστα")));
+        tw.window->show();
+        auto vm = std::make_shared<XreostikaViewModel>(
+            std::make_shared<HospRepository>(std::make_shared<HospService>()),
+            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        QCOMPARE(tw.host->messenger()->currentText(), QString("Ο εκτυπωτής δεν απαντά."));
+        QVERIFY(!OverlayManager::current());
+    }
+
+private:
+    std::unique_ptr<FixtureServer> _server;
+};
+
+QTEST_MAIN(TstXreostika)
+#include "tst_xreostika.moc"
