@@ -5,6 +5,7 @@
 #include "ui/core/ui/ui_host.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "utils/command.h"
 
 #include "support/memory_store.h"
@@ -82,6 +83,7 @@ const QList<ShippedPage> &shippedPages()
         {"switch_env", "SwitchEnv", {}},
         {"w201", "W201DoctorsList", [] { return registry().get<W201DoctorsViewModel>()->loadList; }},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+        {"w57", "W57MailerLogList", [] { return registry().get<W57MailerLogViewModel>()->loadList; }},
     };
     return rows;
 }
