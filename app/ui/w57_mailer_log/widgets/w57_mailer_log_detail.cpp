@@ -223,8 +223,12 @@ QWidget *W57MailerLogDetail::makeField(const QString &key, const QString &label,
 void W57MailerLogDetail::buildForm()
 {
     // Which fields are inputs follows the mode: a new mode builds them anew.
-    if (_form)
+    if (_form) {
+        // Out of the layout at once: the new fields take its place in this frame.
+        _sections->removeWidget(_form);
+        _form->hide();
         _form->deleteLater();
+    }
     _fields.clear();
     _selectItems.clear();
     _builtForCreate = _vm->createMode();
@@ -250,6 +254,8 @@ void W57MailerLogDetail::buildForm()
         QWidget *w = makeField(key, QString::fromUtf8(row.label), row.kind, QString::fromLatin1(row.list ? row.list : ""),
                                row.required);
         w->setObjectName(QStringLiteral("field_") + key);
+        // A field keeps its height: the content scrolls rather than squeezing it.
+        w->setSizePolicy(w->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         _fields.insert(key, w);
         if (row.kind == w57Area && qobject_cast<W57BodyArea *>(w)) {
             // The body takes a row of its own.
@@ -265,6 +271,7 @@ void W57MailerLogDetail::buildForm()
     col->addStretch(1);
     _sections->addWidget(_form);
     _form->show();
+    _content->layout()->activate();
 }
 
 void W57MailerLogDetail::refreshValues()
@@ -312,6 +319,7 @@ void W57MailerLogDetail::refresh()
     _cards[4]->setLines(_vm->saveWarnings());
     _cards[5]->setLines(_vm->saveInfo());
     _toolbar->follow(*_vm);
+    _toolbar->layout()->activate();
     if (_veil)
         _veil->refresh();
 }

@@ -97,6 +97,10 @@ private Q_SLOTS:
             if (button->isVisibleTo(e.page))
                 shown << button->text();
         QCOMPARE(shown, buttons);
+        // The fields of the mode are laid out in the frame that shows them.
+        QVERIFY(e.page->fieldWidget("mailer")->height() > 20);
+        for (const QString &key : inputs)
+            QTRY_COMPARE(e.page->fieldWidget(key)->height(), e.page->fieldWidget(key)->sizeHint().height());
         saveForGallery(e.win.window.get(), create ? "w57_new_entry" : "w57_entry");
     }
 
