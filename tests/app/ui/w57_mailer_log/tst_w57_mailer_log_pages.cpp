@@ -6,6 +6,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
@@ -251,6 +252,9 @@ private Q_SLOTS:
         QVERIFY(list->filtersOpen());
         QVERIFY(!list->grid()->isVisible());
         QVERIFY(!list->toolbar()->isVisible());
+        QVERIFY(list->panel()->frame()->openCard()->isVisible());
+        QVERIFY(list->panel()->textCell("subject"));
+        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
         saveForGallery(win.window.get(), "w57_list_filters");
         list->panel()->toggle();
         QVERIFY(list->grid()->isVisible());
