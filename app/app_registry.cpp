@@ -24,8 +24,13 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
+#include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
@@ -94,10 +99,18 @@ void registerAppObjects(Registry &r)
     r.addWith<W12Repository, W12Service>();
 
     // App-wide view models, each with the repositories its constructor takes.
+    r.addWith<N908DischargeViewModel, DischargeRepository, DoctorRepository, EnumsRepository, MedImageRepository,
+               PatientsRepository, PrintRepository, RoomRepository, StaffRepository>();
+    r.addWith<N908ICD10DialogViewModel, ICD10Repository>();
+    r.addWith<N908SaveDialogViewModel, DischargeRepository>();
     r.addWith<W201DoctorsViewModel, CityRepository, DoctorRepository, EnumsRepository, InstitutionRepository,
                SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
+    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
+               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
+               PatientsRepository, StaffRepository>();
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

@@ -11,6 +11,7 @@
 #include "support/dev_backend.h"
 #include "support/test_support.h"
 
+#include <QDate>
 #include <QTest>
 
 class TestGridDevserver : public QObject {
@@ -36,23 +37,56 @@ private Q_SLOTS:
         QVERIFY(!data.value().clinics.isEmpty());
         QVERIFY(!data.value().erOutcome.isEmpty());
 
-        Json list = {{"Page", 1}, {"PageSize", 5}, {"OrderBy", "ERDate"}, {"OrderDir", "DESC"}};
+        // The default window of the register: the last nine days hold visits.
+        const QDate today = QDate::currentDate();
+        Json list = {{"Page", 1}, {"PageSize", 5}, {"OrderBy", "erDate"}, {"OrderDir", "DESC"},
+                     {"DateFrom", json::str(today.addDays(-9).toString("dd/MM/yyyy"))},
+                     {"DateTo", json::str(today.toString("dd/MM/yyyy"))}};
         const auto page = await(repo.getW12List(list));
         QVERIFY2(page.isOk(), qPrintable(page.errorText()));
         QCOMPARE(page.value().rows.size(), 5);
         QVERIFY(page.value().metrics.rowsTotal() > 5);
         QCOMPARE(page.value().metrics.pageSize(), qint64(5));
+        const Json &first = page.value().rows[0];
+        QVERIFY(json::textFormOf(first, "erDate") >= json::textFormOf(page.value().rows[4], "erDate"));
+        QCOMPARE(json::textFormOf(first, "erDate").size(), 19); // "yyyy-MM-ddTHH:mm:ss"
+        QVERIFY(!json::textFormOf(first, "clinicName").isEmpty());
+        QVERIFY(!json::textFormOf(first, "clinic").isEmpty());
 
-        Json detail = {{"ER", json::str(json::textForm(page.value().rows[0]["ER"]).value())}};
+        // Every filter key narrows the list as the register sends it.
+        const QString patient = json::textFormOf(first, "erPatientName");
+        Json byName = {{"Page", 1}, {"PageSize", 400}, {"OrderBy", "erDate"}, {"OrderDir", "DESC"},
+                       {"ERPatientName", json::str("%" + patient.left(3).toLower() + "%")},
+                       {"ERClinic", json::str(json::textFormOf(first, "clinic"))}};
+        const auto named = await(repo.getW12List(byName));
+        QVERIFY(named.isOk());
+        QVERIFY(!named.value().rows.isEmpty());
+        for (const Json &row : named.value().rows) {
+            QVERIFY(json::textFormOf(row, "erPatientName").toCaseFolded().startsWith(patient.left(3).toCaseFolded()) ||
+                    json::textFormOf(row, "erPatientName").toCaseFolded().contains(patient.left(3).toCaseFolded()));
+            QCOMPARE(json::textFormOf(row, "clinic"), json::textFormOf(first, "clinic"));
+        }
+        Json none = {{"Page", 1}, {"PageSize", 25}, {"DateFrom", "01/01/2001"}, {"DateTo", "31/12/2001"}};
+        QCOMPARE(await(repo.getW12List(none)).value().metrics.rowsTotal(), qint64(0));
+
+        const QString id = json::textFormOf(first, "er");
+        Json detail = {{"ER", json::str(id)}};
         const auto one = await(repo.getW12Detail(detail));
         QVERIFY(one.isOk());
         QCOMPARE(one.value().rows.size(), 1);
         QVERIFY(one.value().errors.isEmpty());
+        QCOMPARE(json::textFormOf(one.value().rows[0], "er"), id);
 
-        Json upsert = {{"ERClinic", "1"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"}};
+        Json upsert = {{"ERClinic", "1"}, {"ERDoctor", "101"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"},
+                       {"Deleted", nullptr}};
         const auto stored = await(repo.upsertW12(upsert));
         QVERIFY(stored.isOk());
-        QVERIFY(stored.value().metrics.intValue("targetER") > 0);
+        const QString newId = json::textFormOf(stored.value().rows[0], "er");
+        QCOMPARE(QString::number(stored.value().metrics.intValue("targetER")), newId);
+        Json again = {{"ER", json::str(newId)}};
+        const auto read = await(repo.getW12Detail(again));
+        QCOMPARE(json::textFormOf(read.value().rows[0], "erPatientName"), QStringLiteral("ΤΕΣΤ ΑΣΘΕΝΗΣ"));
+        QCOMPARE(json::textFormOf(read.value().rows[0], "clinicName"), QStringLiteral("Α΄ Παιδιατρική Κλινική"));
     }
 
     void medicalNotes()

@@ -9,6 +9,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
+#include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/utils.h"
@@ -195,103 +196,113 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
     // A page closed during the load drops its pointer; this one keeps the
     // view model until the load has ended.
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
-    auto fail = [this](const Error &error) {
-        _loaded = false;
-        _loadError = error;
-        Q_EMIT changed();
-        return Result<Unit>(error);
-    };
-    try {
-        _loaded = false;
-        _loadError.reset();
+    std::function<QCoro::Task<Result<Unit>>()> body = [this] { return _loadPatientSteps(); };
+    std::function<void(const Error &)> onThrow = [this](const Error &error) { failLoad(error); };
+    const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
+    co_return outcome;
+}
 
-        // Lists that came in before a failure stay: a new card keeps its choices.
-        PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
-                                     _insurerRepository};
-        Result<Unit> lookups = co_await _lookups.load(std::move(sources));
-        if (lookups.isError())
-            co_return fail(lookups.error());
+Result<Unit> W500PatientViewModel::failLoad(const Error &error)
+{
+    _loaded = false;
+    _loadError = error;
+    Q_EMIT changed();
+    return Result<Unit>(error);
+}
 
-        if (patientId) {
-            Json request = _defaultFilter();
-            Result<Json> reply = co_await _patientsRepository->getPatient(request);
-            if (reply.isError())
-                co_return fail(reply.error());
-            const GetPatientResponse response = GetPatientResponse::fromJson(reply.value());
-            if (response.data.isEmpty()) {
-                // No such patient: the card must not become a new-patient form.
-                const QString why = response.errors.isEmpty()
-                                        ? QStringLiteral("Δεν βρέθηκε ασθενής με κωδικό %1.").arg(*patientId)
-                                        : response.errors.join(QLatin1Char('\n'));
-                co_return fail(Error(FailureKind::Plain, why));
-            }
-            record = response.data.first().toJson();
+QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
+{
+    _loaded = false;
+    _loadError.reset();
+
+    // Lists that came in before a failure stay: a new card keeps its choices.
+    PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
+                                 _insurerRepository};
+    Result<Unit> lookups = co_await _lookups.load(std::move(sources));
+    if (lookups.isError())
+        co_return failLoad(lookups.error());
+
+    if (patientId) {
+        Json request = _defaultFilter();
+        Result<Json> reply = co_await _patientsRepository->getPatient(request);
+        if (reply.isError())
+            co_return failLoad(reply.error());
+        const GetPatientResponse response = GetPatientResponse::fromJson(reply.value());
+        if (response.data.isEmpty()) {
+            // No such patient: the card must not become a new-patient form.
+            const QString why = response.errors.isEmpty()
+                                    ? QStringLiteral("Δεν βρέθηκε ασθενής με κωδικό %1.").arg(*patientId)
+                                    : response.errors.join(QLatin1Char('\n'));
+            co_return failLoad(Error(FailureKind::Plain, why));
         }
-        _loaded = true;
-        Q_EMIT changed();
-        co_return Result<Unit>(Ok<Unit>{});
-    } catch (...) {
-        co_return fail(Error::fromCurrentException());
+        record = response.data.first().toJson();
     }
+    _loaded = true;
+    Q_EMIT changed();
+    co_return Result<Unit>(Ok<Unit>{});
 }
 
 QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
 {
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
-    try {
-        // An AMKA check still running may yet replace the AMKA: save what it answers.
-        while (_runningChecks > 0)
-            co_await qCoro(this, &W500PatientViewModel::checksFinished);
-
-        if (!_loaded) {
-            const Error refused(FailureKind::Plain, kNotLoadedText);
-            storeFailure = kNotLoadedText;
-            Q_EMIT changed();
-            co_return Result<Json>(refused);
-        }
-
-        // A new patient has no "Patient" yet: the match is null.
-        const Json *id = json::find(record, "Patient");
-        Json body = Json::object();
-        body["Match"] = Json{{"Patient", id ? *id : Json(nullptr)}};
-        body["Data"] = record;
-        body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
-        Result<Json> reply = co_await _patientsRepository->storePatient(body);
-        // The service copies the foreigner flag into the data it sends; the
-        // record is that data, so it gains the key too.
-        if (const Json *copied = json::find(body["Data"], "PatientIsForeignerId"))
-            record["PatientIsForeignerId"] = *copied;
-        if (reply.isError()) {
-            // The typed values stay; the card says why nothing was saved.
-            storeFailure = failureText(reply.error());
-            Q_EMIT changed();
-            co_return reply;
-        }
-        storeMessages.clear();
-        storeFailure.reset();
-        const Json &obj = reply.value();
-        const QString code = json::textFormOf(obj, "ResultCode");
-        const Json *data = json::find(obj, "Data");
-        const bool success = code == u"1" || code == u"2" || code == u"3";
-        if (success && data) {
-            if (data->is_array() && !data->empty() && (*data)[0].is_object())
-                record = (*data)[0];
-        } else if (!success) {
-            const Json *errors = json::find(obj, "Errors");
-            if (errors && errors->is_array())
-                for (const Json &e : *errors)
-                    storeMessages << json::textForm(e).value_or(QString());
-            if (storeMessages.isEmpty())
-                storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
-        }
-        Q_EMIT changed();
-        co_return reply;
-    } catch (...) {
-        const Error e = Error::fromCurrentException();
+    std::function<QCoro::Task<Result<Json>>()> body = [this] { return _storePatientSteps(); };
+    std::function<void(const Error &)> onThrow = [this](const Error &e) {
         storeFailure = failureText(e);
         Q_EMIT changed();
-        co_return Result<Json>(e);
+    };
+    const Result<Json> outcome = co_await ovKeptAction<Json>(keep, body, onThrow);
+    co_return outcome;
+}
+
+QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
+{
+    // An AMKA check still running may yet replace the AMKA: save what it answers.
+    while (_runningChecks > 0)
+        co_await qCoro(this, &W500PatientViewModel::checksFinished);
+
+    if (!_loaded) {
+        const Error refused(FailureKind::Plain, kNotLoadedText);
+        storeFailure = kNotLoadedText;
+        Q_EMIT changed();
+        co_return Result<Json>(refused);
     }
+
+    // A new patient has no "Patient" yet: the match is null.
+    const Json *id = json::find(record, "Patient");
+    Json body = Json::object();
+    body["Match"] = Json{{"Patient", id ? *id : Json(nullptr)}};
+    body["Data"] = record;
+    body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
+    Result<Json> reply = co_await _patientsRepository->storePatient(body);
+    // The service copies the foreigner flag into the data it sends; the
+    // record is that data, so it gains the key too.
+    if (const Json *copied = json::find(body["Data"], "PatientIsForeignerId"))
+        record["PatientIsForeignerId"] = *copied;
+    if (reply.isError()) {
+        // The typed values stay; the card says why nothing was saved.
+        storeFailure = failureText(reply.error());
+        Q_EMIT changed();
+        co_return reply;
+    }
+    storeMessages.clear();
+    storeFailure.reset();
+    const Json &obj = reply.value();
+    const QString code = json::textFormOf(obj, "ResultCode");
+    const Json *data = json::find(obj, "Data");
+    const bool success = code == u"1" || code == u"2" || code == u"3";
+    if (success && data) {
+        if (data->is_array() && !data->empty() && (*data)[0].is_object())
+            record = (*data)[0];
+    } else if (!success) {
+        const Json *errors = json::find(obj, "Errors");
+        if (errors && errors->is_array())
+            for (const Json &e : *errors)
+                storeMessages << json::textForm(e).value_or(QString());
+        if (storeMessages.isEmpty())
+            storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
+    }
+    Q_EMIT changed();
+    co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::optional<QString> fn, QString text)

@@ -112,7 +112,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<Result<Unit>> _loadPatient();
+    QCoro::Task<Result<Unit>> _loadPatientSteps();
+    Result<Unit> failLoad(const Error &error);
     QCoro::Task<Result<Json>> _storePatient();
+    QCoro::Task<Result<Json>> _storePatientSteps();
 
     std::shared_ptr<CityRepository> _cityRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;

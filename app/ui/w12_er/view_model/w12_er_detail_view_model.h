@@ -1,0 +1,104 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "models/grid/grid_bootstrap.h"
+#include "models/grid/grid_envelope.h"
+#include "utils/command.h"
+#include "utils/json.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class W12Repository;
+
+// One opening of the ER-visit editor: the visit as a map of its 43 record
+// keys, the reference lists of its choices, the keys changed since the last
+// load, and the messages of the last load and store. Owned by its page
+// through a shared pointer, so a load or store still running when the page
+// closes ends on a live object.
+class W12ERDetailViewModel : public QObject, public std::enable_shared_from_this<W12ERDetailViewModel> {
+    Q_OBJECT
+public:
+    explicit W12ERDetailViewModel(std::shared_ptr<W12Repository> repository, QObject *parent = nullptr);
+    ~W12ERDetailViewModel() override;
+
+    Command0<Unit> *const loadER;
+    Command0<Unit> *const storeER;
+
+    // The visit's id; empty for a new visit. Set by the opener before loadER.
+    QString erId;
+    bool isNew() const { return erId.trimmed().isEmpty(); }
+
+    // The record value's text, "" when absent or none.
+    QString getValue(const QString &key) const;
+    // The one way the page changes the record; none clears a choice.
+    void updateField(const QString &key, const std::optional<QString> &value);
+    QList<Enum> getItems(const QString &list) const { return _refItems.value(list); }
+    std::optional<Enum> getItemForValue(const QString &list, const QString &code) const;
+
+    const Json &record() const { return _record; }
+    const QSet<QString> &dirtyKeys() const { return _dirty; }
+    const std::optional<Error> &loadError() const { return _loadError; }
+    const QStringList &loadWarnings() const { return _loadWarnings; }
+    const QStringList &saveErrors() const { return _saveErrors; }
+    const QStringList &saveWarnings() const { return _saveWarnings; }
+    const QStringList &saveInfo() const { return _saveInfo; }
+    // Why "Αποθήκευση" is refused in this editor now, or "" when it is not.
+    QString storeRefusal() const;
+
+    // The checks of a store, in order; empty when it may be sent.
+    QStringList validateForSave() const;
+    // The 34-key store body of the record.
+    Json buildStoreRequest() const;
+    // A reply row as a record overlay.
+    Json mapReadRow(const Json &row) const;
+    // A code or a description of the list as its code; none when neither.
+    std::optional<QString> resolveRefValue(const QString &list, const QString &text) const;
+    // A store failure's text without a leading kind name.
+    static QString toFailureMessage(const QString &text);
+    // The 43 record keys, in order, each with "".
+    static Json emptyER();
+
+    static inline const QString kNoChanges = QStringLiteral("Δεν υπάρχουν αλλαγές για αποθήκευση.");
+    static inline const QString kInserted = QStringLiteral("Η καταχώριση ολοκληρώθηκε.");
+    static inline const QString kUpdated = QStringLiteral("Η ενημέρωση ολοκληρώθηκε.");
+    static inline const QString kInsertedWithoutId =
+        QStringLiteral("Η επίσκεψη καταχωρήθηκε χωρίς κωδικό από τον server· ανοίξτε την από τη λίστα.");
+    static inline const QString kNotLoaded =
+        QStringLiteral("Η επίσκεψη δεν φορτώθηκε· πατήστε «Επαναφόρτωση» πριν από την αποθήκευση.");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<Result<Unit>> _loadER();
+    QCoro::Task<Result<Unit>> _storeER();
+    QCoro::Task<Result<Unit>> _loadERInternal();
+    QCoro::Task<Result<Unit>> _loadBootstrap();
+    QCoro::Task<Result<Unit>> _sendStore();
+    Result<Unit> failLoad(const Error &error);
+    void buildRefData();
+    void clearSaveMessages();
+    QString extractTargetER(const W12Envelope &envelope) const;
+
+    std::shared_ptr<W12Repository> _repository;
+    std::optional<W12Data> _bootstrap;
+    QHash<QString, QList<Enum>> _refItems;
+    Json _record;
+    Json _loadedRecord;
+    QSet<QString> _dirty;
+    std::optional<Error> _loadError;
+    QStringList _loadWarnings;
+    QStringList _saveErrors;
+    QStringList _saveWarnings;
+    QStringList _saveInfo;
+    // An existing visit is stored only over a record that loaded.
+    bool _loaded = false;
+    // A new visit the backend took without telling its id.
+    bool _insertedWithoutId = false;
+};

@@ -1,0 +1,238 @@
+#include "ui/w12_er/view_model/w12_er_view_model.h"
+
+#include "repositories/w12_repository.h"
+#include "ui/core/view_model/ov_envelope_messages.h"
+#include "ui/core/view_model/ov_kept_action.h"
+#include "utils/utils.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr qint64 kW12RowsPerPage = 25;
+constexpr qint64 kW12DefaultWindowSecs = 9 * 24 * 3600;
+
+QString w12TextOf(const Json &row, const char *key) { return json::textFormOf(row, key); }
+
+// The text of a filter map entry, or the fallback when it is absent or null.
+QString w12MapText(const Json &map, const char *key, const QString &fallback)
+{
+    const Json *v = json::find(map, key);
+    if (!v || v->is_null())
+        return fallback;
+    return json::textForm(*v).value_or(fallback);
+}
+
+} // namespace
+
+W12ERViewModel::W12ERViewModel(std::shared_ptr<W12Repository> repository, QObject *parent)
+    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+      _repository(std::move(repository))
+{
+    // Before the base first reads the default filter, which carries the size.
+    setPageStats(PageStats{1, 1, 0, kW12RowsPerPage});
+}
+
+W12ERViewModel::~W12ERViewModel() = default;
+
+Json W12ERViewModel::getDefaultFilter()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Json map = Json::object();
+    map["OrderBy"] = "erDate";
+    map["OrderDir"] = "DESC";
+    map["Page"] = json::str(QString::number(pageStats().currentPage));
+    map["PageSize"] = json::str(QString::number(pageStats().recordsPerPage));
+    map["Filter"] = Json{{"DateFrom", json::str(Utils::formatDateTime(now.addSecs(-kW12DefaultWindowSecs)))},
+                         {"DateTo", json::str(Utils::formatDateTime(now))}};
+    return map;
+}
+
+void W12ERViewModel::refreshList()
+{
+    auto copy = std::make_shared<Json>(*filter());
+    (*copy)["Page"] = json::str(QString::number(pageStats().currentPage));
+    (*copy)["PageSize"] = json::str(QString::number(pageStats().recordsPerPage));
+    setFilter(copy);
+    loadList->clearResult();
+    loadList->execute();
+}
+
+bool W12ERViewModel::supportsLikeField(const QString &key) { return key == kPatientLikeKey; }
+
+void W12ERViewModel::applyFilter(const FilterList &filters)
+{
+    const std::shared_ptr<Json> current = filter();
+    const Json *stored = json::find(*current, "Filter");
+    Json inner = stored && stored->is_object() ? *stored : Json::object();
+    for (const auto &row : filters) {
+        const QString text = row->value.value_or(QString()).trimmed();
+        const std::string key = json::str(row->key);
+        if (text.isEmpty()) {
+            inner[key] = nullptr;
+        } else if (supportsLikeField(row->key)) {
+            inner[key] = json::str(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
+        } else if (row->kind() == Filter::Kind::Select) {
+            const auto code = _ref.valueOf(std::static_pointer_cast<SelectFilter>(row)->refDataKey, text);
+            inner[key] = json::str(code ? *code : text);
+        } else {
+            inner[key] = json::str(text);
+        }
+    }
+    auto copy = std::make_shared<Json>(*current);
+    (*copy)["Filter"] = inner;
+    setFilter(copy);
+    firstPage();
+}
+
+QStringList W12ERViewModel::getRefDataItems(const QString &refDataKey) { return _ref.items(refDataKey); }
+
+QString W12ERViewModel::getRefDataDescription(const QString &refDataKey, const QString &code)
+{
+    return _ref.description(refDataKey, code);
+}
+
+Json W12ERViewModel::buildRequest()
+{
+    const std::shared_ptr<Json> map = filter();
+    Json body = Json::object();
+    body["Page"] = pageStats().currentPage;
+    body["PageSize"] = pageStats().recordsPerPage;
+    body["OrderBy"] = json::str(w12MapText(*map, "OrderBy", QStringLiteral("erDate")));
+    body["OrderDir"] = json::str(w12MapText(*map, "OrderDir", QStringLiteral("DESC")));
+    if (const Json *inner = json::find(*map, "Filter"); inner && inner->is_object()) {
+        for (const auto &[key, value] : inner->items()) {
+            const QString text = json::textForm(value).value_or(QString()).trimmed();
+            if (!text.isEmpty())
+                body[key] = json::str(text);
+        }
+    }
+    return body;
+}
+
+QString W12ERViewModel::formatDate(const QString &value)
+{
+    if (value.contains(QLatin1Char('-')) && value.size() >= 10)
+        return Utils::toUIDate(value.left(10));
+    return value;
+}
+
+Json W12ERViewModel::normalizeListRow(const Json &row) const
+{
+    Json out = Json::object();
+    if (row.is_object())
+        for (const auto &[key, value] : row.items())
+            out[key] = json::str(json::textForm(value).value_or(QString()));
+    auto named = [&](const char *nameKey, const char *list, const char *codeKey) {
+        const QString name = w12TextOf(row, nameKey);
+        out[nameKey] = json::str(!name.isEmpty() ? name : _ref.description(QString::fromLatin1(list), w12TextOf(row, codeKey)));
+    };
+    out["er"] = json::str(w12TextOf(row, "er"));
+    out["erDate"] = json::str(formatDate(w12TextOf(row, "erDate")));
+    named("clinicName", "ERClinic", "clinic");
+    named("doctorName", "ERDoctor", "doctor");
+    named("familyDoctorName", "ERFamilyDoctor", "familyDoctor");
+    named("insuranceName", "ERInsurance", "insurance");
+    for (const char *key : {"hospNpsCode", "erPatientName", "erAmka", "erModified"})
+        out[key] = json::str(w12TextOf(row, key));
+    out["erPatientDob"] = json::str(formatDate(w12TextOf(row, "erPatientDob")));
+    named("erMatchStatusDescription", "ERMatchStatus", "erMatchStatus");
+    named("erOutcomeDescription", "EROutcome", "erOutcome");
+    return out;
+}
+
+void W12ERViewModel::buildRefData()
+{
+    const W12Data &b = *_bootstrap;
+    _ref.setEnums(QStringLiteral("EROutcome"), b.erOutcome);
+    _ref.setEnums(QStringLiteral("ERMatchStatus"), b.erMatchStatus);
+    _ref.setEnums(QStringLiteral("YesNo"), b.yesNo);
+    auto lookups = [this](const char *name, const QList<W12Lookup> &list) {
+        _ref.setLookups(QString::fromLatin1(name), QList<GridLookup>(list.begin(), list.end()));
+    };
+    lookups("ERClinic", b.clinics);
+    lookups("ERDoctor", b.staff);
+    lookups("ERFamilyDoctor", b.familyDoctors);
+    lookups("ERInsurance", b.insurances);
+    lookups("ERHosp", b.hosps);
+}
+
+QCoro::Task<Result<Unit>> W12ERViewModel::_loadBootstrap()
+{
+    if (_bootstrap)
+        co_return Result<Unit>(Ok<Unit>{});
+    const Result<W12Data> data = co_await _repository->getW12Data();
+    if (data.isError())
+        co_return Result<Unit>(data.error());
+    _bootstrap = data.value();
+    buildRefData();
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+Result<Unit> W12ERViewModel::failList(const Error &error)
+{
+    setLastError(error);
+    _warnings.clear();
+    _info.clear();
+    _rows.clear();
+    setListRecordsState(ListRecordsState::error);
+    notifyListeners();
+    return Result<Unit>(error);
+}
+
+QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
+{
+    const std::shared_ptr<W12ERViewModel> keep = weak_from_this().lock();
+    std::function<QCoro::Task<Result<Unit>>()> body = [this]() -> QCoro::Task<Result<Unit>> {
+        setListRecordsState(ListRecordsState::loading);
+        setRefDataState(RefDataState::loading);
+        const Result<Unit> boot = co_await _loadBootstrap();
+        if (boot.isError()) {
+            // Rows and messages keep what the last load showed; nothing more is asked.
+            setLastError(boot.error());
+            setRefDataState(RefDataState::error);
+            setListRecordsState(ListRecordsState::error);
+            notifyListeners();
+            co_return boot;
+        }
+        setRefDataState(RefDataState::idle);
+        const Result<Unit> page = co_await _loadPage();
+        co_return page;
+    };
+    std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
+    const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
+    co_return outcome;
+}
+
+QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
+{
+    Json request = buildRequest();
+    const Result<W12Envelope> reply = co_await _repository->getW12List(request);
+    if (reply.isError())
+        co_return failList(reply.error());
+    const W12Envelope &envelope = reply.value();
+    if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(envelope.errors)))
+        co_return failList(*failure);
+    _warnings = ovEnvelope::messages(envelope.warnings);
+    _info = ovEnvelope::messages(envelope.info);
+    QList<Json> rows;
+    rows.reserve(envelope.rows.size());
+    for (const Json &row : envelope.rows)
+        rows << normalizeListRow(row);
+    _rows = std::move(rows);
+
+    const W12EnvelopeMetrics &m = envelope.metrics;
+    const qint64 total = std::max<qint64>(0, m.intValue(QStringLiteral("rowsTotal"), 0));
+    const qint64 pageRead = m.intValue(QStringLiteral("page"), 1);
+    const qint64 sizeRead = m.intValue(QStringLiteral("pageSize"), kW12RowsPerPage);
+    const qint64 page = pageRead > 0 ? pageRead : 1;
+    const qint64 size = sizeRead > 0 ? sizeRead : pageStats().recordsPerPage;
+    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
+    setPageStats(pageStats().copyWith(page, pages, total, size));
+    setLastError(std::nullopt);
+    setListRecordsState(ListRecordsState::idle);
+    notifyListeners();
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+#include "moc_w12_er_view_model.cpp"

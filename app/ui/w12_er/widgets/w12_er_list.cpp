@@ -1,0 +1,123 @@
+#include "ui/w12_er/widgets/w12_er_list.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w12_er/widgets/list/w12_er_grid.h"
+#include "ui/w12_er/widgets/list/w12_list_toolbar.h"
+
+#include <QVBoxLayout>
+
+FilterList ERList::makeFilterRows()
+{
+    auto text = [](const char *key, const char *label) {
+        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto date = [](const char *key, const char *label) {
+        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto select = [](const char *key, const char *label) {
+        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(key));
+    };
+    return FilterList{
+        text("ER", "ER"),
+        date("DateFrom", "Ημ/νία από"),
+        date("DateTo", "Ημ/νία έως"),
+        text("ERPatientName", "Ασθενής"),
+        text("ERAMKA", "AMKA"),
+        select("ERClinic", "Κλινική"),
+        select("ERDoctor", "Ιατρός"),
+        select("ERFamilyDoctor", "Οικ. παιδίατρος"),
+        select("ERInsurance", "Ασφάλιση"),
+        select("ERHosp", "Hosp"),
+        select("ERMatchStatus", "Match status"),
+        select("EROutcome", "Έκβαση"),
+    };
+}
+
+QList<ListField> ERList::columns()
+{
+    static const char *const table[][2] = {
+        {"ER", "er"},
+        {"Ημ/νία", "erDate"},
+        {"Ασθενής", "erPatientName"},
+        {"AMKA", "erAmka"},
+        {"Κλινική", "clinicName"},
+        {"Ιατρός", "doctorName"},
+        {"Οικ. παιδίατρος", "familyDoctorName"},
+        {"Ασφάλιση", "insuranceName"},
+        {"Hosp", "hospNpsCode"},
+        {"Match", "erMatchStatusDescription"},
+        {"Έκβαση", "erOutcomeDescription"},
+        {"Τελευταία αλλαγή", "erModified"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+ERList::ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    auto onExpanded = [this](bool open) { setFiltersOpen(open); };
+    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W12ERViewModel::supportsLikeField, _filtersOpen, onExpanded, this);
+    _toolbar = new w12::list::Toolbar(_vm, this);
+    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), this);
+    _info = new OVMessageCard(QStringLiteral("Info"), OVColors::secondaryContainer(), this);
+    _grid = new w12::list::ERGrid(_vm, columns(), this);
+    _footer = new OVListScreenFooter(_vm.get(), this);
+    col->addWidget(_panel);
+    col->addWidget(_toolbar);
+    col->addWidget(_warnings);
+    col->addWidget(_info);
+    col->addWidget(_grid, 1);
+    col->addWidget(_footer);
+    connect(_vm.get(), &ListViewModel::changed, this, &ERList::refreshStrips);
+    refreshStrips();
+}
+
+void ERList::setFiltersOpen(bool open)
+{
+    _filtersOpen = open;
+    _panel->setInitiallyExpanded(open);
+    for (QWidget *w : {static_cast<QWidget *>(_toolbar), static_cast<QWidget *>(_grid), static_cast<QWidget *>(_footer)})
+        w->setVisible(!open);
+    if (open) {
+        _warnings->hide();
+        _info->hide();
+    } else {
+        refreshStrips();
+        _warnings->setVisible(!_warnings->lines().isEmpty());
+        _info->setVisible(!_info->lines().isEmpty());
+    }
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
+}
+
+void ERList::refreshStrips()
+{
+    _warnings->setLines(_vm->warnings());
+    _info->setLines(_vm->info());
+    if (_filtersOpen) {
+        _warnings->hide();
+        _info->hide();
+    }
+}
+
+W12ERList::W12ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new ERList(_vm);
+    _screen = new OVListScreen(kTitle, _list, this);
+    lay->addWidget(_screen);
+}
+
+#include "moc_w12_er_list.cpp"

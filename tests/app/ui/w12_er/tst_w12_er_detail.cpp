@@ -1,0 +1,389 @@
+#include "w12_fixture.h"
+
+#include "../core/kit_test_util.h"
+
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/w12_er/view_model/w12_er_detail_view_model.h"
+#include "ui/w12_er/widgets/detail/w12_detail_toolbar.h"
+#include "ui/w12_er/widgets/detail/w12_multiline_field.h"
+#include "ui/w12_er/widgets/w12_er_detail.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QByteArray kW12StoredRow = R"({"Data": [{
+    "er": 5001, "erDate": "2024-03-05T10:00:00", "clinic": 7, "clinicName": "Παθολογική",
+    "doctor": 999, "doctorName": "Δρ. Συνταξιούχος", "familyDoctor": 201, "insurance": 44, "insuranceName": "Παλιά ασφάλεια",
+    "hosp": null, "erOutcome": "2", "erScannedOcr": "Y", "erRemakePhoto": "Z", "erAmka": "12345678901",
+    "erPerformingNps": "ΠΑΡ-1", "erReport": "  Πυρετός\n", "deleted": "ναι", "erPatientName": "ΠΑΠΑΔΑΚΗΣ"
+}], "Errors": []})";
+
+const QByteArray kW12Stored = R"({"Data": [{"er": 5001, "action": "UPDATE"}], "Errors": []})";
+
+std::shared_ptr<W12ERDetailViewModel> w12Opened(W12Backend &b, const QString &id)
+{
+    auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+    vm->erId = id;
+    await(vm->loadER->execute());
+    return vm;
+}
+
+Json w12LastStore(const W12Backend &b)
+{
+    const auto stores = b.requestsTo("/er/w12");
+    return stores.empty() ? Json() : bodyJson(stores.back());
+}
+
+// A new visit with every required value filled in.
+void w12FillRequired(W12ERDetailViewModel &vm)
+{
+    vm.updateField("ERDate", QStringLiteral("2024-06-01"));
+    vm.updateField("ERDoctor", QStringLiteral("101"));
+    vm.updateField("ERFamilyDoctor", QStringLiteral("201"));
+    vm.updateField("ERPerformingNPS", QStringLiteral("ΠΑΡ-9"));
+    vm.updateField("ERInstanceCodeNPS", QStringLiteral("ΕΠ1"));
+}
+
+} // namespace
+
+class TstW12ERDetail : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void validation_data()
+    {
+        QTest::addColumn<QString>("amka");
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QStringList>("messages");
+        const QString amkaLen = QStringLiteral("Το ERAMKA πρέπει να έχει ακριβώς 11 ψηφία.");
+        const QString oneOf = QStringLiteral("Πρέπει να συμπληρωθεί τουλάχιστον ένα από ERAMKA ή ERInstanceCodeNPS.");
+        QTest::newRow("nothing filled") << "" << "" << false
+                                        << QStringList{"Το ERDate είναι υποχρεωτικό.", "Το ERDoctor είναι υποχρεωτικό.",
+                                                       "Το ERFamilyDoctor είναι υποχρεωτικό.",
+                                                       "Το ERPerformingNPS είναι υποχρεωτικό.", oneOf};
+        QTest::newRow("ten digits with an instance code") << "1234567890" << "ΕΠ1" << true << QStringList{amkaLen};
+        QTest::newRow("letters") << "1234567890a" << "" << true << QStringList{amkaLen};
+        QTest::newRow("empty amka with an instance code") << "" << "ΕΠ1" << true << QStringList{};
+        QTest::newRow("eleven digits") << "12345678901" << "" << true << QStringList{};
+        QTest::newRow("neither") << "" << " " << true << QStringList{oneOf};
+    }
+    void validation()
+    {
+        QFETCH(QString, amka);
+        QFETCH(QString, instance);
+        QFETCH(bool, required);
+        QFETCH(QStringList, messages);
+        W12Backend b;
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [], "Errors": []})"));
+        auto vm = w12Opened(b, QString());
+        if (required)
+            w12FillRequired(*vm);
+        vm->updateField("ERInstanceCodeNPS", instance);
+        vm->updateField("ERAMKA", amka);
+        QCOMPARE(vm->validateForSave(), messages);
+        await(vm->storeER->execute());
+        QCOMPARE(vm->saveErrors().isEmpty(), messages.isEmpty());
+        QCOMPARE(b.requestsTo("/er/w12").size(), size_t(messages.isEmpty() ? 1 : 0));
+    }
+
+    void newVisitBody()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [], "Metrics": {"TARGETer": 6001}, "Errors": []})"));
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(R"({"Data": [{"er": 6001}], "Errors": []})"));
+        auto vm = w12Opened(b, QString());
+        QCOMPARE(vm->record().size(), size_t(43));
+        w12FillRequired(*vm);
+        vm->updateField("ERPatientName", QStringLiteral("  ΝΕΟΣ ΑΣΘΕΝΗΣ  "));
+        vm->updateField("ERReport", QStringLiteral("  γραμμή 1\nγραμμή 2  "));
+        vm->updateField("Deleted", QStringLiteral("ναι"));
+        vm->updateField("ERClinic", std::nullopt);
+        await(vm->storeER->execute());
+        const Json body = w12LastStore(b);
+        QVERIFY(!body.contains("ER"));
+        QCOMPARE(body.size(), size_t(34)); // the 33 record keys and "ActiveUser"
+        QCOMPARE(body.begin().key(), std::string("ERClinic"));
+        QCOMPARE(body["ERClinic"], Json(nullptr));
+        QCOMPARE(body["ERHosp"], Json(nullptr));
+        QCOMPARE(body["ERInsurance"], Json(nullptr));
+        QCOMPARE(body["ERDoctor"], Json("101"));
+        QCOMPARE(body["EROutcome"], Json(""));
+        QCOMPARE(body["ERScannedOCR"], Json(""));
+        QCOMPARE(body["ERRemakePhoto"], Json(""));
+        QCOMPARE(body["Deleted"], Json("ΝΑΙ"));
+        QCOMPARE(body["ERPatientName"], Json("ΝΕΟΣ ΑΣΘΕΝΗΣ"));
+        QCOMPARE(body["ERReport"], Json("  γραμμή 1\nγραμμή 2  "));
+        // The id came in the metrics: the visit is loaded by it.
+        QCOMPARE(vm->erId, QStringLiteral("6001"));
+        QCOMPARE(bodyJson(b.requestsTo("/er/w12/detail").back())["ER"], Json("6001"));
+        QCOMPARE(vm->saveInfo(), QStringList{W12ERDetailViewModel::kInserted});
+    }
+
+    void deletedUnsetIsNull()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [{"ER": 6002}], "Errors": []})"));
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(R"({"Data": [{"er": 6002}], "Errors": []})"));
+        auto vm = w12Opened(b, QString());
+        w12FillRequired(*vm);
+        await(vm->storeER->execute());
+        QCOMPARE(w12LastStore(b)["Deleted"], Json(nullptr));
+        QCOMPARE(vm->erId, QStringLiteral("6002"));
+    }
+
+    void targetId_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("info");
+        QTest::newRow("row er") << QByteArray(R"({"Data": [{"er": 77}]})") << "77" << QStringList{W12ERDetailViewModel::kUpdated};
+        QTest::newRow("row ER") << QByteArray(R"({"Data": [{"er": "", "ER": "78"}]})") << "78" << QStringList{W12ERDetailViewModel::kUpdated};
+        QTest::newRow("metrics TargetER") << QByteArray(R"({"Data": [], "Metrics": {"TargetER": 79}, "Info": [{"message": "Αποθηκεύτηκε"}]})")
+                                          << "79" << QStringList{"Αποθηκεύτηκε"};
+        QTest::newRow("no id keeps the record's") << QByteArray(R"({"Data": []})") << "5001" << QStringList{W12ERDetailViewModel::kUpdated};
+    }
+    void targetId()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, target);
+        QFETCH(QStringList, info);
+        W12Backend b;
+        // The stored visit, or a visit of the asked id.
+        b.server.on("POST", "/er/w12/detail", [](const FixtureServer::Request &r) {
+            const Json asked = bodyJson(r)["ER"];
+            if (asked == Json("5001"))
+                return FixtureServer::Reply::json(kW12StoredRow);
+            return FixtureServer::Reply::json(QByteArray::fromStdString(Json{{"Data", {{{"er", asked}}}}}.dump()));
+        });
+        auto vm = w12Opened(b, "5001");
+        vm->updateField("ERComments", QStringLiteral("νέο σχόλιο"));
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(reply));
+        await(vm->storeER->execute());
+        QCOMPARE(w12LastStore(b)["ER"], Json("5001"));
+        QCOMPARE(vm->erId, target);
+        QCOMPARE(vm->saveInfo(), info);
+        QCOMPARE(bodyJson(b.requestsTo("/er/w12/detail").back())["ER"], Json(target.toStdString()));
+        QVERIFY(vm->dirtyKeys().isEmpty());
+    }
+
+    void noChangeSendsNothing()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        auto vm = w12Opened(b, "5001");
+        vm->updateField("ERComments", QStringLiteral("x"));
+        vm->updateField("ERComments", QString());
+        QVERIFY(vm->dirtyKeys().isEmpty());
+        await(vm->storeER->execute());
+        QVERIFY(b.requestsTo("/er/w12").empty());
+        QCOMPARE(vm->saveInfo(), QStringList{W12ERDetailViewModel::kNoChanges});
+    }
+
+    void unknownLoadedCodesAreKept()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
+        auto vm = w12Opened(b, "5001");
+        TestWindow tw;
+        auto *page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        // The retired doctor: no choice shown, the name still there.
+        auto *doctor = qobject_cast<ui::OVSelect *>(page->fieldWidget("ERDoctor"));
+        QVERIFY(doctor);
+        QVERIFY(!doctor->selectedItem());
+        QCOMPARE(qobject_cast<OVDisplayField *>(page->fieldWidget("DoctorName"))->valueLabel()->text(),
+                 QStringLiteral("Δρ. Συνταξιούχος"));
+        auto *clinic = qobject_cast<ui::OVSelect *>(page->fieldWidget("ERClinic"));
+        QCOMPARE(clinic->selectedItem()->description, std::optional<QString>("Παθολογική"));
+        vm->updateField("ERPassportNumber", QStringLiteral("ΑΚ123"));
+        QVERIFY(vm->validateForSave().isEmpty());
+        await(vm->storeER->execute());
+        Json body = w12LastStore(b);
+        QCOMPARE(body["ERDoctor"], Json("999"));
+        QCOMPARE(body["ERInsurance"], Json("44"));
+        QCOMPARE(body["ERClinic"], Json("7"));
+        QCOMPARE(body["EROutcome"], Json("2"));
+        QCOMPARE(body["ERScannedOCR"], Json("Y"));
+        QCOMPARE(body["ERRemakePhoto"], Json("Z"));
+        QCOMPARE(body["Deleted"], Json("ΝΑΙ"));
+        QCOMPARE(body["ERReport"], Json("  Πυρετός\n"));
+        // A doctor the user chose replaces the kept code; a cleared choice is sent empty.
+        vm->updateField("ERDoctor", QStringLiteral("101"));
+        vm->updateField("ERInsurance", std::nullopt);
+        await(vm->storeER->execute());
+        body = w12LastStore(b);
+        QCOMPARE(body["ERDoctor"], Json("101"));
+        QCOMPARE(body["ERInsurance"], Json(nullptr));
+    }
+
+    void insertWithoutIdIsNotRepeated()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [{"action": "INSERT"}], "Errors": []})"));
+        auto vm = w12Opened(b, QString());
+        w12FillRequired(*vm);
+        await(vm->storeER->execute());
+        QCOMPARE(b.requestsTo("/er/w12").size(), size_t(1));
+        QCOMPARE(vm->saveWarnings(), QStringList{W12ERDetailViewModel::kInsertedWithoutId});
+        QCOMPARE(vm->saveInfo(), QStringList{W12ERDetailViewModel::kInserted});
+        vm->updateField("ERComments", QStringLiteral("δεύτερη φορά"));
+        await(vm->storeER->execute());
+        QCOMPARE(b.requestsTo("/er/w12").size(), size_t(1));
+        QCOMPARE(vm->saveErrors(), QStringList{W12ERDetailViewModel::kInsertedWithoutId});
+        QCOMPARE(vm->getValue("ERComments"), QStringLiteral("δεύτερη φορά"));
+    }
+
+    void visitWithoutRowsIsALoadFailure()
+    {
+        W12Backend b;
+        b.server.onSequence("POST", "/er/w12/detail",
+                            {FixtureServer::Reply::json(R"({"Data": [], "Errors": []})"), FixtureServer::Reply::json(kW12StoredRow)});
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
+        auto vm = w12Opened(b, "5001");
+        TestWindow tw;
+        auto *page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        QCOMPARE(vm->erId, QStringLiteral("5001"));
+        QVERIFY(vm->loadError());
+        QVERIFY(vm->loadError()->toString().contains("5001"));
+        OVMessageCard *card = page->messageCard("Αποτυχία φόρτωσης");
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->lines(), QStringList{vm->loadError()->toString()});
+        w12FillRequired(*vm);
+        QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!vm->storeER->running());
+        QVERIFY(b.requestsTo("/er/w12").empty());
+        QCOMPARE(vm->saveErrors(), QStringList{W12ERDetailViewModel::kNotLoaded});
+        QTest::mouseClick(page->toolbar()->reloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(!vm->loadER->running());
+        QVERIFY(!vm->loadError());
+        QVERIFY(!card->isVisible());
+        vm->updateField("ERComments", QStringLiteral("σχόλιο"));
+        await(vm->storeER->execute());
+        QCOMPARE(b.requestsTo("/er/w12").size(), size_t(1));
+    }
+
+    void failedStoreKeepsTheEdits_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("status") << 500 << QByteArray() << "";
+        QTest::newRow("reply errors") << 200 << QByteArray(R"({"Data": [], "Errors": [{"message": " Διπλή εγγραφή "}], "Warnings": [{"message": "Έλεγχος"}]})")
+                                      << "Διπλή εγγραφή";
+    }
+    void failedStoreKeepsTheEdits()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, line);
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        b.server.on("POST", "/er/w12", status == 200 ? FixtureServer::Reply::json(reply) : FixtureServer::Reply::withStatus(status));
+        auto vm = w12Opened(b, "5001");
+        vm->updateField("ERMobilePhone", QStringLiteral(" 6941111111 "));
+        await(vm->storeER->execute());
+        QCOMPARE(vm->saveErrors().size(), 1);
+        if (line.isEmpty()) {
+            QVERIFY(vm->saveErrors()[0].startsWith("W12 API response ("));
+            QVERIFY(vm->saveErrors()[0].endsWith("500"));
+        } else {
+            QCOMPARE(vm->saveErrors()[0], line);
+            QCOMPARE(vm->saveWarnings(), QStringList{"Έλεγχος"});
+        }
+        QCOMPARE(vm->getValue("ERMobilePhone"), QStringLiteral("6941111111"));
+        QCOMPARE(vm->dirtyKeys(), QSet<QString>{"ERMobilePhone"});
+    }
+
+    void failureMessage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("kind name removed") << "  FormatException:  κακό σώμα " << "κακό σώμα";
+        QTest::newRow("plain text kept") << "W12 API response (x): 500" << "W12 API response (x): 500";
+        QTest::newRow("empty") << "  " << "Η αποθήκευση απέτυχε.";
+        QTest::newRow("kind name alone") << "Exception:" << "Η αποθήκευση απέτυχε.";
+    }
+    void failureMessage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(W12ERDetailViewModel::toFailureMessage(text), shown);
+    }
+
+    void editingTracksDirtyKeys()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        auto vm = w12Opened(b, "5001");
+        int notified = 0;
+        connect(vm.get(), &W12ERDetailViewModel::changed, this, [&notified] { ++notified; });
+        vm->updateField("ERPatientName", QStringLiteral(" ΠΑΠΑΔΑΚΗΣ "));
+        QCOMPARE(notified, 0); // trimmed it equals the value: no change
+        vm->updateField("ER", QStringLiteral("5009"));
+        QCOMPARE(vm->erId, QStringLiteral("5009"));
+        QCOMPARE(vm->dirtyKeys(), QSet<QString>{"ER"});
+        QCOMPARE(notified, 1);
+    }
+
+    void pageShowsTheRecord()
+    {
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+        vm->erId = "5001";
+        TestWindow tw;
+        vm->loadER->execute();
+        auto *page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        QVERIFY(page->veil());
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+        QTRY_VERIFY(!page->veil());
+        QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("ERDate"))->value(), QStringLiteral("05/03/2024"));
+        auto *amka = qobject_cast<OVTextFormField *>(page->fieldWidget("ERAMKA"));
+        QCOMPARE(amka->lineEdit()->maxLength(), 11);
+        amka->lineEdit()->selectAll();
+        QTest::keyClicks(amka->lineEdit(), "12a3");
+        QCOMPARE(vm->getValue("ERAMKA"), QStringLiteral("123"));
+        auto *report = qobject_cast<w12::detail::MultilineTextField *>(page->fieldWidget("ERReport"));
+        QCOMPARE(report->text(), QStringLiteral("  Πυρετός\n"));
+        QVERIFY(report->editor()->height() >= 3 * report->editor()->fontMetrics().lineSpacing());
+        saveForGallery(tw.window.get(), "w12_editor");
+    }
+
+    void multilineKeepsTheCaret()
+    {
+        w12::detail::MultilineTextField field(QStringLiteral("Report"), 3);
+        field.setValue(QStringLiteral("αβγδεζ"));
+        QTextCursor c = field.editor()->textCursor();
+        c.setPosition(4);
+        field.editor()->setTextCursor(c);
+        field.setValue(QStringLiteral("αβ"));
+        QCOMPARE(field.text(), QStringLiteral("αβ"));
+        QCOMPARE(field.editor()->textCursor().position(), 2);
+        QVERIFY(!field.editor()->textCursor().hasSelection());
+        const int shortHeight = field.editor()->height();
+        field.setValue(QStringLiteral("1\n2\n3\n4\n5\n6"));
+        QVERIFY(field.editor()->height() > shortHeight);
+        // The same value again leaves what the user typed since.
+        field.editor()->setPlainText(QStringLiteral("typed"));
+        field.setValue(QStringLiteral("1\n2\n3\n4\n5\n6"));
+        QCOMPARE(field.text(), QStringLiteral("typed"));
+    }
+};
+
+QTEST_MAIN(TstW12ERDetail)
+#include "tst_w12_er_detail.moc"

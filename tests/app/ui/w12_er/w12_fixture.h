@@ -1,0 +1,60 @@
+#pragma once
+
+#include "repositories/w12_repository.h"
+#include "support/test_support.h"
+
+#include <memory>
+
+// The ER-visit backend on the loopback fixture: the bootstrap, a page of
+// visits, one visit and the store.
+struct W12Backend {
+    FixtureServer server;
+    std::shared_ptr<W12Repository> repository = std::make_shared<W12Repository>(std::make_shared<W12Service>());
+
+    static inline const QByteArray kBootstrap = R"({"responseEntity": {
+        "enums": {
+            "EROutcome": [{"description": "Εισαγωγή", "value": "1"}, {"description": "Έξοδος", "value": "2"}],
+            "ERMatchStatus": [{"description": "Ταυτοποιημένο", "value": "M"}],
+            "YesNo": [{"description": "ΝΑΙ", "value": "Y"}, {"description": "ΟΧΙ", "value": "N"}]
+        },
+        "clinics": [{"pk": 7, "name": "Παθολογική"}, {"pk": 8, "name": "Χειρουργική"}],
+        "staff": [{"pk": 101, "name": "Γεώργιος Παπαδόπουλος"}],
+        "familyDoctors": [{"pk": 201, "name": "Δρ. Σπυρίδων Λαμπρόπουλος"}],
+        "insurances": [{"pk": 1, "name": "ΕΟΠΥΥ"}],
+        "hosps": [{"pk": 3051, "name": "Ν64-2231"}]
+    }, "error": null})";
+
+    W12Backend()
+    {
+        Config::overrideHost(server.baseUrl());
+        signInAs(QStringLiteral("dpapadopoulos"));
+        server.on("GET", "/screen/w12/data", FixtureServer::Reply::json(kBootstrap));
+        setRows(3, 3);
+    }
+
+    // A page of n visits (ids 100, 101, …) out of total.
+    void setRows(int n, int total, int delayMs = 0)
+    {
+        std::string rows;
+        for (int i = 0; i < n; ++i) {
+            rows += (i ? "," : "");
+            rows += R"({"er": )" + std::to_string(100 + i) +
+                    R"(, "erDate": "2024-03-05T10:00:00", "erPatientName": "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ", "clinic": 7, "clinicName": ""})";
+        }
+        auto reply = FixtureServer::Reply::json(QByteArray::fromStdString(
+            R"({"Data": [)" + rows + R"(], "Metrics": {"rowsTotal": )" + std::to_string(total) +
+            R"(, "page": 1, "pageSize": 25}, "Errors": [], "Warnings": [], "Info": []})"));
+        reply.delayMs = delayMs;
+        server.on("POST", "/er/w12/list", reply);
+    }
+
+    // The requests sent to a path, in order.
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
+    {
+        std::vector<FixtureServer::Request> out;
+        for (const auto &r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+};
