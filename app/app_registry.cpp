@@ -29,8 +29,10 @@
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
@@ -104,9 +106,12 @@ void registerAppObjects(Registry &r)
     r.addWith<N908SaveDialogViewModel, DischargeRepository>();
     r.addWith<W11PricingViewModel, ClinicRepository, DoctorRepository, InsuranceRepository, PricingRepository,
                StaffRepository>();
+    r.addWith<W201DoctorsViewModel, CityRepository, DoctorRepository, EnumsRepository, InstitutionRepository,
+               SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
+    r.addWith<W57MailerLogViewModel, MailerRepository>();
     r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
                ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
                PatientsRepository, StaffRepository>();

@@ -36,12 +36,13 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_HOST_LOCAL="$BASE" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target orv_dev_run orvanta-devserver
 
-# A private settings folder: the environment choice ("local") and the
-# authentication kit's options for the development identity provider. None of
-# these is a secret: the development provider takes any key and client.
+# A private settings folder: the environment choice ("local"), the mail log's
+# development write guard (seven digits; the development backend takes any)
+# and the authentication kit's options for the development identity provider.
+# None of these is a secret: the development provider takes any key and client.
 RUN_DIR=$(mktemp -d /tmp/orvanta-run.XXXXXX)
 mkdir -p "$RUN_DIR/config/Orvanta"
-printf '[General]\nenv_override=local\n' >"$RUN_DIR/config/Orvanta/OrvantaApp.conf"
+printf '[General]\nenv_override=local\nmailer_update_passkey=1000001\n' >"$RUN_DIR/config/Orvanta/OrvantaApp.conf"
 
 HEADLESS=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi

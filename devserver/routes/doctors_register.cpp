@@ -18,6 +18,11 @@ long doctorNumber(const Json &obj, const char *key, long fallback)
 // Case-sensitive containment is enough for the sample names (capital Greek).
 bool doctorMatches(const Json &row, const Json &filter)
 {
+    for (const char *key : {"DoctorHospitalName", "DoctorMobile", "DoctorEmail"}) {
+        const std::string want = textField(filter, key);
+        if (!want.empty() && textField(row, key).find(want) == std::string::npos)
+            return false;
+    }
     for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
                             "DoctorLogistirioStatus", "DoctorCurrrentCooperation", "DoctorCurrentCommunication", "DoctorCity"}) {
         const std::string want = textField(filter, key);
@@ -32,6 +37,38 @@ bool doctorMatches(const Json &row, const Json &filter)
     return textField(filter, "IncludeDeleted") == "ΝΑΙ" || textField(row, "Deleted") != "ΝΑΙ";
 }
 
+// About 120 outside doctors: the sample ones, then more made from Greek
+// names, spread over the specialties, cities and cooperation kinds.
+Json doctorsRegisterRows(const Json &samples)
+{
+    Json out = samples;
+    const char *surnames[] = {"ΑΝΤΩΝΙΟΥ", "ΒΑΣΙΛΕΙΟΥ", "ΓΕΩΡΓΙΟΥ", "ΔΗΜΗΤΡΙΟΥ", "ΕΥΑΓΓΕΛΟΥ", "ΖΑΦΕΙΡΙΟΥ", "ΗΛΙΟΠΟΥΛΟΣ",
+                              "ΘΕΟΔΩΡΟΥ", "ΙΩΑΝΝΙΔΗΣ", "ΚΑΡΑΛΗΣ", "ΛΑΜΠΡΟΥ", "ΜΑΥΡΙΔΗΣ", "ΝΙΚΟΛΑΟΥ", "ΞΕΝΑΚΗΣ",
+                              "ΟΙΚΟΝΟΜΟΥ", "ΠΑΠΑΔΑΚΗΣ", "ΡΑΛΛΗΣ", "ΣΤΑΥΡΟΥ", "ΤΣΑΚΙΡΗΣ", "ΦΩΤΙΟΥ"};
+    const char *names[] = {"ΕΛΕΝΗ", "ΓΙΩΡΓΟΣ", "ΜΑΡΙΑ", "ΝΙΚΟΣ", "ΚΑΤΕΡΙΝΑ", "ΔΗΜΗΤΡΗΣ"};
+    const Json &base = samples.at(0);
+    for (int i = 0; out.size() < 120; ++i) {
+        Json row = base;
+        const std::string name = std::string(surnames[i % 20]) + " " + names[(i / 20 + i) % 6];
+        row["Doctor"] = std::to_string(100 + i);
+        row["DoctorName"] = "Δρ. " + name;
+        row["DoctorHospitalName"] = name;
+        row["DoctorSpecialty"] = std::to_string(1 + i % 5);
+        row["DoctorCity"] = std::to_string(1 + i % 10);
+        row["DoctorInstitution"] = std::to_string(1 + i % 3);
+        row["DoctorCooperation"] = std::to_string(1 + i % 3);
+        row["DoctorState"] = i % 9 == 8 ? "2" : "1";
+        row["DoctorActive"] = i % 9 == 8 ? "ΟΧΙ" : "ΝΑΙ";
+        row["DoctorLogistirioStatus"] = std::to_string(i % 2);
+        row["DoctorMobile"] = "69" + std::to_string(44000000 + i * 1013);
+        row["DoctorEmail"] = "iatros" + std::to_string(100 + i) + "@example.gr";
+        row["DoctorPhone"] = "210" + std::to_string(6000000 + i * 37);
+        row["Deleted"] = i % 23 == 22 ? "ΝΑΙ" : "ΟΧΙ";
+        out.push_back(row);
+    }
+    return out;
+}
+
 struct DoctorsState {
     std::mutex mutex;
     Json doctors;
@@ -43,7 +80,7 @@ struct DoctorsState {
 DEVSERVER_ROUTES(doctors_register)
 {
     auto state = std::make_shared<DoctorsState>();
-    state->doctors = ctx.loadData("doctors_register.json").at("doctors");
+    state->doctors = doctorsRegisterRows(ctx.loadData("doctors_register.json").at("doctors"));
 
     server.Post("/doctors/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
@@ -106,6 +143,11 @@ DEVSERVER_ROUTES(doctors_register)
                 sendJson(res, 200, Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});
                 return;
             }
+        }
+        // A store for a doctor that does not exist is refused, never inserted.
+        if (!id.empty()) {
+            sendJson(res, 200, Json{{"ResultCode", "14"}, {"Errors", Json::array({"Δεν βρέθηκε ιατρός με κωδικό " + id + "."})}});
+            return;
         }
         Json row = data;
         row["Doctor"] = std::to_string(state->next++);

@@ -6,6 +6,7 @@
 #include "grid_table.h"
 
 #include <cstdlib>
+#include <ctime>
 
 using namespace devserver;
 
@@ -22,6 +23,103 @@ bool passkeyAccepted(const Json &body)
     return value >= 1000000 && value <= 9999999;
 }
 
+std::string mailerClock(std::time_t t, const char *format)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, format, &local);
+    return out;
+}
+
+// About 80 entries sent over the 9 days before the server started, made from
+// the sample entries: one in five failed and is being retried, one in
+// eleven is deleted.
+Json mailerRecentEntries(const Json &samples)
+{
+    Json out = Json::array();
+    const std::time_t now = std::time(nullptr);
+    const int count = 80;
+    const char *errors[] = {"421 4.7.0 Try again later", "550 5.1.1 Ο παραλήπτης δεν υπάρχει", "Λήξη χρόνου σύνδεσης SMTP"};
+    for (int i = 0; i < count; ++i) {
+        Json row = samples[std::size_t(i) % samples.size()];
+        const std::time_t sent = now - std::time_t(i) * 9 * 24 * 3600 / count - 600;
+        row["mailer"] = 9101 + i;
+        row["mailerPk"] = 3100 + i;
+        row["sendDate"] = mailerClock(sent, "%Y-%m-%d");
+        row["sendDateTime"] = mailerClock(sent, "%Y-%m-%d %H:%M:%S");
+        row["created"] = mailerClock(sent - 30, "%Y-%m-%d %H:%M:%S");
+        row["modified"] = mailerClock(sent, "%Y-%m-%d %H:%M:%S");
+        const bool failed = i % 5 == 2;
+        row["sendSuccess"] = failed ? "0" : "1";
+        row["sendSuccessDescription"] = failed ? "Αποτυχία" : "Επιτυχία";
+        row["errorText"] = failed ? errors[i % 3] : "";
+        row["retryCounter"] = failed ? 1 + i % 3 : 0;
+        row["sentTimes"] = failed ? 0 : 1 + (i % 7 == 0 ? 1 : 0);
+        row["deleted"] = i % 11 == 10 ? Json("ΝΑΙ") : Json(nullptr);
+        row["comments"] = i % 11 == 10 ? "Διπλή αποστολή" : "";
+        out.push_back(row);
+    }
+    return out;
+}
+
+// "dd/MM/yyyy[ HH:mm[:ss]]" as "yyyy-MM-dd[ HH:mm:ss]", which compares as text.
+std::string mailerIsoOf(const std::string &text)
+{
+    if (text.size() < 10 || text[2] != '/' || text[5] != '/')
+        return text;
+    std::string iso = text.substr(6, 4) + "-" + text.substr(3, 2) + "-" + text.substr(0, 2);
+    if (text.size() > 10)
+        iso += text.substr(10);
+    return iso;
+}
+
+// A LIKE pattern where "%" stands for any text, without regard to case.
+bool mailerLike(const std::string &value, const std::string &pattern)
+{
+    const std::string v = grid::lower(value), p = grid::lower(pattern);
+    std::size_t at = 0, part = 0;
+    const bool anchoredStart = p.empty() || p.front() != '%';
+    bool first = true;
+    while (part <= p.size()) {
+        const std::size_t next = p.find('%', part);
+        const std::string piece = p.substr(part, next == std::string::npos ? std::string::npos : next - part);
+        if (!piece.empty()) {
+            const std::size_t found = v.find(piece, at);
+            if (found == std::string::npos || (first && anchoredStart && found != 0))
+                return false;
+            at = found + piece.size();
+        }
+        first = false;
+        if (next == std::string::npos)
+            return p.back() == '%' || at == v.size();
+        part = next + 1;
+    }
+    return true;
+}
+
+// Whether a row passes one filter of the list request.
+bool mailerPasses(const Json &row, const std::string &key, const std::string &wanted)
+{
+    static const std::pair<const char *, const char *> ranges[] = {
+        {"sendDate", "sendDate"}, {"sendDateTime", "sendDateTime"}, {"created", "created"}, {"modified", "modified"}};
+    for (const auto &[prefix, column] : ranges) {
+        const std::string p = prefix;
+        if (key == p + "From" || key == p + "To") {
+            // Compared to the bound's precision: a date bound takes the whole day.
+            const std::string bound = mailerIsoOf(wanted);
+            const std::string have = grid::text(row.value(column, Json())).substr(0, bound.size());
+            return key == p + "From" ? have >= bound : have <= bound;
+        }
+    }
+    const Json *have = grid::find(row, key);
+    if (!have)
+        return true; // a filter the sample rows do not carry
+    if (wanted.find('%') != std::string::npos)
+        return mailerLike(grid::text(*have), wanted);
+    return grid::text(*have) == wanted;
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(mailer)
@@ -33,7 +131,7 @@ DEVSERVER_ROUTES(mailer)
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("mailer.json");
-    state->mails = data.at("mails");
+    state->mails = mailerRecentEntries(data.at("mails"));
     state->bootstrap = data.at("bootstrap");
 
     server.Get("/screen/w57/data", [state](const httplib::Request &, httplib::Response &res) {
@@ -56,12 +154,17 @@ DEVSERVER_ROUTES(mailer)
                 continue;
             if (only.empty() && (grid::text(row.value("deleted", Json())) == "ΝΑΙ") != withDeleted)
                 continue;
+            bool passes = true;
+            for (const auto &[key, wanted] : filters.items())
+                passes = passes && (!only.empty() || mailerPasses(row, key, grid::text(wanted)));
+            if (!passes)
+                continue;
             Json shown = row;
             if (grid::integer(grid::find(*body, "returnBodyTextLength"), -1) == 0)
                 shown["body"] = "";
             pool.push_back(shown);
         }
-        const auto page = grid::select(pool, filters, body->value("orderBy", "sendDateTime"), grid::lower(body->value("orderDir", "DESC")) != "asc",
+        const auto page = grid::select(pool, Json::object(), body->value("orderBy", "sendDateTime"), grid::lower(body->value("orderDir", "DESC")) != "asc",
                                        grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
         sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });

@@ -4,9 +4,11 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "utils/command.h"
 
 #include "support/memory_store.h"
@@ -88,6 +90,7 @@ const QList<ShippedPage> &shippedPages()
         {"n905", "CommunicationFormPage", {}},
         {"capture_image", "CaptureImage", {}},
         {"n32", "N32", {}},
+        {"w201", "W201DoctorsList", [] { return registry().get<W201DoctorsViewModel>()->loadList; }},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
@@ -97,6 +100,7 @@ const QList<ShippedPage> &shippedPages()
         {"n56_detail", "legacy::DetailScreen", {}},
         {"n61", "legacy::ListScreen", {}},
         {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
+        {"w57", "W57MailerLogList", [] { return registry().get<W57MailerLogViewModel>()->loadList; }},
     };
     return rows;
 }

@@ -265,7 +265,9 @@ void TestRepositoriesDevserver::everyRepository_data()
         Json filter = {{"PageKey", "1"}, {"PageMaxSize", "25"}};
         const auto page = await(repo<DoctorRepository>()->getDoctorsList(filter));
         QVERIFY2(page.isOk(), qPrintable(page.errorText()));
-        QCOMPARE(page.value().totalMatches, qint64(page.value().doctors.size()));
+        // More doctors than a page: the page is full and the count is the register's.
+        QVERIFY(page.value().totalMatches > 25);
+        QCOMPARE(page.value().doctors.size(), qsizetype(25));
     });
     row("EnumsRepository", [] {
         const auto genders = await(repo<EnumsRepository>()->getEnumValues("Gender"));

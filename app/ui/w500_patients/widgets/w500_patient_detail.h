@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class OVFormVeil;
+class OVDetailCard;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -33,17 +33,17 @@ public:
     ~W500PatientDetail() override;
 
     std::shared_ptr<W500PatientViewModel> viewModel() const { return _vm; }
-    const DetailFieldList &fields() const { return _fields; }
+    const DetailFieldList &fields() const;
     // The editor of a record key (OVTextFormField, ui::OVSelect, ui::OVDatePicker
     // or OVDisplayField).
-    QWidget *fieldWidget(const QString &key) const { return _widgets.value(key); }
+    QWidget *fieldWidget(const QString &key) const;
     w500::detail::Toolbar *toolbar() const { return _toolbar; }
-    QWidget *form() const { return _form; }
+    QWidget *form() const;
     // The banner of the last save's messages, or null.
-    QFrame *banner() const { return _banner; }
+    QFrame *banner() const;
     QString bannerText() const;
     // The note of a failed load, or null while there is none.
-    QFrame *loadFailure() const { return _loadFailure; }
+    QFrame *loadFailure() const;
     // The veil over the form while a load or save runs, or null.
     QWidget *veil() const;
 
@@ -63,16 +63,8 @@ private:
     void hideBanner();
 
     std::shared_ptr<W500PatientViewModel> _vm;
-    DetailFieldList _fields;
-    QHash<QString, QWidget *> _widgets;
-    QHash<QString, QList<Enum>> _widgetItems;
     w500::detail::Toolbar *_toolbar = nullptr;
-    QWidget *_messages = nullptr;
-    QScrollArea *_scroll = nullptr;
-    QWidget *_form = nullptr;
-    QPointer<QFrame> _banner;
-    QPointer<QFrame> _loadFailure;
-    OVFormVeil *_formVeil = nullptr;
+    OVDetailCard *_card = nullptr;
     bool _loading = false;
 };
 

@@ -1,0 +1,287 @@
+#include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
+
+#include "registry.h"
+#include "repositories/city_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/institution_repository.h"
+#include "repositories/specialty_repository.h"
+#include "repositories/staff_repository.h"
+#include "ui/core/widgets/ov_error.h"
+#include "utils/utils.h"
+
+namespace {
+
+// A list with the empty item in front, unless it starts with one already.
+QList<Enum> w201WithEmptyFirst(QList<Enum> items)
+{
+    if (items.isEmpty() || !items.first().description.value_or(QString()).isEmpty())
+        items.prepend(Enum(QString(), json::fromText(QString())));
+    return items;
+}
+
+// The items of a lookup list that have a name and a pk, the empty item first;
+// the empty item alone when the read failed.
+template <typename T>
+QList<Enum> w201LookupItems(const Result<QList<T>> &result)
+{
+    QList<Enum> out;
+    if (result.isOk())
+        for (const T &r : result.value()) {
+            const QString name = r.name.value_or(QString());
+            const QString code = r.pk ? QString::number(*r.pk) : QString();
+            if (!name.trimmed().isEmpty() && !code.trimmed().isEmpty())
+                out.append(Enum(name, json::fromText(code)));
+        }
+    return w201WithEmptyFirst(out);
+}
+
+QString w201FailureText(const Error &error)
+{
+    return OVError::isUpgradeRequired(error) ? Utils::kUpgradeText : error.toString();
+}
+
+} // namespace
+
+W201DoctorViewModel::W201DoctorViewModel(W201Repositories repositories, QObject *parent)
+    : QObject(parent), loadDoctor(new Command0<Unit>([this] { return _loadDoctor(); }, this)),
+      storeDoctor(new Command0<Json>([this] { return _storeDoctor(); }, this)), _repos(std::move(repositories))
+{
+}
+
+W201DoctorViewModel::~W201DoctorViewModel() = default;
+
+std::shared_ptr<W201DoctorViewModel> W201DoctorViewModel::fromRegistry(Registry &registry)
+{
+    return std::make_shared<W201DoctorViewModel>(W201Repositories::fromRegistry(registry));
+}
+
+DetailFieldList W201DoctorViewModel::fields()
+{
+    auto text = [](const char *label, const char *key, bool required = false) {
+        return std::make_shared<TextDetailField>(QString::fromUtf8(label), QString::fromLatin1(key), false, required);
+    };
+    auto shown = [](const char *label, const char *key) {
+        return std::make_shared<TextDetailField>(QString::fromUtf8(label), QString::fromLatin1(key), true);
+    };
+    auto select = [](const char *label, const char *key) {
+        return std::make_shared<SelectDetailField>(QString::fromUtf8(label), QString::fromLatin1(key), QString::fromLatin1(key));
+    };
+    return DetailFieldList{
+        shown("Doctor", "Doctor"),
+        text("Ονοματεπώνυμο ιατρού", "DoctorName", true),
+        text("Ονοματεπώνυμο ιατρού στο ΝΠΣ", "DoctorHospitalName"),
+        text("eMail", "DoctorEmail"),
+        text("eMail 2", "DoctorEmail2"),
+        text("Κινητό τηλέφωνο", "DoctorMobile"),
+        text("Σταθερό τηλέφωνο ιατρείου", "DoctorPhone"),
+        text("Διεύθυνση", "DoctorAddress"),
+        select("Ειδικότητα ιατρού", "DoctorSpecialty"),
+        text("Ηλικία", "DoctorAge"),
+        text("Facebook", "DoctorFacebook"),
+        select("Περιοχή", "DoctorCity"),
+        select("Κατάσταση ιατρού", "DoctorState"),
+        select("Ενεργός ιατρός", "DoctorActive"),
+        select("Τρόπος συνεργασίας", "DoctorCooperation"),
+        select("Κατάσταση λογιστηρίου", "DoctorLogistirioStatus"),
+        select("Συνεργάτης του ιατρού", "DoctorCurrrentCooperation"),
+        select("Υπεύθυνος επικοινωνίας", "DoctorCurrentCommunication"),
+        select("Εργασία σε ίδρυμα", "DoctorInstitution"),
+        shown("Συνολικές εισαγωγές", "DoctorTotalAdmitions"),
+        shown("Συνολικές εισαγωγές σε κλινική", "DoctorTotalAdmitionsToAClinic"),
+        shown("Συνολικές επισκέψεις", "DoctorTotalVisits"),
+        shown("Συνολικοί ασθενείς", "DoctorTotalPatients"),
+        shown("Συνολικές ημέρες", "DoctorTotalDays"),
+        shown("Capitation εισαγωγές", "DoctorCapitationAdmitions"),
+        shown("Πραγματικές εισαγωγές", "DoctorTrueAdmitions"),
+        shown("Δημιουργία εγγραφής από", "DoctorCreator"),
+        shown("Δημιουργία εγγραφής", "DoctorCreated"),
+        shown("Καταχώρηση από", "DoctorOperator"),
+        shown("Τελευταία αλλαγή", "DoctorModified"),
+        select("Deleted", "Deleted"),
+    };
+}
+
+Json W201DoctorViewModel::_defaultFilter() const
+{
+    Json inner = Json::object();
+    inner["Doctor"] = _doctor ? json::fromText(QString::number(*_doctor)) : Json(nullptr);
+    for (const char *key : {"DoctorName", "NameLike", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorCity"})
+        inner[key] = nullptr;
+    inner["IncludeDeleted"] = "ΝΑΙ";
+    Json map = Json::object();
+    map["Top"] = "1";
+    map["OrderBy"] = "Doctor ASC";
+    map["PageKey"] = "1";
+    map["PageMaxSize"] = "1";
+    map["Filter"] = std::move(inner);
+    map["Options"] = Json{{"IncludeEnumValues", "ΝΑΙ"}, {"IncludeMetrics", "ΝΑΙ"}};
+    return map;
+}
+
+std::optional<QString> W201DoctorViewModel::saveRefusal() const
+{
+    if (_storedWithoutId)
+        return kNoIdText;
+    if (_doctor && !_recordLoaded)
+        return kNotLoadedText;
+    return std::nullopt;
+}
+
+void W201DoctorViewModel::refresh()
+{
+    if (!_doctor)
+        return;
+    loadDoctor->clearResult();
+    loadDoctor->execute();
+}
+
+void W201DoctorViewModel::clear()
+{
+    _data = Json::object();
+    _doctor.reset();
+    _errors.clear();
+    _storeFailure.reset();
+    _recordLoaded = true;
+    _storedWithoutId = false;
+    loadDoctor->clearResult();
+    loadDoctor->execute();
+}
+
+void W201DoctorViewModel::updateField(const QString &key, const Json &value)
+{
+    const std::string k = key.toStdString();
+    const Json *old = json::find(_data, k);
+    if (old && *old == value)
+        return;
+    _data[k] = value;
+    Q_EMIT changed();
+}
+
+std::optional<Enum> W201DoctorViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    const QString wanted = value.trimmed().toLower();
+    for (const Enum &item : items(refDataKey))
+        if (item.valueText().trimmed().toLower() == wanted
+            || item.description.value_or(QString()).trimmed().toLower() == wanted)
+            return item;
+    return std::nullopt;
+}
+
+QCoro::Task<void> W201DoctorViewModel::_loadLookupLists()
+{
+    const auto cities = co_await _repos.cities->getCitiesForDropdown();
+    _lookups.insert(QStringLiteral("DoctorCity"), w201LookupItems(cities));
+    const auto specialties = co_await _repos.specialties->getSpecialtiesForDropdown();
+    _lookups.insert(QStringLiteral("DoctorSpecialty"), w201LookupItems(specialties));
+    const auto institutions = co_await _repos.institutions->getInstitutionsForDropdown();
+    _lookups.insert(QStringLiteral("DoctorInstitution"), w201LookupItems(institutions));
+    const auto staff = co_await _repos.staff->getAttendingDoctors();
+    const QList<Enum> attending = w201LookupItems(staff);
+    _lookups.insert(QStringLiteral("DoctorCurrrentCooperation"), attending);
+    _lookups.insert(QStringLiteral("DoctorCurrentCommunication"), attending);
+}
+
+QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
+{
+    const std::shared_ptr<W201DoctorViewModel> keep = weak_from_this().lock();
+    auto fail = [this](const Error &error) {
+        _loadError = error;
+        if (_doctor)
+            _recordLoaded = false;
+        Q_EMIT changed();
+        return Result<Unit>(error);
+    };
+    try {
+        _loadError.reset();
+        _lookups.clear();
+        const Result<EnumMap> enums = co_await _repos.enums->getMultipleEnumValues(kEnumNames);
+        if (enums.isError())
+            co_return fail(enums.error());
+        for (const QString &name : kEnumNames.split(QLatin1Char(',')))
+            _lookups.insert(name, w201WithEmptyFirst(enums.value().value(name)));
+        if (enums.value().value(QStringLiteral("DoctorActive")).isEmpty())
+            _lookups.insert(QStringLiteral("DoctorActive"), _lookups.value(QStringLiteral("YesNo")));
+        co_await _loadLookupLists();
+
+        if (_doctor) {
+            const qint64 id = *_doctor;
+            Json request = _defaultFilter();
+            const Result<Json> row = co_await _repos.doctors->getDoctor(request);
+            if (row.isError())
+                co_return fail(row.error());
+            // No such doctor: the card must not turn into a new-doctor form.
+            if (!row.value().is_object() || row.value().empty())
+                co_return fail(Error(FailureKind::Plain, QStringLiteral("Δεν βρέθηκε ιατρός με κωδικό %1.").arg(id)));
+            _data = row.value();
+            _recordLoaded = true;
+        }
+        Q_EMIT changed();
+        co_return Result<Unit>(Ok<Unit>{});
+    } catch (...) {
+        co_return fail(Error::fromCurrentException());
+    }
+}
+
+void W201DoctorViewModel::_readStoreReply(const Json &reply)
+{
+    const QString code = json::textFormOf(reply, "ResultCode");
+    const Json *rows = json::find(reply, "Data");
+    const bool accepted = rows && (code == u"0" || code == u"1" || code == u"2" || code == u"3");
+    if (!accepted) {
+        if (const Json *errors = json::find(reply, "Errors"); errors && errors->is_array())
+            for (const Json &e : *errors)
+                _errors << json::textForm(e).value_or(QString());
+        if (_errors.isEmpty())
+            _storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
+        return;
+    }
+    if (rows->is_array() && !rows->empty() && (*rows)[0].is_object())
+        _data = (*rows)[0];
+    if (_doctor)
+        return;
+    // A new doctor takes the id the backend gave it; without one, this card
+    // cannot tell its doctor apart from a second new one.
+    const std::optional<qint64> id = DropdownRecord::parseInteger(json::textFormOf(_data, "Doctor").trimmed());
+    if (id) {
+        _doctor = id;
+        _recordLoaded = true;
+    } else {
+        _storedWithoutId = true;
+        _storeFailure = kNoIdText;
+    }
+}
+
+QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
+{
+    const std::shared_ptr<W201DoctorViewModel> keep = weak_from_this().lock();
+    try {
+        _errors.clear();
+        _storeFailure.reset();
+        if (const std::optional<QString> refusal = saveRefusal()) {
+            _storeFailure = *refusal;
+            Q_EMIT changed();
+            co_return Result<Json>(Error(FailureKind::Plain, *refusal));
+        }
+        Json body = Json::object();
+        body["Match"] = Json{{"Doctor", _doctor ? json::fromText(QString::number(*_doctor)) : Json(nullptr)}};
+        body["Data"] = _data;
+        body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
+        Result<Json> reply = co_await _repos.doctors->storeDoctor(body);
+        if (reply.isError())
+            _storeFailure = kNotSavedText + QLatin1Char('\n') + w201FailureText(reply.error());
+        else
+            _readStoreReply(reply.value());
+        Q_EMIT changed();
+        co_return reply;
+    } catch (...) {
+        const Error e = Error::fromCurrentException();
+        _storeFailure = kNotSavedText + QLatin1Char('\n') + w201FailureText(e);
+        Q_EMIT changed();
+        co_return Result<Json>(e);
+    }
+}
+
+#include "moc_w201_doctor_view_model.cpp"

@@ -1,0 +1,335 @@
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
+
+#include "repositories/mailer_repository.h"
+#include "ui/core/view_model/ov_envelope_messages.h"
+#include "utils/utils.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+// A blank entry, then the items with a description and a value.
+QList<Enum> w57EnumEntries(const QList<Enum> &items)
+{
+    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
+    for (const Enum &e : items)
+        if (!e.description.value_or(QString()).trimmed().isEmpty() && !e.valueText().trimmed().isEmpty())
+            out << e;
+    return out;
+}
+
+QList<Enum> w57StaffEntries(const QList<Staff> &staff)
+{
+    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
+    for (const Staff &s : staff) {
+        const QString name = s.name.value_or(QString()).trimmed();
+        const QString pk = s.pk ? QString::number(*s.pk) : QString();
+        if (!name.isEmpty() && !pk.trimmed().isEmpty())
+            out << Enum(name, json::fromText(pk));
+    }
+    return out;
+}
+
+QList<Enum> w57DeletedEntries()
+{
+    const QString yes = QStringLiteral("ΝΑΙ");
+    return {Enum(QString(), std::nullopt), Enum(yes, json::fromText(yes))};
+}
+
+// A row with every value as text: null as "", others in their text form.
+Json w57TextRow(const Json &row)
+{
+    Json out = Json::object();
+    if (!row.is_object())
+        return out;
+    for (const auto &[key, value] : row.items())
+        out[key] = json::str(json::textForm(value).value_or(QString()));
+    return out;
+}
+
+qint64 w57MetricOr(const TextMap &metrics, const char *key, qint64 fallback)
+{
+    return grid::parseInteger(metrics.value(QString::fromLatin1(key))).value_or(fallback);
+}
+
+} // namespace
+
+W57MailerLogViewModel::W57MailerLogViewModel(std::shared_ptr<MailerRepository> repository, QObject *parent)
+    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+      _repository(std::move(repository))
+{
+    // The page size is set first, so that the default filter carries it.
+    setPageStats(pageStats().copyWith(std::nullopt, std::nullopt, std::nullopt, kRowsPerPage));
+    setDefaultFilter(std::make_shared<Json>(getDefaultFilter()));
+}
+
+W57MailerLogViewModel::~W57MailerLogViewModel() = default;
+
+const QStringList &W57MailerLogViewModel::likeKeys()
+{
+    static const QStringList keys{"subject",           "fromAddress",  "toAddress",          "cc",
+                                  "bcc",               "displayName",  "mailerTable",        "spreadsheetName",
+                                  "functionCalledBy",  "replyToName",  "replyTo",            "errorText",
+                                  "staffCalledByName", "operatorName", "noReplyDescription", "mailerTypeDescription",
+                                  "sendSuccessDescription"};
+    return keys;
+}
+
+bool W57MailerLogViewModel::supportsLikeField(const QString &key) { return likeKeys().contains(key); }
+
+Json W57MailerLogViewModel::getDefaultFilter()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    Json map = Json::object();
+    map["orderBy"] = "sendDateTime";
+    map["orderDir"] = "DESC";
+    map["page"] = json::str(QString::number(pageStats().currentPage));
+    map["pageSize"] = json::str(QString::number(pageStats().recordsPerPage));
+    map["Filter"] = Json{{"sendDateFrom", json::str(Utils::formatDateTime(now.addSecs(-777600), format))},
+                         {"sendDateTo", json::str(Utils::formatDateTime(now, format))}};
+    return map;
+}
+
+void W57MailerLogViewModel::replaceFilter(const std::function<void(Json &)> &change)
+{
+    auto copy = std::make_shared<Json>(*filter());
+    change(*copy);
+    setFilter(copy);
+}
+
+QString W57MailerLogViewModel::defaultText(const char *key, const char *fallback)
+{
+    const QString text = json::textFormOf(*defaultFilter(), key);
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+QString W57MailerLogViewModel::currentOrderBy()
+{
+    const QString text = json::textFormOf(*filter(), "orderBy");
+    return text.isEmpty() ? defaultText("orderBy", "sendDateTime") : text;
+}
+
+QString W57MailerLogViewModel::currentOrderDir()
+{
+    const QString text = json::textFormOf(*filter(), "orderDir");
+    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
+}
+
+void W57MailerLogViewModel::refreshList()
+{
+    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
+    replaceFilter([&](Json &map) {
+        map["page"] = json::str(QString::number(pageStats().currentPage));
+        map["pageSize"] = json::str(QString::number(pageStats().recordsPerPage));
+        map["orderBy"] = json::str(orderBy);
+        map["orderDir"] = json::str(orderDir);
+    });
+    loadList->clearResult();
+    loadList->execute();
+}
+
+void W57MailerLogViewModel::applySorting(const QString &field, SortMark mark)
+{
+    _userSorted = mark != SortMark::None;
+    QString orderBy = field;
+    QString orderDir = mark == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    if (mark == SortMark::None) {
+        orderBy = defaultText("orderBy", "sendDateTime");
+        orderDir = defaultText("orderDir", "DESC");
+    }
+    replaceFilter([&](Json &map) {
+        map["orderBy"] = json::str(orderBy);
+        map["orderDir"] = json::str(orderDir);
+    });
+    firstPage();
+}
+
+bool W57MailerLogViewModel::isSortedBy(const QString &field, SortMark mark)
+{
+    if (!_userSorted || mark == SortMark::None || currentOrderBy() != field)
+        return false;
+    return currentOrderDir().toUpper() == (mark == SortMark::Ascending ? u"ASC" : u"DESC");
+}
+
+Json W57MailerLogViewModel::_buildListRequest()
+{
+    Json request = Json::object();
+    request["page"] = pageStats().currentPage;
+    request["pageSize"] = pageStats().recordsPerPage;
+    request["orderBy"] = json::str(currentOrderBy());
+    request["orderDir"] = json::str(currentOrderDir());
+    request["returnBodyTextLength"] = 0;
+    const Json *inner = json::find(*filter(), "Filter");
+    if (!inner || !inner->is_object())
+        return request;
+    // An entry asked for by its id is looked up alone.
+    const QString mailer = json::textFormOf(*inner, "mailer").trimmed();
+    if (!mailer.isEmpty()) {
+        request["mailer"] = json::str(mailer);
+        return request;
+    }
+    for (const auto &[key, value] : inner->items()) {
+        if (value.is_null())
+            continue;
+        const QString text = json::textForm(value).value_or(QString()).trimmed();
+        if (text.isEmpty() || (key == "deleted" && text != u"ΝΑΙ"))
+            continue;
+        request[key] = json::str(text);
+    }
+    return request;
+}
+
+void W57MailerLogViewModel::applyFilter(const FilterList &filters)
+{
+    const Json *current = json::find(*filter(), "Filter");
+    Json inner = current && current->is_object() ? *current : Json::object();
+    for (const auto &f : filters) {
+        const QString text = f->value.value_or(QString()).trimmed();
+        Json value(nullptr);
+        if (text.isEmpty()) {
+            value = nullptr;
+        } else if (f->key == u"deleted") {
+            value = text == u"ΝΑΙ" ? json::fromText(text) : Json(nullptr);
+        } else if (supportsLikeField(f->key)) {
+            value = json::fromText(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
+        } else if (f->kind() == Filter::Kind::Select && _refValues.contains(std::static_pointer_cast<SelectFilter>(f)->refDataKey)) {
+            QString code;
+            for (const auto &[description, v] : _refValues.value(std::static_pointer_cast<SelectFilter>(f)->refDataKey))
+                if (description == text)
+                    code = v;
+            value = code.isEmpty() ? Json(nullptr) : json::fromText(code);
+        } else {
+            value = json::fromText(text);
+        }
+        inner[f->key.toStdString()] = std::move(value);
+    }
+    replaceFilter([&inner](Json &map) { map["Filter"] = inner; });
+    firstPage();
+}
+
+QStringList W57MailerLogViewModel::getRefDataItems(const QString &refDataKey) { return _refItems.value(refDataKey); }
+
+QString W57MailerLogViewModel::getRefDataDescription(const QString &refDataKey, const QString &value)
+{
+    if (value.isEmpty())
+        return QString();
+    QString bare = value;
+    bare.remove(QLatin1Char('%'));
+    if (_refItems.value(refDataKey).contains(bare))
+        return bare;
+    return _refDescriptions.value(refDataKey).value(value);
+}
+
+void W57MailerLogViewModel::_setRefValues(const QString &key, const QList<Enum> &entries)
+{
+    QList<QPair<QString, QString>> values;
+    QHash<QString, QString> descriptions;
+    for (const Enum &e : entries) {
+        const QString description = e.description.value_or(QString()).trimmed();
+        const QString value = e.valueText();
+        auto same = std::find_if(values.begin(), values.end(), [&](const auto &p) { return p.first == description; });
+        if (same != values.end())
+            same->second = value;
+        else
+            values.append({description, value});
+        if (!value.isEmpty())
+            descriptions.insert(value, description);
+    }
+    QStringList items;
+    for (const auto &p : values)
+        items << p.first;
+    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        if (a.isEmpty() != b.isEmpty())
+            return a.isEmpty();
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    _refValues.insert(key, values);
+    _refDescriptions.insert(key, descriptions);
+    _refItems.insert(key, items);
+}
+
+QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
+{
+    if (_bootstrapLoaded)
+        co_return Result<Unit>(Ok<Unit>{});
+    Result<W57Data> data = co_await _repository->getW57Data();
+    if (data.isError())
+        co_return Result<Unit>(data.error());
+    _setRefValues(QStringLiteral("YesNo"), w57EnumEntries(data.value().yesNo));
+    _setRefValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
+    _setRefValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
+    _setRefValues(QStringLiteral("Deleted"), w57DeletedEntries());
+    _setRefValues(QStringLiteral("Staff"), w57StaffEntries(data.value().staff));
+    _bootstrapLoaded = true;
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+Result<Unit> W57MailerLogViewModel::failList(const Error &error)
+{
+    setLastError(error);
+    _rows.clear();
+    _warnings.clear();
+    _info.clear();
+    _metrics = TextMap();
+    setListRecordsState(ListRecordsState::error);
+    notifyListeners();
+    return Result<Unit>(error);
+}
+
+QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
+{
+    try {
+        setListRecordsState(ListRecordsState::loading);
+        setRefDataState(RefDataState::loading);
+        Result<Unit> bootstrap = co_await _loadBootstrap();
+        if (bootstrap.isError()) {
+            // The rows and messages of the last page stay; the next load asks again.
+            setLastError(bootstrap.error());
+            setRefDataState(RefDataState::error);
+            setListRecordsState(ListRecordsState::error);
+            notifyListeners();
+            co_return bootstrap;
+        }
+        setRefDataState(RefDataState::idle);
+
+        const Json request = _buildListRequest();
+        Result<W57Envelope> reply = co_await _repository->getW57List(request);
+        if (reply.isError())
+            co_return failList(reply.error());
+        const W57Envelope &envelope = reply.value();
+        const QStringList errors = ovEnvelope::messages(envelope.errors);
+        if (!errors.isEmpty())
+            co_return failList(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
+        _warnings = ovEnvelope::messages(envelope.warnings);
+        _info = ovEnvelope::messages(envelope.info);
+        _metrics = envelope.metrics;
+        QList<Json> rows;
+        rows.reserve(envelope.rows.size());
+        for (const Json &row : envelope.rows)
+            rows << w57TextRow(row);
+        _rows = std::move(rows);
+
+        const PageStats now = pageStats();
+        const qint64 total = w57MetricOr(_metrics, "rowsTotal", _rows.size());
+        const qint64 page = w57MetricOr(_metrics, "page", now.currentPage);
+        qint64 size = w57MetricOr(_metrics, "pageSize", now.recordsPerPage);
+        // A page size below 1 never divides.
+        if (size < 1)
+            size = now.recordsPerPage;
+        const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
+        setPageStats(PageStats{std::max<qint64>(page, 1), pages, total, size});
+        setLastError(std::nullopt);
+        setListRecordsState(ListRecordsState::idle);
+        notifyListeners();
+        co_return Result<Unit>(Ok<Unit>{});
+    } catch (...) {
+        // What the data layer lets through still ends the load.
+        setRefDataState(_bootstrapLoaded ? RefDataState::idle : RefDataState::error);
+        co_return failList(Error::fromCurrentException());
+    }
+}
+
+#include "moc_w57_mailer_log_view_model.cpp"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "models/grid/grid_envelope.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/core/view_model/list_view_model.h"
+#include "utils/command.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class MailerRepository;
+
+// The mail log (W57): one server page of mail-log entries, the five reference
+// lists of the filter panel (read once per run), the reply's messages and the
+// server's sort order. App-wide: filter, order and page survive between visits.
+class W57MailerLogViewModel : public ListViewModel {
+    Q_OBJECT
+public:
+    using SortMark = OVRecordsGrid::SortMark;
+
+    explicit W57MailerLogViewModel(std::shared_ptr<MailerRepository> repository, QObject *parent = nullptr);
+    ~W57MailerLogViewModel() override;
+
+    Command0<Unit> *const loadList;
+
+    Json getDefaultFilter() override;
+    void refreshList() override;
+    void applyFilter(const FilterList &filters) override;
+    QStringList getRefDataItems(const QString &refDataKey) override;
+    QString getRefDataDescription(const QString &refDataKey, const QString &value) override;
+
+    // The keys sent with "%" around the value.
+    static bool supportsLikeField(const QString &key);
+    static const QStringList &likeKeys();
+
+    void applySorting(const QString &field, SortMark mark);
+    bool isSortedBy(const QString &field, SortMark mark);
+    QString currentOrderBy();
+    QString currentOrderDir();
+
+    // The list request for the current filter, page and order.
+    Json _buildListRequest();
+
+    bool bootstrapLoaded() const { return _bootstrapLoaded; }
+    // The rows of the current page, every value as text.
+    const QList<Json> &rows() const { return _rows; }
+    const TextMap &metrics() const { return _metrics; }
+    const QStringList &warnings() const { return _warnings; }
+    const QStringList &info() const { return _info; }
+
+    // The entry the user opened; the grid selects it again after its next
+    // load, then clears it.
+    std::optional<QString> pendingSelection;
+
+    std::shared_ptr<MailerRepository> repository() const { return _repository; }
+
+    static constexpr qint64 kRowsPerPage = 25;
+
+private:
+    QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadBootstrap();
+    void _setRefValues(const QString &key, const QList<Enum> &entries);
+    Result<Unit> failList(const Error &error);
+    void replaceFilter(const std::function<void(Json &)> &change);
+    QString defaultText(const char *key, const char *fallback);
+
+    std::shared_ptr<MailerRepository> _repository;
+    bool _bootstrapLoaded = false;
+    bool _userSorted = false;
+    QList<Json> _rows;
+    TextMap _metrics;
+    QStringList _warnings;
+    QStringList _info;
+    // Per reference key: description -> value in first-seen order, and back.
+    QHash<QString, QList<QPair<QString, QString>>> _refValues;
+    QHash<QString, QHash<QString, QString>> _refDescriptions;
+    QHash<QString, QStringList> _refItems;
+};

@@ -1,0 +1,214 @@
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_list.h"
+
+#include "registry.h"
+#include "repositories/mailer_repository.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/core/ui/windows/list/ov_toolbar_button.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace w57::list {
+
+Toolbar::Toolbar(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    QHBoxLayout *row = ovToolbarRow(this);
+    _refresh = ovAddToolbarButton(row, "refresh", "Ανανέωση");
+    _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
+    row->addStretch(1);
+    connect(_refresh, &QPushButton::clicked, this, [this] { _vm->refreshList(); });
+    connect(_new, &QPushButton::clicked, this, [this] { openMailerEntry(this, _vm, std::nullopt); });
+}
+
+} // namespace w57::list
+
+QCoro::Task<> openMailerEntry(QWidget *context, std::shared_ptr<W57MailerLogViewModel> list, std::optional<QString> mailerId)
+{
+    auto vm = std::make_shared<W57MailerLogDetailViewModel>(registry().get<MailerRepository>());
+    if (mailerId) {
+        vm->mailerId = *mailerId;
+        vm->loadMailer->execute();
+    } else {
+        vm->initializeCreate->execute();
+    }
+    const std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, new W57MailerLogDetail(vm), reload);
+}
+
+QList<ListField> MailerLogList::columns()
+{
+    static const char *const table[][2] = {
+        {"Mailer", "mailer"},
+        {"Θέμα", "subject"},
+        {"Από", "fromAddress"},
+        {"Προς", "toAddress"},
+        {"Χρήστης κλήσης", "staffCalledByName"},
+        {"Χειριστής", "operatorName"},
+        {"Τύπος Mailer", "mailerTypeDescription"},
+        {"Επιτυχία αποστολής", "sendSuccessDescription"},
+        {"Ημ/νία αποστολής", "sendDateTime"},
+        {"Μετρητής επανάληψης", "retryCounter"},
+        {"Όριο επανάληψης", "retryLimit"},
+        {"Πλήθος αποστολών", "sentTimes"},
+        {"Διαγραμμένο", "deleted"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+FilterList MailerLogList::filterRows()
+{
+    auto text = [](const char *label, const char *key) {
+        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto select = [](const char *label, const char *key, const char *list) {
+        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
+    };
+    auto date = [](const char *label, const char *key) {
+        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    // Date-and-time rows stay text cells, as the panel reads them.
+    auto dateTime = [](const char *label, const char *key) {
+        return std::make_shared<DateTimeFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    return FilterList{
+        text("Mailer", "mailer"),
+        text("Θέμα", "subject"),
+        text("Από", "fromAddress"),
+        text("Προς", "toAddress"),
+        text("Πίνακας Mailer", "mailerTable"),
+        text("Mailer PK", "mailerPk"),
+        text("Συνάρτηση κλήσης", "functionCalledBy"),
+        select("Χρήστης κλήσης", "staffCalledBy", "Staff"),
+        text("Όνομα χρήστη κλήσης", "staffCalledByName"),
+        select("Χειριστής", "operator", "Staff"),
+        text("Όνομα χειριστή", "operatorName"),
+        select("Τύπος Mailer", "mailerType", "MailerType"),
+        text("Περιγραφή τύπου Mailer", "mailerTypeDescription"),
+        select("Επιτυχία αποστολής", "sendSuccess", "MailerSendSuccess"),
+        text("Περιγραφή επιτυχίας αποστολής", "sendSuccessDescription"),
+        select("Χωρίς απάντηση", "noReply", "YesNo"),
+        text("Περιγραφή χωρίς απάντηση", "noReplyDescription"),
+        select("Daemon", "daemon", "YesNo"),
+        date("Ημ/νία αποστολής από", "sendDateFrom"),
+        date("Ημ/νία αποστολής έως", "sendDateTo"),
+        dateTime("Ημ/νία και ώρα αποστολής από", "sendDateTimeFrom"),
+        dateTime("Ημ/νία και ώρα αποστολής έως", "sendDateTimeTo"),
+        date("Δημιουργία από", "createdFrom"),
+        date("Δημιουργία έως", "createdTo"),
+        date("Τροποποίηση από", "modifiedFrom"),
+        date("Τροποποίηση έως", "modifiedTo"),
+        select("Διαγραμμένο", "deleted", "Deleted"),
+    };
+}
+
+namespace {
+
+std::function<QList<Json>()> w57RowsOf(const std::shared_ptr<W57MailerLogViewModel> &viewModel)
+{
+    std::weak_ptr<W57MailerLogViewModel> weak = viewModel;
+    return [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->rows() : QList<Json>();
+    };
+}
+
+} // namespace
+
+MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel)), _filterRows(filterRows())
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    const auto like = [](const QString &key) { return W57MailerLogViewModel::supportsLikeField(key); };
+    _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, like, false, [this](bool open) { setFiltersOpen(open); }, this);
+    _top = new QWidget(this);
+    auto *top = new QVBoxLayout(_top);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(4);
+    _toolbar = new w57::list::Toolbar(_vm, _top);
+    _warnings = new OVMessageCard(QStringLiteral("Προειδοποιήσεις"), OVColors::tertiaryContainer(), _top);
+    _info = new OVMessageCard(QStringLiteral("Πληροφορίες"), OVColors::secondaryContainer(), _top);
+    top->addWidget(_toolbar);
+    top->addWidget(_warnings);
+    top->addWidget(_info);
+    _grid = new OVRecordsGrid(_vm.get(), columns(), w57RowsOf(_vm), this);
+    std::weak_ptr<W57MailerLogViewModel> weak = _vm;
+    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
+        const auto vm = weak.lock();
+        return vm && vm->isSortedBy(field, mark);
+    });
+    _footer = new OVListScreenFooter(_vm.get(), this);
+    col->addWidget(_panel);
+    col->addWidget(_top);
+    col->addWidget(_grid, 1);
+    col->addWidget(_footer);
+
+    connect(_grid, &OVRecordsGrid::sortRequested, this,
+            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
+    connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
+    connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
+    connect(_vm.get(), &ListViewModel::changed, this, &MailerLogList::showMessages);
+    showMessages();
+    setFiltersOpen(false);
+}
+
+void MailerLogList::setFiltersOpen(bool open)
+{
+    _filtersOpen = open;
+    _top->setVisible(!open);
+    _grid->setVisible(!open);
+    _footer->setVisible(!open);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
+}
+
+void MailerLogList::showMessages()
+{
+    _warnings->setLines(_vm->warnings());
+    _info->setLines(_vm->info());
+}
+
+bool MailerLogList::openRow(int row)
+{
+    const QString id = _grid->model()->cellText(row, QStringLiteral("mailer"));
+    if (id.isEmpty())
+        return false;
+    _vm->pendingSelection = id;
+    openMailerEntry(this, _vm, id);
+    return true;
+}
+
+void MailerLogList::reselect()
+{
+    if (_vm->pendingSelection && !_vm->pendingSelection->isEmpty())
+        _grid->selectRow(QStringLiteral("mailer"), *_vm->pendingSelection);
+    _vm->pendingSelection.reset();
+}
+
+W57MailerLogList::W57MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new MailerLogList(_vm);
+    lay->addWidget(new OVListScreen(kTitle, _list));
+}
+
+#include "moc_w57_mailer_log_list.cpp"

@@ -1,0 +1,266 @@
+#include "w57_fixture.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
+#include "ui/w57_mailer_log/widgets/w57_fields.h"
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_list.h"
+
+#include "../core/kit_test_util.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+struct ShownEntry {
+    TestWindow win{QSize(1280, 900)};
+    W57MailerLogDetail *page;
+
+    explicit ShownEntry(std::shared_ptr<W57MailerLogDetailViewModel> vm) : page(new W57MailerLogDetail(std::move(vm)))
+    {
+        win.nav->push(new QWidget);
+        win.nav->push(page);
+        win.window->show();
+    }
+    W57MailerLogDetailViewModel &vm() const { return *page->viewModel(); }
+    void waitIdle() const { QTRY_VERIFY_WITH_TIMEOUT(!vm().isBusy(), 10000); }
+};
+
+QPushButton *dialogButton(QWidget *window, const char *name)
+{
+    const auto modals = OVModal::shownIn(window);
+    return modals.isEmpty() ? nullptr : modals.last()->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestW57MailerLogPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OVTheme::apply(*qApp); }
+    void init() { qputenv(MailerService::passkeyEnvironmentVariable, "1234567"); }
+    void cleanup() { qunsetenv(MailerService::passkeyEnvironmentVariable); }
+
+    void fieldsAndButtonsByMode_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("displays");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("new entry") << true << "" << QStringList{"subject", "fromAddress", "body", "sendDate", "daemon"}
+                                   << QStringList{"mailer", "operator", "created"}
+                                   << QStringList{"Αποθήκευση", "Εκκαθάριση", "Νέα εγγραφή"};
+        QTest::newRow("entry") << false << "" << QStringList{"comments", "sendDate", "sendDateTime", "sendSuccess", "errorText"}
+                               << QStringList{"subject", "fromAddress", "body", "daemon", "mailer"}
+                               << QStringList{"Αποθήκευση", "Επαναφόρτωση", "Νέα εγγραφή", "Διαγραφή"};
+        QTest::newRow("deleted entry") << false << "ΝΑΙ" << QStringList{"comments", "deleted"} << QStringList{"subject"}
+                                       << QStringList{"Αποθήκευση", "Επαναφόρτωση", "Νέα εγγραφή", "Επαναφορά"};
+    }
+
+    void fieldsAndButtonsByMode()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, deleted);
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, displays);
+        QFETCH(QStringList, buttons);
+        W57Backend b;
+        b.setDetail(W57Backend::entry("1001", deleted.toUtf8().constData()));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        if (create)
+            vm->initializeCreate->execute();
+        else
+            vm->loadMailer->execute();
+        e.waitIdle();
+        for (const QString &key : inputs)
+            QVERIFY2(!qobject_cast<OVDisplayField *>(e.page->fieldWidget(key)), qPrintable(key));
+        for (const QString &key : displays)
+            QVERIFY2(qobject_cast<OVDisplayField *>(e.page->fieldWidget(key)), qPrintable(key));
+        QStringList shown;
+        for (QPushButton *button : e.page->toolbar()->findChildren<QPushButton *>())
+            if (button->isVisibleTo(e.page))
+                shown << button->text();
+        QCOMPARE(shown, buttons);
+        // The fields of the mode are laid out in the frame that shows them.
+        QVERIFY(e.page->fieldWidget("mailer")->height() > 20);
+        for (const QString &key : inputs)
+            QTRY_COMPARE(e.page->fieldWidget(key)->height(), e.page->fieldWidget(key)->sizeHint().height());
+        saveForGallery(e.win.window.get(), create ? "w57_new_entry" : "w57_entry");
+    }
+
+    void newEntryRequiresFromAddress()
+    {
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        ShownEntry e(vm);
+        vm->initializeCreate->execute();
+        e.waitIdle();
+        e.page->save();
+        QCOMPARE(qobject_cast<OVTextFormField *>(e.page->fieldWidget("fromAddress"))->errorText(), QString("Υποχρεωτικό πεδίο"));
+        QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(0));
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no") << "ovConfirmNo" << false;
+        QTest::newRow("yes") << "ovConfirmYes" << true;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, sent);
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        e.page->toolbar()->deleteButton()->click();
+        QPushButton *choice = dialogButton(e.win.window.get(), answer.toLatin1().constData());
+        QVERIFY(choice);
+        choice->click();
+        QTest::qWait(50);
+        e.waitIdle();
+        QCOMPARE(b.requestsTo("/mailer/w57/update").size(), size_t(sent ? 1 : 0));
+        if (sent)
+            QCOMPARE(e.page->messageCards()[5]->lines(), QStringList{"Επιτυχής διαγραφή"});
+    }
+
+    void commentsSaveAndTheBodyKeepsTheCaret()
+    {
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        auto *comments = qobject_cast<OVTextFormField *>(e.page->fieldWidget("comments"));
+        comments->lineEdit()->selectAll();
+        QTest::keyClicks(comments->lineEdit(), "checked");
+        QCOMPARE(vm->getValue("comments"), QString("checked"));
+        e.page->toolbar()->saveButton()->click();
+        e.waitIdle();
+        QCOMPARE(b.lastBodyTo("/mailer/w57/update")["comments"], nlohmann::ordered_json("checked"));
+        QCOMPARE(e.page->messageCards()[5]->lines(), QStringList{"Επιτυχής ενημέρωση"});
+
+        // A new entry: the body is editable; a value from outside is applied
+        // after the frame, with the caret kept.
+        vm->initializeCreate->execute();
+        e.waitIdle();
+        auto *body = qobject_cast<W57BodyArea *>(e.page->fieldWidget("body"));
+        QVERIFY(body);
+        QTest::keyClicks(body->editor(), "abc ");
+        QCOMPARE(body->text(), QString("abc "));
+        QCOMPARE(vm->getValue("body"), QString("abc"));
+        QTextCursor c = body->editor()->textCursor();
+        c.setPosition(2);
+        body->editor()->setTextCursor(c);
+        vm->updateField("body", Json("abcdef"));
+        QCOMPARE(body->text(), QString("abc "));
+        QTRY_COMPARE(body->text(), QString("abcdef"));
+        QCOMPARE(body->editor()->textCursor().position(), 2);
+        QVERIFY(body->editor()->height() >= 8 * body->editor()->fontMetrics().lineSpacing());
+    }
+
+    void dateTimeReadings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // "" for none
+        QTest::newRow("ui") << "10/12/2026 08:15:30" << "2026-12-10 08:15:30";
+        QTest::newRow("iso with T") << "2026-12-10T08:15:30.000Z" << "2026-12-10 08:15:30";
+        QTest::newRow("iso with space") << "2026-12-10 08:15:30" << "2026-12-10 08:15:30";
+        QTest::newRow("date only") << "10/12/2026" << "";
+        QTest::newRow("nonsense") << "αύριο" << "";
+    }
+
+    void dateTimeReadings()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto read = W57DateField::parseDateTime(text);
+        QCOMPARE(read.has_value(), !expected.isEmpty());
+        if (read)
+            QCOMPARE(read->toString("yyyy-MM-dd HH:mm:ss"), expected);
+    }
+
+    void listSortsOpensAndReselects()
+    {
+        W57Backend b;
+        Json rows = Json::array({W57Backend::entry("1001"), W57Backend::entry(""), W57Backend::entry("1003")});
+        b.setPage(QByteArray::fromStdString(Json{{"Data", rows}, {"Metrics", {{"rowsTotal", "3"}}}, {"Warnings", {{{"message", "Αργή απάντηση"}}}}}.dump()));
+        auto vm = std::make_shared<W57MailerLogViewModel>(b.repository);
+        TestWindow win(QSize(1280, 800));
+        vm->loadList->execute();
+        auto *page = new W57MailerLogList(vm);
+        win.nav->push(new QWidget);
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        MailerLogList *list = page->list();
+        QTRY_COMPARE(list->grid()->model()->rowCount(), 3);
+        QCOMPARE(list->warnings()->lines(), QStringList{"Αργή απάντηση"});
+        saveForGallery(win.window.get(), "w57_list");
+
+        // A header click sorts on the server.
+        QHeaderView *header = list->grid()->view()->horizontalHeader();
+        const int subject = 1;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(subject) + 10, header->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QCOMPARE(b.lastBodyTo("/mailer/w57/list")["orderBy"], nlohmann::ordered_json("subject"));
+        QCOMPARE(b.lastBodyTo("/mailer/w57/list")["orderDir"], nlohmann::ordered_json("ASC"));
+        QCOMPARE(list->grid()->sortMark(subject), OVRecordsGrid::SortMark::Ascending);
+
+        // An empty "mailer" opens nothing; another row opens its entry.
+        QVERIFY(!list->openRow(1));
+        QCOMPARE(win.nav->current(), page);
+        QVERIFY(list->openRow(2));
+        QTRY_VERIFY(win.nav->current() != page);
+        auto *entry = qobject_cast<W57MailerLogDetail *>(win.nav->current());
+        QVERIFY(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->viewModel()->isBusy(), 10000);
+        QCOMPARE(b.lastBodyTo("/mailer/w57/detail")["mailer"], nlohmann::ordered_json("1003"));
+        const size_t reads = b.requestsTo("/mailer/w57/list").size();
+        win.nav->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(b.requestsTo("/mailer/w57/list").size() == reads + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QTRY_COMPARE(list->grid()->view()->currentIndex().row(), 2);
+        QVERIFY(!vm->pendingSelection);
+
+        // With the filter panel open only the panel shows.
+        list->panel()->toggle();
+        QVERIFY(list->filtersOpen());
+        QVERIFY(!list->grid()->isVisible());
+        QVERIFY(!list->toolbar()->isVisible());
+        QVERIFY(list->panel()->frame()->openCard()->isVisible());
+        QVERIFY(list->panel()->textCell("subject"));
+        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        saveForGallery(win.window.get(), "w57_list_filters");
+        list->panel()->toggle();
+        QVERIFY(list->grid()->isVisible());
+        QCOMPARE(list->warnings()->lines(), QStringList{"Αργή απάντηση"});
+    }
+};
+
+QTEST_MAIN(TestW57MailerLogPages)
+#include "tst_w57_mailer_log_pages.moc"
