@@ -26,6 +26,7 @@
 #include "repositories/w12_repository.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
@@ -97,4 +98,6 @@ void registerAppObjects(Registry &r)
                InsurerRepository, PatientsRepository>();
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
+    r.addWith<W300HospViewModel, ClinicRepository, DoctorRepository, HospRepository, InsuranceRepository,
+               InsurerRepository, StaffRepository>();
 }
