@@ -4,6 +4,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -82,6 +83,7 @@ const QList<ShippedPage> &shippedPages()
         {"switch_env", "SwitchEnv", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
+        {"w300", "W300HospList", [] { return registry().get<W300HospViewModel>()->loadList; }},
     };
     return rows;
 }
