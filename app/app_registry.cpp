@@ -24,6 +24,10 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
+#include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
@@ -94,10 +98,17 @@ void registerAppObjects(Registry &r)
     r.addWith<W12Repository, W12Service>();
 
     // App-wide view models, each with the repositories its constructor takes.
+    r.addWith<N908DischargeViewModel, DischargeRepository, DoctorRepository, EnumsRepository, MedImageRepository,
+               PatientsRepository, PrintRepository, RoomRepository, StaffRepository>();
+    r.addWith<N908ICD10DialogViewModel, ICD10Repository>();
+    r.addWith<N908SaveDialogViewModel, DischargeRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
-    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W300HospViewModel, ClinicRepository, DoctorRepository, HospRepository, InsuranceRepository,
                InsurerRepository, StaffRepository>();
+    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
+               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
+               PatientsRepository, StaffRepository>();
+    r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

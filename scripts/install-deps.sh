@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git mold
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-pdf-dev qt6-svg-dev
-  qcoro-qt6-dev nlohmann-json3-dev libcpp-httplib-dev
+  qcoro-qt6-dev nlohmann-json3-dev libcpp-httplib-dev libzxing-dev
   qtkeychain-qt6-dev libflatbuffers-dev flatbuffers-compiler
   libcurl4-openssl-dev zlib1g-dev libssl-dev libbenchmark-dev libfontconfig-dev
   libgl-dev libxkbcommon-dev

@@ -3,17 +3,38 @@
 #include "app.h"
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
+#include "registry.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "ui/screens/n905_communication/communication_form_page.h"
+#include "ui/screens/n907_quorix/quorix_results.h"
+#include "utils/utils.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n32/widgets/n32_page.h"
+#include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
+#include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -55,12 +76,133 @@ const char *kindName(AuthGate::Shows kind)
     return "page";
 }
 
+// A form page's first step, as a user would take it: the next record of a
+// log, the first choice of every empty required select, a line in every empty
+// required text field, the picked image (ORVANTA_DEV_PICK_FILE), then the
+// page's main floating button (save, or the search).
+// The first entry of every empty required select that offers one, as a tap.
+void devChooseFirsts(QWidget *form)
+{
+    for (auto *select : form->findChildren<widgets::OVSelect *>())
+        if (select->isVisible() && select->isRequired() && select->dropdown() && select->dropdown()->isEnabled() &&
+            select->validationError().size() > 0 && select->dropdown()->model()->rowCount() > 0)
+        {
+            // As a tap on the first entry: shown and written.
+            select->dropdown()->setSelectedIndex(0);
+            Q_EMIT select->dropdown()->chosen(0);
+        }
+}
+
+bool exerciseFormPage(QWidget *current)
+{
+    auto *form = qobject_cast<FormPage *>(current);
+    if (!form || form->state() != FormPage::State::Loaded)
+        return false;
+    if (auto *log = qobject_cast<CommunicationFormPage *>(form)) {
+        log->swiped(-800);
+        QTimer::singleShot(1200, log, [log] {
+            devChooseFirsts(log);
+            log->lineController()->setText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));
+            log->save();
+        });
+        return true;
+    }
+    if (auto *results = qobject_cast<QuorixResults *>(form)) {
+        results->searchButton()->click();
+        // Then the first result that is a stored document.
+        QTimer::singleShot(1200, results, [results] {
+            for (const N907Line &line : results->resultsModel()->lines())
+                if (line.fileLink) {
+                    Utils::openPdf(results, line.result);
+                    return;
+                }
+        });
+        return true;
+    }
+    devChooseFirsts(form);
+    for (auto *text : form->findChildren<widgets::OVText *>())
+        if (text->isVisible() && text->isRequired() && text->validationError().size() > 0) {
+            if (text->lineEdit())
+                text->lineEdit()->setText(QStringLiteral("DEV-0001"));
+            else if (text->textEdit())
+                text->textEdit()->setPlainText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));
+        }
+    if (auto *image = form->findChild<ImagePickField *>(); image && !qEnvironmentVariableIsEmpty("ORVANTA_DEV_PICK_FILE"))
+        image->folderButton()->click();
+    QTimer::singleShot(300, form, [form] {
+        for (auto *button : form->findChildren<QToolButton *>()) {
+            const QString icon = button->property("ovIcon").toString();
+            if (button->isVisible() && (icon == QLatin1String("save") || icon == QLatin1String("science"))) {
+                button->click();
+                return;
+            }
+        }
+    });
+    return true;
+}
+
+void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state);
+
+// Runs steps one after the other, each after a pause, then goes on with the
+// next screen (back at the depth the screen was opened from).
+void runSteps(QPointer<Orvanta> page, std::shared_ptr<State> state, int depth,
+              std::shared_ptr<QList<std::function<void()>>> steps)
+{
+    QTimer::singleShot(2000, page, [page, state, depth, steps] {
+        if (!page)
+            return;
+        if (steps->isEmpty()) {
+            Navigator *nav = page->navigator();
+            while (nav->depth() > depth)
+                nav->pop();
+            openNextScreen(page, state);
+            return;
+        }
+        steps->takeFirst()();
+        runSteps(page, state, depth, steps);
+    });
+}
+
+// The admission wizard: a date search for today, the first card's
+// "Συνέχεια", then the patient, ER and hospitalization tabs.
+void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString &key, int depth)
+{
+    const auto shot = [page, state, key](const char *what) {
+        save(page, state->dir, QStringLiteral("%1-%2-%3.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key, QLatin1String(what)));
+    };
+    const auto wizard = [page]() { return page ? qobject_cast<N32 *>(page->navigator()->current()) : nullptr; };
+    const auto admission = [wizard]() { return wizard() ? qobject_cast<AdmissionScreen *>(wizard()->body()) : nullptr; };
+    auto steps = std::make_shared<QList<std::function<void()>>>();
+    *steps << [wizard] {
+        auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
+        if (!search)
+            return;
+        registry().get<N32ViewModel>()->dateSearchController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        search->searchButtons().at(2)->click();
+    };
+    *steps << [wizard, shot] {
+        shot("search");
+        auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
+        if (search && !search->cards().isEmpty())
+            search->cards().first()->continueButton()->click();
+    };
+    static const char *const tabShots[] = {"patient", "er", "hospitalization"};
+    for (int tab = 0; tab < 3; ++tab) {
+        *steps << [admission, tab] {
+            if (admission())
+                admission()->selectTab(tab);
+        };
+        *steps << [shot, tab] { shot(tabShots[tab]); };
+    }
+    runSteps(page, state, depth, steps);
+}
+
 void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth);
 
 // Opens the next screen by its menu key, captures it (and its open filter
 // panel, when it has one), then opens its first record (a list's first row)
-// and captures that too.
+// and captures that too; a form page takes its first step instead.
 void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
 {
     if (!page)
@@ -80,6 +222,23 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
         if (!page)
             return;
         save(page, state->dir, QStringLiteral("%1-%2.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+        Navigator *nav = page->navigator();
+        if (qobject_cast<N32 *>(nav->current())) {
+            walkN32(page, state, key, depth);
+            return;
+        }
+        if (nav->current() && !nav->current()->findChild<OVRecordsGrid *>() && exerciseFormPage(nav->current())) {
+            QTimer::singleShot(3000, page, [page, state, key, depth] {
+                if (!page)
+                    return;
+                save(page, state->dir, QStringLiteral("%1-%2-step.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
+                Navigator *nav = page->navigator();
+                while (nav->depth() > depth)
+                    nav->pop();
+                openNextScreen(page, state);
+            });
+            return;
+        }
         captureOpenPanel(page, state, key, depth);
     });
 }
@@ -111,13 +270,22 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
 {
     Navigator *nav = page->navigator();
     auto *grid = nav->current() ? nav->current()->findChild<OVRecordsGrid *>() : nullptr;
-    if (!grid || grid->model()->rowCount() == 0) {
+    auto *cards = nav->current() ? nav->current()->findChild<legacy::DataSetCardList *>() : nullptr;
+    const bool hasGridRow = grid && grid->model()->rowCount() > 0;
+    const bool hasCard = cards && cards->rowCount() > 0;
+    auto *discharges = qobject_cast<N908DischargeList *>(nav->current());
+    if (discharges && discharges->cases()->count() > 0) {
+        discharges->openCase(0);
+    } else if (!hasGridRow && !hasCard) {
         while (nav->depth() > depth)
             nav->pop();
         openNextScreen(page, state);
         return;
+    } else if (hasGridRow) {
+        Q_EMIT grid->openRequested(0);
+    } else {
+        Q_EMIT cards->rowTapped(0);
     }
-    Q_EMIT grid->openRequested(0);
     QTimer::singleShot(2500, page, [page, state, key, depth] {
         if (!page)
             return;

@@ -108,6 +108,31 @@ std::pair<std::string, std::string> imageType(const Json &types, const std::stri
     return {sent, sent};
 }
 
+// "yyyy-MM-dd" of the day daysAgo days before today.
+std::string admissionDay(int daysAgo)
+{
+    const std::time_t t = std::time(nullptr) - std::time_t(daysAgo) * 86400;
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", std::localtime(&t));
+    return buf;
+}
+
+// The admission wizard's pending visits: ER rows of the last days and their
+// hospitalizations, dated from today so that a date search finds them.
+void addPendingAdmissions(ClinicalState &state, const Json &visits)
+{
+    for (const Json &v : visits) {
+        Json er = {{"er", v.at("er")}, {"clinic", "1"}, {"clinicName", "Ορβάντα"},
+                   {"erDate", admissionDay(v.at("daysAgo").get<int>()) + "T" + v.at("time").get<std::string>()},
+                   {"erPatientName", v.at("erPatientName")}, {"patient", v.at("hosp").at("HospPatient")},
+                   {"patientName", v.at("erPatientName")}, {"hosp", v.at("hosp").at("Hosp")},
+                   {"hospNpsCode", v.at("hospNpsCode")}, {"erInstanceCodeNps", v.at("erInstanceCodeNps")},
+                   {"erAmka", v.at("erAmka")}, {"erPerformingNps", v.at("erPerformingNps")}, {"deleted", "ΟΧΙ"}};
+        state.ers.push_back(std::move(er));
+        state.hosps.push_back(v.at("hosp"));
+    }
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(clinical_entities)
@@ -125,6 +150,7 @@ DEVSERVER_ROUTES(clinical_entities)
         const Json enums = ctx.loadData("lookups.json").at("enums");
         state->exitirioStatus = enums.at("ExitirioStatus");
         state->medImageType = enums.at("MedImageType");
+        addPendingAdmissions(*state, ctx.loadData("admissions.json").at("visits"));
     }
 
     // ---- hospitalizations ------------------------------------------------------

@@ -231,6 +231,11 @@ DEVSERVER_ROUTES(patients)
     const Json lists = ctx.loadData("lookups.json");
     state->lookups = Lookups{lists.at("enums"), lists.at("cities"), lists.at("doctors"), lists.at("insurances"), lists.at("insurers")};
     state->rows = generate(data, state->lookups);
+    // The patients of the admission wizard's pending visits, whose AMKAs the visits name.
+    for (Json row : ctx.loadData("admissions.json").at("patients")) {
+        describeRow(row, state->lookups);
+        state->rows.push_back(ordered(row));
+    }
 
     server.Post("/patients/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);

@@ -6,6 +6,7 @@
 #include "utils/result.h"
 
 #include <QEventLoop>
+#include <QTest>
 
 #include <functional>
 #include <qcorotask.h>
@@ -78,4 +79,11 @@ inline bool reads(const std::function<void()> &read)
     } catch (const OVFailure &f) {
         return f.kind() == FailureKind::Format ? false : throw;
     }
+}
+
+// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }

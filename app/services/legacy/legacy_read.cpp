@@ -6,18 +6,6 @@ namespace legacy {
 
 namespace {
 
-// The backend's own refusal inside a 200 reply: error.errorMessage as text.
-std::optional<QString> legacyErrorMessage(const Json &body)
-{
-    const Json *error = json::find(body, "error");
-    if (!error || !error->is_object())
-        return std::nullopt;
-    const Json *message = json::find(*error, "errorMessage");
-    if (!message || message->is_null())
-        return std::nullopt;
-    return json::textForm(*message);
-}
-
 // The backend's error text travels with the reply's status and its own kind,
 // so that the communication text never replaces it.
 [[noreturn]] void legacyRefusal(const QString &message, int status)
@@ -36,30 +24,78 @@ void legacyStatus(LegacyShape shape, const HttpResponse &reply)
 }
 
 // The rows of a page or a detail: "json" is text that holds an array of objects.
-Json legacyRows(const Json &entity)
+template <typename J>
+LegacyRows legacyRows(const J &entity)
 {
-    const Json *rowsText = json::find(entity, "json");
-    if (!rowsText || rowsText->is_null())
-        return Json::array();
+    const auto rowsText = entity.find("json");
+    if (rowsText == entity.end() || rowsText->is_null())
+        return LegacyRows::array();
     if (!rowsText->is_string())
         json::formatFailure(QStringLiteral("\"json\" is not a text"));
-    const std::string &text = rowsText->get_ref<const std::string &>();
-    Json rows = json::parse(text.data(), text.data() + text.size());
+    const std::string &text = rowsText->template get_ref<const std::string &>();
+    LegacyRows rows;
+    try {
+        rows = LegacyRows::parse(text);
+    } catch (const LegacyRows::exception &e) {
+        json::formatFailure(QStringLiteral("\"json\" is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
     if (!rows.is_array())
         json::formatFailure(QStringLiteral("\"json\" does not hold a list of rows"));
-    for (const Json &row : rows)
-        json::expectObject(row, QStringLiteral("A row"));
+    for (const auto &row : rows)
+        if (!row.is_object())
+            json::formatFailure(QStringLiteral("A row is not a JSON object."));
     return rows;
 }
 
-int legacyTotal(const Json &entity)
+template <typename J>
+int legacyTotal(const J &entity)
 {
-    const Json *total = json::find(entity, "totalRecords");
-    if (!total || total->is_null())
+    const auto total = entity.find("totalRecords");
+    if (total == entity.end() || total->is_null())
         return 0;
     if (!total->is_number_integer())
         json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
-    return total->get<int>();
+    return total->template get<int>();
+}
+
+// The refusal inside a 200 reply, for either kind of document.
+template <typename J>
+std::optional<QString> legacyErrorText(const J &body)
+{
+    const auto error = body.find("error");
+    if (error == body.end() || !error->is_object())
+        return std::nullopt;
+    const auto message = error->find("errorMessage");
+    if (message == error->end() || message->is_null())
+        return std::nullopt;
+    if (message->is_string())
+        return json::qs(message->template get_ref<const std::string &>());
+    return json::qs(message->dump());
+}
+
+// A page or a detail: the envelope is read without keeping key order.
+LegacyReply legacyPage(LegacyShape shape, const HttpResponse &reply)
+{
+    const QByteArray utf8 = service::utf8Body(reply);
+    LegacyRows body;
+    try {
+        body = LegacyRows::parse(utf8.constData(), utf8.constData() + utf8.size());
+    } catch (const LegacyRows::exception &e) {
+        json::formatFailure(QStringLiteral("The reply is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+    LegacyReply out;
+    const auto entity = body.is_object() ? body.find("responseEntity") : body.end();
+    if (entity == body.end() || entity->is_null()) {
+        if (const auto message = body.is_object() ? legacyErrorText(body) : std::nullopt)
+            legacyRefusal(*message, reply.statusCode);
+        return out;
+    }
+    if (!entity->is_object())
+        json::formatFailure(QStringLiteral("\"responseEntity\" is not a JSON object."));
+    if (shape == LegacyShape::Page)
+        out.totalRecords = legacyTotal(*entity);
+    out.rows = legacyRows(*entity);
+    return out;
 }
 
 } // namespace
@@ -72,24 +108,17 @@ QString communicationProblem()
 LegacyReply readLegacy(LegacyShape shape, const HttpResponse &reply)
 {
     legacyStatus(shape, reply);
+    if (shape != LegacyShape::Data)
+        return legacyPage(shape, reply);
     const Json body = service::jsonBody(reply);
-    LegacyReply out;
     const Json *entity = json::find(body, "responseEntity");
     if (!entity || entity->is_null()) {
-        if (const auto message = legacyErrorMessage(body))
+        if (const auto message = body.is_object() ? legacyErrorText(body) : std::nullopt)
             legacyRefusal(*message, reply.statusCode);
-        if (shape == LegacyShape::Data)
-            json::formatFailure(QStringLiteral("The reply holds neither \"responseEntity\" nor an error."));
-        return out;
+        json::formatFailure(QStringLiteral("The reply holds neither \"responseEntity\" nor an error."));
     }
-    if (shape == LegacyShape::Data) {
-        out.data = *entity;
-        return out;
-    }
-    json::expectObject(*entity, QStringLiteral("\"responseEntity\""));
-    if (shape == LegacyShape::Page)
-        out.totalRecords = legacyTotal(*entity);
-    out.rows = legacyRows(*entity);
+    LegacyReply out;
+    out.data = *entity;
     return out;
 }
 

@@ -26,10 +26,14 @@ enum class LegacyShape {
     Detail, // a dataset detail: the rows held as text in "json"
 };
 
+// Rows are read by key, never written back: they are parsed without keeping
+// their keys' order, which costs less than half as much for a page.
+using LegacyRows = nlohmann::json;
+
 struct LegacyReply {
-    Json data;                  // Data: the value under "responseEntity"
-    int totalRecords = 0;       // Page: 0 when the reply does not say
-    Json rows = Json::array();  // Page, Detail: row objects, in the reply's order
+    Json data;                               // Data: the value under "responseEntity"
+    int totalRecords = 0;                    // Page: 0 when the reply does not say
+    LegacyRows rows = LegacyRows::array();   // Page, Detail: row objects, in the reply's order
 };
 
 // The one reading of a legacy reply:

@@ -54,7 +54,7 @@ QCoro::Task<LegacyReply> execDataSet(QString name, QList<DataSetFilter> filters,
 QCoro::Task<Result<ListEntity<DataSetRow>>> ListDetailService::fetchRows(QList<DataSetFilter> filters, int page, const RowFieldTable &table) const
 {
     const RowFieldTable *fields = &table;
-    auto readRow = [fields](const Json &row) { return DataSetRow::read(*fields, row); };
+    auto readRow = [fields](const LegacyRows &row) { return DataSetRow::read(*fields, row); };
     Result<ListEntity<DataSetRow>> result = co_await fetchDataSetPage(listDataSet(), std::move(filters), page, readRow);
     co_return result;
 }
@@ -65,8 +65,8 @@ QCoro::Task<Result<QList<Json>>> ListDetailService::fetchDetail(QList<DataSetFil
     auto operation = [name, filters]() -> QCoro::Task<QList<Json>> {
         const LegacyReply reply = co_await execDataSet(name, filters, 1, 1, LegacyShape::Detail);
         QList<Json> rows;
-        for (const Json &row : reply.rows)
-            rows.append(row);
+        for (const LegacyRows &row : reply.rows)
+            rows.append(Json(row));
         co_return rows;
     };
     Result<QList<Json>> result = co_await service::guarded<QList<Json>>(std::move(operation));
@@ -76,7 +76,7 @@ QCoro::Task<Result<QList<Json>>> ListDetailService::fetchDetail(QList<DataSetFil
 QCoro::Task<Result<ListEntity<DataSetRow>>> ListService::fetchRows(QList<DataSetFilter> filters, int page, const RowFieldTable &table) const
 {
     const RowFieldTable *fields = &table;
-    auto readRow = [fields](const Json &row) { return DataSetRow::read(*fields, row); };
+    auto readRow = [fields](const LegacyRows &row) { return DataSetRow::read(*fields, row); };
     Result<ListEntity<DataSetRow>> result = co_await fetchDataSetPage(listDataSet(), std::move(filters), page, readRow);
     co_return result;
 }

@@ -37,18 +37,19 @@ QCoro::Task<Result<ScreenModel>> fetchDataSetDescription(QString name);
 // POST /db/dataset/exec for one page (pageSize rows) of a dataset.
 QCoro::Task<LegacyReply> execDataSet(QString name, QList<DataSetFilter> filters, int page, int pageSize, LegacyShape shape);
 
-// A page's rows turned into T by fromJson, in the reply's order.
+// A page's rows turned into T by fromJson (given a const LegacyRows &), in the
+// reply's order.
 template <typename F>
 auto fetchDataSetPage(QString name, QList<DataSetFilter> filters, int page, F fromJson)
-    -> QCoro::Task<Result<ListEntity<std::invoke_result_t<F, const Json &>>>>
+    -> QCoro::Task<Result<ListEntity<std::invoke_result_t<F, const LegacyRows &>>>>
 {
-    using Row = std::invoke_result_t<F, const Json &>;
+    using Row = std::invoke_result_t<F, const LegacyRows &>;
     auto operation = [name, filters, page, fromJson]() -> QCoro::Task<ListEntity<Row>> {
         const LegacyReply reply = co_await execDataSet(name, filters, page, kDataSetPageSize, LegacyShape::Page);
         ListEntity<Row> out;
         out.totalRecords = reply.totalRecords;
         out.entities.reserve(qsizetype(reply.rows.size()));
-        for (const Json &row : reply.rows)
+        for (const LegacyRows &row : reply.rows)
             out.entities.append(fromJson(row));
         co_return out;
     };

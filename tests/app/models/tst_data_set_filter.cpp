@@ -43,6 +43,17 @@ QList<TokenCase> tokenCases()
     };
 }
 
+// Free text never becomes a column, a connective, a comparison or an as-is
+// value: none of them can be made from a QString.
+static_assert(!std::is_constructible_v<FilterColumn, QString>);
+static_assert(!std::is_constructible_v<FilterColumn, const QString &>);
+static_assert(!std::is_constructible_v<Connective, QString>);
+static_assert(!std::is_constructible_v<Comparison, QString>);
+static_assert(!std::is_constructible_v<DataSetDateExpression, QString>);
+static_assert(!std::is_invocable_v<decltype(&DataSetFilter::connective), QString>);
+static_assert(!std::is_invocable_v<decltype(&DataSetFilter::isNull), QString>);
+static_assert(!std::is_invocable_v<decltype(&DataSetFilter::dateExpression), FilterColumn, Comparison, QString>);
+
 } // namespace
 
 class TestDataSetFilter : public QObject {

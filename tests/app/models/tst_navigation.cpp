@@ -5,6 +5,7 @@
 #include "ui/core/ui/ui_host.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "utils/command.h"
 
@@ -81,14 +82,26 @@ const QList<ShippedPage> &shippedPages()
 {
     static const QList<ShippedPage> rows = {
         {"switch_env", "SwitchEnv", {}},
+        {"barcode_scanner_tep", "TepBarcodeScanner", {}},
+        {"barcode_scanner_xreostika", "XreostikaBarcodeScanner", {}},
+        {"quorix_results", "QuorixResults", {}},
+        {"n905", "CommunicationFormPage", {}},
+        {"capture_image", "CaptureImage", {}},
+        {"n32", "N32", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
         {"w300", "W300HospList", [] { return registry().get<W300HospViewModel>()->loadList; }},
+        {"n7", "legacy::ListScreen", {}},
+        {"n7_detail", "legacy::DetailScreen", {}},
+        {"n56", "legacy::ListScreen", {}},
+        {"n56_detail", "legacy::DetailScreen", {}},
+        {"n61", "legacy::ListScreen", {}},
+        {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
     };
     return rows;
 }
 
-enum class Outcome { opens, refused, notImplemented };
+enum class RouteOutcome { opens, refused, notImplemented };
 
 bool pageOfClassExists(const QByteArray &className)
 {
@@ -123,7 +136,7 @@ struct LoadWatch {
 } // namespace
 
 Q_DECLARE_METATYPE(ListLoad)
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(RouteOutcome)
 
 class TestNavigation : public QObject {
     Q_OBJECT
@@ -467,7 +480,7 @@ void TestNavigation::fallbackPageCanBeLeft()
 void TestNavigation::shippedRouteTable_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<RouteOutcome>("outcome");
     QTest::addColumn<QString>("pageClass");
     QTest::addColumn<ListLoad>("listLoad");
 
@@ -475,23 +488,23 @@ void TestNavigation::shippedRouteTable_data()
     for (const ShippedPage &p : shippedPages()) {
         const QString key = QString::fromUtf8(p.key);
         wired << key;
-        QTest::addRow("%s opens", p.key) << key << Outcome::opens << QString::fromUtf8(p.pageClass) << p.listLoad;
-        QTest::addRow("%s restricted", p.key) << key << Outcome::refused << QString::fromUtf8(p.pageClass) << p.listLoad;
+        QTest::addRow("%s opens", p.key) << key << RouteOutcome::opens << QString::fromUtf8(p.pageClass) << p.listLoad;
+        QTest::addRow("%s restricted", p.key) << key << RouteOutcome::refused << QString::fromUtf8(p.pageClass) << p.listLoad;
     }
     // Every other key of the route table, as the table itself lists them.
     for (const QString &key : Screens::routeKeys()) {
         if (wired.contains(key))
             continue;
         const QByteArray name = key.toUtf8();
-        QTest::addRow("%s not implemented", name.constData()) << key << Outcome::notImplemented << QString() << ListLoad();
-        QTest::addRow("%s restricted", name.constData()) << key << Outcome::refused << QString() << ListLoad();
+        QTest::addRow("%s not implemented", name.constData()) << key << RouteOutcome::notImplemented << QString() << ListLoad();
+        QTest::addRow("%s restricted", name.constData()) << key << RouteOutcome::refused << QString() << ListLoad();
     }
 }
 
 void TestNavigation::shippedRouteTable()
 {
     QFETCH(QString, key);
-    QFETCH(Outcome, outcome);
+    QFETCH(RouteOutcome, outcome);
     QFETCH(QString, pageClass);
     QFETCH(ListLoad, listLoad);
 
@@ -501,7 +514,7 @@ void TestNavigation::shippedRouteTable()
     Config::overrideHost(server.baseUrl());
     Config::setPreferenceStore(std::make_unique<MemoryStore>());
     // Signed in either way: the staff record restricts this key or another one.
-    StaffManager::instance().setStaff(staffRestricting({outcome == Outcome::refused ? key : QStringLiteral("zz9")}));
+    StaffManager::instance().setStaff(staffRestricting({outcome == RouteOutcome::refused ? key : QStringLiteral("zz9")}));
 
     CommandBase *load = listLoad ? listLoad() : nullptr;
     if (load) // still running from an earlier row
@@ -517,7 +530,7 @@ void TestNavigation::shippedRouteTable()
     QWidget *page = w.nav->current();
 
     switch (outcome) {
-    case Outcome::opens:
+    case RouteOutcome::opens:
         QVERIFY(Screens::isWired(key));
         QCOMPARE(QByteArray(page->metaObject()->className()), className);
         if (load) {
@@ -527,14 +540,14 @@ void TestNavigation::shippedRouteTable()
             QTRY_VERIFY_WITH_TIMEOUT(!load->running(), 10000);
         }
         break;
-    case Outcome::refused:
+    case RouteOutcome::refused:
         QCOMPARE(page->objectName(), QStringLiteral("ScreenAccessDenied"));
         QCOMPARE(w.topMessage(), Screens::kAccessDeniedText);
         QCOMPARE(watch.starts, 0);
         if (!className.isEmpty())
             QVERIFY(!pageOfClassExists(className));
         break;
-    case Outcome::notImplemented:
+    case RouteOutcome::notImplemented:
         QVERIFY2(!Screens::isWired(key), "a wired key needs its row in shippedPages()");
         QCOMPARE(page->objectName(), QStringLiteral("ScreenNotImplemented"));
         QCOMPARE(w.topMessage(), Screens::notImplementedText(key));

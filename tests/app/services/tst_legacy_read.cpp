@@ -98,8 +98,10 @@ private Q_SLOTS:
         try {
             const legacy::LegacyReply read = legacy::readLegacy(c.shape, reply);
             QVERIFY2(c.failure.isEmpty(), qPrintable("read, expected: " + c.failure));
-            const Json &got = c.shape == LegacyShape::Data ? read.data : read.rows;
-            QCOMPARE(QByteArray::fromStdString(got.dump()), QByteArray::fromStdString(Json::parse(c.rowsOrData.toStdString()).dump()));
+            const std::string got = c.shape == LegacyShape::Data ? read.data.dump() : read.rows.dump();
+            const std::string expected = c.shape == LegacyShape::Data ? Json::parse(c.rowsOrData.toStdString()).dump()
+                                                                      : nlohmann::json::parse(c.rowsOrData.toStdString()).dump();
+            QCOMPARE(QByteArray::fromStdString(got), QByteArray::fromStdString(expected));
             QCOMPARE(read.totalRecords, c.total);
         } catch (const OVFailure &f) {
             QVERIFY2(!c.failure.isEmpty(), qPrintable("failed: " + f.message()));

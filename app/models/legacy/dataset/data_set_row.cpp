@@ -9,12 +9,13 @@ namespace {
     json::formatFailure(QStringLiteral("The row's \"%1\" %2").arg(QString::fromUtf8(field.key), QString::fromUtf8(what)));
 }
 
-const Json *dataSetRowValue(const RowField &field, const Json &object)
+template <typename J>
+const J *dataSetRowValue(const RowField &field, const J &object)
 {
-    const Json *v = json::find(object, field.key);
-    if ((!v || v->is_null()) && field.secondKey)
-        v = json::find(object, field.secondKey);
-    return v && !v->is_null() ? v : nullptr;
+    auto v = object.find(field.key);
+    if ((v == object.end() || v->is_null()) && field.secondKey)
+        v = object.find(field.secondKey);
+    return v != object.end() && !v->is_null() ? &*v : nullptr;
 }
 
 DataSetRow::Value dataSetRowDefault(const RowField &field)
@@ -31,37 +32,39 @@ DataSetRow::Value dataSetRowDefault(const RowField &field)
 
 // A number keeps the digits it was sent with: an integer is written exactly,
 // never passed through a narrower type.
-QString dataSetRowNumberText(const Json &v)
+template <typename J>
+QString dataSetRowNumberText(const J &v)
 {
     return json::qs(v.dump());
 }
 
-DataSetRow::Value dataSetRowConvert(const RowField &field, const Json &v)
+template <typename J>
+DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
 {
     switch (field.kind) {
     case RowKind::Key:
         if (!v.is_number_integer())
             dataSetRowFailure(field, "is not an integer");
-        return v.get<qint64>();
+        return v.template get<qint64>();
     case RowKind::Text:
         if (v.is_string())
-            return json::qs(v.get_ref<const std::string &>());
+            return json::qs(v.template get_ref<const std::string &>());
         if (v.is_number())
             return dataSetRowNumberText(v);
         dataSetRowFailure(field, "is not a text");
     case RowKind::Integer: {
         if (v.is_number_integer())
-            return v.get<qint64>();
+            return v.template get<qint64>();
         bool ok = false;
-        const qint64 n = v.is_string() ? json::qs(v.get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
+        const qint64 n = v.is_string() ? json::qs(v.template get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
         return ok ? n : dataSetRowDefault(field);
     }
     case RowKind::Real:
         if (!v.is_number())
             dataSetRowFailure(field, "is not a number");
-        return v.get<double>();
+        return v.template get<double>();
     case RowKind::AnyText:
-        return json::textForm(v).value_or(QString());
+        return v.is_string() ? json::qs(v.template get_ref<const std::string &>()) : json::qs(v.dump());
     }
     return QString();
 }
@@ -84,12 +87,24 @@ int RowFieldTable::indexOf(const QString &name) const
 
 DataSetRow DataSetRow::read(const RowFieldTable &table, const Json &object)
 {
-    json::expectObject(object, QStringLiteral("A row"));
+    return readFrom(table, object);
+}
+
+DataSetRow DataSetRow::read(const RowFieldTable &table, const nlohmann::json &object)
+{
+    return readFrom(table, object);
+}
+
+template <typename J>
+DataSetRow DataSetRow::readFrom(const RowFieldTable &table, const J &object)
+{
+    if (!object.is_object())
+        json::formatFailure(QStringLiteral("A row is not a JSON object."));
     DataSetRow row;
     row._table = &table;
     row._values.reserve(table.fields().size());
     for (const RowField &field : table.fields()) {
-        const Json *v = dataSetRowValue(field, object);
+        const J *v = dataSetRowValue(field, object);
         if (!v) {
             if (field.required || field.kind == RowKind::Key)
                 dataSetRowFailure(field, "is missing");

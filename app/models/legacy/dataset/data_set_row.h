@@ -65,6 +65,8 @@ public:
     // Fails (a format failure) when a key or required field is missing, null
     // or of the wrong kind.
     static DataSetRow read(const RowFieldTable &table, const Json &object);
+    // The same, for rows parsed without their keys' order (a page's rows).
+    static DataSetRow read(const RowFieldTable &table, const nlohmann::json &object);
 
     // A field's text: texts as read, numbers in decimal; "" for an unknown name.
     QString text(const QString &name) const;
@@ -74,6 +76,9 @@ public:
     qint64 key() const;
 
 private:
+    template <typename J>
+    static DataSetRow readFrom(const RowFieldTable &table, const J &object);
+
     const RowFieldTable *_table = nullptr;
     std::vector<Value> _values;
 };

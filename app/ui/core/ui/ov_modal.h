@@ -15,6 +15,10 @@ public:
 
     QWidget *content() const { return _content; }
     bool isDismissible() const { return _dismissible; }
+    // A dialog that must not be left mid-way (a store running) turns it off for a while.
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
+    // Places the content again, after it grew or shrank.
+    void updatePlacement() { place(); }
     // Height of a bottom sheet as a share of the window (clamped to [min, max]).
     void setHeightFactor(qreal f);
     qreal heightFactor() const { return _factor; }

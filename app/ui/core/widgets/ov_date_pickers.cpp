@@ -129,6 +129,10 @@ std::optional<QDateTime> OVDateTimePicker::parseSelectedDateTime() const
     const QString t = holderText();
     if (t.isEmpty())
         return std::nullopt;
+    if (_options.locale != QLocale::c()) {
+        const QDateTime read = _options.locale.toDateTime(t, _options.dateFormat);
+        return read.isValid() ? std::optional<QDateTime>(read) : std::nullopt;
+    }
     return DateReader::read(t, _options.dateFormat, false);
 }
 
@@ -148,8 +152,8 @@ QCoro::Task<> OVDateTimePicker::pick()
     if (!self || !time)
         co_return;
     const QDateTime picked(*day, QTime(time->hour(), time->minute(), 0));
-    // Month names are English, as the date-formatting default locale is left unset.
-    self->write(QLocale::c().toString(picked, self->_options.dateFormat));
+    // Month names are English unless the options name another locale.
+    self->write(self->_options.locale.toString(picked, self->_options.dateFormat));
 }
 
 namespace ui {

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 #include <qcorotask.h>
 
@@ -90,9 +91,11 @@ struct OVDateTimePickerOptions {
     std::optional<QDate> lastDate;
     bool readOnly = false;
     bool required = false;
+    // The month names of dateFormat, written and read back: English unless set.
+    QLocale locale = QLocale::c();
 };
 
-// A day, then a time; written in dateFormat with 0 seconds (English month names).
+// A day, then a time; written in dateFormat with 0 seconds (month names of the options' locale).
 class OVDateTimePicker : public OVControllerPickerField {
     Q_OBJECT
 public:

@@ -20,13 +20,6 @@
 
 namespace {
 
-// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 std::shared_ptr<W500PatientViewModel> makeCard(W500Backend &b, std::optional<qint64> id)
 {
     auto vm = std::make_shared<W500PatientViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "models/discharge/discharge.h"
+#include "models/enums/enum.h"
+#include "models/medImage/get_med_image_response.h"
+#include "models/patient/hosp_case.h"
+#include "utils/command.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class DischargeRepository;
+class DoctorRepository;
+class EnumsRepository;
+class MedImageRepository;
+class PatientsRepository;
+class PrintRepository;
+class RoomRepository;
+class StaffRepository;
+
+// The discharge module's app-wide state: the open cases without a note, the
+// note the editor changes in place, the editor's lookup lists, and the steps
+// of printing and storing the certificate. The page runs the print sequence
+// (n908_print_sequence.h) because only it knows whether it is still shown.
+class N908DischargeViewModel : public QObject {
+    Q_OBJECT
+public:
+    N908DischargeViewModel(std::shared_ptr<DischargeRepository> dischargeRepository,
+                           std::shared_ptr<DoctorRepository> doctorRepository,
+                           std::shared_ptr<EnumsRepository> enumsRepository,
+                           std::shared_ptr<MedImageRepository> medImageRepository,
+                           std::shared_ptr<PatientsRepository> patientsRepository,
+                           std::shared_ptr<PrintRepository> printRepository,
+                           std::shared_ptr<RoomRepository> roomRepository,
+                           std::shared_ptr<StaffRepository> staffRepository, QObject *parent = nullptr);
+    ~N908DischargeViewModel() override;
+
+    Command0<QList<HospCase>> *const loadHospCases;
+    Command1<Unit, Discharge> *const printDischarge;
+    Command1<Discharge, QString> *const loadDischarge;
+    Command1<Unit, QString> *const loadRoom;
+    Command0<Unit> *const loadMedImage;
+    Command0<Unit> *const deleteMedImage;
+    Command1<QString, QByteArray> *const storeMedImage;
+
+    const QList<HospCase> &hospCases() const { return _hospCases; }
+    // The note the editor's tabs change in place; replaced by each good load.
+    Discharge &discharge() { return _discharge; }
+    const Discharge &discharge() const { return _discharge; }
+    const QList<Enum> &dischargeStatuses() const { return _dischargeStatuses; }
+    const QList<Enum> &genders() const { return _genders; }
+    const QList<Enum> &attendingDoctors() const { return _attendingDoctors; }
+    const QList<Enum> &doctors() const { return _doctors; }
+    const QByteArray &pdfBytes() const { return _pdfBytes; }
+    const QString &floorText() const { return _floorText; }
+    const QString &roomText() const { return _roomText; }
+    const std::optional<GetMedImageResponseData> &storedImage() const { return _storedImage; }
+    // The one slot every command writes; the latest to finish decides.
+    const std::optional<Error> &lastError() const { return _lastError; }
+
+    // The NPS code of the note held (set by a load that succeeded), and the
+    // code of the latest load started. A page shows and stores only a note
+    // whose code is its own.
+    const std::optional<QString> &heldCode() const { return _heldCode; }
+    const std::optional<QString> &lastLoadCode() const { return _lastLoadCode; }
+    // Whether the note held is code's, loaded by the latest load, which succeeded.
+    bool holdsNoteOf(const QString &code) const;
+
+    static inline const QString kEnumNames = QStringLiteral("Gender,ExitirioStatus");
+    static inline const QString kCertificateType = QStringLiteral("Εξιτήριο");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<Result<Unit>> _loadEnumValues(QString names);
+    QCoro::Task<Result<Unit>> _loadAttendingDoctors();
+    QCoro::Task<Result<Unit>> _loadDoctors();
+    QCoro::Task<Result<QList<HospCase>>> _loadHospCases();
+    QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode);
+    QCoro::Task<Result<Unit>> _loadRoom(QString hospId);
+    QCoro::Task<Result<Unit>> _printDischarge(Discharge discharge);
+    QCoro::Task<Result<Unit>> _loadMedImage();
+    QCoro::Task<Result<Unit>> _deleteMedImage();
+    QCoro::Task<Result<QString>> _storeMedImage(QByteArray pdf);
+    // Keeps the failure as the last error and hands it back.
+    template <typename T>
+    Result<T> failWith(const Error &error)
+    {
+        _lastError = error;
+        return Result<T>(error);
+    }
+
+    std::shared_ptr<DischargeRepository> _dischargeRepository;
+    std::shared_ptr<DoctorRepository> _doctorRepository;
+    std::shared_ptr<EnumsRepository> _enumsRepository;
+    std::shared_ptr<MedImageRepository> _medImageRepository;
+    std::shared_ptr<PatientsRepository> _patientsRepository;
+    std::shared_ptr<PrintRepository> _printRepository;
+    std::shared_ptr<RoomRepository> _roomRepository;
+    std::shared_ptr<StaffRepository> _staffRepository;
+
+    QList<HospCase> _hospCases;
+    Discharge _discharge;
+    QList<Enum> _dischargeStatuses, _genders, _attendingDoctors, _doctors;
+    QByteArray _pdfBytes;
+    QString _floorText, _roomText;
+    std::optional<GetMedImageResponseData> _storedImage;
+    std::optional<Error> _lastError;
+    std::optional<QString> _heldCode, _lastLoadCode;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "models/discharge/discharge.h"
+#include "utils/command.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class DischargeRepository;
+
+// Stores a discharge note for the save dialog. App-wide; the dialog resets it
+// before each opening.
+class N908SaveDialogViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit N908SaveDialogViewModel(std::shared_ptr<DischargeRepository> repository, QObject *parent = nullptr);
+    ~N908SaveDialogViewModel() override;
+
+    Command1<Unit, Discharge> *const storeDischarge;
+    const std::optional<Error> &lastError() const { return _lastError; }
+    void reset();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<Result<Unit>> _storeDischarge(Discharge discharge);
+    std::shared_ptr<DischargeRepository> _repository;
+    std::optional<Error> _lastError;
+};

@@ -1,0 +1,150 @@
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// Three pale tints taken in turn by the cards.
+const QColor kN908CardTints[] = {QColor(0xE3, 0xF2, 0xFD), QColor(0xE8, 0xF5, 0xE9), QColor(0xFF, 0xF8, 0xE1)};
+// A case's card: the patient's name over the NPS code, a chevron at the end.
+QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("n908Card"));
+    card->setStyleSheet(QStringLiteral("#n908Card { background: %1; border-radius: 6px; }").arg(tint.name()));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 10, 12, 10);
+    auto *texts = new QVBoxLayout;
+    auto *title = new QLabel(c.patientName.value_or(QString()));
+    QFont f = title->font();
+    f.setPixelSize(16);
+    title->setFont(f);
+    texts->addWidget(title);
+    texts->addWidget(new QLabel(c.npsCode.value_or(QString())));
+    row->addLayout(texts);
+    row->addStretch(1);
+    row->addWidget(OVIcons::label(QStringLiteral("chevron_right"), Qt::gray, 24));
+    for (QLabel *l : card->findChildren<QLabel *>())
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return card;
+}
+
+} // namespace
+
+N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm, QWidget *parent)
+    : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _body(new QStackedWidget), _list(new QListWidget)
+{
+    setObjectName(QStringLiteral("n908DischargeList"));
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    auto *intro = new QLabel(QStringLiteral("Επιλέξτε ασθενή για να ξεκινήσετε την διαδικασία του εξιτηρίου."));
+    intro->setWordWrap(true);
+    col->addWidget(intro);
+    col->addWidget(_count);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    col->addWidget(line);
+
+    _error = new OVError(QString(), [this] { refresh(); });
+    auto *empty = new QWidget;
+    auto *emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch(1);
+    emptyCol->addWidget(new QLabel(QStringLiteral("Δεν βρέθηκαν εγγραφές")), 0, Qt::AlignCenter);
+    auto *update = new QPushButton(QStringLiteral("Ενημέρωση"));
+    connect(update, &QPushButton::clicked, this, &N908DischargeList::refresh);
+    emptyCol->addWidget(update, 0, Qt::AlignCenter);
+    emptyCol->addStretch(1);
+    _list->setSpacing(4);
+    _list->setStyleSheet(QStringLiteral("QListWidget { border: none; }"));
+    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openCase(_list->row(item)); });
+    _body->addWidget(new OVLoadingIndicator);
+    _body->addWidget(_error);
+    _body->addWidget(_list);
+    _body->addWidget(empty);
+    col->addWidget(_body, 1);
+
+    auto *reload = new QToolButton;
+    reload->setIcon(OVIcons::icon(QStringLiteral("refresh"), Qt::black, 24));
+    reload->setAutoRaise(true);
+    reload->setToolTip(QStringLiteral("Ενημέρωση"));
+    connect(reload, &QToolButton::clicked, this, &N908DischargeList::refresh);
+    OVScaffold::Parts parts;
+    parts.actions = {reload};
+    auto *page = new OVScaffold(QStringLiteral("Εξιτήριο"), content, parts, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(_vm->loadHospCases, &CommandBase::changed, this, &N908DischargeList::follow);
+    connect(_vm.get(), &N908DischargeViewModel::changed, this, &N908DischargeList::follow);
+    follow();
+}
+
+void N908DischargeList::refresh()
+{
+    _vm->loadHospCases->clearResult();
+    _vm->loadHospCases->execute();
+}
+
+void N908DischargeList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        refresh();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void N908DischargeList::follow()
+{
+    const auto *load = _vm->loadHospCases;
+    const bool failed = load->result() && load->result()->isError();
+    const auto &cases = _vm->hospCases();
+    _count->setText(QStringLiteral("Σύνολο ασθενών: %1").arg(load->running() || failed ? 0 : cases.size()));
+    if (load->running()) {
+        _body->setCurrentIndex(0);
+        return;
+    }
+    if (failed) {
+        _error->setError(load->result()->error());
+        _body->setCurrentIndex(1);
+        return;
+    }
+    _list->clear();
+    for (int i = 0; i < cases.size(); ++i) {
+        const HospCase &c = cases.at(i);
+        auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
+        QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
+        item->setSizeHint(card->sizeHint());
+        item->setForeground(Qt::transparent);
+        _list->setItemWidget(item, card);
+    }
+    _body->setCurrentIndex(cases.isEmpty() ? 3 : 2);
+}
+
+void N908DischargeList::openCase(int row)
+{
+    if (row < 0 || row >= _vm->hospCases().size())
+        return;
+    const QString code = _vm->hospCases().at(row).npsCode.value_or(QString());
+    // The contract every opener keeps: start the load, then push the page.
+    _vm->loadDischarge->execute(code);
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new N908DischargeScreen(_vm, code));
+}
+
+#include "moc_n908_discharge_list.cpp"

@@ -1,0 +1,264 @@
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+
+#include "registry.h"
+#include "ui/core/notifications/ov_notifications.h"
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
+#include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "ui/n908_discharge/widgets/n908_icd10.h"
+#include "ui/n908_discharge/widgets/n908_print_sequence.h"
+#include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/n908_discharge/widgets/n908_tabs.h"
+#include "utils/snackbar_service.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString n908StatusCode(const Discharge &d) { return d.exitirio ? d.exitirio->exitirioStatus.value_or(QString()) : QString(); }
+
+QToolButton *n908Action(const QString &icon, const QString &tip)
+{
+    auto *b = new QToolButton;
+    b->setIcon(OVIcons::icon(icon, Qt::black, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+QString N908DischargeScreen::statusDescription(const QList<Enum> &statuses, const QString &statusCode)
+{
+    for (const Enum &e : statuses)
+        if (e.valueText() == statusCode && e.value)
+            return e.description.value_or(QString());
+    return QStringLiteral("Χωρίς εξιτήριο");
+}
+
+QColor N908DischargeScreen::statusColor(const QString &statusCode) { return n908::colorOfCode(statusCode); }
+
+N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent)
+    : QWidget(parent), _vm(std::move(vm)), _icd10Vm(registry().get<N908ICD10DialogViewModel>()), _npsCode(std::move(npsCode)),
+      _body(new QStackedWidget), _note(new QWidget), _save(n908Action(QStringLiteral("save"), QStringLiteral("Αποθήκευση")))
+{
+    setObjectName(QStringLiteral("n908DischargeScreen"));
+    _error = new OVError(QString(), [this] {
+        _vm->loadDischarge->clearResult();
+        _vm->loadDischarge->execute(_npsCode);
+    });
+    _noteLayout = new QVBoxLayout(_note);
+    _noteLayout->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(new OVLoadingIndicator);
+    _body->addWidget(_error);
+    _body->addWidget(_note);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    OVScaffold::Parts parts;
+    parts.actions = {_save};
+    auto *page = new OVScaffold(QStringLiteral("Εξιτήριο"), _body, parts, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+    connect(_vm->loadDischarge, &CommandBase::changed, this, &N908DischargeScreen::follow);
+    connect(_vm.get(), &N908DischargeViewModel::changed, this, &N908DischargeScreen::follow);
+    follow();
+}
+
+N908DischargeScreen::~N908DischargeScreen() = default;
+
+void N908DischargeScreen::follow()
+{
+    const auto *load = _vm->loadDischarge;
+    const bool running = load->running();
+    const bool finished = _wasRunning && !running;
+    _wasRunning = running;
+    if (running) {
+        _body->setCurrentIndex(0);
+    } else if (_vm->lastLoadCode() != _npsCode || !load->result()) {
+        // The load that ran was another page's (ours was ignored meanwhile):
+        // ours starts now; until it ends, the loading indicator shows. Only a
+        // shown page starts it, so two open editors never take turns.
+        _body->setCurrentIndex(0);
+        if (isVisible())
+            QMetaObject::invokeMethod(this, [vm = _vm, code = _npsCode] { vm->loadDischarge->execute(code); },
+                                      Qt::QueuedConnection);
+    } else if (load->result()->isError()) {
+        _error->setError(load->result()->error());
+        _body->setCurrentIndex(1);
+    } else {
+        const qsizetype lists = _vm->genders().size() + _vm->attendingDoctors().size() + _vm->doctors().size() +
+                                _vm->dischargeStatuses().size();
+        if (finished || !_built || lists != _listsShown)
+            buildNote();
+        _body->setCurrentIndex(2);
+    }
+    updateActions();
+}
+
+void N908DischargeScreen::updateActions()
+{
+    const bool own = _vm->holdsNoteOf(_npsCode);
+    _save->setEnabled(own && !_busy);
+    if (_printButton)
+        _printButton->setEnabled(own && !_busy);
+}
+
+void N908DischargeScreen::buildNote()
+{
+    const int tab = _tabs ? _tabs->currentIndex() : 0;
+    delete _header;
+    delete _tabs;
+    _diagnosesPage = nullptr;
+    _printButton = nullptr;
+    _built = true;
+    _listsShown = _vm->genders().size() + _vm->attendingDoctors().size() + _vm->doctors().size() + _vm->dischargeStatuses().size();
+    const QString code = n908StatusCode(_vm->discharge());
+    _header = new QWidget(_note);
+    auto *col = new QVBoxLayout(_header);
+    col->addWidget(new OVDisplayField(QStringLiteral("ΝΠΣ:"), _npsCode, std::nullopt, true));
+    auto *line = new QHBoxLayout;
+    _status = new OVDisplayField(QStringLiteral("Κατάσταση εξιτηρίου:"), statusDescription(_vm->dischargeStatuses(), code),
+                                 statusColor(code), true);
+    line->addWidget(_status);
+    if (canPrint(code)) {
+        _printButton = n908Action(QStringLiteral("print"), QStringLiteral("Εκτύπωση"));
+        connect(_printButton, &QToolButton::clicked, this, &N908DischargeScreen::reprint);
+        line->addWidget(_printButton);
+    }
+    line->addStretch(1);
+    col->addLayout(line);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    col->addWidget(divider);
+    _noteLayout->addWidget(_header);
+    buildTabs();
+    _tabs->setCurrentIndex(tab);
+}
+
+void N908DischargeScreen::buildTabs()
+{
+    Discharge &note = _vm->discharge();
+    _tabs = new QTabWidget(_note);
+    _tabs->setUsesScrollButtons(true);
+    _tabs->tabBar()->setExpanding(false);
+    _tabs->addTab(n908::patientDetailsTab(note, _vm->genders()), kTabTitles[0]);
+    _tabs->addTab(n908::hospDetailsTab(note, _vm->attendingDoctors(), _vm->doctors()), kTabTitles[1]);
+    _tabs->addTab(n908::outcomeTab(note), kTabTitles[2]);
+    _diagnosesPage = new QWidget;
+    (new QVBoxLayout(_diagnosesPage))->setContentsMargins(0, 0, 0, 0);
+    auto *listener = new OVNotificationListener(_diagnosesPage);
+    connect(listener, &OVNotificationListener::update, this, [this](const OVUpdateNotification &n, bool *handled) {
+        _vm->discharge().mdiagnosis = n.value.value<QList<MDiagnosis>>();
+        *handled = true;
+        rebuildDiagnoses();
+    });
+    connect(listener, &OVNotificationListener::dismiss, this, [this](const OVDismissNotification &n, bool *handled) {
+        n908::removeDiagnosis(_vm->discharge(), n.id);
+        *handled = true;
+        rebuildDiagnoses();
+    });
+    rebuildDiagnoses();
+    _tabs->addTab(_diagnosesPage, kTabTitles[3]);
+    _tabs->addTab(n908::medProceduresTab(note), kTabTitles[4]);
+    _tabs->addTab(n908::textTab(note.history), kTabTitles[5]);
+    _tabs->addTab(n908::textTab(note.instructions), kTabTitles[6]);
+    _tabs->addTab(n908::textTab(note.followUps), kTabTitles[7]);
+    _noteLayout->addWidget(_tabs, 1);
+}
+
+void N908DischargeScreen::rebuildDiagnoses()
+{
+    if (!_diagnosesPage)
+        return;
+    // The row that raised the change may still be on the stack: it goes later.
+    for (QWidget *old : _diagnosesPage->findChildren<n908::ICD10 *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto *tab = new n908::ICD10(_vm->discharge().mdiagnosis.value_or(QList<MDiagnosis>()), _icd10Vm, _diagnosesPage);
+    _diagnosesPage->layout()->addWidget(tab);
+}
+
+void N908DischargeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    follow();
+}
+
+void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && !_vm->loadDischarge->running()) {
+        _vm->loadDischarge->clearResult();
+        _vm->loadDischarge->execute(_npsCode);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<> N908DischargeScreen::save()
+{
+    if (!_vm->holdsNoteOf(_npsCode) || _busy)
+        co_return;
+    QPointer<N908DischargeScreen> self(this);
+    const auto vm = _vm;
+    const QString code = _npsCode;
+    const auto saveVm = registry().get<N908SaveDialogViewModel>();
+    saveVm->reset();
+    const bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
+    if (!saved || !self || !Navigator::isMounted(self))
+        co_return;
+    SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"), 600);
+    vm->loadDischarge->clearResult();
+    co_await vm->loadDischarge->execute(code);
+    if (!self || !Navigator::isMounted(self))
+        co_return;
+    const auto &reloaded = vm->loadDischarge->result();
+    if (reloaded && reloaded->isOk() && vm->holdsNoteOf(code) && canPrint(n908StatusCode(vm->discharge())))
+        co_await self->print();
+}
+
+QCoro::Task<> N908DischargeScreen::print()
+{
+    QPointer<N908DischargeScreen> self(this);
+    _busy = true;
+    updateActions();
+    co_await n908::printCertificate(_vm, QPointer<QWidget>(this), false);
+    if (!self)
+        co_return;
+    _busy = false;
+    updateActions();
+}
+
+void N908DischargeScreen::reprint()
+{
+    if (!_vm->holdsNoteOf(_npsCode) || _busy)
+        return;
+    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm) -> QCoro::Task<> {
+        self->_busy = true;
+        self->updateActions();
+        co_await n908::printCertificate(vm, QPointer<QWidget>(self.data()), true);
+        if (!self)
+            co_return;
+        self->_busy = false;
+        self->updateActions();
+    }(this, _vm);
+}
+
+#include "moc_n908_discharge_screen.cpp"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/enums/enum.h"
+
+#include <QColor>
+#include <QWidget>
+#include <qcorotask.h>
+
+#include <memory>
+
+class N908DischargeViewModel;
+class N908ICD10DialogViewModel;
+class N908SaveDialogViewModel;
+class OVDisplayField;
+class OVError;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The editor of one discharge note, opened for an NPS code. It shows and
+// stores only that code's note: while another case's note is loading, or
+// after a failed load, it shows the loading indicator or the error and offers
+// neither save nor print.
+class N908DischargeScreen : public QWidget {
+    Q_OBJECT
+public:
+    N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent = nullptr);
+    ~N908DischargeScreen() override;
+
+    static inline const QStringList kTabTitles{
+        QStringLiteral("Στοιχεία ασθενούς"), QStringLiteral("Στοιχεία νοσηλείας"), QStringLiteral("Έκβαση"),
+        QStringLiteral("ICD-10"), QStringLiteral("Ιατρικές πράξεις"), QStringLiteral("Ιστορικό νοσηλείας"),
+        QStringLiteral("Οδηγίες εξόδου"), QStringLiteral("Προγραμματισμένες επανεξετάσεις")};
+
+    static bool canPrint(const QString &statusCode) { return statusCode == QLatin1String("3"); }
+    static QString statusDescription(const QList<Enum> &statuses, const QString &statusCode);
+    static QColor statusColor(const QString &statusCode);
+
+    QString npsCode() const { return _npsCode; }
+    QStackedWidget *body() const { return _body; }
+    OVError *errorView() const { return _error; }
+    QTabWidget *tabs() const { return _tabs; }
+    QToolButton *saveButton() const { return _save; }
+    QToolButton *printButton() const { return _printButton; }
+    OVDisplayField *statusField() const { return _status; }
+
+    // The save button: the dialog, then the reload, then (active) the print.
+    QCoro::Task<> save();
+    // Renders, stores and prints the certificate.
+    QCoro::Task<> print();
+    // Renders and prints it again, without storing.
+    void reprint();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void follow();
+    void buildNote();
+    void buildTabs();
+    void rebuildDiagnoses();
+    void updateActions();
+    std::shared_ptr<N908DischargeViewModel> _vm;
+    std::shared_ptr<N908ICD10DialogViewModel> _icd10Vm;
+    QString _npsCode;
+    QStackedWidget *_body;
+    OVError *_error;
+    QWidget *_note;
+    QVBoxLayout *_noteLayout;
+    QWidget *_header = nullptr;
+    QTabWidget *_tabs = nullptr;
+    QWidget *_diagnosesPage = nullptr;
+    OVDisplayField *_status = nullptr;
+    QToolButton *_save;
+    QToolButton *_printButton = nullptr;
+    bool _wasRunning = false;
+    bool _built = false;
+    bool _busy = false; // a save or a print runs
+    qsizetype _listsShown = -1;
+};

@@ -1,0 +1,290 @@
+#include "ui/screens/barcode_scanner/barcode_scanner.h"
+
+#include "models/legacy/navigation.h"
+#include "models/legacy/staff.h"
+#include "services/core/service_core.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_field_frame.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "utils/clock.h"
+#include "utils/snackbar_service.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBarcodeDateFormat = QStringLiteral("dd MMM yyyy HH:mm:ss");
+
+QString barcodeStaffRealName()
+{
+    const auto &staff = StaffManager::instance().staff();
+    return staff ? staff->staffRealName : QString();
+}
+
+} // namespace
+
+const QString BarcodeScanner::kUnreadable = QStringLiteral("Δεν αναγνωρίστηκε το barcode. Συμπληρώστε με το χέρι.");
+const QString BarcodeScanner::kNoConnection = QStringLiteral("Δεν υπάρχει σύνδεση με το διαδίκτυο. Προσπαθήστε ξανά.");
+
+BarcodeScanner::BarcodeScanner(const QString &category, const QString &code, const QString &title, QWidget *parent)
+    : FormPage(code, title, parent), _categoryName(category), _code(code), _title(title),
+      _barcode(new TextController(this)), _category(new TextController(this)), _notes(new TextController(this))
+{
+    _clear = addFloatingButton(QStringLiteral("cleaning_services"), QStringLiteral("Καθαρισμός"), true);
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    connect(_clear, &QToolButton::clicked, this, &BarcodeScanner::clear);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+}
+
+void BarcodeScanner::start() { load(); }
+
+QString BarcodeScanner::referencePath() const
+{
+    QStringList query;
+    if (!getDataEnums().isEmpty())
+        query.append(QStringLiteral("enums=") + service::queryValue(getDataEnums()));
+    if (!getDataRelations().isEmpty())
+        query.append(QStringLiteral("relations=") + service::queryValue(getDataRelations()));
+    const auto &staff = StaffManager::instance().staff();
+    query.append(QStringLiteral("staffEmail=") + service::queryValue(staff ? staff->staffeMail : QString()));
+    return QStringLiteral("/screen/barcodeScanner/data?") + query.join(QLatin1Char('&'));
+}
+
+QCoro::Task<> BarcodeScanner::load()
+{
+    QPointer<BarcodeScanner> self(this);
+    try {
+        const Json entity = co_await forms::getReference(referencePath());
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        _enums = forms::readEnumMap(entity);
+        _relations = forms::readRelations(entity);
+        buildForm();
+        setState(State::Loaded);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showError(error);
+    }
+}
+
+void BarcodeScanner::buildForm()
+{
+    widgets::OVSelectOptions categoryOptions;
+    categoryOptions.enums = _enums.value(QStringLiteral("BarcodeScannerTypes"));
+    categoryOptions.required = true;
+    categoryOptions.readOnly = true;
+    _categorySelect = new widgets::OVSelect(_category, QStringLiteral("Κατηγορία"), categoryOptions, formContent());
+    _categorySelect->setSelectedItem(_categoryName);
+    formLayout()->addWidget(_categorySelect);
+
+    _barcodeField = new widgets::OVText(_barcode, QStringLiteral("Barcode"), false, true, 1, 1, formContent());
+    _barcodeField->hide();
+    formLayout()->addWidget(_barcodeField);
+
+    for (const BarcodeFieldDescriptor &d : getAdditionalWidgets())
+        if (QWidget *field = buildField(d))
+            formLayout()->addWidget(field);
+
+    formLayout()->addWidget(new widgets::OVText(_notes, QStringLiteral("Παρατηρήσεις"), false, false, 4, 8, formContent()));
+    _image = new ImagePickField(formContent());
+    formLayout()->addWidget(_image);
+    formLayout()->addStretch(1);
+    // A new image is a new document: the code typed for the last one must not
+    // travel with it.
+    connect(_image, &ImagePickField::picked, this, [this] {
+        setManual(false);
+        _barcode->clear();
+    });
+    applyDefaults();
+}
+
+QWidget *BarcodeScanner::buildField(const BarcodeFieldDescriptor &d)
+{
+    if (d.type == BarcodeFieldDescriptor::Type::Unknown)
+        return nullptr;
+    auto *holder = new TextController(this);
+    _fieldOrder.append(d.label);
+    _fieldControllers.insert(d.label, holder);
+    _fieldKeys.insert(d.label, d.requestEntity);
+    if (d.type == BarcodeFieldDescriptor::Type::DateTime) {
+        OVDateTimePickerOptions options;
+        options.dateFormat = kBarcodeDateFormat;
+        options.lastDate = d.lastDate.date();
+        options.readOnly = d.readOnly;
+        options.required = d.required;
+        return new OVDateTimePicker(holder, d.firstDate.date(), d.label, options, formContent());
+    }
+    widgets::OVSelectOptions options;
+    if (!d.enums.isEmpty())
+        options.enums = _enums.value(d.enums);
+    else
+        options.items = _relations.value(d.items);
+    options.required = d.required;
+    options.readOnly = d.readOnly;
+    auto *select = new widgets::OVSelect(holder, d.label, options, formContent());
+    _fieldSelects.insert(d.label, select);
+    return select;
+}
+
+void BarcodeScanner::applyDefaults()
+{
+    for (const BarcodeFieldDescriptor &d : getAdditionalWidgets()) {
+        TextController *holder = _fieldControllers.value(d.label);
+        if (!holder)
+            continue;
+        if (d.type == BarcodeFieldDescriptor::Type::DateTime) {
+            holder->setText(QLocale::c().toString(d.defaultDateTime, kBarcodeDateFormat));
+        } else if (!d.defaultText.isEmpty()) {
+            const QString text = d.defaultText == QLatin1String("CURRENT_USER") ? barcodeStaffRealName() : d.defaultText;
+            if (widgets::OVSelect *select = _fieldSelects.value(d.label))
+                select->setSelectedItem(text);
+        }
+    }
+}
+
+void BarcodeScanner::setManual(bool on)
+{
+    _manual = on;
+    if (_barcodeField)
+        _barcodeField->setVisible(on);
+}
+
+Json BarcodeScanner::entity() const
+{
+    Json out = Json::object();
+    out["barcode"] = json::str(_barcode->text());
+    out["category"] = json::str(_category->text());
+    out["notes"] = json::str(_notes->text());
+    for (const QString &label : _fieldOrder)
+        out[json::str(_fieldKeys.value(label))] = json::str(_fieldControllers.value(label)->text());
+    return out;
+}
+
+QCoro::Task<> BarcodeScanner::save()
+{
+    if (state() != State::Loaded || isBusy() || !OVForm::validate(formContent()))
+        co_return;
+    const std::optional<QString> path = _image->pickedPath();
+    if (!path) {
+        SnackbarService::show(QStringLiteral("Δεν έχετε επιλέξει εικόνα."), 1000);
+        co_return;
+    }
+    co_await upload(*path);
+}
+
+QCoro::Task<> BarcodeScanner::upload(QString path)
+{
+    QPointer<BarcodeScanner> self(this);
+    setBusy(true);
+    try {
+        const QUrl url = forms::addressWithUser(QStringLiteral("/screen/barcodeScanner/create"), "currentUser");
+        const forms::FormReply reply = co_await forms::sendUpload(url, entity(), path);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        setBusy(false);
+        if (reply.status == 201) {
+            setManual(false);
+            _image->clear();
+            _barcode->clear();
+            applyDefaults();
+            SnackbarService::show(QStringLiteral("Αποθηκεύτηκε."));
+        } else if (reply.status == 599 || reply.errorCode == QStringLiteral("-920001")) {
+            setManual(true);
+            SnackbarService::show(kUnreadable);
+        } else {
+            showFailureDialog(this, forms::failureText(reply, true));
+        }
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        if (error.isNoConnection()) {
+            setBusy(false);
+            SnackbarService::show(kNoConnection);
+        } else {
+            showRequestFailure(error);
+        }
+    }
+}
+
+void BarcodeScanner::clear()
+{
+    if (!_image)
+        return;
+    setManual(false);
+    _image->clear();
+    _barcode->clear();
+    _notes->clear();
+    for (const QString &label : _fieldOrder) {
+        if (widgets::OVSelect *select = _fieldSelects.value(label))
+            select->clear();
+        else
+            _fieldControllers.value(label)->clear();
+    }
+    OVForm::clearValidation(formContent());
+    applyDefaults();
+}
+
+TepBarcodeScanner::TepBarcodeScanner(QWidget *parent)
+    : BarcodeScanner(QStringLiteral("TEP"), QStringLiteral("N901"), QStringLiteral("Ταυτοποίηση Εγγράφων ΤΕΠ"), parent)
+{
+    start();
+}
+
+QList<BarcodeFieldDescriptor> TepBarcodeScanner::getAdditionalWidgets() const
+{
+    using Type = BarcodeFieldDescriptor::Type;
+    const QDateTime now = Clock::now();
+    BarcodeFieldDescriptor date;
+    date.label = QStringLiteral("Ημερομηνία περιστατικού");
+    date.type = Type::DateTime;
+    date.required = true;
+    date.defaultDateTime = now;
+    date.firstDate = now.addSecs(-31536000);
+    date.lastDate = now;
+    date.requestEntity = QStringLiteral("date");
+    BarcodeFieldDescriptor doctor;
+    doctor.label = QStringLiteral("Εκτελέσας ιατρός");
+    doctor.type = Type::Select;
+    doctor.required = true;
+    doctor.defaultText = QStringLiteral("CURRENT_USER");
+    doctor.items = QStringLiteral("Staff");
+    doctor.requestEntity = QStringLiteral("doctor");
+    BarcodeFieldDescriptor family;
+    family.label = QStringLiteral("Συστήσας παιδίατρος");
+    family.type = Type::Select;
+    family.required = true;
+    family.items = QStringLiteral("Doctor");
+    family.requestEntity = QStringLiteral("familyDoctor");
+    BarcodeFieldDescriptor outcome;
+    outcome.label = QStringLiteral("Έκβαση");
+    outcome.type = Type::Select;
+    outcome.required = true;
+    outcome.enums = QStringLiteral("EROutcome");
+    outcome.requestEntity = QStringLiteral("outcome");
+    return {date, doctor, family, outcome};
+}
+
+XreostikaBarcodeScanner::XreostikaBarcodeScanner(QWidget *parent)
+    : BarcodeScanner(QStringLiteral("Xreostika"), QStringLiteral("N902"), QStringLiteral("Ταυτοποίηση Χρεωστικών Εγγράφων"),
+                     parent)
+{
+    start();
+}
+
+static const ScreenRoute barcodeTepRoute(QStringLiteral("barcode_scanner_tep"),
+                                         [](std::optional<int>) -> QWidget * { return new TepBarcodeScanner; });
+static const ScreenRoute barcodeXreostikaRoute(QStringLiteral("barcode_scanner_xreostika"),
+                                               [](std::optional<int>) -> QWidget * { return new XreostikaBarcodeScanner; });
+
+#include "moc_barcode_scanner.cpp"

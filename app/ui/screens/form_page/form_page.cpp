@@ -1,0 +1,223 @@
+#include "ui/screens/form_page/form_page.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_veil.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kFormPageVeilOpacity = 0.8;
+
+QToolButton *formPageFab(const QString &icon, const QString &tooltip, bool small, QWidget *parent)
+{
+    const int side = small ? 40 : 56;
+    auto *b = new QToolButton(parent);
+    b->setIcon(OVIcons::icon(icon, OVColors::onPrimaryContainer(), small ? 20 : 24));
+    b->setIconSize(small ? QSize(20, 20) : QSize(24, 24));
+    b->setFixedSize(side, side);
+    b->setToolTip(tooltip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("ovIcon", icon);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+                         .arg(OVColors::primaryContainer().name())
+                         .arg(small ? 12 : 16));
+    return b;
+}
+
+} // namespace
+
+FormPage::FormPage(const QString &code, const QString &title, QWidget *parent) : QWidget(parent)
+{
+    _body = new QStackedWidget;
+    _loading = new OVLoadingIndicator(_body);
+    _body->addWidget(_loading);
+    _error = new OVError(QString(), {}, _body);
+    _body->addWidget(_error);
+
+    _scroll = new QScrollArea(_body);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _formContent = new QWidget;
+    _formContent->setObjectName(QStringLiteral("formContent"));
+    _formLayout = new QVBoxLayout(_formContent);
+    _formLayout->setContentsMargins(12, 8, 12, 128); // room under the last field for the floating buttons
+    _formLayout->setSpacing(8);
+    _formLayout->setAlignment(Qt::AlignTop);
+    _scroll->setWidget(_formContent);
+    _body->addWidget(_scroll);
+
+    _fabColumn = new QWidget;
+    _fabLayout = new QVBoxLayout(_fabColumn);
+    _fabLayout->setContentsMargins(0, 0, 0, 0);
+    _fabLayout->setSpacing(8);
+    _fabLayout->setAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+
+    OVScaffold::Parts parts;
+    parts.code = code;
+    parts.floatingActionButton = _fabColumn;
+    _scaffold = new OVScaffold(title, _body, parts, this);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(_scaffold);
+    applyVisibility();
+}
+
+FormPage::~FormPage() = default;
+
+void FormPage::setState(State state)
+{
+    _state = state;
+    setBusy(state == State::Working);
+    applyVisibility();
+}
+
+void FormPage::showError(const Error &error, std::function<void()> onRetry)
+{
+    _error->setError(error);
+    _error->setOnRetry(std::move(onRetry));
+    setState(State::Error);
+}
+
+void FormPage::applyVisibility()
+{
+    switch (_state) {
+    case State::Loading: _body->setCurrentWidget(_loading); break;
+    case State::Error: _body->setCurrentWidget(_error); break;
+    case State::Loaded:
+    case State::Working: _body->setCurrentWidget(_scroll); break;
+    }
+    const bool withForm = _state == State::Loaded || _state == State::Working;
+    _fabColumn->setVisible(withForm);
+    for (const auto &[button, wanted] : _fabs)
+        button->setVisible(withForm && wanted);
+    placeFloatingButtons();
+}
+
+void FormPage::setBusy(bool busy)
+{
+    if (busy == isBusy())
+        return;
+    if (!busy) {
+        delete _veil.data();
+        return;
+    }
+    _veil = OVBusyOpacity::cover(this, kFormPageVeilOpacity);
+    auto *col = new QVBoxLayout(_veil);
+    col->addWidget(new OVLoadingIndicator(_veil));
+    _veil->setGeometry(rect());
+    _veil->show();
+    _veil->raise();
+    // Whatever had the keyboard gives it up, so no key reaches the form.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+}
+
+QWidget *FormPage::busyVeil() const { return _veil.data(); }
+
+QToolButton *FormPage::addFloatingButton(const QString &icon, const QString &tooltip, bool small)
+{
+    QToolButton *b = formPageFab(icon, tooltip, small, _fabColumn);
+    // Small buttons above the large one.
+    _fabLayout->insertWidget(small ? 0 : _fabLayout->count(), b, 0, Qt::AlignHCenter);
+    _fabs.append({b, true});
+    applyVisibility();
+    return b;
+}
+
+void FormPage::setFloatingButtonVisible(QToolButton *button, bool visible)
+{
+    for (auto &[b, wanted] : _fabs)
+        if (b == button)
+            wanted = visible;
+    applyVisibility();
+}
+
+void FormPage::placeFloatingButtons()
+{
+    int height = 0;
+    int shown = 0;
+    for (const auto &[button, wanted] : _fabs)
+        if (!button->isHidden()) {
+            height += button->height();
+            ++shown;
+        }
+    _fabColumn->setFixedSize(56, qMax(1, height + 8 * qMax(0, shown - 1)));
+    // The scaffold places its floating part when it is resized.
+    QResizeEvent resize(_scaffold->size(), _scaffold->size());
+    QApplication::sendEvent(_scaffold, &resize);
+}
+
+void FormPage::setCardTint(std::optional<QColor> color)
+{
+    _scaffold->card()->setStyleSheet(QStringLiteral("#ovBodyCard { background: %1; border-radius: 12px; }")
+                                         .arg(color.value_or(OVColors::card()).name(QColor::HexArgb)));
+    _scaffold->card()->setProperty("ovTint", color ? color->name(QColor::HexArgb) : QString());
+}
+
+OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
+{
+    QWidget *window = page ? page->window() : nullptr;
+    if (!window)
+        return nullptr;
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("ovDialog"));
+    card->setStyleSheet(QStringLiteral("#ovDialog { background: white; border-radius: 28px; }"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(16);
+    auto *title = new QLabel(QStringLiteral("Σφάλμα"), card);
+    title->setObjectName(QStringLiteral("ovDialogTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(24);
+    title->setFont(tf);
+    col->addWidget(title);
+    // Plain text: an HTML body is shown as the backend sent it, not rendered.
+    // It wraps anywhere and scrolls, and can be selected and copied.
+    const int width = qBound(280, window->width() - 80, 640);
+    // The modal sizes the card by its hint: the text box carries the width.
+    auto *message = new QPlainTextEdit(card);
+    message->setObjectName(QStringLiteral("ovDialogText"));
+    message->setReadOnly(true);
+    message->setPlainText(text);
+    message->setFixedWidth(width - 48);
+    message->setFrameShape(QFrame::NoFrame);
+    message->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const QFontMetrics fm(message->font());
+    const QRect needed = fm.boundingRect(QRect(0, 0, width - 60, 100000), Qt::TextWrapAnywhere, text);
+    message->setFixedHeight(qBound(fm.height() * 2, needed.height() + 12, qMax(120, window->height() - 240)));
+    col->addWidget(message, 1);
+    auto *ok = new QPushButton(QStringLiteral("Οκ"), card);
+    ok->setFlat(true);
+    col->addWidget(ok, 0, Qt::AlignRight);
+    auto *modal = new OVModal(window, card, OVModal::Placement::Center, false);
+    QObject::connect(ok, &QPushButton::clicked, modal, &OVModal::close);
+    ok->setFocus();
+    return modal;
+}
+
+void FormPage::showRequestFailure(const Error &error)
+{
+    if (_state == State::Working)
+        setState(State::Loaded);
+    setBusy(false);
+    showFailureDialog(this, error.toString());
+}
+
+#include "moc_form_page.cpp"

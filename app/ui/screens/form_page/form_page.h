@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ui/core/ui/ov_veil.h"
+#include "utils/result.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class OVError;
+class OVModal;
+class OVScaffold;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The frame of the form pages: the scaffold with code and title, a body that
+// is the loading indicator, the error view or the scrolling form, floating
+// buttons shown only with the form, and a busy veil over the whole page.
+//
+// A page subclasses it, starts its reference load in its constructor, fills
+// formLayout() once the data has arrived and calls setState(Loaded). After
+// every co_await it goes on only while Navigator::isMounted(this).
+class FormPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Error, Loaded, Working };
+
+    FormPage(const QString &code, const QString &title, QWidget *parent = nullptr);
+    ~FormPage() override;
+
+    State state() const { return _state; }
+    // Loading, Error and Loaded choose the body; Working keeps it under the veil.
+    void setState(State state);
+    // The error view with the failure's text (the upgrade notice for 412), and
+    // an optional retry.
+    void showError(const Error &error, std::function<void()> onRetry = {});
+
+    // The busy veil (black at 0.8) and a loading indicator over the whole
+    // page, bar included; nothing under it can be used.
+    void setBusy(bool busy);
+    bool isBusy() const { return _veil != nullptr; }
+    QWidget *busyVeil() const;
+
+    // A floating button (save, clear, search…); small ones sit above the large.
+    QToolButton *addFloatingButton(const QString &icon, const QString &tooltip, bool small);
+    // Shows or hides one of them (the frame hides all of them without the form).
+    void setFloatingButtonVisible(QToolButton *button, bool visible);
+
+    // Where the page puts its fields, one under another.
+    QVBoxLayout *formLayout() const { return _formLayout; }
+    QWidget *formContent() const { return _formContent; }
+    QScrollArea *formScroll() const { return _scroll; }
+    OVScaffold *scaffold() const { return _scaffold; }
+    OVError *errorView() const { return _error; }
+    // The card's colour; nothing restores the frame's.
+    void setCardTint(std::optional<QColor> color);
+
+    // The submission failure dialog "Σφάλμα" with text and "Οκ". The text can
+    // be selected and scrolls, so a long HTML body stays readable.
+    static OVModal *showFailureDialog(QWidget *page, const QString &text);
+    // A failure of a submission's request itself: ends the veil and shows the
+    // dialog with the failure's text. The caller handles "no connection" first
+    // where its page has a text of its own for it.
+    void showRequestFailure(const Error &error);
+
+private:
+    void applyVisibility();
+    void placeFloatingButtons();
+
+    OVScaffold *_scaffold = nullptr;
+    QStackedWidget *_body = nullptr;
+    QWidget *_loading = nullptr;
+    OVError *_error = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_formContent = nullptr;
+    QVBoxLayout *_formLayout = nullptr;
+    QWidget *_fabColumn = nullptr;
+    QVBoxLayout *_fabLayout = nullptr;
+    QList<QPair<QToolButton *, bool>> _fabs; // button, wanted by the page
+    State _state = State::Loading;
+    QPointer<OVBusyOpacity> _veil;
+};

@@ -1,0 +1,84 @@
+#include "ui/screens/form_page/form_submit.h"
+
+#include "auth/auth_service.h"
+#include "models/legacy/staff.h"
+#include "services/core/multipart.h"
+#include "services/core/service_core.h"
+#include "utils/http_client.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkRequest>
+
+namespace forms {
+
+namespace {
+
+FormReply formReplyOf(const HttpResponse &reply)
+{
+    FormReply out{reply.statusCode, reply.body, reply.reasonPhrase, std::nullopt};
+    try {
+        const Json body = json::parse(reply.body);
+        if (const Json *error = json::find(body, "error"))
+            if (const Json *code = json::find(*error, "errorMessage"); code && code->is_string())
+                out.errorCode = json::qs(code->get_ref<const std::string &>());
+    } catch (const OVFailure &) {
+        // Not JSON: no code.
+    }
+    return out;
+}
+
+} // namespace
+
+QUrl addressWithUser(const QString &encodedPath, const char *key)
+{
+    const auto &staff = StaffManager::instance().staff();
+    const QString email = staff ? staff->staffeMail : QString();
+    return service::address(encodedPath + QLatin1Char('?') + QLatin1String(key) + QLatin1Char('=') +
+                            service::queryValue(email));
+}
+
+QCoro::Task<std::optional<QByteArray>> bearerHeader()
+{
+    std::optional<QString> token;
+    try {
+        token = co_await AuthService::instance().accessToken();
+    } catch (...) {
+        // A failed silent sign-in sends the request without the header.
+        token.reset();
+    }
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return QByteArray("Bearer ") + token->toUtf8();
+}
+
+QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken)
+{
+    HttpHeaders headers = service::jsonContentType;
+    if (withToken) {
+        const std::optional<QByteArray> bearer = co_await bearerHeader();
+        if (bearer)
+            headers.append({QByteArrayLiteral("Authorization"), *bearer});
+    }
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    const HttpResponse reply = co_await httpClient().send(method, request, QByteArray::fromStdString(body.dump()));
+    co_return formReplyOf(reply);
+}
+
+QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath)
+{
+    const service::UploadFile file = service::readUploadFile(filePath);
+    QHttpMultiPart *parts = service::multipartUpload("entity", QByteArray::fromStdString(entity.dump()), file);
+    const HttpResponse reply = co_await httpClient().send(QNetworkRequest(url), parts);
+    co_return formReplyOf(reply);
+}
+
+QString failureText(const FormReply &reply, bool reasonWhenEmpty)
+{
+    const QString shown =
+        reasonWhenEmpty && reply.body.isEmpty() ? reply.reasonPhrase : QString::fromUtf8(reply.body);
+    return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [%1 / %2]").arg(QString::number(reply.status), shown);
+}
+
+} // namespace forms

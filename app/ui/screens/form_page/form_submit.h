@@ -1,0 +1,43 @@
+#pragma once
+
+// Sending a form page's submission and reading what came back. Transport
+// failures are thrown (OVFailure of kind Transport, with its cause); every
+// answer with a status is handed back whole for the page to decide.
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <qcorotask.h>
+
+#include <optional>
+
+namespace forms {
+
+struct FormReply {
+    int status = 0;
+    QByteArray body;
+    QString reasonPhrase;
+    // The text at error.errorMessage of the body, when it is JSON and has one.
+    std::optional<QString> errorCode;
+};
+
+// <host><path>?<key>=<the signed-in staffeMail, fully percent-encoded>
+QUrl addressWithUser(const QString &encodedPath, const char *key);
+
+// The Authorization header's value for the silent access token, or nothing.
+QCoro::Task<std::optional<QByteArray>> bearerHeader();
+
+// A JSON body by POST or PUT with "Content-Type" "application/json; charset=UTF-8";
+// with withToken, "Authorization" when a token can be had.
+QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken = false);
+// A multipart POST: "entity" = the JSON text, "file" = the file at filePath.
+// A file that cannot be read fails (Plain) before anything is sent.
+QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);
+
+// "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]";
+// with reasonWhenEmpty the reason phrase stands for an empty body.
+QString failureText(const FormReply &reply, bool reasonWhenEmpty);
+
+} // namespace forms

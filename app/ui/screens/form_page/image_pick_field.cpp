@@ -1,0 +1,80 @@
+#include "ui/screens/form_page/image_pick_field.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_field_frame.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "utils/file_picker.h"
+#include "utils/snackbar_service.h"
+
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
+
+ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 0);
+    auto *row = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("Επιλογή εικόνας από:"), this);
+    row->addWidget(caption);
+    _button = ovIconButton(QStringLiteral("folder"), OVColors::kitBlue(), 32, this);
+    _button->setToolTip(QStringLiteral("Αρχείο"));
+    _button->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(_button);
+    row->addStretch(1);
+    col->addLayout(row);
+    _preview = new QLabel(this);
+    _preview->setObjectName(QStringLiteral("pickedImage"));
+    _preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _preview->hide();
+    col->addWidget(_preview);
+    connect(_button, &QToolButton::clicked, this, [this] { pick(); });
+}
+
+void ImagePickField::clear()
+{
+    _path.reset();
+    _preview->clear();
+    _preview->hide();
+}
+
+QCoro::Task<> ImagePickField::pick()
+{
+    QPointer<ImagePickField> self(this);
+    const std::optional<QString> path = co_await FilePicker::pickImage(QStringLiteral("Επιλογή εικόνας"));
+    if (!self || !path)
+        co_return;
+    setPicked(*path);
+}
+
+bool ImagePickField::setPicked(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!reader.canRead() || !full.isValid() || full.isEmpty()) {
+        SnackbarService::show(kNotAnImage);
+        return false;
+    }
+    // Decoded once, at the width there is room for.
+    const int width = qMax(120, (parentWidget() ? parentWidget()->width() : this->width()) - 24);
+    if (full.width() > width)
+        reader.setScaledSize(full.scaled(width, full.height() * width / full.width(), Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        SnackbarService::show(kNotAnImage);
+        return false;
+    }
+    _path = path;
+    _preview->setPixmap(QPixmap::fromImage(image));
+    _preview->show();
+    Q_EMIT picked(path);
+    return true;
+}
+
+#include "moc_image_pick_field.cpp"

@@ -1,0 +1,392 @@
+// The search step of the admission wizard: the pending-admission searches, the
+// load of one pending admission, the patient look-ups, the step changes and
+// the wizard's date texts.
+
+#include "ui/screens/n32/view_model/n32_view_model.h"
+
+#include "models/er/get_er_response.h"
+#include "models/hosp/get_hosp_response.h"
+#include "models/patient/patient_request.h"
+#include "models/patient/patient_response.h"
+#include "repositories/er_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/patients_repository.h"
+#include "utils/date_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+// A reply read into its records; a reply that does not read is a failure.
+template <typename T>
+Result<T> n32Read(const Result<Json> &reply, T (*reader)(const Json &))
+{
+    if (reply.isError())
+        return reply.error();
+    try {
+        return Ok<T>{reader(reply.value())};
+    } catch (...) {
+        return Error::fromCurrentException();
+    }
+}
+
+template <typename Message>
+bool n32HasNoResults(const QList<Message> &items)
+{
+    return std::any_of(items.begin(), items.end(), [](const Message &m) { return m.code == N32ViewModel::kNoResults; });
+}
+
+// A failure the wizard raises itself, in its text form.
+Error n32Exception(const QString &message) { return Error(FailureKind::Plain, QStringLiteral("Exception: ") + message); }
+
+// The hospitalization code as an integer; a text that is not one counts as 0.
+qint64 n32NpsNumber(const std::optional<QString> &code)
+{
+    bool ok = false;
+    const qint64 n = code.value_or(QString()).toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+// A pending admission's card; a row without an ER id is no card.
+std::optional<TempER> n32TempER(const GetERResponseData &row)
+{
+    if (row.er.value_or(QString()).isEmpty())
+        return std::nullopt;
+    TempER t;
+    t.er = *row.er;
+    t.patientName = row.erPatientName.value_or(QString());
+    t.performingNps = row.erPerformingNps.value_or(QString());
+    const auto date = N32ViewModel::_parseSqlDate(row.erDate.value_or(QString()));
+    t.erDate = date ? N32ViewModel::_formatFlexibleDate(*date) : QString();
+    t.npsCode = QString::number(n32NpsNumber(row.hospNpsCode));
+    t.instanceCodeNps = row.erInstanceCodeNps;
+    return t;
+}
+
+} // namespace
+
+std::optional<QDateTime> N32ViewModel::_parseSqlDate(const QString &text)
+{
+    return DateReader::read(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"), true);
+}
+
+std::optional<QDateTime> N32ViewModel::_parseFlexibleDate(const QString &text)
+{
+    for (const char *pattern : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy HH", "dd/MM/yyyy"})
+        if (auto read = DateReader::read(text, QString::fromLatin1(pattern), true))
+            return read;
+    return std::nullopt;
+}
+
+QString N32ViewModel::_formatFlexibleDate(const QDateTime &time, bool dateOnly)
+{
+    return time.toString(dateOnly ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// ---- pending-admission searches ---------------------------------------------
+
+Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry)
+{
+    Q_UNUSED(entry);
+    const Result<GetERResponse> read = n32Read<GetERResponse>(reply, &GetERResponse::fromJson);
+    if (read.isError())
+        return _fail(read.error());
+    QList<TempER> found;
+    if (!n32HasNoResults(read.value().info))
+        for (const GetERResponseData &row : read.value().data)
+            if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit)
+                if (auto card = n32TempER(row))
+                    found.append(*card);
+    _pendingAdmissions = found;
+    Q_EMIT changed();
+    return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissions(QString amka)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    _pendingAdmissions.clear();
+    if (amka.isEmpty())
+        co_return Ok<Unit>{};
+    const Result<Json> reply = co_await _erRepository->searchWithAMKA(amka);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    co_return _takeERReply(reply, entry);
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByDate(QString date)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    _pendingAdmissions.clear();
+    if (date.isEmpty())
+        co_return Ok<Unit>{};
+    const Result<Json> reply = co_await _erRepository->searchWithDate(date);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    co_return _takeERReply(reply, entry);
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByNps(QString code)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    _pendingAdmissions.clear();
+    if (code.isEmpty())
+        co_return Ok<Unit>{};
+    const Result<Json> hospReply = co_await _hospRepository->searchWithNpsCode(code);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    const Result<GetHospResponse> hosp = n32Read<GetHospResponse>(hospReply, &GetHospResponse::fromJson);
+    if (hosp.isError())
+        co_return _fail(hosp.error());
+    // Only a row for the code asked: a backend that reads a filter loosely
+    // must not list another hospitalization's visit.
+    const QList<GetHospResponseData> &rows = hosp.value().data;
+    const bool found = !n32HasNoResults(hosp.value().info) && !rows.isEmpty() && rows.first().npsCode == code &&
+                       !rows.first().er.value_or(QString()).isEmpty();
+    if (!found) {
+        Q_EMIT changed();
+        co_return Ok<Unit>{};
+    }
+    const Result<Json> erReply = co_await _erRepository->searchWithER(*rows.first().er);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    co_return _takeERReply(erReply, entry);
+}
+
+QCoro::Task<> N32ViewModel::_runBusy(std::function<QCoro::Task<>()> work)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    isBusy->setValue(true);
+    try {
+        co_await work();
+    } catch (...) {
+        const Error thrown = Error::fromCurrentException();
+        if (!_stale(entry))
+            _lastError = thrown;
+    }
+    if (!_stale(entry))
+        isBusy->setValue(false);
+}
+
+QCoro::Task<> N32ViewModel::onSearchForPendingAdmissions()
+{
+    auto work = [this, text = amkaSearchController->text()]() { return searchForPendingAdmissions->execute(text); };
+    co_await _runBusy(std::move(work));
+}
+
+QCoro::Task<> N32ViewModel::onSearchForPendingAdmissionsByNps()
+{
+    auto work = [this, text = npsSearchController->text()]() { return searchForPendingAdmissionsByNps->execute(text); };
+    co_await _runBusy(std::move(work));
+}
+
+QCoro::Task<> N32ViewModel::onSearchForPendingAdmissionsByDate()
+{
+    auto work = [this, text = dateSearchController->text()]() { return searchForPendingAdmissionsByDate->execute(text); };
+    co_await _runBusy(std::move(work));
+}
+
+// ---- loading one pending admission ------------------------------------------
+
+QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    _erData = ERData::empty(_imageTypes);
+    _hospData = n32::HospData::empty();
+    _patientData = PatientData::empty();
+    // The previous admission's picked documents must not travel with this one.
+    _admissionData = AdmissionData::empty(_imageTypes);
+
+    const Result<Unit> erStage = co_await _loadERStage(er, entry);
+    if (_stale(entry) || erStage.isError())
+        co_return erStage;
+    const Result<Unit> hospStage = co_await _loadHospStage(entry);
+    if (_stale(entry) || hospStage.isError())
+        co_return hospStage;
+    const Result<Unit> patientStage = co_await _loadPatientStage(entry);
+    if (_stale(entry) || patientStage.isError())
+        co_return patientStage;
+    _resetBusyMessage();
+    Q_EMIT changed();
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entry)
+{
+    _updateBusyMessage(QStringLiteral("Αναζήτηση στοιχείων Τ.Ε.Π. ..."));
+    const Result<Json> reply = co_await _erRepository->searchWithER(er);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    const Result<GetERResponse> read = n32Read<GetERResponse>(reply, &GetERResponse::fromJson);
+    if (read.isError())
+        co_return _fail(read.error());
+    const QList<GetERResponseData> &rows = read.value().data;
+    if (rows.isEmpty() || rows.first().er != er)
+        co_return _fail(n32Exception(QStringLiteral("Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. ") + er));
+    const GetERResponseData &row = rows.first();
+    const std::optional<QDateTime> date = _parseSqlDate(row.erDate.value_or(QString()));
+    if (!date)
+        co_return _fail(n32Exception(QStringLiteral("Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. ") + row.erDate.value_or(QString())));
+    _erData = ERData::from(row, _imageTypes).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
+    _updateERControllers();
+    _hospData = _hospData.copyWith(n32Patch(&n32::HospData::nps, row.hospNpsCode.value_or(QString())));
+    _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, row.erAmka.value_or(QString())));
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
+{
+    _updateBusyMessage(QStringLiteral("Αναζήτηση στοιχείων εισαγωγής ..."));
+    const QString nps = _hospData.nps.value_or(QString());
+    GetHospResponseData row;
+    // No query for an empty code: it counts as a reply without a row.
+    if (!nps.isEmpty()) {
+        const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(nps);
+        if (_stale(entry))
+            co_return Ok<Unit>{};
+        const Result<GetHospResponse> read = n32Read<GetHospResponse>(reply, &GetHospResponse::fromJson);
+        if (read.isError())
+            co_return _fail(read.error());
+        if (!read.value().data.isEmpty() && read.value().data.first().npsCode == nps)
+            row = read.value().data.first();
+    }
+    _hospData = n32::HospData::from(row);
+    _updateHospControllers();
+    isHospStored->setValue(true);
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
+{
+    _updateBusyMessage(QStringLiteral("Αναζήτηση στοιχείων ασθενή ..."));
+    const QString amka = _patientData.amka.value_or(QString());
+    std::optional<PatientRow> row;
+    // No query for an empty AMKA: the patient counts as new.
+    if (!amka.isEmpty()) {
+        GetPatientRequest request;
+        request.top = QStringLiteral("1");
+        request.filter = GetPatientRequestFilter{};
+        request.filter->amka = amka;
+        Json map = request.toJson();
+        const Result<Json> reply = co_await _patientsRepository->getPatient(map);
+        if (_stale(entry))
+            co_return Ok<Unit>{};
+        const Result<PatientResponse> read = n32Read<PatientResponse>(reply, &PatientResponse::fromJson);
+        if (read.isError())
+            co_return _fail(read.error());
+        if (!read.value().data.isEmpty() && read.value().data.first().amka == amka)
+            row = read.value().data.first();
+    }
+    if (!row) {
+        _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, amka));
+        isNewPatient->setValue(true);
+        _updatePatientControllers();
+        co_return Ok<Unit>{};
+    }
+    if (row->name.value_or(QString()).isEmpty())
+        co_return _fail(n32Exception(QStringLiteral("Ο ασθενής δεν έχει ονοματεπώνυμο")));
+    _patientData = PatientData::from(*row);
+    isNewPatient->setValue(false);
+    _updatePatientControllers();
+    co_return Ok<Unit>{};
+}
+
+// ---- steps --------------------------------------------------------------------
+
+QCoro::Task<> N32ViewModel::goToTep(std::optional<QString> er)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _resetBusyMessage();
+    activeStep->setValue(ActiveStep::admission);
+    Q_EMIT changed();
+    isBusy->setValue(true);
+    try {
+        co_await loadRefData->execute();
+        if (!_stale(entry) && er && !er->isEmpty())
+            co_await getPendingAdmission->execute(*er);
+    } catch (...) {
+        const Error thrown = Error::fromCurrentException();
+        if (!_stale(entry))
+            _lastError = thrown;
+    }
+    if (_stale(entry))
+        co_return;
+    _updateHospControllers();
+    isBusy->setValue(false);
+}
+
+void N32ViewModel::searchIncident() { activeStep->setValue(ActiveStep::search); }
+
+// ---- patient look-ups ---------------------------------------------------------
+
+QCoro::Task<Result<Unit>> N32ViewModel::_searchPatient()
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    const QString amka = amkaController->text();
+    _clearError();
+    Result<Json> reply = co_await _patientsRepository->searchPatientByAmka(amka);
+    Result<Unit> taken = co_await _takePatientReply(std::move(reply), entry, amka, std::nullopt);
+    co_return taken;
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_searchPatientByLastName(QString lastName)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    Result<Json> reply = co_await _patientsRepository->searchPatientByLastName(lastName);
+    Result<Unit> taken = co_await _takePatientReply(std::move(reply), entry, std::nullopt, lastName);
+    co_return taken;
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_takePatientReply(Result<Json> reply, int entry, std::optional<QString> amka,
+                                                          std::optional<QString> lastName)
+{
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    const Result<PatientResponse> read = n32Read<PatientResponse>(reply, &PatientResponse::fromJson);
+    if (read.isError()) {
+        _patientData = PatientData::empty();
+        co_return _fail(read.error());
+    }
+    const QList<PatientRow> &rows = read.value().data;
+    // The AMKA look-up takes a row only for the AMKA asked.
+    const bool found = !rows.isEmpty() && (!amka || rows.first().amka == *amka);
+    if (found) {
+        _patientData = PatientData::from(rows.first());
+        isNewPatient->setValue(false);
+    } else {
+        _patientData = amka ? PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, *amka))
+                            : PatientData::empty().copyWith(n32Patch(&PatientData::Patch::lastName, lastName.value_or(QString())));
+        isNewPatient->setValue(true);
+    }
+    Q_EMIT changed();
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<> N32ViewModel::onSearchForPatient()
+{
+    const QString lastName = lastNameController->text();
+    auto work = [this, lastName]() -> QCoro::Task<> {
+        if (lastName.isEmpty())
+            co_return;
+        const int entry = _entry;
+        co_await searchPatientByLastName->execute(lastName);
+        if (_stale(entry))
+            co_return;
+        _updatePatientControllers();
+        Q_EMIT changed();
+    };
+    co_await _runBusy(std::move(work));
+}

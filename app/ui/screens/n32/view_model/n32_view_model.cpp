@@ -1,0 +1,425 @@
+#include "ui/screens/n32/view_model/n32_view_model.h"
+
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/image_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/med_image_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/patients_repository.h"
+#include "repositories/staff_repository.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/config.h"
+#include "utils/snackbar_service.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+enum N32Record { kN32NoRecord, kN32Patient, kN32Hosp, kN32ER };
+
+// A list from the backend offers "no choice" first, unless it is empty or
+// already starts with an empty name.
+template <typename T>
+QList<T> n32WithEmptyFirst(QList<T> items, const T &emptyItem)
+{
+    if (!items.isEmpty() && !items.first().name.value_or(QString()).isEmpty())
+        items.prepend(emptyItem);
+    return items;
+}
+
+QList<Enum> n32WithEmptyFirst(QList<Enum> items)
+{
+    if (!items.isEmpty() && !items.first().description.value_or(QString()).isEmpty())
+        items.prepend(N32ViewModel::defaultTypeOfReferral());
+    return items;
+}
+
+// "0103121234x" → "01/03/2012": the century is always 20.
+QString n32DobFromAmka(const QString &amka)
+{
+    return amka.mid(0, 2) + QLatin1Char('/') + amka.mid(2, 2) + QStringLiteral("/20") + amka.mid(4, 2);
+}
+
+} // namespace
+
+// One form field's binding: its controller, the record it feeds, how the
+// record's value reads, and the field-update handler (none for the search
+// inputs and the mother's name).
+struct N32ViewModel::Binding {
+    TextController *N32ViewModel::*controller;
+    int record;
+    std::function<std::optional<QString>(const N32ViewModel &)> read;
+    std::function<void(N32ViewModel &, const QString &)> update;
+};
+
+N32AmkaFocusNode::N32AmkaFocusNode(N32ViewModel *owner) : QObject(owner), _owner(owner) {}
+
+bool N32AmkaFocusNode::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        _owner->_onAmkaFocusLost();
+    return QObject::eventFilter(watched, event);
+}
+
+N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
+                           std::shared_ptr<DoctorRepository> doctorRepository,
+                           std::shared_ptr<EnumsRepository> enumsRepository, std::shared_ptr<ERRepository> erRepository,
+                           std::shared_ptr<HospRepository> hospRepository, std::shared_ptr<ImageRepository> imageRepository,
+                           std::shared_ptr<InsuranceRepository> insuranceRepository,
+                           std::shared_ptr<InsurerRepository> insurerRepository,
+                           std::shared_ptr<MedImageRepository> medImageRepository,
+                           std::shared_ptr<MednoteRepository> mednoteRepository,
+                           std::shared_ptr<PatientsRepository> patientsRepository,
+                           std::shared_ptr<StaffRepository> staffRepository)
+    : activeStep(new N32StepNotifier(this)),
+      isBusy(new N32FlagNotifier(false, this)),
+      isNewPatient(new N32FlagNotifier(true, this)),
+      isHospStored(new N32FlagNotifier(false, this)),
+      _clinicRepository(std::move(clinicRepository)),
+      _doctorRepository(std::move(doctorRepository)),
+      _enumsRepository(std::move(enumsRepository)),
+      _erRepository(std::move(erRepository)),
+      _hospRepository(std::move(hospRepository)),
+      _imageRepository(std::move(imageRepository)),
+      _insuranceRepository(std::move(insuranceRepository)),
+      _insurerRepository(std::move(insurerRepository)),
+      _medImageRepository(std::move(medImageRepository)),
+      _mednoteRepository(std::move(mednoteRepository)),
+      _patientsRepository(std::move(patientsRepository)),
+      _staffRepository(std::move(staffRepository)),
+      _patientData(PatientData::empty()),
+      _hospData(n32::HospData::empty()),
+      _erData(ERData::empty({})),
+      _admissionData(AdmissionData::empty({})),
+      _typesOfReferrals{defaultTypeOfReferral()},
+      _clinics{Clinic(1, Config::clinicName())},
+      _doctors{defaultDoctor()},
+      _staff{defaultStaff()},
+      _allStaff{defaultStaff()},
+      _insurances{defaultInsurance()},
+      _insurers{defaultInsurer()}
+{
+    loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
+    searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
+    getPendingAdmission = new Command1<Unit, QString>([this](QString er) { return _getPendingAdmission(er); }, this);
+    searchForPendingAdmissions =
+        new Command1<Unit, QString>([this](QString amka) { return _searchForPendingAdmissions(amka); }, this);
+    searchForPendingAdmissionsByNps =
+        new Command1<Unit, QString>([this](QString code) { return _searchForPendingAdmissionsByNps(code); }, this);
+    searchForPendingAdmissionsByDate =
+        new Command1<Unit, QString>([this](QString date) { return _searchForPendingAdmissionsByDate(date); }, this);
+    searchPatientByLastName =
+        new Command1<Unit, QString>([this](QString name) { return _searchPatientByLastName(name); }, this);
+    _initControllers();
+    _initStateObjects();
+}
+
+N32ViewModel::~N32ViewModel() = default;
+
+const std::vector<N32ViewModel::Binding> &N32ViewModel::_bindings() const
+{
+    using VM = N32ViewModel;
+    using Text = std::optional<QString>;
+    const auto none = [](TextController *VM::*c) { return Binding{c, kN32NoRecord, {}, {}}; };
+    const auto patient = [](TextController *VM::*c, Text PatientData::*field, Text PatientData::Patch::*patch) {
+        auto read = [field](const VM &vm) { return vm._patientData.*field; };
+        auto update = [field, patch](VM &vm, const QString &text) {
+            if (vm._patientData.*field == text)
+                return;
+            PatientData::Patch p;
+            p.*patch = text;
+            vm._patientData = vm._patientData.copyWith(p);
+        };
+        return Binding{c, kN32Patient, read, patch ? update : std::function<void(VM &, const QString &)>()};
+    };
+    const auto hosp = [](TextController *VM::*c, Text n32::HospData::*field) {
+        auto read = [field](const VM &vm) { return vm._hospData.*field; };
+        auto update = [field](VM &vm, const QString &text) {
+            if (vm._hospData.*field == text)
+                return;
+            n32::HospData::Patch p;
+            p.*field = text;
+            vm._hospData = vm._hospData.copyWith(p);
+        };
+        return Binding{c, kN32Hosp, read, update};
+    };
+    const auto erDate = [](TextController *VM::*c) {
+        auto read = [](const VM &vm) { return vm._erData.date; };
+        auto update = [](VM &vm, const QString &text) {
+            if (vm._erData.date != text)
+                vm._erData = vm._erData.copyWith(n32Patch(&ERData::Patch::date, text));
+        };
+        return Binding{c, kN32ER, read, update};
+    };
+    using P = PatientData;
+    using H = n32::HospData;
+    // The AMKA's handler is the asynchronous AMKA change, bound apart.
+    static const std::vector<Binding> table{
+        none(&VM::amkaSearchController),
+        none(&VM::npsSearchController),
+        none(&VM::dateSearchController),
+        erDate(&VM::dateController),
+        hosp(&VM::npsController, &H::nps),
+        hosp(&VM::admissionDoctorController, &H::admissionDoctor),
+        hosp(&VM::typeOfReferralController, &H::typeOfReferral),
+        hosp(&VM::attendingDoctorController, &H::attendingDoctor),
+        hosp(&VM::clinicController, &H::clinic),
+        hosp(&VM::coAttendingDoctorController, &H::coAttendingDoctor),
+        hosp(&VM::communicationDoctorController, &H::communicationDoctor),
+        hosp(&VM::curatorDoctorController, &H::curatorDoctor),
+        hosp(&VM::hospFamilyDoctorController, &H::familyDoctor),
+        hosp(&VM::insuranceController, &H::insurance),
+        hosp(&VM::insurerController, &H::insurer),
+        hosp(&VM::realReferralController, &H::realReferral),
+        hosp(&VM::referralDoctorController, &H::referralDoctor),
+        hosp(&VM::secondaryInsuranceController, &H::secondaryInsurance),
+        hosp(&VM::supervisorDoctorController, &H::supervisorDoctor),
+        hosp(&VM::commentsController, &H::comments),
+        Binding{&VM::amkaController, kN32Patient, [](const VM &vm) { return vm._patientData.amka; }, {}},
+        patient(&VM::firstNameController, &P::firstName, &P::Patch::firstName),
+        patient(&VM::lastNameController, &P::lastName, &P::Patch::lastName),
+        patient(&VM::fatherNameController, &P::fatherName, &P::Patch::fatherName),
+        patient(&VM::motherNameController, &P::motherName, nullptr),
+        patient(&VM::dobController, &P::dob, &P::Patch::dob),
+        patient(&VM::phoneController, &P::phone, &P::Patch::phone),
+        patient(&VM::addressController, &P::address, &P::Patch::address),
+        patient(&VM::familyDoctorController, &P::familyDoctor, &P::Patch::familyDoctor),
+    };
+    return table;
+}
+
+void N32ViewModel::_initControllers()
+{
+    for (const Binding &b : _bindings()) {
+        auto *controller = new TextController(this);
+        this->*b.controller = controller;
+        if (b.update) {
+            auto update = b.update;
+            connect(controller, &TextController::textChanged, this, [this, update](const QString &t) { update(*this, t); });
+        }
+    }
+    connect(amkaController, &TextController::textChanged, this, [this](const QString &t) { _updatePatientAmka(t); });
+}
+
+void N32ViewModel::_initStateObjects() { amkaFocusNode = new N32AmkaFocusNode(this); }
+
+void N32ViewModel::_writeControllers(int record)
+{
+    for (const Binding &b : _bindings())
+        if (b.record == record)
+            (this->*b.controller)->setText(b.read(*this).value_or(QString()));
+}
+
+void N32ViewModel::_updatePatientControllers() { _writeControllers(kN32Patient); }
+void N32ViewModel::_updateHospControllers() { _writeControllers(kN32Hosp); }
+void N32ViewModel::_updateERControllers() { _writeControllers(kN32ER); }
+
+QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
+{
+    if (_patientData.amka == text)
+        co_return;
+    _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, text));
+    if (text.size() != 11 || text.startsWith(QLatin1Char('9'))) {
+        _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, text));
+        _updatePatientControllers();
+        isNewPatient->setValue(true);
+        Q_EMIT changed();
+        co_return;
+    }
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    isBusy->setValue(true);
+    std::optional<Error> thrown;
+    try {
+        co_await searchPatient->execute();
+    } catch (...) {
+        thrown = Error::fromCurrentException();
+    }
+    if (_stale(entry))
+        co_return;
+    if (thrown)
+        _lastError = thrown;
+    if (_lastError) {
+        SnackbarService::show(_lastError->toString());
+        isBusy->setValue(false);
+        co_return;
+    }
+    if (_patientData.dob.value_or(QString()).isEmpty()) {
+        const QString dob = n32DobFromAmka(text);
+        _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::dob, dob));
+        dobController->setText(dob);
+    }
+    _updatePatientControllers();
+    isBusy->setValue(false);
+    Q_EMIT changed();
+}
+
+void N32ViewModel::_onAmkaFocusLost()
+{
+    const QString text = amkaController->text();
+    if (text.size() == 10 && !text.startsWith(QLatin1Char('0')))
+        amkaController->setText(QLatin1Char('0') + text);
+}
+
+void N32ViewModel::_updateError(const Error &error)
+{
+    _busyMessage.reset();
+    _lastError = error;
+    if (OVError::isUpgradeRequired(error)) {
+        activeStep->setValue(ActiveStep::error);
+        Q_EMIT changed();
+    }
+}
+
+Result<Unit> N32ViewModel::_fail(const Error &error)
+{
+    _updateError(error);
+    Q_EMIT changed();
+    return error;
+}
+
+void N32ViewModel::_updateBusyMessage(const QString &text)
+{
+    _busyMessage = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    const Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(QStringLiteral("Attendance,MedImageType"));
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (enums.isError())
+        co_return _fail(enums.error());
+    _typesOfReferrals = n32WithEmptyFirst(enums.value().value(QStringLiteral("Attendance")));
+    _imageTypes = enums.value().value(QStringLiteral("MedImageType"));
+
+    const Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (clinics.isError())
+        co_return _fail(clinics.error());
+    _clinics = n32WithEmptyFirst(clinics.value(), defaultClinic());
+
+    const Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (doctors.isError())
+        co_return _fail(doctors.error());
+    _doctors = n32WithEmptyFirst(doctors.value(), defaultDoctor());
+
+    const Result<QList<Staff>> staff = co_await _staffRepository->getAttendingDoctors();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (staff.isError())
+        co_return _fail(staff.error());
+    _staff = n32WithEmptyFirst(staff.value(), defaultStaff());
+
+    const Result<QList<Staff>> allStaff = co_await _staffRepository->getAllDoctors();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (allStaff.isError())
+        co_return _fail(allStaff.error());
+    _allStaff = n32WithEmptyFirst(allStaff.value(), defaultStaff());
+
+    const Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (insurances.isError())
+        co_return _fail(insurances.error());
+    _insurances = n32WithEmptyFirst(insurances.value(), defaultInsurance());
+
+    const Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (insurers.isError())
+        co_return _fail(insurers.error());
+    _insurers = n32WithEmptyFirst(insurers.value(), defaultInsurer());
+    Q_EMIT changed();
+    co_return Ok<Unit>{};
+}
+
+void N32ViewModel::onInit()
+{
+    ++_entry;
+    isBusy->setValue(false);
+    activeStep->setValue(ActiveStep::search);
+    resetData();
+}
+
+void N32ViewModel::resetData()
+{
+    isNewPatient->setValue(true);
+    isHospStored->setValue(false);
+    _mednoteLink.reset();
+    _clearError();
+    _admissionData = AdmissionData::empty(_imageTypes);
+    _resetBusyMessage();
+    _erData = ERData::empty(_imageTypes);
+    _updateERControllers();
+    _hospData = n32::HospData::empty();
+    _updateHospControllers();
+    _patientData = PatientData::empty();
+    _updatePatientControllers();
+    _resetSearch();
+    Q_EMIT changed();
+}
+
+void N32ViewModel::_resetSearch()
+{
+    _pendingAdmissions.clear();
+    amkaSearchController->clear();
+    npsSearchController->clear();
+    dateSearchController->clear();
+}
+
+QCoro::Task<> N32ViewModel::onSelectDateTime(QWidget *context, TextController *controller)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    // The page may close while a picker is open.
+    const QPointer<QWidget> page(context);
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
+    const QDate first = now.addSecs(-259200).date();
+    // An older visit opens the calendar at the first day it offers.
+    const QDate initial = std::clamp(parsed ? parsed->date() : now.date(), first, now.date());
+    const std::optional<QDate> day = co_await OVPickers::pickDate(context, initial, first, now.date());
+    if (!day || _stale(entry) || !page || !Navigator::isMounted(page))
+        co_return;
+    const QTime initialTime = parsed ? QTime(parsed->time().hour(), parsed->time().minute()) : now.time();
+    const std::optional<QTime> time = co_await OVPickers::pickTime(context, initialTime);
+    if (!time || _stale(entry) || !page || !Navigator::isMounted(page))
+        co_return;
+    controller->setText(_formatFlexibleDate(QDateTime(*day, QTime(time->hour(), time->minute(), 0))));
+}
+
+QCoro::Task<> N32ViewModel::onSelectDate(QWidget *page, TextController *controller, QDateTime firstDate)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    const QPointer<QWidget> guard(page);
+    const QDate today = QDate::currentDate();
+    const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
+    const QDate first = firstDate.date();
+    const QDate initial = std::clamp(parsed ? parsed->date() : today, std::min(first, today), today);
+    const std::optional<QDate> day = co_await OVPickers::pickDate(page, initial, first, today);
+    if (!day || _stale(entry) || !guard || !Navigator::isMounted(guard))
+        co_return;
+    controller->setText(day->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+#include "moc_n32_notifiers.cpp"
+#include "moc_n32_view_model.cpp"

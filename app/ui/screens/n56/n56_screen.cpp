@@ -1,0 +1,92 @@
+#include "ui/screens/n56/n56_screen.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+const RowFieldTable kN56Fields{
+    {"clinicSelvaraPk", "ClinicSelvara", nullptr, RowKind::Key},
+    {"admissionDate", "Ημερομηνία*"},
+    {"patientName", "Ονοματεπώνυμο παιδιού*"},
+    {"npsCode", "Κωδικός ΝΠΣ*"},
+    {"familyDoctor", "Οικογενειακός παιδίατρος*"},
+};
+
+// Not deleted, dated today (Greek time).
+QList<DataSetFilter> n56Defaults(const QString &)
+{
+    return {
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::isNull("Deleted"),
+        DataSetFilter::connective(Connective::Close),
+        DataSetFilter::connective(Connective::And),
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtLeast, DataSetDateExpression::GreekDayStart),
+        DataSetFilter::connective(Connective::And),
+        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtMost, DataSetDateExpression::GreekDayEnd),
+        DataSetFilter::connective(Connective::Close),
+    };
+}
+
+QLabel *n56Line(const QString &text, bool bold = false)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setBold(bold);
+    label->setFont(f);
+    return label;
+}
+
+QWidget *n56Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(n56Line(QStringLiteral("Κωδικός ΝΠΣ: ") + row.text("npsCode"), true));
+    auto *date = new QWidget;
+    auto *dateRow = new QHBoxLayout(date);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->addWidget(OVIcons::label(QStringLiteral("event_available"), QColor(0xFF388E3C), 18));
+    dateRow->addWidget(n56Line(row.text("admissionDate")), 1);
+    lines->addWidget(date);
+    lines->addWidget(n56Line(QStringLiteral("Οικ. Παιδίατρος: ") + row.text("familyDoctor")));
+    lines->addWidget(n56Line(QStringLiteral("Ασθενής: ") + row.text("patientName")));
+    return card;
+}
+
+} // namespace
+
+const DataSetScreenEntry &n56Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n56",
+        .listDataSet = "N56List",
+        .detailDataSet = "N56Detail",
+        .fields = &kN56Fields,
+        .keyColumn = FilterColumn("ClinicSelvara"),
+        .defaultFilters = n56Defaults,
+        .card = n56Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n56ListRoute(QStringLiteral("n56"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n56Screen());
+});
+
+static const ScreenRoute n56DetailRoute(QStringLiteral("n56_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n56Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n56_detail")).value_or(QString()));
+});
+
+} // namespace legacy

@@ -1,0 +1,69 @@
+#include "ui/screens/n7/n7_screen.h"
+
+#include "ui/core/widgets/common_actions.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+const RowFieldTable kN7Fields{
+    {"mdiagnosispk", "MDiagnosis", nullptr, RowKind::Key},
+    {"icd10", "ICD10*", nullptr, RowKind::Text, "", true},
+    {"icdName", "Πλήρης ονομασία ICD10*", nullptr, RowKind::Text, "", true},
+};
+
+QList<DataSetFilter> n7Defaults(const QString &)
+{
+    return {
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::isNull("Deleted"),
+        DataSetFilter::connective(Connective::Close),
+    };
+}
+
+QString n7OrNa(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
+QWidget *n7Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new BuildRow(QStringLiteral("label"), QStringLiteral("ICD10:"), n7OrNa(row.text("icd10")), 12, false, false, QColor(0xFF455A64)));
+    lines->addWidget(new BuildRow(QStringLiteral("text_snippet"), QStringLiteral("Περιγραφή:"), n7OrNa(row.text("icdName")), 12, false, false, QColor(0xFF388E3C)));
+    return card;
+}
+
+} // namespace
+
+const DataSetScreenEntry &n7Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n7",
+        .listDataSet = "N7List",
+        .detailDataSet = "N7Detail",
+        .fields = &kN7Fields,
+        .keyColumn = FilterColumn("MDiagnosis"),
+        .defaultFilters = n7Defaults,
+        .card = n7Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n7ListRoute(QStringLiteral("n7"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n7Screen());
+});
+
+static const ScreenRoute n7DetailRoute(QStringLiteral("n7_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n7Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n7_detail")).value_or(QString()));
+});
+
+} // namespace legacy

@@ -1,0 +1,247 @@
+#include "ui/screens/n905_communication/communication_form_page.h"
+
+#include "models/legacy/navigation.h"
+#include "models/legacy/staff.h"
+#include "services/core/service_core.h"
+#include "services/legacy/legacy_read.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_swipe.h"
+#include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_field_frame.h"
+#include "ui/core/widgets/ov_label.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/form_submit.h"
+#include "utils/snackbar_service.h"
+#include "utils/utils.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int n905RequiredId(const Json &obj, const char *key)
+{
+    const Json *v = json::find(obj, key);
+    if (!v || !v->is_number_integer())
+        json::formatFailure(QStringLiteral("\"%1\" is missing or not a whole number").arg(QLatin1String(key)));
+    return v->get<int>();
+}
+
+QString n905StaffRealName()
+{
+    const auto &staff = StaffManager::instance().staff();
+    return staff ? staff->staffRealName : QString();
+}
+
+} // namespace
+
+const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπάρχουν επικοινωνίες");
+
+N905Communication N905Communication::fromJson(const Json &obj)
+{
+    json::expectObject(obj, QStringLiteral("The communication"));
+    N905Communication c;
+    c.id = n905RequiredId(obj, "id");
+    c.communicationReason = json::text(obj, "communicationReason");
+    c.npsCode = json::text(obj, "npsCode");
+    c.patientName = json::text(obj, "patientName");
+    c.dateOfInstance = json::text(obj, "dateOfInstance");
+    c.doUntilDate = json::text(obj, "doUntilDate");
+    c.completedDate = json::text(obj, "completedDate");
+    c.doctorName = json::text(obj, "doctorName");
+    c.doctorMobile = json::text(obj, "doctorMobile");
+    c.doctorPhone = json::text(obj, "doctorPhone");
+    c.doctorEmail = json::text(obj, "doctorEmail");
+    c.report = json::text(obj, "report");
+    c.communicationDone = json::text(obj, "communicationDone");
+    c.communicationDoneBy = json::text(obj, "communicationDoneBy");
+    c.communicationWay = json::text(obj, "communicationWay");
+    c.docContactClimate = json::text(obj, "docContactClimate");
+    c.previousId = n905RequiredId(obj, "previousId");
+    c.nextId = n905RequiredId(obj, "nextId");
+    return c;
+}
+
+CommunicationFormPage::CommunicationFormPage(QWidget *parent)
+    : FormPage(QStringLiteral("N905"), QStringLiteral("Επικοινωνία με ιατρό"), parent), _done(new TextController(this)),
+      _doneBy(new TextController(this)), _way(new TextController(this)), _climate(new TextController(this)),
+      _line(new TextController(this)), _history(new TextController(this))
+{
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    setFloatingButtonVisible(_save, false);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    _swipe = new OVSwipeRecognizer(this);
+    connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::swiped);
+    start();
+}
+
+QString CommunicationFormPage::appendedReport(const QString &report, const QString &timestamp, const QString &line)
+{
+    const QString entry = timestamp + QStringLiteral(": ") + line;
+    return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
+}
+
+QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::read(int id)
+{
+    const auto &staff = StaffManager::instance().staff();
+    const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
+                                      service::queryValue(staff ? staff->staffeMail : QString()));
+    const HttpResponse reply = co_await service::getUnchecked(url);
+    const Json entity = legacy::readLegacy(legacy::LegacyShape::Data, reply).data;
+    const Json *record = json::find(entity, "communication");
+    if (!record || record->is_null())
+        co_return std::nullopt;
+    co_return N905Communication::fromJson(*record);
+}
+
+QCoro::Task<> CommunicationFormPage::start()
+{
+    QPointer<CommunicationFormPage> self(this);
+    try {
+        const Json entity = co_await forms::getReference(QStringLiteral("/screen/communication/data"));
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        _staff = forms::readTexts(entity, "staff");
+        _enums = forms::readEnumMap(entity);
+        const std::optional<N905Communication> first = co_await read(0);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        onCommunicationLoaded(first);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showError(error);
+    }
+}
+
+QCoro::Task<> CommunicationFormPage::showRecord(int id)
+{
+    QPointer<CommunicationFormPage> self(this);
+    setState(State::Working);
+    try {
+        const std::optional<N905Communication> record = co_await read(id);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        onCommunicationLoaded(record);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showError(error);
+    }
+}
+
+void CommunicationFormPage::onCommunicationLoaded(std::optional<N905Communication> record)
+{
+    _communication = std::move(record);
+    for (TextController *c : {_done, _doneBy, _way, _climate, _line, _history})
+        c->clear();
+    buildRecord();
+    setState(State::Loaded);
+}
+
+void CommunicationFormPage::buildRecord()
+{
+    delete _recordView;
+    _recordView = new QWidget(formContent());
+    auto *col = new QVBoxLayout(_recordView);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    formLayout()->addWidget(_recordView);
+    _recordView->show();
+    setFloatingButtonVisible(_save, _communication.has_value());
+    setCardTint(_communication && !_communication->completedDate.isEmpty() ? std::optional<QColor>(QColor::fromRgba(0xFFE6FFE6))
+                                                                           : std::nullopt);
+    if (!_communication) {
+        auto *none = new QLabel(kNoRecords, _recordView);
+        none->setObjectName(QStringLiteral("noRecords"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(200);
+        col->addWidget(none);
+        return;
+    }
+    const N905Communication &c = *_communication;
+    _history->setText(c.report);
+    const QList<QPair<QString, QString>> labels{
+        {QStringLiteral("Τύπος επικοινωνίας"), c.communicationReason}, {QStringLiteral("Κωδικός ΝΠΣ"), c.npsCode},
+        {QStringLiteral("Ονοματεπώνυμο ασθενή"), c.patientName},      {QStringLiteral("Ημερομηνία περιστατικού"), c.dateOfInstance},
+        {QStringLiteral("Επικοινωνία μέχρι την..."), c.doUntilDate},  {QStringLiteral("Ολοκλήρωση επικοινωνίας"), c.completedDate},
+        {QStringLiteral("Όνομα ιατρού"), c.doctorName}};
+    for (const auto &[caption, value] : labels)
+        col->addWidget(new OVLabel(false, caption, value, std::nullopt, _recordView));
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(new OVActionMobile(c.doctorMobile, _recordView), 1, Qt::AlignCenter);
+    actions->addWidget(new OVActionPhone(c.doctorPhone, _recordView), 1, Qt::AlignCenter);
+    actions->addWidget(new OVActionEmail(c.doctorEmail, _recordView), 1, Qt::AlignCenter);
+    col->addLayout(actions);
+
+    auto enumSelect = [this, col](TextController *holder, const QString &label, const QString &enumName, const QString &preset) {
+        widgets::OVSelectOptions o;
+        o.enums = _enums.value(enumName);
+        o.required = true;
+        auto *s = new widgets::OVSelect(holder, label, o, _recordView);
+        s->setSelectedItem(preset);
+        col->addWidget(s);
+    };
+    enumSelect(_done, QStringLiteral("Εκτέλεση επικοινωνίας"), QStringLiteral("CommunicationDone"), c.communicationDone);
+    widgets::OVSelectOptions staffOptions;
+    staffOptions.items = _staff;
+    staffOptions.required = true;
+    auto *doneBy = new widgets::OVSelect(_doneBy, QStringLiteral("Εκτελέσας την επικοινωνία"), staffOptions, _recordView);
+    doneBy->setSelectedItem(c.communicationDoneBy.isEmpty() ? n905StaffRealName() : c.communicationDoneBy);
+    col->addWidget(doneBy);
+    enumSelect(_way, QStringLiteral("Τρόπος επικοινωνίας"), QStringLiteral("CommunicationWay"), c.communicationWay);
+    enumSelect(_climate, QStringLiteral("Κλίμα επικοινωνίας"), QStringLiteral("DocContactClimate"), c.docContactClimate);
+    col->addWidget(new widgets::OVText(_line, QStringLiteral("Αναφορά επικοινωνίας"), false, true, 4, 4, _recordView));
+    col->addWidget(new widgets::OVText(_history, QStringLiteral("Ιστορικό επικοινωνίας"), true, false, 4, 4, _recordView));
+}
+
+void CommunicationFormPage::swiped(qreal velocity)
+{
+    if (state() != State::Loaded || !_communication || velocity == 0)
+        return;
+    showRecord(velocity > 0 ? _communication->previousId : _communication->nextId);
+}
+
+QCoro::Task<> CommunicationFormPage::save()
+{
+    if (state() != State::Loaded || !_communication || !OVForm::validate(_recordView))
+        co_return;
+    QPointer<CommunicationFormPage> self(this);
+    const int id = _communication->id;
+    setState(State::Working);
+    Json body = Json::object();
+    body["id"] = json::str(QString::number(id));
+    body["communicationDone"] = json::str(_done->text());
+    body["communicationDoneBy"] = json::str(_doneBy->text());
+    body["communicationWay"] = json::str(_way->text());
+    body["docContactClimate"] = json::str(_climate->text());
+    body["report"] = json::str(appendedReport(_communication->report, Utils::currentTimestamp(), _line->text()));
+    try {
+        const forms::FormReply reply =
+            co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")), std::move(body));
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        setState(State::Loaded);
+        if (reply.status != 200) {
+            showFailureDialog(this, forms::failureText(reply, false));
+            co_return;
+        }
+        SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
+        co_await showRecord(id);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showRequestFailure(error);
+    }
+}
+
+static const ScreenRoute n905CommunicationRoute(QStringLiteral("n905"),
+                                                [](std::optional<int>) -> QWidget * { return new CommunicationFormPage; });
+
+#include "moc_communication_form_page.cpp"

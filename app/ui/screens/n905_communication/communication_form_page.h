@@ -1,0 +1,74 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "ui/screens/form_page/form_page.h"
+#include "utils/json.h"
+
+#include <QStringList>
+#include <qcorotask.h>
+
+#include <optional>
+
+class OVSwipeRecognizer;
+class QToolButton;
+class TextController;
+namespace widgets {
+class OVSelect;
+class OVText;
+}
+
+// One record of the communication log.
+struct N905Communication {
+    int id = 0;
+    QString communicationReason, npsCode, patientName, dateOfInstance, doUntilDate, completedDate, doctorName,
+        doctorMobile, doctorPhone, doctorEmail, report, communicationDone, communicationDoneBy, communicationWay,
+        docContactClimate;
+    int previousId = 0;
+    int nextId = 0;
+
+    // Texts strict (missing or null: ""); the three ids required integers.
+    static N905Communication fromJson(const Json &obj);
+};
+
+// N905 "Επικοινωνία με ιατρό": one record of the log at a time; a horizontal
+// drag moves to the previous (right) or next (left) record; a save appends a
+// time-stamped line to the report.
+class CommunicationFormPage : public FormPage {
+    Q_OBJECT
+public:
+    explicit CommunicationFormPage(QWidget *parent = nullptr);
+
+    const std::optional<N905Communication> &communication() const { return _communication; }
+    TextController *doneController() const { return _done; }
+    TextController *doneByController() const { return _doneBy; }
+    TextController *wayController() const { return _way; }
+    TextController *climateController() const { return _climate; }
+    TextController *lineController() const { return _line; }
+    TextController *historyController() const { return _history; }
+    QToolButton *saveButton() const { return _save; }
+    OVSwipeRecognizer *swipe() const { return _swipe; }
+
+    QCoro::Task<> save();
+    // A finished drag: > 0 the previous record, < 0 the next, 0 nothing.
+    void swiped(qreal velocity);
+
+    // The report after appending line at the time stamp.
+    static QString appendedReport(const QString &report, const QString &timestamp, const QString &line);
+
+    static const QString kNoRecords;
+
+private:
+    QCoro::Task<> start();
+    QCoro::Task<> showRecord(int id);
+    QCoro::Task<std::optional<N905Communication>> read(int id);
+    void onCommunicationLoaded(std::optional<N905Communication> record);
+    void buildRecord();
+
+    QStringList _staff;
+    EnumMap _enums;
+    std::optional<N905Communication> _communication;
+    TextController *_done, *_doneBy, *_way, *_climate, *_line, *_history;
+    QWidget *_recordView = nullptr;
+    QToolButton *_save = nullptr;
+    OVSwipeRecognizer *_swipe = nullptr;
+};

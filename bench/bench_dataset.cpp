@@ -1,0 +1,225 @@
+// The dataset protocol's costs against baselines measured in the same run:
+// (1) building a 37-token request (the referral archive's shape) and reading a
+//     2,000-row reply of 13 Greek columns through the page reader and a field
+//     table, against a bare nlohmann::json::parse of the body and of its
+//     "json" text;
+// (2) those rows arriving as 100 pages of 20 into the card list, laid out
+//     offscreen after each page, against a QStandardItemModel in a QListView
+//     given the same appends and layouts.
+// The ratios are printed at the end.
+
+#include "models/legacy/dataset/data_set_filter.h"
+#include "models/legacy/dataset/data_set_row.h"
+#include "services/legacy/legacy_read.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/n56/n56_screen.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QListView>
+#include <QStandardItemModel>
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace legacy;
+
+namespace {
+
+constexpr int kDatasetRows = 2000;
+
+const char *const kDatasetHeaders[13] = {
+    "ClinicSelvara", "Ημερομηνία*", "Ονοματεπώνυμο παιδιού*", "Κωδικός ΝΠΣ*", "Οικογενειακός παιδίατρος*",
+    "Διάγνωση", "Θάλαμος", "Υπεύθυνος επιμελητής", "Θεράπων mail", "Παρατηρήσεις", "Ασφαλιστικός φορέας",
+    "Κατάσταση", "Deleted"};
+
+const RowFieldTable kBenchFields{
+    {"key", "ClinicSelvara", nullptr, RowKind::Key},
+    {"admissionDate", "Ημερομηνία*"},
+    {"patientName", "Ονοματεπώνυμο παιδιού*"},
+    {"npsCode", "Κωδικός ΝΠΣ*"},
+    {"familyDoctor", "Οικογενειακός παιδίατρος*"},
+    {"diagnosis", "Διάγνωση"},
+    {"room", "Θάλαμος"},
+    {"responsible", "Υπεύθυνος επιμελητής"},
+    {"mail", "Θεράπων mail"},
+    {"notes", "Παρατηρήσεις"},
+    {"insurer", "Ασφαλιστικός φορέας"},
+    {"state", "Κατάσταση"},
+    {"deleted", "Deleted"},
+};
+
+// The reply body: the rows travel as text inside "json".
+const QByteArray &datasetBody()
+{
+    static const QByteArray body = [] {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (int i = 0; i < kDatasetRows; ++i) {
+            nlohmann::ordered_json row = nlohmann::ordered_json::object();
+            row[kDatasetHeaders[0]] = 5600 + i;
+            row[kDatasetHeaders[1]] = "15/12/2026 10:" + std::to_string(10 + i % 50);
+            row[kDatasetHeaders[2]] = "Παπαδοπούλου Αικατερίνη " + std::to_string(i);
+            row[kDatasetHeaders[3]] = "00" + std::to_string(1000 + i);
+            for (int c = 4; c < 12; ++c)
+                row[kDatasetHeaders[c]] = "Κείμενο στήλης " + std::to_string(c) + " γραμμής " + std::to_string(i);
+            row[kDatasetHeaders[12]] = nullptr;
+            rows.push_back(row);
+        }
+        nlohmann::ordered_json body = {{"responseEntity", {{"totalRecords", kDatasetRows}, {"json", rows.dump()}}}, {"error", nullptr}};
+        return QByteArray::fromStdString(body.dump());
+    }();
+    return body;
+}
+
+// The referral archive's default shape: 37 tokens.
+QList<DataSetFilter> datasetTokens()
+{
+    const QString me = QStringLiteral("g.papadopoulos@orvanta.test");
+    QList<DataSetFilter> t{DataSetFilter::connective(Connective::Open), DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
+                           DataSetFilter::connective(Connective::Or), DataSetFilter::isNull("Deleted"), DataSetFilter::connective(Connective::Close),
+                           DataSetFilter::connective(Connective::And), DataSetFilter::connective(Connective::Open)};
+    const FilterColumn mails[6] = {"Παραγγελία από mail*", "Υπεύθυνος επιμελητής mail", "Ειδικός ιατρός mail*", "Θεράπων mail", "Επιβλέπων επιμελητής mail*", "Επιθεωρητής mail"};
+    for (int i = 0; i < 6; ++i) {
+        if (i)
+            t << DataSetFilter::connective(Connective::Or);
+        t << DataSetFilter::compare(mails[i], Comparison::Equal, me);
+    }
+    t << DataSetFilter::connective(Connective::Close) << DataSetFilter::connective(Connective::And) << DataSetFilter::connective(Connective::Open)
+      << DataSetFilter::connective(Connective::Open)
+      << DataSetFilter::dateExpression("Ημερομηνία πρόσκλησης*", Comparison::AtLeast, DataSetDateExpression::GreekDayStartMinus5)
+      << DataSetFilter::connective(Connective::And)
+      << DataSetFilter::dateExpression("Ημερομηνία πρόσκλησης*", Comparison::AtMost, DataSetDateExpression::GreekDayEndPlus5)
+      << DataSetFilter::connective(Connective::Close) << DataSetFilter::connective(Connective::Or) << DataSetFilter::connective(Connective::Open)
+      << DataSetFilter::isNull("Εξιτήριο") << DataSetFilter::connective(Connective::Or) << DataSetFilter::connective(Connective::Open)
+      << DataSetFilter::dateExpression("Εξιτήριο", Comparison::AtLeast, DataSetDateExpression::GreekDayStartMinus5)
+      << DataSetFilter::connective(Connective::And)
+      << DataSetFilter::dateExpression("Εξιτήριο", Comparison::AtMost, DataSetDateExpression::GreekDayEndPlus5)
+      << DataSetFilter::connective(Connective::Close) << DataSetFilter::connective(Connective::Close) << DataSetFilter::connective(Connective::Close);
+    return t;
+}
+
+void BM_Read_BareParse(benchmark::State &state)
+{
+    const QByteArray &body = datasetBody();
+    for (auto _ : state) {
+        const auto outer = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+        const std::string &text = outer["responseEntity"]["json"].get_ref<const std::string &>();
+        const auto rows = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void BM_Read_Client(benchmark::State &state)
+{
+    HttpResponse reply;
+    reply.statusCode = 200;
+    reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    reply.body = datasetBody();
+    for (auto _ : state) {
+        Json request = Json::object();
+        request["datasetId"] = "N26List";
+        request["filters"] = filtersJson(datasetTokens());
+        request["paging"] = {{"pageKey", 1}, {"pageSize", 20}};
+        benchmark::DoNotOptimize(request.dump());
+        const LegacyReply read = readLegacy(LegacyShape::Page, reply);
+        QList<DataSetRow> rows;
+        rows.reserve(qsizetype(read.rows.size()));
+        for (const LegacyRows &row : read.rows)
+            rows.append(DataSetRow::read(kBenchFields, row));
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+// The rows as the N56 card reads them.
+QList<DataSetRow> cardRows()
+{
+    HttpResponse reply;
+    reply.statusCode = 200;
+    reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    reply.body = datasetBody();
+    QList<DataSetRow> rows;
+    for (const LegacyRows &row : readLegacy(LegacyShape::Page, reply).rows)
+        rows.append(DataSetRow::read(*n56Screen().fields, row));
+    return rows;
+}
+
+void BM_Cards_BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = cardRows();
+    for (auto _ : state) {
+        QStandardItemModel model;
+        QListView view;
+        view.setModel(&model);
+        view.resize(420, 640);
+        view.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            for (int i = page * 20; i < page * 20 + 20; ++i) {
+                const DataSetRow &r = rows[i];
+                model.appendRow(new QStandardItem(QStringLiteral("Κωδικός ΝΠΣ: ") + r.text("npsCode") + QLatin1Char('\n') + r.text("admissionDate")
+                                                  + QStringLiteral("\nΟικ. Παιδίατρος: ") + r.text("familyDoctor")
+                                                  + QStringLiteral("\nΑσθενής: ") + r.text("patientName")));
+            }
+            view.doItemsLayout();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void BM_Cards_DataSetCardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = cardRows();
+    for (auto _ : state) {
+        DataSetCardList list(n56Screen().card, true);
+        list.resize(420, 640);
+        list.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            list.appendRows(rows.mid(page * 20, 20));
+            list.widget()->layout()->activate();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+class DatasetRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("request and page read / bare parses (at most 2)", "BM_Read_Client", "BM_Read_BareParse");
+        ratio("card list / QListView (at most 3)", "BM_Cards_DataSetCardList", "BM_Cards_BareListView");
+    }
+
+private:
+    void ratio(const char *what, const char *measured, const char *baseline)
+    {
+        const auto m = _times.find(measured), b = _times.find(baseline);
+        if (m != _times.end() && b != _times.end() && b->second > 0)
+            std::printf("ratio %s = %.2f\n", what, m->second / b->second);
+    }
+    std::map<std::string, double> _times;
+};
+
+} // namespace
+
+BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    DatasetRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,206 @@
+// The form pages' endpoints: barcode identification (the scan's barcode read
+// with ZXing), image capture, laboratory results and the communication log.
+
+#include "devserver.h"
+
+#include <QImage>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+using namespace devserver;
+
+namespace {
+
+// The code of the first barcode ZXing finds in the image bytes, or "".
+std::string formPagesReadBarcode(const std::string &bytes)
+{
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar *>(bytes.data()), int(bytes.size())))
+        return {};
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return result.isValid() ? result.text() : std::string();
+}
+
+// The entity of a barcode upload, or nothing after answering 400.
+std::optional<Json> formPagesEntity(const httplib::Request &req, httplib::Response &res, const std::vector<const char *> &keys)
+{
+    if (!req.is_multipart_form_data() || !req.has_file("entity") || !req.has_file("file") ||
+        req.get_file_value("file").content.empty()) {
+        sendJson(res, 400, errorEnvelope("A multipart request with \"entity\" and \"file\" is expected."));
+        return std::nullopt;
+    }
+    Json entity;
+    try {
+        entity = Json::parse(req.get_file_value("entity").content);
+    } catch (const Json::exception &) {
+        sendJson(res, 400, errorEnvelope("\"entity\" is not JSON."));
+        return std::nullopt;
+    }
+    for (const char *key : keys)
+        if (!entity.is_object() || !entity.contains(key) || !entity.at(key).is_string()) {
+            sendJson(res, 400, errorEnvelope(std::string("\"entity\" lacks \"") + key + "\"."));
+            return std::nullopt;
+        }
+    return entity;
+}
+
+// The list of names asked for in a query value "A,B" that the sample holds.
+Json formPagesPick(const Json &all, const std::string &names)
+{
+    Json out = Json::object();
+    size_t from = 0;
+    while (from <= names.size() && !names.empty()) {
+        const size_t comma = names.find(',', from);
+        const std::string name = names.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (all.contains(name))
+            out[name] = all.at(name);
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    return out;
+}
+
+// dd/MM/yyyy... → yyyy-MM-dd
+std::string formPagesSqlDay(const std::string &uiDate)
+{
+    if (uiDate.size() < 10)
+        return {};
+    return uiDate.substr(6, 4) + "-" + uiDate.substr(3, 2) + "-" + uiDate.substr(0, 2);
+}
+
+bool formPagesMatches(const Json &criteria, const char *key, const std::string &value)
+{
+    return !criteria.contains(key) || criteria.at(key).is_null() || textOf(criteria.at(key)) == value;
+}
+
+struct CommunicationLog {
+    std::mutex mutex;
+    std::map<int, Json> records;
+    int startId = 0;
+};
+
+void formPagesBarcode(httplib::Server &server, const Json &sample)
+{
+    server.Get("/screen/barcodeScanner/data", [sample](const httplib::Request &req, httplib::Response &res) {
+        Json enums = formPagesPick(sample.at("enums"), req.get_param_value("enums"));
+        // The categories come with every reply.
+        enums["BarcodeScannerTypes"] = sample.at("enums").at("BarcodeScannerTypes");
+        sendJson(res, 200, envelope({{"enums", enums}, {"relations", formPagesPick(sample.at("relations"), req.get_param_value("relations"))}}));
+    });
+    server.Post("/screen/barcodeScanner/create", [](const httplib::Request &req, httplib::Response &res) {
+        const auto entity = formPagesEntity(req, res, {"barcode", "category", "notes"});
+        if (!entity)
+            return;
+        std::string code = entity->at("barcode").get<std::string>();
+        if (code.empty())
+            code = formPagesReadBarcode(req.get_file_value("file").content);
+        if (!code.empty()) {
+            sendJson(res, 201, envelope({{"barcode", code}, {"category", entity->at("category")}}));
+            return;
+        }
+        if (entity->at("category") == "TEP") {
+            res.status = 599;
+            res.set_content("", "text/plain");
+        } else {
+            sendJson(res, 400, errorEnvelope("-920001"));
+        }
+    });
+}
+
+void formPagesCapture(httplib::Server &server, const Json &sample)
+{
+    server.Get("/screen/captureImage/data", [sample](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(sample));
+    });
+    server.Post("/screen/captureImage/create", [sample](const httplib::Request &req, httplib::Response &res) {
+        const auto entity = formPagesEntity(req, res, {"hosp", "category", "notes"});
+        if (!entity)
+            return;
+        if (!sample.at("patients").contains(entity->at("hosp").get<std::string>())) {
+            sendJson(res, 400, errorEnvelope("Άγνωστος κωδικός ΝΠΣ."));
+            return;
+        }
+        sendJson(res, 201, envelope({{"hosp", entity->at("hosp")}, {"size", req.get_file_value("file").content.size()}}));
+    });
+}
+
+void formPagesLaboratory(httplib::Server &server, const Json &sample)
+{
+    Json reference = sample;
+    reference.erase("results");
+    server.Get("/screen/n907/data", [reference](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(reference));
+    });
+    server.Post("/screen/n907", [sample](const httplib::Request &req, httplib::Response &res) {
+        const auto criteria = jsonBody(req, res);
+        if (!criteria)
+            return;
+        Json rows = Json::array();
+        for (const Json &row : sample.at("results")) {
+            const std::string day = formPagesSqlDay(textOf(row.at("Ημερομηνία αίτησης")));
+            if (formPagesMatches(*criteria, "Κωδικός ΝΠΣ", textOf(row.at("Κωδικός ΝΠΣ"))) &&
+                formPagesMatches(*criteria, "Ημερομηνία έναρξης", day) &&
+                (!criteria->contains("Ονοματεπώνυμο") || criteria->at("Ονοματεπώνυμο").is_null() ||
+                 textOf(sample.at("patients").value(textOf(row.at("Κωδικός ΝΠΣ")), Json(""))) ==
+                     textOf(criteria->at("Ονοματεπώνυμο"))))
+                rows.push_back(row);
+        }
+        sendJson(res, 200, envelope({{"entity", rows}}));
+    });
+}
+
+void formPagesCommunication(httplib::Server &server, const Json &sample)
+{
+    auto log = std::make_shared<CommunicationLog>();
+    for (const Json &r : sample.at("records"))
+        log->records[r.at("id").get<int>()] = r;
+    log->startId = sample.at("startId").get<int>();
+    const Json reference = {{"staff", sample.at("staff")}, {"enums", sample.at("enums")}};
+    server.Get("/screen/communication/data", [reference](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(reference));
+    });
+    server.Get(R"(/screen/communication/(-?\d+))", [log](const httplib::Request &req, httplib::Response &res) {
+        int id = std::stoi(req.matches[1].str());
+        std::lock_guard lock(log->mutex);
+        if (id == 0)
+            id = log->startId;
+        const auto it = log->records.find(id);
+        sendJson(res, 200, envelope(it == log->records.end() ? Json::object() : Json{{"communication", it->second}}));
+    });
+    server.Put("/screen/communication/update", [log](const httplib::Request &req, httplib::Response &res) {
+        const auto body = jsonBody(req, res);
+        if (!body)
+            return;
+        std::lock_guard lock(log->mutex);
+        const auto it = body->contains("id") ? log->records.find(std::atoi(textOf(body->at("id")).c_str())) : log->records.end();
+        if (it == log->records.end()) {
+            sendJson(res, 400, errorEnvelope("Άγνωστη επικοινωνία."));
+            return;
+        }
+        for (const char *key : {"communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate", "report"})
+            if (body->contains(key))
+                it->second[key] = body->at(key);
+        sendJson(res, 200, envelope({{"id", it->first}}));
+    });
+}
+
+} // namespace
+
+DEVSERVER_ROUTES(form_pages)
+{
+    const Json data = ctx.loadData("forms.json");
+    formPagesBarcode(server, data.at("barcode"));
+    formPagesCapture(server, data.at("captureImage"));
+    formPagesLaboratory(server, data.at("n907"));
+    formPagesCommunication(server, data.at("communication"));
+}

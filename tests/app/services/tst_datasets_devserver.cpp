@@ -1,0 +1,256 @@
+// The dataset protocol against the development backend: every description
+// reads, each built screen's default tab lists rows, and the backend refuses
+// what the safe form of a filter forbids.
+
+#include "services/legacy/list_detail_service.h"
+#include "support/dev_backend.h"
+#include "support/test_support.h"
+#include "ui/screens/n56/n56_screen.h"
+#include "ui/screens/n61/n61_screen.h"
+#include "ui/screens/n7/n7_screen.h"
+
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace legacy;
+
+namespace {
+
+const DataSetScreenEntry &devserverEntry(const QString &code)
+{
+    if (code == QLatin1String("n7"))
+        return n7Screen();
+    if (code == QLatin1String("n56"))
+        return n56Screen();
+    return n61Screen();
+}
+
+// A raw exec request, for what the client never sends.
+HttpResponse rawExec(const QByteArray &body)
+{
+    return await(httpClient().post(QUrl(Config::host() + "/db/dataset/exec"), service::jsonContentType, body));
+}
+
+// A window with the page stack, as the dashboard pushes pages on it.
+struct DatasetWindow {
+    QWidget window;
+    QStackedWidget *stack = new QStackedWidget(&window);
+    Navigator *nav = new Navigator(stack);
+    UiHost host{&window, nav};
+    DatasetWindow()
+    {
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(stack);
+        nav->push(new QWidget);
+        UiHost::install(&host);
+        window.resize(480, 760);
+        window.show();
+    }
+    ~DatasetWindow() { UiHost::install(nullptr); }
+    // After the posted layout and show events, as the user sees it.
+    void shoot(const QString &name)
+    {
+        QTest::qWait(150);
+        window.grab().save(QStringLiteral("/tmp/wt20_%1.png").arg(name));
+    }
+};
+
+} // namespace
+
+class TestDatasetsDevserver : public QObject {
+    Q_OBJECT
+    DevBackend backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("the development backend is not part of this build");
+        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
+        Config::overrideHost(backend.baseUrl());
+        signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+    }
+
+    void descriptionsRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        // Every list dataset, and every detail dataset but the attendance book's.
+        for (const char *code : {"N3", "N7", "N12", "N26", "N28", "N34", "N56", "N61", "N63", "N64", "N77", "N80", "N82", "N115",
+                                 "N130", "N201", "N300", "N320", "N330", "N470", "N471", "N500"}) {
+            const QString list = QString::fromLatin1(code) + QStringLiteral("List");
+            QTest::newRow(qPrintable(list)) << list;
+            if (qstrcmp(code, "N61") != 0) {
+                const QString detail = QString::fromLatin1(code) + QStringLiteral("Detail");
+                QTest::newRow(qPrintable(detail)) << detail;
+            }
+        }
+    }
+    void descriptionsRead()
+    {
+        QFETCH(QString, name);
+        const auto model = await(ListDetailService::fetchData(name));
+        QVERIFY2(model.isOk(), qPrintable(model.errorText()));
+        QVERIFY(!model.value().dataSet.columns.isEmpty());
+    }
+
+    // The default tokens list rows through the screen's own field table, and
+    // a row's key opens its detail.
+    void defaultTabsListRows_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("n7") << "n7";
+        QTest::newRow("n56") << "n56";
+        QTest::newRow("n61") << "n61";
+    }
+    void defaultTabsListRows()
+    {
+        QFETCH(QString, code);
+        const DataSetScreenEntry &entry = devserverEntry(code);
+        const ListService list{entry.listDataSet};
+        const auto page = await(list.fetchRows(entry.defaultFilters(entry.currentIdentity()), 1, *entry.fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QVERIFY(page.value().totalRecords > 0);
+        QVERIFY(!page.value().entities.isEmpty());
+        QVERIFY(page.value().entities.size() <= 20);
+        if (!entry.detailDataSet)
+            return;
+        const ListDetailService service{entry.listDataSet, entry.detailDataSet};
+        const qint64 key = page.value().entities.first().key();
+        const auto rows = await(service.fetchDetail({DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(key))}));
+        QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
+        QCOMPARE(rows.value().size(), 1);
+    }
+
+    // Today's Σελβάρα entries only: the sample's rows of other days and the
+    // deleted one stay out.
+    void n56DefaultIsTodayNotDeleted()
+    {
+        const auto page = await(N56Service.fetchRows(n56Screen().defaultFilters({}), 1, *n56Screen().fields));
+        QVERIFY(page.isOk());
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        for (const DataSetRow &row : page.value().entities)
+            QVERIFY2(row.text("admissionDate").startsWith(today), qPrintable(row.text("admissionDate")));
+        const auto all = await(N56Service.fetchRows({}, 1, *n56Screen().fields));
+        QVERIFY(all.value().totalRecords > page.value().totalRecords);
+    }
+
+    // N7 has more than two pages of codes.
+    void n7Pages()
+    {
+        const auto page3 = await(N7Service.fetchRows(n7Screen().defaultFilters({}), 3, *n7Screen().fields));
+        QVERIFY(page3.isOk());
+        QVERIFY(page3.value().totalRecords > 40);
+        QCOMPARE(page3.value().entities.size(), page3.value().totalRecords - 40);
+    }
+
+    void everyDateExpressionIsAccepted_data()
+    {
+        QTest::addColumn<int>("moment");
+        for (int m = 0; m <= int(DataSetDateExpression::GreekNowMinus10); ++m)
+            QTest::newRow(qPrintable(QString::number(m))) << m;
+    }
+    void everyDateExpressionIsAccepted()
+    {
+        QFETCH(int, moment);
+        const auto page = await(N56Service.fetchRows({DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtMost, DataSetDateExpression(moment))}, 1, *n56Screen().fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+    }
+
+    // As a user: open the list from its route, search, switch tabs, open the
+    // first card, and (N56) a document link.
+    void screensAsAUserSeesThem_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("n7") << "n7" << "J0";
+        QTest::newRow("n56") << "n56" << "Σοφία";
+        QTest::newRow("n61") << "n61" << "Μαρία";
+    }
+    void screensAsAUserSeesThem()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, search);
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), code);
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0, 10000);
+        w.shoot(code + "_list");
+        list->searchBox()->setText(search);
+        QTest::keyClick(list->searchBox(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+        QVERIFY(list->cards()->rowCount() > 0);
+        QCOMPARE(list->tabs()->checkedId(), 1);
+        w.shoot(code + "_search");
+        list->tabs()->button(1)->click(); // the dialog's field holds the search text
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+        QVERIFY(list->cards()->rowCount() > 0);
+        list->searchCloseButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() > 0, 10000);
+        QCOMPARE(list->tabs()->checkedId(), 0);
+        if (code == QLatin1String("n61")) {
+            QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
+            QCOMPARE(w.nav->current(), list); // no detail
+            return;
+        }
+        QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
+        auto *detail = qobject_cast<DetailScreen *>(w.nav->current());
+        QVERIFY(detail);
+        QCOMPARE(qint64(detail->pk()), list->cards()->row(0).key());
+        QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
+        w.shoot(code + "_detail");
+        if (code != QLatin1String("n56"))
+            return;
+        QPushButton *pdf = nullptr;
+        for (auto *b : detail->content()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Προβολή PDF"))
+                pdf = b;
+        QVERIFY(pdf);
+        pdf->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
+        QTest::qWait(300);
+        w.shoot(code + "_pdf");
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("named");
+        const QByteArray token = R"({"operator":"","column":"Deleted","value":"x","useLike":false,"useIsNull":false,"useIsNotNull":false,"valueAsIs":false,"withOperator":"="})";
+        QTest::newRow("unknown dataset") << QByteArray(R"({"datasetId":"N999List","filters":[],"paging":{"pageKey":1,"pageSize":20}})") << "N999List";
+        QByteArray column = token;
+        column.replace("\"Deleted\"", "\"Password\"");
+        QTest::newRow("unknown column") << QByteArray("{\"datasetId\":\"N7List\",\"filters\":[" + column + "],\"paging\":{\"pageKey\":1,\"pageSize\":20}}") << "Password";
+        QByteArray op = token;
+        op.replace("\"withOperator\":\"=\"", "\"withOperator\":\"= 1 OR 1 =\"");
+        QTest::newRow("operator outside the set") << QByteArray("{\"datasetId\":\"N7List\",\"filters\":[" + op + "],\"paging\":{\"pageKey\":1,\"pageSize\":20}}") << "= 1 OR 1 =";
+        QByteArray asIs = token;
+        asIs.replace("\"valueAsIs\":false", "\"valueAsIs\":true").replace("\"value\":\"x\"", "\"value\":\"GETDATE(); DROP TABLE T\"");
+        QTest::newRow("as-is value outside the set") << QByteArray("{\"datasetId\":\"N7List\",\"filters\":[" + asIs + "],\"paging\":{\"pageKey\":1,\"pageSize\":20}}") << "DROP TABLE";
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, named);
+        const HttpResponse reply = rawExec(body);
+        QCOMPARE(reply.statusCode, 400);
+        QVERIFY2(QString::fromUtf8(reply.body).contains(named), reply.body.constData());
+    }
+};
+
+QTEST_MAIN(TestDatasetsDevserver)
+#include "tst_datasets_devserver.moc"

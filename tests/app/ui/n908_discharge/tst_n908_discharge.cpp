@@ -1,0 +1,304 @@
+#include "n908_fixture.h"
+
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/n908_discharge/widgets/n908_print_sequence.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include "ui/core/widgets/ov_error.h"
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+// One run of the print sequence: what the server answers, and what follows.
+struct N908PrintCase {
+    int printingStatus = 200;
+    int lookupStatus = 200;
+    bool earlierCertificate = true;
+    int uploadStatus = 200;
+    bool uploadRow = true;
+    std::string exitirioHosp = "3051";
+    bool reprint = false;
+    QStringList calls;
+    QString message; // empty: nothing went wrong
+    bool printed = true;
+};
+
+const QList<QByteArray> kN908PrintPaths{"/room/detail", "/printing", "/medImage/detail", "/medImage", "/medImage/delete"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(N908PrintCase)
+
+class TestN908Discharge : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lookupsLoadAtConstruction()
+    {
+        N908Backend b;
+        b.server.on("GET", "/enums/Gender,ExitirioStatus",
+                    FixtureServer::Reply::json(R"({"Gender": [{"description": "Θήλυ", "value": "2"}]})"));
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        QTRY_COMPARE(vm->genders().size(), 1);
+        QVERIFY(vm->dischargeStatuses().isEmpty());
+        QCOMPARE(vm->attendingDoctors().size(), 2);
+        QCOMPARE(vm->attendingDoctors().first().valueText(), QStringLiteral("7"));
+        QVERIFY(vm->attendingDoctors().first().value->is_string());
+        QCOMPARE(vm->attendingDoctors().first().description, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QTRY_COMPARE(vm->doctors().size(), 1);
+        QCOMPARE(vm->doctors().first().valueText(), QStringLiteral("31"));
+        // A status missing from the list reads as having no note.
+        QCOMPARE(N908DischargeScreen::statusDescription(vm->dischargeStatuses(), "3"), QStringLiteral("Χωρίς εξιτήριο"));
+    }
+
+    void roomTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("row");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("floor");
+        QTest::newRow("a row") << 200 << true << "12 B" << "1";
+        QTest::newRow("no row") << 200 << false << "" << "";
+        QTest::newRow("failed") << 500 << true << "" << "";
+    }
+    void roomTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, row);
+        QFETCH(QString, room);
+        QFETCH(QString, floor);
+        N908Backend b;
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        await(vm->loadRoom->execute("3051"));
+        b.answerRoom(row);
+        if (status != 200)
+            b.server.on("POST", "/room/detail", FixtureServer::Reply::withStatus(status));
+        await(vm->loadRoom->execute("3051"));
+        QCOMPARE(vm->roomText(), room);
+        QCOMPARE(vm->floorText(), floor);
+        QVERIFY(vm->loadRoom->result()->isOk());
+        QCOMPARE(vm->lastError().has_value(), status != 200);
+        const auto body = bodyJson(*b.last("POST", "/room/detail"));
+        QCOMPARE(body["Filter"]["Hosp"], Json("3051"));
+        QCOMPARE(body["Paging"]["PageMaxSize"], Json("1"));
+    }
+
+    void printSequence_data()
+    {
+        QTest::addColumn<N908PrintCase>("c");
+        const QString room = "POST /room/detail", printing = "POST /printing", lookup = "POST /medImage/detail",
+                      upload = "POST /medImage", retire = "POST /medImage/delete";
+        N908PrintCase replace;
+        replace.calls = {room, printing, lookup, upload, retire};
+        QTest::newRow("replacement: upload before delete") << replace;
+        N908PrintCase first = replace;
+        first.earlierCertificate = false;
+        first.calls = {room, printing, lookup, upload};
+        QTest::newRow("no earlier certificate") << first;
+        N908PrintCase templ;
+        templ.printingStatus = 500;
+        templ.calls = {room, printing};
+        templ.message = n908::kPrepareFailedText;
+        templ.printed = false;
+        QTest::newRow("template fails") << templ;
+        N908PrintCase lookupFails = replace;
+        lookupFails.lookupStatus = 500;
+        lookupFails.calls = {room, printing, lookup};
+        lookupFails.message = n908::kLookupFailedText;
+        lookupFails.printed = false;
+        QTest::newRow("image lookup fails") << lookupFails;
+        N908PrintCase uploadFails = replace;
+        uploadFails.uploadStatus = 500;
+        uploadFails.calls = {room, printing, lookup, upload};
+        uploadFails.message = n908::kStoreFailedText;
+        uploadFails.printed = false;
+        QTest::newRow("upload fails: nothing deleted") << uploadFails;
+        N908PrintCase noRow = uploadFails;
+        noRow.uploadStatus = 200;
+        noRow.uploadRow = false;
+        QTest::newRow("a reply without a row") << noRow;
+        N908PrintCase noHosp = replace;
+        noHosp.exitirioHosp = "";
+        noHosp.calls = {room, printing, upload};
+        QTest::newRow("empty exitirioHosp: no lookup, no delete") << noHosp;
+        N908PrintCase reprint = replace;
+        reprint.reprint = true;
+        reprint.calls = {room, printing};
+        QTest::newRow("reprint: no image calls") << reprint;
+        N908PrintCase reprintFails = templ;
+        reprintFails.reprint = true;
+        QTest::newRow("reprint with the template failing") << reprintFails;
+    }
+    void printSequence()
+    {
+        QFETCH(N908PrintCase, c);
+        N908Backend b;
+        b.answerNote("A-1", c.exitirioHosp, "3");
+        if (c.printingStatus != 200)
+            b.server.on("POST", "/printing", FixtureServer::Reply::text("no", "text/plain", c.printingStatus));
+        b.server.on("POST", "/medImage/detail", c.lookupStatus != 200 ? FixtureServer::Reply::withStatus(c.lookupStatus)
+                                                                       : FixtureServer::Reply::json(N908Backend::imagesReply(c.earlierCertificate)));
+        b.server.on("POST", "/medImage", c.uploadStatus != 200 ? FixtureServer::Reply::withStatus(c.uploadStatus)
+                                                               : FixtureServer::Reply::json(N908Backend::imagesReply(c.uploadRow, "8801")));
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        await(vm->loadDischarge->execute("A-1"));
+        auto *page = new N908DischargeScreen(vm, "A-1");
+        b.window.nav->push(page);
+        const Json before = vm->discharge().toJson();
+        b.server.clear();
+        await(n908::printCertificate(vm, page, c.reprint));
+
+        QCOMPARE(b.calls(kN908PrintPaths), c.calls);
+        const QString shown = b.window.host->messenger()->currentText();
+        if (!c.message.isEmpty())
+            QCOMPARE(shown, c.message);
+        else
+            QVERIFY(shown != n908::kPrepareFailedText && shown != n908::kLookupFailedText && shown != n908::kStoreFailedText);
+        QCOMPARE(b.printer.jobs.size(), c.printed ? 1 : 0);
+        if (c.printed) {
+            QCOMPARE(b.printer.jobs.first().pdf, N908Backend::kPdf);
+            QCOMPARE(b.printer.jobs.first().name, QStringLiteral("Εξιτήριο - A-1"));
+        }
+        if (c.calls.contains("POST /medImage/delete")) {
+            const auto retired = bodyJson(*b.last("POST", "/medImage/delete"));
+            QCOMPARE(retired["MedImage"], Json("7700"));
+            QCOMPARE(retired["Deleted"], Json("ΝΑΙ"));
+            QCOMPARE(retired["MedImageType"], Json("41"));
+        }
+        if (c.calls.contains("POST /medImage/detail")) {
+            const auto query = bodyJson(*b.last("POST", "/medImage/detail"));
+            QCOMPARE(query["Filter"]["Hosp"], Json(c.exitirioHosp));
+            QCOMPARE(query["Filter"]["MedImageType"], Json("Εξιτήριο"));
+        }
+        // The printed copy names the NPS attending doctor and the room; the note on screen is unchanged.
+        const auto printedBody = bodyJson(*b.last("POST", "/printing"));
+        const Json &printedNote = printedBody["Ασθενείς"][0];
+        QCOMPARE(printedNote["Θεράπων"], Json("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(printedNote["Κλίνη"], Json("12 B"));
+        QCOMPARE(vm->discharge().toJson(), before);
+    }
+
+    void closedPageMidPrintPrintsNothing()
+    {
+        N908Backend b;
+        auto slowPrinting = FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf");
+        slowPrinting.delayMs = 300;
+        b.server.on("POST", "/printing", slowPrinting);
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        await(vm->loadDischarge->execute("A-1"));
+        auto *page = new N908DischargeScreen(vm, "A-1");
+        b.window.nav->push(page);
+        QTest::qWait(0);
+        auto run = n908::printCertificate(vm, page, false);
+        QTest::qWait(100);
+        b.window.nav->close(page);
+        await(std::move(run));
+        QVERIFY(b.printer.jobs.isEmpty());
+        QVERIFY(!b.calls(kN908PrintPaths).contains("POST /medImage"));
+    }
+
+    // A's page is opened with a slow reply, then B's at once: B's page never
+    // shows A's note, asks for its own, and offers no save until it lands.
+    void pageShowsOnlyItsOwnNote()
+    {
+        N908Backend b;
+        b.answerNote("A-1", "3051", "3", 400);
+        b.window.window->show();
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        vm->loadDischarge->execute("A-1");
+        b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
+        vm->loadDischarge->execute("B-2"); // ignored: A's load still runs
+        auto *pageB = new N908DischargeScreen(vm, "B-2");
+        b.window.nav->push(pageB);
+        QCOMPARE(pageB->body()->currentIndex(), 0);
+        QVERIFY(!pageB->saveButton()->isEnabled());
+        bool sawANoteOnB = false;
+        QElapsedTimer t;
+        t.start();
+        while (!vm->holdsNoteOf("B-2") && t.elapsed() < 5000) {
+            QTest::qWait(10);
+            if (pageB->body()->currentIndex() == 2 && !vm->holdsNoteOf("B-2"))
+                sawANoteOnB = true;
+            if (vm->heldCode() == QStringLiteral("A-1") && pageB->saveButton()->isEnabled())
+                sawANoteOnB = true;
+        }
+        QVERIFY(!sawANoteOnB);
+        QTRY_COMPARE(pageB->body()->currentIndex(), 2);
+        QVERIFY(pageB->saveButton()->isEnabled());
+        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
+        QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
+        // A's page, under B's, does not take the note back while hidden.
+        QTest::qWait(300);
+        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
+        QVERIFY(vm->holdsNoteOf("B-2"));
+    }
+
+    void loadFailuresShowTheirOwnError_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("empty code refused before sending") << "" << 0 << false << false;
+        QTest::newRow("outdated client") << "A-1" << 412 << true << true;
+        QTest::newRow("server failure") << "A-1" << 500 << true << false;
+    }
+    void loadFailuresShowTheirOwnError()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, status);
+        QFETCH(bool, sent);
+        QFETCH(bool, upgrade);
+        N908Backend b;
+        if (status)
+            b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::withStatus(status));
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        b.server.clear();
+        vm->loadDischarge->execute(code);
+        auto *page = new N908DischargeScreen(vm, code);
+        b.window.nav->push(page);
+        QTRY_COMPARE(page->body()->currentIndex(), 1);
+        QVERIFY(!page->saveButton()->isEnabled());
+        QCOMPARE(page->errorView()->showsUpgradeNotice(), upgrade);
+        QCOMPARE(page->errorView()->errorText(), vm->loadDischarge->result()->error().message());
+        bool asked = false;
+        for (const auto &r : b.server.requests())
+            asked = asked || r.path.startsWith("/discharge");
+        QCOMPARE(asked, sent);
+    }
+
+    void listShowsTheOpenCases()
+    {
+        N908Backend b;
+        auto vm = b.viewModel();
+        auto *list = new N908DischargeList(vm);
+        b.window.nav->push(list);
+        vm->loadHospCases->execute();
+        QTRY_COMPARE(list->cases()->count(), 2);
+        QCOMPARE(list->countLine()->text(), QStringLiteral("Σύνολο ασθενών: 2"));
+        QVERIFY(list->cases()->item(1)->text().contains("B-2"));
+        list->openCase(1);
+        auto *page = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
+        QVERIFY(page);
+        QCOMPARE(page->npsCode(), QStringLiteral("B-2"));
+        QTRY_VERIFY(vm->holdsNoteOf("B-2"));
+        b.window.window->show();
+        saveForGallery(list, "n908_list");
+        b.server.on("GET", "/patients/no_discharge", FixtureServer::Reply::withStatus(503));
+        b.window.nav->pop();
+        list->refresh();
+        QTRY_COMPARE(list->body()->currentIndex(), 1);
+        QCOMPARE(list->countLine()->text(), QStringLiteral("Σύνολο ασθενών: 0"));
+    }
+};
+
+QTEST_MAIN(TestN908Discharge)
+#include "tst_n908_discharge.moc"

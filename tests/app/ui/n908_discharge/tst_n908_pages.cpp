@@ -1,0 +1,283 @@
+#include "n908_fixture.h"
+
+#include "ui/core/notifications/ov_notifications.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_dismissible.h"
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/n908_discharge/widgets/n908_fields.h"
+#include "ui/n908_discharge/widgets/n908_save_dialog.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+// Collects what a control reports.
+struct N908Reports {
+    QVariantList values;
+    explicit N908Reports(QWidget *scope)
+    {
+        auto *l = new OVNotificationListener(scope);
+        QObject::connect(l, &OVNotificationListener::update, l, [this](const OVUpdateNotification &n, bool *handled) {
+            values << n.value;
+            *handled = true;
+        });
+    }
+};
+
+// A page of A-1's note, shown and loaded.
+N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
+{
+    auto vm = b.viewModel();
+    N908Backend::settle(*vm);
+    vm->loadDischarge->execute(code);
+    auto *page = new N908DischargeScreen(vm, code);
+    b.window.nav->push(page);
+    b.window.window->show();
+    QElapsedTimer t;
+    t.start();
+    while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return page;
+}
+
+} // namespace
+
+class TestN908Pages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statusLine_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("printable");
+        QTest::newRow("1") << "1" << "Προσχέδιο" << QColor(0x1B, 0x5B, 0xBB) << false;
+        QTest::newRow("2") << "2" << "Ακυρο" << QColor(0xE7, 0x4C, 0x3C) << false;
+        QTest::newRow("3") << "3" << "Ενεργό" << QColor(0x16, 0xA0, 0x85) << true;
+        QTest::newRow("4 missing from the statuses") << "4" << "Χωρίς εξιτήριο" << QColor(0x8E, 0x44, 0xAD) << false;
+        QTest::newRow("unknown") << "7" << "Χωρίς εξιτήριο" << QColor(Qt::black) << false;
+        QTest::newRow("empty") << "" << "Χωρίς εξιτήριο" << QColor(Qt::black) << false;
+    }
+    void statusLine()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, description);
+        QFETCH(QColor, color);
+        QFETCH(bool, printable);
+        N908Backend b;
+        b.answerNote("A-1", "3051", code.toStdString());
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        QCOMPARE(page->statusField()->valueLabel()->text(), description);
+        QCOMPARE(N908DischargeScreen::statusColor(code), color);
+        QCOMPARE(page->printButton() != nullptr, printable);
+        QCOMPARE(page->tabs()->count(), 8);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(page->tabs()->tabText(i), N908DischargeScreen::kTabTitles.at(i));
+        if (printable) {
+            for (int i = 0; i < 8; ++i) {
+                page->tabs()->setCurrentIndex(i);
+                saveForGallery(b.window.window.get(), QStringLiteral("n908_tab_%1").arg(i));
+            }
+        }
+    }
+
+    void saveThenReload_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("active: stored and printed") << "Ενεργό" << "3" << true;
+        QTest::newRow("draft: only reloaded") << "Προσχέδιο" << "1" << false;
+    }
+    void saveThenReload()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, stored);
+        QFETCH(bool, printed);
+        N908Backend b;
+        b.answerNote("B-2", "3052", "1");
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.answerNote("B-2", "3052", stored.toStdString());
+        b.server.clear();
+        auto saving = page->save();
+        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->chooseTarget(target);
+        d->saveButton()->click();
+        await(std::move(saving));
+        QCOMPARE(bodyJson(*b.last("POST", "/discharge"))["Κατάσταση"], Json(target.toStdString()));
+        QVERIFY(b.last("GET", "/discharge/B-2").has_value());
+        QCOMPARE(b.last("POST", "/medImage").has_value(), printed);
+        QCOMPARE(b.printer.jobs.size(), printed ? 1 : 0);
+        if (!printed)
+            QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+    }
+
+    void failedReloadPrintsNothing()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::withStatus(500));
+        auto saving = page->save();
+        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->saveButton()->click();
+        await(std::move(saving));
+        QCOMPARE(page->body()->currentIndex(), 1);
+        QVERIFY(!page->saveButton()->isEnabled());
+        QVERIFY(!b.last("POST", "/printing"));
+        QVERIFY(b.printer.jobs.isEmpty());
+    }
+
+    void swipedDiagnosisIsNotSaved()
+    {
+        N908Backend b;
+        Json note = N908Backend::note("A-1", "3051", "1");
+        note["Διαγνώσεις εξόδου (ICD-10)"].push_back(Json{{"Κωδικός", "J45"}, {"Περιγραφή", "Άσθμα (δεύτερη)"}});
+        b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::json(QByteArray::fromStdString(note.dump())));
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        page->tabs()->setCurrentIndex(3);
+        auto rows = page->tabs()->widget(3)->findChildren<OVDismissible *>();
+        QCOMPARE(rows.size(), 3);
+        OVNotifications::dispatch(rows.at(1), OVDismissNotification{rows.at(1)->id()});
+        QTRY_COMPARE(page->tabs()->widget(3)->findChildren<OVDismissible *>().size(), 1);
+        auto saving = page->save();
+        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->saveButton()->click();
+        await(std::move(saving));
+        const auto sent = bodyJson(*b.last("POST", "/discharge"))["Διαγνώσεις εξόδου (ICD-10)"];
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0]["Κωδικός"], Json("J18.9"));
+    }
+
+    void editsReachTheNoteWithoutRebuildingTabs()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        auto *history = page->tabs()->widget(5)->findChild<QPlainTextEdit *>();
+        QVERIFY(history);
+        history->setFocus();
+        history->moveCursor(QTextCursor::End);
+        typeText(history, " Καλά.");
+        QCOMPARE(b.viewModel()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+        QCOMPARE(page->tabs()->widget(5)->findChild<QPlainTextEdit *>(), history);
+        auto *father = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(2);
+        typeText(father->lineEdit(), "Υ");
+        QCOMPARE(b.viewModel()->discharge().patient->fatherName, QStringLiteral("ΝΙΚΟΛΑΟΣΥ"));
+        page->tabs()->setCurrentIndex(2);
+        auto *outcome = qobject_cast<OutcomeSelector *>(page->tabs()->widget(2));
+        QVERIFY(outcome);
+        outcome->row(n908::Outcome::death)->click();
+        QCOMPARE(b.viewModel()->discharge().outcome->description, QStringLiteral("ΘΑΝΑΤΟΣ"));
+        auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
+        QCOMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        Q_EMIT inNps->dropdown()->chosen(1);
+        QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->pk, std::optional<qint64>(12));
+        QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    }
+
+    // ---- the controls ------------------------------------------------------------
+
+    void selectMatches_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("by description") << "Θήλυ" << "Θήλυ";
+        QTest::newRow("by value") << "12" << "Μαρία";
+        QTest::newRow("no match") << "99" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void selectMatches()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, shown);
+        QWidget scope;
+        const QList<Enum> items{Enum("Άρρεν", json::fromText("1")), Enum("Θήλυ", json::fromText("2")),
+                                Enum("Μαρία", json::fromText("12"))};
+        auto *select = new n908::OVSelect("Φύλο", items, selected, true, &scope);
+        N908Reports reports(select);
+        QCOMPARE(select->dropdown()->selectedText(), shown);
+        QVERIFY(reports.values.isEmpty());
+        Q_EMIT select->dropdown()->chosen(0);
+        QCOMPARE(reports.values.size(), 1);
+        QCOMPARE(reports.values.first().value<Enum>().description, QStringLiteral("Άρρεν"));
+        Q_EMIT select->dropdown()->chosen(-1);
+        QCOMPARE(reports.values.size(), 1);
+    }
+
+    void emptyDateOpensAtToday()
+    {
+        TestWindow w;
+        auto *field = new n908::OVDatePicker("Ημ/νια γέννησης", "");
+        w.nav->push(field);
+        w.window->show();
+        N908Reports reports(field);
+        auto pick = field->pick();
+        auto *d = n908ShownDialog<OVDateDialog>(w.window.get());
+        QVERIFY(d);
+        QCOMPARE(d->date(), QDate::currentDate());
+        QCOMPARE(d->calendar()->minimumDate(), QDate::currentDate().addDays(-7200));
+        d->calendar()->setSelectedDate(QDate::currentDate().addDays(-10));
+        d->accept();
+        QCoro::waitFor(std::move(pick));
+        QCOMPARE(reports.values.size(), 1);
+        QCOMPARE(reports.values.first().toString(), QDate::currentDate().addDays(-10).toString("dd/MM/yyyy"));
+    }
+
+    void textFieldReportsEachKeystroke()
+    {
+        QWidget scope;
+        auto *field = new n908::OVTextField("Επώνυμο", "Πα", &scope);
+        N908Reports reports(field);
+        typeText(field->lineEdit(), "πα");
+        QCOMPARE(reports.values, (QVariantList{"Παπ", "Παπα"}));
+    }
+
+    void outcomeRows_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("marked"); // -1: none
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("recovery") << "ΙΑΣΗ - ΒΕΛΤΙΩΣΗ" << 0;
+        QTest::newRow("stable") << "ΣΤΑΣΙΜΗ" << 1;
+        QTest::newRow("aggravation") << "ΕΠΙΔΕΙΝΩΣΗ" << 2;
+        QTest::newRow("death") << "ΘΑΝΑΤΟΣ" << 3;
+        QTest::newRow("unknown") << "ΑΛΛΟ" << -1;
+    }
+    void outcomeRows()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, marked);
+        QWidget scope;
+        auto *selector = new OutcomeSelector(stored, &scope);
+        N908Reports reports(selector);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(selector->row(n908::Outcome(i))->isChecked(), i == marked);
+        QVERIFY(reports.values.isEmpty());
+        selector->row(n908::Outcome::stable)->click();
+        selector->row(n908::Outcome::stable)->click();
+        QCOMPARE(reports.values, (QVariantList{"ΣΤΑΣΙΜΗ", "ΣΤΑΣΙΜΗ"}));
+        QVERIFY(selector->row(n908::Outcome::stable)->isChecked());
+        QCOMPARE(n908::outcomeName(n908::Outcome::stable), QStringLiteral("Outcome.stable"));
+    }
+};
+
+QTEST_MAIN(TestN908Pages)
+#include "tst_n908_pages.moc"

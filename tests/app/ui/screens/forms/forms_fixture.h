@@ -1,0 +1,184 @@
+#pragma once
+
+// The form pages on the loopback fixture: a window with a navigator, the
+// signed-in staff, a picker that answers with a test file, a fixed clock, and
+// the reference replies of the pages.
+
+#include "support/test_support.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/screens/form_page/form_page.h"
+#include "utils/clock.h"
+#include "utils/file_picker.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+struct FormsBackend {
+    FixtureServer server;
+    TestWindow win{QSize(900, 1100)};
+    QTemporaryDir files;
+    // What the next pick answers; nothing is a cancel.
+    std::optional<QString> nextPick;
+
+    static inline const QDateTime kNow = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 0));
+
+    FormsBackend()
+    {
+        Config::overrideHost(server.baseUrl());
+        legacy::Staff s;
+        s.staffName = QStringLiteral("gpapadopoulos");
+        s.staffRealName = QStringLiteral("Γεώργιος Παπαδόπουλος");
+        s.staffeMail = QStringLiteral("g.papadopoulos@orvanta.test");
+        StaffManager::instance().setStaff(s);
+        Clock::setOverride([] { return kNow; });
+        FilePicker::setOverride([this] { return nextPick; });
+        win.window->show();
+    }
+    ~FormsBackend()
+    {
+        FilePicker::setOverride({});
+        Clock::setOverride({});
+        StaffManager::instance().clear();
+    }
+
+    void signInWithEmail(const QString &email)
+    {
+        legacy::Staff s = *StaffManager::instance().staff();
+        s.staffeMail = email;
+        StaffManager::instance().setStaff(s);
+    }
+
+    // A file in the temporary folder.
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    template <typename Page>
+    Page *open()
+    {
+        auto *page = new Page;
+        win.nav->push(page);
+        return page;
+    }
+
+    // Waits until the page has left the loading state.
+    static bool loaded(FormPage *page)
+    {
+        return QTest::qWaitFor([page] { return page->state() != FormPage::State::Loading; }, 5000);
+    }
+
+    // Waits for the submission's reply to have been handled.
+    static bool idle(FormPage *page)
+    {
+        return QTest::qWaitFor([page] { return !page->isBusy() && page->state() != FormPage::State::Working; }, 5000);
+    }
+
+    QString snackText() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+    void clearSnack() const
+    {
+        if (Messenger *m = win.host->messenger())
+            m->clearSnackBars();
+    }
+
+    // The text of the "Σφάλμα" dialog on screen, or nothing.
+    std::optional<QString> dialogText() const
+    {
+        for (OVModal *m : OVModal::shownIn(win.window.get()))
+            if (auto *title = m->findChild<QLabel *>(QStringLiteral("ovDialogTitle")); title && title->text() == QStringLiteral("Σφάλμα"))
+                if (auto *text = m->findChild<QPlainTextEdit *>(QStringLiteral("ovDialogText")))
+                    return text->toPlainText();
+        return std::nullopt;
+    }
+    void closeDialogs() const
+    {
+        for (OVModal *m : OVModal::shownIn(win.window.get()))
+            m->close();
+        QTest::qWait(1);
+    }
+
+    // The requests to a path (no query), in order.
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
+    {
+        std::vector<FixtureServer::Request> out;
+        for (const auto &r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+
+    static QByteArray envelope(const QByteArray &entity)
+    {
+        return "{\"responseEntity\": " + entity + ", \"error\": null}";
+    }
+    static QByteArray errorEnvelope(const QByteArray &message)
+    {
+        return "{\"responseEntity\": null, \"error\": {\"errorMessage\": \"" + message + "\"}}";
+    }
+};
+
+// A multipart body's parts by field name: (headers, content).
+inline QMap<QByteArray, QPair<QByteArray, QByteArray>> multipartParts(const FixtureServer::Request &r)
+{
+    QMap<QByteArray, QPair<QByteArray, QByteArray>> out;
+    const QByteArray type = r.header("Content-Type");
+    const int at = type.indexOf("boundary=");
+    if (at < 0)
+        return out;
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray sep = "--" + boundary;
+    qsizetype from = r.body.indexOf(sep);
+    while (from >= 0) {
+        const qsizetype start = from + sep.size();
+        if (r.body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = r.body.indexOf(sep, start);
+        if (next < 0)
+            break;
+        QByteArray part = r.body.mid(start + 2, next - start - 2 - 2); // after CRLF, before CRLF
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        const QByteArray headers = part.left(split);
+        const QByteArray content = part.mid(split + 4);
+        const qsizetype n = headers.indexOf("name=\"");
+        const QByteArray name = headers.mid(n + 6, headers.indexOf('"', n + 6) - n - 6);
+        out.insert(name, {headers, content});
+        from = next;
+    }
+    return out;
+}
+
+#include "ui/core/widgets/ov_dropdown.h"
+
+#include <QListView>
+
+// Chooses the row showing text in a drop-down's open list, as a tap does.
+inline bool tapDropdownItem(OVDropdown *d, const QString &text)
+{
+    d->openPopup();
+    int row = -1;
+    for (int r = 0; r < d->model()->rowCount() && row < 0; ++r)
+        if (d->model()->index(r).data().toString() == text)
+            row = r;
+    if (row < 0)
+        return false;
+    QListView *v = d->listView();
+    const QRect rect = v->visualRect(d->model()->index(row));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
+}

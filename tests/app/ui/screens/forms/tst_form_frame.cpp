@@ -1,0 +1,559 @@
+// The form frame through the image page (N903) and the ER barcode page (N901):
+// reference loads, submissions and their replies, uploads, identity in the
+// address, the access token, and pages closed while a request runs.
+
+#include "forms_fixture.h"
+
+#include "auth/auth_service.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/barcode_scanner/barcode_scanner.h"
+#include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/n903_capture_image/capture_image.h"
+#include "utils/http_client.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+const QByteArray kCaptureData = R"({
+    "enums": {"MedImageType": [{"description": "Ακτινογραφία", "value": "XRAY"}, {"description": "Άλλο", "value": "OTHER"}]},
+    "patients": {"NPS-1": "Άννα Ιωάννου", "NPS-2": "Δημήτρης Καραγιάννης", "NPS-3": "Άννα Ιωάννου", "NPS-4": "Νίκος Παππάς"}
+})";
+const QByteArray kBarcodeData = R"({
+    "enums": {"BarcodeScannerTypes": [{"description": "Έγγραφα ΤΕΠ", "value": "TEP"}, {"description": "Χρεωστικά", "value": "Xreostika"}],
+              "EROutcome": [{"description": "Εξιτήριο", "value": "1"}, {"description": "Εισαγωγή", "value": "2"}]},
+    "relations": {"Doctor": ["Δρ. Λαμπρόπουλος", "Δρ. Σωτηρίου"], "Staff": ["Μαρία Νικολάου"]}
+})";
+
+// A sign-in service whose silent token is scripted.
+class TokenAuth : public AuthService {
+public:
+    std::optional<QString> token;
+    bool fails = false;
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override { return std::nullopt; }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        if (fails)
+            throw std::runtime_error("silent sign-in failed");
+        co_return token;
+    }
+};
+
+enum class Which { N903, N901 };
+
+struct OpenedForm {
+    FormsBackend b;
+    FormPage *page = nullptr;
+
+    explicit OpenedForm(Which which, const FixtureServer::Reply &reference)
+    {
+        b.server.on("GET", "/screen/captureImage/data", reference);
+        b.server.on("GET", "/screen/barcodeScanner/data", reference);
+        page = which == Which::N903 ? static_cast<FormPage *>(b.open<CaptureImage>()) : b.open<TepBarcodeScanner>();
+    }
+    CaptureImage *capture() const { return qobject_cast<CaptureImage *>(page); }
+    BarcodeScanner *barcode() const { return qobject_cast<BarcodeScanner *>(page); }
+
+    // Every required field filled and an image picked, as a user would.
+    void fill()
+    {
+        const QString image = b.writeFile(QStringLiteral("σάρωση 1.png"), makePng());
+        if (CaptureImage *c = capture()) {
+            QVERIFY(tapDropdownItem(c->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS-2")));
+            c->categoryController()->setText(QStringLiteral("XRAY"));
+            c->notesController()->setText(QStringLiteral("Κάταγμα"));
+            c->imageField()->setPicked(image);
+        } else {
+            BarcodeScanner *s = barcode();
+            s->fieldController(QStringLiteral("Συστήσας παιδίατρος"))->setText(QStringLiteral("Δρ. Σωτηρίου"));
+            s->fieldController(QStringLiteral("Έκβαση"))->setText(QStringLiteral("1"));
+            s->imageField()->setPicked(image);
+        }
+    }
+    void save()
+    {
+        if (CaptureImage *c = capture())
+            c->save();
+        else
+            barcode()->save();
+    }
+    QByteArray createPath() const
+    {
+        return capture() ? QByteArray("/screen/captureImage/create") : QByteArray("/screen/barcodeScanner/create");
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Which)
+
+class TestFormFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void referenceLoad_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<QString>("text"); // the error view's text
+        QTest::addColumn<bool>("upgrade");
+        const QString tryLater = QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.");
+        for (Which w : {Which::N903, Which::N901}) {
+            const char *n = w == Which::N903 ? "N903 " : "N901 ";
+            const QByteArray data = w == Which::N903 ? kCaptureData : kBarcodeData;
+            QTest::newRow(QByteArray(n + QByteArray("200 with entity"))) << w << 200 << FormsBackend::envelope(data) << true << QString() << false;
+            QTest::newRow(QByteArray(n + QByteArray("200 without entity")))
+                << w << 200 << FormsBackend::errorEnvelope("Δεν βρέθηκε η φόρμα") << false << QStringLiteral("Δεν βρέθηκε η φόρμα") << false;
+            QTest::newRow(QByteArray(n + QByteArray("412"))) << w << 412 << QByteArray("{}") << false << QStringLiteral("API response: 412") << true;
+            QTest::newRow(QByteArray(n + QByteArray("500"))) << w << 500 << QByteArray("") << false << tryLater << false;
+            QTest::newRow(QByteArray(n + QByteArray("not JSON"))) << w << 200 << QByteArray("<html>οκ</html>") << false << QString() << false;
+            QTest::newRow(QByteArray(n + QByteArray("a missing key")))
+                << w << 200 << FormsBackend::envelope(R"({"enums": {}})") << false << QString() << false;
+        }
+        QTest::newRow("N903 a name that is no text")
+            << Which::N903 << 200 << FormsBackend::envelope(R"({"enums": {}, "patients": {"NPS-1": 7}})") << false << QString() << false;
+    }
+
+    void referenceLoad()
+    {
+        QFETCH(Which, which);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, form);
+        QFETCH(QString, text);
+        QFETCH(bool, upgrade);
+        OpenedForm f(which, FixtureServer::Reply::json(body, status));
+        QVERIFY(FormsBackend::loaded(f.page));
+        QCOMPARE(f.page->state(), form ? FormPage::State::Loaded : FormPage::State::Error);
+        QCOMPARE(f.page->formScroll()->isVisible(), form);
+        const auto fabs = f.page->findChildren<QToolButton *>();
+        const bool saveShown = std::any_of(fabs.begin(), fabs.end(), [](QToolButton *t) {
+            return t->property("ovIcon").toString() == QStringLiteral("save") && t->isVisible();
+        });
+        QCOMPARE(saveShown, form);
+        if (!form) {
+            QCOMPARE(f.page->errorView()->showsUpgradeNotice(), upgrade);
+            if (!text.isEmpty())
+                QCOMPARE(f.page->errorView()->errorText(), text);
+            else
+                QVERIFY(!f.page->errorView()->errorText().isEmpty());
+        }
+        QCOMPARE(f.b.server.requests().size(), size_t(1));
+    }
+
+    void submission_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("snack");  // empty: none
+        QTest::addColumn<QString>("dialog"); // empty: none
+        QTest::addColumn<bool>("manual");
+        const QString prefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [");
+        const QByteArray code = FormsBackend::errorEnvelope("-920001");
+        const QByteArray other = FormsBackend::errorEnvelope("-1001");
+        const QByteArray html = "<html><body><h1>Proxy Error</h1><p>" + QByteArray(2000, 'x') + "</p></body></html>";
+        QTest::newRow("N903 201") << Which::N903 << 201 << QByteArray("{}") << QStringLiteral("Αποθηκεύτηκε") << QString() << false;
+        QTest::newRow("N901 201") << Which::N901 << 201 << QByteArray("{}") << QStringLiteral("Αποθηκεύτηκε.") << QString() << false;
+        QTest::newRow("N901 599") << Which::N901 << 599 << QByteArray() << BarcodeScanner::kUnreadable << QString() << true;
+        QTest::newRow("N903 599") << Which::N903 << 599 << QByteArray() << QString() << prefix + "599 / Status]" << false;
+        QTest::newRow("N901 400 -920001") << Which::N901 << 400 << code << BarcodeScanner::kUnreadable << QString() << true;
+        QTest::newRow("N903 400 -920001") << Which::N903 << 400 << code << QString() << prefix + "400 / " + code + "]" << false;
+        QTest::newRow("N901 another code") << Which::N901 << 400 << other << QString() << prefix + "400 / " + other + "]" << false;
+        QTest::newRow("N903 500 empty") << Which::N903 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
+        QTest::newRow("N901 500 empty") << Which::N901 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
+        QTest::newRow("N903 HTML") << Which::N903 << 502 << html << QString() << prefix + "502 / " + html + "]" << false;
+    }
+
+    void submission()
+    {
+        QFETCH(Which, which);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, snack);
+        QFETCH(QString, dialog);
+        QFETCH(bool, manual);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        f.b.server.on("POST", f.createPath(), FixtureServer::Reply::text(body, "text/html", status));
+        f.save();
+        QVERIFY(f.page->isBusy());
+        // The veil: black at 0.8 over the whole page, bar included.
+        auto *veil = qobject_cast<OVVeil *>(f.page->busyVeil());
+        QVERIFY(veil);
+        QCOMPARE(veil->opacity(), 0.8);
+        QCOMPARE(veil->geometry(), f.page->rect());
+        QVERIFY(FormsBackend::idle(f.page));
+        QVERIFY(!f.page->busyVeil());
+        QCOMPARE(f.b.snackText(), snack);
+        QCOMPARE(f.b.dialogText().value_or(QString()), dialog);
+        if (f.barcode())
+            QCOMPARE(f.barcode()->isManualBarcode(), manual);
+        if (status != 201) {
+            // A refused save keeps every entry and the image.
+            if (CaptureImage *c = f.capture()) {
+                QCOMPARE(c->patientPicker()->codeController()->text(), QStringLiteral("NPS-2"));
+                QCOMPARE(c->categoryController()->text(), QStringLiteral("XRAY"));
+                QCOMPARE(c->notesController()->text(), QStringLiteral("Κάταγμα"));
+                QVERIFY(c->imageField()->pickedPath().has_value());
+            } else {
+                QCOMPARE(f.barcode()->fieldController(QStringLiteral("Έκβαση"))->text(), QStringLiteral("1"));
+                QVERIFY(f.barcode()->imageField()->pickedPath().has_value());
+            }
+        }
+        if (!dialog.isEmpty() && status == 502) {
+            // The long body scrolls inside the dialog and can be selected.
+            saveForGallery(f.b.win.window.get(), QStringLiteral("forms_failure_dialog"));
+            auto *text = f.b.win.window->findChild<QPlainTextEdit *>(QStringLiteral("ovDialogText"));
+            QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QVERIFY(text->isReadOnly());
+            QVERIFY(text->verticalScrollBar()->maximum() > 0 || text->height() >= 100);
+        }
+    }
+
+    void refusedConnection_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::newRow("N901 snack bar") << Which::N901;
+        QTest::newRow("N903 dialog") << Which::N903;
+    }
+
+    void refusedConnection()
+    {
+        QFETCH(Which, which);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        quint16 port;
+        {
+            FixtureServer gone;
+            port = gone.port();
+        }
+        Config::overrideHost(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        if (which == Which::N901) {
+            QCOMPARE(f.b.snackText(), BarcodeScanner::kNoConnection);
+            QVERIFY(!f.b.dialogText());
+        } else {
+            QVERIFY(f.b.dialogText().value_or(QString()).startsWith(QStringLiteral("Connection failed")));
+        }
+        QVERIFY(!f.page->busyVeil());
+    }
+
+    // The backend took the upload and went silent: the document may be stored,
+    // so the page never says that there is no connection.
+    void timeOutAfterUploadIsNoConnectionMessage()
+    {
+        const int saved = OVHttpClient::inactivityTimeoutMs();
+        OVHttpClient::setInactivityTimeoutMs(300);
+        OpenedForm f(Which::N901, FixtureServer::Reply::json(FormsBackend::envelope(kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        FixtureServer::Reply slow = FixtureServer::Reply::json("{}", 201);
+        slow.delayMs = 2000;
+        f.b.server.on("POST", "/screen/barcodeScanner/create", slow);
+        f.save();
+        const bool idle = FormsBackend::idle(f.page);
+        OVHttpClient::setInactivityTimeoutMs(saved);
+        QVERIFY(idle);
+        QVERIFY(f.b.snackText() != BarcodeScanner::kNoConnection);
+        QVERIFY(f.b.dialogText().has_value());
+        QVERIFY(f.barcode()->imageField()->pickedPath().has_value());
+    }
+
+    void unreadableFileEndsTheVeil()
+    {
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        QFile::remove(*f.capture()->imageField()->pickedPath());
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        QVERIFY(f.b.dialogText().value_or(QString()).contains(QStringLiteral("cannot be read")));
+        QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
+    }
+
+    void multipartAsReceived()
+    {
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        f.b.server.on("POST", "/screen/captureImage/create", FixtureServer::Reply::json("{}", 201));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        const auto sent = f.b.requestsTo("/screen/captureImage/create");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].method, QByteArray("POST"));
+        QVERIFY(sent[0].header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(sent[0].header("X-USER-EMAIL"), QByteArray("g.papadopoulos@orvanta.test"));
+        const auto parts = multipartParts(sent[0]);
+        QCOMPARE(parts.keys(), (QList<QByteArray>{"entity", "file"}));
+        QCOMPARE(parts["entity"].second, QByteArray(R"({"hosp":"NPS-2","category":"XRAY","notes":"Κάταγμα"})"));
+        QVERIFY(parts["file"].first.contains("filename=\"σάρωση 1.png\""));
+        QVERIFY(parts["file"].first.contains("Content-Type: application/octet-stream"));
+        QCOMPARE(parts["file"].second, makePng());
+    }
+
+    void currentUserIsEncoded_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::newRow("N903") << Which::N903;
+        QTest::newRow("N901") << Which::N901;
+    }
+
+    void currentUserIsEncoded()
+    {
+        QFETCH(Which, which);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        f.b.signInWithEmail(QStringLiteral("a+b&c#ή@x.gr"));
+        f.b.server.on("POST", f.createPath(), FixtureServer::Reply::json("{}", 201));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        const auto sent = f.b.requestsTo(f.createPath());
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].query, QByteArray("currentUser=a%2Bb%26c%23%CE%AE%40x.gr"));
+    }
+
+    void tokenHeader_data()
+    {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QByteArray>("header"); // empty: no header
+        QTest::newRow("token") << std::optional<QString>(QStringLiteral("ya29.tok")) << false << QByteArray("Bearer ya29.tok");
+        QTest::newRow("no account") << std::optional<QString>() << false << QByteArray();
+        QTest::newRow("empty token") << std::optional<QString>(QString()) << false << QByteArray();
+        QTest::newRow("silent sign-in fails") << std::optional<QString>(QStringLiteral("x")) << true << QByteArray();
+    }
+
+    void tokenHeader()
+    {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, fails);
+        QFETCH(QByteArray, header);
+        FormsBackend b;
+        TokenAuth auth;
+        auth.token = token;
+        auth.fails = fails;
+        AuthService::setInstance(&auth);
+        b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
+        const QUrl url = forms::addressWithUser(QStringLiteral("/screen/n81/update"), "currentUser");
+        const forms::FormReply reply = await(forms::sendJson("PUT", url, Json{{"a", "1"}}, true));
+        AuthService::setInstance(nullptr);
+        QCOMPARE(reply.status, 200);
+        const auto sent = b.requestsTo("/screen/n81/update");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].hasHeader("Authorization"), !header.isEmpty());
+        QCOMPARE(sent[0].header("Authorization"), header);
+        QCOMPARE(sent[0].header("Content-Type"), QByteArray("application/json; charset=UTF-8"));
+        QCOMPARE(sent[0].body, QByteArray(R"({"a":"1"})"));
+    }
+
+    void closedDuringLoad_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::newRow("N903") << Which::N903;
+        QTest::newRow("N901") << Which::N901;
+    }
+
+    void closedDuringLoad()
+    {
+        QFETCH(Which, which);
+        FixtureServer::Reply slow = FixtureServer::Reply::json("{}", 500);
+        slow.delayMs = 400;
+        OpenedForm f(which, slow);
+        QPointer<FormPage> page = f.page;
+        f.b.win.nav->close(f.page);
+        QTest::qWait(700);
+        QVERIFY(!page);
+        QVERIFY(!f.b.dialogText());
+        QCOMPARE(f.b.snackText(), QString());
+    }
+
+    void closedDuringSubmission_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<int>("status");
+        QTest::newRow("N903 201") << Which::N903 << 201;
+        QTest::newRow("N903 500") << Which::N903 << 500;
+        QTest::newRow("N901 599") << Which::N901 << 599;
+    }
+
+    void closedDuringSubmission()
+    {
+        QFETCH(Which, which);
+        QFETCH(int, status);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        FixtureServer::Reply slow = FixtureServer::Reply::json("", status);
+        slow.delayMs = 400;
+        f.b.server.on("POST", f.createPath(), slow);
+        f.save();
+        QPointer<FormPage> page = f.page;
+        f.b.win.nav->close(f.page);
+        QTest::qWait(800);
+        QVERIFY(!page);
+        QVERIFY(!f.b.dialogText());
+        QCOMPARE(f.b.snackText(), QString());
+    }
+
+    // N903's patient selects: rows are steps on the two selects.
+    void patientPicker_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "code:X", "name:X", "code:", "name:"
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("note");
+        const QString shared = PatientPicker::kSharedNameNote;
+        QTest::newRow("code fills the name") << QStringList{"code:NPS-2"} << "NPS-2" << "Δημήτρης Καραγιάννης" << QString();
+        QTest::newRow("a unique name fills the code") << QStringList{"name:Νίκος Παππάς"} << "NPS-4" << "Νίκος Παππάς" << QString();
+        QTest::newRow("a shared name empties the code")
+            << QStringList{"code:NPS-2", "name:Άννα Ιωάννου"} << "" << "Άννα Ιωάννου" << shared;
+        QTest::newRow("the second code of a shared name stays")
+            << QStringList{"code:NPS-3"} << "NPS-3" << "Άννα Ιωάννου" << QString();
+        QTest::newRow("a code after the note clears it")
+            << QStringList{"name:Άννα Ιωάννου", "code:NPS-3"} << "NPS-3" << "Άννα Ιωάννου" << QString();
+        QTest::newRow("emptying the code empties the name") << QStringList{"code:NPS-2", "code:"} << "" << "" << QString();
+        QTest::newRow("emptying the name empties the code") << QStringList{"code:NPS-4", "name:"} << "" << "" << QString();
+    }
+
+    void patientPicker()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, note);
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        PatientPicker *p = f.capture()->patientPicker();
+        for (const QString &step : steps) {
+            const QString value = step.section(QLatin1Char(':'), 1);
+            const bool isCode = step.startsWith(QStringLiteral("code:"));
+            widgets::OVSelect *select = isCode ? p->codeSelect() : p->nameSelect();
+            if (value.isEmpty())
+                (isCode ? p->codeController() : p->nameController())->clear();
+            else
+                QVERIFY(tapDropdownItem(select->dropdown(), value));
+        }
+        QCOMPARE(p->codeController()->text(), code);
+        QCOMPARE(p->nameController()->text(), name);
+        QCOMPARE(p->codeSelect()->note(), note);
+        // The names are offered once each, in the reply's order.
+        QCOMPARE(p->nameSelect()->dropdown()->model()->rowCount(), 3);
+        if (!note.isEmpty()) {
+            // The required check stops the save.
+            f.capture()->categoryController()->setText(QStringLiteral("XRAY"));
+            f.capture()->imageField()->setPicked(f.b.writeFile(QStringLiteral("a.png"), makePng()));
+            f.capture()->save();
+            QTest::qWait(50);
+            QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
+        }
+    }
+
+    void successDropsOnlyTheImage()
+    {
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        saveForGallery(f.b.win.window.get(), QStringLiteral("forms_n903_picked_image"));
+        f.b.server.on("POST", "/screen/captureImage/create", FixtureServer::Reply::json("{}", 201));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        CaptureImage *c = f.capture();
+        QVERIFY(!c->imageField()->pickedPath());
+        QVERIFY(c->imageField()->preview()->isHidden());
+        QCOMPARE(c->patientPicker()->codeController()->text(), QStringLiteral("NPS-2"));
+        QCOMPARE(c->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
+        QCOMPARE(c->categoryController()->text(), QStringLiteral("XRAY"));
+        QCOMPARE(c->notesController()->text(), QStringLiteral("Κάταγμα"));
+        f.b.clearSnack();
+        c->save();
+        QCOMPARE(f.b.snackText(), CaptureImage::kNoImage);
+        QCOMPARE(f.b.requestsTo("/screen/captureImage/create").size(), size_t(1));
+    }
+
+    // Without an override the picker asks the plug-in; with no engine that is
+    // a cancel. ORVANTA_DEV_PICK_FILE answers for the unattended run.
+    void pickerWithoutEngine_data()
+    {
+        QTest::addColumn<QByteArray>("devFile");
+        QTest::addColumn<std::optional<QString>>("picked");
+        QTest::newRow("no engine: a cancel") << QByteArray() << std::optional<QString>();
+        QTest::newRow("the development file") << QByteArray("/tmp/scan.png") << std::optional<QString>(QStringLiteral("/tmp/scan.png"));
+    }
+
+    void pickerWithoutEngine()
+    {
+        QFETCH(QByteArray, devFile);
+        QFETCH(std::optional<QString>, picked);
+        FilePicker::setOverride({});
+        if (devFile.isEmpty())
+            qunsetenv("ORVANTA_DEV_PICK_FILE");
+        else
+            qputenv("ORVANTA_DEV_PICK_FILE", devFile);
+        const std::optional<QString> got = await(FilePicker::pickImage());
+        qunsetenv("ORVANTA_DEV_PICK_FILE");
+        QCOMPARE(got, picked);
+    }
+
+    void clearEmptiesTheForm()
+    {
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        QTest::mouseClick(f.capture()->clearButton(), Qt::LeftButton);
+        CaptureImage *c = f.capture();
+        QVERIFY(!c->imageField()->pickedPath());
+        QCOMPARE(c->patientPicker()->codeController()->text(), QString());
+        QCOMPARE(c->patientPicker()->nameController()->text(), QString());
+        QCOMPARE(c->categoryController()->text(), QString());
+        QCOMPARE(c->notesController()->text(), QString());
+    }
+
+    void pickingThroughThePicker_data()
+    {
+        QTest::addColumn<QString>("file"); // "" cancels
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("an image") << "x.png" << makePng() << true << QString();
+        QTest::newRow("a cancel") << "" << QByteArray() << false << QString();
+        QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false << ImagePickField::kNotAnImage;
+    }
+
+    void pickingThroughThePicker()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, kept);
+        QFETCH(QString, snack);
+        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        if (!file.isEmpty())
+            f.b.nextPick = f.b.writeFile(file, bytes);
+        QTest::mouseClick(f.capture()->imageField()->folderButton(), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(f.capture()->imageField()->pickedPath().has_value(), kept);
+        QCOMPARE(f.b.snackText(), snack);
+    }
+};
+
+QTEST_MAIN(TestFormFrame)
+#include "tst_form_frame.moc"

@@ -1,0 +1,325 @@
+// The communication log N905: reading records, presets and tint, moving by
+// drag, and saving a line appended to the report.
+
+#include "forms_fixture.h"
+
+#include "ui/core/ui/ov_swipe.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/n905_communication/communication_form_page.h"
+
+#include <QFrame>
+#include <QSignalSpy>
+
+namespace {
+
+const QByteArray kN905Reference = R"({
+    "staff": ["Γεώργιος Παπαδόπουλος", "Μαρία Νικολάου"],
+    "enums": {"CommunicationDone": [{"description": "ΝΑΙ", "value": "1"}, {"description": "ΟΧΙ", "value": "0"}],
+              "CommunicationWay": [{"description": "Τηλέφωνο", "value": "PHONE"}, {"description": "E-mail", "value": "EMAIL"}],
+              "DocContactClimate": [{"description": "Θετικό", "value": "POS"}, {"description": "Αρνητικό", "value": "NEG"}]}
+})";
+
+Json record(int id, const QString &report = {}, const QString &doneBy = {}, const QString &completed = {})
+{
+    return Json{{"id", id},
+                {"communicationReason", "Επανεξέταση"},
+                {"npsCode", "NPS-24-0101"},
+                {"patientName", "Αλεξάνδρα Ιωάννου"},
+                {"dateOfInstance", "01/03/2026"},
+                {"doUntilDate", "04/03/2026"},
+                {"completedDate", completed.isEmpty() ? Json(nullptr) : Json(json::str(completed))},
+                {"doctorName", "Δρ. Λαμπρόπουλος"},
+                {"doctorMobile", "6944123456"},
+                {"doctorPhone", "2106123456"},
+                {"doctorEmail", "l@example.gr"},
+                {"report", json::str(report)},
+                {"communicationDone", "1"},
+                {"communicationDoneBy", json::str(doneBy)},
+                {"communicationWay", "PHONE"},
+                {"docContactClimate", "POS"},
+                {"previousId", id - 1},
+                {"nextId", id + 1}};
+}
+
+struct OpenedLog {
+    FormsBackend b;
+    CommunicationFormPage *page = nullptr;
+
+    // first: what id 0 answers (null: no record).
+    explicit OpenedLog(const Json &first, int savedStatus = 200)
+    {
+        b.server.on("GET", "/screen/communication/data", FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
+        b.server.on("GET", "/screen/communication/0", reply(first));
+        for (int id : {40, 41, 42})
+            b.server.on("GET", "/screen/communication/" + QByteArray::number(id), reply(record(id, QStringLiteral("κείμενο %1").arg(id))));
+        b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus));
+        page = b.open<CommunicationFormPage>();
+    }
+    static FixtureServer::Reply reply(const Json &r)
+    {
+        const Json entity = r.is_null() ? Json::object() : Json{{"communication", r}};
+        return FixtureServer::Reply::json(FormsBackend::envelope(QByteArray::fromStdString(entity.dump())));
+    }
+    // A drag over the first read-only label: dx pixels in steps, with a pause
+    // before the release.
+    void drag(int dx, int pauseMs)
+    {
+        QWidget *on = page->formContent()->findChild<QLabel *>();
+        const QPoint from(on->width() / 2, on->height() / 2);
+        QTest::mousePress(on, Qt::LeftButton, {}, from, 10);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(on, from + QPoint(dx * i / 4, 2), 15);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, from + QPoint(dx, 2), pauseMs);
+    }
+    std::vector<QByteArray> recordReads() const
+    {
+        std::vector<QByteArray> out;
+        for (const auto &r : b.server.requests())
+            if (r.path.startsWith("/screen/communication/") && r.path != "/screen/communication/data" && r.method == "GET")
+                out.push_back(r.path);
+        return out;
+    }
+};
+
+} // namespace
+
+class TestN905Communication : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstRecordIsReadWithTheUser()
+    {
+        OpenedLog log(record(41));
+        QVERIFY(FormsBackend::loaded(log.page));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        const auto reads = log.b.requestsTo("/screen/communication/0");
+        QCOMPARE(reads.size(), size_t(1));
+        QCOMPARE(reads[0].query, QByteArray("user=g.papadopoulos%40orvanta.test"));
+        QCOMPARE(log.page->communication()->id, 41);
+        QCOMPARE(log.page->historyController()->text(), QStringLiteral(""));
+        QCOMPARE(log.page->wayController()->text(), QStringLiteral("PHONE"));
+    }
+
+    void reportAppended_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("empty report") << QString() << QStringLiteral("05/03/2026 14:30:00: Ενημερώθηκε");
+        QTest::newRow("existing report") << QStringLiteral("01/03/2026 10:00:00: Κλήση\n02/03/2026 11:00:00: Ξανά")
+                                         << QStringLiteral("01/03/2026 10:00:00: Κλήση\n02/03/2026 11:00:00: Ξανά\n05/03/2026 14:30:00: Ενημερώθηκε");
+    }
+
+    void reportAppended()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, sent);
+        OpenedLog log(record(41, report));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        const auto puts = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(1));
+        QCOMPARE(puts[0].header("Content-Type"), QByteArray("application/json; charset=UTF-8"));
+        const Json expected = {{"id", "41"}, {"communicationDone", "1"}, {"communicationDoneBy", "Γεώργιος Παπαδόπουλος"},
+                               {"communicationWay", "PHONE"}, {"docContactClimate", "POS"}, {"report", json::str(sent)}};
+        QCOMPARE(bodyJson(puts[0]).dump(), expected.dump());
+    }
+
+    void presetOfDoneBy_data()
+    {
+        QTest::addColumn<QString>("doneBy");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty: the signed-in staff") << QString() << QStringLiteral("Γεώργιος Παπαδόπουλος");
+        QTest::newRow("the record's") << QStringLiteral("Μαρία Νικολάου") << QStringLiteral("Μαρία Νικολάου");
+    }
+
+    void presetOfDoneBy()
+    {
+        QFETCH(QString, doneBy);
+        QFETCH(QString, shown);
+        OpenedLog log(record(41, {}, doneBy));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->doneByController()->text(), shown);
+    }
+
+    void tint_data()
+    {
+        QTest::addColumn<QString>("completed");
+        QTest::addColumn<QString>("tint");
+        QTest::newRow("completed") << QStringLiteral("03/03/2026") << QStringLiteral("#ffe6ffe6");
+        QTest::newRow("open") << QString() << QString();
+    }
+
+    void tint()
+    {
+        QFETCH(QString, completed);
+        QFETCH(QString, tint);
+        OpenedLog log(record(41, {}, {}, completed));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->scaffold()->card()->property("ovTint").toString(), tint);
+        QCOMPARE(log.page->scaffold()->card()->styleSheet().contains(QStringLiteral("#ffe6ffe6")), !tint.isEmpty());
+    }
+
+    void drag_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QByteArray>("read"); // empty: none
+        QTest::newRow("to the right: previous") << 240 << 15 << QByteArray("/screen/communication/40");
+        QTest::newRow("to the left: next") << -240 << 15 << QByteArray("/screen/communication/42");
+        QTest::newRow("at rest before the release") << 240 << 300 << QByteArray();
+        QTest::newRow("too short") << 8 << 15 << QByteArray();
+    }
+
+    void drag()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, pauseMs);
+        QFETCH(QByteArray, read);
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QSignalSpy swipes(log.page->swipe(), &OVSwipeRecognizer::swiped);
+        log.drag(dx, pauseMs);
+        QTest::qWait(100);
+        QVERIFY(FormsBackend::idle(log.page));
+        const auto reads = log.recordReads();
+        if (read.isEmpty()) {
+            QCOMPARE(reads.size(), size_t(1));
+            QCOMPARE(log.page->communication()->id, 41);
+            if (std::abs(dx) > 100) {
+                QCOMPARE(swipes.size(), 1);
+                QCOMPARE(swipes.at(0).at(0).toReal(), 0.0);
+            }
+        } else {
+            QCOMPARE(reads.size(), size_t(2));
+            QCOMPARE(reads[1], read);
+            QCOMPARE(swipes.size(), 1);
+            QVERIFY(dx > 0 ? swipes.at(0).at(0).toReal() > 0 : swipes.at(0).at(0).toReal() < 0);
+            QTRY_COMPARE(log.page->communication()->id, dx > 0 ? 40 : 42);
+            QCOMPARE(log.page->historyController()->text(), QStringLiteral("κείμενο %1").arg(dx > 0 ? 40 : 42));
+        }
+    }
+
+    void dragInAnEditorIsNoSwipe()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QSignalSpy swipes(log.page->swipe(), &OVSwipeRecognizer::swiped);
+        QWidget *editor = log.page->findChildren<widgets::OVText *>().at(0)->textEdit()->viewport();
+        QTest::mousePress(editor, Qt::LeftButton, {}, QPoint(10, 10), 10);
+        QTest::mouseMove(editor, QPoint(200, 12), 15);
+        QTest::mouseRelease(editor, Qt::LeftButton, {}, QPoint(240, 12), 15);
+        QCOMPARE(swipes.size(), 0);
+    }
+
+    void dragDuringASaveDoesNothing()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        FixtureServer::Reply slow = FixtureServer::Reply::json("{}", 200);
+        slow.delayMs = 300;
+        log.b.server.on("PUT", "/screen/communication/update", slow);
+        log.page->lineController()->setText(QStringLiteral("x"));
+        log.page->save();
+        QCOMPARE(log.page->state(), FormPage::State::Working);
+        log.page->swiped(-900);
+        log.page->swiped(900);
+        QVERIFY(FormsBackend::idle(log.page));
+        QTest::qWait(50);
+        // Only the reread of the saved record followed.
+        const auto reads = log.recordReads();
+        QCOMPARE(reads.size(), size_t(2));
+        QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
+    }
+
+    void refusedSaveThenTheSameValues()
+    {
+        OpenedLog log(record(41), 500);
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.page->doneController()->setText(QStringLiteral("0"));
+        log.page->climateController()->setText(QStringLiteral("NEG"));
+        log.page->lineController()->setText(QStringLiteral("Δεν απάντησε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(log.b.dialogText().value_or(QString()),
+                 QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [500 / {\"responseEntity\": {}}]"));
+        QCOMPARE(log.page->doneController()->text(), QStringLiteral("0"));
+        QCOMPARE(log.page->climateController()->text(), QStringLiteral("NEG"));
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Δεν απάντησε"));
+        log.b.closeDialogs();
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        const auto puts = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(2));
+        QCOMPARE(puts[1].body, puts[0].body);
+        QVERIFY(puts[0].body.contains("\"communicationDone\":\"0\""));
+    }
+
+    void savedRecordIsReadAgain()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+        const auto reads = log.recordReads();
+        QCOMPARE(reads.size(), size_t(2));
+        QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
+        QCOMPARE(log.page->lineController()->text(), QString());
+        QCOMPARE(log.page->historyController()->text(), QStringLiteral("κείμενο 41"));
+        QTest::qWait(50);
+        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_record"));
+    }
+
+    void emptyLineIsRequired()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.page->save();
+        QTest::qWait(20);
+        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        bool marked = false;
+        for (auto *t : log.page->findChildren<widgets::OVText *>())
+            marked = marked || t->errorText() == QStringLiteral("Υποχρεωτικό πεδίο");
+        QVERIFY(marked);
+    }
+
+    void noRecord()
+    {
+        OpenedLog log(Json(nullptr));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        auto *none = log.page->findChild<QLabel *>(QStringLiteral("noRecords"));
+        QVERIFY(none && none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("Δεν υπάρχουν επικοινωνίες"));
+        QVERIFY(!log.page->saveButton()->isVisible());
+        log.page->swiped(-500);
+        QTest::qWait(30);
+        QCOMPARE(log.recordReads().size(), size_t(1));
+    }
+
+    void badRecordIsAFailedRead_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("id") << QByteArray("id");
+        QTest::newRow("previousId") << QByteArray("previousId");
+        QTest::newRow("nextId") << QByteArray("nextId");
+    }
+
+    void badRecordIsAFailedRead()
+    {
+        QFETCH(QByteArray, key);
+        Json bad = record(41);
+        bad[key.toStdString()] = "41";
+        OpenedLog log(bad);
+        QTRY_COMPARE(log.page->state(), FormPage::State::Error);
+        QVERIFY(log.page->errorView()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestN905Communication)
+#include "tst_n905_communication.moc"

@@ -1,0 +1,333 @@
+#include "n32_fixture.h"
+
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
+#include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "ui/screens/n32/widgets/n32_page.h"
+#include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
+#include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+using OptionalText = std::optional<QString>;
+Q_DECLARE_METATYPE(OptionalText)
+
+namespace {
+
+using Reply = FixtureServer::Reply;
+
+QString n32PageName(const Insurer &i) { return i.name.value_or(QString()); }
+
+// The wizard's page pushed and shown.
+struct ShownWizard {
+    TestWindow win{QSize(1100, 900)};
+    N32 *page;
+    explicit ShownWizard(std::shared_ptr<N32ViewModel> vm) : page(new N32(std::move(vm)))
+    {
+        win.nav->push(page);
+        win.window->show();
+    }
+};
+
+} // namespace
+
+class TestN32Page : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void maskFormatter_data();
+    void maskFormatter();
+    void selectItemFromText_data();
+    void selectItemFromText();
+    void selectSearchIgnoresCase();
+    void textFieldBindsBothWays();
+    void patientTabEnabledFields_data();
+    void patientTabEnabledFields();
+    void actionButtonPerStep();
+    void veilOffTheSearchStep();
+    void cardTexts_data();
+    void cardTexts();
+    void searchAndContinueFillsTheTabs();
+    void closingThePageDuringALoad();
+};
+
+void TestN32Page::maskFormatter_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    const QString date = N32MaskFormatter::kDateMask;
+    const QString dateTime = N32MaskFormatter::kDateTimeMask;
+    QTest::newRow("no digit leaves nothing") << date << "ab/" << "";
+    QTest::newRow("empty") << date << "" << "";
+    QTest::newRow("separator as the third digit comes") << date << "013" << "01/3";
+    QTest::newRow("whole date") << date << "01032012" << "01/03/2012";
+    QTest::newRow("extra digits dropped") << date << "010320129" << "01/03/2012";
+    QTest::newRow("typed separators kept in place") << date << "01/03/2012" << "01/03/2012";
+    QTest::newRow("date and time") << dateTime << "01032012083005" << "01/03/2012 08:30:05";
+    QTest::newRow("letters between digits") << dateTime << "0x1" << "01";
+}
+
+void TestN32Page::maskFormatter()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QCOMPARE(N32MaskFormatter::apply(typed, mask), shown);
+    // Typed into a real field one key at a time.
+    QLineEdit edit;
+    edit.setValidator(new N32MaskFormatter(mask, &edit));
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(edit.text(), N32MaskFormatter::apply(shown, mask));
+}
+
+void TestN32Page::selectItemFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("passes");
+    const QStringList clinics{"", "Ορβάντα", "Μονάδα Νεογνών"};
+    QTest::newRow("a match") << "Μονάδα Νεογνών" << clinics << "Μονάδα Νεογνών" << true;
+    QTest::newRow("a match ignoring case") << "μονάδα νεογνών" << clinics << "Μονάδα Νεογνών" << true;
+    QTest::newRow("no match shows the empty item") << "Άγνωστη" << clinics << "" << true;
+    QTest::newRow("empty text selects nothing") << "" << clinics << "<none>" << false;
+    QTest::newRow("empty list selects nothing") << "Ορβάντα" << QStringList{} << "<none>" << false;
+}
+
+void TestN32Page::selectItemFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, items);
+    QFETCH(QString, shown);
+    QFETCH(bool, passes);
+    TextController controller(text);
+    OVSelectFormField field(QStringLiteral("Κλινική νοσηλείας"), &controller, true);
+    field.setItems(items, QString());
+    QCOMPARE(field.selectedText().value_or(QStringLiteral("<none>")), shown);
+    QCOMPARE(field.validate(), passes);
+    QCOMPARE(field.errorText(), passes ? QString() : QStringLiteral("Υποχρεωτικό πεδίο"));
+    if (items.isEmpty())
+        return;
+    // A choice writes the item's text into the controller.
+    Q_EMIT field.dropdown()->chosen(2);
+    QCOMPARE(controller.text(), items[2]);
+    QCOMPARE(field.selectedText(), items[2]);
+}
+
+void TestN32Page::selectSearchIgnoresCase()
+{
+    TextController controller;
+    const QList<Insurer> insurers{Insurer(std::nullopt, QString("")), Insurer(31, QStringLiteral("ΕΟΠΥΥ")),
+                                  Insurer(32, QStringLiteral("Ιδιώτης"))};
+    std::unique_ptr<OVSelectFormField> field(makeSelectFormField(QStringLiteral("Ασφαλιστής"), &controller, true, false,
+                                                                 insurers, Insurer(std::nullopt, QString("")), n32PageName));
+    field->dropdown()->openPopup();
+    field->dropdown()->applySearch(QStringLiteral("εοπ"));
+    QCOMPARE(field->dropdown()->model()->rowCount(), 1);
+    QCOMPARE(field->dropdown()->entries()[field->dropdown()->model()->entryAt(0)].text, QStringLiteral("ΕΟΠΥΥ"));
+    field->dropdown()->closePopup();
+}
+
+void TestN32Page::textFieldBindsBothWays()
+{
+    TextController controller(QStringLiteral("Αθήνα"));
+    n32::OVTextFormField field(QStringLiteral("Διεύθυνση"), &controller, {.required = true});
+    QCOMPARE(field.text(), QStringLiteral("Αθήνα"));
+    field.lineEdit()->setCursorPosition(2);
+    controller.setText(QStringLiteral("Αθήνα 12"));
+    QTRY_COMPARE(field.text(), QStringLiteral("Αθήνα 12"));
+    QCOMPARE(field.lineEdit()->cursorPosition(), 2);
+    field.lineEdit()->selectAll();
+    QTest::sendKeyEvent(QTest::Click, field.lineEdit(), Qt::Key_unknown, QStringLiteral("Π"), Qt::NoModifier);
+    QCOMPARE(controller.text(), QStringLiteral("Π"));
+    // Empty and required: refused while enabled, passes when disabled.
+    controller.setText(QString());
+    QTRY_COMPARE(field.text(), QString());
+    QVERIFY(!field.validate());
+    field.setEnabled(false);
+    QVERIFY(field.validate());
+}
+
+void TestN32Page::patientTabEnabledFields_data()
+{
+    QTest::addColumn<bool>("newPatient");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("hospStored");
+    QTest::addColumn<bool>("amkaEnabled");
+    QTest::addColumn<bool>("fieldsEnabled");
+    QTest::newRow("new patient") << true << false << false << true << true;
+    QTest::newRow("found patient") << false << false << false << true << false;
+    QTest::newRow("busy") << true << true << false << false << false;
+    QTest::newRow("hospitalization stored") << true << false << true << false << true;
+}
+
+void TestN32Page::patientTabEnabledFields()
+{
+    QFETCH(bool, newPatient);
+    QFETCH(bool, busy);
+    QFETCH(bool, hospStored);
+    QFETCH(bool, amkaEnabled);
+    QFETCH(bool, fieldsEnabled);
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    AdmissionScreen screen(vm);
+    vm->isNewPatient->setValue(newPatient);
+    vm->isBusy->setValue(busy);
+    vm->isHospStored->setValue(hospStored);
+    PatientTab *tab = screen.patientTab();
+    QCOMPARE(tab->amkaField()->isEnabled(), amkaEnabled);
+    for (QWidget *f : tab->patientFields())
+        QCOMPARE(f->isEnabled(), fieldsEnabled);
+    QCOMPARE(tab->surnameSearch()->isEnabled(), fieldsEnabled);
+    // Names of a found patient never fail validation; the AMKA still does.
+    QCOMPARE(OVForm::validate(tab), !amkaEnabled && !fieldsEnabled);
+    const auto names = tab->findChildren<n32::OVTextFormField *>();
+    const bool surnameRefused = !names[1]->errorText().isEmpty();
+    QCOMPARE(surnameRefused, fieldsEnabled);
+}
+
+void TestN32Page::actionButtonPerStep()
+{
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    QToolButton *action = w.page->actionButton();
+    QCOMPARE(action->objectName(), QStringLiteral("auto_awesome"));
+    QVERIFY(action->isVisible() && action->isEnabled());
+    QVERIFY(w.page->body()->findChild<SearchIncidentScreen *>());
+    vm->isBusy->setValue(true);
+    QVERIFY(!action->isEnabled());
+    vm->isBusy->setValue(false);
+    action->click();
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
+    QCOMPARE(action->objectName(), QStringLiteral("search"));
+    QTRY_VERIFY(qobject_cast<AdmissionScreen *>(w.page->body()));
+    action->click();
+    QCOMPARE(vm->activeStep->value(), ActiveStep::search);
+    vm->activeStep->setValue(ActiveStep::error);
+    QVERIFY(!action->isVisible());
+    QVERIFY(qobject_cast<OVError *>(w.page->body()));
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-error"));
+}
+
+void TestN32Page::veilOffTheSearchStep()
+{
+    N32Backend b;
+    Reply slow = Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")})));
+    slow.delayMs = 400;
+    b.server.on("POST", "/er/detail", slow);
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->amkaSearchController->setText(QStringLiteral("01031212345"));
+    auto search = vm->onSearchForPendingAdmissions();
+    QVERIFY(vm->isBusy->value());
+    QVERIFY(!w.page->veil());
+    auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
+    QVERIFY(screen->progressBar()->isVisible());
+    QVERIFY(!screen->countHeading()->isVisible());
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(screen->countHeading()->text(), QStringLiteral("Προσωρινές εισαγωγές (1)"));
+    auto load = vm->goToTep(QStringLiteral("1201"));
+    QVERIFY(w.page->veil());
+    QTRY_COMPARE(w.page->veilText()->text(), QStringLiteral("Αναζήτηση στοιχείων Τ.Ε.Π. ..."));
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-veil"));
+    QTRY_VERIFY(!vm->isBusy->value());
+    QVERIFY(!w.page->veil());
+}
+
+void TestN32Page::cardTexts_data()
+{
+    QTest::addColumn<OptionalText>("instance");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("with code") << OptionalText(QStringLiteral("ΕΠ0880")) << "ΕΠ0880";
+    QTest::newRow("absent") << OptionalText() << "Δεν καταχωρήθηκε";
+    QTest::newRow("empty") << OptionalText(QString("")) << "Δεν καταχωρήθηκε";
+}
+
+void TestN32Page::cardTexts()
+{
+    QFETCH(OptionalText, instance);
+    QFETCH(QString, shown);
+    TempER row{QStringLiteral("1201"), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ"), QStringLiteral("ΠΑΙΔΙΑΤΡΙΚΗ"),
+               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452000"), instance};
+    QString continued;
+    TempIncident card(row, [&continued](QString er) { continued = er; });
+    QCOMPARE(card.texts(), (QStringList{"ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ", "ΠΑΙΔΙΑΤΡΙΚΗ", "Κωδ. ΝΠΣ", "452000", "Κωδ. Περιστατικού", shown,
+                                        "05/03/2024 08:09:10"}));
+    card.continueButton()->click();
+    QCOMPARE(continued, QStringLiteral("1201"));
+}
+
+void TestN32Page::searchAndContinueFillsTheTabs()
+{
+    N32Backend b;
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
+    b.server.on("POST", "/patients/detail",
+                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
+    screen->dateField()->lineEdit()->setText(QStringLiteral("05/03/2024"));
+    Q_EMIT screen->dateField()->changed(QStringLiteral("05/03/2024"));
+    screen->searchButtons()[2]->click();
+    QTRY_COMPARE(screen->cards().size(), 1);
+    const Json body = bodyJson(b.requestsTo("/er/detail")[0]);
+    QCOMPARE(body["DateFrom"], "05/03/2024");
+    QCOMPARE(body["DateTo"], "05/03/2024");
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-search"));
+    screen->cards()[0]->continueButton()->click();
+    QTRY_VERIFY(qobject_cast<AdmissionScreen *>(w.page->body()));
+    QTRY_VERIFY(!vm->isBusy->value());
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QCOMPARE(admission->tabBar()->count(), 5);
+    QTRY_COMPARE(admission->patientTab()->amkaField()->text(), QStringLiteral("01031212345"));
+    QVERIFY(!admission->patientTab()->amkaField()->isEnabled());
+    QTest::qWait(50);
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-patient"));
+    admission->tabBar()->setCurrentIndex(1);
+    QVERIFY(admission->tepTab()->isVisible() && !admission->patientTab()->isVisible());
+    QTRY_COMPARE(admission->tepTab()->dateField()->text(), QStringLiteral("05/03/2024 08:09:10"));
+    QTest::qWait(50);
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-tep"));
+    admission->tabBar()->setCurrentIndex(2);
+    auto *clinic = admission->hospTab()->findChildren<OVSelectFormField *>().last();
+    QCOMPARE(clinic->selectedText(), QStringLiteral("Ορβάντα"));
+    QTest::qWait(50);
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp"));
+}
+
+void TestN32Page::closingThePageDuringALoad()
+{
+    N32Backend b;
+    Reply slow = Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")})));
+    slow.delayMs = 300;
+    b.server.on("POST", "/er/detail", slow);
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array())));
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+    auto vm = b.makeViewModel();
+    {
+        ShownWizard w(vm);
+        auto load = vm->goToTep(QStringLiteral("1201"));
+        QTRY_VERIFY(!b.requestsTo("/er/detail").empty());
+        w.win.nav->close(w.page);
+    }
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->dateController->text(), QStringLiteral("05/03/2024 08:09:10"));
+    QVERIFY(vm->isNewPatient->value());
+}
+
+QTEST_MAIN(TestN32Page)
+#include "tst_n32_page.moc"
