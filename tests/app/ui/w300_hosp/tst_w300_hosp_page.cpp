@@ -8,6 +8,7 @@
 #include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
 #include "ui/w300_hosp/widgets/w300_hosp_list.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -87,6 +88,35 @@ private Q_SLOTS:
         QCOMPARE(page->list()->grid()->model()->rowCount(), 3);
         QCOMPARE(page->list()->grid()->model()->cellText(0, QStringLiteral("hospNpsCode")), QStringLiteral(" Ν64-0 "));
         saveForGallery(tw.window.get(), QStringLiteral("w300_list"));
+    }
+
+    void panelAppliesAndCloses()
+    {
+        W300Backend b;
+        TestWindow tw(QSize(1400, 900));
+        auto vm = b.makeViewModel();
+        auto *page = new W300HospList(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        await(vm->loadList->execute());
+        W11PricingFilterPanel *panel = page->list()->filterPanel();
+        panel->toggle();
+        QVERIFY(page->list()->filtersOpen());
+        QVERIFY(page->list()->grid()->isHidden());
+        QTest::qWait(100);
+        saveForGallery(tw.window.get(), QStringLiteral("w300_panel"));
+        QLineEdit *name = panel->textCell(QStringLiteral("PatientName"));
+        QVERIFY(name);
+        name->setFocus();
+        for (const QChar c : QStringLiteral("ΠΑΠ"))
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        b.server.clear();
+        panel->apply();
+        QVERIFY(!page->list()->filtersOpen());
+        QVERIFY(!page->list()->grid()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running() && !b.requestsTo("/hosp/w300/list").empty(), 5000);
+        QCOMPARE(QString::fromStdString(bodyJson(b.requestsTo("/hosp/w300/list").front()).at("PatientName")),
+                 QStringLiteral("%ΠΑΠ%"));
     }
 
     void closedDuringLoad()
