@@ -28,6 +28,7 @@
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
@@ -102,6 +103,8 @@ void registerAppObjects(Registry &r)
                PatientsRepository, PrintRepository, RoomRepository, StaffRepository>();
     r.addWith<N908ICD10DialogViewModel, ICD10Repository>();
     r.addWith<N908SaveDialogViewModel, DischargeRepository>();
+    r.addWith<W11PricingViewModel, ClinicRepository, DoctorRepository, InsuranceRepository, PricingRepository,
+               StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
     r.addWith<W12ERViewModel, W12Repository>();

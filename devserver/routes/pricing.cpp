@@ -1,24 +1,263 @@
-// Pricing grid (W11): list, one record, store, and the screen's bootstrap.
+// Pricing grid (W11): list, one record, update, and the screen's bootstrap.
+// The sample pricings are made at start, dated over the 60 days before it,
+// most of them in the clinic named by the client's clinic-name setting.
 
 #include "grid_table.h"
 
 #include <cstdio>
+#include <ctime>
 
 using namespace devserver;
 
+#ifndef ORV_CLINIC_NAME
+#define ORV_CLINIC_NAME "Ορβάντα"
+#endif
+
 namespace {
 
-double amount(const Json &row, const char *key)
+// The list filter's LIKE keys.
+const char *const kPricingLikeKeys[] = {"BillingName",           "PatientName",
+                                        "PricingEponimiaPelati", "HospInsuranceName",
+                                        "HospSecondInsuranceName", "HospAttendingDoctorName",
+                                        "HospSecondAttendingDoctorName", "HospCuratorDoctorName",
+                                        "HospAdmitionDoctorName", "ERPatientName"};
+// The list filter's keys that carry a code, compared whole.
+const char *const kPricingCodeKeys[] = {"PricingStatus", "PricingClinic", "PricingCompleted", "PricingOperator"};
+
+// The row key of a filter or store key: "PatientName" → "patientName",
+// "ERPatientName" → "erPatientName", "PricingER" → "pricingEr".
+std::string pricingRowKey(const std::string &key)
 {
-    const Json *v = grid::find(row, key);
-    return v && v->is_number() ? v->get<double>() : 0.0;
+    if (key == "PricingER")
+        return "pricingEr";
+    if (key.rfind("ER", 0) == 0)
+        return "er" + key.substr(2);
+    std::string out = key;
+    if (!out.empty())
+        out[0] = char(std::tolower((unsigned char)out[0]));
+    return out;
 }
 
-std::string money(double v)
+// UTF-8 text as code points, lower-cased for Latin and Greek letters (the
+// accented Greek capitals included), for LIKE and containment.
+std::u32string pricingFolded(const std::string &s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        char32_t cp = c;
+        int extra = 0;
+        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
+        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
+        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
+            cp = (cp << 6) | ((unsigned char)s[i] & 0x3F);
+        if (cp >= U'A' && cp <= U'Z')
+            cp += 0x20;
+        else if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
+            cp += 0x20;
+        else if (cp == 0x386)
+            cp = 0x3AC;
+        else if (cp >= 0x388 && cp <= 0x38A)
+            cp += 0x25;
+        else if (cp == 0x38C)
+            cp = 0x3CC;
+        else if (cp == 0x38E || cp == 0x38F)
+            cp += 0x3F;
+        else if (cp == 0x3C2) // final sigma
+            cp = 0x3C3;
+        out.push_back(cp);
+    }
+    return out;
+}
+
+// SQL LIKE with "%" as the only wildcard, ignoring case.
+bool pricingLike(const std::u32string &text, const std::u32string &pattern)
+{
+    size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == U'%') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::u32string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// "dd/MM/yyyy" as "yyyy-MM-dd"; "" when it is not that form.
+std::string pricingIsoDate(const std::string &ui)
+{
+    int d = 0, m = 0, y = 0;
+    if (ui.size() != 10 || std::sscanf(ui.c_str(), "%2d/%2d/%4d", &d, &m, &y) != 3)
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+double pricingAmount(const Json &row, const char *key)
+{
+    try {
+        return std::stod(grid::text(row.value(key, Json(""))));
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+std::string pricingMoney(double v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
+}
+
+std::string pricingLocalTime(std::time_t t, const char *format)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+bool pricingMatches(const Json &row, const Json &filter)
+{
+    const std::string date = grid::text(row.value("pricingDate", Json(""))).substr(0, 10);
+    for (const auto &[key, wanted] : filter.items()) {
+        const std::string w = grid::text(wanted);
+        if (wanted.is_null() || w.empty())
+            continue;
+        if (key == "PricingDateFrom" || key == "PricingDateTo") {
+            const std::string bound = pricingIsoDate(w);
+            if (!bound.empty() && (key == "PricingDateFrom" ? date < bound : date > bound))
+                return false;
+            continue;
+        }
+        const std::string have = grid::text(row.value(pricingRowKey(key), Json("")));
+        bool isLike = false, isCode = false;
+        for (const char *k : kPricingLikeKeys)
+            isLike = isLike || key == k;
+        for (const char *k : kPricingCodeKeys)
+            isCode = isCode || key == k;
+        if (isLike) {
+            if (!pricingLike(pricingFolded(have), pricingFolded(w)))
+                return false;
+        } else if (isCode) {
+            // A clinic sent by name (the client's list lacked it) matches the name.
+            const bool byName = key == "PricingClinic" && grid::text(row.value("pricingClinicNameValue", Json(""))) == w;
+            if (have != w && !byName)
+                return false;
+        } else if (pricingFolded(have).find(pricingFolded(w)) == std::u32string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PricingSources {
+    Json bootstrap;
+    Json samples;
+    Json clinics;
+    Json insurances;
+    Json doctors;
+    Json staff;
+};
+
+std::string pricingPick(const Json &list, size_t i) { return grid::text(list.at(i % list.size())); }
+std::string pricingPickName(const Json &list, size_t i) { return grid::text(list.at(i % list.size()).at("name")); }
+
+// One sample pricing; a third of them lack the description keys, which the
+// client then looks up from the codes.
+Json pricingSample(const PricingSources &src, size_t i, std::time_t start, const Json &ownClinic)
+{
+    const Json &s = src.samples;
+    const Json &statuses = src.bootstrap.at("enums").at("PricingStatus");
+    const Json &yesNo = src.bootstrap.at("enums").at("YesNo");
+    const Json &operators = src.bootstrap.at("staff");
+    const long days = s.value("days", 60L);
+    const long count = s.value("count", 150L);
+    const std::time_t when = start - std::time_t(86400.0 * double(days) * double(i) / double(count)) - std::time_t(i % 7) * 1800;
+    const Json &clinic = i % 5 == 4 ? src.clinics.at(i % src.clinics.size()) : ownClinic;
+    const Json &status = statuses.at(i % statuses.size());
+    const Json &completed = yesNo.at((i / 3) % yesNo.size());
+    const Json &op = operators.at(i % operators.size());
+    const std::string patient = pricingPick(s.at("surnames"), i * 7 + 3) + " " + pricingPick(s.at("givenNames"), i * 5 + 1);
+    const double total = 180.0 + double((i * 137) % 2400) + 0.5 * double(i % 2);
+    const double discount = i % 4 == 0 ? total * 0.1 : 0.0;
+    const double paid = status.at("value") == "PAID" ? total - discount : (i % 3 == 0 ? 50.0 : 0.0);
+    const long id = 5001 + long(i);
+    char amka[16];
+    std::snprintf(amka, sizeof amka, "%02zu%02zu%02zu%05zu", 1 + i % 28, 1 + i % 12, 10 + i % 14, 10000 + i * 37 % 90000);
+    Json row = Json::object();
+    row["pricing"] = std::to_string(id);
+    row["pricingDate"] = pricingLocalTime(when, "%Y-%m-%d %H:%M:%S");
+    row["patientName"] = patient;
+    row["patientAmka"] = amka;
+    row["billingName"] = i % 6 == 0 ? pricingPick(s.at("payers"), i) : patient;
+    row["pricingEponimiaPelati"] = pricingPick(s.at("payers"), i * 3);
+    row["pricingStatus"] = status.at("value");
+    row["pricingClinic"] = grid::text(clinic.at("pk"));
+    row["pricingCompleted"] = completed.at("value");
+    row["pricingOperator"] = grid::text(op.at("pk"));
+    if (i % 3 != 0) {
+        row["pricingStatusDescription"] = status.at("description");
+        row["pricingClinicName"] = clinic.at("name");
+        row["pricingCompletedDescription"] = completed.at("description");
+        row["pricingOperatorName"] = op.at("name");
+    }
+    row["pricingHosp"] = i % 4 == 3 ? "" : std::to_string(3100 + i);
+    row["pricingEr"] = i % 4 == 3 ? std::to_string(1300 + i) : "";
+    row["pricingModified"] = pricingLocalTime(when + 3600, "%Y-%m-%d %H:%M:%S");
+    row["pricingComments"] = pricingPick(s.at("comments"), i);
+    row["pricingRequestTotalAmount"] = pricingMoney(total);
+    row["pricingRequestComments"] = pricingPick(s.at("requestComments"), i);
+    row["hospNpsCode"] = i % 4 == 3 ? "" : "Ν64-" + std::to_string(2300 + i);
+    row["hospInsuranceName"] = pricingPickName(src.insurances, i);
+    row["hospSecondInsuranceName"] = i % 5 == 0 ? pricingPickName(src.insurances, i + 1) : "";
+    row["hospAttendingDoctorName"] = pricingPickName(src.staff, i);
+    row["hospSecondAttendingDoctorName"] = i % 2 ? pricingPickName(src.doctors, i) : "";
+    row["hospCuratorDoctorName"] = pricingPickName(src.staff, i + 1);
+    row["hospAdmitionDoctorName"] = pricingPickName(src.staff, i + 2);
+    row["hospAdmitionDate"] = pricingLocalTime(when - 3 * 86400, "%Y-%m-%d %H:%M:%S");
+    row["hospDischargeDate"] = pricingLocalTime(when - 86400, "%Y-%m-%d %H:%M:%S");
+    row["erPatientName"] = i % 4 == 3 ? patient : "";
+    row["erDate"] = i % 4 == 3 ? pricingLocalTime(when - 7200, "%Y-%m-%d %H:%M:%S") : "";
+    row["totalAmount"] = pricingMoney(total);
+    row["discountAmount"] = pricingMoney(discount);
+    row["totalPayments"] = pricingMoney(paid);
+    row["pricingCreditNoteTotals"] = pricingMoney(i % 9 == 0 ? 20.0 : 0.0);
+    row["updateRecord"] = i % 10 == 0 ? "" : "1";
+    row["markDeleted"] = i % 10 == 0 ? "" : "0";
+    return row;
+}
+
+// The row as sent: without the server's own helper keys.
+Json pricingReplyRow(const Json &row)
+{
+    Json out = row;
+    out.erase("pricingClinicNameValue");
+    return out;
+}
+
+const Json *pricingFind(Json &records, const char *rowKey, const std::string &value)
+{
+    if (value.empty())
+        return nullptr;
+    for (const Json &row : records)
+        if (grid::text(row.value(rowKey, Json(""))) == value)
+            return &row;
+    return nullptr;
 }
 
 } // namespace
@@ -27,86 +266,119 @@ DEVSERVER_ROUTES(pricing)
 {
     struct State {
         std::mutex mutex;
-        Json records;
-        Json bootstrap;
+        Json records = Json::array();
+        PricingSources src;
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("pricing.json");
-    state->records = data.at("records");
-    state->bootstrap = data.at("bootstrap");
+    const Json lookups = ctx.loadData("lookups.json");
+    state->src = PricingSources{data.at("bootstrap"), data.at("samples"), lookups.at("clinics"), lookups.at("insurances"),
+                                lookups.at("doctors"), Json::array()};
+    for (const Json &e : lookups.at("staffDoctors"))
+        if (e.value("attending", false))
+            state->src.staff.push_back(e);
+    Json ownClinic = Json{{"pk", 0}, {"name", ORV_CLINIC_NAME}};
+    for (const Json &c : state->src.clinics)
+        if (grid::text(c.at("name")) == ORV_CLINIC_NAME)
+            ownClinic = c;
+    const std::time_t start = std::time(nullptr);
+    const size_t count = size_t(state->src.samples.value("count", 150L));
+    for (size_t i = 0; i < count; ++i) {
+        Json row = pricingSample(state->src, i, start, ownClinic);
+        row["pricingClinicNameValue"] = grid::text(ownClinic.at("pk")) == grid::text(row["pricingClinic"])
+                                            ? ownClinic.at("name")
+                                            : Json(grid::text(state->src.clinics.at(i % state->src.clinics.size()).at("name")));
+        state->records.push_back(std::move(row));
+    }
 
     server.Get("/screen/w11/data", [state](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(state->mutex);
-        sendJson(res, 200, envelope(state->bootstrap));
+        sendJson(res, 200, envelope(state->src.bootstrap));
     });
 
     server.Post("/pricing/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json filter = body->contains("Filter") && (*body)["Filter"].is_object() ? (*body)["Filter"] : Json::object();
+        const Json *f = grid::find(*body, "Filter");
+        const Json filter = f && f->is_object() ? *f : Json::object();
         std::lock_guard lock(state->mutex);
-        const auto page = grid::select(state->records, grid::filtersOf(filter, {}), body->value("OrderBy", "PricingDate"),
-                                       grid::lower(body->value("OrderDir", "DESC")) != "asc",
-                                       grid::integer(grid::find(*body, "Page"), 1), grid::integer(grid::find(*body, "PageSize"), 25));
+        std::vector<const Json *> hits;
         double total = 0, discount = 0, payments = 0, credit = 0;
-        for (const Json &row : page.rows) {
-            total += amount(row, "PricingTotalAmount");
-            discount += amount(row, "PricingDiscountAmount");
-            payments += amount(row, "PricingTotalPayments");
-            credit += amount(row, "PricingCreditNoteTotals");
+        for (const Json &row : state->records) {
+            if (!pricingMatches(row, filter))
+                continue;
+            hits.push_back(&row);
+            total += pricingAmount(row, "totalAmount");
+            discount += pricingAmount(row, "discountAmount");
+            payments += pricingAmount(row, "totalPayments");
+            credit += pricingAmount(row, "pricingCreditNoteTotals");
         }
-        sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize},
-                                                      {"grandTotalAmount", money(total)}, {"grandDiscountAmount", money(discount)},
-                                                      {"grandTotalPayments", money(payments)}, {"grandCreditNoteTotals", money(credit)}}));
+        const bool ascending = grid::lower(grid::text(body->value("OrderDir", Json("DESC")))) == "asc";
+        std::stable_sort(hits.begin(), hits.end(), [ascending](const Json *a, const Json *b) {
+            const std::string x = grid::text((*a)["pricingDate"]), y = grid::text((*b)["pricingDate"]);
+            return ascending ? x < y : y < x;
+        });
+        const long long page = std::max(1LL, grid::integer(grid::find(*body, "Page"), 1));
+        long long size = grid::integer(grid::find(*body, "PageSize"), 50);
+        size = size > 0 ? std::min(size, 500LL) : 50;
+        Json rows = Json::array();
+        for (long long i = (page - 1) * size; i < (long long)hits.size() && i < page * size; ++i)
+            rows.push_back(pricingReplyRow(*hits[size_t(i)]));
+        sendJson(res, 200, grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", page}, {"pageSize", size},
+                                                            {"grandTotalAmount", pricingMoney(total)},
+                                                            {"grandDiscountAmount", pricingMoney(discount)},
+                                                            {"grandTotalPayments", pricingMoney(payments)},
+                                                            {"grandCreditNoteTotals", pricingMoney(credit)}}));
     });
 
     server.Post("/pricing/detail", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json filter = body->value("Filter", Json::object());
+        const Json *f = grid::find(*body, "Filter");
         std::lock_guard lock(state->mutex);
-        for (const char *key : {"Pricing", "PricingHosp", "PricingER"}) {
-            if (!filter.is_object() || !filter.contains(key))
-                continue;
-            const Json row = grid::rowById(state->records, key, grid::text(filter[key]));
-            if (!row.is_null()) {
-                sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
-                return;
-            }
-        }
-        // No record yet: an empty page, as for a hospitalization not priced so far.
-        sendJson(res, 200, grid::envelope(Json::array(), {{"rowsTotal", 0}}));
+        const Json *row = nullptr;
+        if (f && f->is_object())
+            for (const char *key : {"Pricing", "PricingHosp", "PricingER"})
+                if (!row && f->contains(key))
+                    row = pricingFind(state->records, pricingRowKey(key).c_str(), grid::text((*f)[key]));
+        Json rows = Json::array();
+        if (row)
+            rows.push_back(pricingReplyRow(*row));
+        const long long found = row ? 1 : 0;
+        sendJson(res, 200, grid::envelope(std::move(rows), {{"rowsTotal", found}}));
     });
 
     server.Post("/pricing", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json match = body->value("Match", Json::object());
-        const Json fields = body->value("Data", Json::object());
-        if (!fields.is_object()) {
-            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Λείπουν τα στοιχεία της εγγραφής.")));
+        const Json *match = grid::find(*body, "Match");
+        const Json *fields = grid::find(*body, "Data");
+        const std::string id = match ? grid::text(match->value("Pricing", Json(""))) : std::string();
+        std::lock_guard lock(state->mutex);
+        Json *target = const_cast<Json *>(pricingFind(state->records, "pricing", id));
+        if (!target || !fields || !fields->is_object()) {
+            // W11 only updates: an unknown pricing is refused, nothing is created.
+            const std::string why = id.empty() ? "Δεν δόθηκε κωδικός τιμολόγησης." : "Δεν βρέθηκε η τιμολόγηση " + id + ".";
+            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList(why)));
             return;
         }
-        std::lock_guard lock(state->mutex);
-        Json *target = nullptr;
-        for (Json &row : state->records) {
-            if (match.contains("Pricing") && grid::text(row["Pricing"]) == grid::text(match["Pricing"]))
-                target = &row;
-            else if (!match.contains("Pricing") && match.contains("PricingHosp") && grid::text(row["PricingHosp"]) == grid::text(match["PricingHosp"]))
-                target = &row;
-            if (target)
-                break;
+        const Json &enums = state->src.bootstrap.at("enums");
+        for (const auto &[key, value] : fields->items()) {
+            if (key == "Pricing" || key == "PricingPatientName")
+                continue;
+            (*target)[pricingRowKey(key)] = grid::text(value);
         }
-        if (!target) {
-            state->records.push_back(Json{{"Pricing", grid::nextId(state->records, "Pricing")}});
-            target = &state->records.back();
-        }
-        for (const auto &[k, v] : fields.items())
-            if (k != "Pricing" && !(v.is_string() && v.get<std::string>().empty() && target->contains(k)))
-                (*target)[k] = v;
-        sendJson(res, 200, grid::envelope(Json::array({*target}), {{"rowsTotal", 1}}));
+        (*target)["pricingStatusDescription"] = enumDescription(enums.at("PricingStatus"), grid::text((*target)["pricingStatus"]));
+        (*target)["pricingCompletedDescription"] = enumDescription(enums.at("YesNo"), grid::text((*target)["pricingCompleted"]));
+        for (const Json &c : state->src.clinics)
+            if (grid::text(c.at("pk")) == grid::text((*target)["pricingClinic"])) {
+                (*target)["pricingClinicName"] = c.at("name");
+                (*target)["pricingClinicNameValue"] = c.at("name");
+            }
+        (*target)["pricingModified"] = pricingLocalTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+        sendJson(res, 200, grid::envelope(Json::array({pricingReplyRow(*target)}), {{"rowsTotal", 1}, {"targetPricing", id}}));
     });
 }

@@ -451,3 +451,5 @@ QCoro::Task<std::optional<QString>> AuthKit::accessToken()
 }
 
 } // namespace orv::auth
+
+#include "moc_auth_kit.cpp"

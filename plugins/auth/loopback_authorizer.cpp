@@ -134,3 +134,5 @@ void LoopbackAuthorizer::onFinished(const orv::signin::RedirectResult &r)
 }
 
 } // namespace orv::auth
+
+#include "moc_loopback_authorizer.cpp"

@@ -247,3 +247,5 @@ extern "C" void OrvDesktopSignInPluginRegisterWithRegistrar(OrvPluginRegistrarRe
 {
     new SignInChannel(OrvPluginRegistrarGetMessenger(registrar));
 }
+
+#include "moc_desktop_signin.cpp"

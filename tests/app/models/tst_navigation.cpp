@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
@@ -89,6 +90,7 @@ const QList<ShippedPage> &shippedPages()
         {"capture_image", "CaptureImage", {}},
         {"n32", "N32", {}},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
+        {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
         {"w300", "W300HospList", [] { return registry().get<W300HospViewModel>()->loadList; }},
         {"n7", "legacy::ListScreen", {}},

@@ -154,7 +154,8 @@ private Q_SLOTS:
         const auto page3 = await(N7Service.fetchRows(n7Screen().defaultFilters({}), 3, *n7Screen().fields));
         QVERIFY(page3.isOk());
         QVERIFY(page3.value().totalRecords > 40);
-        QCOMPARE(page3.value().entities.size(), page3.value().totalRecords - 40);
+        // The third page holds the codes after the first forty, twenty at most.
+        QCOMPARE(page3.value().entities.size(), std::min<qsizetype>(20, page3.value().totalRecords - 40));
     }
 
     void everyDateExpressionIsAccepted_data()

@@ -157,23 +157,108 @@ private Q_SLOTS:
         QVERIFY(!data.value().pricingStatus.isEmpty());
         QVERIFY(!data.value().mailers.isEmpty());
 
-        Json list = {{"OrderBy", "PricingDate"}, {"OrderDir", "DESC"}, {"Page", "1"}, {"PageSize", "25"}, {"Filter", Json::object()}};
+        Json list = {{"OrderBy", "pricingDate"}, {"OrderDir", "DESC"}, {"Page", "2"}, {"PageSize", "25"}, {"Filter", Json::object()}};
         const auto page = await(repo.getPricingList(list));
         QVERIFY2(page.isOk(), qPrintable(page.errorText()));
-        QVERIFY(!page.value().rows.isEmpty());
+        QCOMPARE(page.value().rows.size(), 25);
+        QVERIFY(page.value().metrics.value("rowsTotal").toInt() >= 100);
+        QCOMPARE(page.value().metrics.value("page"), QString("2"));
         QVERIFY(page.value().metrics.value("grandTotalAmount").toDouble() > 0);
+        const Json &first = page.value().rows[0];
+        for (const char *key : {"pricing", "pricingDate", "patientName", "pricingClinic", "pricingStatus", "totalAmount",
+                                "updateRecord", "markDeleted"})
+            QVERIFY2(first.contains(key), key);
+        // Newest first.
+        QVERIFY(json::textFormOf(page.value().rows[0], "pricingDate") >= json::textFormOf(page.value().rows[24], "pricingDate"));
 
-        Json detail = {{"Filter", {{"PricingHosp", "3051"}}}};
+        // A row found by its hospitalization's code is the same pricing.
+        Json hospRow;
+        for (const Json &row : page.value().rows)
+            if (!json::textFormOf(row, "pricingHosp").isEmpty())
+                hospRow = row;
+        const QString id = json::textFormOf(hospRow, "pricing");
+        Json detail = {{"Filter", {{"PricingHosp", json::str(json::textFormOf(hospRow, "pricingHosp"))}}}};
         const auto one = await(repo.getPricingDetail(detail));
-        QVERIFY(one.isOk());
+        QVERIFY2(one.isOk(), qPrintable(one.errorText()));
         QCOMPARE(one.value().rows.size(), 1);
+        QCOMPARE(json::textFormOf(one.value().rows[0], "pricing"), id);
 
-        Json store = {{"Match", {{"Pricing", json::textForm(one.value().rows[0]["Pricing"]).value().toStdString()}}},
-                      {"Data", {{"PricingComments", "Ελέγχθηκε"}}},
+        Json store = {{"Match", {{"Pricing", json::str(id)}}},
+                      {"Data", {{"Pricing", json::str(id)}, {"PricingStatus", "PAID"}, {"PricingComments", "Ελέγχθηκε"}}},
                       {"Options", {{"UpdateRecord", "1"}, {"MarkDeleted", "0"}}}};
         const auto stored = await(repo.storePricing(store));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
-        QCOMPARE(stored.value().rows[0]["PricingComments"], Json("Ελέγχθηκε"));
+        QCOMPARE(stored.value().rows[0]["pricingComments"], Json("Ελέγχθηκε"));
+        QCOMPARE(stored.value().metrics.value("targetPricing"), id);
+        Json again = {{"Filter", {{"Pricing", json::str(id)}}}};
+        const auto reread = await(repo.getPricingDetail(again));
+        QVERIFY(reread.isOk());
+        QCOMPARE(reread.value().rows[0]["pricingStatus"], Json("PAID"));
+        QCOMPARE(reread.value().rows[0]["pricingStatusDescription"], Json("Εξοφλήθηκε"));
+
+        // W11 never creates: an unknown pricing is refused.
+        Json unknown = {{"Match", {{"Pricing", "999999"}}}, {"Data", {{"Pricing", "999999"}}}};
+        const auto refused = await(repo.storePricing(unknown));
+        QVERIFY(refused.isError());
+        QVERIFY2(refused.errorText().contains("999999"), qPrintable(refused.errorText()));
+    }
+
+    // Each filter keeps only matching rows, and some but not all of them.
+    void pricingFilters_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("rowKey");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("LIKE wrapped") << "PatientName" << "%Παπαδόπουλος%" << "patientName" << "παπαδόπουλος";
+        QTest::newRow("LIKE in another case") << "PatientName" << "%ΠΑΠΑΔΌΠΟΥΛΟΣ%" << "patientName" << "παπαδόπουλος";
+        QTest::newRow("LIKE anchored at the start") << "BillingName" << "Εθνική%" << "billingName" << "εθνική";
+        QTest::newRow("select code") << "PricingStatus" << "OPEN" << "pricingStatus" << "open";
+        QTest::newRow("containment") << "HospNpsCode" << "Ν64-231" << "hospNpsCode" << "ν64-231";
+        QTest::newRow("date window") << "PricingDateFrom" << "" << "pricingDate" << "";
+    }
+
+    void pricingFilters()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, rowKey);
+        QFETCH(QString, expected);
+        PricingRepository repo(std::make_shared<PricingService>());
+        Json all = {{"Page", "1"}, {"PageSize", "500"}, {"Filter", Json::object()}};
+        const auto everything = await(repo.getPricingList(all));
+        QVERIFY2(everything.isOk(), qPrintable(everything.errorText()));
+
+        Json filter = Json::object();
+        const QDate today = QDate::currentDate();
+        if (key == "PricingDateFrom") {
+            filter["PricingDateFrom"] = json::str(today.addDays(-9).toString("dd/MM/yyyy"));
+            filter["PricingDateTo"] = json::str(today.toString("dd/MM/yyyy"));
+        } else {
+            filter[json::str(key)] = json::str(value);
+        }
+        filter["Unused"] = nullptr;
+        Json list = {{"Page", "1"}, {"PageSize", "500"}, {"Filter", filter}};
+        const auto page = await(repo.getPricingList(list));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        const auto &rows = page.value().rows;
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(rows.size() < everything.value().rows.size());
+        QCOMPARE(page.value().metrics.value("rowsTotal").toInt(), int(rows.size()));
+        for (const Json &row : rows) {
+            const QString have = json::textFormOf(row, json::str(rowKey));
+            if (key == "PricingDateFrom") {
+                const QDate date = QDate::fromString(have.left(10), "yyyy-MM-dd");
+                QVERIFY2(date >= today.addDays(-9) && date <= today, qPrintable(have));
+            } else if (key == "BillingName") {
+                QVERIFY2(have.toLower().startsWith(expected), qPrintable(have));
+            } else if (key == "PricingStatus") {
+                QCOMPARE(have.toLower(), expected);
+            } else {
+                QVERIFY2(have.toLower().contains(expected), qPrintable(have));
+            }
+        }
     }
 
     void pricingLines()

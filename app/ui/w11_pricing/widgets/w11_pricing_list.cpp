@@ -1,0 +1,274 @@
+#include "ui/w11_pricing/widgets/w11_pricing_list.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/w11_pricing/widgets/list/toolbar.h"
+#include "ui/w11_pricing/widgets/w11_pricing_detail.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace w11::list {
+
+// Four cards of the page totals, as the backend sent them: "0.00" only for a
+// total the reply lacks, an empty value for one it sent as null.
+class MetricsStrip : public QWidget {
+public:
+    explicit MetricsStrip(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent = nullptr)
+        : QWidget(parent), _vm(std::move(viewModel))
+    {
+        static const char *const cards[][2] = {
+            {"Σύνολο", "grandTotalAmount"},
+            {"Έκπτωση", "grandDiscountAmount"},
+            {"Πληρωμές", "grandTotalPayments"},
+            {"Πιστωτικά", "grandCreditNoteTotals"},
+        };
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(8);
+        for (const auto &card : cards) {
+            auto *frame = new QFrame(this);
+            frame->setObjectName(QStringLiteral("w11MetricCard"));
+            frame->setFrameShape(QFrame::StyledPanel);
+            auto *col = new QVBoxLayout(frame);
+            col->setContentsMargins(12, 6, 12, 6);
+            col->setSpacing(2);
+            auto *label = new QLabel(QString::fromUtf8(card[0]), frame);
+            QFont small = label->font();
+            small.setPixelSize(12);
+            label->setFont(small);
+            auto *value = new QLabel(frame);
+            value->setObjectName(QStringLiteral("w11Metric_") + QLatin1String(card[1]));
+            QFont large = value->font();
+            large.setPixelSize(18);
+            large.setWeight(QFont::DemiBold);
+            value->setFont(large);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            col->addWidget(label);
+            col->addWidget(value);
+            row->addWidget(frame, 1);
+            _values.append({QString::fromLatin1(card[1]), value});
+        }
+        connect(_vm.get(), &ListViewModel::changed, this, &MetricsStrip::refresh);
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        const TextMap &metrics = _vm->metrics();
+        for (const auto &[key, label] : std::as_const(_values))
+            label->setText(metrics.contains(key) ? metrics.value(key) : QStringLiteral("0.00"));
+    }
+
+    std::shared_ptr<W11PricingViewModel> _vm;
+    QList<QPair<QString, QLabel *>> _values;
+};
+
+// The records grid: a double click opens the pricing, and the pricing opened
+// last becomes the current row again when the list comes back.
+class PricingGrid : public OVRecordsGrid {
+public:
+    PricingGrid(std::shared_ptr<W11PricingViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr)
+        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+    {
+        connect(this, &OVRecordsGrid::loaded, this, [this] { reselect(); });
+        connect(this, &OVRecordsGrid::openRequested, this, [this](int row) {
+            openW11PricingAndReload(this, _vm, model()->cellText(row, QStringLiteral("pricing")));
+        });
+    }
+
+private:
+    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W11PricingViewModel> &viewModel)
+    {
+        std::weak_ptr<W11PricingViewModel> weak = viewModel;
+        return [weak] {
+            const auto vm = weak.lock();
+            return vm ? vm->rows() : QList<Json>();
+        };
+    }
+
+    void reselect()
+    {
+        if (!_vm->focusPricing)
+            return;
+        selectRow(QStringLiteral("pricing"), QString::number(*_vm->focusPricing));
+        // Found or not, the next load selects nothing of its own.
+        _vm->focusPricing.reset();
+    }
+
+    std::shared_ptr<W11PricingViewModel> _vm;
+};
+
+} // namespace w11::list
+
+QList<ListField> PricingList::columns()
+{
+    static const char *const table[][2] = {
+        {"Pricing", "pricing"},
+        {"Ημ/νία", "pricingDate"},
+        {"Ασθενής", "patientName"},
+        {"Χρέωση", "billingName"},
+        {"Πελάτης", "pricingEponimiaPelati"},
+        {"Κλινική", "pricingClinicName"},
+        {"Κατάσταση", "pricingStatusDescription"},
+        {"Ολοκλήρωση", "pricingCompletedDescription"},
+        {"Σύνολο", "totalAmount"},
+        {"Έκπτωση", "discountAmount"},
+        {"Πληρωμές", "totalPayments"},
+        {"Πιστωτικά", "pricingCreditNoteTotals"},
+        {"Χειριστής", "pricingOperatorName"},
+        {"ΝΠΣ", "hospNpsCode"},
+        {"AMKA", "patientAmka"},
+        {"Ασφάλιση", "hospInsuranceName"},
+        {"Θεράπων", "hospAttendingDoctorName"},
+        {"Επιμελητής", "hospCuratorDoctorName"},
+        {"Ιατρός εισαγωγής", "hospAdmitionDoctorName"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+FilterList PricingList::makeFilterRows()
+{
+    auto text = [](const char *label, const char *key) {
+        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto select = [](const char *label, const char *key, const char *list) {
+        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
+    };
+    auto date = [](const char *label, const char *key) {
+        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    return FilterList{
+        text("Pricing", "Pricing"),
+        date("Ημ/νία Από", "PricingDateFrom"),
+        date("Ημ/νία Έως", "PricingDateTo"),
+        text("Ασθενής", "PatientName"),
+        text("AMKA", "PatientAmka"),
+        select("Κατάσταση", "PricingStatus", "PricingStatus"),
+        select("Κλινική", "PricingClinic", "PricingClinic"),
+        select("Ολοκλήρωση", "PricingCompleted", "PricingCompleted"),
+        select("Χειριστής", "PricingOperator", "PricingOperator"),
+        text("NPS", "HospNpsCode"),
+        select("Ασφάλιση", "HospInsuranceName", "Insurance"),
+        select("Θεράπων", "HospAttendingDoctorName", "Staff"),
+        select("2ος Θεράπων", "HospSecondAttendingDoctorName", "Doctor"),
+        select("Επιμελητής", "HospCuratorDoctorName", "Staff"),
+        select("Ιατρός εισαγωγής", "HospAdmitionDoctorName", "Staff"),
+        text("Ασθενής ΤΕΠ", "ERPatientName"),
+        text("ER", "PricingER"),
+        text("Hosp", "PricingHosp"),
+        text("Πελάτης", "PricingEponimiaPelati"),
+        text("Χρέωση", "BillingName"),
+    };
+}
+
+PricingList::PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel)), _columns(columns()), _filterRows(makeFilterRows())
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void PricingList::setFiltersOpen(bool open)
+{
+    if (open == _filtersOpen)
+        return;
+    _filtersOpen = open;
+    rebuild();
+}
+
+void PricingList::rebuild()
+{
+    // The panel may be the caller (its own toggle): the old layout goes later.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _panel = nullptr;
+    _toolbar = nullptr;
+    _metrics = nullptr;
+    _grid = nullptr;
+    _footer = nullptr;
+
+    _content = new QWidget(this);
+    auto *col = new QVBoxLayout(_content);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    if (_filtersOpen) {
+        _panel = makePanel(true);
+        col->addWidget(_panel, 1);
+    } else {
+        auto *top = new QWidget;
+        auto *topCol = new QVBoxLayout(top);
+        topCol->setContentsMargins(0, 0, 0, 0);
+        topCol->setSpacing(4);
+        _panel = makePanel(false);
+        _toolbar = new w11::list::Toolbar(_vm, top);
+        _metrics = new w11::list::MetricsStrip(_vm, top);
+        topCol->addWidget(_panel);
+        topCol->addWidget(_toolbar);
+        topCol->addWidget(_metrics);
+        auto *scroll = new QScrollArea(_content);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(top);
+        scroll->viewport()->setAutoFillBackground(false);
+        top->setAutoFillBackground(false);
+        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        scroll->setMaximumHeight(top->sizeHint().height() + 2);
+        col->addWidget(scroll);
+        auto *gridBox = new QWidget(_content);
+        auto *gridLay = new QVBoxLayout(gridBox);
+        gridLay->setContentsMargins(16, 16, 16, 16);
+        _grid = new w11::list::PricingGrid(_vm, _columns, gridBox);
+        gridLay->addWidget(_grid);
+        col->addWidget(gridBox, 1);
+        _footer = new OVListScreenFooter(_vm.get(), _content);
+        col->addWidget(_footer);
+    }
+    layout()->addWidget(_content);
+    // A layout shows a new child of a shown page only on a later turn.
+    if (isVisible())
+        _content->show();
+}
+
+QWidget *PricingList::makePanel(bool expanded)
+{
+    // The panel reports from inside its own handlers; rebuild() only hides the
+    // old panel and deletes it later.
+    QPointer<PricingList> self(this);
+    auto onExpandedChanged = [self](bool open) {
+        if (self)
+            self->setFiltersOpen(open);
+    };
+    return new W11PricingFilterPanel(_vm.get(), _filterRows, &W11PricingViewModel::supportsLikeField, expanded,
+                                     onExpandedChanged);
+}
+
+W11PricingList::W11PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new PricingList(_vm);
+    _screen = new OVListScreen(kTitle, _list);
+    _busy = new OVBusyIndicator(_screen, _vm->actionState, this);
+    lay->addWidget(_busy);
+}
+
+#include "moc_w11_pricing_list.cpp"
