@@ -33,6 +33,7 @@
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
@@ -110,6 +111,8 @@ void registerAppObjects(Registry &r)
                SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,
                InsurerRepository, PatientsRepository>();
+    r.addWith<W300HospViewModel, ClinicRepository, DoctorRepository, HospRepository, InsuranceRepository,
+               InsurerRepository, StaffRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
     r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,

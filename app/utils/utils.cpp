@@ -13,6 +13,7 @@
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
 #include "utils/json.h"
+#include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
 
 #include <QApplication>
@@ -111,6 +112,41 @@ bool Utils::isLinkOnHost(const QString &link, const QString &host)
 }
 
 bool Utils::openLink(const QString &link) { return isWebLink(link) && UrlLauncher::launch(QUrl(link)); }
+
+namespace {
+
+bool utilsOnDocumentHost(const QString &link, const QString &prefix)
+{
+    const QString host = QUrl(prefix).host();
+    return !host.isEmpty() && QUrl(link).scheme().toLower() == u"https" && Utils::isLinkOnHost(link, host);
+}
+
+} // namespace
+
+Utils::LinkRoute Utils::linkRouteOf(const QString &link)
+{
+    if (!isWebLink(link))
+        return LinkRoute::Refused;
+    if (utilsOnDocumentHost(link, Config::docsPrefix()))
+        return LinkRoute::DocToPdf;
+    if (utilsOnDocumentHost(link, Config::driveFilePrefix()))
+        return LinkRoute::StoredPdf;
+    return LinkRoute::Browser;
+}
+
+QCoro::Task<> Utils::openRecordLink(QWidget *page, QString link)
+{
+    const LinkRoute route = linkRouteOf(link);
+    if (route == LinkRoute::DocToPdf) {
+        co_await convertDocToPDFandOpen(page, link);
+    } else if (route == LinkRoute::StoredPdf) {
+        co_await openPdf(page, link);
+    } else if (route == LinkRoute::Browser) {
+        openLink(link);
+    } else {
+        SnackbarService::show(kLinkRefusedText);
+    }
+}
 
 namespace {
 

@@ -54,6 +54,14 @@ public:
     // Whether the link's parsed host is exactly host (no prefix tricks).
     static bool isLinkOnHost(const QString &link, const QString &host);
     static bool openLink(const QString &link);
+    // Where a record's link opens: a document host needs https and its exact
+    // host; other http(s) links go to the browser; anything else is refused.
+    enum class LinkRoute { DocToPdf, StoredPdf, Browser, Refused };
+    static LinkRoute linkRouteOf(const QString &link);
+    // Opens a record's link by its route; a refused one only says so.
+    static QCoro::Task<> openRecordLink(QWidget *page, QString link);
+    static inline const QString kLinkRefusedText =
+        QStringLiteral("Ο σύνδεσμος δεν μπορεί να ανοίξει από την εφαρμογή.");
 
     // ---- dialogs ----
     // "Error" with the message and "OK"; a tap outside closes it too.

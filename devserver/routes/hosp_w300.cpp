@@ -1,8 +1,110 @@
 // Hospitalization grid (W300): list, one hospitalization, update.
+//
+// The table is a few hundred hospitalizations made from the sample ones, one
+// admission about every eight hours counted back from today, so that the
+// register's default nine-day window always has rows. The list answers the
+// register's camelCase row keys; detail and update keep the stored keys.
 
 #include "grid_table.h"
 
+#include <chrono>
+#include <ctime>
+
 using namespace devserver;
+
+namespace {
+
+constexpr int kW300DevRows = 300;
+
+std::string w300DevDay(int daysAgo)
+{
+    const std::time_t t = std::time(nullptr) - std::time_t(daysAgo) * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// "dd/MM/yyyy" as "yyyy-MM-dd"; anything else as "".
+std::string w300DevIsoOf(const std::string &ui)
+{
+    if (ui.size() != 10 || ui[2] != '/' || ui[5] != '/')
+        return {};
+    return ui.substr(6, 4) + "-" + ui.substr(3, 2) + "-" + ui.substr(0, 2);
+}
+
+Json w300DevTable(const Json &samples)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < kW300DevRows; ++i) {
+        Json row = samples.at(size_t(i) % samples.size());
+        const int days = i / 3;
+        row["Hosp"] = 4000 + kW300DevRows - i;
+        row["HospNpsCode"] = "Ν64-" + std::to_string(5000 + kW300DevRows - i);
+        row["HospAdmitionDate"] = w300DevDay(days);
+        row["HospAdmitionTime"] = std::to_string(10 + i % 3 * 4) + ":15:00";
+        row["HospScheduledDischargeDate"] = w300DevDay(days - 3);
+        row["HospDischargeDate"] = days >= 4 ? Json(w300DevDay(days - 3)) : Json();
+        row["Pricing"] = i % 4 == 0 ? Json() : Json(std::to_string(180 + i % 7 * 35) + ".00");
+        row["HospModified"] = w300DevDay(days) + " 18:0" + std::to_string(i % 10);
+        // Links on both document hosts, one plain https link.
+        row["NotePdfLink"] = i % 3 == 0   ? "https://drive.google.com/file/d/dev-note-" + std::to_string(i) + "/view"
+                             : i % 3 == 1 ? "https://docs.google.com/document/d/dev-note-" + std::to_string(i) + "/edit"
+                                          : "https://www.orvanta.test/notes/" + std::to_string(i);
+        row["MedNoteLink"] = "https://docs.google.com/document/d/dev-mednote-" + std::to_string(i) + "/edit";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The register's row: the keys the list reads, from the stored ones.
+Json w300DevListRow(const Json &row)
+{
+    static const std::pair<const char *, const char *> keys[] = {
+        {"hosp", "Hosp"}, {"hospNpsCode", "HospNpsCode"}, {"hospAdmissionDate", "HospAdmitionDate"},
+        {"hospAdmissionTime", "HospAdmitionTime"}, {"hospDischargeDate", "HospDischargeDate"},
+        {"hospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"clinicName", "HospClinicName"},
+        {"insuranceName", "HospInsuranceName"}, {"hospPatient", "HospPatient"}, {"patientName", "PatientName"}, {"patientDob", "PatientDOB"},
+        {"referralDoctorName", "HospReferralDoctorName"}, {"familyDoctorName", "HospFamilyDoctorName"},
+        {"admissionDoctorName", "HospAdmitionDoctorName"}, {"attendingDoctorName", "HospAdmitionDoctorName"},
+        {"realAttendingDoctorName", "HospAdmitionDoctorName"}, {"hospComments", "HospComments"},
+        {"pricing", "Pricing"}, {"notePdfLink", "NotePdfLink"}, {"medNoteLink", "MedNoteLink"},
+        {"hospModified", "HospModified"}};
+    Json out = Json::object();
+    for (const auto &[to, from] : keys)
+        out[to] = row.contains(from) ? row.at(from) : Json();
+    return out;
+}
+
+// One filter entry against a stored row: dates as bounds, "%" patterns as
+// contained text, everything else as an exact code or text.
+bool w300DevMatches(const Json &row, const std::string &key, const std::string &wanted)
+{
+    static const std::pair<const char *, const char *> bounds[] = {
+        {"DateFrom", "HospAdmitionDate"}, {"DateTo", "HospAdmitionDate"},
+        {"DischargeDateFrom", "HospDischargeDate"}, {"DischargeDateTo", "HospDischargeDate"}};
+    for (const auto &[name, column] : bounds) {
+        if (key != name)
+            continue;
+        const std::string iso = w300DevIsoOf(wanted);
+        const std::string have = grid::text(row.value(column, Json()));
+        if (iso.empty() || have.empty())
+            return !iso.empty() ? false : true;
+        return key.find("From") != std::string::npos ? have >= iso : have <= iso;
+    }
+    const Json *have = grid::find(row, key);
+    if (!have)
+        return true; // a filter the sample rows do not carry
+    std::string pattern = wanted;
+    if (pattern.find('%') != std::string::npos) {
+        pattern.erase(std::remove(pattern.begin(), pattern.end(), '%'), pattern.end());
+        return grid::lower(grid::text(*have)).find(grid::lower(pattern)) != std::string::npos;
+    }
+    return grid::text(*have) == wanted;
+}
+
+} // namespace
 
 DEVSERVER_ROUTES(hosp_w300)
 {
@@ -11,7 +113,7 @@ DEVSERVER_ROUTES(hosp_w300)
         Json hosps;
     };
     auto state = std::make_shared<State>();
-    state->hosps = ctx.loadData("hosp_w300.json").at("hosps");
+    state->hosps = w300DevTable(ctx.loadData("hosp_w300.json").at("hosps"));
 
     server.Post("/hosp/w300/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
@@ -19,12 +121,23 @@ DEVSERVER_ROUTES(hosp_w300)
             return;
         const Json filters = grid::filtersOf(*body, {"Page", "PageSize", "OrderBy", "OrderDir", "ActiveUser"});
         std::lock_guard lock(state->mutex);
-        const auto page = grid::select(state->hosps, filters, body->value("OrderBy", "HospAdmitionDate"),
+        Json hits = Json::array();
+        for (const Json &row : state->hosps) {
+            bool keep = true;
+            for (const auto &[key, wanted] : filters.items())
+                keep = keep && w300DevMatches(row, key, grid::text(wanted));
+            if (keep)
+                hits.push_back(row);
+        }
+        const auto page = grid::select(hits, Json::object(), body->value("OrderBy", "HospAdmitionDate"),
                                        grid::lower(body->value("OrderDir", "DESC")) != "asc",
                                        grid::integer(grid::find(*body, "Page"), 1), grid::integer(grid::find(*body, "PageSize"), 25));
-        sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"rowsReturned", page.rows.size()},
-                                                      {"page", page.page}, {"pageSize", page.pageSize},
-                                                      {"executionMs", 3}, {"smartMode", 0}}));
+        Json rows = Json::array();
+        for (const Json &row : page.rows)
+            rows.push_back(w300DevListRow(row));
+        sendJson(res, 200, grid::envelope(rows, {{"rowsTotal", page.total}, {"rowsReturned", rows.size()},
+                                                 {"page", page.page}, {"pageSize", page.pageSize},
+                                                 {"executionMs", 3}, {"smartMode", 0}}));
     });
 
     server.Post("/hosp/w300/detail", [state](const httplib::Request &req, httplib::Response &res) {
@@ -52,8 +165,12 @@ DEVSERVER_ROUTES(hosp_w300)
             for (const auto &[k, v] : body->items())
                 if (k != "ActiveUser" && k != "Hosp")
                     row[k] = v;
-            const Json data = {{"Hosp", row["Hosp"]}, {"HospNpsCode", row["HospNpsCode"]}, {"IsInsert", "0"},
-                               {"IsUpdate", "1"}, {"TempHospNpsCode", nullptr}, {"TempNps", nullptr}};
+            // The last hospitalization answers as the backend does when it
+            // inserted instead of updating.
+            const bool inserted = id == "4001";
+            const Json data = {{"Hosp", inserted ? Json("4999") : row["Hosp"]}, {"HospNpsCode", row["HospNpsCode"]},
+                               {"IsInsert", inserted ? "1" : "0"}, {"IsUpdate", inserted ? "0" : "1"},
+                               {"TempHospNpsCode", nullptr}, {"TempNps", nullptr}};
             sendJson(res, 200, Json{{"Data", data}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}});
             return;
         }

@@ -6,6 +6,7 @@
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
@@ -94,6 +95,7 @@ const QList<ShippedPage> &shippedPages()
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
+        {"w300", "W300HospList", [] { return registry().get<W300HospViewModel>()->loadList; }},
         {"n7", "legacy::ListScreen", {}},
         {"n7_detail", "legacy::DetailScreen", {}},
         {"n56", "legacy::ListScreen", {}},

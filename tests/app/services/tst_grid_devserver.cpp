@@ -297,13 +297,22 @@ private Q_SLOTS:
         QCOMPARE(page.value().metrics.rowsReturned, qint64(4));
         QVERIFY(page.value().metrics.rowsTotal > 4);
 
-        // The case search lists one patient's hospitalizations.
-        const Json patient = page.value().rows[0]["HospPatient"];
-        const auto cases = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 25}, {"HospPatient", json::textForm(patient).value().toStdString()}}));
-        QVERIFY(cases.isOk());
-        QCOMPARE(cases.value().rows.size(), 1);
+        // The list answers the register's camelCase keys.
+        const Json &first = page.value().rows[0];
+        for (const char *key : {"hosp", "hospNpsCode", "hospAdmissionDate", "patientName", "clinicName", "notePdfLink"})
+            QVERIFY2(first.contains(key), key);
+        QVERIFY(!first.contains("Hosp"));
 
-        const QString id = json::textForm(page.value().rows[0]["Hosp"]).value();
+        // The case search lists one patient's hospitalizations.
+        const QString patient = json::textFormOf(first, "hospPatient");
+        const auto cases = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 500}, {"DateFrom", nullptr}, {"HospPatient", patient.toStdString()}}));
+        QVERIFY(cases.isOk());
+        QVERIFY(!cases.value().rows.isEmpty());
+        QVERIFY(cases.value().rows.size() < page.value().metrics.rowsTotal);
+        for (const Json &row : cases.value().rows)
+            QCOMPARE(json::textFormOf(row, "hospPatient"), patient);
+
+        const QString id = json::textFormOf(first, "hosp");
         const auto one = await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}}));
         QVERIFY(one.isOk());
         QCOMPARE(one.value().rows.size(), 1);

@@ -7,7 +7,9 @@
 #include "ui/core/widgets/pdf_viewer_screen.h"
 #include "ui/core/widgets/zoomable_image_view.h"
 #include "utils/config.h"
+#include "utils/url_launcher.h"
 #include "utils/utils.h"
+#include "ui/core/ui/messenger.h"
 
 #include <QLabel>
 #include <QPdfDocument>
@@ -208,6 +210,51 @@ private Q_SLOTS:
         QVERIFY(dialogTexts(tw.window.get()).isEmpty());
         QVERIFY(!tw.window->findChild<ZoomableImageView *>());
         QCOMPARE(tw.nav->current(), root);
+    }
+
+    // A record's link goes to the document endpoint of its host, to the
+    // browser, or nowhere with a message; hosts come from the build settings.
+    void recordLinkRoutes_data()
+    {
+        const QString docs = QUrl(Config::docsPrefix()).host();
+        const QString drive = QUrl(Config::driveFilePrefix()).host();
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("online document") << "https://" + docs + "/document/d/abc/edit" << QByteArray("/docToPDF") << false;
+        QTest::newRow("stored file") << "https://" + drive + "/file/d/abc/view" << QByteArray("/acquireImage") << false;
+        QTest::newRow("host only begins alike") << "https://" + docs + ".evil.test/document/d/abc" << QByteArray() << true;
+        QTest::newRow("document host over http") << "http://" + docs + "/document/d/abc" << QByteArray() << true;
+        QTest::newRow("other https") << QString("https://www.orvanta.test/notes/1") << QByteArray() << true;
+        QTest::newRow("file") << QString("file:///etc/passwd") << QByteArray() << false;
+        QTest::newRow("UNC path") << QString("\\\\server\\share\\note.pdf") << QByteArray() << false;
+        QTest::newRow("other scheme") << QString("ftp://example.org/note.pdf") << QByteArray() << false;
+    }
+
+    void recordLinkRoutes()
+    {
+        QFETCH(QString, link);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, launched);
+        TestWindow tw;
+        tw.window->show();
+        QList<QUrl> handed;
+        UrlLauncher::setHandler([&handed](const QUrl &u) {
+            handed << u;
+            return true;
+        });
+        server->on("POST", "/docToPDF", FixtureServer::Reply::withStatus(500));
+        server->on("POST", "/acquireImage", FixtureServer::Reply::withStatus(500));
+        await(Utils::openRecordLink(tw.window.get(), link));
+        settle();
+        UrlLauncher::setHandler({});
+        QStringList asked;
+        for (const auto &r : server->requests())
+            asked << QString::fromLatin1(r.path);
+        QCOMPARE(asked, path.isEmpty() ? QStringList() : QStringList{QString::fromLatin1(path)});
+        QCOMPARE(handed.size(), launched ? 1 : 0);
+        const bool refused = path.isEmpty() && !launched;
+        QCOMPARE(tw.host->messenger()->currentText() == Utils::kLinkRefusedText, refused);
     }
 };
 

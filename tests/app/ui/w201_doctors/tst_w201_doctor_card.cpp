@@ -301,7 +301,9 @@ private Q_SLOTS:
     void closingWhileLoadingIsSafe()
     {
         W201Backend b;
-        b.server.on("POST", "/doctors/detail", FixtureServer::Reply{200, {}, w201Json({{"Data", Json::array({W201Backend::row(42)})}}), 300});
+        auto slow = FixtureServer::Reply::json(w201Json({{"Data", Json::array({W201Backend::row(42)})}}));
+        slow.delayMs = 300;
+        b.server.on("POST", "/doctors/detail", slow);
         auto vm = b.cardViewModel(42);
         std::weak_ptr<W201DoctorViewModel> weak = vm;
         {

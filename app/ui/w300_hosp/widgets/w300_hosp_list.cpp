@@ -1,0 +1,124 @@
+#include "ui/w300_hosp/widgets/w300_hosp_list.h"
+
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+#include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
+#include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
+
+#include <QVBoxLayout>
+
+FilterList HospList::makeFilterRows()
+{
+    auto text = [](const char *key, const char *label) {
+        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto date = [](const char *key, const char *label) {
+        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
+    };
+    auto select = [](const char *key, const char *label, const char *ref) {
+        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(ref));
+    };
+    return FilterList{
+        text("Hosp", "Hosp"),
+        text("HospNpsCode", "ΝΠΣ"),
+        date("DateFrom", "Εισαγωγή από"),
+        date("DateTo", "Εισαγωγή έως"),
+        date("DischargeDateFrom", "Εξιτήριο από"),
+        date("DischargeDateTo", "Εξιτήριο έως"),
+        select("HospClinic", "Κλινική", "Clinic"),
+        text("HospER", "ER"),
+        text("HospPatient", "Patient ID"),
+        text("HospPatientCity", "Πόλη ασθενή"),
+        text("PatientName", "Ασθενής"),
+        text("HospRealRefferal", "Παραπομπή"),
+        text("HospComments", "Σχόλια"),
+        select("HospInsurance", "Ασφάλιση", "Insurance"),
+        select("HospSecondaryInsurance", "2η Ασφάλιση", "Insurance"),
+        select("HospInsurer", "Ασφαλιστής", "Insurer"),
+        select("HospReferralDoctor", "Ιατρός παραπομπής", "Doctor"),
+        select("HospFamilyDoctor", "Οικ. παιδίατρος", "Doctor"),
+        select("HospAdmitionDoctor", "Ιατρός εισαγωγής", "Staff"),
+        select("HospRealAttendingDoctor", "Πραγμ. θεράπων", "Staff"),
+    };
+}
+
+QList<ListField> HospList::columns()
+{
+    static const char *const table[][2] = {
+        {"Hosp", "hosp"},
+        {"ΝΠΣ", "hospNpsCode"},
+        {"Ασθενής", "patientName"},
+        {"Ημ/νία εισαγωγής", "hospAdmissionDate"},
+        {"Ώρα εισαγωγής", "hospAdmissionTime"},
+        {"Ημ/νία εξόδου", "hospDischargeDate"},
+        {"Προγρ. εξιτήριο", "hospScheduledDischargeDate"},
+        {"Κλινική", "clinicName"},
+        {"Ασφάλιση", "insuranceName"},
+        {"Ιατρός παραπομπής", "referralDoctorName"},
+        {"Οικ. παιδίατρος", "familyDoctorName"},
+        {"Ιατρός εισαγωγής", "admissionDoctorName"},
+        {"Θεράπων", "attendingDoctorName"},
+        {"Πραγμ. θεράπων", "realAttendingDoctorName"},
+        {"Pricing", "pricing"},
+        {"Τελευταία αλλαγή", "hospModified"},
+        {"Σχόλια", "hospComments"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    auto onExpanded = [this](bool open) { setFiltersOpen(open); };
+    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W300HospViewModel::supportsLikeField, _filtersOpen, onExpanded, this);
+    _grid = new w300::list::HospGrid(_vm, columns(), this);
+    _toolbar = new w300::list::Toolbar(_vm, _grid, this);
+    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), this);
+    _footer = new OVListScreenFooter(_vm.get(), this);
+    col->addWidget(_panel);
+    col->addWidget(_toolbar);
+    col->addWidget(_warnings);
+    col->addWidget(_grid, 1);
+    col->addWidget(_footer);
+    // The strip is drawn again after each successful load.
+    connect(_grid, &OVRecordsGrid::loaded, this, &HospList::refreshStrip);
+    refreshStrip();
+}
+
+void HospList::setFiltersOpen(bool open)
+{
+    _filtersOpen = open;
+    _panel->setInitiallyExpanded(open);
+    for (QWidget *w : {static_cast<QWidget *>(_toolbar), static_cast<QWidget *>(_grid), static_cast<QWidget *>(_footer)})
+        w->setVisible(!open);
+    refreshStrip();
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
+}
+
+void HospList::refreshStrip()
+{
+    _warnings->setLines(_vm->warnings());
+    _warnings->setVisible(!_filtersOpen && !_warnings->lines().isEmpty());
+}
+
+W300HospList::W300HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new HospList(_vm);
+    _screen = new OVListScreen(kTitle, _list, this);
+    lay->addWidget(_screen);
+}
+
+#include "moc_w300_hosp_list.cpp"

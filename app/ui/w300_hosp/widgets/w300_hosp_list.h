@@ -1,0 +1,71 @@
+#pragma once
+
+#include "models/filter.h"
+#include "models/list_field.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class OVListScreen;
+class OVListScreenFooter;
+class OVMessageCard;
+class W11PricingFilterPanel;
+class W300HospViewModel;
+
+namespace w300::list {
+class HospGrid;
+class Toolbar;
+} // namespace w300::list
+
+// The register's body: the filter panel, the toolbar, the "Warnings" strip,
+// the grid and the paging footer. While the panel is open it alone fills the
+// body.
+class HospList : public QWidget {
+    Q_OBJECT
+public:
+    explicit HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent = nullptr);
+
+    bool filtersOpen() const { return _filtersOpen; }
+    const FilterList &filterRows() const { return _rows; }
+    W11PricingFilterPanel *filterPanel() const { return _panel; }
+    w300::list::Toolbar *toolbar() const { return _toolbar; }
+    OVMessageCard *warningsStrip() const { return _warnings; }
+    w300::list::HospGrid *grid() const { return _grid; }
+    OVListScreenFooter *footer() const { return _footer; }
+
+    // The twenty filter rows and the seventeen columns, in order.
+    static FilterList makeFilterRows();
+    static QList<ListField> columns();
+
+private:
+    void setFiltersOpen(bool open);
+    void refreshStrip();
+
+    std::shared_ptr<W300HospViewModel> _vm;
+    FilterList _rows;
+    bool _filtersOpen = false;
+    W11PricingFilterPanel *_panel;
+    w300::list::HospGrid *_grid;
+    w300::list::Toolbar *_toolbar;
+    OVMessageCard *_warnings;
+    OVListScreenFooter *_footer;
+};
+
+// The register's page, "W300 Περιστατικά νοσηλείας".
+class W300HospList : public QWidget {
+    Q_OBJECT
+public:
+    explicit W300HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent = nullptr);
+
+    std::shared_ptr<W300HospViewModel> viewModel() const { return _vm; }
+    HospList *list() const { return _list; }
+    OVListScreen *screen() const { return _screen; }
+
+    static inline const QString kTitle = QStringLiteral("W300 Περιστατικά νοσηλείας");
+
+private:
+    std::shared_ptr<W300HospViewModel> _vm;
+    HospList *_list;
+    OVListScreen *_screen;
+};

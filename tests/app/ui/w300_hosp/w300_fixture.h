@@ -1,0 +1,80 @@
+#pragma once
+
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/staff_repository.h"
+#include "support/test_support.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+
+#include <memory>
+
+// The hospitalization register's backend on the loopback fixture: the five
+// lookups and a page of hospitalizations.
+struct W300Backend {
+    FixtureServer server;
+
+    static inline const QByteArray kLookupPaths[] = {"/insurance/for_dropdown", "/insurer/for_dropdown",
+                                                     "/clinic/for_dropdown", "/doctor/for_dropdown",
+                                                     "/staff/attending_doctors"};
+
+    W300Backend()
+    {
+        Config::overrideHost(server.baseUrl());
+        signInAs(QStringLiteral("dpapadopoulos"));
+        server.on("GET", "/insurance/for_dropdown", FixtureServer::Reply::json(R"([{"pk": "1", "name": "ΕΟΠΥΥ"}])"));
+        server.on("GET", "/insurer/for_dropdown", FixtureServer::Reply::json(R"([{"pk": "4", "name": "Interamerican"}])"));
+        server.on("GET", "/clinic/for_dropdown",
+                  FixtureServer::Reply::json(R"([{"pk": "7", "name": "Παθολογική"}, {"pk": "8", "name": "Χειρουργική"}])"));
+        server.on("GET", "/doctor/for_dropdown", FixtureServer::Reply::json(R"([{"pk": "201", "name": "Δρ. Λαμπρόπουλος"}])"));
+        server.on("GET", "/staff/attending_doctors", FixtureServer::Reply::json(R"([{"pk": "101", "name": "Γ. Παπαδόπουλος"}])"));
+        setRows(3, 3);
+    }
+
+    std::shared_ptr<W300HospViewModel> makeViewModel() const
+    {
+        return std::make_shared<W300HospViewModel>(
+            std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
+            std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
+            std::make_shared<HospRepository>(std::make_shared<HospService>()),
+            std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
+            std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
+            std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+    }
+
+    // A page of n hospitalizations (ids 500, 501, …) out of total.
+    void setRows(int n, int total, const std::string &metricsExtra = R"(, "page": 1, "pageSize": 25)", int delayMs = 0)
+    {
+        std::string rows;
+        for (int i = 0; i < n; ++i) {
+            rows += (i ? "," : "");
+            rows += R"({"hosp": )" + std::to_string(500 + i) + R"(, "hospNpsCode": " Ν64-)" + std::to_string(i) +
+                    R"( ", "patientName": "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ", "extraKey": 12})";
+        }
+        auto reply = FixtureServer::Reply::json(QByteArray::fromStdString(
+            R"({"Data": [)" + rows + R"(], "Metrics": {"rowsTotal": )" + std::to_string(total) + metricsExtra +
+            R"(}, "Errors": [], "Warnings": [{"message": " Προσοχή "}, {"message": " "}], "Info": []})"));
+        reply.delayMs = delayMs;
+        server.on("POST", "/hosp/w300/list", reply);
+    }
+
+    // The paths asked, in order.
+    QList<QByteArray> paths() const
+    {
+        QList<QByteArray> out;
+        for (const auto &r : server.requests())
+            out << r.path;
+        return out;
+    }
+
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
+    {
+        std::vector<FixtureServer::Request> out;
+        for (const auto &r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+};
