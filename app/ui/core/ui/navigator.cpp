@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/ui_host.h"
 
+#include <QTimer>
 #include <qcorosignal.h>
 
 namespace {
@@ -94,11 +95,23 @@ void Navigator::replaceAll(QWidget *page)
 
 QCoro::Task<> Navigator::waitClosed(QWidget *page)
 {
+    if (!page || !_pages.contains(page))
+        co_return;
+    // One wake-up however many pages close in one turn: awaiting `closed`
+    // again in a loop left a second queued call aimed at a freed awaiter when
+    // two pages closed together.
+    QPointer<QTimer> done = new QTimer(this);
+    done->setSingleShot(true);
     QPointer<QWidget> watched(page);
-    QPointer<Navigator> self(this);
-    while (self && watched && _pages.contains(watched)) {
-        co_await qCoro(this, &Navigator::closed);
-    }
+    const auto check = [this, watched, done] {
+        if (done && (!watched || !_pages.contains(watched)))
+            done->start(0);
+    };
+    connect(this, &Navigator::closed, done, check);
+    connect(page, &QObject::destroyed, done, check);
+    co_await qCoro(done.data(), &QTimer::timeout);
+    if (done)
+        done->deleteLater();
 }
 
 Navigator *Navigator::of(const QWidget *w)

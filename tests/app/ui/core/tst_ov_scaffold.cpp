@@ -107,6 +107,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!a);
     }
 
+    // Two pages leaving in one turn (an editor over its list): each waiter
+    // wakes once, and no late wake-up reaches a waiter that has finished.
+    void waitersOfPagesClosedTogether()
+    {
+        TestWindow tw;
+        tw.nav->push(new QLabel("root"));
+        QPointer<QLabel> list = new QLabel("list");
+        QPointer<QLabel> editor = new QLabel("editor");
+        tw.nav->push(list);
+        tw.nav->push(editor);
+        int listWakes = 0, editorWakes = 0;
+        auto waiter = [](Navigator *nav, QWidget *page, int *wakes) -> QCoro::Task<> {
+            co_await nav->waitClosed(page);
+            ++*wakes;
+        };
+        auto onEditor = waiter(tw.nav, editor, &editorWakes);
+        auto onList = waiter(tw.nav, list, &listWakes);
+        QVERIFY(tw.nav->pop());
+        QVERIFY(tw.nav->pop());
+        QTRY_COMPARE(editorWakes, 1);
+        QTRY_COMPARE(listWakes, 1);
+        QTRY_VERIFY(!editor && !list);
+        QTest::qWait(20);
+        QCOMPARE(editorWakes, 1);
+        QCOMPARE(listWakes, 1);
+    }
+
     void scaffoldTitleAndBack()
     {
         TestWindow tw;
