@@ -68,3 +68,27 @@ QString OVRefTable::description(const QString &name, const QString &value) const
         return bare;
     return _descriptionByValue.value(name).value(value, value);
 }
+
+Json ovFilterWithRows(const Json &current, const FilterList &rows, const OVRefTable &ref,
+                      bool (*isLikeKey)(const QString &key))
+{
+    const Json *stored = json::find(current, "Filter");
+    Json inner = stored && stored->is_object() ? *stored : Json::object();
+    for (const auto &row : rows) {
+        const QString text = row->value.value_or(QString()).trimmed();
+        const std::string key = json::str(row->key);
+        if (text.isEmpty()) {
+            inner[key] = nullptr;
+        } else if (isLikeKey(row->key)) {
+            inner[key] = json::str(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
+        } else if (row->kind() == Filter::Kind::Select) {
+            const auto code = ref.valueOf(std::static_pointer_cast<SelectFilter>(row)->refDataKey, text);
+            inner[key] = json::str(code ? *code : text);
+        } else {
+            inner[key] = json::str(text);
+        }
+    }
+    Json out = current;
+    out["Filter"] = inner;
+    return out;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "models/filter.h"
 #include "models/grid/grid_bootstrap.h"
+#include "utils/json.h"
 
 #include <QHash>
 #include <QString>
@@ -35,3 +37,10 @@ private:
     QHash<QString, QHash<QString, QString>> _valueByDescription;
     QHash<QString, QHash<QString, QString>> _descriptionByValue;
 };
+
+// The request filter map with the applied rows laid over its "Filter" object:
+// a blank row becomes null, a LIKE key gets "%" around it unless it holds one,
+// a choice's description its code (an unknown text stays as typed), other
+// text goes trimmed.
+Json ovFilterWithRows(const Json &current, const FilterList &rows, const OVRefTable &ref,
+                      bool (*isLikeKey)(const QString &key));

@@ -80,26 +80,7 @@ bool W300HospViewModel::supportsLikeField(const QString &key)
 
 void W300HospViewModel::applyFilter(const FilterList &filters)
 {
-    const std::shared_ptr<Json> current = filter();
-    const Json *stored = json::find(*current, "Filter");
-    Json inner = stored && stored->is_object() ? *stored : Json::object();
-    for (const auto &row : filters) {
-        const QString text = row->value.value_or(QString()).trimmed();
-        const std::string key = json::str(row->key);
-        if (text.isEmpty()) {
-            inner[key] = nullptr;
-        } else if (supportsLikeField(row->key)) {
-            inner[key] = json::str(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
-        } else if (row->kind() == Filter::Kind::Select) {
-            const auto code = _ref.valueOf(std::static_pointer_cast<SelectFilter>(row)->refDataKey, text);
-            inner[key] = json::str(code ? *code : text);
-        } else {
-            inner[key] = json::str(text);
-        }
-    }
-    auto copy = std::make_shared<Json>(*current);
-    (*copy)["Filter"] = inner;
-    setFilter(copy);
+    setFilter(std::make_shared<Json>(ovFilterWithRows(*filter(), filters, _ref, &W300HospViewModel::supportsLikeField)));
     firstPage();
 }
 

@@ -43,71 +43,67 @@ QString XreostikaViewModel::confirmationText(qint64 daysLeft)
 
 void XreostikaViewModel::_updateError(const Error &error) { _lastError = error; }
 
+namespace {
+
+// One server step of the flow: its reply read on success, its failure (or
+// anything thrown while reading) recorded, the outcome handed back.
+template <typename T>
+QCoro::Task<Result<T>> xreostikaStep(QCoro::Task<Result<T>> call, std::function<void(const T &)> onOk,
+                                     std::function<void(const Error &)> onError)
+{
+    std::optional<Result<T>> outcome;
+    try {
+        Result<T> reply = co_await std::move(call);
+        if (reply.isOk())
+            onOk(reply.value());
+        else
+            onError(reply.error());
+        outcome.emplace(std::move(reply));
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        onError(error);
+        outcome.emplace(error);
+    }
+    co_return std::move(*outcome);
+}
+
+} // namespace
+
 QCoro::Task<Result<Json>> XreostikaViewModel::_getHosp(QString npsCode)
 {
     _lastError.reset();
     _hospData = {};
-    std::optional<Result<Json>> outcome;
-    try {
-        Result<Json> reply = co_await _hosps->searchWithNpsCode(npsCode);
-        if (reply.isOk()) {
-            const GetHospResponse envelope = GetHospResponse::fromJson(reply.value());
-            _hospData = xreostika::HospData::from(envelope.data.isEmpty() ? GetHospResponseData{}
-                                                                          : envelope.data.first());
-        } else {
-            _updateError(reply.error());
-        }
-        outcome.emplace(std::move(reply));
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        _updateError(error);
-        outcome.emplace(error);
-    }
+    const auto read = [this](const Json &reply) {
+        const GetHospResponse envelope = GetHospResponse::fromJson(reply);
+        _hospData = xreostika::HospData::from(envelope.data.isEmpty() ? GetHospResponseData{} : envelope.data.first());
+    };
+    const auto failed = [this](const Error &error) { _updateError(error); };
+    Result<Json> outcome = co_await xreostikaStep<Json>(_hosps->searchWithNpsCode(npsCode), read, failed);
     Q_EMIT changed();
-    co_return std::move(*outcome);
+    co_return outcome;
 }
 
 QCoro::Task<Result<qint64>> XreostikaViewModel::_getNumberOfNotePdfs(QString hospId)
 {
     _lastError.reset();
     _numberOfNotePdfs = -1;
-    std::optional<Result<qint64>> outcome;
-    try {
-        Result<qint64> reply = co_await _notes->numberOfNotePdfs(hospId);
-        if (reply.isOk())
-            _numberOfNotePdfs = reply.value();
-        else
-            _updateError(reply.error());
-        outcome.emplace(std::move(reply));
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        _updateError(error);
-        outcome.emplace(error);
-    }
+    const auto read = [this](const qint64 &count) { _numberOfNotePdfs = count; };
+    const auto failed = [this](const Error &error) { _updateError(error); };
+    Result<qint64> outcome = co_await xreostikaStep<qint64>(_notes->numberOfNotePdfs(hospId), read, failed);
     Q_EMIT changed();
-    co_return std::move(*outcome);
+    co_return outcome;
 }
 
 QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdfRequest request)
 {
     _lastError.reset();
     _pdf.reset();
-    std::optional<Result<QByteArray>> outcome;
-    try {
-        Json body = request.toJson();
-        Result<QByteArray> reply = co_await _notes->createNotePdf(body);
-        if (reply.isOk())
-            _pdf = reply.value();
-        else
-            _updateError(reply.error());
-        outcome.emplace(std::move(reply));
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        _updateError(error);
-        outcome.emplace(error);
-    }
+    Json body = request.toJson();
+    const auto read = [this](const QByteArray &pdf) { _pdf = pdf; };
+    const auto failed = [this](const Error &error) { _updateError(error); };
+    Result<QByteArray> outcome = co_await xreostikaStep<QByteArray>(_notes->createNotePdf(body), read, failed);
     Q_EMIT changed();
-    co_return std::move(*outcome);
+    co_return outcome;
 }
 
 void XreostikaViewModel::_failureEnding(const QString &text)
