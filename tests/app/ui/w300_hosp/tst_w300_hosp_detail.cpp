@@ -44,6 +44,8 @@ struct W300Editor {
         vm->hospId = QStringLiteral("4100");
         QCoro::Task<> loading = vm->loadHosp->execute();
         page = new W300HospDetail(vm);
+        // Over another page, so that going back closes the editor.
+        tw.nav->push(new QWidget);
         tw.nav->push(page);
         tw.window->show();
         if (waitForLoad) {
@@ -208,6 +210,23 @@ private Q_SLOTS:
         QVERIFY(e.vm->dirtyKeys().isEmpty());
     }
 
+    void pickerOutlivesItsPage()
+    {
+        W300Backend b;
+        W300Editor e(b);
+        QTest::mouseClick(e.field<OVEditorDateField>("HospAdmitionDate")->calendarButton(), Qt::LeftButton);
+        auto *dialog = openDialog<OVDateDialog>(e.tw.window.get());
+        QVERIFY(dialog);
+        QPointer<QWidget> page = e.page;
+        QVERIFY(e.tw.nav->pop());
+        QTRY_VERIFY(!page);
+        dialog->calendar()->setSelectedDate(QDate(2024, 4, 1));
+        dialog->accept();
+        QTest::qWait(50);
+        QCOMPARE(e.vm->getValue("HospAdmitionDate"), QStringLiteral("05/03/2024"));
+        QVERIFY(e.vm->dirtyKeys().isEmpty());
+    }
+
     void timeField()
     {
         W300Backend b;
@@ -368,7 +387,9 @@ private Q_SLOTS:
                 e.page->save();
             }
             QTest::qWait(50);
-            e.tw.nav->pop();
+            QPointer<QWidget> page = e.page;
+            QVERIFY(e.tw.nav->pop());
+            QTRY_VERIFY(!page);
             e.vm.reset();
         }
         QTRY_VERIFY_WITH_TIMEOUT(weak.expired(), 5000);
