@@ -34,6 +34,15 @@ std::string w300DevIsoOf(const std::string &ui)
     return ui.substr(6, 4) + "-" + ui.substr(3, 2) + "-" + ui.substr(0, 2);
 }
 
+// "yyyy-MM-dd…" as "dd/MM/yyyy", the editor's form; anything else unchanged.
+Json w300DevUiDate(const Json &stored)
+{
+    const std::string iso = grid::text(stored);
+    if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-')
+        return stored;
+    return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+}
+
 Json w300DevTable(const Json &samples)
 {
     Json rows = Json::array();
@@ -108,6 +117,9 @@ Json w300DevDetailRow(const Json &row, const Json &lookups)
     Json out = Json::object();
     for (const auto &[to, from] : keys)
         out[to] = row.contains(from) ? row.at(from) : Json();
+    // The editor reads and writes its dates as "dd/MM/yyyy".
+    for (const char *key : {"hospAdmissionDate", "hospScheduledDischargeDate", "hospDischargeDate"})
+        out[key] = w300DevUiDate(out[key]);
     auto nameOf = [&row](const Json &entries, const char *codeKey, const char *codeField, const char *nameField) {
         const std::string code = grid::text(row.value(codeKey, Json()));
         for (const Json &e : entries)
@@ -222,9 +234,13 @@ DEVSERVER_ROUTES(hosp_w300)
         for (Json &row : state->hosps) {
             if (grid::text(row.value("Hosp", Json())) != id)
                 continue;
-            for (const auto &[k, v] : body->items())
-                if (k != "ActiveUser" && k != "Hosp")
-                    row[k] = v;
+            for (const auto &[k, v] : body->items()) {
+                if (k == "ActiveUser" || k == "Hosp")
+                    continue;
+                // Dates are stored as the list filters them, year first.
+                const std::string iso = w300DevIsoOf(grid::text(v));
+                row[k] = k.find("Date") != std::string::npos && !iso.empty() ? Json(iso) : v;
+            }
             // The last hospitalization answers as the backend does when it
             // inserted instead of updating.
             const bool inserted = id == "4001";
