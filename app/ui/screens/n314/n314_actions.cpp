@@ -260,7 +260,9 @@ void n314OpenAction(QWidget *context, N314Action action, const N314Case &c)
     }
     switch (action) {
     case N314Action::xray:
-        n314PushNotBuilt(context, "n314_xray");
+        if (Navigator *nav = Navigator::of(context))
+            nav->push(new N314W300LinkScreen(QStringLiteral("Xray pdf"), c.hosp(), QStringLiteral("ExitirioXrayCategory"),
+                                             QStringLiteral("ExitirioXrayLink")));
         break;
     case N314Action::tep:
         openW12ERForCase(context, *n314IntValue(c.er()));

@@ -6,12 +6,24 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "registry.h"
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/staff_repository.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "utils/utils.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
@@ -220,6 +232,100 @@ bool N314RelatedListScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+N314W300LinkScreen::N314W300LinkScreen(const QString &title, const QString &hosp, const QString &categoryKey,
+                                       const QString &linkKey, QWidget *parent)
+    : QWidget(parent), _hosp(hosp), _categoryKey(categoryKey), _linkKey(linkKey)
+{
+    _stack = new QStackedWidget;
+    auto *pending = new QWidget;
+    auto *pendingLayout = new QVBoxLayout(pending);
+    pendingLayout->addWidget(new OVProgressRing, 0, Qt::AlignCenter);
+    _stack->addWidget(pending);
+    _error = new OVError(QString(), [this] {
+        if (!_vm)
+            return;
+        _vm->loadHosp->clearResult();
+        _vm->loadHosp->execute();
+    });
+    _stack->addWidget(_error);
+
+    auto *shown = new QWidget;
+    auto *column = new QVBoxLayout(shown);
+    column->setContentsMargins(16, 16, 16, 16);
+    _hospField = new OVDisplayField(QStringLiteral("Hosp"), hosp);
+    _categoryField = new OVDisplayField(QStringLiteral("Κατηγορία"), QString());
+    _linkField = new OVDisplayField(QStringLiteral("Σύνδεσμος"), QString());
+    _linkField->valueLabel()->setWordWrap(true);
+    for (QWidget *w : {static_cast<QWidget *>(_hospField), static_cast<QWidget *>(_categoryField), static_cast<QWidget *>(_linkField)})
+        column->addWidget(w);
+    _open = new QPushButton(OVIcons::icon(QStringLiteral("open_in_new"), OVColors::onPrimary(), 18), QStringLiteral("Άνοιγμα"));
+    _open->setMinimumHeight(40);
+    _open->setStyleSheet(QStringLiteral("QPushButton { background: #0061A4; color: white; border-radius: 20px; padding: 0 24px; }"
+                                        " QPushButton:disabled { background: #B0BEC5; }"));
+    connect(_open, &QPushButton::clicked, this, [this] { openLink(this, _vm ? _vm->getValue(_linkKey) : QString()); });
+    column->addWidget(_open, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    _stack->addWidget(shown);
+
+    auto *scaffold = new OVScaffold(title, _stack);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+}
+
+N314W300LinkScreen::~N314W300LinkScreen() = default;
+
+void N314W300LinkScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_vm)
+        create();
+}
+
+// Once, on the first showing: the view model over the registry's seven
+// repositories, its id, and its load.
+void N314W300LinkScreen::create()
+{
+    Registry &r = registry();
+    _vm = std::make_shared<W300HospDetailViewModel>(r.get<ClinicRepository>(), r.get<DoctorRepository>(), r.get<EnumsRepository>(),
+                                                    r.get<HospRepository>(), r.get<InsuranceRepository>(),
+                                                    r.get<InsurerRepository>(), r.get<StaffRepository>());
+    _vm->hospId = _hosp;
+    connect(_vm.get(), &W300HospDetailViewModel::changed, this, &N314W300LinkScreen::rebuild);
+    connect(_vm->loadHosp, &CommandBase::changed, this, &N314W300LinkScreen::rebuild);
+    _vm->loadHosp->execute();
+    rebuild();
+}
+
+bool N314W300LinkScreen::isLoading() const
+{
+    return !_vm || _vm->loadHosp->running();
+}
+
+void N314W300LinkScreen::rebuild()
+{
+    if (isLoading()) {
+        _stack->setCurrentIndex(0);
+        return;
+    }
+    const auto &result = _vm->loadHosp->result();
+    if ((result && result->isError()) || _vm->lastError()) {
+        _error->setError(_vm->lastError() ? *_vm->lastError() : result->error());
+        _stack->setCurrentIndex(1);
+        return;
+    }
+    const QString link = _vm->getValue(_linkKey);
+    _categoryField->setValue(_vm->getValue(_categoryKey));
+    _linkField->setValue(link);
+    _open->setEnabled(!link.isEmpty());
+    _stack->setCurrentIndex(2);
+}
+
+QCoro::Task<> N314W300LinkScreen::openLink(QWidget *context, QString link)
+{
+    co_await Utils::openRecordLink(context, std::move(link));
 }
 
 #include "moc_n314_related_list_screen.cpp"

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class OVError;
 class QLabel;
 class QStackedWidget;
@@ -56,4 +58,49 @@ private:
     QLabel *_empty = nullptr;
     QVBoxLayout *_rowsLayout = nullptr;
     QToolButton *_refreshButton = nullptr;
+};
+
+class OVDisplayField;
+class QPushButton;
+class W300HospDetailViewModel;
+
+// The link page of a case ("Xray pdf"): the hospitalization's category and
+// link under two record keys, and "Άνοιγμα" for the link. It makes its own
+// hospitalization view model on its first showing and drops it when it closes.
+class N314W300LinkScreen : public QWidget {
+    Q_OBJECT
+public:
+    N314W300LinkScreen(const QString &title, const QString &hosp, const QString &categoryKey, const QString &linkKey,
+                       QWidget *parent = nullptr);
+    ~N314W300LinkScreen() override;
+
+    std::shared_ptr<W300HospDetailViewModel> viewModel() const { return _vm; }
+    OVDisplayField *hospField() const { return _hospField; }
+    OVDisplayField *categoryField() const { return _categoryField; }
+    OVDisplayField *linkField() const { return _linkField; }
+    QPushButton *openButton() const { return _open; }
+    OVError *errorView() const { return _error; }
+    bool isLoading() const;
+
+    // A record's link, opened by where it points (the documents' hosts, the
+    // browser, or refused with a message).
+    static QCoro::Task<> openLink(QWidget *context, QString link);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void create();
+    void rebuild();
+
+    QString _hosp;
+    QString _categoryKey;
+    QString _linkKey;
+    std::shared_ptr<W300HospDetailViewModel> _vm;
+    QStackedWidget *_stack = nullptr;
+    OVError *_error = nullptr;
+    OVDisplayField *_hospField = nullptr;
+    OVDisplayField *_categoryField = nullptr;
+    OVDisplayField *_linkField = nullptr;
+    QPushButton *_open = nullptr;
 };

@@ -218,9 +218,13 @@ void N314SearchScreen::refresh()
     const bool busy = _vm->loadDoctors->running() || _vm->searchCases->running() || _vm->loadAll->running();
     _searchButton->setEnabled(!busy);
     _currentButton->setEnabled(!busy);
+    // The lists change only with a doctors load; a choice survives it.
     const QList<Enum> doctors = _vm->doctors();
-    _attending->setItems(doctors);
-    _curator->setItems(doctors);
+    if (doctors != _shownDoctors) {
+        _shownDoctors = doctors;
+        _attending->setItems(doctors);
+        _curator->setItems(doctors);
+    }
     QString error;
     if (_vm->lastError())
         error = _vm->lastError()->toString();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/enums/enum.h"
+
+#include <QList>
 #include <QWidget>
 #include <qcorotask.h>
 
@@ -81,4 +84,5 @@ private:
     QPushButton *_currentButton = nullptr;
     QWidget *_form = nullptr;
     QList<N314FieldGrid *> _grids;
+    QList<Enum> _shownDoctors;
 };

@@ -3,8 +3,11 @@
 #include "n314_fixture.h"
 
 #include "../../core/kit_test_util.h"
+#include "../../w300_hosp/w300_fixture.h"
 #include "support/dataset_replies.h"
 #include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "utils/utils.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
@@ -475,6 +478,94 @@ private slots:
         // A tap opens the row's card by its key.
         list->tapRow(0);
         QVERIFY(p.win.nav->current() != list);
+    }
+
+    // The link page's "Άνοιγμα": the two document hosts through the backend,
+    // other web links to the browser, anything else refused with a message.
+    void linkPageOpensByWhereTheLinkPoints_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QByteArray>("path"); // what a click sends; empty: nothing
+        const auto r = [](Utils::LinkRoute x) { return int(x); };
+        QTest::newRow("online document") << Config::docsPrefix() + QStringLiteral("dev-1/edit") << r(Utils::LinkRoute::DocToPdf)
+                                         << QByteArray("/docToPDF");
+        QTest::newRow("stored file") << Config::driveFilePrefix() + QStringLiteral("dev-2/view") << r(Utils::LinkRoute::StoredPdf)
+                                     << QByteArray("/acquireImage");
+        QTest::newRow("look-alike host") << QStringLiteral("https://docs.google.com.orvanta.test/document/d/x")
+                                         << r(Utils::LinkRoute::Browser) << QByteArray();
+        QTest::newRow("plain http on a document host") << QStringLiteral("http://docs.google.com/document/d/x")
+                                                       << r(Utils::LinkRoute::Browser) << QByteArray();
+        QTest::newRow("file") << QStringLiteral("file:///etc/hosts") << r(Utils::LinkRoute::Refused) << QByteArray();
+        QTest::newRow("UNC") << QStringLiteral("\\\\server\\share\\x.pdf") << r(Utils::LinkRoute::Refused) << QByteArray();
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << r(Utils::LinkRoute::Refused) << QByteArray();
+    }
+
+    void linkPageOpensByWhereTheLinkPoints()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, route);
+        QFETCH(QByteArray, path);
+        W300Backend b;
+        TestWindow win(QSize(800, 600));
+        Json stored = Json::parse(W300Backend::kStoredHosp.toStdString());
+        stored["Data"][0]["exitirioXrayCategory"] = "Ακτινογραφία";
+        stored["Data"][0]["exitirioXrayLink"] = link.toStdString();
+        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stored.dump())));
+        auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
+                                            QStringLiteral("ExitirioXrayLink"));
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->linkField()->valueLabel()->text(), link);
+        QCOMPARE(page->categoryField()->valueLabel()->text(), QStringLiteral("Ακτινογραφία"));
+        QVERIFY(page->openButton()->isEnabled());
+        QCOMPARE(int(Utils::linkRouteOf(link)), route);
+        if (route == int(Utils::LinkRoute::Browser))
+            return; // the system's browser is not started from a test
+        page->openButton()->click();
+        if (path.isEmpty()) {
+            Messenger *m = win.host->messenger();
+            QTRY_VERIFY(m && m->currentSnackBar());
+            QCOMPARE(m->currentText(), Utils::kLinkRefusedText);
+            QVERIFY(b.requestsTo("/docToPDF").empty() && b.requestsTo("/acquireImage").empty());
+        } else {
+            QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
+            QCOMPARE(bodyJson(b.requestsTo(path)[0]).value("driveLink", std::string()), link.toStdString());
+        }
+        if (QTest::currentDataTag() == QByteArray("stored file"))
+            win.window->grab().save(QStringLiteral("/tmp/n314_link_page.png"));
+    }
+
+    void linkPageWithoutLinkCannotOpen()
+    {
+        W300Backend b;
+        TestWindow win(QSize(800, 600));
+        auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
+                                            QStringLiteral("ExitirioXrayLink"));
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->hospField()->valueLabel()->text(), QStringLiteral("4100"));
+        QVERIFY(!page->openButton()->isEnabled());
+        win.window->grab().save(QStringLiteral("/tmp/n314_link_page_empty.png"));
+    }
+
+    void linkPageFailureRetries()
+    {
+        W300Backend b;
+        TestWindow win(QSize(800, 600));
+        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::withStatus(500));
+        auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
+                                            QStringLiteral("ExitirioXrayLink"));
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->errorView()->isVisible());
+        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(W300Backend::kStoredHosp));
+        page->errorView()->retryButton()->click();
+        QTRY_VERIFY(!page->isLoading() && !page->errorView()->isVisible());
+        QVERIFY(!page->openButton()->isEnabled());
     }
 };
 
