@@ -69,6 +69,12 @@ Json w300DevTable(const Json &samples)
         // Codes of the referral-type list ("Attendance").
         row["HospTypeOfReferral"] = std::to_string(1 + i % 3);
         row["Deleted"] = i % 25 == 24 ? Json("1") : Json();
+        // The case search filters on the attending doctor and curator by staff pk.
+        static const char *const names[] = {"Γεώργιος Παπαδόπουλος", "Μαρία Νικολάου", "Ελένη Κωνσταντίνου", "Πέτρος Αλεξίου"};
+        row["HospAttendingDoctor"] = std::to_string(101 + i % 4);
+        row["HospAttendingDoctorName"] = names[i % 4];
+        row["HospCuratorDoctor"] = std::to_string(101 + (i + 1) % 4);
+        row["HospCuratorDoctorName"] = names[(i + 1) % 4];
         rows.push_back(std::move(row));
     }
     return rows;
@@ -83,7 +89,8 @@ Json w300DevListRow(const Json &row)
         {"hospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"clinicName", "HospClinicName"},
         {"insuranceName", "HospInsuranceName"}, {"hospPatient", "HospPatient"}, {"patientName", "PatientName"}, {"patientDob", "PatientDOB"},
         {"referralDoctorName", "HospReferralDoctorName"}, {"familyDoctorName", "HospFamilyDoctorName"},
-        {"admissionDoctorName", "HospAdmitionDoctorName"}, {"attendingDoctorName", "HospAdmitionDoctorName"},
+        {"admissionDoctorName", "HospAdmitionDoctorName"}, {"attendingDoctorName", "HospAttendingDoctorName"},
+        {"curatorDoctorName", "HospCuratorDoctorName"}, {"patient", "HospPatient"},
         {"realAttendingDoctorName", "HospAdmitionDoctorName"}, {"hospComments", "HospComments"},
         {"pricing", "Pricing"}, {"notePdfLink", "NotePdfLink"}, {"medNoteLink", "MedNoteLink"},
         {"hospModified", "HospModified"}};

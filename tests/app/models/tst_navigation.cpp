@@ -102,6 +102,7 @@ const QList<ShippedPage> &shippedPages()
         {"n56_detail", "legacy::DetailScreen", {}},
         {"n61", "legacy::ListScreen", {}},
         {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
+        {"n314", "N314SearchScreen", {}},
         {"w57", "W57MailerLogList", [] { return registry().get<W57MailerLogViewModel>()->loadList; }},
     };
     return rows;
