@@ -8,6 +8,13 @@
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
 #include "ui/screens/n7/n7_screen.h"
+#include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n320/n320_screen.h"
+#include "ui/screens/n330/n330_screen.h"
+#include "ui/screens/n470/n470_screen.h"
+#include "ui/screens/n471/n471_screen.h"
+#include "ui/screens/n64/n64_screen.h"
+#include "ui/screens/n82/n82_screen.h"
 
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
@@ -35,6 +42,13 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
         return n7Screen();
     if (code == QLatin1String("n56"))
         return n56Screen();
+    static const QHash<QString, const DataSetScreenEntry &(*)()> more{
+        {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
+        {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
+        {QStringLiteral("n330"), n330Screen},
+    };
+    if (const auto screen = more.value(code))
+        return screen();
     return n61Screen();
 }
 
@@ -115,6 +129,8 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7";
         QTest::newRow("n56") << "n56";
         QTest::newRow("n61") << "n61";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330"})
+            QTest::newRow(code) << code;
     }
     void defaultTabsListRows()
     {
