@@ -19,6 +19,8 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -196,6 +198,8 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7" << "J0";
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330"})
+            QTest::newRow(code) << code << "Σοφία";
     }
     void screensAsAUserSeesThem()
     {
@@ -211,9 +215,11 @@ private Q_SLOTS:
         QTest::keyClick(list->searchBox(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
-        QCOMPARE(list->tabs()->checkedId(), 1);
+        // The filter tab is the last: N320 has the whole clinic between.
+        const int filterTab = int(list->tabs()->buttons().size()) - 1;
+        QCOMPARE(list->tabs()->checkedId(), filterTab);
         w.shoot(code + "_search");
-        list->tabs()->button(1)->click(); // the dialog's field holds the search text
+        list->tabs()->button(filterTab)->click(); // the dialog's field holds the search text
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
         list->searchCloseButton()->click();
@@ -224,12 +230,38 @@ private Q_SLOTS:
             QCOMPARE(w.nav->current(), list); // no detail
             return;
         }
+        if (code == QLatin1String("n470") || code == QLatin1String("n471")) {
+            // The card's link button shows the stored picture or PDF.
+            QPushButton *open = nullptr;
+            for (auto *b : list->cards()->card(0)->findChildren<QPushButton *>())
+                open = b;
+            QVERIFY(open);
+            open->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.window.findChild<OVModal *>() || qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
+            QTest::qWait(500);
+            w.shoot(code + "_opened");
+            if (auto *modal = w.window.findChild<OVModal *>())
+                modal->close();
+            else
+                w.nav->pop();
+            QTRY_COMPARE_WITH_TIMEOUT(w.nav->current(), list, 5000);
+        }
         QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
         auto *detail = qobject_cast<DetailScreen *>(w.nav->current());
         QVERIFY(detail);
         QCOMPARE(qint64(detail->pk()), list->cards()->row(0).key());
         QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
         w.shoot(code + "_detail");
+        if (code == QLatin1String("n320")) {
+            // The detail's "Εξιτήριο" opens the case's discharge page.
+            QPushButton *discharge = detail->content()->findChild<QPushButton *>(QStringLiteral("CaseDischarge"));
+            QVERIFY(discharge);
+            QVERIFY(discharge->isEnabled());
+            discharge->click();
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<N908DischargeScreen *>(w.nav->current()), 10000);
+            QTest::qWait(1500);
+            w.shoot(code + "_discharge");
+        }
         if (code != QLatin1String("n56"))
             return;
         QPushButton *pdf = nullptr;
