@@ -8,7 +8,10 @@
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
 #include "ui/screens/n7/n7_screen.h"
+#include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n80/n80_screen.h"
 #include "ui/screens/n320/n320_screen.h"
 #include "ui/screens/n330/n330_screen.h"
 #include "ui/screens/n470/n470_screen.h"
@@ -29,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
@@ -47,7 +52,8 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
     static const QHash<QString, const DataSetScreenEntry &(*)()> more{
         {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
         {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
-        {QStringLiteral("n330"), n330Screen},
+        {QStringLiteral("n330"), n330Screen}, {QStringLiteral("n26"), n26Screen},   {QStringLiteral("n34"), n34Screen},
+        {QStringLiteral("n80"), n80Screen},
     };
     if (const auto screen = more.value(code))
         return screen();
@@ -131,7 +137,7 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7";
         QTest::newRow("n56") << "n56";
         QTest::newRow("n61") << "n61";
-        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330"})
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n26", "n34", "n80"})
             QTest::newRow(code) << code;
     }
     void defaultTabsListRows()
@@ -151,6 +157,22 @@ private Q_SLOTS:
         const auto rows = await(service.fetchDetail({DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(key))}));
         QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
         QCOMPARE(rows.value().size(), 1);
+    }
+
+    // Referrals invited outside the five days either side of today show when
+    // their case is not yet discharged or was discharged within those days.
+    void n26DefaultWindow()
+    {
+        const DataSetScreenEntry &entry = n26Screen();
+        const auto page = await(N26Service.fetchRows(entry.defaultFilters(QStringLiteral("g.papadopoulos@orvanta.test")), 1, *entry.fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QList<qint64> keys;
+        for (const DataSetRow &row : page.value().entities)
+            keys << row.key();
+        QVERIFY(keys.contains(2615)); // discharged two days ago
+        QVERIFY(keys.contains(2617)); // not discharged
+        QVERIFY(!keys.contains(2616)); // discharged twenty days ago
+        QVERIFY(keys.contains(2601)); // invited three days ago
     }
 
     // Today's Σελβάρα entries only: the sample's rows of other days and the
@@ -198,8 +220,9 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7" << "J0";
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
-        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330"})
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
             QTest::newRow(code) << code << "Σοφία";
+        QTest::newRow("n26") << "n26" << "Ελένη";
     }
     void screensAsAUserSeesThem()
     {
@@ -253,6 +276,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
         w.shoot(code + "_detail");
         if (code == QLatin1String("n320")) {
+            for (auto *area : detail->findChildren<QScrollArea *>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            w.shoot(code + "_detail_end");
             // The detail's "Εξιτήριο" opens the case's discharge page.
             QPushButton *discharge = detail->content()->findChild<QPushButton *>(QStringLiteral("CaseDischarge"));
             QVERIFY(discharge);

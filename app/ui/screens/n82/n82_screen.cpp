@@ -4,21 +4,13 @@
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
+#include "ui/screens/n82/n82_fields.h"
 
 #include <QVBoxLayout>
 
 namespace legacy {
 
 namespace {
-
-const RowFieldTable kN82Fields{
-    {"medNotePk", "MednoteDoc", nullptr, RowKind::Key},
-    {"noteLink", "link*"},
-    {"patient", "Ονομα Ασθενή"},
-    {"familyDoctor", "Οικογενειακός παιδίατρος"},
-    {"creationDate", "Δημιουργία αρχείου"},
-    {"npsCode", "Κωδικός ΝΠΣ*", nullptr, RowKind::AnyText},
-};
 
 QList<DataSetFilter> n82Defaults(const QString &)
 {
@@ -41,6 +33,8 @@ QWidget *n82Card(const DataSetRow &row)
 
 } // namespace
 
+N82Detail::N82Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n82Screen(), pk, title, parent) {}
+
 QString n82Title(const DataSetRow &row)
 {
     return row.text("patient") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
@@ -52,7 +46,7 @@ const DataSetScreenEntry &n82Screen()
         .route = "n82",
         .listDataSet = "N82List",
         .detailDataSet = "N82Detail",
-        .fields = &kN82Fields,
+        .fields = &n82Fields(),
         .keyColumn = FilterColumn("MednoteDoc"),
         .defaultFilters = n82Defaults,
         .card = n82Card,
@@ -65,7 +59,7 @@ static const ScreenRoute n82ListRoute(QStringLiteral("n82"), [](std::optional<in
 });
 
 static const ScreenRoute n82DetailRoute(QStringLiteral("n82_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n82Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n82_detail")).value_or(QString()));
+    return new N82Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n82_detail")).value_or(QString()));
 });
 
 } // namespace legacy

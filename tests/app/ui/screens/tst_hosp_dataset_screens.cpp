@@ -12,7 +12,11 @@
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/list_screen.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n80/n80_screen.h"
 #include "ui/screens/n320/n320_screen.h"
 #include "ui/screens/n330/n330_screen.h"
 #include "ui/screens/n470/n470_screen.h"
@@ -42,7 +46,8 @@ ScreenOf screenOf(const QString &code)
     static const QHash<QString, ScreenOf> screens{
         {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
         {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
-        {QStringLiteral("n330"), n330Screen},
+        {QStringLiteral("n330"), n330Screen}, {QStringLiteral("n26"), n26Screen},   {QStringLiteral("n34"), n34Screen},
+        {QStringLiteral("n80"), n80Screen},
     };
     return screens.value(code);
 }
@@ -114,6 +119,13 @@ const QStringList kN320Tokens{
     "Επιθεωρητής Email|=|me", "OR", "Θεράπων Email|=|me", "OR", "Υπεύθυνος επιμελητής Email|=|me", "OR",
     "Υπόχρεος επικοινωνίας Email|=|me", ")"};
 
+const QStringList kN26Tokens{
+    "(", "Deleted|<>|ΝΑΙ", "OR", "Deleted|null", ")", "AND", "(",
+    "Παραγγελία από mail*|=|me", "OR", "Υπεύθυνος επιμελητής mail|=|me", "OR", "Ειδικός ιατρός mail*|=|me", "OR",
+    "Θεράπων mail|=|me", "OR", "Επιβλέπων επιμελητής mail*|=|me", "OR", "Επιθεωρητής mail|=|me", ")",
+    "AND", "(", "(", "Ημερομηνία πρόσκλησης*|>=|@GreekDayStartMinus5", "AND", "Ημερομηνία πρόσκλησης*|<=|@GreekDayEndPlus5", ")",
+    "OR", "(", "Εξιτήριο|null", "OR", "(", "Εξιτήριο|>=|@GreekDayStartMinus5", "AND", "Εξιτήριο|<=|@GreekDayEndPlus5", ")", ")", ")"};
+
 const QStringList kN330Tokens{
     "(", "Διεγραμμένο|<>|ΝΑΙ", "OR", "Διεγραμμένο|null", ")", "AND", "(", "(", "Τέλος κράτησης|null", ")", "OR", "(",
     "Τέλος κράτησης|>|@GreekNow", ")", ")"};
@@ -176,6 +188,15 @@ const QList<CardCase> &cardCases()
         {"n320 unreadable admission date", "n320", "{'Hosp':6,'Κωδικός ΝΠΣ*':'7','Ημερομηνία εισαγωγής*':'2025-12-01','Θάλαμος':null}",
          {"2025-12-01", "Δεν έχει ορισθεί"}, {"(Δευτέρα) 2025-12-01"}},
         {"n320 numeric nps code", "n320", "{'Hosp':6,'Κωδικός ΝΠΣ*':123,'Ημερομηνία εισαγωγής*':'01/12/2025'}", {"Περιστατικό: ΔΕΝ ΟΡΙΣΤΗΚΕ (123)"}},
+        {"n26 two parts", "n26", "{'Consultation':2601,'Ημερομηνία πρόσκλησης*':'12/12/2026 10:30','Ειδικός ιατρός*':'Ελένη Κωνσταντίνου','Ονοματεπώνυμο παιδιού':'Νικόλαος Γεωργίου'}",
+         {"Ελένη Κωνσταντίνου", "Νικόλαος Γεωργίου", "12/12/2026 10:30"}, {"[Εξιτήριο]"}},
+        {"n80 key only", "n80", "{'MedProcedure':8001}", {" ()", "Ημ/νία Εκτέλεσης: ", "Εκτελέσας ιατρός: ", "Πράξη: "}},
+        {"n34 lines and buttons", "n34", "{'NotePDF':3401,'Ονοματεπώνυμο παιδιού':'Νικόλαος','Κωδικός ΝΠΣ*':'000300','Υπεύθυνος επιμελητής':'Μαρία','PDF link':''}",
+         {"Περιστατικό: Νικόλαος (000300)", "Επιμελητής: Μαρία", "[Προβολή PDF]", "[Δημιουργία νέου χρεωστικού]"}},
+        {"n34 key only", "n34", "{'NotePDF':3401}", {"Περιστατικό:  ()", "Επιμελητής: "}},
+        {"n80 unaccented date key", "n80", "{'MedProcedure':8001,'Κωδικός ΝΠΣ':'000300','Ονοματεπώνυμο παιδιού*':'Νικόλαος','Ημερομηνια εκτέλεσης*':'01/12/2026 08:45','Εκτελέσας ιατρός*':'Γεώργιος','Ιατρική πράξη*':'Ράμματα'}",
+         {"Νικόλαος (000300)", "Ημ/νία Εκτέλεσης: 01/12/2026 08:45", "Εκτελέσας ιατρός: Γεώργιος", "Πράξη: Ράμματα"}},
+        {"n80 accented date key is not the column", "n80", "{'MedProcedure':8001,'Ημερομηνία εκτέλεσης*':'01/12/2026'}", {"Ημ/νία Εκτέλεσης: "}},
         {"n330 code 42", "n330", "{'Room':7,'Κωδικός κράτησης':42,'Ασθενής κράτησης':'Νίκος','Θάλαμος*':'Θ100','Κρεβάτι*':'1','Κτήριο*':'Α','Τύπος χρέωσης*':'Μονόκλινο'}",
          {"Κωδικός Κράτησης: 000042", "Ασθενής: Νίκος", "Θάλαμος: Θ100-1 Μον", "Κτήριο: Α"}},
         {"n330 code as text", "n330", "{'Room':7,'Κωδικός κράτησης':'42'}", {"Κωδικός Κράτησης: 000042"}},
@@ -268,6 +289,9 @@ private Q_SLOTS:
         QTest::newRow("n300") << "n300" << kN300Tokens;
         QTest::newRow("n320") << "n320" << kN320Tokens;
         QTest::newRow("n330") << "n330" << kN330Tokens;
+        QTest::newRow("n26") << "n26" << kN26Tokens;
+        QTest::newRow("n34") << "n34" << kNotDeleted;
+        QTest::newRow("n80") << "n80" << kNotDeleted;
     }
     void defaultFilters()
     {
@@ -288,6 +312,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tokens");
         QTest::newRow("n300") << "n300" << kN300Tokens;
         QTest::newRow("n320") << "n320" << kN320Tokens;
+        QTest::newRow("n26") << "n26" << kN26Tokens;
     }
     void pageCopiesTheSignedInEmail()
     {
@@ -393,6 +418,7 @@ private Q_SLOTS:
         QTest::newRow("n300 detail debit note") << "n300 detail" << debit << "00123";
         QTest::newRow("n320 detail numeric code") << "n320 detail number" << discharge << "123";
         QTest::newRow("n64 card discharge") << "n64 card" << discharge << "00123";
+        QTest::newRow("n34 card debit note") << "n34 card" << debit << "00123";
     }
     void caseActions()
     {
@@ -411,6 +437,8 @@ private Q_SLOTS:
             column->addWidget(cardFor(n320Screen(), readRow(n320Screen(), n320Row), kMe));
         else if (where == QLatin1String("n64 card"))
             column->addWidget(cardFor(n64Screen(), readRow(n64Screen(), "{'Exitirio':1,'Κωδικός ΝΠΣ (στο αρχείο μας)':'00123'}"), kMe));
+        else if (where == QLatin1String("n34 card"))
+            column->addWidget(cardFor(n34Screen(), readRow(n34Screen(), "{'NotePDF':1,'Κωδικός ΝΠΣ*':'00123'}"), kMe));
         else if (where == QLatin1String("n300 detail"))
             for (QWidget *w : n300Screen().additionalWidgets(quoted(QString::fromUtf8(n300Row))))
                 column->addWidget(w);
@@ -481,6 +509,7 @@ private Q_SLOTS:
                                       << QByteArray("/docToPDF") << docs;
         QTest::newRow("n470 image") << "n470" << "{'MedImage':1,'Link φωτογραφίας':'LINK'}" << "Προβολή εικόνας"
                                     << QByteArray("/acquireImage") << drive;
+        QTest::newRow("n34 pdf") << "n34" << "{'NotePDF':1,'PDF link':'LINK'}" << "Προβολή PDF" << QByteArray("/acquireImage") << drive;
         QTest::newRow("n471 pdf") << "n471" << "{'MedPDFLink':1,'Link PDF για το ΝΠΣ':'LINK'}" << "Προβολή PDF"
                                   << QByteArray("/acquireImage") << drive;
     }
@@ -503,6 +532,62 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo(path).size(), size_t(1), 5000);
         QCOMPARE(QString::fromStdString(bodyJson(requestsTo(path).front()).at("driveLink")), link);
         QTest::qWait(100);
+    }
+
+    // N34's debit-note button needs the case's code.
+    void n34DebitNoteWithoutCode_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("absent") << "{'NotePDF':1}";
+        QTest::newRow("empty") << "{'NotePDF':1,'Κωδικός ΝΠΣ*':''}";
+    }
+    void n34DebitNoteWithoutCode()
+    {
+        QFETCH(QString, row);
+        std::unique_ptr<QWidget> card(cardFor(n34Screen(), DataSetRow::read(*n34Screen().fields, quoted(row)), kMe));
+        QPushButton *debit = buttonNamed(card.get(), kCaseDebitNoteText);
+        QVERIFY(debit);
+        QVERIFY(!debit->isEnabled());
+        QVERIFY(buttonNamed(card.get(), QStringLiteral("Προβολή PDF"))->isEnabled());
+    }
+
+    // The case search opens the detail cards with its own titles; each asks
+    // for its row by the key column.
+    void detailsWithACallersTitle_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("referral") << "n26" << "Παραπομπή" << "Consultation|=|2601";
+        QTest::newRow("debit note") << "n34" << "Χρεωστικό" << "NotePDF|=|2601";
+        QTest::newRow("act") << "n80" << "Πράξη" << "MedProcedure|=|2601";
+        QTest::newRow("information note") << "n82" << "Ενημερωτικό" << "MednoteDoc|=|2601";
+    }
+    void detailsWithACallersTitle()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, title);
+        QFETCH(QString, token);
+        const QByteArray dataSet = which.toUpper().toLatin1() + "Detail";
+        server->on("GET", "/db/dataset/" + dataSet, FixtureServer::Reply::json(QByteArray::fromStdString(quoted(QStringLiteral(
+            "{'responseEntity':{'dataset':{'DataTable':'T','PKey':'T.K','Columns':[{'Header':'K','Type':'Int'}]}}}")).dump())));
+        server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(datasetRowsReply("[]")));
+        std::unique_ptr<DetailScreen> page;
+        if (which == QLatin1String("n26"))
+            page = std::make_unique<N26Detail>(2601, title);
+        else if (which == QLatin1String("n34"))
+            page = std::make_unique<N34Detail>(2601, title);
+        else if (which == QLatin1String("n80"))
+            page = std::make_unique<N80Detail>(2601, title);
+        else
+            page = std::make_unique<N82Detail>(2601, title);
+        page->show();
+        QCOMPARE(page->scaffold()->barTitle()->text(), title);
+        QCOMPARE(page->pk(), 2601);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsTo("/db/dataset/exec").empty(), 5000);
+        const Json body = bodyJson(requestsTo("/db/dataset/exec").front());
+        QCOMPARE(QString::fromStdString(body.at("datasetId").get<std::string>()), QString::fromLatin1(dataSet));
+        QCOMPARE(QString::fromStdString(body.at("filters").dump()), tokensOf({token}, kMe));
     }
 
     // N320's tabs: the user's cases, the whole clinic (no tokens), the dialog
