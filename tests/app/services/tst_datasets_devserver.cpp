@@ -4,6 +4,7 @@
 
 #include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
+#include "support/pdf_print_recorder.h"
 #include "support/test_support.h"
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
@@ -157,6 +158,25 @@ private Q_SLOTS:
         const auto rows = await(service.fetchDetail({DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(key))}));
         QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
         QCOMPARE(rows.value().size(), 1);
+    }
+
+    // From an N320 card the debit note of the case is made and handed to the
+    // print dialog; the code travels with its leading zeros.
+    void n320DebitNoteReachesThePrintDialog()
+    {
+        PdfPrintRecorder printer;
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), QStringLiteral("n320"));
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0 && list->cards()->card(0), 10000);
+        QVERIFY(list->cards()->row(0).text(QStringLiteral("nps")).startsWith(QLatin1Char('0')));
+        auto *debit = list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("CaseDebitNote"));
+        QVERIFY(debit);
+        debit->click();
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, 15000);
+        QVERIFY(printer.jobs.first().pdf.startsWith("%PDF"));
+        QCOMPARE(w.nav->current(), list);
     }
 
     // Referrals invited outside the five days either side of today show when
