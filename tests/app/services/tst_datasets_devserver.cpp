@@ -273,6 +273,16 @@ private Q_SLOTS:
             QCOMPARE(w.nav->current(), list); // no detail
             return;
         }
+        if (filterTab == 2) {
+            // The whole clinic: every row, more than the user's own.
+            const int own = list->cards()->rowCount();
+            list->tabs()->button(1)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+            QVERIFY(list->cards()->rowCount() > own);
+            w.shoot(code + "_clinic");
+            list->tabs()->button(0)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() == own, 10000);
+        }
         if (code == QLatin1String("n470") || code == QLatin1String("n471")) {
             // The card's link button shows the stored picture or PDF.
             QPushButton *open = nullptr;
