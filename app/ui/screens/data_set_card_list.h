@@ -11,6 +11,8 @@
 #include <QList>
 #include <QScrollArea>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace legacy {
@@ -18,7 +20,7 @@ namespace legacy {
 class DataSetCardList : public QScrollArea {
     Q_OBJECT
 public:
-    using CardContent = QWidget *(*)(const DataSetRow &row);
+    using CardContent = std::function<QWidget *(const DataSetRow &row)>;
 
     DataSetCardList(CardContent content, bool tappable, QWidget *parent = nullptr);
 

@@ -4,14 +4,27 @@
 
 #include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
+#include "support/pdf_print_recorder.h"
 #include "support/test_support.h"
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
 #include "ui/screens/n7/n7_screen.h"
+#include "ui/screens/n26/n26_screen.h"
+#include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n80/n80_screen.h"
+#include "ui/screens/n320/n320_screen.h"
+#include "ui/screens/n330/n330_screen.h"
+#include "ui/screens/n470/n470_screen.h"
+#include "ui/screens/n471/n471_screen.h"
+#include "ui/screens/n64/n64_screen.h"
+#include "ui/screens/n82/n82_screen.h"
 
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -20,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
@@ -35,6 +50,14 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
         return n7Screen();
     if (code == QLatin1String("n56"))
         return n56Screen();
+    static const QHash<QString, const DataSetScreenEntry &(*)()> more{
+        {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
+        {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
+        {QStringLiteral("n330"), n330Screen}, {QStringLiteral("n26"), n26Screen},   {QStringLiteral("n34"), n34Screen},
+        {QStringLiteral("n80"), n80Screen},
+    };
+    if (const auto screen = more.value(code))
+        return screen();
     return n61Screen();
 }
 
@@ -115,6 +138,8 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7";
         QTest::newRow("n56") << "n56";
         QTest::newRow("n61") << "n61";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n26", "n34", "n80"})
+            QTest::newRow(code) << code;
     }
     void defaultTabsListRows()
     {
@@ -133,6 +158,41 @@ private Q_SLOTS:
         const auto rows = await(service.fetchDetail({DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(key))}));
         QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
         QCOMPARE(rows.value().size(), 1);
+    }
+
+    // From an N320 card the debit note of the case is made and handed to the
+    // print dialog; the code travels with its leading zeros.
+    void n320DebitNoteReachesThePrintDialog()
+    {
+        PdfPrintRecorder printer;
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), QStringLiteral("n320"));
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0 && list->cards()->card(0), 10000);
+        QVERIFY(list->cards()->row(0).text(QStringLiteral("nps")).startsWith(QLatin1Char('0')));
+        auto *debit = list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("CaseDebitNote"));
+        QVERIFY(debit);
+        debit->click();
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, 15000);
+        QVERIFY(printer.jobs.first().pdf.startsWith("%PDF"));
+        QCOMPARE(w.nav->current(), list);
+    }
+
+    // Referrals invited outside the five days either side of today show when
+    // their case is not yet discharged or was discharged within those days.
+    void n26DefaultWindow()
+    {
+        const DataSetScreenEntry &entry = n26Screen();
+        const auto page = await(N26Service.fetchRows(entry.defaultFilters(QStringLiteral("g.papadopoulos@orvanta.test")), 1, *entry.fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QList<qint64> keys;
+        for (const DataSetRow &row : page.value().entities)
+            keys << row.key();
+        QVERIFY(keys.contains(2615)); // discharged two days ago
+        QVERIFY(keys.contains(2617)); // not discharged
+        QVERIFY(!keys.contains(2616)); // discharged twenty days ago
+        QVERIFY(keys.contains(2601)); // invited three days ago
     }
 
     // Today's Σελβάρα entries only: the sample's rows of other days and the
@@ -180,6 +240,9 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7" << "J0";
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
+            QTest::newRow(code) << code << "Σοφία";
+        QTest::newRow("n26") << "n26" << "Ελένη";
     }
     void screensAsAUserSeesThem()
     {
@@ -195,9 +258,11 @@ private Q_SLOTS:
         QTest::keyClick(list->searchBox(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
-        QCOMPARE(list->tabs()->checkedId(), 1);
+        // The filter tab is the last: N320 has the whole clinic between.
+        const int filterTab = int(list->tabs()->buttons().size()) - 1;
+        QCOMPARE(list->tabs()->checkedId(), filterTab);
         w.shoot(code + "_search");
-        list->tabs()->button(1)->click(); // the dialog's field holds the search text
+        list->tabs()->button(filterTab)->click(); // the dialog's field holds the search text
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
         list->searchCloseButton()->click();
@@ -208,12 +273,51 @@ private Q_SLOTS:
             QCOMPARE(w.nav->current(), list); // no detail
             return;
         }
+        if (filterTab == 2) {
+            // The whole clinic: every row, more than the user's own.
+            const int own = list->cards()->rowCount();
+            list->tabs()->button(1)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+            QVERIFY(list->cards()->rowCount() > own);
+            w.shoot(code + "_clinic");
+            list->tabs()->button(0)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() == own, 10000);
+        }
+        if (code == QLatin1String("n470") || code == QLatin1String("n471")) {
+            // The card's link button shows the stored picture or PDF.
+            QPushButton *open = nullptr;
+            for (auto *b : list->cards()->card(0)->findChildren<QPushButton *>())
+                open = b;
+            QVERIFY(open);
+            open->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.window.findChild<OVModal *>() || qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
+            QTest::qWait(500);
+            w.shoot(code + "_opened");
+            if (auto *modal = w.window.findChild<OVModal *>())
+                modal->close();
+            else
+                w.nav->pop();
+            QTRY_COMPARE_WITH_TIMEOUT(w.nav->current(), list, 5000);
+        }
         QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
         auto *detail = qobject_cast<DetailScreen *>(w.nav->current());
         QVERIFY(detail);
         QCOMPARE(qint64(detail->pk()), list->cards()->row(0).key());
         QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
         w.shoot(code + "_detail");
+        if (code == QLatin1String("n320")) {
+            for (auto *area : detail->findChildren<QScrollArea *>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            w.shoot(code + "_detail_end");
+            // The detail's "Εξιτήριο" opens the case's discharge page.
+            QPushButton *discharge = detail->content()->findChild<QPushButton *>(QStringLiteral("CaseDischarge"));
+            QVERIFY(discharge);
+            QVERIFY(discharge->isEnabled());
+            discharge->click();
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<N908DischargeScreen *>(w.nav->current()), 10000);
+            QTest::qWait(1500);
+            w.shoot(code + "_discharge");
+        }
         if (code != QLatin1String("n56"))
             return;
         QPushButton *pdf = nullptr;

@@ -30,6 +30,8 @@ enum class RowKind {
     Integer, // an integer, or a text of decimal digits; anything else is the default
     Real,    // a number (an integer literal too); other kinds fail
     AnyText, // any value in its text form
+    Digits,  // a text of decimal digits kept as sent (leading zeros too), or a
+             // non-negative JSON integer; anything else fails
 };
 
 struct RowField {
