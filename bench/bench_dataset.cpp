@@ -5,7 +5,9 @@
 //     "json" text;
 // (2) those rows arriving as 100 pages of 20 into the card list, laid out
 //     offscreen after each page, against a QStandardItemModel in a QListView
-//     given the same appends and layouts.
+//     given the same appends and layouts;
+// (3) the same with the arbitration card (six lines and a button) over 2,000
+//     arbitration rows, against the list view given the same texts.
 // The ratios are printed at the end.
 
 #include "models/legacy/dataset/data_set_filter.h"
@@ -13,6 +15,7 @@
 #include "services/legacy/legacy_read.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/n56/n56_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -180,6 +183,67 @@ void BM_Cards_DataSetCardList(benchmark::State &state)
     }
 }
 
+// Arbitration rows as the N77 card reads them.
+QList<DataSetRow> arbitrationRows()
+{
+    QList<DataSetRow> rows;
+    for (int i = 0; i < kDatasetRows; ++i) {
+        const nlohmann::json row{{"ArbitrationDetail", 7000 + i},
+                                 {"Ονοματεπώνυμο ασθενή", "Ασθενής " + std::to_string(i)},
+                                 {"Κωδικός ΝΠΣ*", std::to_string(100000 + i)},
+                                 {"Ημερομηνία εκτέλεσης διαιτησίας", "05/03/2026"},
+                                 {"Αποτέλεσμα διαιτησίας περιστατικού", i % 2 ? "Αποδεκτό" : "Με παρατηρήσεις"},
+                                 {"Θεράπων", "Γεώργιος Παπαδόπουλος"},
+                                 {"Διαιτητής", "Μαρία Νικολάου"},
+                                 {"Υπεύθυνος επιμελητής", "Ελένη Κωνσταντίνου"},
+                                 {"Ημέρες Νοσηλείας", i % 7},
+                                 {"Χαμένες ημέρες νοσηλείας", i % 2},
+                                 {"Παρατηρήσεις", ""}};
+        rows.append(DataSetRow::read(*n77Screen().fields, row));
+    }
+    return rows;
+}
+
+void BM_Cards_N77BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
+    for (auto _ : state) {
+        QStandardItemModel model;
+        QListView view;
+        view.setModel(&model);
+        view.resize(420, 640);
+        view.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            for (int i = page * 20; i < page * 20 + 20; ++i) {
+                const DataSetRow &r = rows[i];
+                model.appendRow(new QStandardItem(
+                    QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode")
+                    + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor")
+                    + QStringLiteral("\nΔιαιτητής: ") + r.text("arbitrationDoctor") + QStringLiteral("\nΥπεύθυνος: ") + r.text("supervisingDoctor")
+                    + QLatin1Char('\n') + r.text("executionDate") + QStringLiteral(" Ημέρες: ") + r.text("hospitalizationDays")
+                    + QStringLiteral(" Χαμένες: ") + r.text("lostDays") + QStringLiteral("\nΠαρατηρήσεις")));
+            }
+            view.doItemsLayout();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void BM_Cards_N77CardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
+    for (auto _ : state) {
+        DataSetCardList list(n77Screen().card, true);
+        list.resize(420, 640);
+        list.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            list.appendRows(rows.mid(page * 20, 20));
+            list.widget()->layout()->activate();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 class DatasetRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -194,6 +258,7 @@ public:
         ConsoleReporter::Finalize();
         ratio("request and page read / bare parses (at most 2)", "BM_Read_Client", "BM_Read_BareParse");
         ratio("card list / QListView (at most 3)", "BM_Cards_DataSetCardList", "BM_Cards_BareListView");
+        ratio("N77 card list / QListView (at most 3)", "BM_Cards_N77CardList", "BM_Cards_N77BareListView");
     }
 
 private:
@@ -212,6 +277,8 @@ BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
