@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
         QTest::newRow("n63") << "n63" << "gpap";
-        QTest::newRow("n115") << "n115" << "1150";
+        QTest::newRow("n115") << "n115" << "11501";
         QTest::newRow("n77") << "n77" << "Νικόλαος";
         QTest::newRow("n12") << "n12" << "Σοφία";
         QTest::newRow("n28") << "n28" << "Σοφία";

@@ -1,6 +1,7 @@
 #include "ui/screens/n500/n500_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/age_column.h"
 #include "ui/screens/data_set_card_parts.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -56,6 +57,12 @@ QWidget *n500Card(const DataSetRow &row)
     return card;
 }
 
+// The detail card's age, from the birth date its column names.
+QHash<QString, ColumnFunction> n500ColumnFunctions()
+{
+    return {{QStringLiteral("calculateAge"), calculateAgeColumn()}};
+}
+
 } // namespace
 
 const DataSetScreenEntry &n500Screen()
@@ -68,6 +75,7 @@ const DataSetScreenEntry &n500Screen()
         .keyColumn = FilterColumn("Patient"),
         .defaultFilters = n500Defaults,
         .card = n500Card,
+        .columnFunctions = n500ColumnFunctions,
     };
     return entry;
 }

@@ -10,6 +10,8 @@
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_label.h"
+#include "ui/screens/detail_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
 #include "ui/screens/n115/n115_screen.h"
@@ -581,6 +583,37 @@ private Q_SLOTS:
         const auto sent = requestsTo("/acquireImage");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(bodyJson(sent[0])["driveLink"].get<std::string>()), QString());
+    }
+
+    // The patient card's age line comes from the birth date its column names,
+    // at the clock's now (fixed at 05/03/2026), not from the row's own value.
+    void n500DetailShowsTheAge_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("12 days") << "21/02/2026" << "12 Ημερών";
+        QTest::newRow("no birth date") << "" << "";
+    }
+    void n500DetailShowsTheAge()
+    {
+        QFETCH(QString, birth);
+        QFETCH(QString, age);
+        nlohmann::ordered_json columns = nlohmann::ordered_json::array();
+        columns.push_back({{"Header", "Patient"}, {"Value", "T.Patient"}, {"Type", "Int"}});
+        columns.push_back({{"Header", "Ημ.γέννησης*"}});
+        columns.push_back({{"Header", "Ηλικία"}, {"Fn", "calculateAge"}, {"Args", {"Ημ.γέννησης*"}}});
+        const nlohmann::ordered_json description{
+            {"responseEntity", {{"dataset", {{"DataTable", "T"}, {"PKey", "T.Patient"}, {"Columns", columns}}}}}};
+        server->on("GET", "/db/dataset/N500Detail", FixtureServer::Reply::json(QByteArray::fromStdString(description.dump())));
+        const nlohmann::json rows = nlohmann::json::array({{{"Patient", 5}, {"Ημ.γέννησης*", birth.toStdString()}, {"Ηλικία", "γραμμένη"}}});
+        server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str())));
+        Screens::navigateToScreen(win->nav->current(), QStringLiteral("n500_detail"), 5);
+        auto *detail = qobject_cast<DetailScreen *>(win->nav->current());
+        QVERIFY(detail);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 5000);
+        const auto labels = detail->content()->findChildren<OVLabel *>();
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[2]->valueLabel()->text(), age);
     }
 
     void n77WithoutDisplayNameSaysSo()
