@@ -8,6 +8,8 @@
 //     given the same appends and layouts;
 // (3) the same for the clinic-status card (two buttons, the phones row, the
 //     framed room and date box), against a QListView of the same texts.
+// (4) the same with the arbitration card (six lines and a button) over 2,000
+//     arbitration rows, against the list view given the same texts.
 // The ratios are printed at the end.
 
 #include "models/legacy/dataset/data_set_filter.h"
@@ -16,6 +18,7 @@
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/n320/n320_screen.h"
 #include "ui/screens/n56/n56_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -201,6 +204,23 @@ QList<DataSetRow> n320CardRows()
             {"Υπεύθυνος επιμελητής Mobile", "69450000" + std::to_string(10 + i % 90)},
         };
         rows.append(DataSetRow::read(*n320Screen().fields, row));
+// Arbitration rows as the N77 card reads them.
+QList<DataSetRow> arbitrationRows()
+{
+    QList<DataSetRow> rows;
+    for (int i = 0; i < kDatasetRows; ++i) {
+        const nlohmann::json row{{"ArbitrationDetail", 7000 + i},
+                                 {"Ονοματεπώνυμο ασθενή", "Ασθενής " + std::to_string(i)},
+                                 {"Κωδικός ΝΠΣ*", std::to_string(100000 + i)},
+                                 {"Ημερομηνία εκτέλεσης διαιτησίας", "05/03/2026"},
+                                 {"Αποτέλεσμα διαιτησίας περιστατικού", i % 2 ? "Αποδεκτό" : "Με παρατηρήσεις"},
+                                 {"Θεράπων", "Γεώργιος Παπαδόπουλος"},
+                                 {"Διαιτητής", "Μαρία Νικολάου"},
+                                 {"Υπεύθυνος επιμελητής", "Ελένη Κωνσταντίνου"},
+                                 {"Ημέρες Νοσηλείας", i % 7},
+                                 {"Χαμένες ημέρες νοσηλείας", i % 2},
+                                 {"Παρατηρήσεις", ""}};
+        rows.append(DataSetRow::read(*n77Screen().fields, row));
     }
     return rows;
 }
@@ -208,6 +228,9 @@ QList<DataSetRow> n320CardRows()
 void BM_N320Cards_BareListView(benchmark::State &state)
 {
     const QList<DataSetRow> rows = n320CardRows();
+void BM_Cards_N77BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
     for (auto _ : state) {
         QStandardItemModel model;
         QListView view;
@@ -221,6 +244,12 @@ void BM_N320Cards_BareListView(benchmark::State &state)
                                                   + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ")
                                                   + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ')
                                                   + r.text("admissionDate")));
+                model.appendRow(new QStandardItem(
+                    QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode")
+                    + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor")
+                    + QStringLiteral("\nΔιαιτητής: ") + r.text("arbitrationDoctor") + QStringLiteral("\nΥπεύθυνος: ") + r.text("supervisingDoctor")
+                    + QLatin1Char('\n') + r.text("executionDate") + QStringLiteral(" Ημέρες: ") + r.text("hospitalizationDays")
+                    + QStringLiteral(" Χαμένες: ") + r.text("lostDays") + QStringLiteral("\nΠαρατηρήσεις")));
             }
             view.doItemsLayout();
             QCoreApplication::processEvents();
@@ -234,6 +263,11 @@ void BM_N320Cards_DataSetCardList(benchmark::State &state)
     const auto card = n320Screen().identityCard;
     for (auto _ : state) {
         DataSetCardList list([card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); }, true);
+void BM_Cards_N77CardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
+    for (auto _ : state) {
+        DataSetCardList list(n77Screen().card, true);
         list.resize(420, 640);
         list.show();
         for (int page = 0; page < kDatasetRows / 20; ++page) {
@@ -259,6 +293,7 @@ public:
         ratio("request and page read / bare parses (at most 2)", "BM_Read_Client", "BM_Read_BareParse");
         ratio("card list / QListView (at most 3)", "BM_Cards_DataSetCardList", "BM_Cards_BareListView");
         ratio("clinic-status card list / QListView (at most 3)", "BM_N320Cards_DataSetCardList", "BM_N320Cards_BareListView");
+        ratio("N77 card list / QListView (at most 3)", "BM_Cards_N77CardList", "BM_Cards_N77BareListView");
     }
 
 private:
@@ -279,6 +314,8 @@ BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

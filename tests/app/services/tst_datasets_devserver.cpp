@@ -6,8 +6,17 @@
 #include "support/dev_backend.h"
 #include "support/pdf_print_recorder.h"
 #include "support/test_support.h"
+#include "auth/auth_service.h"
+#include "ui/screens/n115/n115_screen.h"
+#include "ui/screens/n12/n12_screen.h"
+#include "ui/screens/n130/n130_screen.h"
+#include "ui/screens/n201/n201_screen.h"
+#include "ui/screens/n28/n28_screen.h"
+#include "ui/screens/n3/n3_screen.h"
+#include "ui/screens/n500/n500_screen.h"
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
+#include "ui/screens/n63/n63_screen.h"
 #include "ui/screens/n7/n7_screen.h"
 #include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n300/n300_screen.h"
@@ -19,6 +28,7 @@
 #include "ui/screens/n471/n471_screen.h"
 #include "ui/screens/n64/n64_screen.h"
 #include "ui/screens/n82/n82_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
@@ -32,9 +42,11 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
@@ -59,7 +71,28 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
     if (const auto screen = more.value(code))
         return screen();
     return n61Screen();
+    static const QHash<QString, const DataSetScreenEntry *> entries{
+        {"n7", &n7Screen()},     {"n56", &n56Screen()},   {"n61", &n61Screen()}, {"n63", &n63Screen()},
+        {"n115", &n115Screen()}, {"n77", &n77Screen()},   {"n12", &n12Screen()}, {"n28", &n28Screen()},
+        {"n130", &n130Screen()}, {"n201", &n201Screen()}, {"n3", &n3Screen()},   {"n500", &n500Screen()},
+    };
+    return *entries.value(code);
 }
+
+// The run's account as the development identity provider names it.
+class DevAccountAuth : public AuthService {
+public:
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser{QStringLiteral("100000000000000000101"), QStringLiteral("g.papadopoulos@orvanta.test"),
+                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
+    }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
+};
 
 // A raw exec request, for what the client never sends.
 HttpResponse rawExec(const QByteArray &body)
@@ -97,6 +130,7 @@ struct DatasetWindow {
 class TestDatasetsDevserver : public QObject {
     Q_OBJECT
     DevBackend backend;
+    DevAccountAuth auth;
 
 private Q_SLOTS:
     void initTestCase()
@@ -106,7 +140,9 @@ private Q_SLOTS:
         QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
         Config::overrideHost(backend.baseUrl());
         signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+        AuthService::setInstance(&auth);
     }
+    void cleanupTestCase() { AuthService::setInstance(nullptr); }
 
     void descriptionsRead_data()
     {
@@ -140,6 +176,8 @@ private Q_SLOTS:
         QTest::newRow("n61") << "n61";
         for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n26", "n34", "n80"})
             QTest::newRow(code) << code;
+        for (const char *code : {"n63", "n115", "n77", "n12", "n28", "n130", "n201", "n3", "n500"})
+            QTest::newRow(code) << QString::fromLatin1(code);
     }
     void defaultTabsListRows()
     {
@@ -243,6 +281,15 @@ private Q_SLOTS:
         for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
             QTest::newRow(code) << code << "Σοφία";
         QTest::newRow("n26") << "n26" << "Ελένη";
+        QTest::newRow("n63") << "n63" << "gpap";
+        QTest::newRow("n115") << "n115" << "11501";
+        QTest::newRow("n77") << "n77" << "Νικόλαος";
+        QTest::newRow("n12") << "n12" << "Σοφία";
+        QTest::newRow("n28") << "n28" << "Σοφία";
+        QTest::newRow("n130") << "n130" << "Μαρία";
+        QTest::newRow("n201") << "n201" << "Μαρία";
+        QTest::newRow("n3") << "n3" << "Σοφία";
+        QTest::newRow("n500") << "n500" << "Σοφία";
     }
     void screensAsAUserSeesThem()
     {
@@ -329,6 +376,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
         QTest::qWait(300);
         w.shoot(code + "_pdf");
+    }
+
+    // A remark sent from the run's account is there after the list reloads.
+    void n77RemarkKeptAfterAReload()
+    {
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), QStringLiteral("n77"));
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->builtCards() > 0, 10000);
+        const qint64 key = list->cards()->row(0).key();
+        const QString before = list->cards()->row(0).text("details");
+        list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("N77RemarksButton"))->click();
+        auto *dialog = w.window.findChild<N77RemarksDialog *>();
+        QVERIFY(dialog);
+        const QString text = QStringLiteral("Έλεγχος %1").arg(QDateTime::currentMSecsSinceEpoch());
+        dialog->field()->setPlainText(text);
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(10000));
+        QCOMPARE(replied.first().first().toBool(), true);
+        w.shoot(QStringLiteral("n77_remarks"));
+        dialog->closeButton()->click();
+        list->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->builtCards() > 0, 10000);
+        QCOMPARE(list->cards()->row(0).key(), key);
+        const QString after = list->cards()->row(0).text("details");
+        QVERIFY2(after.endsWith(QStringLiteral(" -- ") + text), qPrintable(after));
+        QVERIFY(after.startsWith(before.isEmpty() ? QStringLiteral("Γεώργιος Παπαδόπουλος ") : before + QStringLiteral("\r\n")));
+    }
+
+    // The update's own refusals: an unknown case and a missing user.
+    void n77UpdateRefusals_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown id") << "?currentUser=g.papadopoulos%40orvanta.test" << QByteArray(R"({"id":"99","arbitrationDetailComments":"x"})") << 404;
+        QTest::newRow("no currentUser") << "" << QByteArray(R"({"id":"7701","arbitrationDetailComments":"x"})") << 400;
+    }
+    void n77UpdateRefusals()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QNetworkRequest request(QUrl(Config::host() + QStringLiteral("/screen/n77/update") + query));
+        request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+        const HttpResponse reply = await(httpClient().send("PUT", request, body));
+        QCOMPARE(reply.statusCode, status);
     }
 
     void refusals_data()

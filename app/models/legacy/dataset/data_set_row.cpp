@@ -166,6 +166,13 @@ double DataSetRow::real(const QString &name) const
     return std::get<QString>(v).toDouble();
 }
 
+void DataSetRow::setText(const QString &name, const QString &text)
+{
+    const int i = _table ? _table->indexOf(name) : -1;
+    if (i >= 0 && _table->fields()[std::size_t(i)].kind != RowKind::Key)
+        _values[std::size_t(i)] = text;
+}
+
 qint64 DataSetRow::key() const
 {
     if (!_table || _table->keyIndex() < 0)

@@ -76,6 +76,9 @@ public:
     double real(const QString &name) const;
     // The row's key (its first Key field), or 0.
     qint64 key() const;
+    // Replaces a field's value by a text (a remark the user added); an unknown
+    // name changes nothing.
+    void setText(const QString &name, const QString &text);
 
 private:
     template <typename J>
