@@ -17,6 +17,7 @@
 #include "ui/screens/n80/n80_fields.h"
 #include "ui/screens/n82/n82_fields.h"
 #include "ui/w12_er/widgets/w12_er_detail.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
 #include "utils/snackbar_service.h"
 
@@ -107,13 +108,6 @@ N314RelatedItem n314ReferralItem(const DataSetRow &r)
 N314RelatedItem n314ProcedureItem(const DataSetRow &r)
 {
     return {r.text("procOutcome"), r.text("patientName"), r.text("executionDate")};
-}
-
-// The page of a part not built yet says so, as every unwired route does.
-void n314PushNotBuilt(QWidget *context, const char *key)
-{
-    if (Navigator *nav = Navigator::of(context))
-        nav->push(Screens::buildPage(QString::fromLatin1(key)));
 }
 
 void n314OpenDischarge(QWidget *context, const QString &code)
@@ -249,7 +243,7 @@ void n314OpenHospDetailById(QWidget *context, const QString &hosp)
         SnackbarService::show(QStringLiteral("Δεν υπάρχει Hosp για αυτή τη νοσηλεία."));
         return;
     }
-    n314PushNotBuilt(context, "w300_detail");
+    openW300HospForCase(context, hosp.trimmed());
 }
 
 void n314OpenAction(QWidget *context, N314Action action, const N314Case &c)

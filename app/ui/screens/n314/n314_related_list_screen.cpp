@@ -6,7 +6,6 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
-#include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
@@ -16,6 +15,7 @@
 #include "repositories/staff_repository.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 #include "utils/utils.h"
 
 #include <QEvent>
@@ -284,14 +284,10 @@ void N314W300LinkScreen::showEvent(QShowEvent *event)
         create();
 }
 
-// Once, on the first showing: the view model over the registry's seven
-// repositories, its id, and its load.
+// Once, on the first showing: the editor's view model, its id, and its load.
 void N314W300LinkScreen::create()
 {
-    Registry &r = registry();
-    _vm = std::make_shared<W300HospDetailViewModel>(r.get<ClinicRepository>(), r.get<DoctorRepository>(), r.get<EnumsRepository>(),
-                                                    r.get<HospRepository>(), r.get<InsuranceRepository>(),
-                                                    r.get<InsurerRepository>(), r.get<StaffRepository>());
+    _vm = newW300HospDetailViewModel();
     _vm->hospId = _hosp;
     connect(_vm.get(), &W300HospDetailViewModel::changed, this, &N314W300LinkScreen::rebuild);
     connect(_vm->loadHosp, &CommandBase::changed, this, &N314W300LinkScreen::rebuild);

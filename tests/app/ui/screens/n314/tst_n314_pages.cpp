@@ -1,6 +1,7 @@
 // The case search as a user meets it: the search form, the case page with its
 // tabs, arrows and refresh, and the ten actions of a card.
 #include "n314_fixture.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
 #include "../../core/kit_test_util.h"
 #include "../../w300_hosp/w300_fixture.h"
@@ -388,6 +389,17 @@ private slots:
         auto *editor = p.top<W12ERDetail>();
         QVERIFY(editor);
         QCOMPARE(editor->viewModel()->erId, QStringLiteral("42"));
+    }
+
+    void hospitalizationOpensItsEditor()
+    {
+        N314Pages p;
+        p.backend.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(R"({"Data": [], "Errors": []})"));
+        auto *page = n314CaseWith(p, {{"Hosp", " 3051 "}});
+        page->openAction(N314Action::hospDetails, page->viewModel()->cases().first());
+        auto *editor = p.top<W300HospDetail>();
+        QVERIFY(editor);
+        QCOMPARE(editor->viewModel()->hospId, std::optional<QString>(QStringLiteral("3051")));
     }
 
     void relatedListTokens_data()
