@@ -7,7 +7,7 @@
 //     offscreen after each page, against a QStandardItemModel in a QListView
 //     given the same appends and layouts;
 // (3) the same for the clinic-status card (two buttons, the phones row, the
-//     framed room and date box), against a QListView of the same texts.
+//     framed room and date box), against a QListView of the same texts;
 // (4) the same with the arbitration card (six lines and a button) over 2,000
 //     arbitration rows, against the list view given the same texts.
 // The ratios are printed at the end.
@@ -204,6 +204,49 @@ QList<DataSetRow> n320CardRows()
             {"Υπεύθυνος επιμελητής Mobile", "69450000" + std::to_string(10 + i % 90)},
         };
         rows.append(DataSetRow::read(*n320Screen().fields, row));
+    }
+    return rows;
+}
+
+void BM_N320Cards_BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = n320CardRows();
+    for (auto _ : state) {
+        QStandardItemModel model;
+        QListView view;
+        view.setModel(&model);
+        view.resize(420, 640);
+        view.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            for (int i = page * 20; i < page * 20 + 20; ++i) {
+                const DataSetRow &r = rows[i];
+                model.appendRow(new QStandardItem(QStringLiteral("Περιστατικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("nps")
+                                                  + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ")
+                                                  + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ')
+                                                  + r.text("admissionDate")));
+            }
+            view.doItemsLayout();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void BM_N320Cards_DataSetCardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = n320CardRows();
+    const auto card = n320Screen().identityCard;
+    for (auto _ : state) {
+        DataSetCardList list([card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); }, true);
+        list.resize(420, 640);
+        list.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            list.appendRows(rows.mid(page * 20, 20));
+            list.widget()->layout()->activate();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 // Arbitration rows as the N77 card reads them.
 QList<DataSetRow> arbitrationRows()
 {
@@ -225,9 +268,6 @@ QList<DataSetRow> arbitrationRows()
     return rows;
 }
 
-void BM_N320Cards_BareListView(benchmark::State &state)
-{
-    const QList<DataSetRow> rows = n320CardRows();
 void BM_Cards_N77BareListView(benchmark::State &state)
 {
     const QList<DataSetRow> rows = arbitrationRows();
@@ -240,10 +280,6 @@ void BM_Cards_N77BareListView(benchmark::State &state)
         for (int page = 0; page < kDatasetRows / 20; ++page) {
             for (int i = page * 20; i < page * 20 + 20; ++i) {
                 const DataSetRow &r = rows[i];
-                model.appendRow(new QStandardItem(QStringLiteral("Περιστατικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("nps")
-                                                  + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ")
-                                                  + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ')
-                                                  + r.text("admissionDate")));
                 model.appendRow(new QStandardItem(
                     QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode")
                     + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor")
@@ -257,12 +293,6 @@ void BM_Cards_N77BareListView(benchmark::State &state)
     }
 }
 
-void BM_N320Cards_DataSetCardList(benchmark::State &state)
-{
-    const QList<DataSetRow> rows = n320CardRows();
-    const auto card = n320Screen().identityCard;
-    for (auto _ : state) {
-        DataSetCardList list([card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); }, true);
 void BM_Cards_N77CardList(benchmark::State &state)
 {
     const QList<DataSetRow> rows = arbitrationRows();

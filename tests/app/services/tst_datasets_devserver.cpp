@@ -227,9 +227,9 @@ private Q_SLOTS:
         QList<qint64> keys;
         for (const DataSetRow &row : page.value().entities)
             keys << row.key();
-        QVERIFY(keys.contains(2615)); // discharged two days ago
-        QVERIFY(keys.contains(2617)); // not discharged
-        QVERIFY(!keys.contains(2616)); // discharged twenty days ago
+        QVERIFY(keys.contains(2625)); // discharged two days ago
+        QVERIFY(keys.contains(2627)); // not discharged
+        QVERIFY(!keys.contains(2626)); // discharged twenty days ago
         QVERIFY(keys.contains(2601)); // invited three days ago
     }
 
