@@ -215,6 +215,21 @@ private Q_SLOTS:
         QVERIFY(e.page->toolbar()->deleteButton()->isVisible());
     }
 
+    void confirmationOfAGonePageStartsNothing()
+    {
+        W4Backend b;
+        W4Editor e(b, QStringLiteral("501"));
+        e.page->toolbar()->deleteButton()->click();
+        QVERIFY(e.modalButton("ovConfirmYes"));
+        e.win.nav->pop();
+        QTRY_VERIFY(!e.page);
+        // Whether the question went with its page or is still answered "Ναι".
+        if (QPushButton *yes = e.modalButton("ovConfirmYes"))
+            yes->click();
+        QTest::qWait(100);
+        QVERIFY(b.requestsTo("/mednote/w4/soft-delete").empty());
+    }
+
     void loadedNoteAsShown()
     {
         W4Backend b;
