@@ -2,6 +2,8 @@
 
 #include "utils/utils.h"
 
+#include <QDate>
+
 namespace {
 
 // "dddd-dd-dd" at the start of text (any decimal digits, as a pattern's \d).
@@ -13,6 +15,35 @@ bool w4StartsWithIsoDate(const QString &text)
         if (!text[i].isDigit())
             return false;
     return true;
+}
+
+// The number written by n ASCII digits from position from; -1 when one is not.
+int w4DigitsAt(const QString &text, int from, int n)
+{
+    int value = 0;
+    for (int i = from; i < from + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The first ten characters ("yyyy-MM-dd") as "dd/MM/yyyy". A real day is
+// rearranged as it stands: reading it through a local date and time would
+// consult the time zone for every value of a page. Anything else takes the
+// lenient reading (days and months roll over).
+QString w4UiDay(const QString &text)
+{
+    const int year = w4DigitsAt(text, 0, 4), month = w4DigitsAt(text, 5, 2), day = w4DigitsAt(text, 8, 2);
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return Utils::toUIDate(text.left(10));
+    QString out;
+    out.reserve(10);
+    out.append(QStringView(text).mid(8, 2)).append(QLatin1Char('/')).append(QStringView(text).mid(5, 2));
+    out.append(QLatin1Char('/')).append(QStringView(text).left(4));
+    return out;
 }
 
 } // namespace
@@ -27,7 +58,7 @@ QString formatTemporal(const Json *value)
     if (text.isEmpty() || !w4StartsWithIsoDate(text))
         return text;
     if (text.size() == 10)
-        return Utils::toUIDate(text);
+        return w4UiDay(text);
     const QChar separator = text[10];
     if (separator != QLatin1Char('T') && separator != QLatin1Char(' '))
         return text;
@@ -38,7 +69,7 @@ QString formatTemporal(const Json *value)
         if (t >= 0)
             time.remove(t, 1);
     }
-    return (Utils::toUIDate(text.left(10)) + QLatin1Char(' ') + time).trimmed();
+    return (w4UiDay(text) + QLatin1Char(' ') + time).trimmed();
 }
 
 std::optional<QString> formatDeleted(const Json *value)

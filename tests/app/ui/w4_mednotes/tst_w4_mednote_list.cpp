@@ -170,6 +170,9 @@ private Q_SLOTS:
         QTest::newRow("date") << QByteArray("\"2024-03-05\"") << "05/03/2024" << "Μη έγκυρο: 2024-03-05";
         QTest::newRow("timestamp") << QByteArray("\"2024-03-05T08:30:00\"") << "05/03/2024 08:30:00" << "Μη έγκυρο: 2024-03-05T08:30:00";
         QTest::newRow("space timestamp") << QByteArray("\"2024-03-05 08:30\"") << "05/03/2024 08:30" << "Μη έγκυρο: 2024-03-05 08:30";
+        QTest::newRow("day that rolls over") << QByteArray("\"2024-02-30\"") << "01/03/2024" << "Μη έγκυρο: 2024-02-30";
+        QTest::newRow("timestamp of a leap day") << QByteArray("\"2024-02-29T23:59:59\"") << "29/02/2024 23:59:59"
+                                                 << "Μη έγκυρο: 2024-02-29T23:59:59";
         QTest::newRow("date and T only") << QByteArray("\"2024-03-05T\"") << "05/03/2024" << "Μη έγκυρο: 2024-03-05T";
         QTest::newRow("ui date unchanged") << QByteArray("\"05/03/2024\"") << "05/03/2024" << "Μη έγκυρο: 05/03/2024";
         QTest::newRow("text unchanged") << QByteArray("\"abc\"") << "abc" << "Μη έγκυρο: abc";
