@@ -34,6 +34,7 @@
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 
 Registry &registry()
@@ -113,6 +114,7 @@ void registerAppObjects(Registry &r)
                InsurerRepository, PatientsRepository>();
     r.addWith<W300HospViewModel, ClinicRepository, DoctorRepository, HospRepository, InsuranceRepository,
                InsurerRepository, StaffRepository>();
+    r.addWith<W4MednoteListViewModel, ClinicRepository, EnumsRepository, MednoteRepository, StaffRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
     r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,

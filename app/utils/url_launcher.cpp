@@ -1,13 +1,32 @@
 #include "utils/url_launcher.h"
 
+#include "platform_channel.h"
+
 #include <QDesktopServices>
+#include <QJsonObject>
 
 namespace {
+
+// The URL-launching plug-in opens the link (on Windows through the shell's
+// URL handler); where no plug-in answers (tests, no engine) the desktop's
+// handler does.
+bool urlLauncherThroughPlugin(const QUrl &url)
+{
+    const QJsonObject args{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}};
+    platform_channel::invoke(QStringLiteral("orvanta/url_launcher"), QStringLiteral("launch"), args,
+                             [url](const platform_channel::Reply &reply) {
+                                 if (reply.kind == platform_channel::Reply::Kind::NotImplemented)
+                                     QDesktopServices::openUrl(url);
+                             });
+    return true;
+}
+
 UrlLauncher::Handler &handler()
 {
-    static UrlLauncher::Handler h = [](const QUrl &u) { return QDesktopServices::openUrl(u); };
+    static UrlLauncher::Handler h = urlLauncherThroughPlugin;
     return h;
 }
+
 } // namespace
 
 bool UrlLauncher::isAllowed(const QUrl &url)
@@ -23,7 +42,7 @@ bool UrlLauncher::launch(const QUrl &url)
     return handler()(url);
 }
 
-void UrlLauncher::setHandler(Handler h) { handler() = std::move(h); }
+void UrlLauncher::setHandler(Handler h) { handler() = h ? std::move(h) : Handler(urlLauncherThroughPlugin); }
 
 // Built from scheme and path: the address can never add a query or another scheme.
 QUrl UrlLauncher::mailto(const QString &address)

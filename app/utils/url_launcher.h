@@ -5,8 +5,10 @@
 #include <functional>
 
 // Hands a link to the platform (mail client, browser). Only http, https,
-// mailto and tel links are handed on; anything else is refused. Tests and the
-// engine's URL-launching channel can put their own handler in place.
+// mailto and tel links are handed on; anything else is refused. By default
+// the link goes to the URL-launching plug-in ("orvanta/url_launcher"), and to
+// the desktop's handler when no plug-in answers. Tests can put their own
+// handler in place; an empty one puts the default back.
 class UrlLauncher {
 public:
     using Handler = std::function<bool(const QUrl &)>;

@@ -10,6 +10,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "utils/command.h"
 
@@ -143,6 +144,7 @@ const QList<ShippedPage> &shippedPages()
         {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
         {"n314", "N314SearchScreen", {}},
         {"w57", "W57MailerLogList", [] { return registry().get<W57MailerLogViewModel>()->loadList; }},
+        {"w4", "W4MednoteList", [] { return registry().get<W4MednoteListViewModel>()->loadList; }},
     };
     return rows;
 }

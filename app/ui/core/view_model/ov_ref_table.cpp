@@ -58,6 +58,28 @@ std::optional<QString> OVRefTable::valueOf(const QString &name, const QString &d
     return *it;
 }
 
+QList<Enum> OVRefTable::enums(const QString &name) const
+{
+    QList<Enum> out;
+    const QHash<QString, QString> byDescription = _valueByDescription.value(name);
+    for (const QString &d : _items.value(name))
+        out.append(Enum(d, json::fromText(byDescription.value(d))));
+    return out;
+}
+
+std::optional<QString> OVRefTable::descriptionOf(const QString &name, const QString &code) const
+{
+    if (code.isEmpty())
+        return std::nullopt;
+    const auto list = _descriptionByValue.constFind(name);
+    if (list == _descriptionByValue.constEnd())
+        return std::nullopt;
+    const auto it = list->constFind(code);
+    if (it == list->constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 QString OVRefTable::description(const QString &name, const QString &value) const
 {
     if (value.isEmpty())

@@ -25,6 +25,12 @@ public:
     bool contains(const QString &name) const { return _items.contains(name); }
     // The descriptions of a list; empty for a name it does not hold.
     QStringList items(const QString &name) const { return _items.value(name); }
+    // The items of a list as Enums (description and its code), in the order
+    // of items; empty for a name it does not hold.
+    QList<Enum> enums(const QString &name) const;
+    // The description of a non-empty code, or nothing: no fallback to the
+    // value itself.
+    std::optional<QString> descriptionOf(const QString &name, const QString &code) const;
     // The code of a description, or nothing.
     std::optional<QString> valueOf(const QString &name, const QString &description) const;
     // The description that stands for a stored value: "" for an empty one;

@@ -1,0 +1,303 @@
+#include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
+
+#include "repositories/clinic_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/staff_repository.h"
+#include "ui/core/view_model/action_state_notifier.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_format.h"
+#include "utils/utils.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace {
+
+// Name → pk as text (empty when missing), the form of the clinics and staff lists.
+template <typename Record>
+QList<Enum> w4ListDropdownItems(const QList<Record> &records)
+{
+    QList<Enum> out;
+    out.reserve(records.size());
+    for (const Record &r : records)
+        out.append(Enum(r.name.value_or(QString()), json::fromText(r.pk ? QString::number(*r.pk) : QString())));
+    return out;
+}
+
+qint64 w4MetricOr(const TextMap &metrics, const char *key, qint64 fallback)
+{
+    return grid::parseInteger(metrics.value(QString::fromLatin1(key))).value_or(fallback);
+}
+
+bool w4BlankEntry(const Json &value)
+{
+    return value.is_null() || (value.is_string() && json::qs(value.get_ref<const std::string &>()).trimmed().isEmpty());
+}
+
+} // namespace
+
+W4MednoteListViewModel::W4MednoteListViewModel(std::shared_ptr<ClinicRepository> clinics,
+                                               std::shared_ptr<EnumsRepository> enums,
+                                               std::shared_ptr<MednoteRepository> mednotes,
+                                               std::shared_ptr<StaffRepository> staff, QObject *parent)
+    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+      actionState(new ActionStateNotifier(ActionState::idle, this)), _clinics(std::move(clinics)),
+      _enums(std::move(enums)), _mednotes(std::move(mednotes)), _staff(std::move(staff))
+{
+}
+
+W4MednoteListViewModel::~W4MednoteListViewModel() = default;
+
+const QStringList &W4MednoteListViewModel::enumNames()
+{
+    static const QStringList names{"MednoteStatus", "MednotePhysicalFileLocation", "MedNotePriority"};
+    return names;
+}
+
+Json W4MednoteListViewModel::getDefaultFilter()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    Json map = Json::object();
+    map["createdFrom"] = json::str(now.addSecs(-777600).date().toString(format));
+    map["createdTo"] = json::str(now.date().toString(format));
+    map["deletedMode"] = "ACTIVE";
+    map["orderBy"] = "mednote";
+    map["orderDir"] = "DESC";
+    return map;
+}
+
+void W4MednoteListViewModel::replaceFilter(const std::function<void(Json &)> &change)
+{
+    auto copy = std::make_shared<Json>(*filter());
+    change(*copy);
+    setFilter(copy);
+}
+
+QString W4MednoteListViewModel::defaultText(const char *key, const char *fallback)
+{
+    const QString text = json::textFormOf(*defaultFilter(), key);
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+QString W4MednoteListViewModel::currentOrderBy()
+{
+    const QString text = json::textFormOf(*filter(), "orderBy");
+    return text.isEmpty() ? defaultText("orderBy", "mednote") : text;
+}
+
+QString W4MednoteListViewModel::currentOrderDir()
+{
+    const QString text = json::textFormOf(*filter(), "orderDir");
+    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
+}
+
+void W4MednoteListViewModel::refreshList()
+{
+    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
+    const PageStats stats = pageStats();
+    replaceFilter([&](Json &map) {
+        map["page"] = stats.currentPage;
+        map["pageSize"] = std::min(stats.recordsPerPage, kMaxPageSize);
+        map["orderBy"] = json::str(orderBy);
+        map["orderDir"] = json::str(orderDir);
+    });
+    loadList->clearResult();
+    loadList->execute();
+}
+
+QString W4MednoteListViewModel::getFilterValue(const QString &key) { return json::textFormOf(*filter(), json::str(key)); }
+
+QString W4MednoteListViewModel::displayFilterText(const QString &key, bool isDate, bool isLike)
+{
+    QString value = getFilterValue(key);
+    if (value.isEmpty())
+        return value;
+    if (isDate && value.size() >= 10 && value.contains(QLatin1Char('-')))
+        return Utils::toUIDate(value.left(10));
+    if (isLike)
+        return value.remove(QLatin1Char('%'));
+    return value;
+}
+
+QStringList W4MednoteListViewModel::getRefDataItems(const QString &list)
+{
+    QStringList items = _ref.items(list);
+    items.removeAll(QString());
+    return items;
+}
+
+QString W4MednoteListViewModel::getRefDataDescription(const QString &list, const QString &value)
+{
+    return _ref.descriptionOf(list, value).value_or(QString());
+}
+
+std::optional<QString> W4MednoteListViewModel::codeOfDescription(const QString &list, const QString &description)
+{
+    return _ref.valueOf(list, description);
+}
+
+QMetaObject::Connection W4MednoteListViewModel::connectFilterChanged(QObject *context, std::function<void()> onChanged)
+{
+    return connect(this, &ListViewModel::changed, context, std::move(onChanged));
+}
+
+void W4MednoteListViewModel::applyFilterValues(const Json &values)
+{
+    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
+    auto map = std::make_shared<Json>(values.is_object() ? values : Json::object());
+    (*map)["orderBy"] = json::str(orderBy);
+    (*map)["orderDir"] = json::str(orderDir);
+    setFilter(map);
+    firstPage();
+}
+
+void W4MednoteListViewModel::applySorting(const QString &sortField, SortMark mark)
+{
+    _sortActive = mark != SortMark::None;
+    QString orderBy = sortField;
+    QString orderDir = mark == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    if (mark == SortMark::None) {
+        orderBy = defaultText("orderBy", "mednote");
+        orderDir = defaultText("orderDir", "DESC");
+    }
+    replaceFilter([&](Json &map) {
+        map["orderBy"] = json::str(orderBy);
+        map["orderDir"] = json::str(orderDir);
+    });
+    firstPage();
+}
+
+bool W4MednoteListViewModel::isSortedBy(const QString &field, SortMark mark)
+{
+    if (!_sortActive || mark == SortMark::None || currentOrderBy() != field)
+        return false;
+    return currentOrderDir().toUpper() == (mark == SortMark::Ascending ? u"ASC" : u"DESC");
+}
+
+Json W4MednoteListViewModel::_buildListRequest()
+{
+    const PageStats stats = pageStats();
+    Json request = *filter();
+    request["page"] = stats.currentPage;
+    request["pageSize"] = std::min(stats.recordsPerPage, kMaxPageSize);
+    request["orderBy"] = json::str(currentOrderBy());
+    request["orderDir"] = json::str(currentOrderDir());
+    Json out = Json::object();
+    for (const auto &[key, value] : request.items())
+        if (!w4BlankEntry(value))
+            out[key] = value;
+    if (!out.contains("deletedMode"))
+        out["deletedMode"] = json::str(defaultText("deletedMode", "ACTIVE"));
+    return out;
+}
+
+void W4MednoteListViewModel::_syncPageStats(const Json &request, const TextMap &metrics)
+{
+    const PageStats now = pageStats();
+    const auto requested = [&](const char *key, qint64 fallback) {
+        const Json *v = json::find(request, key);
+        return v ? grid::parseInteger(json::textForm(*v).value_or(QString())).value_or(fallback) : fallback;
+    };
+    const qint64 total = w4MetricOr(metrics, "totalRows", 0);
+    const qint64 page = w4MetricOr(metrics, "page", requested("page", now.currentPage));
+    const qint64 askedSize = requested("pageSize", now.recordsPerPage);
+    qint64 size = w4MetricOr(metrics, "pageSize", askedSize);
+    // A page size below 1 never divides: the rows per page stand in for it.
+    if (size < 1)
+        size = askedSize >= 1 ? askedSize : std::max<qint64>(now.recordsPerPage, 1);
+    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
+    setPageStats(PageStats{page, pages, total, size});
+}
+
+QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadRefData()
+{
+    if (_refDataLoaded)
+        co_return Result<Unit>(Ok<Unit>{});
+    Result<EnumMap> enums = co_await _enums->getMultipleEnumValues(enumNames().join(QLatin1Char(',')));
+    if (enums.isError())
+        co_return Result<Unit>(enums.error());
+    for (const QString &name : enumNames())
+        _ref.setEnums(name, enums.value().value(name));
+    _ref.setValues(QStringLiteral("DeletedMode"),
+                   {Enum(QString(), json::fromText(QString())), Enum(QStringLiteral("ΝΑΙ"), json::fromText("DELETED"))});
+    Result<QList<Clinic>> clinics = co_await _clinics->getClinicsForDropdown();
+    if (clinics.isError())
+        co_return Result<Unit>(clinics.error());
+    _ref.setEnums(QStringLiteral("Clinics"), w4ListDropdownItems(clinics.value()));
+    Result<QList<Staff>> staff = co_await _staff->getAttendingDoctors();
+    if (staff.isError())
+        co_return Result<Unit>(staff.error());
+    _ref.setEnums(QStringLiteral("Staff"), w4ListDropdownItems(staff.value()));
+    _refDataLoaded = true;
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+Result<Unit> W4MednoteListViewModel::failList(const Error &error)
+{
+    // The rows of the last page stay; the grid shows the failure instead.
+    _errors = QStringList{error.toString()};
+    _warnings.clear();
+    _info.clear();
+    setLastError(error);
+    setListRecordsState(ListRecordsState::error);
+    notifyListeners();
+    return Result<Unit>(error);
+}
+
+QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
+{
+    const QPointer<W4MednoteListViewModel> self(this);
+    try {
+        setListRecordsState(ListRecordsState::loading);
+        setRefDataState(RefDataState::loading);
+        Result<Unit> ref = co_await _loadRefData();
+        if (!self)
+            co_return ref;
+        if (ref.isError()) {
+            setLastError(ref.error());
+            setRefDataState(RefDataState::error);
+            setListRecordsState(ListRecordsState::error);
+            notifyListeners();
+            co_return ref;
+        }
+        setRefDataState(RefDataState::idle);
+
+        const Json request = _buildListRequest();
+        Result<W4Envelope> reply = co_await _mednotes->getMednoteList(request);
+        if (!self)
+            co_return Result<Unit>(Ok<Unit>{});
+        if (reply.isError())
+            co_return failList(reply.error());
+        const W4Envelope &envelope = reply.value();
+        _errors = envelope.errors;
+        _warnings = envelope.warnings;
+        _info = envelope.info;
+        QList<Json> rows;
+        rows.reserve(envelope.rows.size());
+        for (const Json &row : envelope.rows)
+            rows << w4::normalizeRow(row);
+        _rows = std::move(rows);
+        if (!envelope.errors.isEmpty()) {
+            setLastError(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
+            setListRecordsState(ListRecordsState::error);
+            notifyListeners();
+            co_return Result<Unit>(*lastError());
+        }
+        _syncPageStats(request, envelope.metrics);
+        setLastError(std::nullopt);
+        setListRecordsState(ListRecordsState::idle);
+        notifyListeners();
+        co_return Result<Unit>(Ok<Unit>{});
+    } catch (...) {
+        // What the data layer lets through still ends the load.
+        const Error error = Error::fromCurrentException();
+        if (!self)
+            co_return Result<Unit>(error);
+        if (refDataState() == RefDataState::loading)
+            setRefDataState(_refDataLoaded ? RefDataState::idle : RefDataState::error);
+        co_return failList(error);
+    }
+}
+
+#include "moc_w4_mednote_list_view_model.cpp"

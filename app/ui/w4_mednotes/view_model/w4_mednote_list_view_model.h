@@ -1,0 +1,97 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "models/grid/grid_envelope.h"
+#include "ui/core/ui/windows/list/ov_map_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_ref_table.h"
+#include "utils/command.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class ActionStateNotifier;
+class ClinicRepository;
+class EnumsRepository;
+class MednoteRepository;
+class StaffRepository;
+
+// The medical-note register (W4): one server page of notes in the server's
+// order, the reference lists of its filter panel (read once per run) and the
+// last reply's messages. App-wide: filter, order, page and sort survive
+// between visits. Its filter is one flat map that the panel replaces whole.
+class W4MednoteListViewModel : public ListViewModel, public OVMapFilterSource {
+    Q_OBJECT
+public:
+    using SortMark = OVRecordsGrid::SortMark;
+
+    W4MednoteListViewModel(std::shared_ptr<ClinicRepository> clinics, std::shared_ptr<EnumsRepository> enums,
+                           std::shared_ptr<MednoteRepository> mednotes, std::shared_ptr<StaffRepository> staff,
+                           QObject *parent = nullptr);
+    ~W4MednoteListViewModel() override;
+
+    Command0<Unit> *const loadList;
+    // Followed by the page's busy overlay; nothing here changes it.
+    ActionStateNotifier *const actionState;
+
+    // ---- ListViewModel ----
+    Json getDefaultFilter() override;
+    void refreshList() override;
+    // The panel replaces the whole filter through applyFilterValues instead.
+    void applyFilter(const FilterList &) override {}
+    QStringList getRefDataItems(const QString &list) override;
+    QString getRefDataDescription(const QString &list, const QString &value) override;
+
+    // ---- the filter panel's source ----
+    QString getFilterValue(const QString &key) override;
+    QString displayFilterText(const QString &key, bool isDate, bool isLike) override;
+    std::optional<QString> codeOfDescription(const QString &list, const QString &description) override;
+    void applyFilterValues(const Json &values) override;
+    void resetFilter() override { ListViewModel::resetFilter(); }
+    QObject *filterSourceObject() override { return this; }
+    QMetaObject::Connection connectFilterChanged(QObject *context, std::function<void()> onChanged) override;
+
+    // ---- server order ----
+    void applySorting(const QString &sortField, SortMark mark);
+    bool isSortedBy(const QString &field, SortMark mark);
+    QString currentOrderBy();
+    QString currentOrderDir();
+    bool sortActive() const { return _sortActive; }
+
+    // The items of a reference list (the empty one first); empty when not loaded.
+    QList<Enum> getItems(const QString &list) const { return _ref.enums(list); }
+    bool refDataLoaded() const { return _refDataLoaded; }
+    const QList<Json> &rows() const { return _rows; }
+    const QStringList &errors() const { return _errors; }
+    const QStringList &warnings() const { return _warnings; }
+    const QStringList &info() const { return _info; }
+
+    // The body of the list request for the current filter, page and order.
+    Json _buildListRequest();
+    // The page statistics from a request and the reply's metrics.
+    void _syncPageStats(const Json &request, const TextMap &metrics);
+
+    static constexpr qint64 kMaxPageSize = 500;
+    static const QStringList &enumNames();
+
+private:
+    QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadRefData();
+    Result<Unit> failList(const Error &error);
+    void replaceFilter(const std::function<void(Json &)> &change);
+    QString defaultText(const char *key, const char *fallback);
+
+    std::shared_ptr<ClinicRepository> _clinics;
+    std::shared_ptr<EnumsRepository> _enums;
+    std::shared_ptr<MednoteRepository> _mednotes;
+    std::shared_ptr<StaffRepository> _staff;
+    bool _refDataLoaded = false;
+    bool _sortActive = false;
+    OVRefTable _ref;
+    QList<Json> _rows;
+    QStringList _errors;
+    QStringList _warnings;
+    QStringList _info;
+};

@@ -1,0 +1,167 @@
+#include "ui/w4_mednotes/widgets/w4_mednote_list.h"
+
+#include "registry.h"
+#include "repositories/clinic_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/staff_repository.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/core/ui/windows/list/ov_toolbar_button.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
+#include "ui/w4_mednotes/widgets/w4_mednote_filter_panel.h"
+#include "ui/w4_mednotes/widgets/w4_mednote_screen.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace w4::list {
+
+Toolbar::Toolbar(std::shared_ptr<W4MednoteListViewModel> viewModel, std::function<void()> onNew, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    QHBoxLayout *row = ovToolbarRow(this);
+    _refresh = ovAddToolbarButton(row, "refresh", "Ανανέωση");
+    _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
+    row->addStretch(1);
+    connect(_refresh, &QPushButton::clicked, this, [this] { _vm->refreshList(); });
+    connect(_new, &QPushButton::clicked, this, std::move(onNew));
+}
+
+} // namespace w4::list
+
+QCoro::Task<> openMednote(QWidget *context, std::shared_ptr<W4MednoteListViewModel> list, std::optional<QString> mednoteId)
+{
+    Registry &r = registry();
+    auto vm = std::make_shared<W4MednoteDetailViewModel>(r.get<ClinicRepository>(), r.get<EnumsRepository>(),
+                                                         r.get<MednoteRepository>(), r.get<StaffRepository>());
+    vm->setMednoteId(mednoteId);
+    vm->loadMednote->execute();
+    const std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, new W4MednoteScreen(vm), reload);
+}
+
+QList<ListField> MednoteList::columns()
+{
+    static const char *const table[][2] = {
+        {"Mednote", "mednote"},
+        {"Hosp", "mednoteHosp"},
+        {"Ασθενής", "patientName"},
+        {"NPS Code", "hospNpsCode"},
+        {"Κατάσταση", "mednoteStatusDescription"},
+        {"Προτεραιότητα", "medNotePriorityDescription"},
+        {"Φυσικό αρχείο", "mednotePhysicalFileLocationDescription"},
+        {"Κλινική", "clinicName"},
+        {"Υπόχρεος συγγραφής ενημερωτικού", "mednoteWriterName"},
+        {"Ελεγκτής ενημερωτικού", "mednoteEditorName"},
+        {"Επιθεωρητής ενημερωτικού", "mednoteEditSupervisorName"},
+        {"Γραμματεία ενημερωτικού", "mednoteDraftOperatorName"},
+        {"Αποστολή", "mednoteSendDate"},
+        {"Δημιουργία", "created"},
+        {"Σχόλια", "mednoteComments"},
+        {"Deleted", "deleted"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+namespace {
+
+std::function<QList<Json>()> w4RowsOf(const std::shared_ptr<W4MednoteListViewModel> &viewModel)
+{
+    std::weak_ptr<W4MednoteListViewModel> weak = viewModel;
+    return [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->rows() : QList<Json>();
+    };
+}
+
+} // namespace
+
+MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    _panel = new W4MednoteFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, true, this);
+    _top = new QWidget(this);
+    auto *top = new QVBoxLayout(_top);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(4);
+    std::weak_ptr<W4MednoteListViewModel> weak = _vm;
+    const QPointer<MednoteList> self(this);
+    _toolbar = new w4::list::Toolbar(_vm, [self, weak] {
+        if (const auto vm = weak.lock(); vm && self)
+            openMednote(self, vm, std::nullopt);
+    }, _top);
+    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), _top);
+    _info = new OVMessageCard(QStringLiteral("Info"), OVColors::secondaryContainer(), _top);
+    top->addWidget(_toolbar);
+    top->addWidget(_warnings);
+    top->addWidget(_info);
+    _grid = new OVRecordsGrid(_vm.get(), columns(), w4RowsOf(_vm), this);
+    _grid->setOpenOn(OVRecordsGrid::OpenOn::SingleClick);
+    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
+        const auto vm = weak.lock();
+        return vm && vm->isSortedBy(field, mark);
+    });
+    _footer = new OVListScreenFooter(_vm.get(), this);
+    col->addWidget(_panel);
+    col->addWidget(_top);
+    col->addWidget(_grid, 1);
+    col->addWidget(_footer);
+
+    connect(_grid, &OVRecordsGrid::sortRequested, this,
+            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
+    connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
+    // The strips follow every load: messages of a reply that arrives after the
+    // page is built are not held back until the panel is next toggled.
+    connect(_vm.get(), &ListViewModel::changed, this, &MednoteList::showMessages);
+    setFiltersOpen(false);
+}
+
+void MednoteList::setFiltersOpen(bool open)
+{
+    _filtersOpen = open;
+    _top->setVisible(!open);
+    _grid->setVisible(!open);
+    _footer->setVisible(!open);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
+    showMessages();
+}
+
+void MednoteList::showMessages()
+{
+    _warnings->setLines(_vm->warnings());
+    _info->setLines(_vm->info());
+}
+
+void MednoteList::openRow(int row)
+{
+    const QString id = _grid->model()->cellText(row, QStringLiteral("mednote"));
+    openMednote(this, _vm, id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
+W4MednoteList::W4MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new MednoteList(_vm);
+    lay->addWidget(new OVBusyIndicator(new OVListScreen(kTitle, _list), _vm->actionState));
+}
+
+#include "moc_w4_mednote_list.cpp"

@@ -1,0 +1,199 @@
+// A 500-row page of the medical-note register (the request cap) of full
+// backend rows (about 45 keys with dates and timestamps) from the loopback
+// fixture through W4MednoteListViewModel's load (every value through the
+// display rule) into the register's grid, laid out offscreen, against a bare
+// QStandardItemModel in a QTableView filled with the same final strings.
+#include "repositories/clinic_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/staff_repository.h"
+#include "support/test_support.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
+#include "ui/w4_mednotes/widgets/w4_mednote_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+constexpr int kW4BenchRows = 500;
+
+QByteArray w4BenchList(const Json &items)
+{
+    return QByteArray::fromStdString(items.dump());
+}
+
+QByteArray w4BenchPage()
+{
+    Json data = Json::array();
+    for (int i = 0; i < kW4BenchRows; ++i) {
+        const std::string day = "2026-12-0" + std::to_string(1 + i % 9);
+        Json row{{"mednote", 90000 + i},
+                 {"mednoteHosp", 3000 + i},
+                 {"hospNpsCode", "Ν64-" + std::to_string(2000 + i)},
+                 {"patient", 7000 + i},
+                 {"patientName", "ΠΑΠΑΔΟΠΟΥΛΟΥ ΑΙΚΑΤΕΡΙΝΗ " + std::to_string(i)},
+                 {"mednoteStatus", 1 + i % 3},
+                 {"mednoteStatusDescription", "Προς έλεγχο"},
+                 {"mednotePhysicalFileLocation", 1},
+                 {"mednotePhysicalFileLocationDescription", "Αρχείο κλινικής"},
+                 {"medNotePriority", 2},
+                 {"medNotePriorityDescription", "Υψηλή"},
+                 {"mednoteClinic", 5},
+                 {"clinic", 5},
+                 {"clinicName", "Α΄ Παιδιατρική Κλινική"},
+                 {"mednoteComments", i % 3 ? "Αναμονή εργαστηριακών" : ""},
+                 {"mednoteLink", "https://docs.orvanta.test/mednote/" + std::to_string(i)},
+                 {"medNoteGrade", "7"},
+                 {"mednoteWriter", 101},
+                 {"mednoteWriterName", "Γεώργιος Παπαδόπουλος"},
+                 {"mednoteEditor", 102},
+                 {"mednoteEditorName", "Μαρία Νικολάου"},
+                 {"mednoteEditSupervisor", 103},
+                 {"mednoteEditSupervisorName", "Ελένη Κωνσταντίνου"},
+                 {"mednoteDraftOperator", 104},
+                 {"mednoteDraftOperatorName", "Πέτρος Αλεξίου"},
+                 {"hospAdmitionDate", day},
+                 {"hospDischargeDate", day},
+                 {"hospAttendingDoctorName", "Γεώργιος Παπαδόπουλος"},
+                 {"hospInsuranceName", "ΕΦΚΑ"},
+                 {"mednoteFiling", day},
+                 {"mednoteDraftCreation", day},
+                 {"mednoteGrammateiaStart", day + "T09:15:00"},
+                 {"mednoteGrammateiaEnd", day + "T10:15:00"},
+                 {"medNoteEditorStart", day + "T10:20:00"},
+                 {"medNoteEditorEnd", day + "T11:00:00"},
+                 {"medNoteWriterStart", day + "T08:00:00"},
+                 {"medNoteWriterEnd", day + "T09:00:00"},
+                 {"mednoteSendDate", day},
+                 {"mednoteCreationDate", day + "T08:00:00"},
+                 {"mednoteModified", day + "T11:05:00"},
+                 {"mednoteTotalTime", "45"},
+                 {"mednotePointsSiggrafea", 3},
+                 {"created", day + "T08:00:00"},
+                 {"modified", day + "T11:05:00"},
+                 {"deleted", nullptr}};
+        data.push_back(row);
+    }
+    const Json reply{{"Data", data}, {"Metrics", {{"totalRows", "4000"}, {"page", "1"}, {"pageSize", "500"}}}};
+    return QByteArray::fromStdString(reply.dump());
+}
+
+struct W4BenchSetup {
+    FixtureServer server;
+    std::shared_ptr<W4MednoteListViewModel> vm;
+    W4BenchSetup()
+    {
+        const Json status = Json::array({{{"description", "Σε σύνταξη"}, {"value", "1"}}, {{"description", "Προς έλεγχο"}, {"value", "2"}}});
+        server.on("GET", "/enums/MednoteStatus,MednotePhysicalFileLocation,MedNotePriority",
+                  FixtureServer::Reply::json(w4BenchList(Json{{"MednoteStatus", status}, {"MednotePhysicalFileLocation", status}, {"MedNotePriority", status}})));
+        // The staff list is read strictly: its pk is a text.
+        Json people = Json::array();
+        for (int i = 0; i < 40; ++i)
+            people.push_back({{"pk", std::to_string(100 + i)}, {"name", "Ιατρός Παπαδόπουλος " + std::to_string(i)}});
+        server.on("GET", "/clinic/for_dropdown", FixtureServer::Reply::json(w4BenchList(people)));
+        server.on("GET", "/staff/attending_doctors", FixtureServer::Reply::json(w4BenchList(people)));
+        server.on("POST", "/mednote/w4/list", FixtureServer::Reply::json(w4BenchPage()));
+        Config::overrideHost(server.baseUrl());
+        signInAs(QStringLiteral("bench"));
+        vm = std::make_shared<W4MednoteListViewModel>(std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
+                                                      std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
+                                                      std::make_shared<MednoteRepository>(std::make_shared<MednoteService>()),
+                                                      std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+        vm->setPageStats(vm->pageStats().copyWith(1, 1, 0, kW4BenchRows));
+        await(vm->loadList->execute()); // the reference lists, once per run as in the client
+    }
+};
+
+W4BenchSetup &w4BenchSetup()
+{
+    static W4BenchSetup s;
+    return s;
+}
+
+void w4BenchLayOut(QTableView *view)
+{
+    view->doItemsLayout();
+    benchmark::DoNotOptimize(view->grab());
+}
+
+void BM_W4ListFromFixture(benchmark::State &state)
+{
+    W4BenchSetup &s = w4BenchSetup();
+    const std::weak_ptr<W4MednoteListViewModel> weak = s.vm;
+    OVRecordsGrid grid(s.vm.get(), MednoteList::columns(), [weak] { return weak.lock()->rows(); });
+    grid.resize(1280, 800);
+    for (auto _ : state) {
+        await(s.vm->loadList->execute());
+        if (s.vm->rows().size() != kW4BenchRows || grid.model()->rowCount() != kW4BenchRows) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        w4BenchLayOut(grid.view());
+    }
+}
+
+void BM_W4BareStandardItemModel(benchmark::State &state)
+{
+    // The grid's final strings, already at hand.
+    W4BenchSetup &s = w4BenchSetup();
+    const QList<ListField> columns = MednoteList::columns();
+    std::vector<QString> cells;
+    for (const Json &row : s.vm->rows())
+        for (const ListField &c : columns)
+            cells.push_back(json::textFormOf(row, c.field.toStdString()));
+    QTableView view;
+    view.resize(1280, 800);
+    for (auto _ : state) {
+        QStandardItemModel model(kW4BenchRows, int(columns.size()));
+        size_t at = 0;
+        for (int r = 0; r < kW4BenchRows; ++r)
+            for (int c = 0; c < columns.size(); ++c)
+                model.setItem(r, c, new QStandardItem(cells[at++]));
+        view.setModel(&model);
+        w4BenchLayOut(&view);
+        view.setModel(nullptr);
+    }
+}
+
+// The console report, and the register's time over the baseline's at the end.
+class W4RatioReporter : public benchmark::ConsoleReporter {
+public:
+    double bare = 0;
+    double list = 0;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            const std::string name = r.benchmark_name();
+            if (name.rfind("BM_W4Bare", 0) == 0)
+                bare = r.GetAdjustedRealTime();
+            else if (name.rfind("BM_W4ListFromFixture", 0) == 0)
+                list = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    W4RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.bare > 0 && reporter.list > 0)
+        std::printf("W4 list over the bare model: %.2f (aim: at most 3)\n", reporter.list / reporter.bare);
+    benchmark::Shutdown();
+    return 0;
+}
