@@ -171,6 +171,12 @@ QString W111PricingDetailListViewModel::asLikeValue(const QString &text)
     return text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%');
 }
 
+QMetaObject::Connection W111PricingDetailListViewModel::connectFilterChanged(QObject *context,
+                                                                           std::function<void()> onChanged)
+{
+    return connect(this, &ListViewModel::changed, context, std::move(onChanged));
+}
+
 void W111PricingDetailListViewModel::applyFilterValues(const Json &values)
 {
     auto map = std::make_shared<Json>(values.is_object() ? values : Json::object());

@@ -3,6 +3,7 @@
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
+#include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/view_model/list_view_model.h"
@@ -17,8 +18,9 @@ class PricingDetailRepository;
 // The billing lines of cases (W111): one server page at a time in the
 // server's order, the request filter the panel edits, and the twelve
 // reference lists of the panel's drop-downs (read once per run). App-wide:
-// filter, order and page survive between visits.
-class W111PricingDetailListViewModel : public ListViewModel {
+// filter, order and page survive between visits. Its filter panel reads and
+// replaces the filter through the map panel's source interface.
+class W111PricingDetailListViewModel : public ListViewModel, public OVMapFilterSource {
     Q_OBJECT
 public:
     using SortMark = OVRecordsGrid::SortMark;
@@ -36,12 +38,20 @@ public:
     QString getRefDataDescription(const QString &refDataKey, const QString &value) override;
 
     // The filter's value as text; "" when absent or null.
-    QString getFilterValue(const QString &key);
+    QString getFilterValue(const QString &key) override;
     // What the panel shows for a filter key: a stored "yyyy-MM-dd…" date as
     // "dd/MM/yyyy", a LIKE pattern without its "%".
-    QString displayFilterText(const QString &key, bool isDate, bool isLike);
+    QString displayFilterText(const QString &key, bool isDate, bool isLike) override;
     // The panel's new filter: the current order is kept, page 1 is loaded.
-    void applyFilterValues(const Json &values);
+    void applyFilterValues(const Json &values) override;
+    // A fresh default filter (the last six days in the default order); no reload.
+    void resetFilter() override { ListViewModel::resetFilter(); }
+    std::optional<QString> codeOfDescription(const QString &lookupKey, const QString &description) override
+    {
+        return valueByDescription(lookupKey, description);
+    }
+    QObject *filterSourceObject() override { return this; }
+    QMetaObject::Connection connectFilterChanged(QObject *context, std::function<void()> onChanged) override;
     void applySorting(const QString &sortField, SortMark sort);
     bool isSortedBy(const QString &sortField, SortMark sort);
     QString currentOrderBy();
@@ -49,7 +59,7 @@ public:
     bool userSortActive() const { return _userSortActive; }
 
     // The text unchanged when it holds "%", else wrapped in "%".
-    static QString asLikeValue(const QString &text);
+    QString asLikeValue(const QString &text) override;
     // A reply value as the grid shows it: null as "", "yyyy-MM-dd" as
     // "dd/MM/yyyy", a date followed by "T" or a blank with its time part.
     static QString rowText(const Json &value);

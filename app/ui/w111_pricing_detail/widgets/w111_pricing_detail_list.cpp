@@ -9,6 +9,7 @@
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
+#include "ui/w111_pricing_detail/w111_pricing_detail_filter_panel.h"
 #include "ui/w111_pricing_detail/widgets/list/toolbar.h"
 #include "ui/w111_pricing_detail/widgets/w111_pricing_detail_screen.h"
 
@@ -130,16 +131,14 @@ void PricingDetailList::rebuild()
     col->setSpacing(4);
     if (_filtersOpen) {
         _panel = makePanel(true);
-        if (_panel)
-            col->addWidget(_panel, 1);
+        col->addWidget(_panel, 1);
     } else {
         auto *top = new QWidget;
         auto *topCol = new QVBoxLayout(top);
         topCol->setContentsMargins(0, 0, 0, 0);
         topCol->setSpacing(4);
         _panel = makePanel(false);
-        if (_panel)
-            topCol->addWidget(_panel);
+        topCol->addWidget(_panel);
         QPointer<PricingDetailList> self(this);
         _toolbar = new w111::list::Toolbar(_vm, [self] {
             if (self)
@@ -175,9 +174,16 @@ void PricingDetailList::rebuild()
         _content->show();
 }
 
-QWidget *PricingDetailList::makePanel(bool)
+W111PricingDetailFilterPanel *PricingDetailList::makePanel(bool expanded)
 {
-    return nullptr;
+    // The panel reports from inside its own handlers; rebuild() only hides the
+    // old panel and deletes it later.
+    QPointer<PricingDetailList> self(this);
+    auto onExpandedChanged = [self](bool open) {
+        if (self)
+            self->setFiltersOpen(open);
+    };
+    return new W111PricingDetailFilterPanel(_vm.get(), expanded, onExpandedChanged);
 }
 
 W111PricingDetailList::W111PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)

@@ -11,6 +11,7 @@ class OVBusyIndicator;
 class OVListScreen;
 class OVListScreenFooter;
 class OVRecordsGrid;
+class W111PricingDetailFilterPanel;
 class W111PricingDetailListViewModel;
 
 namespace w111::list {
@@ -29,7 +30,7 @@ public:
     void setFiltersOpen(bool open);
 
     // What the current layout shows; null where it shows none.
-    QWidget *filterPanel() const { return _panel; }
+    W111PricingDetailFilterPanel *filterPanel() const { return _panel; }
     w111::list::Toolbar *toolbar() const { return _toolbar; }
     OVRecordsGrid *grid() const { return _grid; }
     OVListScreenFooter *footer() const { return _footer; }
@@ -42,13 +43,13 @@ public:
 
 private:
     void rebuild();
-    QWidget *makePanel(bool expanded);
+    W111PricingDetailFilterPanel *makePanel(bool expanded);
 
     std::shared_ptr<W111PricingDetailListViewModel> _vm;
     QList<ListField> _columns;
     bool _filtersOpen = false;
     QWidget *_content = nullptr;
-    QWidget *_panel = nullptr;
+    W111PricingDetailFilterPanel *_panel = nullptr;
     w111::list::Toolbar *_toolbar = nullptr;
     OVRecordsGrid *_grid = nullptr;
     OVListScreenFooter *_footer = nullptr;

@@ -280,7 +280,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, sent);
-        QCOMPARE(W111PricingDetailListViewModel::asLikeValue(text), sent);
+        W111Backend b;
+        W111PricingDetailListViewModel vm(b.repository);
+        QCOMPARE(vm.asLikeValue(text), sent);
     }
 
     void failures_data()
