@@ -1,6 +1,7 @@
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
 
 #include "repositories/pricing_detail_repository.h"
+#include "ui/core/view_model/ov_register_load.h"
 #include "utils/clock.h"
 #include "utils/utils.h"
 
@@ -304,34 +305,45 @@ Result<Unit> W111PricingDetailListViewModel::fail(const Error &error, bool inRef
     return Result<Unit>(error);
 }
 
+QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadReference()
+{
+    if (_w111Data)
+        co_return Result<Unit>(Ok<Unit>{});
+    QPointer<W111PricingDetailListViewModel> self(this);
+    Result<W111Data> data = co_await _repository->getW111Data();
+    if (data.isError())
+        co_return Result<Unit>(data.error());
+    if (!self)
+        co_return Result<Unit>(Ok<Unit>{});
+    _w111Data = data.value();
+    buildReferenceLists(*_w111Data);
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadPage()
+{
+    QPointer<W111PricingDetailListViewModel> self(this);
+    const Json request = buildListRequest();
+    Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
+    if (!self)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (page.isError())
+        co_return fail(page.error(), false);
+    applyPage(page.value(), request);
+    setLastError(std::nullopt);
+    setListRecordsState(ListRecordsState::idle);
+    notifyListeners();
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadList()
 {
     QPointer<W111PricingDetailListViewModel> self(this);
     try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        if (!_w111Data) {
-            Result<W111Data> data = co_await _repository->getW111Data();
-            if (!self)
-                co_return Ok<Unit>{};
-            if (data.isError())
-                co_return fail(data.error(), true);
-            _w111Data = data.value();
-            buildReferenceLists(*_w111Data);
-        }
-        setRefDataState(RefDataState::idle);
-
-        const Json request = buildListRequest();
-        Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
-        if (!self)
-            co_return Ok<Unit>{};
-        if (page.isError())
-            co_return fail(page.error(), false);
-        applyPage(page.value(), request);
-        setLastError(std::nullopt);
-        setListRecordsState(ListRecordsState::idle);
-        notifyListeners();
-        co_return Ok<Unit>{};
+        std::function<QCoro::Task<Result<Unit>>()> reference = [this] { return _loadReference(); };
+        std::function<QCoro::Task<Result<Unit>>()> page = [this] { return _loadPage(); };
+        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, page);
+        co_return outcome;
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (!self)

@@ -82,6 +82,8 @@ public:
 
 private:
     QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadReference();
+    QCoro::Task<Result<Unit>> _loadPage();
     void buildReferenceLists(const W111Data &data);
     void applyPage(const PricingDetailResponse &page, const Json &request);
     Result<Unit> fail(const Error &error, bool inReferenceStep);
