@@ -29,6 +29,7 @@
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
@@ -108,6 +109,7 @@ void registerAppObjects(Registry &r)
     r.addWith<N908SaveDialogViewModel, DischargeRepository>();
     r.addWith<W11PricingViewModel, ClinicRepository, DoctorRepository, InsuranceRepository, PricingRepository,
                StaffRepository>();
+    r.addWith<W111PricingDetailListViewModel, PricingDetailRepository>();
     r.addWith<W201DoctorsViewModel, CityRepository, DoctorRepository, EnumsRepository, InstitutionRepository,
                SpecialtyRepository, StaffRepository>();
     r.addWith<W500PatientsViewModel, CityRepository, DoctorRepository, EnumsRepository, InsuranceRepository,

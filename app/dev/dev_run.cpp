@@ -4,6 +4,7 @@
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
 #include "registry.h"
+#include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
@@ -38,6 +39,8 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -244,12 +247,30 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
     });
 }
 
+// The expandable filter panel of the current list, of either binding: its
+// open state, and a toggle. Nothing when the list has none.
+struct DevFilterPanel {
+    std::function<bool()> isExpanded;
+    std::function<void()> toggle;
+};
+
+std::optional<DevFilterPanel> devFilterPanel(Navigator *nav)
+{
+    QWidget *current = nav->current();
+    if (!current)
+        return std::nullopt;
+    if (auto *panel = current->findChild<W11PricingFilterPanel *>())
+        return DevFilterPanel{[panel] { return panel->isExpanded(); }, [panel] { panel->toggle(); }};
+    if (auto *panel = current->findChild<OVMapFilterPanel *>())
+        return DevFilterPanel{[panel] { return panel->isExpanded(); }, [panel] { panel->toggle(); }};
+    return std::nullopt;
+}
+
 // A list with an expandable filter panel: opens it, captures it, closes it,
 // then goes on to the first record.
 void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QString key, int depth)
 {
-    Navigator *nav = page->navigator();
-    auto *panel = nav->current() ? nav->current()->findChild<W11PricingFilterPanel *>() : nullptr;
+    const std::optional<DevFilterPanel> panel = devFilterPanel(page->navigator());
     if (!panel || panel->isExpanded()) {
         captureFirstRecord(page, state, key, depth);
         return;
@@ -259,8 +280,8 @@ void captureOpenPanel(QPointer<Orvanta> page, std::shared_ptr<State> state, QStr
         if (!page)
             return;
         save(page, state->dir, QStringLiteral("%1-%2-filters.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
-        Navigator *nav = page->navigator();
-        if (auto *open = nav->current() ? nav->current()->findChild<W11PricingFilterPanel *>() : nullptr; open && open->isExpanded())
+        // The page may have built a new panel when it opened.
+        if (const std::optional<DevFilterPanel> open = devFilterPanel(page->navigator()); open && open->isExpanded())
             open->toggle();
         captureFirstRecord(page, state, key, depth);
     });

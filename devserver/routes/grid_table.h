@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -141,6 +142,74 @@ inline long long nextId(const Json &rows, const std::string &idKey)
     for (const Json &row : rows)
         top = std::max(top, integer(find(row, idKey), 0));
     return top + 1;
+}
+
+// UTF-8 text as code points, lower-cased for Latin and Greek letters (the
+// accented Greek capitals included), for LIKE and containment.
+inline std::u32string folded(const std::string &s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        char32_t cp = c;
+        int extra = 0;
+        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
+        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
+        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
+            cp = (cp << 6) | ((unsigned char)s[i] & 0x3F);
+        if (cp >= U'A' && cp <= U'Z')
+            cp += 0x20;
+        else if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
+            cp += 0x20;
+        else if (cp == 0x386)
+            cp = 0x3AC;
+        else if (cp >= 0x388 && cp <= 0x38A)
+            cp += 0x25;
+        else if (cp == 0x38C)
+            cp = 0x3CC;
+        else if (cp == 0x38E || cp == 0x38F)
+            cp += 0x3F;
+        else if (cp == 0x3C2) // final sigma
+            cp = 0x3C3;
+        out.push_back(cp);
+    }
+    return out;
+}
+
+// SQL LIKE with "%" as the only wildcard, over folded texts.
+inline bool like(const std::u32string &text, const std::u32string &pattern)
+{
+    size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == U'%') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::u32string::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// "dd/MM/yyyy" as "yyyy-MM-dd"; "" when it is not that form.
+inline std::string isoFromUiDate(const std::string &ui)
+{
+    int d = 0, m = 0, y = 0;
+    if (ui.size() != 10 || std::sscanf(ui.c_str(), "%2d/%2d/%4d", &d, &m, &y) != 3)
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
 }
 
 } // namespace devserver::grid

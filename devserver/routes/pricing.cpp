@@ -38,74 +38,6 @@ std::string pricingRowKey(const std::string &key)
     return out;
 }
 
-// UTF-8 text as code points, lower-cased for Latin and Greek letters (the
-// accented Greek capitals included), for LIKE and containment.
-std::u32string pricingFolded(const std::string &s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = (unsigned char)s[i];
-        char32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
-        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
-            cp = (cp << 6) | ((unsigned char)s[i] & 0x3F);
-        if (cp >= U'A' && cp <= U'Z')
-            cp += 0x20;
-        else if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
-            cp += 0x20;
-        else if (cp == 0x386)
-            cp = 0x3AC;
-        else if (cp >= 0x388 && cp <= 0x38A)
-            cp += 0x25;
-        else if (cp == 0x38C)
-            cp = 0x3CC;
-        else if (cp == 0x38E || cp == 0x38F)
-            cp += 0x3F;
-        else if (cp == 0x3C2) // final sigma
-            cp = 0x3C3;
-        out.push_back(cp);
-    }
-    return out;
-}
-
-// SQL LIKE with "%" as the only wildcard, ignoring case.
-bool pricingLike(const std::u32string &text, const std::u32string &pattern)
-{
-    size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == U'%') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::u32string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == U'%')
-        ++p;
-    return p == pattern.size();
-}
-
-// "dd/MM/yyyy" as "yyyy-MM-dd"; "" when it is not that form.
-std::string pricingIsoDate(const std::string &ui)
-{
-    int d = 0, m = 0, y = 0;
-    if (ui.size() != 10 || std::sscanf(ui.c_str(), "%2d/%2d/%4d", &d, &m, &y) != 3)
-        return {};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
-
 double pricingAmount(const Json &row, const char *key)
 {
     try {
@@ -139,7 +71,7 @@ bool pricingMatches(const Json &row, const Json &filter)
         if (wanted.is_null() || w.empty())
             continue;
         if (key == "PricingDateFrom" || key == "PricingDateTo") {
-            const std::string bound = pricingIsoDate(w);
+            const std::string bound = grid::isoFromUiDate(w);
             if (!bound.empty() && (key == "PricingDateFrom" ? date < bound : date > bound))
                 return false;
             continue;
@@ -151,14 +83,14 @@ bool pricingMatches(const Json &row, const Json &filter)
         for (const char *k : kPricingCodeKeys)
             isCode = isCode || key == k;
         if (isLike) {
-            if (!pricingLike(pricingFolded(have), pricingFolded(w)))
+            if (!grid::like(grid::folded(have), grid::folded(w)))
                 return false;
         } else if (isCode) {
             // A clinic sent by name (the client's list lacked it) matches the name.
             const bool byName = key == "PricingClinic" && grid::text(row.value("pricingClinicNameValue", Json(""))) == w;
             if (have != w && !byName)
                 return false;
-        } else if (pricingFolded(have).find(pricingFolded(w)) == std::u32string::npos) {
+        } else if (grid::folded(have).find(grid::folded(w)) == std::u32string::npos) {
             return false;
         }
     }

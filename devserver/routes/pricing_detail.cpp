@@ -1,37 +1,287 @@
 // Pricing-line grid (W111): list, one line, the four write modes, and the
-// screen's bootstrap.
+// screen's bootstrap. The sample lines are made at start, dated over the 30
+// days before it, with their codes taken from the bootstrap's own lists
+// (recipients are staff members), some deleted and some under arbitration.
 
 #include "grid_table.h"
 
+#include <ctime>
+
 using namespace devserver;
+
+namespace {
+
+// The list filter's LIKE keys: "%" is the wildcard.
+const char *const kPricingDetailLikeKeys[] = {
+    "pricingDetailRecipientName",          "pricingDetailRealRecipientName",   "pricingDetailServiceDescription",
+    "pricingDetailStatusDescription",      "pricingDetailNotValidDescription", "pricingDetailTypeOfPayDescription",
+    "pricingDetailPriceCategoryDescription", "hospPatientName",                "hospInsuranceName",
+    "hospAttendingDoctorName",             "hospSecondAttendingDoctorName",    "hospFamilyDoctorName",
+    "pricingClinicName",                   "pricingErPatientName",             "arbitrationOutcomeDescription"};
+
+// Date windows: the filter key's stem and the row key it bounds.
+const char *const kPricingDetailWindows[][2] = {
+    {"pricingDetailDate", "pricingDetailDate"},
+    {"pricingDetailCollectionDate", "pricingDetailCollectionDate"},
+    {"pricingDate", "pricingDate"},
+    {"paymentNotificationDateTime", "paymentNotificationDateTime"},
+};
+
+// Keys compared whole: codes, ids and the deleted mark.
+const char *const kPricingDetailExactKeys[] = {
+    "pricingDetail",          "pricing",                "hosp",                        "pricingDetailRecipient",
+    "pricingDetailRealRecipient", "pricingDetailStatus", "pricingDetailNotValid",      "pricingDetailTypeOfPay",
+    "pricingDetailPriceCategory", "hospInsurance",       "hospAttendingDoctor",        "hospSecondAttendingDoctor",
+    "hospFamilyDoctor",       "pricingClinic",          "arbitrationOutcome",          "deleted"};
+
+bool pricingDetailIsOneOf(const char *const *keys, size_t count, const std::string &key)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (key == keys[i])
+            return true;
+    return false;
+}
+
+std::string pricingDetailLocal(std::time_t t, const char *format)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+// A date bound of either form the client sends ("dd/MM/yyyy" from the
+// default filter, "yyyy-MM-dd" from the panel) as "yyyy-MM-dd"; "" otherwise.
+std::string pricingDetailBound(const std::string &text)
+{
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-')
+        return text.substr(0, 10);
+    return grid::isoFromUiDate(text);
+}
+
+// Whether a filter key is a window bound ("…From"/"…To") and of which row key.
+bool pricingDetailWindow(const std::string &key, std::string &rowKey, bool &from)
+{
+    for (const auto &w : kPricingDetailWindows) {
+        const std::string stem = w[0];
+        if (key == stem + "From" || key == stem + "To") {
+            rowKey = w[1];
+            from = key == stem + "From";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool pricingDetailMatches(const Json &row, const Json &filters)
+{
+    for (const auto &[key, wanted] : filters.items()) {
+        const std::string w = grid::text(wanted);
+        if (w.empty())
+            continue;
+        std::string rowKey;
+        bool from = false;
+        if (pricingDetailWindow(key, rowKey, from)) {
+            const std::string bound = pricingDetailBound(w);
+            const std::string date = grid::text(row.value(rowKey, Json(""))).substr(0, 10);
+            if (bound.empty())
+                continue;
+            if (date.empty() || (from ? date < bound : date > bound))
+                return false;
+            continue;
+        }
+        const Json *have = grid::find(row, key);
+        const std::string h = have ? grid::text(*have) : std::string();
+        if (pricingDetailIsOneOf(kPricingDetailLikeKeys, std::size(kPricingDetailLikeKeys), key)) {
+            if (!grid::like(grid::folded(h), grid::folded(w)))
+                return false;
+        } else if (pricingDetailIsOneOf(kPricingDetailExactKeys, std::size(kPricingDetailExactKeys), key)) {
+            if (h != w)
+                return false;
+        } else if (!have) {
+            continue; // a filter the lines do not carry
+        } else if (grid::folded(h).find(grid::folded(w)) == std::u32string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct PricingDetailSources {
+    Json bootstrap;
+    Json samples;
+};
+
+const Json &pricingDetailPick(const Json &list, size_t i) { return list.at(i % list.size()); }
+
+// The description of an enumeration's value, "" when it has none.
+std::string pricingDetailEnumText(const Json &bootstrap, const char *name, const std::string &value)
+{
+    return enumDescription(bootstrap.at("enums").value(name, Json::array()), value);
+}
+
+std::string pricingDetailLookupName(const Json &bootstrap, const char *list, const std::string &pk)
+{
+    for (const Json &e : bootstrap.value(list, Json::array()))
+        if (grid::text(e.at("pk")) == pk)
+            return grid::text(e.at("name"));
+    return {};
+}
+
+// Every description key follows its code, as the backend's view does.
+void pricingDetailDescribe(Json &row, const Json &bootstrap)
+{
+    const auto code = [&row](const char *key) { return grid::text(row.value(key, Json(""))); };
+    row["pricingDetailRecipientName"] = pricingDetailLookupName(bootstrap, "staff", code("pricingDetailRecipient"));
+    row["pricingDetailRealRecipientName"] = pricingDetailLookupName(bootstrap, "staff", code("pricingDetailRealRecipient"));
+    row["pricingDetailMailerName"] = pricingDetailLookupName(bootstrap, "mailers", code("pricingDetailMailer"));
+    row["pricingDetailStatusDescription"] = pricingDetailEnumText(bootstrap, "PricingStatus", code("pricingDetailStatus"));
+    row["pricingDetailNotValidDescription"] = pricingDetailEnumText(bootstrap, "YesNo", code("pricingDetailNotValid"));
+    row["pricingDetailTypeOfPayDescription"] = pricingDetailEnumText(bootstrap, "TypeOfPay", code("pricingDetailTypeOfPay"));
+    row["pricingDetailPriceCategoryDescription"] =
+        pricingDetailEnumText(bootstrap, "PriceCategory", code("pricingDetailPriceCategory"));
+}
+
+Json pricingDetailSample(const PricingDetailSources &src, size_t i, std::time_t start)
+{
+    const Json &s = src.samples;
+    const Json &b = src.bootstrap;
+    const Json &enums = b.at("enums");
+    const long days = s.value("days", 30L);
+    const long count = s.value("count", 200L);
+    const std::time_t when = start - std::time_t(86400.0 * double(days) * double(i) / double(count)) - std::time_t(i % 9) * 1200;
+    const Json &service = pricingDetailPick(s.at("services"), i * 3 + 1);
+    const Json &recipient = pricingDetailPick(b.at("staff"), i);
+    const Json &realRecipient = pricingDetailPick(b.at("staff"), i % 5 == 0 ? i + 1 : i);
+    const Json &operatorStaff = pricingDetailPick(b.at("staff"), i + 2);
+    const Json &status = pricingDetailPick(enums.at("PricingStatus"), i / 2);
+    const Json &typeOfPay = pricingDetailPick(enums.at("TypeOfPay"), i);
+    const Json &category = pricingDetailPick(enums.at("PriceCategory"), i / 3);
+    const Json &notValid = pricingDetailPick(enums.at("YesNo"), i % 11 == 0 ? 0 : 1);
+    const Json &insurance = pricingDetailPick(b.at("insurances"), i);
+    const Json &clinic = pricingDetailPick(b.at("clinics"), i / 4);
+    const Json &attending = pricingDetailPick(b.at("doctors"), i);
+    const Json &second = pricingDetailPick(b.at("doctors"), i + 3);
+    const Json &family = pricingDetailPick(b.at("doctors"), i + 5);
+    const Json &mailer = pricingDetailPick(b.at("mailers"), i);
+    const size_t caseNo = i / 3;
+    const std::string patient = grid::text(pricingDetailPick(s.at("surnames"), caseNo * 7 + 3)) + " " +
+                                grid::text(pricingDetailPick(s.at("givenNames"), caseNo * 5 + 1));
+    const long quantity = 1 + long(i % 4);
+    const double price = service.value("price", 10.0);
+    const double total = price * double(quantity);
+    const bool arbitration = i % 7 == 3;
+    const bool collected = status.value("value", "") == "PAID";
+    Json row = Json::object();
+    row["pricingDetail"] = 70001 + long(i);
+    row["pricingDetailDate"] = pricingDetailLocal(when, "%Y-%m-%dT%H:%M:%S");
+    row["pricingDetailRecipient"] = recipient.at("pk");
+    row["pricingDetailRealRecipient"] = realRecipient.at("pk");
+    row["pricingDetailOperator"] = operatorStaff.at("pk");
+    row["pricingDetailOperatorName"] = operatorStaff.at("name");
+    row["pricingDetailMailer"] = i % 3 == 0 ? mailer.at("pk") : Json(nullptr);
+    row["pricingDetailStatus"] = status.at("value");
+    row["pricingDetailNotValid"] = notValid.at("value");
+    row["pricingDetailTypeOfPay"] = typeOfPay.at("value");
+    row["pricingDetailPriceCategory"] = category.at("value");
+    row["pricingDetailMedicalAction"] = service.at("medicalAction");
+    row["pricingDetailMedicalActionDescription"] =
+        pricingDetailEnumText(b, "MedicalAction", grid::text(service.at("medicalAction")));
+    row["pricingDetailQuantity"] = quantity;
+    row["pricingDetailPrice"] = price;
+    row["pricingDetailTotal"] = total;
+    row["pricingDetailReceiptNo"] = collected ? "ΑΠΥ-" + std::to_string(4100 + i) : "";
+    row["pricingDetailRecipientReceiptNo"] = collected ? "ΠΑΡ-" + std::to_string(900 + i) : "";
+    row["pricingDetailCollectionDate"] = collected ? pricingDetailLocal(std::min(when + 2 * 86400, start), "%Y-%m-%d") : "";
+    row["pricingDetailComments"] = pricingDetailPick(s.at("comments"), i);
+    row["pricingDetailService"] = service.at("code");
+    row["pricingDetailServiceDescription"] = service.at("description");
+    row["pricing"] = 801 + long(caseNo);
+    row["pricingDate"] = pricingDetailLocal(when - 3600, "%Y-%m-%d");
+    row["hosp"] = 3051 + long(caseNo);
+    row["hospNpsCode"] = "Ν64-" + std::to_string(2231 + caseNo);
+    row["hospPatient"] = 5001 + long(caseNo);
+    row["hospPatientName"] = patient;
+    row["hospInsurance"] = insurance.at("pk");
+    row["hospInsuranceName"] = insurance.at("name");
+    row["hospAttendingDoctor"] = attending.at("pk");
+    row["hospAttendingDoctorName"] = attending.at("name");
+    row["hospSecondAttendingDoctor"] = second.at("pk");
+    row["hospSecondAttendingDoctorName"] = second.at("name");
+    row["hospFamilyDoctor"] = family.at("pk");
+    row["hospFamilyDoctorName"] = family.at("name");
+    row["pricingClinic"] = clinic.at("pk");
+    row["pricingClinicName"] = clinic.at("name");
+    row["pricingErPatientName"] = patient;
+    row["paymentNotificationDateTime"] = collected ? pricingDetailLocal(std::min(when + 86400, start), "%Y-%m-%dT%H:%M:%S") : "";
+    const Json &outcome = pricingDetailPick(enums.at("ArbitrationDetailOutcome"), i);
+    row["arbitrationCount"] = arbitration ? 1 + long(i % 2) : 0;
+    row["arbitrationOutcome"] = arbitration ? outcome.at("value") : Json("");
+    row["arbitrationOutcomeDescription"] = arbitration ? outcome.at("description") : Json("");
+    row["moneyTransferTotal"] = collected ? total : 0.0;
+    row["pricingTotalForPricing"] = total * 3.0;
+    row["accountingDifference"] = collected ? 0.0 : total;
+    row["deleted"] = i % 13 == 6 ? "ΝΑΙ" : "ΟΧΙ";
+    pricingDetailDescribe(row, b);
+    return row;
+}
+
+// The page of lines a list body asks for.
+Json pricingDetailPage(const Json &lines, const Json &body)
+{
+    const Json filters = grid::filtersOf(body, {"page", "pageSize", "orderBy", "orderDir", "ActiveUser"});
+    std::vector<const Json *> hits;
+    for (const Json &row : lines)
+        if (pricingDetailMatches(row, filters))
+            hits.push_back(&row);
+    const std::string orderBy = grid::text(body.value("orderBy", Json("pricingDetailDate")));
+    const bool ascending = grid::lower(grid::text(body.value("orderDir", Json("DESC")))) == "asc";
+    std::stable_sort(hits.begin(), hits.end(), [&](const Json *a, const Json *b) {
+        const Json *x = grid::find(*a, orderBy);
+        const Json *y = grid::find(*b, orderBy);
+        if (x && y && x->is_number() && y->is_number())
+            return ascending ? *x < *y : *y < *x;
+        const std::string p = x ? grid::text(*x) : std::string(), q = y ? grid::text(*y) : std::string();
+        return ascending ? p < q : q < p;
+    });
+    const long long page = std::max(1LL, grid::integer(grid::find(body, "page"), 1));
+    long long size = grid::integer(grid::find(body, "pageSize"), 50);
+    size = size > 0 ? std::min(size, 500LL) : 50;
+    Json rows = Json::array();
+    for (long long i = (page - 1) * size; i < (long long)hits.size() && i < page * size; ++i)
+        rows.push_back(*hits[size_t(i)]);
+    return grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", page}, {"pageSize", size}});
+}
+
+} // namespace
 
 DEVSERVER_ROUTES(pricing_detail)
 {
     struct State {
         std::mutex mutex;
-        Json lines;
-        Json bootstrap;
+        Json lines = Json::array();
+        PricingDetailSources src;
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("pricing_detail.json");
-    state->lines = data.at("lines");
-    state->bootstrap = data.at("bootstrap");
+    state->src = PricingDetailSources{data.at("bootstrap"), data.at("samples")};
+    const std::time_t start = std::time(nullptr);
+    const size_t count = size_t(state->src.samples.value("count", 200L));
+    for (size_t i = 0; i < count; ++i)
+        state->lines.push_back(pricingDetailSample(state->src, i, start));
 
     server.Get("/screen/w111/data", [state](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(state->mutex);
-        sendJson(res, 200, envelope(state->bootstrap));
+        sendJson(res, 200, envelope(state->src.bootstrap));
     });
 
     server.Post("/pricingDetail/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "ActiveUser"});
         std::lock_guard lock(state->mutex);
-        const auto page = grid::select(state->lines, filters, body->value("orderBy", "pricingDetailDate"),
-                                       grid::lower(body->value("orderDir", "DESC")) != "asc",
-                                       grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
-        sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
+        sendJson(res, 200, pricingDetailPage(state->lines, *body));
     });
 
     server.Post("/pricingDetail/detail", [state](const httplib::Request &req, httplib::Response &res) {
@@ -58,12 +308,16 @@ DEVSERVER_ROUTES(pricing_detail)
         }
         const std::string mode = grid::text(body->value("mode", Json()));
         std::lock_guard lock(state->mutex);
+        const Json &bootstrap = state->src.bootstrap;
         if (mode == "INSERT") {
             Json row = *body;
             row.erase("mode");
             row.erase("ActiveUser");
             row["pricingDetail"] = grid::nextId(state->lines, "pricingDetail");
-            row["deleted"] = nullptr;
+            if (!row.contains("pricingDetailDate"))
+                row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
+            row["deleted"] = "ΟΧΙ";
+            pricingDetailDescribe(row, bootstrap);
             state->lines.push_back(row);
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"pricingDetail", row["pricingDetail"]}}));
             return;
@@ -80,8 +334,9 @@ DEVSERVER_ROUTES(pricing_detail)
                 for (const auto &[k, v] : body->items())
                     if (k != "mode" && k != "ActiveUser" && k != "pricingDetail")
                         row[k] = v;
+                pricingDetailDescribe(row, bootstrap);
             } else {
-                row["deleted"] = mode == "SOFT_DELETE" ? Json("ΝΑΙ") : Json();
+                row["deleted"] = mode == "SOFT_DELETE" ? "ΝΑΙ" : "ΟΧΙ";
             }
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"pricingDetail", row["pricingDetail"]}}));
             return;

@@ -5,6 +5,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
@@ -96,6 +97,7 @@ const QList<ShippedPage> &shippedPages()
         {"w201", "W201DoctorsList", [] { return registry().get<W201DoctorsViewModel>()->loadList; }},
         {"w500", "W500PatientsList", [] { return registry().get<W500PatientsViewModel>()->loadList; }},
         {"w11", "W11PricingList", [] { return registry().get<W11PricingViewModel>()->loadList; }},
+        {"w111", "W111PricingDetailList", [] { return registry().get<W111PricingDetailListViewModel>()->loadList; }},
         {"w12", "W12ERList", [] { return registry().get<W12ERViewModel>()->loadList; }},
         {"w300", "W300HospList", [] { return registry().get<W300HospViewModel>()->loadList; }},
         {"n7", "legacy::ListScreen", {}},

@@ -91,6 +91,13 @@ QString OVRefTable::description(const QString &name, const QString &value) const
     return _descriptionByValue.value(name).value(value, value);
 }
 
+QString OVRefTable::descriptionOfCode(const QString &name, const QString &code) const
+{
+    if (code.isEmpty())
+        return QString();
+    return _descriptionByValue.value(name).value(code);
+}
+
 Json ovFilterWithRows(const Json &current, const FilterList &rows, const OVRefTable &ref,
                       bool (*isLikeKey)(const QString &key))
 {

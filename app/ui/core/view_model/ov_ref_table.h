@@ -37,6 +37,8 @@ public:
     // the value without "%" when that already is a description; else the
     // description of the code, or the value itself.
     QString description(const QString &name, const QString &value) const;
+    // Only the description a non-empty code stands for; "" for any other value.
+    QString descriptionOfCode(const QString &name, const QString &code) const;
 
 private:
     QHash<QString, QStringList> _items;

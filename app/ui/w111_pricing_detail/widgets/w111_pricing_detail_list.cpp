@@ -1,0 +1,212 @@
+#include "ui/w111_pricing_detail/widgets/w111_pricing_detail_list.h"
+
+#include "registry.h"
+#include "repositories/pricing_detail_repository.h"
+#include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
+#include "ui/w111_pricing_detail/w111_pricing_detail_filter_panel.h"
+#include "ui/w111_pricing_detail/widgets/list/toolbar.h"
+#include "ui/w111_pricing_detail/widgets/w111_pricing_detail_screen.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace w111::list {
+
+// The records grid: one click opens a line; the header sorts on the server.
+class PricingDetailGrid : public OVRecordsGrid {
+public:
+    PricingDetailGrid(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QList<ListField> columns,
+                      std::function<void(QString)> openDetail, QWidget *parent = nullptr)
+        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+    {
+        setOpenOn(OpenOn::SingleClick);
+        std::weak_ptr<W111PricingDetailListViewModel> weak = _vm;
+        setServerSort([weak](const QString &field, SortMark mark) {
+            const auto vm = weak.lock();
+            return vm && vm->isSortedBy(field, mark);
+        });
+        connect(this, &OVRecordsGrid::sortRequested, this,
+                [this](const QString &field, SortMark mark) { _vm->applySorting(field, mark); });
+        connect(this, &OVRecordsGrid::openRequested, this, [this, openDetail = std::move(openDetail)](int row) {
+            openDetail(model()->cellText(row, QStringLiteral("pricingDetail")));
+        });
+        connect(_vm.get(), &ListViewModel::listRecordsStateChanged, this, &PricingDetailGrid::nameState);
+        nameState(_vm->listRecordsState());
+    }
+
+private:
+    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W111PricingDetailListViewModel> &viewModel)
+    {
+        std::weak_ptr<W111PricingDetailListViewModel> weak = viewModel;
+        return [weak] {
+            const auto vm = weak.lock();
+            return vm ? vm->rows() : QList<Json>();
+        };
+    }
+
+    void nameState(ListRecordsState state)
+    {
+        switch (state) {
+        case ListRecordsState::loading:
+            setObjectName(QStringLiteral("w111_list_loading"));
+            break;
+        case ListRecordsState::error:
+            setObjectName(QStringLiteral("w111_list_error"));
+            break;
+        default:
+            setObjectName(QStringLiteral("w111_list_loaded"));
+            break;
+        }
+    }
+
+    std::shared_ptr<W111PricingDetailListViewModel> _vm;
+};
+
+} // namespace w111::list
+
+QList<ListField> PricingDetailList::columns()
+{
+    static const char *const table[][2] = {
+        {"PricingDetail", "pricingDetail"},
+        {"Ημ/νία", "pricingDetailDate"},
+        {"Παραλήπτης", "pricingDetailRecipientName"},
+        {"Υπηρεσία", "pricingDetailServiceDescription"},
+        {"Κατάσταση", "pricingDetailStatusDescription"},
+        {"Τρόπος πληρωμής", "pricingDetailTypeOfPayDescription"},
+        {"Κατηγορία", "pricingDetailPriceCategoryDescription"},
+        {"Ποσότητα", "pricingDetailQuantity"},
+        {"Σύνολο", "pricingDetailTotal"},
+        {"Ασθενής", "hospPatientName"},
+        {"Ασφάλιση", "hospInsuranceName"},
+        {"Θεράπων", "hospAttendingDoctorName"},
+        {"Κλινική", "pricingClinicName"},
+        {"Deleted", "deleted"},
+    };
+    QList<ListField> out;
+    for (const auto &c : table)
+        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
+    return out;
+}
+
+PricingDetailList::PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel)), _columns(columns())
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void PricingDetailList::setFiltersOpen(bool open)
+{
+    if (open == _filtersOpen)
+        return;
+    _filtersOpen = open;
+    rebuild();
+}
+
+void PricingDetailList::openDetail(const QString &pricingDetailId) { openW111PricingDetail(this, _vm, pricingDetailId); }
+
+void PricingDetailList::rebuild()
+{
+    // The panel may be the caller (its own toggle): the old layout goes later.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _panel = nullptr;
+    _toolbar = nullptr;
+    _grid = nullptr;
+    _footer = nullptr;
+
+    _content = new QWidget(this);
+    auto *col = new QVBoxLayout(_content);
+    col->setContentsMargins(8, 8, 8, 4);
+    col->setSpacing(4);
+    if (_filtersOpen) {
+        _panel = makePanel(true);
+        col->addWidget(_panel, 1);
+    } else {
+        auto *top = new QWidget;
+        auto *topCol = new QVBoxLayout(top);
+        topCol->setContentsMargins(0, 0, 0, 0);
+        topCol->setSpacing(4);
+        _panel = makePanel(false);
+        topCol->addWidget(_panel);
+        QPointer<PricingDetailList> self(this);
+        _toolbar = new w111::list::Toolbar(_vm, [self] {
+            if (self)
+                self->openDetail(QString());
+        }, top);
+        topCol->addWidget(_toolbar);
+        auto *scroll = new QScrollArea(_content);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(top);
+        scroll->viewport()->setAutoFillBackground(false);
+        top->setAutoFillBackground(false);
+        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        scroll->setMaximumHeight(top->sizeHint().height() + 2);
+        col->addWidget(scroll);
+        auto *gridBox = new QWidget(_content);
+        auto *gridLay = new QVBoxLayout(gridBox);
+        gridLay->setContentsMargins(16, 16, 16, 16);
+        auto open = [self](QString id) {
+            if (self)
+                self->openDetail(id);
+        };
+        _grid = new w111::list::PricingDetailGrid(_vm, _columns, open, gridBox);
+        gridLay->addWidget(_grid);
+        col->addWidget(gridBox, 1);
+        _footer = new OVListScreenFooter(_vm.get(), _content);
+        col->addWidget(_footer);
+    }
+    layout()->addWidget(_content);
+    // A layout shows a new child of a shown page only on a later turn.
+    if (isVisible())
+        _content->show();
+}
+
+W111PricingDetailFilterPanel *PricingDetailList::makePanel(bool expanded)
+{
+    // The panel reports from inside its own handlers; rebuild() only hides the
+    // old panel and deletes it later.
+    QPointer<PricingDetailList> self(this);
+    auto onExpandedChanged = [self](bool open) {
+        if (self)
+            self->setFiltersOpen(open);
+    };
+    return new W111PricingDetailFilterPanel(_vm.get(), expanded, onExpandedChanged);
+}
+
+W111PricingDetailList::W111PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)
+    : QWidget(parent), _vm(std::move(viewModel))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    _list = new PricingDetailList(_vm);
+    _busy = new OVBusyIndicator(new OVListScreen(kTitle, _list), _vm->actionState, this);
+    lay->addWidget(_busy);
+}
+
+QCoro::Task<> openW111PricingDetail(QWidget *context, std::shared_ptr<W111PricingDetailListViewModel> list,
+                                    QString pricingDetailId)
+{
+    auto vm = std::make_shared<W111PricingDetailDetailViewModel>(registry().get<PricingDetailRepository>());
+    vm->pricingDetailId = pricingDetailId.trimmed();
+    vm->loadPricingDetail->execute();
+    std::function<void()> reload = [list] {
+        if (list)
+            list->refreshList();
+    };
+    co_await ovOpenEditor(context, new W111PricingDetailScreen(vm), std::move(reload));
+}
+
+#include "moc_w111_pricing_detail_list.cpp"
