@@ -9,6 +9,7 @@
 #include "support/fixture_server.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n81/n81.h"
 #include "utils/clock.h"
 #include "utils/config.h"

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,11 +92,14 @@ N60::N60(QWidget *parent)
       _staffName(service::staffName().value_or(QString()))
 {
     scaffold()->titleLine()->hide();
+    // One colour behind bar, heading and card alike.
     QPalette pal = scaffold()->palette();
     pal.setColor(QPalette::Window, kN60Background);
     scaffold()->setPalette(pal);
     scaffold()->setAutoFillBackground(true);
     setCardTint(kN60Background);
+    formScroll()->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, #formContent { background: %1; }")
+                                    .arg(kN60Background.name()));
     _refresh = addFloatingButton(QStringLiteral("refresh"), QStringLiteral("Ανανέωση"), false);
     keepFloatingButtonsWithoutForm(true);
     connect(_refresh, &QToolButton::clicked, this, [this] { load(); });

@@ -218,6 +218,8 @@ private Q_SLOTS:
     {
         DevForms d;
         QVERIFY(d.started);
+        // The backend keys the rows by today's month and year.
+        Clock::setOverride({});
         auto *page = d.open<N60>("n60");
         QVERIFY(page);
         QCOMPARE(page->state(), FormPage::State::Loaded);
