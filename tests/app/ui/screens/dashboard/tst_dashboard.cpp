@@ -177,7 +177,7 @@ void TestDashboard::tileOpensItsScreen()
     // A screen whose module is not built yet opens the fallback (the first
     // of these menu keys that is still unwired).
     QString unwired;
-    for (const char *key : {"n330", "n470", "n471", "n12", "n63"})
+    for (const char *key : {"w111", "w4", "n330", "n470", "n471", "n12", "n63"})
         if (unwired.isEmpty() && !Screens::isWired(QString::fromLatin1(key)))
             unwired = QString::fromLatin1(key);
     QVERIFY(!unwired.isEmpty());
