@@ -19,6 +19,9 @@
 #include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
 #include "ui/screens/n907_quorix/quorix_results.h"
+#include "ui/screens/n60/n60.h"
+#include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
+#include "ui/core/widgets/text_controller.h"
 #include "utils/utils.h"
 
 #include <QLineEdit>
@@ -122,6 +125,15 @@ bool exerciseFormPage(QWidget *current)
                 }
         });
         return true;
+    }
+    if (auto *register60 = qobject_cast<N60 *>(form)) {
+        register60->refreshButton()->click();
+        return true;
+    }
+    if (auto *leave = qobject_cast<DuttyOffFormPage *>(form)) {
+        const QDate today = QDate::currentDate();
+        leave->startController()->setText(today.addDays(7).toString(QStringLiteral("dd/MM/yyyy")));
+        leave->endController()->setText(today.addDays(9).toString(QStringLiteral("dd/MM/yyyy")));
     }
     devChooseFirsts(form);
     for (auto *text : form->findChildren<widgets::OVText *>())

@@ -101,7 +101,7 @@ void FormPage::applyVisibility()
     case State::Loaded:
     case State::Working: _body->setCurrentWidget(_scroll); break;
     }
-    const bool withForm = _state == State::Loaded || _state == State::Working;
+    const bool withForm = _fabsWithoutForm || _state == State::Loaded || _state == State::Working;
     _fabColumn->setVisible(withForm);
     for (const auto &[button, wanted] : _fabs)
         button->setVisible(withForm && wanted);
@@ -144,6 +144,12 @@ void FormPage::setFloatingButtonVisible(QToolButton *button, bool visible)
     for (auto &[b, wanted] : _fabs)
         if (b == button)
             wanted = visible;
+    applyVisibility();
+}
+
+void FormPage::keepFloatingButtonsWithoutForm(bool keep)
+{
+    _fabsWithoutForm = keep;
     applyVisibility();
 }
 

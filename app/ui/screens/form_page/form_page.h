@@ -50,6 +50,9 @@ public:
     QToolButton *addFloatingButton(const QString &icon, const QString &tooltip, bool small);
     // Shows or hides one of them (the frame hides all of them without the form).
     void setFloatingButtonVisible(QToolButton *button, bool visible);
+    // Keeps the floating buttons in every state, for a page whose button
+    // retries a failed load (refresh).
+    void keepFloatingButtonsWithoutForm(bool keep);
 
     // Where the page puts its fields, one under another.
     QVBoxLayout *formLayout() const { return _formLayout; }
@@ -83,5 +86,6 @@ private:
     QVBoxLayout *_fabLayout = nullptr;
     QList<QPair<QToolButton *, bool>> _fabs; // button, wanted by the page
     State _state = State::Loading;
+    bool _fabsWithoutForm = false;
     QPointer<OVBusyOpacity> _veil;
 };

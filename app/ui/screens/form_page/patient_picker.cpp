@@ -8,6 +8,7 @@
 
 const QString PatientPicker::kSharedNameNote =
     QStringLiteral("Περισσότεροι ασθενείς έχουν αυτό το όνομα. Επιλέξτε Κωδικό ΝΠΣ.");
+const QString PatientPicker::kNoMatchedPatient = QStringLiteral("Ο Κωδικός ΝΠΣ δεν αντιστοιχεί σε παραμένοντα ασθενή");
 
 PatientPicker::PatientPicker(const forms::PatientList &patients, bool required, QWidget *parent)
     : QWidget(parent), _patients(patients), _code(new TextController(this)), _name(new TextController(this))
@@ -48,7 +49,47 @@ void PatientPicker::codeChanged(const QString &code)
 {
     if (_syncing)
         return;
-    QScopedValueRollback guard(_syncing, true);
+    {
+        QScopedValueRollback guard(_syncing, true);
+        syncFromCode(code);
+    }
+    settle();
+}
+
+void PatientPicker::nameChanged(const QString &name)
+{
+    if (_syncing)
+        return;
+    {
+        QScopedValueRollback guard(_syncing, true);
+        syncFromName(name);
+    }
+    settle();
+}
+
+void PatientPicker::settle()
+{
+    const QString code = _code->text();
+    if (code == _settledCode)
+        return;
+    _settledCode = code;
+    Q_EMIT patientChanged(code);
+}
+
+QString PatientPicker::matchedName() const
+{
+    const QString code = _code->text();
+    const QString name = _name->text();
+    if (code.isEmpty() || name.isEmpty())
+        return {};
+    for (const auto &[c, n] : _patients)
+        if (c == code && n == name)
+            return name;
+    return {};
+}
+
+void PatientPicker::syncFromCode(const QString &code)
+{
     _codeSelect->setNote(QString());
     if (code.isEmpty()) {
         _nameSelect->clear();
@@ -61,11 +102,8 @@ void PatientPicker::codeChanged(const QString &code)
         }
 }
 
-void PatientPicker::nameChanged(const QString &name)
+void PatientPicker::syncFromName(const QString &name)
 {
-    if (_syncing)
-        return;
-    QScopedValueRollback guard(_syncing, true);
     _codeSelect->setNote(QString());
     if (name.isEmpty()) {
         _codeSelect->clear();
@@ -85,10 +123,13 @@ void PatientPicker::nameChanged(const QString &name)
 
 void PatientPicker::clear()
 {
-    QScopedValueRollback guard(_syncing, true);
-    _codeSelect->clear();
-    _nameSelect->clear();
-    _codeSelect->setNote(QString());
+    {
+        QScopedValueRollback guard(_syncing, true);
+        _codeSelect->clear();
+        _nameSelect->clear();
+        _codeSelect->setNote(QString());
+    }
+    settle();
 }
 
 #include "moc_patient_picker.cpp"

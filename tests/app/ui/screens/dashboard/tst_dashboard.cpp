@@ -174,13 +174,19 @@ void TestDashboard::tileOpensItsScreen()
     auto *menu = new DashboardMenu;
     w.nav->push(menu);
     w.window->show();
-    // A screen whose module is not built yet opens the fallback.
-    QVERIFY(!Screens::isWired(QStringLiteral("n260")));
-    QTest::mouseClick(menu->tile(QStringLiteral("n260")), Qt::LeftButton);
+    // A screen whose module is not built yet opens the fallback (the first
+    // of these menu keys that is still unwired).
+    QString unwired;
+    for (const char *key : {"w111", "w4", "n330", "n470", "n471", "n12", "n63"})
+        if (unwired.isEmpty() && !Screens::isWired(QString::fromLatin1(key)))
+            unwired = QString::fromLatin1(key);
+    QVERIFY(!unwired.isEmpty());
+    QVERIFY(menu->tile(unwired));
+    QTest::mouseClick(menu->tile(unwired), Qt::LeftButton);
     QCOMPARE(w.nav->depth(), 2);
     auto *label = w.nav->current()->findChild<QLabel *>(QStringLiteral("message"));
     QVERIFY(label);
-    QCOMPARE(label->text(), QStringLiteral("Screen for n260 has not been implemented"));
+    QCOMPARE(label->text(), QStringLiteral("Screen for %1 has not been implemented").arg(unwired));
     w.nav->pop();
     QTRY_COMPARE(w.nav->depth(), 1);
 

@@ -4,6 +4,7 @@
 // signed-in staff, a picker that answers with a test file, a fixed clock, and
 // the reference replies of the pages.
 
+#include "auth/auth_service.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
@@ -18,6 +19,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+// A sign-in service whose silent token is scripted.
+class TokenAuth : public AuthService {
+public:
+    std::optional<QString> token;
+    bool fails = false;
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override { return std::nullopt; }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        if (fails)
+            throw std::runtime_error("silent sign-in failed");
+        co_return token;
+    }
+};
 
 struct FormsBackend {
     FixtureServer server;

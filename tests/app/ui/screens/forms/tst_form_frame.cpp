@@ -33,24 +33,6 @@ const QByteArray kBarcodeData = R"({
     "relations": {"Doctor": ["Δρ. Λαμπρόπουλος", "Δρ. Σωτηρίου"], "Staff": ["Μαρία Νικολάου"]}
 })";
 
-// A sign-in service whose silent token is scripted.
-class TokenAuth : public AuthService {
-public:
-    std::optional<QString> token;
-    bool fails = false;
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override { return std::nullopt; }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override
-    {
-        if (fails)
-            throw std::runtime_error("silent sign-in failed");
-        co_return token;
-    }
-};
-
 enum class Which { N903, N901 };
 
 struct OpenedForm {

@@ -1,4 +1,4 @@
-// The five form pages opened by their route keys against the development
+// The form pages opened by their route keys against the development
 // backend, each taken through its main step as a user would, with a picture
 // of each step for the gallery.
 
@@ -15,6 +15,15 @@
 #include "ui/screens/n903_capture_image/capture_image.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
 #include "ui/screens/n907_quorix/quorix_results.h"
+#include "ui/screens/n260/n260.h"
+#include "ui/screens/n301/n301.h"
+#include "ui/screens/n60/n60.h"
+#include "ui/screens/n81/n81.h"
+#include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
+#include "utils/http_client.h"
+
+#include <QCheckBox>
+#include <QNetworkRequest>
 
 namespace {
 
@@ -183,6 +192,165 @@ private Q_SLOTS:
         QCOMPARE(d.ui->snackText(), QStringLiteral("Αποθηκεύτηκε"));
         QVERIFY(!page->imageField()->pickedPath());
         d.shot(QStringLiteral("capture_image_uploaded"));
+    }
+
+    void leaveRequest()
+    {
+        DevForms d;
+        QVERIFY(d.started);
+        auto *beneath = new QWidget;
+        d.ui->win.nav->push(beneath);
+        auto *page = d.open<DuttyOffFormPage>("dutty_off");
+        QVERIFY(page);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        const QDate today = QDate::currentDate();
+        page->startController()->setText(today.addDays(10).toString(QStringLiteral("dd/MM/yyyy")));
+        page->endController()->setText(today.addDays(12).toString(QStringLiteral("dd/MM/yyyy")));
+        DevForms::chooseFirsts(page);
+        d.shot(QStringLiteral("dutty_off_filled"));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(d.ui->win.nav->current(), beneath);
+        QCOMPARE(d.ui->snackText(), DuttyOffFormPage::kSaved);
+        QVERIFY(!d.ui->dialogText());
+    }
+
+    void attendance()
+    {
+        DevForms d;
+        QVERIFY(d.started);
+        // The backend keys the rows by today's month and year.
+        Clock::setOverride({});
+        auto *page = d.open<N60>("n60");
+        QVERIFY(page);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        QVERIFY(!page->result().rows.isEmpty());
+        QCOMPARE(page->result().month, N60::kMonths.at(QDate::currentDate().month() - 1));
+        d.shot(QStringLiteral("n60_list"));
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(page->state(), FormPage::State::Loaded);
+        QVERIFY(!page->result().rows.isEmpty());
+    }
+
+    void medicalAct()
+    {
+        DevForms d;
+        QVERIFY(d.started);
+        auto *page = d.open<N81>("n81");
+        QVERIFY(page);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        QCOMPARE(page->performingController()->text(), QStringLiteral("gpapadopoulos"));
+        // A patient whose lookup answers 404 leaves insurer and price empty.
+        QVERIFY(tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000104")));
+        QTRY_COMPARE(page->patientPicker()->nameController()->text(), QStringLiteral("Νίκος Παππάς"));
+        QTest::qWait(300);
+        QCOMPARE(page->insuranceController()->text(), QString());
+        QCOMPARE(page->priceController()->text(), QString());
+        // One whose insurer is found is priced and saved; the same act again is refused.
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000102")));
+        QTRY_COMPARE(page->insuranceController()->text(), QStringLiteral("NN Hellas"));
+        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("135.50"));
+        page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
+        d.shot(QStringLiteral("n81_filled"));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(page));
+        QVERIFY2(!d.ui->dialogText(), qPrintable(d.ui->dialogText().value_or(QString())));
+        QCOMPARE(d.ui->snackText(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(page->patientPicker()->codeController()->text(), QString());
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000102")));
+        QVERIFY(tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("135.50"));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(page));
+        QTRY_COMPARE(d.ui->dialogText().value_or(QString()), N81::kDuplicate);
+        d.shot(QStringLiteral("n81_duplicate"));
+    }
+
+    void referral()
+    {
+        DevForms d;
+        QVERIFY(d.started);
+        auto *page = d.open<N260>("n260");
+        QVERIFY(page);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        for (int round = 0; round < 2; ++round) {
+            d.ui->closeDialogs();
+            QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000105")));
+            DevForms::chooseFirsts(page);
+            page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
+            page->reportSwitch()->setChecked(true);
+            if (round == 0)
+                d.shot(QStringLiteral("n260_filled"));
+            QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+            QVERIFY(FormsBackend::idle(page));
+        }
+        QTRY_COMPARE(d.ui->dialogText().value_or(QString()), N260::kDuplicate);
+        QVERIFY(page->reportSwitch()->isChecked());
+        d.shot(QStringLiteral("n260_duplicate"));
+    }
+
+    void roomAssignment()
+    {
+        DevForms d;
+        QVERIFY(d.started);
+        auto *page = d.open<N301>("n301");
+        QVERIFY(page);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        QCOMPARE(page->clinicController()->text(), QStringLiteral("Παιδονευρολογική"));
+        QCOMPARE(page->buildingController()->text(), QStringLiteral("1"));
+        for (const char *code : {"NPS2026000101", "NPS2026000102"}) {
+            QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QString::fromLatin1(code)));
+            page->roomController()->setText(QStringLiteral("14"));
+            DevForms::chooseFirsts(page);
+            d.shot(QStringLiteral("n301_") + QString::fromLatin1(code));
+            QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+            QVERIFY(FormsBackend::idle(page));
+        }
+        // The second case asked for the bed the first one holds.
+        QTRY_COMPARE(d.ui->dialogText().value_or(QString()), N301::kDuplicate);
+        d.shot(QStringLiteral("n301_duplicate"));
+    }
+
+    // The token submissions refuse a token the identity provider did not
+    // issue, and take a request without one.
+    void tokenSubmissions_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("created");
+        QTest::newRow("n81") << QByteArray("PUT") << "/screen/n81/update" << 200;
+        QTest::newRow("n260") << QByteArray("POST") << "/screen/n260/create" << 201;
+        QTest::newRow("n301") << QByteArray("PUT") << "/screen/n301/update" << 200;
+    }
+
+    void tokenSubmissions()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, created);
+        DevForms d;
+        QVERIFY(d.started);
+        const QStringList keys = path.contains(QStringLiteral("n260"))
+                                     ? QStringList{"hosp", "externalDoctor", "specialDoctor", "comments", "report"}
+                                     : path.contains(QStringLiteral("n81"))
+                                     ? QStringList{"npsCode", "patientName", "enteredBy", "medProcedure", "procedurePrice",
+                                                   "executionDate", "performingDoctor", "assignedDoctor", "medOutcome",
+                                                   "insurance", "comments"}
+                                     : QStringList{"npsCode", "patientName", "room", "bed", "floor", "building", "clinic",
+                                                   "billingType", "comments", "admissionDate", "admissionTime"};
+        Json body = Json::object();
+        for (const QString &k : keys)
+            body[json::str(k)] = json::str(k + QStringLiteral("-token-check"));
+        const QByteArray bytes = QByteArray::fromStdString(body.dump());
+        QNetworkRequest request(QUrl(Config::host() + path + QStringLiteral("?currentUser=g.papadopoulos%40orvanta.test")));
+        request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+        request.setRawHeader("Authorization", "Bearer not-a-token-of-ours");
+        const HttpResponse refused = await(httpClient().send(method, request, bytes));
+        QCOMPARE(refused.statusCode, 401);
+        QNetworkRequest without(request.url());
+        without.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+        const HttpResponse accepted = await(httpClient().send(method, without, bytes));
+        QCOMPARE(accepted.statusCode, created);
     }
 };
 

@@ -1,0 +1,51 @@
+#include "ui/screens/form_page/token_form.h"
+
+#include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_field_frame.h"
+#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "utils/snackbar_service.h"
+
+#include <QPointer>
+
+namespace forms {
+
+bool readyToSend(FormPage *page, PatientPicker *patients)
+{
+    if (page->state() != FormPage::State::Loaded || page->isBusy() || !patients ||
+        !OVForm::validate(page->formContent()))
+        return false;
+    if (patients->matchedName().isEmpty()) {
+        SnackbarService::show(PatientPicker::kNoMatchedPatient, 1000);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Json body)
+{
+    QPointer<FormPage> self(page);
+    page->setBusy(true);
+    try {
+        const QUrl url = addressWithUser(submission.path, "currentUser");
+        const FormReply reply = co_await sendJson(submission.method, url, std::move(body), true);
+        if (!self || !Navigator::isMounted(page))
+            co_return false;
+        page->setBusy(false);
+        if (reply.status == submission.successStatus) {
+            SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
+            co_return true;
+        }
+        const bool duplicate = reply.errorCode == QLatin1String(kDuplicateRecordCode);
+        const QString text = duplicate ? submission.duplicateText : failureText(reply, false);
+        FormPage::showFailureDialog(page, text);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(page))
+            page->showRequestFailure(error);
+    }
+    co_return false;
+}
+
+} // namespace forms

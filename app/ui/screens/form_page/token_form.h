@@ -1,0 +1,39 @@
+#pragma once
+
+// The save of the forms that file a record for a hospitalised patient with the
+// user's access token (the medical act, the referral, the room assignment).
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcorotask.h>
+
+class FormPage;
+class PatientPicker;
+
+namespace forms {
+
+// The checks before sending: every shown required field is filled, and the
+// code and name fields point to one patient of the list (otherwise a snack bar
+// for a second). False when nothing may be sent.
+bool readyToSend(FormPage *page, PatientPicker *patients);
+
+struct TokenSubmission {
+    QByteArray method;    // "POST" or "PUT"
+    QString path;         // encoded, without the query
+    int successStatus;    // 201 or 200
+    QString duplicateText; // the dialog's text for the duplicate-record code
+};
+
+// Sends body with the access token to <path>?currentUser=…, under the busy
+// veil. Success shows "Αποθηκεύτηκε" and gives true; a refusal shows the
+// "Σφάλμα" dialog (the page's own text for a duplicate) and a failed request
+// its text; both give false and leave every field as it was. A page closed
+// meanwhile shows nothing and gives false.
+QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Json body);
+
+// The code with which the backend refuses a record it already holds.
+inline constexpr const char *kDuplicateRecordCode = "-260002";
+
+} // namespace forms

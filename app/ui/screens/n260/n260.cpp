@@ -1,0 +1,120 @@
+#include "ui/screens/n260/n260.h"
+
+#include "models/legacy/navigation.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/form_page/token_form.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString N260::kDuplicate = QStringLiteral("Υπάρχει ήδη παραπομπή με αυτά τα στοιχεία.");
+
+namespace {
+
+// A switch the width of the form: a tap anywhere on its row flips it.
+class N260ReportSwitch : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+} // namespace
+
+N260Data N260Data::fromJson(const Json &entity)
+{
+    return N260Data{forms::readTexts(entity, "staff"), forms::readPatients(entity)};
+}
+
+N260::N260(QWidget *parent)
+    : FormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"), parent),
+      _specialist(new TextController(this)), _external(new TextController(this)), _comments(new TextController(this))
+{
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    load();
+}
+
+QCoro::Task<> N260::load()
+{
+    QPointer<N260> self(this);
+    try {
+        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n260/data"));
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        buildForm(N260Data::fromJson(entity));
+        setState(State::Loaded);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showError(error);
+    }
+}
+
+void N260::buildForm(const N260Data &data)
+{
+    QWidget *form = formContent();
+    widgets::OVSelectOptions staff;
+    staff.items = data.staff;
+    staff.required = true;
+    auto *specialist = new widgets::OVSelect(_specialist, QStringLiteral("Ειδικός ιατρός"), staff, form);
+    _patients = new PatientPicker(data.patients, true, form);
+    auto *external = new widgets::OVText(_external, QStringLiteral("Εξωτερικός ειδικός ιατρός"), false, false, 1, 1, form);
+    // The whole row toggles; the switch sits at its end.
+    _report = new N260ReportSwitch(QStringLiteral("Απαραίτητη αναφορά"), form);
+    _report->setLayoutDirection(Qt::RightToLeft);
+    _report->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _report->setMinimumHeight(48);
+    _report->setStyleSheet(QStringLiteral("QCheckBox { padding: 0 12px; }"));
+    auto *comments =
+        new widgets::OVText(_comments, QStringLiteral("Σχόλια και στοιχεία ιστορικού"), false, true, 8, 8, form);
+    formLayout()->addWidget(specialist);
+    formLayout()->addWidget(_patients);
+    formLayout()->addWidget(external);
+    formLayout()->addWidget(_report);
+    formLayout()->addWidget(comments);
+    formLayout()->addStretch(1);
+}
+
+Json N260::body() const
+{
+    Json b = Json::object();
+    b["hosp"] = json::str(_patients->codeController()->text());
+    b["externalDoctor"] = json::str(_external->text());
+    b["specialDoctor"] = json::str(_specialist->text());
+    b["comments"] = json::str(_comments->text());
+    b["report"] = _report->isChecked() ? "true" : "false";
+    return b;
+}
+
+QCoro::Task<> N260::save()
+{
+    if (!forms::readyToSend(this, _patients))
+        co_return;
+    QPointer<N260> self(this);
+    Json payload = body();
+    forms::TokenSubmission submission{"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate};
+    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
+    if (saved && self)
+        clearAll();
+}
+
+void N260::clearAll()
+{
+    _patients->clear();
+    for (TextController *c : {_specialist, _external, _comments})
+        c->clear();
+    _report->setChecked(false);
+    OVForm::clearValidation(formContent());
+}
+
+static const ScreenRoute n260Route(QStringLiteral("n260"), [](std::optional<int>) -> QWidget * { return new N260; });
+
+#include "moc_n260.cpp"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/form_page.h"
+#include "utils/json.h"
+
+#include <QStringList>
+#include <qcorotask.h>
+
+class PatientPicker;
+class QCheckBox;
+class QToolButton;
+class TextController;
+namespace widgets {
+class OVSelect;
+}
+
+// The reference data of the referral form.
+struct N260Data {
+    QStringList staff;
+    forms::PatientList patients;
+
+    static N260Data fromJson(const Json &entity);
+};
+
+// "Ν260" "Παραπομπή σε ειδικό ιατρό": refers a hospitalised patient to a
+// specialist, filed with the access token. No presets: a success empties
+// every field and turns the report switch off.
+class N260 : public FormPage {
+    Q_OBJECT
+public:
+    explicit N260(QWidget *parent = nullptr);
+
+    PatientPicker *patientPicker() const { return _patients; }
+    TextController *specialistController() const { return _specialist; }
+    TextController *externalController() const { return _external; }
+    TextController *commentsController() const { return _comments; }
+    QCheckBox *reportSwitch() const { return _report; }
+    QToolButton *saveButton() const { return _save; }
+
+    QCoro::Task<> save();
+
+    static const QString kDuplicate;
+
+private:
+    QCoro::Task<> load();
+    void buildForm(const N260Data &data);
+    void clearAll();
+    Json body() const;
+
+    TextController *_specialist, *_external, *_comments;
+    PatientPicker *_patients = nullptr;
+    QCheckBox *_report = nullptr;
+    QToolButton *_save = nullptr;
+};

@@ -1,0 +1,271 @@
+#include "ui/screens/n81/n81.h"
+
+#include "models/legacy/navigation.h"
+#include "models/legacy/staff.h"
+#include "services/core/service_core.h"
+#include "services/legacy/legacy_read.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/form_page/token_form.h"
+#include "utils/clock.h"
+#include "utils/http_client.h"
+#include "utils/snackbar_service.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString N81::kDuplicate = QStringLiteral("Υπάρχει ήδη ιατρική πράξη με αυτά τα στοιχεία.");
+
+namespace {
+
+// What an insurance lookup found: the insurer's position in the list, nothing,
+// or why it failed.
+struct N81InsuranceAnswer {
+    std::optional<int> position;
+    std::optional<Error> failure;
+};
+
+Error n81LookupFailure(int status)
+{
+    if (status == 400)
+        return Error(FailureKind::Status, QStringLiteral("Λανθασμένο αίτημα για το ΑΜΚΑ/NPS."), status);
+    if (status == 412)
+        return Error(FailureKind::Status, QStringLiteral("API response: 412"), status);
+    return Error(FailureKind::Status, legacy::communicationProblem(), status);
+}
+
+// A position: decimal digits only, inside the list.
+std::optional<int> n81Position(const QString &text, int insurers)
+{
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int position = text.toInt();
+    return position < insurers ? std::optional<int>(position) : std::nullopt;
+}
+
+QCoro::Task<N81InsuranceAnswer> n81FetchInsurance(QString code, int insurers)
+{
+    N81InsuranceAnswer out;
+    try {
+        const QUrl url = service::address(QStringLiteral("/screen/n81/insurance/") + service::segment(code));
+        const HttpResponse reply = co_await service::getUnchecked(url);
+        if (reply.statusCode == 200)
+            out.position = n81Position(service::textBody(reply).trimmed(), insurers);
+        else if (reply.statusCode != 404)
+            out.failure = n81LookupFailure(reply.statusCode);
+    } catch (...) {
+        out.failure = Error::fromCurrentException();
+    }
+    co_return out;
+}
+
+// The price of an act for an insurer; "" for 404 or any failure.
+QCoro::Task<QString> n81FetchPrice(QString action, QString insurance)
+{
+    try {
+        const QUrl url = service::address(QStringLiteral("/screen/n81/price?action=") + service::queryValue(action) +
+                                          QStringLiteral("&insurance=") + service::queryValue(insurance));
+        const HttpResponse reply = co_await service::getUnchecked(url);
+        if (reply.statusCode == 200)
+            co_return service::textBody(reply).trimmed();
+    } catch (...) {
+        // No price is shown rather than a wrong one.
+    }
+    co_return QString();
+}
+
+QString n81SnackText(const Error &error)
+{
+    if (OVError::isUpgradeRequired(error))
+        return OVError::kUpgradeLine1 + QLatin1Char(' ') + OVError::kUpgradeLine2;
+    return error.toString();
+}
+
+} // namespace
+
+N81Data N81Data::fromJson(const Json &entity)
+{
+    N81Data d;
+    d.insurance = forms::readTexts(entity, "insurance");
+    d.staff = forms::readTexts(entity, "staff");
+    d.patients = forms::readPatients(entity);
+    d.enums = forms::readEnumMap(entity);
+    return d;
+}
+
+N81::N81(QWidget *parent)
+    : FormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"), parent),
+      _staffName(service::staffName().value_or(QString())), _date(new TextController(this)),
+      _action(new TextController(this)), _price(new TextController(this)), _outcome(new TextController(this)),
+      _performing(new TextController(this)), _assigned(new TextController(this)), _insurance(new TextController(this)),
+      _comments(new TextController(this))
+{
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
+    load();
+}
+
+QCoro::Task<> N81::load()
+{
+    QPointer<N81> self(this);
+    try {
+        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n81/data"));
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        _data = N81Data::fromJson(entity);
+        buildForm();
+        applyPresets();
+        setState(State::Loaded);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this))
+            showError(error);
+    }
+}
+
+void N81::buildForm()
+{
+    QWidget *form = formContent();
+    auto makeSelect = [form](TextController *c, const QString &label, widgets::OVSelectOptions options) {
+        options.required = true;
+        return new widgets::OVSelect(c, label, std::move(options), form);
+    };
+    widgets::OVSelectOptions staff;
+    staff.items = _data.staff;
+    widgets::OVSelectOptions actions;
+    actions.enums = _data.enums.value(QStringLiteral("MedicalAction"));
+    widgets::OVSelectOptions outcomes;
+    outcomes.enums = _data.enums.value(QStringLiteral("MedProcedureOutcome"));
+    widgets::OVSelectOptions insurers;
+    insurers.items = _data.insurance;
+
+    _patients = new PatientPicker(_data.patients, true, form);
+    widgets::OVDatePickerOptions day;
+    day.firstDate = QDate(2000, 1, 1);
+    day.lastDate = QDate(2100, 1, 1);
+    day.initialDate = Clock::now().date();
+    day.required = true;
+    auto *date = new widgets::OVDatePicker(_date, QStringLiteral("Ημερομηνία Εκτέλεσης"), day, form);
+    _actionSelect = makeSelect(_action, QStringLiteral("Ιατρική πράξη"), actions);
+    auto *price = new widgets::OVText(_price, QStringLiteral("Τιμή Πράξης"), false, false, 1, 1, form);
+    _outcomeSelect = makeSelect(_outcome, QStringLiteral("Έκβαση πράξης"), outcomes);
+    _performingSelect = makeSelect(_performing, QStringLiteral("Εκτελέσας ιατρός"), staff);
+    _assignedSelect = makeSelect(_assigned, QStringLiteral("Χρέωση σε ιατρό"), staff);
+    _insuranceSelect = makeSelect(_insurance, QStringLiteral("Υπόχρεη ασφαλιστική εταιρία"), insurers);
+    auto *comments = new widgets::OVText(_comments, QStringLiteral("Σχόλια"), false, false, 5, 5, form);
+    for (QWidget *w : std::initializer_list<QWidget *>{_patients, date, _actionSelect, price, _outcomeSelect,
+                                                       _performingSelect, _assignedSelect, _insuranceSelect, comments})
+        formLayout()->addWidget(w);
+    formLayout()->addStretch(1);
+    connect(_patients, &PatientPicker::patientChanged, this, &N81::patientChanged);
+}
+
+void N81::applyPresets()
+{
+    _date->setText(Clock::now().date().toString(QStringLiteral("dd/MM/yyyy")));
+    _outcomeSelect->setSelectedItem(QStringLiteral("1"));
+    if (!_data.staff.isEmpty()) {
+        _performing->setText(_staffName);
+        _assigned->setText(_staffName);
+    }
+}
+
+void N81::patientChanged(const QString &code)
+{
+    // The earlier patient's insurer and any lookup still running for it are
+    // dropped before anything is asked for this one.
+    ++_insuranceRequest;
+    _insuranceCode.clear();
+    _insuranceSelect->clear();
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty()) {
+        updatePrice();
+        return;
+    }
+    lookUpInsurance(trimmed);
+}
+
+QCoro::Task<> N81::lookUpInsurance(QString code)
+{
+    const int request = ++_insuranceRequest;
+    QPointer<N81> self(this);
+    const int insurers = int(_data.insurance.size());
+    const N81InsuranceAnswer answer = co_await n81FetchInsurance(code, insurers);
+    if (!self || !Navigator::isMounted(this) || request != _insuranceRequest)
+        co_return;
+    if (answer.position) {
+        _insuranceCode = QString::number(*answer.position);
+        _insurance->setText(_data.insurance.at(*answer.position));
+    } else if (answer.failure) {
+        SnackbarService::show(n81SnackText(*answer.failure));
+    }
+    co_await updatePrice();
+}
+
+QCoro::Task<> N81::updatePrice()
+{
+    const int request = ++_priceRequest;
+    const QString action = _action->text().trimmed();
+    const QString insurance = _insuranceCode.trimmed();
+    if (action.isEmpty() || insurance.isEmpty()) {
+        _price->setText(QString());
+        co_return;
+    }
+    QPointer<N81> self(this);
+    const QString price = co_await n81FetchPrice(action, insurance);
+    if (!self || !Navigator::isMounted(this) || request != _priceRequest)
+        co_return;
+    _price->setText(price);
+}
+
+Json N81::body() const
+{
+    const auto &staff = StaffManager::instance().staff();
+    Json b = Json::object();
+    b["npsCode"] = json::str(_patients->codeController()->text());
+    b["patientName"] = json::str(_patients->nameController()->text());
+    b["enteredBy"] = json::str(staff ? staff->staffeMail : QString());
+    b["medProcedure"] = json::str(_action->text());
+    b["procedurePrice"] = json::str(_price->text());
+    b["executionDate"] = json::str(_date->text());
+    b["performingDoctor"] = json::str(_performing->text());
+    b["assignedDoctor"] = json::str(_assigned->text());
+    b["medOutcome"] = json::str(_outcome->text());
+    b["insurance"] = json::str(_insurance->text());
+    b["comments"] = json::str(_comments->text());
+    return b;
+}
+
+QCoro::Task<> N81::save()
+{
+    if (!forms::readyToSend(this, _patients))
+        co_return;
+    QPointer<N81> self(this);
+    Json payload = body();
+    forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate};
+    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
+    if (saved && self)
+        clearAll();
+}
+
+void N81::clearAll()
+{
+    _patients->clear(); // empties the insurer and its code through patientChanged
+    _insuranceCode.clear();
+    for (TextController *c : {_date, _action, _price, _outcome, _performing, _assigned, _insurance, _comments})
+        c->clear();
+    applyPresets();
+    OVForm::clearValidation(formContent());
+}
+
+static const ScreenRoute n81Route(QStringLiteral("n81"), [](std::optional<int>) -> QWidget * { return new N81; });
+
+#include "moc_n81.cpp"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/form_page.h"
+#include "utils/json.h"
+
+#include <QStringList>
+#include <qcorotask.h>
+
+class PatientPicker;
+class QToolButton;
+class TextController;
+namespace widgets {
+class OVSelect;
+}
+
+// The reference data of the medical-act form.
+struct N81Data {
+    QStringList insurance; // insurers; a lookup answers a position in this list
+    QStringList staff;
+    forms::PatientList patients;
+    EnumMap enums;
+
+    static N81Data fromJson(const Json &entity);
+};
+
+// "Ν81" "Εισαγωγή ιατρικής πράξης": one medical act on a hospitalised patient.
+// A chosen patient brings the insurer from the backend, and the act with the
+// insurer brings the price; the act is filed with the access token.
+//
+// The insurer is never carried from one patient to the next: a new code
+// empties it before its own lookup, and only the latest lookup and the latest
+// price reply apply.
+class N81 : public FormPage {
+    Q_OBJECT
+public:
+    explicit N81(QWidget *parent = nullptr);
+
+    PatientPicker *patientPicker() const { return _patients; }
+    TextController *dateController() const { return _date; }
+    TextController *actionController() const { return _action; }
+    TextController *priceController() const { return _price; }
+    TextController *outcomeController() const { return _outcome; }
+    TextController *performingController() const { return _performing; }
+    TextController *assignedController() const { return _assigned; }
+    TextController *insuranceController() const { return _insurance; }
+    TextController *commentsController() const { return _comments; }
+    widgets::OVSelect *insuranceSelect() const { return _insuranceSelect; }
+    widgets::OVSelect *actionSelect() const { return _actionSelect; }
+    // The position of the patient's insurer, as the last lookup found it.
+    QString insuranceCode() const { return _insuranceCode; }
+    QToolButton *saveButton() const { return _save; }
+
+    QCoro::Task<> save();
+
+    static const QString kDuplicate;
+
+private:
+    QCoro::Task<> load();
+    void buildForm();
+    void applyPresets();
+    void patientChanged(const QString &code);
+    QCoro::Task<> lookUpInsurance(QString code);
+    QCoro::Task<> updatePrice();
+    void clearAll();
+    Json body() const;
+
+    N81Data _data;
+    QString _staffName;
+    QString _insuranceCode;
+    int _insuranceRequest = 0;
+    int _priceRequest = 0;
+    TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
+    PatientPicker *_patients = nullptr;
+    widgets::OVSelect *_actionSelect = nullptr;
+    widgets::OVSelect *_outcomeSelect = nullptr;
+    widgets::OVSelect *_performingSelect = nullptr;
+    widgets::OVSelect *_assignedSelect = nullptr;
+    widgets::OVSelect *_insuranceSelect = nullptr;
+    QToolButton *_save = nullptr;
+};

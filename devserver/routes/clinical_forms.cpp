@@ -1,0 +1,234 @@
+// The clinical form pages' endpoints: the leave request, the attendance
+// register, the medical act, the specialist referral and the room assignment.
+// The three submissions that carry an access token refuse one the identity
+// provider did not issue, and take a request without the header.
+
+#include "devserver.h"
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+
+using namespace devserver;
+
+namespace {
+
+const char *const kClinicalDuplicate = "-260002";
+
+// The records filed so far, so that a repeat is refused.
+struct ClinicalFormsStore {
+    std::mutex mutex;
+    std::set<std::string> acts;      // code|act|date
+    std::set<std::string> referrals; // code|specialist
+    std::map<std::string, std::string> beds; // building|room|bed → code
+};
+
+void clinicalDuplicate(httplib::Response &res)
+{
+    sendJson(res, 400, Json{{"error", {{"errorMessage", kClinicalDuplicate}}}});
+}
+
+// A present "Authorization" must be a token the identity provider issued.
+bool clinicalTokenAccepted(const httplib::Request &req, httplib::Response &res)
+{
+    if (!req.has_header("Authorization") || bearerAccount(req))
+        return true;
+    sendJson(res, 401, errorEnvelope("Μη έγκυρο διακριτικό πρόσβασης."));
+    return false;
+}
+
+// The body when every key is there as text; otherwise answers 400.
+std::optional<Json> clinicalBody(const httplib::Request &req, httplib::Response &res, const std::vector<const char *> &keys)
+{
+    auto body = jsonBody(req, res);
+    if (!body)
+        return std::nullopt;
+    for (const char *key : keys)
+        if (!body->is_object() || !body->contains(key) || !body->at(key).is_string()) {
+            sendJson(res, 400, errorEnvelope(std::string("Λείπει το πεδίο \"") + key + "\"."));
+            return std::nullopt;
+        }
+    return body;
+}
+
+bool clinicalMatches(const Json &body, const char *key, const char *pattern)
+{
+    return std::regex_match(body.at(key).get<std::string>(), std::regex(pattern));
+}
+
+std::tm clinicalNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+void clinicalLeave(httplib::Server &server, const Json &sample)
+{
+    server.Get("/screen/dutyoff/data", [sample](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(sample));
+    });
+    server.Post("/screen/dutyoff/create", [](const httplib::Request &req, httplib::Response &res) {
+        const auto body = clinicalBody(req, res,
+                                       {"applicationCreatedDateTime", "staff", "reason", "typeOfAbsence", "applicationSeverity",
+                                        "startApplied", "finishApplied", "approvalBy", "substitutePerson1", "substitutePerson2",
+                                        "operator", "modified", "comments"});
+        if (!body)
+            return;
+        const char *day = R"(\d{4}-\d{2}-\d{2})";
+        const char *stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})";
+        if (!clinicalMatches(*body, "startApplied", day) || !clinicalMatches(*body, "finishApplied", day) ||
+            !clinicalMatches(*body, "applicationCreatedDateTime", stamp) || !clinicalMatches(*body, "modified", stamp)) {
+            sendJson(res, 400, errorEnvelope("Μη έγκυρη μορφή ημερομηνίας."));
+            return;
+        }
+        if (body->at("approvalBy").get<std::string>().empty() || body->at("comments").get<std::string>().empty()) {
+            sendJson(res, 400, errorEnvelope("Λείπει ο υπεύθυνος έγκρισης ή το κείμενο της αίτησης."));
+            return;
+        }
+        sendJson(res, 201, envelope({{"staff", body->at("staff")}, {"startApplied", body->at("startApplied")}}));
+    });
+}
+
+void clinicalAttendance(httplib::Server &server, const Json &sample)
+{
+    server.Get("/screen/n60", [sample](const httplib::Request &req, httplib::Response &res) {
+        static const char *const months[] = {"Ιανουάριος", "Φεβρουάριος", "Μάρτιος",   "Απρίλιος", "Μάιος",     "Ιούνιος",
+                                             "Ιούλιος",    "Αύγουστος",   "Σεπτέμβριος", "Οκτώβριος", "Νοέμβριος", "Δεκέμβριος"};
+        const std::tm now = clinicalNow();
+        const std::string year = std::to_string(now.tm_year + 1900);
+        const std::string name = req.get_param_value("staffName");
+        Json rows = Json::array();
+        if (sample.contains(name))
+            for (const Json &entry : sample.at(name)) {
+                Json row = Json::object();
+                row["Εγγραφή παρουσιολογίου"] = entry.at("Εγγραφή παρουσιολογίου");
+                row[months[now.tm_mon]] = entry.at("month");
+                row[year] = entry.at("year");
+                row["Υπόλοιπο"] = entry.at("Υπόλοιπο");
+                if (entry.contains("Επισημάνσεις"))
+                    row["Επισημάνσεις"] = entry.at("Επισημάνσεις");
+                rows.push_back(row);
+            }
+        sendJson(res, 200, envelope(rows));
+    });
+}
+
+void clinicalAct(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+{
+    const Json reference = {{"insurance", sample.at("insurance")}, {"staff", sample.at("staff")},
+                            {"patients", sample.at("patients")}, {"enums", sample.at("enums")}};
+    server.Get("/screen/n81/data", [reference](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(reference));
+    });
+    server.Get(R"(/screen/n81/insurance/([^/]+))", [sample](const httplib::Request &req, httplib::Response &res) {
+        const std::string code = req.matches[1].str();
+        const Json &answers = sample.at("insuranceOf");
+        if (!answers.contains(code)) {
+            res.status = 400;
+            res.set_content("Άγνωστος κωδικός ΝΠΣ", "text/plain; charset=UTF-8");
+            return;
+        }
+        const std::string answer = answers.at(code).get<std::string>();
+        if (answer == "404") {
+            res.status = 404;
+            return;
+        }
+        res.status = 200;
+        res.set_content(answer, "text/plain; charset=UTF-8");
+    });
+    server.Get("/screen/n81/price", [sample](const httplib::Request &req, httplib::Response &res) {
+        const Json &prices = sample.at("prices");
+        const std::string action = req.get_param_value("action");
+        const std::string insurance = req.get_param_value("insurance");
+        if (!prices.contains(action) || !prices.at(action).contains(insurance)) {
+            res.status = 404;
+            return;
+        }
+        res.status = 200;
+        res.set_content(prices.at(action).at(insurance).get<std::string>(), "text/plain; charset=UTF-8");
+    });
+    server.Put("/screen/n81/update", [store](const httplib::Request &req, httplib::Response &res) {
+        if (!clinicalTokenAccepted(req, res))
+            return;
+        const auto body = clinicalBody(req, res,
+                                       {"npsCode", "patientName", "enteredBy", "medProcedure", "procedurePrice", "executionDate",
+                                        "performingDoctor", "assignedDoctor", "medOutcome", "insurance", "comments"});
+        if (!body)
+            return;
+        const std::string key = textField(*body, "npsCode") + "|" + textField(*body, "medProcedure") + "|" +
+                                textField(*body, "executionDate");
+        std::lock_guard lock(store->mutex);
+        if (!store->acts.insert(key).second) {
+            clinicalDuplicate(res);
+            return;
+        }
+        sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}}));
+    });
+}
+
+void clinicalReferral(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+{
+    server.Get("/screen/n260/data", [sample](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(sample));
+    });
+    server.Post("/screen/n260/create", [store](const httplib::Request &req, httplib::Response &res) {
+        if (!clinicalTokenAccepted(req, res))
+            return;
+        const auto body = clinicalBody(req, res, {"hosp", "externalDoctor", "specialDoctor", "comments", "report"});
+        if (!body)
+            return;
+        std::lock_guard lock(store->mutex);
+        if (!store->referrals.insert(textField(*body, "hosp") + "|" + textField(*body, "specialDoctor")).second) {
+            clinicalDuplicate(res);
+            return;
+        }
+        sendJson(res, 201, envelope({{"hosp", body->at("hosp")}, {"report", body->at("report")}}));
+    });
+}
+
+void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+{
+    server.Get("/screen/n301/data", [sample](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(sample));
+    });
+    server.Put("/screen/n301/update", [store](const httplib::Request &req, httplib::Response &res) {
+        if (!clinicalTokenAccepted(req, res))
+            return;
+        const auto body = clinicalBody(req, res,
+                                       {"npsCode", "patientName", "room", "bed", "floor", "building", "clinic", "billingType",
+                                        "comments", "admissionDate", "admissionTime"});
+        if (!body)
+            return;
+        const std::string code = textField(*body, "npsCode");
+        const std::string place = textField(*body, "building") + "|" + textField(*body, "room") + "|" + textField(*body, "bed");
+        std::lock_guard lock(store->mutex);
+        const auto held = store->beds.find(place);
+        if (held != store->beds.end() && held->second != code) {
+            clinicalDuplicate(res);
+            return;
+        }
+        // A move frees the bed the case held before.
+        for (auto it = store->beds.begin(); it != store->beds.end();)
+            it = it->second == code ? store->beds.erase(it) : std::next(it);
+        store->beds[place] = code;
+        sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));
+    });
+}
+
+} // namespace
+
+DEVSERVER_ROUTES(clinical_forms)
+{
+    const Json data = ctx.loadData("forms.json");
+    auto store = std::make_shared<ClinicalFormsStore>();
+    clinicalLeave(server, data.at("dutyoff"));
+    clinicalAttendance(server, data.at("n60"));
+    clinicalAct(server, data.at("n81"), store);
+    clinicalReferral(server, data.at("n260"), store);
+    clinicalRoom(server, data.at("n301"), store);
+}

@@ -1,0 +1,268 @@
+// The referral (Ν260) and room-assignment (Ν301) forms on the loopback
+// fixture: presets, bodies in their order, the access token, the duplicate
+// code, and what a success or a refusal leaves in the form.
+
+#include "forms_fixture.h"
+
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/n260/n260.h"
+#include "ui/screens/n301/n301.h"
+
+#include <QCheckBox>
+
+namespace {
+
+const QByteArray kFormsPatients = R"({"NPS-1": "Άννα Ιωάννου", "NPS-2": "Δημήτρης Καραγιάννης", "NPS-3": "Άννα Ιωάννου"})";
+const QByteArray kN260Reference = FormsBackend::envelope(
+    "{\"staff\": [\"Δρ. Λαμπρόπουλος\", \"Δρ. Σωτηρίου\"], \"patients\": " + kFormsPatients + "}");
+
+const QByteArray kSevenClinics = R"(["Α", "Β", "Γ", "Δ", "Ε", "ΣΤ", "Παιδοκαρδιολογική", "Η"])";
+const QByteArray kSixClinics = R"(["Α", "Β", "Γ", "Δ", "Ε", "ΣΤ"])";
+const QByteArray kBuildings = R"([{"description": "Νέα πτέρυγα", "value": "2"}, {"description": "Κεντρικό", "value": "1"}])";
+
+QByteArray n301Reference(const QByteArray &clinics = kSevenClinics, const QByteArray &buildings = kBuildings)
+{
+    return FormsBackend::envelope(
+        "{\"clinics\": " + clinics + ", \"patients\": " + kFormsPatients +
+        ", \"enums\": {\"RoomBed\": [{\"description\": \"Κρεβάτι 1\", \"value\": \"1\"}, {\"description\": \"Κρεβάτι 2\", \"value\": \"2\"}],"
+        " \"RoomFloor\": [{\"description\": \"Ισόγειο\", \"value\": \"0\"}, {\"description\": \"1ος\", \"value\": \"1\"}],"
+        " \"RoomAssigmentType\": [{\"description\": \"Ιδιωτική\", \"value\": \"PRIVATE\"}],"
+        " \"RoomBuilding\": " + buildings + "}}");
+}
+
+const QString kFailurePrefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [");
+
+template <typename Page>
+struct TokenForm {
+    FormsBackend b;
+    Page *page = nullptr;
+
+    TokenForm(const QByteArray &dataPath, const QByteArray &reference, std::optional<QDateTime> now = std::nullopt)
+    {
+        if (now)
+            Clock::setOverride([now] { return *now; });
+        b.server.on("GET", dataPath, FixtureServer::Reply::json(reference));
+        page = b.open<Page>();
+    }
+    bool choose(widgets::OVSelect *select, const QString &text) { return tapDropdownItem(select->dropdown(), text); }
+    void save()
+    {
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        FormsBackend::idle(page);
+    }
+};
+
+} // namespace
+
+class TestN260N301 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void referralBody_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::newRow("switch on, with a token") << true << std::optional<QString>(QStringLiteral("tok-260"));
+        QTest::newRow("switch off, without a token") << false << std::optional<QString>();
+    }
+
+    void referralBody()
+    {
+        QFETCH(bool, report);
+        QFETCH(std::optional<QString>, token);
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        TokenAuth auth;
+        auth.token = token;
+        AuthService::setInstance(&auth);
+        QVERIFY(FormsBackend::loaded(f.page));
+        QCOMPARE(f.page->scaffold()->barTitle()->text(), QStringLiteral("Ν260"));
+        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json("{}", 201));
+        QVERIFY(f.choose(f.page->findChildren<widgets::OVSelect *>().at(0), QStringLiteral("Δρ. Σωτηρίου")));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-3")));
+        f.page->externalController()->setText(QStringLiteral("Δρ. Πετρίδης"));
+        f.page->commentsController()->setText(QStringLiteral("Ιστορικό άσθματος"));
+        // The switch is as wide as the form.
+        QCOMPARE(f.page->reportSwitch()->width(), f.page->patientPicker()->width());
+        if (report)
+            QTest::mouseClick(f.page->reportSwitch(), Qt::LeftButton, {}, QPoint(20, f.page->reportSwitch()->height() / 2));
+        QCOMPARE(f.page->reportSwitch()->isChecked(), report);
+        f.save();
+        AuthService::setInstance(nullptr);
+        const auto sent = f.b.requestsTo("/screen/n260/create");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].hasHeader("Authorization"), token.has_value());
+        if (token)
+            QCOMPARE(sent[0].header("Authorization"), "Bearer " + token->toUtf8());
+        QCOMPARE(sent[0].query, QByteArray("currentUser=g.papadopoulos%40orvanta.test"));
+        const Json expected = {{"hosp", "NPS-3"},
+                               {"externalDoctor", "Δρ. Πετρίδης"},
+                               {"specialDoctor", "Δρ. Σωτηρίου"},
+                               {"comments", "Ιστορικό άσθματος"},
+                               {"report", report ? "true" : "false"}};
+        QCOMPARE(sent[0].body, QByteArray::fromStdString(expected.dump()));
+        QCOMPARE(f.b.snackText(), QStringLiteral("Αποθηκεύτηκε"));
+        // A success empties the form and turns the switch off.
+        QVERIFY(!f.page->reportSwitch()->isChecked());
+        for (TextController *c : {f.page->specialistController(), f.page->externalController(), f.page->commentsController(),
+                                  f.page->patientPicker()->codeController(), f.page->patientPicker()->nameController()})
+            QCOMPARE(c->text(), QString());
+    }
+
+    void referralRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("duplicate") << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N260::kDuplicate;
+        QTest::newRow("another code") << FormsBackend::errorEnvelope("-1")
+                                      << kFailurePrefix + "400 / " + QString::fromUtf8(FormsBackend::errorEnvelope("-1")) + "]";
+    }
+
+    void referralRefused()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, dialog);
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json(body, 400));
+        f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
+        f.page->commentsController()->setText(QStringLiteral("Ιστορικό"));
+        f.page->reportSwitch()->setChecked(true);
+        f.save();
+        QTRY_COMPARE(f.b.dialogText().value_or(QString()), dialog);
+        QVERIFY(f.page->reportSwitch()->isChecked());
+        QCOMPARE(f.page->specialistController()->text(), QStringLiteral("Δρ. Λαμπρόπουλος"));
+        QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
+        QCOMPARE(f.page->commentsController()->text(), QStringLiteral("Ιστορικό"));
+        QCOMPARE(f.b.snackText(), QString());
+    }
+
+    // Saving is stopped before anything is sent: an empty history, or fields
+    // that name no patient of the list.
+    void referralNotSent_data()
+    {
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("empty history") << "" << "NPS-2" << "";
+        QTest::newRow("a code outside the list") << "Ιστορικό" << "NPS-9" << PatientPicker::kNoMatchedPatient;
+    }
+
+    void referralNotSent()
+    {
+        QFETCH(QString, comments);
+        QFETCH(QString, code);
+        QFETCH(QString, snack);
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json("{}", 201));
+        f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
+        f.page->patientPicker()->codeController()->setText(code);
+        f.page->commentsController()->setText(comments);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(0));
+        QCOMPARE(f.b.snackText(), snack);
+        const auto texts = f.page->findChildren<widgets::OVText *>();
+        const bool historyMarked = std::any_of(texts.begin(), texts.end(), [](widgets::OVText *t) {
+            return t->caption() == QStringLiteral("Σχόλια και στοιχεία ιστορικού") &&
+                   t->errorText() == QStringLiteral("Υποχρεωτικό πεδίο");
+        });
+        QCOMPARE(historyMarked, comments.isEmpty());
+    }
+
+    void roomPresets_data()
+    {
+        QTest::addColumn<QByteArray>("clinics");
+        QTest::addColumn<QByteArray>("buildings");
+        QTest::addColumn<QString>("clinic");
+        QTest::addColumn<QString>("building");
+        QTest::newRow("seven clinics, building 1") << kSevenClinics << kBuildings << "Παιδοκαρδιολογική" << "1";
+        QTest::newRow("six clinics") << kSixClinics << kBuildings << "" << "1";
+        QTest::newRow("no building 1") << kSevenClinics << QByteArray(R"([{"description": "Νέα πτέρυγα", "value": "2"}])")
+                                       << "Παιδοκαρδιολογική" << "";
+        QTest::newRow("no buildings at all") << kSevenClinics << QByteArray("[]") << "Παιδοκαρδιολογική" << N301::kDefaultBuilding;
+    }
+
+    void roomPresets()
+    {
+        QFETCH(QByteArray, clinics);
+        QFETCH(QByteArray, buildings);
+        QFETCH(QString, clinic);
+        QFETCH(QString, building);
+        TokenForm<N301> f("/screen/n301/data", n301Reference(clinics, buildings), QDateTime(QDate(2026, 3, 5), QTime(8, 5, 41)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        QCOMPARE(f.page->scaffold()->barTitle()->text(), QStringLiteral("Ν301"));
+        QCOMPARE(f.page->dateController()->text(), QStringLiteral("05/03/2026"));
+        QCOMPARE(f.page->timeController()->text(), QStringLiteral("08:05:00"));
+        QCOMPARE(f.page->clinicController()->text(), clinic);
+        QCOMPARE(f.page->buildingController()->text(), building);
+        // What is sent is what the field shows.
+        QCOMPARE(f.page->buildingSelect()->dropdown()->hasSelection(), !building.isEmpty());
+        QCOMPARE(f.page->clinicSelect()->validationError().isEmpty(), !clinic.isEmpty());
+    }
+
+    void roomSubmission_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("dialog"); // empty: success
+        QTest::newRow("200") << 200 << QByteArray("{}") << QString();
+        QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N301::kDuplicate;
+        QTest::newRow("500") << 500 << QByteArray("oops") << kFailurePrefix + "500 / oops]";
+    }
+
+    void roomSubmission()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, dialog);
+        TokenForm<N301> f("/screen/n301/data", n301Reference(), QDateTime(QDate(2026, 3, 5), QTime(8, 5, 0)));
+        TokenAuth auth;
+        auth.token = QStringLiteral("tok-301");
+        AuthService::setInstance(&auth);
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("PUT", "/screen/n301/update", FixtureServer::Reply::json(reply, status));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-1")));
+        f.page->roomController()->setText(QStringLiteral("12"));
+        f.page->bedController()->setText(QStringLiteral("2"));
+        f.page->floorController()->setText(QStringLiteral("1"));
+        f.page->billingController()->setText(QStringLiteral("PRIVATE"));
+        f.page->commentsController()->setText(QStringLiteral("Απομόνωση"));
+        f.page->dateController()->setText(QStringLiteral("04/03/2026"));
+        f.page->clinicController()->setText(QStringLiteral("Β"));
+        f.save();
+        AuthService::setInstance(nullptr);
+        const auto sent = f.b.requestsTo("/screen/n301/update");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].method, QByteArray("PUT"));
+        QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer tok-301"));
+        const Json expected = {{"npsCode", "NPS-1"},  {"patientName", "Άννα Ιωάννου"}, {"room", "12"},
+                               {"bed", "2"},          {"floor", "1"},                  {"building", "1"},
+                               {"clinic", "Β"},       {"billingType", "PRIVATE"},      {"comments", "Απομόνωση"},
+                               {"admissionDate", "04/03/2026"}, {"admissionTime", "08:05:00"}};
+        QCOMPARE(sent[0].body, QByteArray::fromStdString(expected.dump()));
+        if (dialog.isEmpty()) {
+            QCOMPARE(f.b.snackText(), QStringLiteral("Αποθηκεύτηκε"));
+            QCOMPARE(f.page->roomController()->text(), QString());
+            QCOMPARE(f.page->patientPicker()->codeController()->text(), QString());
+            QCOMPARE(f.page->dateController()->text(), QStringLiteral("05/03/2026"));
+            QCOMPARE(f.page->clinicController()->text(), QStringLiteral("Παιδοκαρδιολογική"));
+            QCOMPARE(f.page->buildingController()->text(), QStringLiteral("1"));
+        } else {
+            QTRY_COMPARE(f.b.dialogText().value_or(QString()), dialog);
+            QCOMPARE(f.page->roomController()->text(), QStringLiteral("12"));
+            QCOMPARE(f.page->dateController()->text(), QStringLiteral("04/03/2026"));
+            QCOMPARE(f.page->clinicController()->text(), QStringLiteral("Β"));
+            QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Άννα Ιωάννου"));
+        }
+    }
+};
+
+
+QTEST_MAIN(TestN260N301)
+#include "tst_n260_n301.moc"

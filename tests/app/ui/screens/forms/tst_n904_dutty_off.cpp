@@ -1,0 +1,213 @@
+// The leave request (N904) on the loopback fixture: the body in its order,
+// dates as the backend reads them, one time stamp, the page closing on
+// success, and a refusal that keeps the form.
+
+#include "forms_fixture.h"
+
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
+#include "utils/config.h"
+
+#include <QLineEdit>
+
+namespace {
+
+const QByteArray kLeaveReference = FormsBackend::envelope(R"({
+    "staff": ["Μαρία Νικολάου", "Πέτρος Αλεξίου"],
+    "enums": {"DutyOffTypeOfAbsence": [{"description": "Κανονική άδεια", "value": "REGULAR"}],
+              "DutyOffReason": [{"description": "Συνέδριο", "value": "CONFERENCE"}],
+              "DutyOffApplicationSeverity": [{"description": "Επείγουσα", "value": "URGENT"}]}
+})");
+
+struct LeaveForm {
+    FormsBackend b;
+    QWidget *beneath = new QWidget;
+    DuttyOffFormPage *page = nullptr;
+
+    LeaveForm()
+    {
+        b.server.on("GET", "/screen/dutyoff/data", FixtureServer::Reply::json(kLeaveReference));
+        b.win.nav->push(beneath);
+        page = b.open<DuttyOffFormPage>();
+    }
+    void fill(const QString &start, const QString &end)
+    {
+        page->startController()->setText(start);
+        page->endController()->setText(end);
+        page->typeController()->setText(QStringLiteral("REGULAR"));
+        page->reasonController()->setText(QStringLiteral("CONFERENCE"));
+        page->severityController()->setText(QStringLiteral("URGENT"));
+        page->approverController()->setText(Config::leaveApprovers().value(1));
+    }
+};
+
+} // namespace
+
+class TestN904DuttyOff : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void form()
+    {
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        QCOMPARE(f.page->state(), FormPage::State::Loaded);
+        QCOMPARE(f.page->scaffold()->barTitle()->text(), QStringLiteral("N904"));
+        QCOMPARE(f.page->requestController()->text(), QStringLiteral("Παρακαλώ να μου χορηγήσετε άδεια"));
+        widgets::OVSelect *approvers = nullptr;
+        for (auto *s : f.page->findChildren<widgets::OVSelect *>())
+            if (s->caption() == QStringLiteral("Υπεύθυνος έγκρισης"))
+                approvers = s;
+        QVERIFY(approvers);
+        QStringList offered;
+        for (int r = 0; r < approvers->dropdown()->model()->rowCount(); ++r)
+            offered << approvers->dropdown()->model()->index(r).data().toString();
+        QCOMPARE(offered, Config::leaveApprovers());
+        QVERIFY(approvers->isRequired());
+    }
+
+    void body_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("substitute");
+        QTest::addColumn<QString>("alternate");
+        QTest::addColumn<QString>("startSent");
+        QTest::addColumn<QString>("endSent");
+        QTest::newRow("March 2025") << "10/03/2025" << "12/03/2025" << "Μαρία Νικολάου" << "Πέτρος Αλεξίου" << "2025-03-10"
+                                    << "2025-03-12";
+        QTest::newRow("end before start") << "20/04/2026" << "18/04/2026" << "Μαρία Νικολάου" << "" << "2026-04-20"
+                                          << "2026-04-18";
+        QTest::newRow("no substitutes") << "01/12/2026" << "31/12/2026" << "" << "" << "2026-12-01" << "2026-12-31";
+    }
+
+    void body()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, substitute);
+        QFETCH(QString, alternate);
+        QFETCH(QString, startSent);
+        QFETCH(QString, endSent);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
+        f.fill(start, end);
+        f.page->substituteController()->setText(substitute);
+        f.page->alternateController()->setText(alternate);
+        f.page->requestController()->setText(QStringLiteral("Συνέδριο παιδιατρικής"));
+        // Every reading of the clock moves it on a second: one reading only
+        // gives two equal stamps.
+        int readings = 0;
+        Clock::setOverride([&readings] { return FormsBackend::kNow.addSecs(readings++); });
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(1));
+        const auto sent = f.b.requestsTo("/screen/dutyoff/create").front();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=UTF-8"));
+        QVERIFY(!sent.hasHeader("Authorization"));
+        const std::string stamp = json::str(FormsBackend::kNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const Json expected = {{"applicationCreatedDateTime", stamp},
+                               {"staff", "g.papadopoulos@orvanta.test"},
+                               {"reason", "CONFERENCE"},
+                               {"typeOfAbsence", "REGULAR"},
+                               {"applicationSeverity", "URGENT"},
+                               {"startApplied", json::str(startSent)},
+                               {"finishApplied", json::str(endSent)},
+                               {"approvalBy", json::str(Config::leaveApprovers().value(1))},
+                               {"substitutePerson1", json::str(substitute)},
+                               {"substitutePerson2", json::str(alternate)},
+                               {"operator", "g.papadopoulos@orvanta.test"},
+                               {"modified", stamp},
+                               {"comments", "Συνέδριο παιδιατρικής"}};
+        QCOMPARE(sent.body, QByteArray::fromStdString(expected.dump()));
+        QCOMPARE(readings, 1);
+    }
+
+    // 201 closes the page and tells the page beneath; anything else keeps it.
+    void reply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("dialog"); // empty: closed with the snack bar
+        QTest::newRow("201") << 201 << QByteArray("{}") << QString();
+        QTest::newRow("200 is no creation") << 200 << QByteArray("{}")
+                                            << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [200 / {}]";
+        QTest::newRow("400") << 400 << FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")
+                             << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [400 / " +
+                                    QString::fromUtf8(FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")) + "]";
+    }
+
+    void reply()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, dialog);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json(body, status));
+        f.fill(QStringLiteral("10/03/2026"), QStringLiteral("12/03/2026"));
+        f.page->substituteController()->setText(QStringLiteral("Πέτρος Αλεξίου"));
+        QPointer<DuttyOffFormPage> page(f.page);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page || !page->isBusy());
+        QTest::qWait(50);
+        if (dialog.isEmpty()) {
+            QCOMPARE(f.b.win.nav->current(), f.beneath);
+            QCOMPARE(f.b.snackText(), DuttyOffFormPage::kSaved);
+            QVERIFY(!f.b.dialogText());
+            return;
+        }
+        QCOMPARE(f.b.win.nav->current(), page.data());
+        QCOMPARE(f.b.dialogText().value_or(QString()), dialog);
+        QCOMPARE(f.b.snackText(), QString());
+        QCOMPARE(page->startController()->text(), QStringLiteral("10/03/2026"));
+        QCOMPARE(page->endController()->text(), QStringLiteral("12/03/2026"));
+        QCOMPARE(page->substituteController()->text(), QStringLiteral("Πέτρος Αλεξίου"));
+        QCOMPARE(page->approverController()->text(), Config::leaveApprovers().value(1));
+        QCOMPARE(page->requestController()->text(), QStringLiteral("Παρακαλώ να μου χορηγήσετε άδεια"));
+    }
+
+    // An empty required field stops the save and is marked.
+    void required_data()
+    {
+        QTest::addColumn<QString>("emptied");
+        QTest::newRow("request text") << "Κείμενο αίτησης";
+        QTest::newRow("approver") << "Υπεύθυνος έγκρισης";
+        QTest::newRow("start") << "Αρχή αδείας";
+    }
+
+    void required()
+    {
+        QFETCH(QString, emptied);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
+        f.fill(QStringLiteral("10/03/2026"), QStringLiteral("12/03/2026"));
+        OVFieldFrame *field = nullptr;
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == emptied)
+                field = frame;
+        QVERIFY(field);
+        if (emptied == QStringLiteral("Κείμενο αίτησης")) {
+            auto *text = qobject_cast<widgets::OVText *>(field);
+            text->lineEdit()->selectAll();
+            QTest::keyClick(text->lineEdit(), Qt::Key_Backspace);
+            QCOMPARE(f.page->requestController()->text(), QString());
+        } else if (emptied == QStringLiteral("Υπεύθυνος έγκρισης")) {
+            f.page->approverController()->clear();
+        } else {
+            f.page->startController()->clear();
+        }
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
+        QCOMPARE(field->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(f.b.win.nav->current(), f.page);
+    }
+};
+
+QTEST_MAIN(TestN904DuttyOff)
+#include "tst_n904_dutty_off.moc"
