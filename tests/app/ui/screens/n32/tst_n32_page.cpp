@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void selectItemFromText();
     void selectSearchIgnoresCase();
     void textFieldBindsBothWays();
+    void commentsFieldHoldsFourLines();
     void patientTabEnabledFields_data();
     void patientTabEnabledFields();
     void actionButtonPerStep();
@@ -159,6 +161,36 @@ void TestN32Page::textFieldBindsBothWays()
     QVERIFY(field.validate());
 }
 
+void TestN32Page::commentsFieldHoldsFourLines()
+{
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    AdmissionScreen screen(vm);
+    screen.resize(800, 900);
+    screen.selectTab(2);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    n32::OVTextFormField *comments = nullptr;
+    for (auto *f : screen.hospTab()->findChildren<n32::OVTextFormField *>())
+        if (f->caption() == QStringLiteral("Σχόλια"))
+            comments = f;
+    QVERIFY(comments);
+    QPlainTextEdit *box = comments->textBox();
+    QVERIFY(box);
+    QVERIFY(!comments->lineEdit()->isVisibleTo(comments));
+    QVERIFY(box->height() >= 4 * box->fontMetrics().lineSpacing());
+    QVERIFY(box->height() < 5 * box->fontMetrics().lineSpacing() + 16);
+    // Typed lines reach the record; the record's text reaches the box.
+    box->setFocus();
+    typeText(box, QStringLiteral("Πυρετός"));
+    QTest::keyClick(box, Qt::Key_Return);
+    typeText(box, QStringLiteral("βήχας"));
+    QCOMPARE(vm->commentsController->text(), QStringLiteral("Πυρετός\nβήχας"));
+    QCOMPARE(vm->hospData().comments, OptionalText(QStringLiteral("Πυρετός\nβήχας")));
+    vm->commentsController->setText(QStringLiteral("Χωρίς σχόλια"));
+    QCOMPARE(box->toPlainText(), QStringLiteral("Χωρίς σχόλια"));
+}
+
 void TestN32Page::patientTabEnabledFields_data()
 {
     QTest::addColumn<bool>("newPatient");
@@ -242,6 +274,16 @@ void TestN32Page::veilOffTheSearchStep()
     auto load = vm->goToTep(QStringLiteral("1201"));
     QVERIFY(w.page->veil());
     QTRY_COMPARE(w.page->veilText()->text(), QStringLiteral("Αναζήτηση στοιχείων Τ.Ε.Π. ..."));
+    // Rounded corners: the corner itself stays clear, the middle is shaded.
+    {
+        QWidget *veil = w.page->veil();
+        QImage shot(veil->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        veil->render(&shot, QPoint(), QRegion(), QWidget::RenderFlags());
+        QCOMPARE(qAlpha(shot.pixel(1, 1)), 0);
+        QVERIFY(qAlpha(shot.pixel(28, 2)) > 100);
+        QVERIFY(qAlpha(shot.pixel(veil->width() / 2, 2)) > 100);
+    }
     saveForGallery(w.win.window.get(), QStringLiteral("n32-veil"));
     QTRY_VERIFY(!vm->isBusy->value());
     QVERIFY(!w.page->veil());
