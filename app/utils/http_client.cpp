@@ -5,6 +5,7 @@
 #include "utils/result.h"
 
 #include <QHttpMultiPart>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -160,6 +161,16 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
 
 OVHttpClient &httpClient()
 {
-    static OVHttpClient client;
-    return client;
+    // Ends with the application object, not at static destruction: a network
+    // manager torn down after QCoreApplication stops its HTTP thread without an
+    // event loop, which now and then crashed a process on exit.
+    static OVHttpClient *client = nullptr;
+    if (!client) {
+        client = new OVHttpClient;
+        qAddPostRoutine([] {
+            delete client;
+            client = nullptr;
+        });
+    }
+    return *client;
 }

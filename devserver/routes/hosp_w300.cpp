@@ -2,8 +2,8 @@
 //
 // The table is a few hundred hospitalizations made from the sample ones, one
 // admission about every eight hours counted back from today, so that the
-// register's default nine-day window always has rows. The list answers the
-// register's camelCase row keys; detail and update keep the stored keys.
+// register's default nine-day window always has rows. The list and the detail
+// answer the register's camelCase row keys; the update takes the stored keys.
 
 #include "grid_table.h"
 
@@ -53,6 +53,13 @@ Json w300DevTable(const Json &samples)
                              : i % 3 == 1 ? "https://docs.google.com/document/d/dev-note-" + std::to_string(i) + "/edit"
                                           : "https://www.orvanta.test/notes/" + std::to_string(i);
         row["MedNoteLink"] = "https://docs.google.com/document/d/dev-mednote-" + std::to_string(i) + "/edit";
+        if (i % 2 == 0) {
+            row["ExitirioXrayCategory"] = i % 4 == 0 ? "Εξιτήριο" : "Ακτινογραφία";
+            row["ExitirioXrayLink"] = "https://drive.google.com/file/d/dev-exit-" + std::to_string(i) + "/view";
+        }
+        // Codes of the referral-type list ("Attendance").
+        row["HospTypeOfReferral"] = std::to_string(1 + i % 3);
+        row["Deleted"] = i % 25 == 24 ? Json("1") : Json();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -74,6 +81,58 @@ Json w300DevListRow(const Json &row)
     Json out = Json::object();
     for (const auto &[to, from] : keys)
         out[to] = row.contains(from) ? row.at(from) : Json();
+    return out;
+}
+
+// The editor's row: each reply key from its stored key, and the descriptions
+// of the codes from the lookup lists, so that they follow an update.
+Json w300DevDetailRow(const Json &row, const Json &lookups)
+{
+    static const std::pair<const char *, const char *> keys[] = {
+        {"hosp", "Hosp"}, {"hospNpsCode", "HospNpsCode"}, {"erInstanceCodeNps", "ERInstanceCodeNPS"},
+        {"erPatientCodeNps", "ERPatientCodeNPS"}, {"hospModified", "HospModified"},
+        {"hospAdmissionDate", "HospAdmitionDate"}, {"hospAdmissionTime", "HospAdmitionTime"},
+        {"hospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"hospDischargeDate", "HospDischargeDate"},
+        {"hospDischargeTime", "HospDischargeTime"}, {"hospClinic", "HospClinic"}, {"hospPatient", "HospPatient"},
+        {"patientName", "PatientName"}, {"patientDob", "PatientDOB"}, {"patientCityName", "PatientCityName"},
+        {"hospER", "HospER"}, {"hospReferralDoctor", "HospReferralDoctor"}, {"hospFamilyDoctor", "HospFamilyDoctor"},
+        {"hospAdmitionDoctor", "HospAdmitionDoctor"}, {"hospInsurance", "HospInsurance"},
+        {"hospSecondaryInsurance", "HospSecondaryInsurance"}, {"hospInsurer", "HospInsurer"},
+        {"hospInsurancePercentage", "HospInsurancePercentage"},
+        {"hospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"},
+        {"hospRealRefferal", "HospRealRefferal"}, {"hospTypeOfReferral", "HospTypeOfReferral"},
+        {"hospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"hospOverallRating", "HospOverallRating"},
+        {"hospComments", "HospComments"}, {"deleted", "Deleted"}, {"pricing", "Pricing"},
+        {"notePdfLink", "NotePdfLink"}, {"medNoteLink", "MedNoteLink"}, {"exitirioXrayCategory", "ExitirioXrayCategory"},
+        {"exitirioXrayLink", "ExitirioXrayLink"}};
+    Json out = Json::object();
+    for (const auto &[to, from] : keys)
+        out[to] = row.contains(from) ? row.at(from) : Json();
+    auto nameOf = [&row](const Json &entries, const char *codeKey, const char *codeField, const char *nameField) {
+        const std::string code = grid::text(row.value(codeKey, Json()));
+        for (const Json &e : entries)
+            if (!code.empty() && grid::text(e.value(codeField, Json())) == code)
+                return e.value(nameField, Json());
+        return Json();
+    };
+    Json doctors = lookups.at("doctors");
+    for (const char *key : {"familyDoctors", "staffDoctors"})
+        for (const Json &e : lookups.at(key))
+            doctors.push_back(e);
+    const Json &enums = lookups.at("enums");
+    out["clinicName"] = nameOf(lookups.at("clinics"), "HospClinic", "pk", "name");
+    out["referralDoctorName"] = nameOf(doctors, "HospReferralDoctor", "pk", "name");
+    out["familyDoctorName"] = nameOf(doctors, "HospFamilyDoctor", "pk", "name");
+    out["admissionDoctorName"] = nameOf(lookups.at("staffDoctors"), "HospAdmitionDoctor", "pk", "name");
+    out["attendingDoctorName"] = out["admissionDoctorName"];
+    out["realAttendingDoctorName"] = out["admissionDoctorName"];
+    out["insuranceName"] = nameOf(lookups.at("insurances"), "HospInsurance", "pk", "name");
+    out["secondaryInsuranceName"] = nameOf(lookups.at("insurances"), "HospSecondaryInsurance", "pk", "name");
+    out["insurerName"] = nameOf(lookups.at("insurers"), "HospInsurer", "pk", "name");
+    out["typeOfReferralDescription"] = nameOf(enums.at("Attendance"), "HospTypeOfReferral", "value", "description");
+    out["customerSatisfactionDescription"] =
+        nameOf(enums.at("HospCustomerSatisfaction"), "HospCustomerSatisfaction", "value", "description");
+    out["overallRatingDescription"] = nameOf(enums.at("HandlingSuccessRate"), "HospOverallRating", "value", "description");
     return out;
 }
 
@@ -114,6 +173,7 @@ DEVSERVER_ROUTES(hosp_w300)
     };
     auto state = std::make_shared<State>();
     state->hosps = w300DevTable(ctx.loadData("hosp_w300.json").at("hosps"));
+    auto lookups = std::make_shared<const Json>(ctx.loadData("lookups.json"));
 
     server.Post("/hosp/w300/list", [state](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
@@ -140,7 +200,7 @@ DEVSERVER_ROUTES(hosp_w300)
                                                  {"executionMs", 3}, {"smartMode", 0}}));
     });
 
-    server.Post("/hosp/w300/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/hosp/w300/detail", [state, lookups](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -150,7 +210,7 @@ DEVSERVER_ROUTES(hosp_w300)
             sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η νοσηλεία δεν βρέθηκε.")));
             return;
         }
-        sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"rowsReturned", 1}, {"page", 1}, {"pageSize", 1}}));
+        sendJson(res, 200, grid::envelope(Json::array({w300DevDetailRow(row, *lookups)}), {{"rowsTotal", 1}, {"rowsReturned", 1}, {"page", 1}, {"pageSize", 1}}));
     });
 
     server.Post("/hosp/w300/update", [state](const httplib::Request &req, httplib::Response &res) {

@@ -316,13 +316,27 @@ private Q_SLOTS:
         const auto one = await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}}));
         QVERIFY(one.isOk());
         QCOMPARE(one.value().rows.size(), 1);
+        // The editor reads the same camelCase keys, with the codes' names.
+        const Json &detailRow = one.value().rows[0];
+        for (const char *key : {"hosp", "hospNpsCode", "erInstanceCodeNps", "hospAdmissionDate", "hospClinic", "clinicName",
+                                "hospTypeOfReferral", "typeOfReferralDescription", "notePdfLink", "medNoteLink"})
+            QVERIFY2(detailRow.contains(key), key);
+        QVERIFY(!detailRow.contains("HospComments"));
+        QCOMPARE(json::textFormOf(detailRow, "hosp"), id);
+        QVERIFY(!json::textFormOf(detailRow, "clinicName").isEmpty());
 
         const auto updated = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospComments", "Ενημερώθηκε"}}));
         QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
         QVERIFY(updated.value().data.has_value());
         QCOMPARE(updated.value().data->hosp, id);
         QCOMPARE(updated.value().data->isInsert, QString("0"));
-        QCOMPARE(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0]["HospComments"], Json("Ενημερώθηκε"));
+        QCOMPARE(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0]["hospComments"], Json("Ενημερώθηκε"));
+
+        // One sample answers as a backend that inserted instead of updating.
+        const auto inserted = await(repo.updateW300Hosp(Json{{"Hosp", "4001"}, {"HospComments", "Ξανά"}}));
+        QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
+        QCOMPARE(inserted.value().data->isInsert, QString("1"));
+        QVERIFY(inserted.value().data->hosp != QString("4001"));
     }
 
     void debitNotes()

@@ -3,6 +3,7 @@
 #include "repositories/w12_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
+#include "ui/core/view_model/ov_register_load.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -164,21 +165,10 @@ Result<Unit> W12ERViewModel::failList(const Error &error)
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
 {
     const std::shared_ptr<W12ERViewModel> keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> body = [this]() -> QCoro::Task<Result<Unit>> {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        const Result<Unit> boot = co_await _loadBootstrap();
-        if (boot.isError()) {
-            // Rows and messages keep what the last load showed; nothing more is asked.
-            setLastError(boot.error());
-            setRefDataState(RefDataState::error);
-            setListRecordsState(ListRecordsState::error);
-            notifyListeners();
-            co_return boot;
-        }
-        setRefDataState(RefDataState::idle);
-        const Result<Unit> page = co_await _loadPage();
-        co_return page;
+    std::function<QCoro::Task<Result<Unit>>()> reference = [this]() { return _loadBootstrap(); };
+    std::function<QCoro::Task<Result<Unit>>()> page = [this]() { return _loadPage(); };
+    std::function<QCoro::Task<Result<Unit>>()> body = [this, reference, page]() {
+        return ovLoadReferenceThenPage(*this, reference, page);
     };
     std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);

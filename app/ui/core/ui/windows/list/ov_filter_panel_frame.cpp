@@ -155,9 +155,9 @@ OVFilterPanelFrame::OVFilterPanelFrame(const QString &elementKey, QWidget *paren
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(4);
     auto *header = new QHBoxLayout;
-    auto *labelHead = filterPanelHeading(QStringLiteral("Φίλτρο"), _open);
-    labelHead->setFixedWidth(kLabelWidth);
-    header->addWidget(labelHead);
+    _labelHead = filterPanelHeading(QStringLiteral("Φίλτρο"), _open);
+    _labelHead->setFixedWidth(_labelWidth);
+    header->addWidget(_labelHead);
     header->addWidget(filterPanelHeading(QStringLiteral("LIKE / Κείμενο"), _open), 1);
     header->addWidget(filterPanelHeading(QStringLiteral("Dropdown"), _open), 1);
     col->addLayout(header);
@@ -208,9 +208,21 @@ void OVFilterPanelFrame::setExpanded(bool expanded)
 void OVFilterPanelFrame::setFill(bool fill)
 {
     _fill = fill;
-    _scroll->setMaximumHeight(fill ? QWIDGETSIZE_MAX : kMaxLinesHeight);
+    _scroll->setMaximumHeight(fill ? QWIDGETSIZE_MAX : _maxLinesHeight);
     _open->setSizePolicy(QSizePolicy::Expanding, fill ? QSizePolicy::Expanding : QSizePolicy::Maximum);
     layout()->setAlignment(_open, fill ? Qt::Alignment() : Qt::Alignment(Qt::AlignTop));
+}
+
+void OVFilterPanelFrame::setLabelWidth(int width)
+{
+    _labelWidth = width;
+    _labelHead->setFixedWidth(width);
+}
+
+void OVFilterPanelFrame::setMaxLinesHeight(int height)
+{
+    _maxLinesHeight = height;
+    setFill(_fill);
 }
 
 void OVFilterPanelFrame::fadeIn(QWidget *w)
@@ -247,7 +259,7 @@ void OVFilterPanelFrame::addLine(const QString &label, QWidget *textCell, QWidge
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
     auto *name = new QLabel(label, line);
-    name->setFixedWidth(kLabelWidth);
+    name->setFixedWidth(_labelWidth);
     row->addWidget(name);
     row->addWidget(textCell, 1);
     if (dropdownCell)

@@ -73,6 +73,12 @@ public:
     // kMaxLinesHeight).
     void setFill(bool fill);
     bool fills() const { return _fill; }
+    // The width of the label column (header and lines added afterwards) and
+    // the height the lines may take when the card does not fill.
+    void setLabelWidth(int width);
+    int labelWidth() const { return _labelWidth; }
+    void setMaxLinesHeight(int height);
+    int maxLinesHeight() const { return _maxLinesHeight; }
 
     void clearLines();
     // One line: the label in the label column, the text cell, and the
@@ -108,6 +114,9 @@ private:
 
     bool _expanded = false;
     bool _fill = false;
+    int _labelWidth = kLabelWidth;
+    int _maxLinesHeight = kMaxLinesHeight;
+    QLabel *_labelHead = nullptr;
     QFrame *_toggle;
     QLabel *_subtitle;
     QWidget *_open;
