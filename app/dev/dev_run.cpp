@@ -197,10 +197,13 @@ void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString
     }
     // The documents: the stored ones, one picked (from ORVANTA_DEV_PICK_FILE)
     // in place of the first, then the save and its end.
+    *steps << [admission] {
+        if (admission())
+            admission()->selectTab(4);
+    };
     *steps << [admission, shot] {
         if (!admission())
             return;
-        admission()->selectTab(4);
         shot("hospitalization-documents");
         if (!admission()->hospDocumentsTab()->selectors().isEmpty() && !qEnvironmentVariableIsEmpty("ORVANTA_DEV_PICK_FILE"))
             admission()->hospDocumentsTab()->selectors().first()->folderButton()->click();
@@ -215,6 +218,8 @@ void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString
         shot("er-documents");
         if (admission())
             admission()->saveButton()->click();
+        // The veil with the step's text, while the save runs.
+        shot("saving");
     };
     *steps << [shot] { shot("save-end"); };
     runSteps(page, state, depth, steps);
