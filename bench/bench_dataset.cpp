@@ -5,14 +5,20 @@
 //     "json" text;
 // (2) those rows arriving as 100 pages of 20 into the card list, laid out
 //     offscreen after each page, against a QStandardItemModel in a QListView
-//     given the same appends and layouts.
+//     given the same appends and layouts;
+// (3) the same for the clinic-status card (two buttons, the phones row, the
+//     framed room and date box), against a QListView of the same texts.
+// (4) the same with the arbitration card (six lines and a button) over 2,000
+//     arbitration rows, against the list view given the same texts.
 // The ratios are printed at the end.
 
 #include "models/legacy/dataset/data_set_filter.h"
 #include "models/legacy/dataset/data_set_row.h"
 #include "services/legacy/legacy_read.h"
 #include "ui/screens/data_set_card_list.h"
+#include "ui/screens/n320/n320_screen.h"
 #include "ui/screens/n56/n56_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -180,6 +186,98 @@ void BM_Cards_DataSetCardList(benchmark::State &state)
     }
 }
 
+// The in-patients of a clinic, as the clinic-status card reads them.
+QList<DataSetRow> n320CardRows()
+{
+    QList<DataSetRow> rows;
+    for (int i = 0; i < kDatasetRows; ++i) {
+        const nlohmann::ordered_json row = {
+            {"Hosp", 32000 + i},
+            {"Κωδικός ΝΠΣ*", "00" + std::to_string(1000 + i)},
+            {"Ημερομηνία εισαγωγής*", "0" + std::to_string(1 + i % 9) + "/12/2026"},
+            {"Ονοματεπώνυμο ασθενή*", "Παπαδοπούλου Αικατερίνη " + std::to_string(i)},
+            {"Οικογενειακός παιδίατρος*", "Γεώργιος Παπαδόπουλος"},
+            {"Υπεύθυνος επιμελητής*", "Μαρία Νικολάου"},
+            {"Θάλαμος", i % 4 ? "Θ10" + std::to_string(i % 10) : ""},
+            {"Θεράπων Email", i % 3 ? "g.papadopoulos@orvanta.test" : "m.nikolaou@orvanta.test"},
+            {"Οικογενειακός παιδίατρος Mobile", "69440000" + std::to_string(10 + i % 90)},
+            {"Υπεύθυνος επιμελητής Mobile", "69450000" + std::to_string(10 + i % 90)},
+        };
+        rows.append(DataSetRow::read(*n320Screen().fields, row));
+// Arbitration rows as the N77 card reads them.
+QList<DataSetRow> arbitrationRows()
+{
+    QList<DataSetRow> rows;
+    for (int i = 0; i < kDatasetRows; ++i) {
+        const nlohmann::json row{{"ArbitrationDetail", 7000 + i},
+                                 {"Ονοματεπώνυμο ασθενή", "Ασθενής " + std::to_string(i)},
+                                 {"Κωδικός ΝΠΣ*", std::to_string(100000 + i)},
+                                 {"Ημερομηνία εκτέλεσης διαιτησίας", "05/03/2026"},
+                                 {"Αποτέλεσμα διαιτησίας περιστατικού", i % 2 ? "Αποδεκτό" : "Με παρατηρήσεις"},
+                                 {"Θεράπων", "Γεώργιος Παπαδόπουλος"},
+                                 {"Διαιτητής", "Μαρία Νικολάου"},
+                                 {"Υπεύθυνος επιμελητής", "Ελένη Κωνσταντίνου"},
+                                 {"Ημέρες Νοσηλείας", i % 7},
+                                 {"Χαμένες ημέρες νοσηλείας", i % 2},
+                                 {"Παρατηρήσεις", ""}};
+        rows.append(DataSetRow::read(*n77Screen().fields, row));
+    }
+    return rows;
+}
+
+void BM_N320Cards_BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = n320CardRows();
+void BM_Cards_N77BareListView(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
+    for (auto _ : state) {
+        QStandardItemModel model;
+        QListView view;
+        view.setModel(&model);
+        view.resize(420, 640);
+        view.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            for (int i = page * 20; i < page * 20 + 20; ++i) {
+                const DataSetRow &r = rows[i];
+                model.appendRow(new QStandardItem(QStringLiteral("Περιστατικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("nps")
+                                                  + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ")
+                                                  + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ')
+                                                  + r.text("admissionDate")));
+                model.appendRow(new QStandardItem(
+                    QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode")
+                    + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor")
+                    + QStringLiteral("\nΔιαιτητής: ") + r.text("arbitrationDoctor") + QStringLiteral("\nΥπεύθυνος: ") + r.text("supervisingDoctor")
+                    + QLatin1Char('\n') + r.text("executionDate") + QStringLiteral(" Ημέρες: ") + r.text("hospitalizationDays")
+                    + QStringLiteral(" Χαμένες: ") + r.text("lostDays") + QStringLiteral("\nΠαρατηρήσεις")));
+            }
+            view.doItemsLayout();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void BM_N320Cards_DataSetCardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = n320CardRows();
+    const auto card = n320Screen().identityCard;
+    for (auto _ : state) {
+        DataSetCardList list([card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); }, true);
+void BM_Cards_N77CardList(benchmark::State &state)
+{
+    const QList<DataSetRow> rows = arbitrationRows();
+    for (auto _ : state) {
+        DataSetCardList list(n77Screen().card, true);
+        list.resize(420, 640);
+        list.show();
+        for (int page = 0; page < kDatasetRows / 20; ++page) {
+            list.appendRows(rows.mid(page * 20, 20));
+            list.widget()->layout()->activate();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 class DatasetRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -194,6 +292,8 @@ public:
         ConsoleReporter::Finalize();
         ratio("request and page read / bare parses (at most 2)", "BM_Read_Client", "BM_Read_BareParse");
         ratio("card list / QListView (at most 3)", "BM_Cards_DataSetCardList", "BM_Cards_BareListView");
+        ratio("clinic-status card list / QListView (at most 3)", "BM_N320Cards_DataSetCardList", "BM_N320Cards_BareListView");
+        ratio("N77 card list / QListView (at most 3)", "BM_Cards_N77CardList", "BM_Cards_N77BareListView");
     }
 
 private:
@@ -212,6 +312,10 @@ BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

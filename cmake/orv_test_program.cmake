@@ -34,14 +34,15 @@ function(orv_moc_source target source)
   target_include_directories(${target} PRIVATE ${dir})
 endfunction()
 
-# orv_add_test_program(<name> <source>... [LIBRARIES <lib>...] [TIMEOUT <s>] [NO_TEST])
+# orv_add_test_program(<name> <source>... [LIBRARIES <lib>...] [TIMEOUT <s>] [NO_TEST] [NO_PCH])
 # One test program in build/tests/, run by ctest on the offscreen platform.
 # A program beside the test support library (tests/) that links it reuses its
 # precompiled header; elsewhere the header's test data folder differs, which
 # would make the compiler refuse it.
 # NO_TEST: the caller adds the ctest entry itself (a program run under a wrapper).
+# NO_PCH: a source too small to repay loading the precompiled header.
 function(orv_add_test_program name)
-  cmake_parse_arguments(ARG "NO_TEST" "TIMEOUT" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_TEST;NO_PCH" "TIMEOUT" "LIBRARIES" ${ARGN})
   set(sources ${ARG_UNPARSED_ARGUMENTS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
@@ -52,7 +53,7 @@ function(orv_add_test_program name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   target_compile_options(${name} PRIVATE ${ORV_TEST_OPTIMISATION})
-  if(orv_test_support IN_LIST ARG_LIBRARIES)
+  if(orv_test_support IN_LIST ARG_LIBRARIES AND NOT ARG_NO_PCH)
     get_target_property(support_dir orv_test_support SOURCE_DIR)
     if(support_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
       target_precompile_headers(${name} REUSE_FROM orv_test_support)
@@ -69,4 +70,75 @@ function(orv_add_test_program name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
       TIMEOUT ${ARG_TIMEOUT})
   endif()
+endfunction()
+
+# orv_add_batched_test_programs(SOURCES <tst_x.cpp>... LIBRARIES <lib>... [TIMEOUT <s>])
+# One test program per source, as orv_add_test_program makes them, but the
+# sources are compiled in batches (tests/tools/test_batch.cpp): the headers a
+# test includes cost far more than its own code, and a batch pays for them
+# once. Batches hold the sources of one folder, so a new test rebuilds only its
+# folder's batches. Each program is a one-line main that calls its own source's
+# main and runs that source's tests only.
+set(ORV_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in one batch")
+function(orv_add_batched_test_programs)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  list(SORT ARG_SOURCES)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches)
+  set(group "")
+  set(count 0)
+  set(index 0)
+  set(batches "")
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(dir ${src} DIRECTORY)
+    if(NOT dir STREQUAL group OR count EQUAL ORV_TEST_BATCH_SIZE)
+      if(NOT dir STREQUAL group)
+        set(index 0)
+      endif()
+      math(EXPR index "${index} + 1")
+      set(group ${dir})
+      set(count 0)
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+      string(MAKE_C_IDENTIFIER "orv_batch_${rel}_${index}" batch)
+      list(APPEND batches ${batch})
+      set(${batch}_sources "")
+    endif()
+    list(APPEND ${batch}_sources ${src})
+    math(EXPR count "${count} + 1")
+  endforeach()
+
+  foreach(batch ${batches})
+    set(out ${batch_dir}/${batch}.cpp)
+    set(args "")
+    set(names "")
+    foreach(src ${${batch}_sources})
+      get_filename_component(name ${src} NAME_WE)
+      list(APPEND args ${name} ${src})
+      list(APPEND names ${name})
+    endforeach()
+    add_custom_command(OUTPUT ${out}
+      COMMAND orv_test_batch ${out} ${CMAKE_CURRENT_BINARY_DIR}/${batch}_moc ${args}
+      DEPENDS orv_test_batch ${${batch}_sources}
+      COMMENT "test batch ${batch}"
+      VERBATIM)
+    add_library(${batch} STATIC ${out})
+    set_target_properties(${batch} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${batch} PUBLIC ${ARG_LIBRARIES})
+    target_compile_options(${batch} PRIVATE ${ORV_TEST_OPTIMISATION})
+    if(orv_test_support IN_LIST ARG_LIBRARIES)
+      target_precompile_headers(${batch} REUSE_FROM orv_test_support)
+    endif()
+    foreach(src ${${batch}_sources})
+      orv_moc_source(${batch} ${src})
+    endforeach()
+    foreach(name ${names})
+      set(main ${batch_dir}/${name}_main.cpp)
+      file(CONFIGURE OUTPUT ${main} CONTENT
+        "namespace orv_test_${name} {\nint main(int argc, char *argv[]);\n}\nint main(int argc, char *argv[]) { return orv_test_${name}::main(argc, argv); }\n")
+      set(timeout "")
+      if(ARG_TIMEOUT)
+        set(timeout TIMEOUT ${ARG_TIMEOUT})
+      endif()
+      orv_add_test_program(${name} ${main} LIBRARIES ${batch} ${ARG_LIBRARIES} ${timeout} NO_PCH)
+    endforeach()
+  endforeach()
 endfunction()

@@ -8,6 +8,7 @@
 #include "ui/screens/data_set_card_list.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
+#include "ui/screens/n314/n314_search_screen.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_dropdown.h"
@@ -302,7 +303,11 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
     const bool hasGridRow = grid && grid->model()->rowCount() > 0;
     const bool hasCard = cards && cards->rowCount() > 0;
     auto *discharges = qobject_cast<N908DischargeList *>(nav->current());
-    if (discharges && discharges->cases()->count() > 0) {
+    auto *caseSearch = qobject_cast<N314SearchScreen *>(nav->current());
+    if (caseSearch) {
+        // The case search's record is its case page over the current cases.
+        caseSearch->currentButton()->click();
+    } else if (discharges && discharges->cases()->count() > 0) {
         discharges->openCase(0);
     } else if (!hasGridRow && !hasCard) {
         while (nav->depth() > depth)

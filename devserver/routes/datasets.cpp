@@ -3,7 +3,8 @@
 // lives in data/datasets/<code>.json: the list and detail descriptions, the
 // enumerations and relation pick lists, and rows keyed by column headers.
 // Dates written "@today", "@today-3" or "@today+1 09:30" are expanded when the
-// server starts, so the default tabs always find rows.
+// server starts, so the default tabs always find rows. PUT /screen/n77/update
+// keeps a case's new remarks for the rest of the run.
 
 #include "devserver.h"
 
@@ -14,6 +15,7 @@
 #include <QTimeZone>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 using namespace devserver;
@@ -35,6 +37,8 @@ struct DsSample {
 struct DsStore {
     std::map<std::string, DsDataset> datasets;
     std::map<std::string, DsSample> samples;
+    // Requests are served on several threads; a remark changes a row.
+    mutable std::mutex rowsLock;
 };
 
 // The moments a date-expression token may carry, as the client sends them.
@@ -288,9 +292,8 @@ Json dsProject(const Json &row, const DsDataset &dataset)
     return out;
 }
 
-DsStore dsLoad(const Context &ctx)
+void dsLoad(DsStore &store, const Context &ctx)
 {
-    DsStore store;
     for (const auto &entry : std::filesystem::directory_iterator(ctx.dataDir / "datasets")) {
         if (entry.path().extension() != ".json")
             continue;
@@ -320,7 +323,6 @@ DsStore dsLoad(const Context &ctx)
             store.datasets[d.description.at("name").get<std::string>()].description.erase("name");
         }
     }
-    return store;
 }
 
 void dsExec(const DsStore &store, const Json &body, httplib::Response &res)
@@ -344,6 +346,7 @@ void dsExec(const DsStore &store, const Json &body, httplib::Response &res)
         return;
     }
     Json matched = Json::array();
+    const std::lock_guard<std::mutex> lock(store.rowsLock);
     try {
         for (const Json &row : store.samples.at(dataset.screen).rows)
             if (DsExpression(tokens, row, dataset).evaluate())
@@ -358,11 +361,36 @@ void dsExec(const DsStore &store, const Json &body, httplib::Response &res)
     sendJson(res, 200, envelope({{"totalRecords", matched.size()}, {"json", rows.dump()}}));
 }
 
+// {"id": "<ArbitrationDetail>", "arbitrationDetailComments": "<all remarks>"}:
+// 200 when the case exists, 404 when it does not, 400 without "currentUser".
+void dsUpdateRemarks(DsStore &store, const httplib::Request &req, httplib::Response &res)
+{
+    if (req.get_param_value("currentUser").empty()) {
+        sendJson(res, 400, errorEnvelope("currentUser is required"));
+        return;
+    }
+    const auto body = jsonBody(req, res);
+    if (!body)
+        return;
+    const std::string id = textField(*body, "id");
+    const std::string remarks = textField(*body, "arbitrationDetailComments");
+    const std::lock_guard<std::mutex> lock(store.rowsLock);
+    for (Json &row : store.samples.at("n77").rows) {
+        if (std::to_string(row.value("ArbitrationDetail", 0)) == id) {
+            row["Παρατηρήσεις"] = remarks;
+            sendJson(res, 200, Json::object());
+            return;
+        }
+    }
+    sendJson(res, 404, errorEnvelope("Unknown arbitration case \"" + id + "\""));
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(datasets)
 {
-    const auto store = std::make_shared<const DsStore>(dsLoad(ctx));
+    const auto store = std::make_shared<DsStore>();
+    dsLoad(*store, ctx);
 
     server.Get(R"(/db/dataset/([^/]+))", [store](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.matches[1];
@@ -380,5 +408,9 @@ DEVSERVER_ROUTES(datasets)
         if (!body)
             return;
         dsExec(*store, *body, res);
+    });
+
+    server.Put("/screen/n77/update", [store](const httplib::Request &req, httplib::Response &res) {
+        dsUpdateRemarks(*store, req, res);
     });
 }

@@ -34,6 +34,15 @@ std::string w300DevIsoOf(const std::string &ui)
     return ui.substr(6, 4) + "-" + ui.substr(3, 2) + "-" + ui.substr(0, 2);
 }
 
+// "yyyy-MM-dd…" as "dd/MM/yyyy", the editor's form; anything else unchanged.
+Json w300DevUiDate(const Json &stored)
+{
+    const std::string iso = grid::text(stored);
+    if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-')
+        return stored;
+    return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+}
+
 Json w300DevTable(const Json &samples)
 {
     Json rows = Json::array();
@@ -60,6 +69,12 @@ Json w300DevTable(const Json &samples)
         // Codes of the referral-type list ("Attendance").
         row["HospTypeOfReferral"] = std::to_string(1 + i % 3);
         row["Deleted"] = i % 25 == 24 ? Json("1") : Json();
+        // The case search filters on the attending doctor and curator by staff pk.
+        static const char *const names[] = {"Γεώργιος Παπαδόπουλος", "Μαρία Νικολάου", "Ελένη Κωνσταντίνου", "Πέτρος Αλεξίου"};
+        row["HospAttendingDoctor"] = std::to_string(101 + i % 4);
+        row["HospAttendingDoctorName"] = names[i % 4];
+        row["HospCuratorDoctor"] = std::to_string(101 + (i + 1) % 4);
+        row["HospCuratorDoctorName"] = names[(i + 1) % 4];
         rows.push_back(std::move(row));
     }
     return rows;
@@ -74,7 +89,8 @@ Json w300DevListRow(const Json &row)
         {"hospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"clinicName", "HospClinicName"},
         {"insuranceName", "HospInsuranceName"}, {"hospPatient", "HospPatient"}, {"patientName", "PatientName"}, {"patientDob", "PatientDOB"},
         {"referralDoctorName", "HospReferralDoctorName"}, {"familyDoctorName", "HospFamilyDoctorName"},
-        {"admissionDoctorName", "HospAdmitionDoctorName"}, {"attendingDoctorName", "HospAdmitionDoctorName"},
+        {"admissionDoctorName", "HospAdmitionDoctorName"}, {"attendingDoctorName", "HospAttendingDoctorName"},
+        {"curatorDoctorName", "HospCuratorDoctorName"}, {"patient", "HospPatient"},
         {"realAttendingDoctorName", "HospAdmitionDoctorName"}, {"hospComments", "HospComments"},
         {"pricing", "Pricing"}, {"notePdfLink", "NotePdfLink"}, {"medNoteLink", "MedNoteLink"},
         {"hospModified", "HospModified"}};
@@ -108,6 +124,9 @@ Json w300DevDetailRow(const Json &row, const Json &lookups)
     Json out = Json::object();
     for (const auto &[to, from] : keys)
         out[to] = row.contains(from) ? row.at(from) : Json();
+    // The editor reads and writes its dates as "dd/MM/yyyy".
+    for (const char *key : {"hospAdmissionDate", "hospScheduledDischargeDate", "hospDischargeDate"})
+        out[key] = w300DevUiDate(out[key]);
     auto nameOf = [&row](const Json &entries, const char *codeKey, const char *codeField, const char *nameField) {
         const std::string code = grid::text(row.value(codeKey, Json()));
         for (const Json &e : entries)
@@ -222,9 +241,13 @@ DEVSERVER_ROUTES(hosp_w300)
         for (Json &row : state->hosps) {
             if (grid::text(row.value("Hosp", Json())) != id)
                 continue;
-            for (const auto &[k, v] : body->items())
-                if (k != "ActiveUser" && k != "Hosp")
-                    row[k] = v;
+            for (const auto &[k, v] : body->items()) {
+                if (k == "ActiveUser" || k == "Hosp")
+                    continue;
+                // Dates are stored as the list filters them, year first.
+                const std::string iso = w300DevIsoOf(grid::text(v));
+                row[k] = k.find("Date") != std::string::npos && !iso.empty() ? Json(iso) : v;
+            }
             // The last hospitalization answers as the backend does when it
             // inserted instead of updating.
             const bool inserted = id == "4001";

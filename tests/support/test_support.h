@@ -9,9 +9,14 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <qcorotask.h>
 
 #include <nlohmann/json.hpp>
+
+// Optional texts are a column type of several tests' tables; declared once here
+// because tests compiled in one batch share a single declaration.
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 // Runs a task to completion on a nested event loop and returns its value (or
 // rethrows its failure). Unlike QCoro::waitFor it needs no default-constructible

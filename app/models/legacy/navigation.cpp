@@ -147,9 +147,13 @@ const QHash<QString, DatasetListTexts> &datasetLists()
         {QStringLiteral("n28"), texts("n28_detail", "Πελάτης*", "Πελάτης", "Ν28", "Επικοινωνία με πελάτες")},
         {QStringLiteral("n34"), texts("n34_detail", "Ονοματεπώνυμο παιδιού", "Ασθενής", "N34", "PDF Νοσηλείας")},
         {QStringLiteral("n56"), texts("n56_detail", "Ονοματεπώνυμο παιδιού*", "Ασθενής", "N56", "Αρχείο Σελβάρας")},
+        {QStringLiteral("n63"), texts("n63_detail", "Αίτηση από*", "Αιτών", "N63", "Άδειες προσωπικού")},
         {QStringLiteral("n64"), texts("n64_detail", "Ονοματεπώνυμο ασθενή (στο εξιτήριο)", "Ασθενής", "N64", "Αρχείο Ηλεκτρονικών Εξιτηρίων")},
         {QStringLiteral("n80"), texts("n80_detail", "Ονοματεπώνυμο παιδιού", "Ασθενής", "N80", "Ιατρικές Πράξεις")},
         {QStringLiteral("n82"), texts("n82_detail", "Ονομα Ασθενή", "Ασθενής", "Ν82", "Αρχείο ενημερωτικών")},
+        {QStringLiteral("n77"), texts("n77_detail", "Ονοματεπώνυμο ασθενή", "Ασθενής", "N77", "Αρχείο Περιστατικών Διαιτησίας")},
+        {QStringLiteral("n115"), texts("n115_detail", "PricingDetail", "Αριθμός Εγγραφής Παραγωγής", "N115", "Παραγωγή Ιατρού")},
+        {QStringLiteral("n130"), texts("n130_detail", "Ονομα ιατρού*", "Ιατρός", "N130", "Επικοινωνία με ιατρούς")},
         {QStringLiteral("n201"), texts("n201_detail", "Ονοματεπώνυμο ιατρού", "Ιατρός", "Ν201", "Ιατροί")},
         {QStringLiteral("n330"), texts("n330_detail", "Ασθενής κράτησης", "Ασθενής", "N330", "Θάλαμοι νοσηλείας ασθενών")},
         {QStringLiteral("n470"), texts("n470_detail", "Ονοματεπώνυμο ασθενή (στο ΝΠΣ)", "Ασθενής", "N470", "Αρχείο φωτογραφιών")},
@@ -329,6 +333,11 @@ std::optional<QString> Screens::detailTitle(const QString &key)
         if (row.first == key)
             return row.second;
     return std::nullopt;
+}
+
+QWidget *Screens::messagePage(const QString &objectName, const QString &text)
+{
+    return new MessagePage(objectName, text);
 }
 
 QString Screens::notImplementedText(const QString &key)

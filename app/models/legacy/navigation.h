@@ -94,6 +94,10 @@ public:
     static PageFactory wire(const QString &key, PageFactory factory);
     static bool isWired(const QString &key);
 
+    // A page that only says text (Escape or its back arrow closes it), for a
+    // route that cannot show its screen.
+    static QWidget *messagePage(const QString &objectName, const QString &text);
+
     // The fallback text for a key without a page.
     static QString notImplementedText(const QString &key);
     static const QString kAccessDeniedText;

@@ -39,6 +39,7 @@ void DataSetCardList::clearRows()
         delete card;
     _cards.clear();
     _rows.clear();
+    ++_generation;
     _built = 0;
     _builtHeight = 0;
     verticalScrollBar()->setValue(0);
@@ -54,6 +55,12 @@ void DataSetCardList::appendRows(const QList<DataSetRow> &rows)
 QWidget *DataSetCardList::card(int index) const
 {
     return index < _cards.size() ? _cards.at(index) : nullptr;
+}
+
+void DataSetCardList::setRowText(int index, const QString &field, const QString &text)
+{
+    if (index >= 0 && index < _rows.size())
+        _rows[index].setText(field, text);
 }
 
 QWidget *DataSetCardList::makeCard(int index)

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QScrollArea>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace legacy {
@@ -18,7 +20,7 @@ namespace legacy {
 class DataSetCardList : public QScrollArea {
     Q_OBJECT
 public:
-    using CardContent = QWidget *(*)(const DataSetRow &row);
+    using CardContent = std::function<QWidget *(const DataSetRow &row)>;
 
     DataSetCardList(CardContent content, bool tappable, QWidget *parent = nullptr);
 
@@ -29,6 +31,11 @@ public:
     const DataSetRow &row(int index) const { return _rows.at(index); }
     // The card of a row, once made.
     QWidget *card(int index) const;
+    // The rows are the page's own: a card may change a text of its row (a
+    // remark added), which lasts until the rows are cleared. The generation
+    // changes with every clearing, so a late change can tell it is stale.
+    quint64 generation() const { return _generation; }
+    void setRowText(int index, const QString &field, const QString &text);
 
     // The tint of the card at a position: three colours in turn.
     static QColor tint(int position);
@@ -56,6 +63,7 @@ private:
     int _built = 0;
     int _builtHeight = 0;
     bool _checkQueued = false;
+    quint64 _generation = 0;
 };
 
 } // namespace legacy

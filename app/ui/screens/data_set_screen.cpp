@@ -13,6 +13,8 @@ QList<DataSetTab> DataSetScreenEntry::shownTabs() const
 
 DatasetListTexts DataSetScreenEntry::texts() const
 {
+    if (ownTexts)
+        return ownTexts();
     return Screens::datasetList(QString::fromUtf8(route)).value_or(DatasetListTexts{});
 }
 

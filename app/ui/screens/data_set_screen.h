@@ -55,6 +55,12 @@ struct DataSetScreenEntry {
     // The detail card's column functions and the elements under its lines.
     QHash<QString, ColumnFunction> (*columnFunctions)() = nullptr;
     QList<QWidget *> (*additionalWidgets)(const Json &row) = nullptr;
+    // A card that names the copied identity (a role line); used instead of
+    // card when set.
+    QWidget *(*identityCard)(const DataSetRow &row, const QString &me) = nullptr;
+    // The texts of a list that the route table does not hold (the lists
+    // built anew for the signed-in user).
+    DatasetListTexts (*ownTexts)() = nullptr;
 
     QList<DataSetTab> shownTabs() const;
     DatasetListTexts texts() const;

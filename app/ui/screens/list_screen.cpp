@@ -116,7 +116,10 @@ QWidget *ListScreen::buildBody()
     _count->setContentsMargins(12, 2, 12, 2);
     column->addWidget(_count);
 
-    _cards = new DataSetCardList(_entry.card, _entry.detailDataSet != nullptr);
+    DataSetCardList::CardContent content = _entry.card;
+    if (_entry.identityCard)
+        content = [card = _entry.identityCard, me = _me](const DataSetRow &row) { return card(row, me); };
+    _cards = new DataSetCardList(std::move(content), _entry.detailDataSet != nullptr);
     _overlay = new OVViewportOverlay(_cards->viewport());
     connect(_cards, &DataSetCardList::rowTapped, this, &ListScreen::openRow);
     connect(_cards, &DataSetCardList::endReached, this, &ListScreen::nextPage);

@@ -156,6 +156,13 @@ private Q_SLOTS:
         QTest::newRow("real from text fails") << QByteArray(R"({"K":1,"R":"3"})") << "amount" << "fails";
         QTest::newRow("any value as text") << QByteArray(R"({"K":1,"A":true})") << "any" << "true";
         QTest::newRow("unknown field") << QByteArray(R"({"K":1})") << "nothing" << "";
+        QTest::newRow("digits keep leading zeros") << QByteArray(R"({"K":1,"D":"00123"})") << "digits" << "00123";
+        QTest::newRow("digits from an integer") << QByteArray(R"({"K":1,"D":123})") << "digits" << "123";
+        QTest::newRow("digits with a letter fail") << QByteArray(R"({"K":1,"D":"Ν64-2231"})") << "digits" << "fails";
+        QTest::newRow("digits with a sign fail") << QByteArray(R"({"K":1,"D":-5})") << "digits" << "fails";
+        QTest::newRow("digits empty fail") << QByteArray(R"({"K":1,"D":""})") << "digits" << "fails";
+        QTest::newRow("digits with spaces fail") << QByteArray(R"({"K":1,"D":" 12"})") << "digits" << "fails";
+        QTest::newRow("digits as a real fail") << QByteArray(R"({"K":1,"D":12.5})") << "digits" << "fails";
     }
     void rowFields()
     {
@@ -170,6 +177,7 @@ private Q_SLOTS:
             {"count", "N", nullptr, RowKind::Integer},
             {"amount", "R", nullptr, RowKind::Real},
             {"any", "A", nullptr, RowKind::AnyText},
+            {"digits", "D", nullptr, RowKind::Digits},
         };
         // "icd" is required: rows that do not test it carry one.
         Json object = Json::parse(row.constData());

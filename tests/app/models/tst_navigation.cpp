@@ -1,3 +1,4 @@
+#include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
@@ -101,7 +102,46 @@ const QList<ShippedPage> &shippedPages()
         {"n56", "legacy::ListScreen", {}},
         {"n56_detail", "legacy::DetailScreen", {}},
         {"n61", "legacy::ListScreen", {}},
+        {"n64", "legacy::ListScreen", {}},
+        {"n64_detail", "legacy::DetailScreen", {}},
+        {"n82", "legacy::ListScreen", {}},
+        {"n82_detail", "legacy::DetailScreen", {}},
+        {"n470", "legacy::ListScreen", {}},
+        {"n470_detail", "legacy::DetailScreen", {}},
+        {"n471", "legacy::ListScreen", {}},
+        {"n471_detail", "legacy::DetailScreen", {}},
+        {"n300", "legacy::ListScreen", {}},
+        {"n300_detail", "legacy::DetailScreen", {}},
+        {"n320", "legacy::ListScreen", {}},
+        {"n320_detail", "legacy::DetailScreen", {}},
+        {"n330", "legacy::ListScreen", {}},
+        {"n26", "legacy::ListScreen", {}},
+        {"n26_detail", "legacy::DetailScreen", {}},
+        {"n34", "legacy::ListScreen", {}},
+        {"n34_detail", "legacy::DetailScreen", {}},
+        {"n80", "legacy::ListScreen", {}},
+        {"n80_detail", "legacy::DetailScreen", {}},
+        {"n330_detail", "legacy::DetailScreen", {}},
+        {"n63", "legacy::ListScreen", {}},
+        {"n63_detail", "legacy::DetailScreen", {}},
+        {"n115", "legacy::ListScreen", {}},
+        {"n115_detail", "legacy::DetailScreen", {}},
+        {"n77", "legacy::ListScreen", {}},
+        {"n77_detail", "legacy::DetailScreen", {}},
+        {"n12", "legacy::ListScreen", {}},
+        {"n12_detail", "legacy::DetailScreen", {}},
+        {"n28", "legacy::ListScreen", {}},
+        {"n28_detail", "legacy::DetailScreen", {}},
+        {"n130", "legacy::ListScreen", {}},
+        {"n130_detail", "legacy::DetailScreen", {}},
+        {"n201", "legacy::ListScreen", {}},
+        {"n201_detail", "legacy::DetailScreen", {}},
+        {"n3", "legacy::ListScreen", {}},
+        {"n3_detail", "legacy::DetailScreen", {}},
+        {"n500", "legacy::ListScreen", {}},
+        {"n500_detail", "legacy::DetailScreen", {}},
         {"n908", "N908DischargeList", [] { return registry().get<N908DischargeViewModel>()->loadHospCases; }},
+        {"n314", "N314SearchScreen", {}},
         {"w57", "W57MailerLogList", [] { return registry().get<W57MailerLogViewModel>()->loadList; }},
     };
     return rows;
@@ -139,6 +179,20 @@ struct LoadWatch {
     ~LoadWatch() { QObject::disconnect(connection); }
 };
 
+// A signed-in account with a display name, which the arbitration list needs.
+class NavigationAuth : public AuthService {
+public:
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser{QStringLiteral("uid"), QStringLiteral("tester@example.org"), QStringLiteral("Δοκιμαστής"), QString()};
+    }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ListLoad)
@@ -146,7 +200,10 @@ Q_DECLARE_METATYPE(RouteOutcome)
 
 class TestNavigation : public QObject {
     Q_OBJECT
+    NavigationAuth auth;
 private Q_SLOTS:
+    void initTestCase() { AuthService::setInstance(&auth); }
+    void cleanupTestCase() { AuthService::setInstance(nullptr); }
     void init() { StaffManager::instance().clear(); }
     void cleanup() { StaffManager::instance().clear(); }
 
@@ -327,6 +384,11 @@ void TestNavigation::datasetListTexts_data()
     QTest::newRow("n34 title differs from its card") << "n34" << "n34_detail" << "Ονοματεπώνυμο παιδιού" << "N34"
                                                      << "PDF Νοσηλείας";
     QTest::newRow("n61 without detail") << "n61" << "" << "Ονοματεπώνυμο*" << "N61" << "Παρουσιολόγιο";
+    QTest::newRow("n63 searches the applicant") << "n63" << "n63_detail" << "Αίτηση από*" << "N63" << "Άδειες προσωπικού";
+    QTest::newRow("n77 title differs from its card") << "n77" << "n77_detail" << "Ονοματεπώνυμο ασθενή" << "N77"
+                                                     << "Αρχείο Περιστατικών Διαιτησίας";
+    QTest::newRow("n115 searches its key column") << "n115" << "n115_detail" << "PricingDetail" << "N115" << "Παραγωγή Ιατρού";
+    QTest::newRow("n130 Latin N") << "n130" << "n130_detail" << "Ονομα ιατρού*" << "N130" << "Επικοινωνία με ιατρούς";
 }
 
 void TestNavigation::datasetListTexts()

@@ -4,14 +4,37 @@
 
 #include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
+#include "support/pdf_print_recorder.h"
 #include "support/test_support.h"
+#include "auth/auth_service.h"
+#include "ui/screens/n115/n115_screen.h"
+#include "ui/screens/n12/n12_screen.h"
+#include "ui/screens/n130/n130_screen.h"
+#include "ui/screens/n201/n201_screen.h"
+#include "ui/screens/n28/n28_screen.h"
+#include "ui/screens/n3/n3_screen.h"
+#include "ui/screens/n500/n500_screen.h"
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
+#include "ui/screens/n63/n63_screen.h"
 #include "ui/screens/n7/n7_screen.h"
+#include "ui/screens/n26/n26_screen.h"
+#include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n80/n80_screen.h"
+#include "ui/screens/n320/n320_screen.h"
+#include "ui/screens/n330/n330_screen.h"
+#include "ui/screens/n470/n470_screen.h"
+#include "ui/screens/n471/n471_screen.h"
+#include "ui/screens/n64/n64_screen.h"
+#include "ui/screens/n82/n82_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -19,7 +42,11 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
@@ -35,8 +62,37 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
         return n7Screen();
     if (code == QLatin1String("n56"))
         return n56Screen();
+    static const QHash<QString, const DataSetScreenEntry &(*)()> more{
+        {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
+        {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
+        {QStringLiteral("n330"), n330Screen}, {QStringLiteral("n26"), n26Screen},   {QStringLiteral("n34"), n34Screen},
+        {QStringLiteral("n80"), n80Screen},
+    };
+    if (const auto screen = more.value(code))
+        return screen();
     return n61Screen();
+    static const QHash<QString, const DataSetScreenEntry *> entries{
+        {"n7", &n7Screen()},     {"n56", &n56Screen()},   {"n61", &n61Screen()}, {"n63", &n63Screen()},
+        {"n115", &n115Screen()}, {"n77", &n77Screen()},   {"n12", &n12Screen()}, {"n28", &n28Screen()},
+        {"n130", &n130Screen()}, {"n201", &n201Screen()}, {"n3", &n3Screen()},   {"n500", &n500Screen()},
+    };
+    return *entries.value(code);
 }
+
+// The run's account as the development identity provider names it.
+class DevAccountAuth : public AuthService {
+public:
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser{QStringLiteral("100000000000000000101"), QStringLiteral("g.papadopoulos@orvanta.test"),
+                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
+    }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
+};
 
 // A raw exec request, for what the client never sends.
 HttpResponse rawExec(const QByteArray &body)
@@ -74,6 +130,7 @@ struct DatasetWindow {
 class TestDatasetsDevserver : public QObject {
     Q_OBJECT
     DevBackend backend;
+    DevAccountAuth auth;
 
 private Q_SLOTS:
     void initTestCase()
@@ -83,7 +140,9 @@ private Q_SLOTS:
         QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
         Config::overrideHost(backend.baseUrl());
         signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+        AuthService::setInstance(&auth);
     }
+    void cleanupTestCase() { AuthService::setInstance(nullptr); }
 
     void descriptionsRead_data()
     {
@@ -115,6 +174,10 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7";
         QTest::newRow("n56") << "n56";
         QTest::newRow("n61") << "n61";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n26", "n34", "n80"})
+            QTest::newRow(code) << code;
+        for (const char *code : {"n63", "n115", "n77", "n12", "n28", "n130", "n201", "n3", "n500"})
+            QTest::newRow(code) << QString::fromLatin1(code);
     }
     void defaultTabsListRows()
     {
@@ -133,6 +196,41 @@ private Q_SLOTS:
         const auto rows = await(service.fetchDetail({DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(key))}));
         QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
         QCOMPARE(rows.value().size(), 1);
+    }
+
+    // From an N320 card the debit note of the case is made and handed to the
+    // print dialog; the code travels with its leading zeros.
+    void n320DebitNoteReachesThePrintDialog()
+    {
+        PdfPrintRecorder printer;
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), QStringLiteral("n320"));
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0 && list->cards()->card(0), 10000);
+        QVERIFY(list->cards()->row(0).text(QStringLiteral("nps")).startsWith(QLatin1Char('0')));
+        auto *debit = list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("CaseDebitNote"));
+        QVERIFY(debit);
+        debit->click();
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, 15000);
+        QVERIFY(printer.jobs.first().pdf.startsWith("%PDF"));
+        QCOMPARE(w.nav->current(), list);
+    }
+
+    // Referrals invited outside the five days either side of today show when
+    // their case is not yet discharged or was discharged within those days.
+    void n26DefaultWindow()
+    {
+        const DataSetScreenEntry &entry = n26Screen();
+        const auto page = await(N26Service.fetchRows(entry.defaultFilters(QStringLiteral("g.papadopoulos@orvanta.test")), 1, *entry.fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QList<qint64> keys;
+        for (const DataSetRow &row : page.value().entities)
+            keys << row.key();
+        QVERIFY(keys.contains(2615)); // discharged two days ago
+        QVERIFY(keys.contains(2617)); // not discharged
+        QVERIFY(!keys.contains(2616)); // discharged twenty days ago
+        QVERIFY(keys.contains(2601)); // invited three days ago
     }
 
     // Today's Σελβάρα entries only: the sample's rows of other days and the
@@ -180,6 +278,18 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7" << "J0";
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
+        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
+            QTest::newRow(code) << code << "Σοφία";
+        QTest::newRow("n26") << "n26" << "Ελένη";
+        QTest::newRow("n63") << "n63" << "gpap";
+        QTest::newRow("n115") << "n115" << "11501";
+        QTest::newRow("n77") << "n77" << "Νικόλαος";
+        QTest::newRow("n12") << "n12" << "Σοφία";
+        QTest::newRow("n28") << "n28" << "Σοφία";
+        QTest::newRow("n130") << "n130" << "Μαρία";
+        QTest::newRow("n201") << "n201" << "Μαρία";
+        QTest::newRow("n3") << "n3" << "Σοφία";
+        QTest::newRow("n500") << "n500" << "Σοφία";
     }
     void screensAsAUserSeesThem()
     {
@@ -195,9 +305,11 @@ private Q_SLOTS:
         QTest::keyClick(list->searchBox(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
-        QCOMPARE(list->tabs()->checkedId(), 1);
+        // The filter tab is the last: N320 has the whole clinic between.
+        const int filterTab = int(list->tabs()->buttons().size()) - 1;
+        QCOMPARE(list->tabs()->checkedId(), filterTab);
         w.shoot(code + "_search");
-        list->tabs()->button(1)->click(); // the dialog's field holds the search text
+        list->tabs()->button(filterTab)->click(); // the dialog's field holds the search text
         QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
         QVERIFY(list->cards()->rowCount() > 0);
         list->searchCloseButton()->click();
@@ -208,12 +320,51 @@ private Q_SLOTS:
             QCOMPARE(w.nav->current(), list); // no detail
             return;
         }
+        if (filterTab == 2) {
+            // The whole clinic: every row, more than the user's own.
+            const int own = list->cards()->rowCount();
+            list->tabs()->button(1)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
+            QVERIFY(list->cards()->rowCount() > own);
+            w.shoot(code + "_clinic");
+            list->tabs()->button(0)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() == own, 10000);
+        }
+        if (code == QLatin1String("n470") || code == QLatin1String("n471")) {
+            // The card's link button shows the stored picture or PDF.
+            QPushButton *open = nullptr;
+            for (auto *b : list->cards()->card(0)->findChildren<QPushButton *>())
+                open = b;
+            QVERIFY(open);
+            open->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.window.findChild<OVModal *>() || qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
+            QTest::qWait(500);
+            w.shoot(code + "_opened");
+            if (auto *modal = w.window.findChild<OVModal *>())
+                modal->close();
+            else
+                w.nav->pop();
+            QTRY_COMPARE_WITH_TIMEOUT(w.nav->current(), list, 5000);
+        }
         QTest::mouseClick(list->cards()->card(0), Qt::LeftButton);
         auto *detail = qobject_cast<DetailScreen *>(w.nav->current());
         QVERIFY(detail);
         QCOMPARE(qint64(detail->pk()), list->cards()->row(0).key());
         QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 10000);
         w.shoot(code + "_detail");
+        if (code == QLatin1String("n320")) {
+            for (auto *area : detail->findChildren<QScrollArea *>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            w.shoot(code + "_detail_end");
+            // The detail's "Εξιτήριο" opens the case's discharge page.
+            QPushButton *discharge = detail->content()->findChild<QPushButton *>(QStringLiteral("CaseDischarge"));
+            QVERIFY(discharge);
+            QVERIFY(discharge->isEnabled());
+            discharge->click();
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<N908DischargeScreen *>(w.nav->current()), 10000);
+            QTest::qWait(1500);
+            w.shoot(code + "_discharge");
+        }
         if (code != QLatin1String("n56"))
             return;
         QPushButton *pdf = nullptr;
@@ -225,6 +376,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
         QTest::qWait(300);
         w.shoot(code + "_pdf");
+    }
+
+    // A remark sent from the run's account is there after the list reloads.
+    void n77RemarkKeptAfterAReload()
+    {
+        DatasetWindow w;
+        Screens::navigateToScreen(w.nav->current(), QStringLiteral("n77"));
+        auto *list = qobject_cast<ListScreen *>(w.nav->current());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->builtCards() > 0, 10000);
+        const qint64 key = list->cards()->row(0).key();
+        const QString before = list->cards()->row(0).text("details");
+        list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("N77RemarksButton"))->click();
+        auto *dialog = w.window.findChild<N77RemarksDialog *>();
+        QVERIFY(dialog);
+        const QString text = QStringLiteral("Έλεγχος %1").arg(QDateTime::currentMSecsSinceEpoch());
+        dialog->field()->setPlainText(text);
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(10000));
+        QCOMPARE(replied.first().first().toBool(), true);
+        w.shoot(QStringLiteral("n77_remarks"));
+        dialog->closeButton()->click();
+        list->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->builtCards() > 0, 10000);
+        QCOMPARE(list->cards()->row(0).key(), key);
+        const QString after = list->cards()->row(0).text("details");
+        QVERIFY2(after.endsWith(QStringLiteral(" -- ") + text), qPrintable(after));
+        QVERIFY(after.startsWith(before.isEmpty() ? QStringLiteral("Γεώργιος Παπαδόπουλος ") : before + QStringLiteral("\r\n")));
+    }
+
+    // The update's own refusals: an unknown case and a missing user.
+    void n77UpdateRefusals_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown id") << "?currentUser=g.papadopoulos%40orvanta.test" << QByteArray(R"({"id":"99","arbitrationDetailComments":"x"})") << 404;
+        QTest::newRow("no currentUser") << "" << QByteArray(R"({"id":"7701","arbitrationDetailComments":"x"})") << 400;
+    }
+    void n77UpdateRefusals()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QNetworkRequest request(QUrl(Config::host() + QStringLiteral("/screen/n77/update") + query));
+        request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+        const HttpResponse reply = await(httpClient().send("PUT", request, body));
+        QCOMPARE(reply.statusCode, status);
     }
 
     void refusals_data()

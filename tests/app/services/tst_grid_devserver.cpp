@@ -324,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(!detailRow.contains("HospComments"));
         QCOMPARE(json::textFormOf(detailRow, "hosp"), id);
         QVERIFY(!json::textFormOf(detailRow, "clinicName").isEmpty());
+        QVERIFY(QDate::fromString(json::textFormOf(detailRow, "hospAdmissionDate"), "dd/MM/yyyy").isValid());
 
         const auto updated = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospComments", "Ενημερώθηκε"}}));
         QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
@@ -331,6 +332,12 @@ private Q_SLOTS:
         QCOMPARE(updated.value().data->hosp, id);
         QCOMPARE(updated.value().data->isInsert, QString("0"));
         QCOMPARE(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0]["hospComments"], Json("Ενημερώθηκε"));
+
+        // A date the editor writes comes back in the same form.
+        const auto moved = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospScheduledDischargeDate", "01/02/2027"}}));
+        QVERIFY2(moved.isOk(), qPrintable(moved.errorText()));
+        QCOMPARE(json::textFormOf(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0], "hospScheduledDischargeDate"),
+                 QStringLiteral("01/02/2027"));
 
         // One sample answers as a backend that inserted instead of updating.
         const auto inserted = await(repo.updateW300Hosp(Json{{"Hosp", "4001"}, {"HospComments", "Ξανά"}}));

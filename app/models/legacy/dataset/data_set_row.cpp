@@ -1,5 +1,7 @@
 #include "models/legacy/dataset/data_set_row.h"
 
+#include <QRegularExpression>
+
 namespace legacy {
 
 namespace {
@@ -65,6 +67,17 @@ DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
         return v.template get<double>();
     case RowKind::AnyText:
         return v.is_string() ? json::qs(v.template get_ref<const std::string &>()) : json::qs(v.dump());
+    case RowKind::Digits: {
+        // A code such as "00123" is another case than "123": never read it
+        // through a number.
+        const QString digits = v.is_string() ? json::qs(v.template get_ref<const std::string &>())
+                               : v.is_number_unsigned() ? dataSetRowNumberText(v)
+                                                        : QString();
+        static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
+        if (!allDigits.match(digits).hasMatch())
+            dataSetRowFailure(field, "is not a number in decimal digits");
+        return digits;
+    }
     }
     return QString();
 }
@@ -151,6 +164,13 @@ double DataSetRow::real(const QString &name) const
     if (const auto *n = std::get_if<qint64>(&v))
         return double(*n);
     return std::get<QString>(v).toDouble();
+}
+
+void DataSetRow::setText(const QString &name, const QString &text)
+{
+    const int i = _table ? _table->indexOf(name) : -1;
+    if (i >= 0 && _table->fields()[std::size_t(i)].kind != RowKind::Key)
+        _values[std::size_t(i)] = text;
 }
 
 qint64 DataSetRow::key() const

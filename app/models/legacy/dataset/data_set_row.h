@@ -30,6 +30,8 @@ enum class RowKind {
     Integer, // an integer, or a text of decimal digits; anything else is the default
     Real,    // a number (an integer literal too); other kinds fail
     AnyText, // any value in its text form
+    Digits,  // a text of decimal digits kept as sent (leading zeros too), or a
+             // non-negative JSON integer; anything else fails
 };
 
 struct RowField {
@@ -74,6 +76,9 @@ public:
     double real(const QString &name) const;
     // The row's key (its first Key field), or 0.
     qint64 key() const;
+    // Replaces a field's value by a text (a remark the user added); an unknown
+    // name changes nothing.
+    void setText(const QString &name, const QString &text);
 
 private:
     template <typename J>

@@ -8,6 +8,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
 #include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
 #include <QVBoxLayout>
 
@@ -92,6 +93,11 @@ HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent
     col->addWidget(_footer);
     // The strip is drawn again after each successful load.
     connect(_grid, &OVRecordsGrid::loaded, this, &HospList::refreshStrip);
+    // The grid has named the row to reselect; closing the editor reloads.
+    std::shared_ptr<W300HospViewModel> vm = _vm;
+    _grid->setOpener([vm](QWidget *context, const QString &hospId) {
+        openW300HospDetail(context, hospId, [vm] { vm->refreshList(); });
+    });
     refreshStrip();
 }
 

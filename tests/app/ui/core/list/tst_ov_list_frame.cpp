@@ -1,4 +1,5 @@
 #include "fake_list_view_model.h"
+#include "support/test_support.h"
 
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
@@ -21,13 +22,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Types text as key presses that carry it (QTest::keyClicks takes ASCII only).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 FilterList stripFilters()
 {

@@ -25,7 +25,6 @@
 #include <QToolButton>
 
 using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
 

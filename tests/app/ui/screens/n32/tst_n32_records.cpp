@@ -6,7 +6,6 @@
 #include <QTest>
 
 using OptText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptText)
 
 namespace {
 

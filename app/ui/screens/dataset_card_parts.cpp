@@ -1,0 +1,208 @@
+#include "ui/screens/dataset_card_parts.h"
+
+#include "registry.h"
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/utils.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+CardLine::CardLine(const QString &caption, const QString &value, bool boldValue, QWidget *parent)
+    : QWidget(parent), _full(value)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (!caption.isEmpty()) {
+        _caption = new QLabel(caption, this);
+        _caption->setTextFormat(Qt::PlainText);
+        QFont f = _caption->font();
+        f.setBold(true);
+        _caption->setFont(f);
+        row->addWidget(_caption);
+    }
+    _value = new QLabel(this);
+    _value->setTextFormat(Qt::PlainText);
+    QFont f = _value->font();
+    f.setBold(boldValue);
+    _value->setFont(f);
+    _value->setMinimumWidth(1);
+    _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _value->setToolTip(value);
+    row->addWidget(_value, 1);
+    elide();
+}
+
+QString CardLine::caption() const { return _caption ? _caption->text() : QString(); }
+
+QString CardLine::shownValue() const { return _value->text(); }
+
+void CardLine::resizeEvent(QResizeEvent *) { elide(); }
+
+void CardLine::elide()
+{
+    // Before the first layout the label has no width yet: show it whole.
+    const int w = _value->width();
+    _value->setText(w > 1 ? _value->fontMetrics().elidedText(_full, Qt::ElideRight, w) : _full);
+}
+
+QPushButton *cardButton(const QString &icon, const QColor &colour, const QString &text)
+{
+    auto *button = new QPushButton(OVIcons::icon(icon, colour, 20), text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *cardButtonColumn(const QList<QPushButton *> &buttons)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(2);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(QStringLiteral("color: #C8C8C8;"));
+    column->addWidget(divider);
+    for (QPushButton *b : buttons)
+        column->addWidget(b, 0, Qt::AlignHCenter);
+    return box;
+}
+
+namespace {
+
+// The page a card or detail element sits on: dialogs belong to it, and
+// nothing shows once it has closed.
+QWidget *cardPartsPageOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<ListScreen *>(p) || qobject_cast<DetailScreen *>(p))
+            return p;
+    }
+    return w;
+}
+
+} // namespace
+
+QPushButton *cardLinkButton(const QString &icon, const QColor &colour, const QString &text, CardOpener opener,
+                            const QString &link)
+{
+    QPushButton *button = cardButton(icon, colour, text);
+    QObject::connect(button, &QPushButton::clicked, button, [button, opener, link] {
+        QWidget *page = cardPartsPageOf(button);
+        switch (opener) {
+        case CardOpener::Pdf:
+            Utils::openPdf(page, link);
+            break;
+        case CardOpener::DocToPdf:
+            Utils::convertDocToPDFandOpen(page, link);
+            break;
+        case CardOpener::Image:
+            Utils::openImage(page, link);
+            break;
+        }
+    });
+    return button;
+}
+
+void openCaseDischarge(QWidget *from, const QString &npsCode)
+{
+    auto vm = registry().get<N908DischargeViewModel>();
+    // The page follows the command itself: start it, then push the page.
+    vm->loadDischarge->execute(npsCode);
+    if (Navigator *nav = Navigator::of(from))
+        nav->push(new N908DischargeScreen(vm, npsCode));
+}
+
+void startCaseDebitNote(const QString &npsCode)
+{
+    // The flow reports through the UI host and outlives the calling page.
+    registry().get<XreostikaViewModel>()->createNewXreostiko(npsCode);
+}
+
+QPushButton *caseDischargeButton(const QString &npsCode)
+{
+    QPushButton *button = cardButton(QStringLiteral("door_front"), QColor(0xFF1B5BBB), kCaseDischargeText);
+    button->setObjectName(QStringLiteral("CaseDischarge"));
+    QObject::connect(button, &QPushButton::clicked, button, [button, npsCode] { openCaseDischarge(button, npsCode); });
+    return button;
+}
+
+QPushButton *caseDebitNoteButton(const QString &npsCode)
+{
+    QPushButton *button = cardButton(QStringLiteral("playlist_add"), QColor(0xFF1B5BBB), kCaseDebitNoteText);
+    button->setObjectName(QStringLiteral("CaseDebitNote"));
+    QObject::connect(button, &QPushButton::clicked, button, [npsCode] { startCaseDebitNote(npsCode); });
+    return button;
+}
+
+void disableWithoutCode(QPushButton *button)
+{
+    button->setEnabled(false);
+    button->setToolTip(QStringLiteral("Η εγγραφή δεν έχει Κωδικό ΝΠΣ."));
+}
+
+QList<QWidget *> caseDetailButtons(const Json &row, bool withDischarge)
+{
+    const QString code = json::textFormOf(row, "Κωδικός ΝΠΣ*");
+    QList<QPushButton *> buttons;
+    if (withDischarge)
+        buttons << caseDischargeButton(code);
+    buttons << caseDebitNoteButton(code);
+    if (code.trimmed().isEmpty()) {
+        for (QPushButton *b : buttons)
+            disableWithoutCode(b);
+    }
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 8, 0, 0);
+    for (QPushButton *b : buttons)
+        column->addWidget(b, 0, Qt::AlignHCenter);
+    return {box};
+}
+
+namespace {
+
+struct CaseRoleColumn {
+    const char *field;
+    const char *role;
+};
+
+// In this order: the first match names the role.
+const CaseRoleColumn kCaseRoleColumns[] = {
+    {"attendingDoctorEmail", "Θεράπων"},
+    {"curatorDoctorEmail", "Υπεύθυνος επιμελητής"},
+    {"supervisorDoctorEmail", "Επιθεωρητής"},
+    {"communicationDoctorEmail", "Υπόχρεος επικοινωνίας"},
+    {"cooperationDoctorEmail", "Συνεργάτης"},
+    {"admitionDoctorEmail", "Ιατρός εισαγωγής"},
+};
+
+} // namespace
+
+QString caseRoleOf(const DataSetRow &row, const QString &me)
+{
+    // Without an e-mail every empty column would match.
+    if (me.isEmpty())
+        return QString();
+    for (const CaseRoleColumn &c : kCaseRoleColumns) {
+        if (row.text(QString::fromLatin1(c.field)) == me)
+            return QString::fromUtf8(c.role);
+    }
+    return QString();
+}
+
+} // namespace legacy
+
+#include "moc_dataset_card_parts.cpp"

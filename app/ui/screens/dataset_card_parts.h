@@ -1,0 +1,73 @@
+#pragma once
+
+// Pieces the dataset cards share: a caption-and-value line cut with an
+// ellipsis, the divider with its centred buttons, the buttons that open a
+// row's stored document, and the two case actions (discharge page and debit
+// note) that the hospitalization cards and details start for an NPS code.
+
+#include <QColor>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "models/legacy/dataset/data_set_row.h"
+
+class QLabel;
+
+namespace legacy {
+
+// A bold caption (none when empty) followed by the value on one line, the
+// value cut with an ellipsis at the card's width.
+class CardLine : public QWidget {
+    Q_OBJECT
+public:
+    CardLine(const QString &caption, const QString &value, bool boldValue = false, QWidget *parent = nullptr);
+    QString caption() const;
+    QString value() const { return _full; }
+    QString shownValue() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void elide();
+    QLabel *_caption = nullptr;
+    QLabel *_value = nullptr;
+    QString _full;
+};
+
+// A card button with a coloured icon.
+QPushButton *cardButton(const QString &icon, const QColor &colour, const QString &text);
+// A divider, then the buttons centred, one above the other.
+QWidget *cardButtonColumn(const QList<QPushButton *> &buttons);
+
+// Which opener of Utils a link button starts.
+enum class CardOpener { Pdf, DocToPdf, Image };
+// A button that opens the row's link with the opener; the opener reports its
+// own failures, on the page the button is on.
+QPushButton *cardLinkButton(const QString &icon, const QColor &colour, const QString &text, CardOpener opener,
+                            const QString &link);
+
+// The case actions, started without waiting. The discharge page comes on top
+// of the page the widget is on.
+void openCaseDischarge(QWidget *from, const QString &npsCode);
+void startCaseDebitNote(const QString &npsCode);
+inline const QString kCaseDischargeText = QStringLiteral("Εξιτήριο");
+inline const QString kCaseDebitNoteText = QStringLiteral("Δημιουργία νέου χρεωστικού");
+// The two buttons for a case code, by name "CaseDischarge" and "CaseDebitNote".
+QPushButton *caseDischargeButton(const QString &npsCode);
+QPushButton *caseDebitNoteButton(const QString &npsCode);
+// A detail card's button for a row without a code: disabled, saying why.
+void disableWithoutCode(QPushButton *button);
+// A detail card's case buttons for the row's "Κωδικός ΝΠΣ*" as text (a number
+// in its digits); disabled without a code.
+QList<QWidget *> caseDetailButtons(const Json &row, bool withDischarge);
+
+// The signed-in user's role in a hospitalization case: the first of the
+// row's role e-mails (attending, curator, supervisor, communication,
+// cooperation, admission) that equals the user's, exactly; "" for none and
+// for a user without an e-mail.
+QString caseRoleOf(const DataSetRow &row, const QString &me);
+
+} // namespace legacy

@@ -1,0 +1,110 @@
+#include "ui/screens/n115/n115_screen.h"
+
+#include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+// Totals are real numbers; one written as a whole number (150) is read as
+// the same number.
+const RowFieldTable kN115Fields{
+    {"pricingDetailPk", "PricingDetail", nullptr, RowKind::Key},
+    {"issueDate", "Ημερομηνία έκδοσης*"},
+    {"npsCode", "Κωδικός ΝΠΣ"},
+    {"patientName", "Ονομα ασθενή"},
+    {"pricingStatus", "Κατάσταση τιμολόγησης*"},
+    {"pricingTotal", "Σύνολο", nullptr, RowKind::Real, "0"},
+    {"transportationTotal", "Σύνολο μεταφορών", nullptr, RowKind::Real, "0"},
+    {"typeOfPayment", "Ειδος αμοιβής*"},
+};
+
+// The signed-in doctor's records (by staff name) whose invoice validity is
+// "2" (sent as text) or unset, not deleted.
+QList<DataSetFilter> n115Defaults(const QString &staffName)
+{
+    return {
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Ονομα Ιατρού", Comparison::Equal, staffName),
+        DataSetFilter::connective(Connective::Close),
+        DataSetFilter::connective(Connective::And),
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Εγκυρότητα τιμολογίου", Comparison::Equal, QStringLiteral("2")),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::isNull("Εγκυρότητα τιμολογίου"),
+        DataSetFilter::connective(Connective::Close),
+        DataSetFilter::connective(Connective::And),
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::isNull("Deleted"),
+        DataSetFilter::connective(Connective::Close),
+    };
+}
+
+QWidget *n115Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
+        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
+    };
+    lines->addWidget(line("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
+    lines->addWidget(line("medical_information", "Περιστατικό:",
+                          row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
+    lines->addWidget(line("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
+    lines->addWidget(cardHalves(line("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
+                                line("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
+    lines->addWidget(line("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
+    return card;
+}
+
+} // namespace
+
+// QString::number writes in the C locale: a point, never the user's comma.
+QString n115TotalText(double total)
+{
+    return QString::number(total, 'f', 2);
+}
+
+QString n115TransportText(double total)
+{
+    QString text = QString::number(total, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("inf"))
+        && !text.contains(QLatin1String("nan")))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+const DataSetScreenEntry &n115Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n115",
+        .listDataSet = "N115List",
+        .detailDataSet = "N115Detail",
+        .fields = &kN115Fields,
+        .keyColumn = FilterColumn("PricingDetail"),
+        .identity = ScreenIdentity::StaffName,
+        .defaultFilters = n115Defaults,
+        .card = n115Card,
+        .tabs = {{"person_pin_circle", "Με αφορούν"}, {"filter_alt", "Με φίλτρο"}},
+    };
+    return entry;
+}
+
+static const ScreenRoute n115ListRoute(QStringLiteral("n115"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n115Screen());
+});
+
+static const ScreenRoute n115DetailRoute(QStringLiteral("n115_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n115Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n115_detail")).value_or(QString()));
+});
+
+} // namespace legacy

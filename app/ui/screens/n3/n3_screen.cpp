@@ -1,0 +1,63 @@
+#include "ui/screens/n3/n3_screen.h"
+
+#include "ui/core/widgets/common_actions.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+const RowFieldTable kN3Fields{
+    {"insurerPk", "Insurer", nullptr, RowKind::Key},
+    {"name", "Ονοματεπώνυμο ασφαλιστή"},
+    {"phone", "Κινητό"},
+    {"mail", "eMail"},
+    {"company", "Εταιρεία"},
+};
+
+// The first tab lists every insurer: no tokens.
+QList<DataSetFilter> n3Defaults(const QString &)
+{
+    return {};
+}
+
+QWidget *n3Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new BuildRow(QStringLiteral("health_and_safety"), QStringLiteral("Ασφαλιστής:"), row.text("name"), 13, false, false,
+                                  Qt::black));
+    lines->addWidget(new BuildRow(QStringLiteral("business"), QStringLiteral("Εταιρεία:"), row.text("company"), 13, false, false, Qt::black));
+    lines->addWidget(new EmailPhoneRow(row.text("phone"), row.text("mail")));
+    return card;
+}
+
+} // namespace
+
+const DataSetScreenEntry &n3Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n3",
+        .listDataSet = "N3List",
+        .detailDataSet = "N3Detail",
+        .fields = &kN3Fields,
+        .keyColumn = FilterColumn("Insurer"),
+        .defaultFilters = n3Defaults,
+        .card = n3Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n3ListRoute(QStringLiteral("n3"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n3Screen());
+});
+
+static const ScreenRoute n3DetailRoute(QStringLiteral("n3_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n3Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n3_detail")).value_or(QString()));
+});
+
+} // namespace legacy

@@ -1,0 +1,88 @@
+#include "ui/screens/n330/n330_screen.h"
+
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+// The Greek headers come first, but for the patient's name.
+const RowFieldTable kN330Fields{
+    {"roompk", "Room", nullptr, RowKind::Key},
+    {"roomNpsCode", "Κωδικός κράτησης", nullptr, RowKind::Integer, "0"},
+    {"patientName", "RoomPatientName", "Ασθενής κράτησης"},
+    {"room", "Θάλαμος*", "RoomName"},
+    {"bed", "Κρεβάτι*", "RoomBed"},
+    {"building", "Κτήριο*", "RoomBuilding"},
+    {"bedType", "Τύπος χρέωσης*", "RoomAssignmentType"},
+};
+
+// Not deleted, and the reservation has no end or ends after now.
+QList<DataSetFilter> n330Defaults(const QString &)
+{
+    return notDeletedGroup("Διεγραμμένο")
+           + QList{filterAnd(), filterOpen(), filterOpen(), DataSetFilter::isNull("Τέλος κράτησης"), filterClose(), filterOr(),
+                   filterOpen(),
+                   // A reservation that ends after now is still held.
+                   DataSetFilter::dateExpression("Τέλος κράτησης", Comparison::Greater, DataSetDateExpression::GreekNow),
+                   filterClose(), filterClose()};
+}
+
+QString n330OrNotKnown(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
+QWidget *n330Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new CardLine(QStringLiteral("Κωδικός Κράτησης:"), n330ReservationCode(row.integer("roomNpsCode"))));
+    lines->addWidget(new CardLine(QStringLiteral("Ασθενής:"), n330OrNotKnown(row.text("patientName"))));
+    lines->addWidget(new CardLine(QStringLiteral("Θάλαμος:"), row.text("room") + QLatin1Char('-') + row.text("bed") + QLatin1Char(' ')
+                                                                   + getConcatType(row.text("bedType"))));
+    lines->addWidget(new CardLine(QStringLiteral("Κτήριο:"), n330OrNotKnown(row.text("building"))));
+    return card;
+}
+
+} // namespace
+
+QString getConcatType(const QString &bedType)
+{
+    return bedType.left(3);
+}
+
+QString n330ReservationCode(qint64 code)
+{
+    return QString::number(code).rightJustified(6, QLatin1Char('0'));
+}
+
+const DataSetScreenEntry &n330Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n330",
+        .listDataSet = "N330List",
+        .detailDataSet = "N330Detail",
+        .fields = &kN330Fields,
+        .keyColumn = FilterColumn("Room"),
+        .defaultFilters = n330Defaults,
+        .card = n330Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n330ListRoute(QStringLiteral("n330"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n330Screen());
+});
+
+static const ScreenRoute n330DetailRoute(QStringLiteral("n330_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n330Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n330_detail")).value_or(QString()));
+});
+
+} // namespace legacy

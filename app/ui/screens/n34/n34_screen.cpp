@@ -1,0 +1,63 @@
+#include "ui/screens/n34/n34_screen.h"
+
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
+#include "ui/screens/list_screen.h"
+#include "ui/screens/n34/n34_fields.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+QList<DataSetFilter> n34Defaults(const QString &)
+{
+    return notDeletedGroup();
+}
+
+QWidget *n34Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    const QString code = row.text("npsCode");
+    lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
+    lines->addWidget(new CardLine(QStringLiteral("Επιμελητής:"), row.text("curatorName")));
+    QPushButton *pdf = cardLinkButton(QStringLiteral("picture_as_pdf"), QColor(0xFFFF5252), QStringLiteral("Προβολή PDF"), CardOpener::Pdf,
+                                      row.text("pdfLink"));
+    // A new debit note for the same case; without a code there is no case.
+    QPushButton *debit = caseDebitNoteButton(code);
+    if (code.trimmed().isEmpty())
+        disableWithoutCode(debit);
+    lines->addWidget(cardButtonColumn({pdf, debit}));
+    return card;
+}
+
+} // namespace
+
+N34Detail::N34Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n34Screen(), pk, title, parent) {}
+
+const DataSetScreenEntry &n34Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n34",
+        .listDataSet = "N34List",
+        .detailDataSet = "N34Detail",
+        .fields = &n34Fields(),
+        .keyColumn = FilterColumn("NotePDF"),
+        .defaultFilters = n34Defaults,
+        .card = n34Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n34ListRoute(QStringLiteral("n34"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n34Screen());
+});
+
+static const ScreenRoute n34DetailRoute(QStringLiteral("n34_detail"), [](std::optional<int> id) -> QWidget * {
+    return new N34Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n34_detail")).value_or(QString()));
+});
+
+} // namespace legacy

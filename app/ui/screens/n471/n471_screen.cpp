@@ -1,0 +1,70 @@
+#include "ui/screens/n471/n471_screen.h"
+
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+const RowFieldTable kN471Fields{
+    {"medPDFpk", "MedPDFLink", nullptr, RowKind::Key},
+    {"npsCode", "Κωδικός ΝΠΣ (κατά την εισαγωγή)*"},
+    {"patientName", "Ονοματεπώνυμο ασθενή (στο ΝΠΣ)"},
+    {"changedBy", "Καταχώρηση από*"},
+    {"lastChange", "Τελευταία αλλαγή*"},
+    {"pdfLink", "Link PDF για το ΝΠΣ"},
+};
+
+QList<DataSetFilter> n471Defaults(const QString &)
+{
+    return notDeletedGroup();
+}
+
+QWidget *n471Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new CardLine(QString(), n471Title(row), true));
+    lines->addWidget(new CardLine(QStringLiteral("Τελευταία Αλλαγή:"), row.text("lastChange")));
+    lines->addWidget(new CardLine(QStringLiteral("Καταχώρηση από:"), row.text("changedBy")));
+    lines->addWidget(cardButtonColumn({cardLinkButton(QStringLiteral("picture_as_pdf"), QColor(0xFFFF5252), QStringLiteral("Προβολή PDF"),
+                                                      CardOpener::Pdf, row.text("pdfLink"))}));
+    return card;
+}
+
+} // namespace
+
+QString n471Title(const DataSetRow &row)
+{
+    return row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+}
+
+const DataSetScreenEntry &n471Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n471",
+        .listDataSet = "N471List",
+        .detailDataSet = "N471Detail",
+        .fields = &kN471Fields,
+        .keyColumn = FilterColumn("MedPDFLink"),
+        .defaultFilters = n471Defaults,
+        .card = n471Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n471ListRoute(QStringLiteral("n471"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n471Screen());
+});
+
+static const ScreenRoute n471DetailRoute(QStringLiteral("n471_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n471Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n471_detail")).value_or(QString()));
+});
+
+} // namespace legacy

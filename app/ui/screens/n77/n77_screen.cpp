@@ -1,0 +1,336 @@
+#include "ui/screens/n77/n77_screen.h"
+
+#include "auth/auth_service.h"
+#include "services/core/service_core.h"
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+#include "utils/clock.h"
+#include "utils/snackbar_service.h"
+#include "utils/utils.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+// Day counts that are missing (or not whole numbers) show 0.
+const RowFieldTable kN77Fields{
+    {"arbitrationPk", "ArbitrationDetail", nullptr, RowKind::Key},
+    {"patientName", "Ονοματεπώνυμο ασθενή"},
+    {"npsCode", "Κωδικός ΝΠΣ*"},
+    {"executionDate", "Ημερομηνία εκτέλεσης διαιτησίας"},
+    {"arbitrationResult", "Αποτέλεσμα διαιτησίας περιστατικού"},
+    {"attendingDoctor", "Θεράπων"},
+    {"arbitrationDoctor", "Διαιτητής"},
+    {"supervisingDoctor", "Υπεύθυνος επιμελητής"},
+    {"hospitalizationDays", "Ημέρες Νοσηλείας", nullptr, RowKind::Integer, "0"},
+    {"lostDays", "Χαμένες ημέρες νοσηλείας", nullptr, RowKind::Integer, "0"},
+    {"details", "Παρατηρήσεις"},
+};
+
+// Not deleted, and the display name (as it stands) in one of the three roles.
+QList<DataSetFilter> n77Defaults(const QString &displayName)
+{
+    return {
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::isNull("Deleted"),
+        DataSetFilter::connective(Connective::Close),
+        DataSetFilter::connective(Connective::And),
+        DataSetFilter::connective(Connective::Open),
+        DataSetFilter::compare("Θεράπων", Comparison::Equal, displayName),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::compare("Υπεύθυνος επιμελητής", Comparison::Equal, displayName),
+        DataSetFilter::connective(Connective::Or),
+        DataSetFilter::compare("Διαιτητής", Comparison::Equal, displayName),
+        DataSetFilter::connective(Connective::Close),
+    };
+}
+
+QLabel *n77Text(const QString &text, bool bold, const char *name = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(13);
+    f.setBold(bold);
+    label->setFont(f);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// The date in bold, then the hospitalization days and the lost days.
+QWidget *n77DaysLine(const DataSetRow &row)
+{
+    auto *line = new QWidget;
+    auto *days = new QHBoxLayout(line);
+    days->setContentsMargins(0, 0, 0, 0);
+    days->setSpacing(4);
+    days->addWidget(OVIcons::label(QStringLiteral("calendar_today"), QColor::fromRgba(0xFF388E3C), 18));
+    days->addWidget(n77Text(row.text("executionDate"), true, "N77ExecutionDate"));
+    days->addSpacing(10);
+    days->addWidget(OVIcons::label(QStringLiteral("local_hospital"), QColor::fromRgba(0xFFD32F2F), 18));
+    days->addWidget(n77Text(QStringLiteral("Ημέρες:"), true));
+    days->addWidget(n77Text(QString::number(row.integer("hospitalizationDays")), false, "N77Days"));
+    days->addSpacing(10);
+    days->addWidget(OVIcons::label(QStringLiteral("event_busy"), QColor::fromRgba(0xFF616161), 18));
+    days->addWidget(n77Text(QStringLiteral("Χαμένες:"), true));
+    days->addWidget(n77Text(QString::number(row.integer("lostDays")), false, "N77LostDays"));
+    days->addStretch(1);
+    return line;
+}
+
+// The remarks of the card the button sits on, for the page's own copy of the name.
+void n77OpenRemarks(QWidget *button)
+{
+    int index = -1;
+    DataSetCardList *cards = nullptr;
+    for (QWidget *p = button; p; p = p->parentWidget()) {
+        if (index < 0 && p->property("row").isValid())
+            index = p->property("row").toInt();
+        if (!cards)
+            cards = qobject_cast<DataSetCardList *>(p);
+        if (auto *page = qobject_cast<ListScreen *>(p)) {
+            if (cards && index >= 0)
+                N77RemarksDialog::open(page, cards, index, page->identity());
+            return;
+        }
+    }
+}
+
+QWidget *n77Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
+        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
+    };
+    lines->addWidget(line("medical_information", "Περισταικό:",
+                          row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
+    lines->addWidget(line("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
+    lines->addWidget(line("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
+    lines->addWidget(line("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));
+    lines->addWidget(line("supervisor_account", "Υπεύθυνος:", row.text("supervisingDoctor"), 0xFFF57C00));
+    lines->addWidget(n77DaysLine(row));
+    lines->addWidget(cardDivider());
+    auto *remarks = new QPushButton(QStringLiteral("Παρατηρήσεις"));
+    remarks->setObjectName(QStringLiteral("N77RemarksButton"));
+    remarks->setCursor(Qt::PointingHandCursor);
+    QObject::connect(remarks, &QPushButton::clicked, remarks, [remarks] { n77OpenRemarks(remarks); });
+    lines->addWidget(remarks, 0, Qt::AlignHCenter);
+    return card;
+}
+
+} // namespace
+
+const QString N77RemarksDialog::kNotSavedText = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kNoDisplayNameText =
+    QStringLiteral("Ο λογαριασμός σας δεν έχει όνομα εμφάνισης, με το οποίο αναζητούνται τα περιστατικά διαιτησίας.");
+
+QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text)
+{
+    return name + QLatin1Char(' ') + at.toString(QStringLiteral("dd-MM-yy HH:mm")) + QStringLiteral(" -- ") + text;
+}
+
+QString n77JoinedRemarks(const QString &remarks, const QString &line)
+{
+    return remarks.isEmpty() ? line : remarks + QStringLiteral("\r\n") + line;
+}
+
+QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id)
+{
+    const auto user = AuthService::instance().currentUser();
+    const QString email = user ? user->email : QString();
+    const QUrl url = service::address(QStringLiteral("/screen/n77/update?currentUser=") + service::queryValue(email));
+    Json body = Json::object();
+    body["id"] = QString::number(id).toStdString();
+    body["arbitrationDetailComments"] = comments.toStdString();
+    const forms::FormReply reply = co_await forms::sendJson(QByteArrayLiteral("PUT"), url, std::move(body), true);
+    co_return reply;
+}
+
+N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QString &userName)
+    : _cards(cards), _generation(cards->generation()), _index(index), _id(cards->row(index).key()), _user(userName),
+      _remarks(cards->row(index).text("details"))
+{
+    setObjectName(QStringLiteral("N77RemarksDialog"));
+    setStyleSheet(QStringLiteral("#N77RemarksDialog { background: white; border-radius: 28px; }"));
+    setMinimumWidth(320);
+    setMaximumWidth(560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Παρατηρήσεις"));
+    QFont tf = title->font();
+    tf.setPixelSize(24);
+    title->setFont(tf);
+    column->addWidget(title);
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    _box = new QLabel;
+    _box->setObjectName(QStringLiteral("N77RemarksBox"));
+    _box->setTextFormat(Qt::PlainText);
+    _box->setWordWrap(true);
+    _box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _box->setStyleSheet(QStringLiteral("#N77RemarksBox { background: #616161; color: white; border-radius: 8px; padding: 8px; }"));
+    QFont bf = _box->font();
+    bf.setPixelSize(13);
+    _box->setFont(bf);
+    bodyColumn->addWidget(_box);
+    _field = new QPlainTextEdit;
+    _field->setObjectName(QStringLiteral("N77RemarkField"));
+    _field->setPlaceholderText(QStringLiteral("Προσθήκη σχολίου..."));
+    _field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #8a8a8a; border-radius: 4px; padding: 4px; }"));
+    _field->setFixedHeight(90);
+    bodyColumn->addWidget(_field);
+    _message = new QLabel;
+    _message->setObjectName(QStringLiteral("N77RemarkMessage"));
+    _message->setWordWrap(true);
+    _message->setStyleSheet(QStringLiteral("color: #B00020;"));
+    _message->hide();
+    bodyColumn->addWidget(_message);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(220);
+    column->addWidget(scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _close = new QPushButton(QStringLiteral("Κλείσιμο"));
+    _close->setFlat(true);
+    _send = new QPushButton(OVIcons::icon(QStringLiteral("send"), QColor(0x1B, 0x5B, 0xBB), 18), QStringLiteral("Αποστολή"));
+    _send->setDefault(true);
+    actions->addWidget(_close);
+    actions->addWidget(_send);
+    column->addLayout(actions);
+    connect(_send, &QPushButton::clicked, this, &N77RemarksDialog::send);
+    showRemarks();
+}
+
+N77RemarksDialog *N77RemarksDialog::open(QWidget *page, DataSetCardList *cards, int index, const QString &userName)
+{
+    QWidget *window = page ? page->window() : nullptr;
+    if (!window || !cards || index < 0 || index >= cards->rowCount())
+        return nullptr;
+    auto *dialog = new N77RemarksDialog(cards, index, userName);
+    auto *modal = new OVModal(window, dialog, OVModal::Placement::Center, true);
+    connect(dialog->_close, &QPushButton::clicked, modal, &OVModal::close);
+    // The dialog works on the page's rows: it goes with the page.
+    connect(page, &QObject::destroyed, modal, &OVModal::close);
+    return dialog;
+}
+
+void N77RemarksDialog::showRemarks()
+{
+    _box->setText(_remarks.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : _remarks);
+}
+
+void N77RemarksDialog::setSending(bool sending)
+{
+    _sending = sending;
+    _send->setEnabled(!sending);
+    _field->setReadOnly(sending);
+    _field->setEnabled(!sending);
+}
+
+void N77RemarksDialog::send()
+{
+    if (_sending)
+        return;
+    const QString typed = _field->toPlainText();
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return;
+    const QString whole = n77JoinedRemarks(_remarks, n77RemarkLine(_user, Clock::now(), text));
+    _field->clear();
+    _message->hide();
+    setSending(true);
+    deliver(QPointer<N77RemarksDialog>(this), _cards, _generation, _index, _id, whole, typed);
+}
+
+// A saved remark reaches the row even when the dialog has closed, as long as
+// the page and its rows are the same; after the page closed it is dropped.
+QCoro::Task<> N77RemarksDialog::deliver(QPointer<N77RemarksDialog> self, QPointer<DataSetCardList> cards, quint64 generation,
+                                        int index, qint64 id, QString whole, QString typed)
+{
+    bool saved = false;
+    bool upgrade = false;
+    try {
+        const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, id);
+        saved = reply.status == 200;
+        upgrade = reply.status == 412;
+    } catch (...) {
+        upgrade = OVError::isUpgradeRequired(Error::fromCurrentException());
+    }
+    const QString failure = saved ? QString() : upgrade ? Utils::kUpgradeText : kNotSavedText;
+    if (saved && cards && cards->generation() == generation)
+        cards->setRowText(index, QStringLiteral("details"), whole);
+    if (self)
+        self->finish(saved, whole, typed, failure);
+    else if (!saved && cards)
+        SnackbarService::show(failure);
+}
+
+void N77RemarksDialog::finish(bool saved, const QString &whole, const QString &typed, const QString &failure)
+{
+    setSending(false);
+    if (saved) {
+        _remarks = whole;
+        showRemarks();
+    } else {
+        _field->setPlainText(typed);
+        _message->setText(failure);
+        _message->show();
+    }
+    Q_EMIT replied(saved);
+}
+
+const DataSetScreenEntry &n77Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n77",
+        .listDataSet = "N77List",
+        .detailDataSet = "N77Detail",
+        .fields = &kN77Fields,
+        .keyColumn = FilterColumn("ArbitrationDetail"),
+        .identity = ScreenIdentity::AccountName,
+        .defaultFilters = n77Defaults,
+        .card = n77Card,
+        .tabs = {{"person_pin_circle", "Με αφορούν"}, {"tune", "Με Φίλτρο"}},
+    };
+    return entry;
+}
+
+// Without a display name the filter would name nobody: the user is told why.
+static const ScreenRoute n77ListRoute(QStringLiteral("n77"), [](std::optional<int>) -> QWidget * {
+    if (n77Screen().currentIdentity().isEmpty())
+        return Screens::messagePage(QStringLiteral("N77NoDisplayName"), N77RemarksDialog::kNoDisplayNameText);
+    return new ListScreen(n77Screen());
+});
+
+static const ScreenRoute n77DetailRoute(QStringLiteral("n77_detail"), [](std::optional<int> id) -> QWidget * {
+    return new DetailScreen(n77Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n77_detail")).value_or(QString()));
+});
+
+} // namespace legacy
+
+#include "moc_n77_screen.cpp"

@@ -1,0 +1,85 @@
+#pragma once
+
+// N77 "Αρχείο Περιστατικών Διαιτησίας": the arbitration cases in which the
+// signed-in account's display name is the attending doctor, the responsible
+// curator or the arbitrator. Each card opens the case's running remarks, to
+// which the user can add one of their own.
+
+#include "ui/screens/data_set_screen.h"
+#include "ui/screens/form_page/form_submit.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace legacy {
+
+class DataSetCardList;
+
+const DataSetScreenEntry &n77Screen();
+
+// "<name> dd-MM-yy HH:mm -- <text>".
+QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text);
+// The remarks after adding a line: the old ones, "\r\n" and the line, or the
+// line alone when there were none.
+QString n77JoinedRemarks(const QString &remarks, const QString &line);
+
+// PUT <host>/screen/n77/update?currentUser=<the account's e-mail> with
+// {"id", "arbitrationDetailComments"}, carrying the silent access token when
+// one can be had. The reply comes back whole; a transport failure is thrown.
+QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id);
+
+// The remarks of one row, over the list's window; a tap outside closes it.
+// One remark is on its way at a time, and only a reply of 200 counts as saved.
+class N77RemarksDialog : public QFrame {
+    Q_OBJECT
+public:
+    // Opens the remarks of the row at index of cards; the new line names userName.
+    static N77RemarksDialog *open(QWidget *page, DataSetCardList *cards, int index, const QString &userName);
+
+    QLabel *box() const { return _box; }
+    QPlainTextEdit *field() const { return _field; }
+    QPushButton *sendButton() const { return _send; }
+    QPushButton *closeButton() const { return _close; }
+    QLabel *messageLine() const { return _message; }
+    const QString &remarks() const { return _remarks; }
+    bool isSending() const { return _sending; }
+
+    // "Αποστολή": the trimmed text as a new line, unless there is none.
+    void send();
+
+    static const QString kNotSavedText;
+    static const QString kNoDisplayNameText;
+
+Q_SIGNALS:
+    // A reply (or a failure) was handled while the dialog was open.
+    void replied(bool saved);
+
+private:
+    N77RemarksDialog(DataSetCardList *cards, int index, const QString &userName);
+    void showRemarks();
+    void setSending(bool sending);
+    void finish(bool saved, const QString &whole, const QString &typed, const QString &failure);
+
+    static QCoro::Task<> deliver(QPointer<N77RemarksDialog> self, QPointer<DataSetCardList> cards, quint64 generation, int index,
+                                 qint64 id, QString whole, QString typed);
+
+    QPointer<DataSetCardList> _cards;
+    quint64 _generation = 0;
+    int _index = 0;
+    qint64 _id = 0;
+    QString _user;
+    QString _remarks;
+    bool _sending = false;
+    QLabel *_box = nullptr;
+    QLabel *_message = nullptr;
+    QPlainTextEdit *_field = nullptr;
+    QPushButton *_send = nullptr;
+    QPushButton *_close = nullptr;
+};
+
+} // namespace legacy

@@ -1,0 +1,64 @@
+#include "ui/screens/n80/n80_screen.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
+#include "ui/screens/list_screen.h"
+#include "ui/screens/n80/n80_fields.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+QList<DataSetFilter> n80Defaults(const QString &)
+{
+    return notDeletedGroup();
+}
+
+QWidget *n80Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QWidget;
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(OVIcons::label(QStringLiteral("medical_information"), QColor(0xFF1B5BBB), 18));
+    titleRow->addWidget(new CardLine(QString(), row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), true), 1);
+    lines->addWidget(title);
+    lines->addWidget(new CardLine(QStringLiteral("Ημ/νία Εκτέλεσης:"), row.text("executionDate")));
+    lines->addWidget(new CardLine(QStringLiteral("Εκτελέσας ιατρός:"), row.text("doctor")));
+    lines->addWidget(new CardLine(QStringLiteral("Πράξη:"), row.text("procOutcome")));
+    return card;
+}
+
+} // namespace
+
+N80Detail::N80Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n80Screen(), pk, title, parent) {}
+
+const DataSetScreenEntry &n80Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n80",
+        .listDataSet = "N80List",
+        .detailDataSet = "N80Detail",
+        .fields = &n80Fields(),
+        .keyColumn = FilterColumn("MedProcedure"),
+        .defaultFilters = n80Defaults,
+        .card = n80Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n80ListRoute(QStringLiteral("n80"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n80Screen());
+});
+
+static const ScreenRoute n80DetailRoute(QStringLiteral("n80_detail"), [](std::optional<int> id) -> QWidget * {
+    return new N80Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n80_detail")).value_or(QString()));
+});
+
+} // namespace legacy

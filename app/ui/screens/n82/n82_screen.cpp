@@ -1,0 +1,65 @@
+#include "ui/screens/n82/n82_screen.h"
+
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/list_screen.h"
+#include "ui/screens/n82/n82_fields.h"
+
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+QList<DataSetFilter> n82Defaults(const QString &)
+{
+    // The not-deleted alternatives without their brackets, as the list has always sent them.
+    return notDeletedGroup(FilterColumn("Deleted"), false);
+}
+
+QWidget *n82Card(const DataSetRow &row)
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new CardLine(QString(), n82Title(row), true));
+    lines->addWidget(new CardLine(QStringLiteral("Οικ. Παιδίατρος:"), row.text("familyDoctor")));
+    lines->addWidget(new CardLine(QStringLiteral("Δημιουργία Αρχείου:"), row.text("creationDate")));
+    lines->addWidget(cardButtonColumn({cardLinkButton(QStringLiteral("description"), QColor(0xFF448AFF), QStringLiteral("Προβολή Αρχείου"),
+                                                      CardOpener::DocToPdf, row.text("noteLink"))}));
+    return card;
+}
+
+} // namespace
+
+N82Detail::N82Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n82Screen(), pk, title, parent) {}
+
+QString n82Title(const DataSetRow &row)
+{
+    return row.text("patient") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+}
+
+const DataSetScreenEntry &n82Screen()
+{
+    static const DataSetScreenEntry entry{
+        .route = "n82",
+        .listDataSet = "N82List",
+        .detailDataSet = "N82Detail",
+        .fields = &n82Fields(),
+        .keyColumn = FilterColumn("MednoteDoc"),
+        .defaultFilters = n82Defaults,
+        .card = n82Card,
+    };
+    return entry;
+}
+
+static const ScreenRoute n82ListRoute(QStringLiteral("n82"), [](std::optional<int>) -> QWidget * {
+    return new ListScreen(n82Screen());
+});
+
+static const ScreenRoute n82DetailRoute(QStringLiteral("n82_detail"), [](std::optional<int> id) -> QWidget * {
+    return new N82Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n82_detail")).value_or(QString()));
+});
+
+} // namespace legacy

@@ -1,0 +1,774 @@
+// The personnel, arbitration, outpatient, partner, insurer and patient dataset
+// screens on the loopback fixture: the default tokens each page sends (written
+// out by hand), the row readers through their cards, the cards' buttons, and
+// the arbitration remarks sent as a user sends them.
+
+#include "support/dataset_replies.h"
+#include "support/test_support.h"
+
+#include "auth/auth_service.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_label.h"
+#include "ui/screens/detail_screen.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/list_screen.h"
+#include "ui/screens/n115/n115_screen.h"
+#include "ui/screens/n12/n12_screen.h"
+#include "ui/screens/n130/n130_screen.h"
+#include "ui/screens/n201/n201_screen.h"
+#include "ui/screens/n28/n28_screen.h"
+#include "ui/screens/n3/n3_screen.h"
+#include "ui/screens/n500/n500_screen.h"
+#include "ui/screens/n63/n63_screen.h"
+#include "ui/screens/n77/n77_screen.h"
+#include "utils/clock.h"
+#include "utils/url_launcher.h"
+
+#include "../core/kit_test_util.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace legacy;
+
+namespace {
+
+// The account the authentication kit reports, with a scripted silent token.
+class DsbAuth : public AuthService {
+public:
+    std::optional<AuthUser> user;
+    std::optional<QString> token;
+    bool tokenFails = false;
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override { return user; }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        if (tokenFails)
+            throw std::runtime_error("silent sign-in failed");
+        co_return token;
+    }
+};
+
+const DataSetScreenEntry &dsbEntry(const QString &code)
+{
+    static const QHash<QString, const DataSetScreenEntry *> entries{
+        {"n63", &n63Screen()}, {"n115", &n115Screen()}, {"n77", &n77Screen()},  {"n12", &n12Screen()},  {"n28", &n28Screen()},
+        {"n130", &n130Screen()}, {"n201", &n201Screen()}, {"n3", &n3Screen()}, {"n500", &n500Screen()},
+    };
+    return *entries.value(code);
+}
+
+// Tokens written out key by key, as the protocol lists them.
+nlohmann::ordered_json token(const char *op, const QString &column, const char *withOperator, const QString &value, bool isNull = false,
+                             bool asIs = false)
+{
+    nlohmann::ordered_json t;
+    t["operator"] = op;
+    t["column"] = column.toStdString();
+    t["value"] = value.toStdString();
+    t["useLike"] = false;
+    t["useIsNull"] = isNull;
+    t["useIsNotNull"] = false;
+    t["valueAsIs"] = asIs;
+    t["withOperator"] = withOperator;
+    return t;
+}
+nlohmann::ordered_json op(const char *connective) { return token(connective, {}, "", {}); }
+nlohmann::ordered_json cmp(const char *column, const char *withOperator, const QString &value)
+{
+    return token("", QString::fromUtf8(column), withOperator, value);
+}
+nlohmann::ordered_json isNull(const char *column) { return token("", QString::fromUtf8(column), "", {}, true); }
+nlohmann::ordered_json tokens(std::initializer_list<nlohmann::ordered_json> list) { return nlohmann::ordered_json(list); }
+
+const QString kStaffName = QStringLiteral("gpapadopoulos");
+const QString kStaffEmail = QStringLiteral("g.papadopoulos@orvanta.test");
+// A display name kept exactly as the kit reports it, spaces included.
+const QString kDisplayName = QStringLiteral(" Γεώργιος  Παπαδόπουλος");
+
+nlohmann::ordered_json notDeleted(const char *column)
+{
+    return tokens({op("("), cmp(column, "<>", "ΝΑΙ"), op("OR"), isNull(column), op(")")});
+}
+
+nlohmann::ordered_json joined(nlohmann::ordered_json a, const nlohmann::ordered_json &b)
+{
+    for (const auto &t : b)
+        a.push_back(t);
+    return a;
+}
+
+// A description holding the search column, so the frame accepts it.
+QByteArray dsbDescription(const QString &searchColumn)
+{
+    nlohmann::ordered_json column{{"Header", searchColumn.toStdString()}, {"Searchable", true}};
+    nlohmann::ordered_json dataset{{"DataTable", "T"}, {"PKey", "T.K"}, {"Columns", nlohmann::ordered_json::array({column})}};
+    nlohmann::ordered_json body{{"responseEntity", {{"dataset", dataset}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+// The value a card shows after a BuildRow title (the whole text, not cut).
+std::optional<QString> buildRowValue(QWidget *card, const QString &title)
+{
+    for (BuildRow *row : card->findChildren<BuildRow *>()) {
+        const auto labels = row->findChildren<QLabel *>();
+        for (QLabel *l : labels)
+            if (l->text() == title)
+                return labels.last()->toolTip();
+    }
+    return std::nullopt;
+}
+
+// A text line of a card by its object name, or the line that starts with prefix.
+std::optional<QString> cardText(QWidget *card, const QString &what)
+{
+    for (QLabel *l : card->findChildren<QLabel *>()) {
+        if (what.startsWith(QLatin1Char('#')) ? l->objectName() == what.mid(1) : l->text().startsWith(what))
+            return l->text();
+    }
+    return std::nullopt;
+}
+
+struct CardCase {
+    const char *name;
+    const char *code;
+    nlohmann::json row;
+    // What the card shows: a BuildRow title, "#<object name>" or the start of a
+    // text line, then the expected text; an expected "-" means no such line.
+    QList<QPair<QString, QString>> shown;
+    bool reads = true;
+};
+
+QList<CardCase> cardCases()
+{
+    using J = nlohmann::json;
+    return {
+        {"n63 days absent", "n63", J{{"DutyOff", 1}}, {{"Διάρκεια:", "0"}, {"Αιτών:", ""}}},
+        {"n63 days 2.5", "n63", J{{"DutyOff", 1}, {"Xρεωμένες ημέρες", 2.5}, {"Αίτηση από*", "gpapadopoulos"}},
+         {{"Διάρκεια:", "2.5"}, {"Αιτών:", "gpapadopoulos"}}},
+        {"n63 days 3", "n63", J{{"DutyOff", 1}, {"Xρεωμένες ημέρες", 3}, {"Τύπος αδείας*", "Κανονική"}},
+         {{"Διάρκεια:", "3"}, {"Τύπος Άδειας:", "Κανονική"}}},
+        {"n63 days under a Greek Chi", "n63", J{{"DutyOff", 1}, {"Χρεωμένες ημέρες", 5}}, {{"Διάρκεια:", "0"}}},
+        {"n63 without its key", "n63", J{{"Xρεωμένες ημέρες", 3}}, {}, false},
+        {"n115 totals absent", "n115", J{{"PricingDetail", 1}}, {{"Σύνολο:", "0.00"}, {"Μεταφορές:", "0.0"}, {"Περιστατικό:", " ()"}}},
+        {"n115 totals 12.5", "n115", J{{"PricingDetail", 1}, {"Σύνολο", 12.5}, {"Σύνολο μεταφορών", 12.5}},
+         {{"Σύνολο:", "12.50"}, {"Μεταφορές:", "12.5"}}},
+        {"n115 totals written 150", "n115",
+         J{{"PricingDetail", 1}, {"Σύνολο", 150}, {"Σύνολο μεταφορών", 150}, {"Ονομα ασθενή", "Άννα"}, {"Κωδικός ΝΠΣ", "000123"}},
+         {{"Σύνολο:", "150.00"}, {"Μεταφορές:", "150.0"}, {"Περιστατικό:", "Άννα (000123)"}}},
+        {"n115 total as a text", "n115", J{{"PricingDetail", 1}, {"Σύνολο", "80.50"}}, {}, false},
+        {"n77 day counts missing", "n77", J{{"ArbitrationDetail", 7}, {"Ονοματεπώνυμο ασθενή", "Άννα"}, {"Κωδικός ΝΠΣ*", "000123"}},
+         {{"Περισταικό:", "Άννα (000123)"}, {"#N77Days", "0"}, {"#N77LostDays", "0"}}},
+        {"n77 day counts", "n77", J{{"ArbitrationDetail", 7}, {"Ημέρες Νοσηλείας", 4}, {"Χαμένες ημέρες νοσηλείας", 1}, {"Διαιτητής", "Μαρία"}},
+         {{"#N77Days", "4"}, {"#N77LostDays", "1"}, {"Διαιτητής:", "Μαρία"}}},
+        {"n500 Greek key wins", "n500", J{{"Patient", 5}, {"Ονοματεπώνυμο ασθενή*", "Άννα"}, {"PatientName", "Anna"}},
+         {{"Ασθενής:", "Άννα"}, {"Ημερομηνία Γέννησης:", "N/A"}, {"Οικ. Παιδίατρος:", "N/A"}}},
+        {"n500 English keys only", "n500", J{{"Patient", 5}, {"PatientName", "Anna"}, {"PatientDOB", "01/02/2020"}, {"DoctorName", "Dr"}},
+         {{"Ασθενής:", "Anna"}, {"Ημερομηνία Γέννησης:", "01/02/2020"}, {"Οικ. Παιδίατρος:", "Dr"}}},
+        {"n500 Greek key null", "n500", J{{"Patient", 5}, {"Ονοματεπώνυμο ασθενή*", nullptr}, {"PatientName", "Anna"}}, {{"Ασθενής:", "Anna"}}},
+        {"n500 father's name not a text", "n500", J{{"Patient", 5}, {"FatherName", J::array()}}, {}, false},
+        {"n201 without specialty", "n201", J{{"Doctor", 2}, {"Ονοματεπώνυμο ιατρού", "Μαρία"}, {"Ενεργός ιατρός", "ΝΑΙ"}},
+         {{"#N201Title", "Μαρία"}, {"#N201Subtitle", "-"}, {"#N201Active", "ΝΑΙ"}}},
+        {"n201 with specialty", "n201", J{{"Doctor", 2}, {"Ειδικότητα ιατρού", "Παιδίατρος"}}, {{"#N201Subtitle", "Παιδίατρος"}}},
+        {"n12 numeric patient code", "n12", J{{"ER", 3}, {"Κωδικός Ασθενούς ΝΠΣ", 423}, {"Ονοματεπώνυμο στο ΤΕΠ", "Άννα"}},
+         {{"Ασθενής: ", "Ασθενής: Άννα"}, {"Έκβαση: ", "Έκβαση: "}}},
+        {"n12 patient code not a text", "n12", J{{"ER", 3}, {"Κωδικός Ασθενούς ΝΠΣ", true}}, {}, false},
+        {"n28 lines", "n28", J{{"DocContact", 4}, {"Πελάτης*", "Άννα"}, {"Due DateTime*", "01/02/2026 10:00"}},
+         {{"Πελάτης:", "Άννα"}, {"Ημερομηνία:", "01/02/2026 10:00"}, {"Αποτέλεσμα:", ""}}},
+        {"n130 lines", "n130", J{{"Communication", 5}, {"Ονομα ιατρού*", "Μαρία"}, {"Εκτέλεση Επικοινωνίας*", "ΟΧΙ"}},
+         {{"Οικ. Παιδίατρος: ", "Οικ. Παιδίατρος: Μαρία"}, {"Status: ", "Status: ΟΧΙ"}}},
+        {"n3 lines", "n3", J{{"Insurer", 6}, {"Ονοματεπώνυμο ασφαλιστή", "Πέτρος"}, {"Εταιρεία", "Generali"}},
+         {{"Ασφαλιστής:", "Πέτρος"}, {"Εταιρεία:", "Generali"}}},
+    };
+}
+
+// One button of a card: what a tap does.
+struct ButtonCase {
+    const char *name;
+    const char *code;
+    nlohmann::json row;
+    // The button: an object name, or "phone"/"email" of the kit's EmailPhoneRow.
+    QString button;
+    bool enabled;
+    QString icon;
+    QString snack = {};     // the snack bar's text after a tap
+    QString clipboard = {}; // the clipboard after a tap
+    QString launched = {};  // the link handed to the launcher
+};
+
+QList<ButtonCase> buttonCases()
+{
+    using J = nlohmann::json;
+    const J n130Full{{"Communication", 1}, {"Κινητό τηλέφωνο", "6944 000000"}, {"eMail", "dr@example.gr"}};
+    const J n130Empty{{"Communication", 1}, {"Κινητό τηλέφωνο", ""}, {"eMail", nullptr}};
+    const J n201Full{{"Doctor", 1}, {"Κινητό τηλέφωνο", "6977000000"}, {"Σταθερό τηλέφωνο ιατρείου", "2100000000"}, {"eMail", "dr@example.gr"}};
+    const J n201Empty{{"Doctor", 1}};
+    const J n3Empty{{"Insurer", 1}, {"Κινητό", ""}, {"eMail", ""}};
+    const J n3Full{{"Insurer", 1}, {"Κινητό", "6944110000"}, {"eMail", "ins@example.gr"}};
+    return {
+        {"n130 phone", "n130", n130Full, "N130PhoneButton", true, "phone", "", "6944 000000", "tel:6944%20000000"},
+        {"n130 e-mail", "n130", n130Full, "N130EmailButton", true, "email", "", "dr@example.gr", "mailto:dr@example.gr"},
+        {"n130 phone empty", "n130", n130Empty, "N130PhoneButton", false, "phone_disabled"},
+        {"n130 e-mail empty", "n130", n130Empty, "N130EmailButton", false, "unsubscribe"},
+        {"n201 mobile", "n201", n201Full, "N201MobileButton", true, "smartphone", "6977000000", "6977000000"},
+        {"n201 office phone", "n201", n201Full, "N201PhoneButton", true, "phone", "2100000000", "2100000000"},
+        {"n201 e-mail", "n201", n201Full, "N201EmailButton", true, "email", "", "dr@example.gr", "mailto:dr@example.gr"},
+        {"n201 mobile empty", "n201", n201Empty, "N201MobileButton", true, "link_off", "Δεν έχει καταχωρηθεί κινητό τηλέφωνο"},
+        {"n201 office phone empty", "n201", n201Empty, "N201PhoneButton", true, "phone_disabled", "Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου"},
+        {"n201 e-mail empty", "n201", n201Empty, "N201EmailButton", true, "unsubscribe", "Δεν έχει καταχωρηθεί email"},
+        {"n3 phone empty", "n3", n3Empty, "phone", true, "phone_disabled", "Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου"},
+        {"n3 e-mail empty", "n3", n3Empty, "email", true, "unsubscribe", "Δεν έχει καταχωρηθεί email"},
+        {"n3 phone", "n3", n3Full, "phone", true, "phone", "6944110000", "6944110000"},
+        {"n3 e-mail", "n3", n3Full, "email", true, "email", "", "ins@example.gr", "mailto:ins@example.gr"},
+    };
+}
+
+QToolButton *findButton(QWidget *card, const QString &name)
+{
+    if (name == QLatin1String("phone") || name == QLatin1String("email")) {
+        auto *row = card->findChild<EmailPhoneRow *>();
+        return row ? (name == QLatin1String("phone") ? row->phoneButton() : row->emailButton()) : nullptr;
+    }
+    return card->findChild<QToolButton *>(name);
+}
+
+// How the remark's request ends.
+enum class Ending { Ok, Status500, Status412, Dropped, NotFound };
+
+struct RemarkCase {
+    const char *name;
+    QString remarks;   // the row's remarks before
+    QString typed;     // what the user types
+    Ending ending = Ending::Ok;
+    std::optional<QString> token = std::nullopt;
+    bool tokenFails = false;
+    // Expected: whether a request goes out, the remarks sent and shown after.
+    bool sends = true;
+    QString sent = {};
+    QString shownAfter = {};
+    QString fieldAfter = {};
+    QString message = {};
+};
+
+const QString kLine = QStringLiteral(" Γεώργιος  Παπαδόπουλος 05-03-26 14:07 -- Στάλθηκαν οι εξετάσεις.");
+const QString kOld = QStringLiteral("Μαρία 01-03-26 09:00 -- Ζητήθηκαν εξετάσεις.");
+const QString kNotSaved = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString kUpgrade = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.");
+
+QList<RemarkCase> remarkCases()
+{
+    const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+    return {
+        {"empty remarks: the new line alone", "", typed, Ending::Ok, QStringLiteral("tok-1"), false, true, kLine, kLine, ""},
+        {"existing remarks: old, CR LF, new", kOld, typed, Ending::Ok, std::nullopt, false, true, kOld + "\r\n" + kLine,
+         kOld + "\r\n" + kLine, ""},
+        {"no token when silent sign-in fails", kOld, typed, Ending::Ok, std::nullopt, true, true, kOld + "\r\n" + kLine,
+         kOld + "\r\n" + kLine, ""},
+        {"only spaces send nothing", kOld, "   \n ", Ending::Ok, std::nullopt, false, false, "", kOld, "   \n "},
+        {"500 keeps the remarks", kOld, typed, Ending::Status500, QStringLiteral("tok-2"), false, true, kOld + "\r\n" + kLine, kOld, typed,
+         kNotSaved},
+        {"404 keeps the remarks", "", typed, Ending::NotFound, std::nullopt, false, true, kLine, "Δεν έχουν γίνει παρατηρήσεις.", typed,
+         kNotSaved},
+        {"a dropped connection keeps the remarks", kOld, typed, Ending::Dropped, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld,
+         typed, kNotSaved},
+        {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
+         kUpgrade},
+    };
+}
+
+FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
+{
+    FixtureServer::Reply reply = FixtureServer::Reply::json("{}");
+    switch (ending) {
+    case Ending::Ok:
+        break;
+    case Ending::Status500:
+        reply = FixtureServer::Reply::json("{}", 500);
+        break;
+    case Ending::Status412:
+        reply = FixtureServer::Reply::withStatus(412);
+        break;
+    case Ending::NotFound:
+        reply = FixtureServer::Reply::json("{}", 404);
+        break;
+    case Ending::Dropped:
+        reply.drop = true;
+        break;
+    }
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+} // namespace
+
+class TestDatasetScreensB : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FixtureServer> server;
+    DsbAuth auth;
+    std::unique_ptr<TestWindow> win;
+
+    void signIn(const QString &displayName = kDisplayName, const QString &email = QStringLiteral("a+b&c@x.gr"))
+    {
+        signInAs(kStaffName, kStaffEmail);
+        auth.user = AuthUser{QStringLiteral("uid"), email, displayName, QString()};
+    }
+
+    // The list page of code pushed on the window, its rows answered by rowsOf.
+    ListScreen *openList(const QString &code, std::function<nlohmann::json()> rowsOf)
+    {
+        const DataSetScreenEntry &entry = dsbEntry(code);
+        server->on("GET", QByteArray("/db/dataset/") + entry.listDataSet, FixtureServer::Reply::json(dsbDescription(entry.texts().searchColumn)));
+        server->on("POST", "/db/dataset/exec", [rowsOf](const FixtureServer::Request &) {
+            const nlohmann::json rows = rowsOf();
+            const std::string text = rows.dump();
+            const std::string total = "{\"totalRecords\":" + std::to_string(rows.size()) + "}";
+            return FixtureServer::Reply::json(datasetRowsReply(text.c_str(), total.c_str()));
+        });
+        auto *page = qobject_cast<ListScreen *>(Screens::buildPage(code));
+        if (!page)
+            return nullptr;
+        win->nav->push(page);
+        return page;
+    }
+
+    static bool settled(ListScreen *page)
+    {
+        return QTest::qWaitFor([page] { return page->state().phase() == ListScreenState::Phase::Loaded && page->cards()->builtCards() > 0; },
+                               5000);
+    }
+
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
+    {
+        std::vector<FixtureServer::Request> out;
+        for (const auto &r : server->requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+
+    // The remarks dialog of the first card, opened by its button.
+    N77RemarksDialog *openRemarks(ListScreen *page)
+    {
+        auto *button = page->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("N77RemarksButton"));
+        if (!button)
+            return nullptr;
+        button->click();
+        return win->window->findChild<N77RemarksDialog *>();
+    }
+
+    ListScreen *openN77(const QString &remarks)
+    {
+        return openList(QStringLiteral("n77"), [remarks] {
+            return nlohmann::json::array({{{"ArbitrationDetail", 7704},
+                                           {"Ονοματεπώνυμο ασθενή", "Άννα"},
+                                           {"Κωδικός ΝΠΣ*", "000123"},
+                                           {"Παρατηρήσεις", remarks.toStdString()}}});
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Totals keep their point under the Greek locale.
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+        AuthService::setInstance(&auth);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 42)); });
+    }
+    void cleanupTestCase()
+    {
+        Clock::setOverride({});
+        AuthService::setInstance(nullptr);
+        UrlLauncher::setHandler({});
+    }
+    void init()
+    {
+        server = std::make_unique<FixtureServer>();
+        Config::overrideHost(server->baseUrl());
+        win = std::make_unique<TestWindow>(QSize(480, 760));
+        win->nav->push(new QWidget);
+        win->window->show();
+        signIn();
+        auth.token.reset();
+        auth.tokenFails = false;
+    }
+    void cleanup()
+    {
+        win.reset();
+        server.reset();
+    }
+
+    // Each page's first request carries its default tokens, with the identity
+    // copied when the page was built.
+    void defaultTokens_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("expected");
+        const auto add = [](const char *code, const nlohmann::ordered_json &t) {
+            QTest::newRow(code) << QString::fromLatin1(code) << QByteArray::fromStdString(t.dump());
+        };
+        add("n63", joined(notDeleted("Deleted"), tokens({op("AND"), cmp("Αίτηση από*", "=", kStaffName)})));
+        add("n115", tokens({op("("), cmp("Ονομα Ιατρού", "=", kStaffName), op(")"), op("AND"), op("("),
+                            cmp("Εγκυρότητα τιμολογίου", "=", "2"), op("OR"), isNull("Εγκυρότητα τιμολογίου"), op(")"), op("AND"),
+                            op("("), cmp("Deleted", "<>", "ΝΑΙ"), op("OR"), isNull("Deleted"), op(")")}));
+        add("n77", joined(notDeleted("Deleted"), tokens({op("AND"), op("("), cmp("Θεράπων", "=", kDisplayName), op("OR"),
+                                                        cmp("Υπεύθυνος επιμελητής", "=", kDisplayName), op("OR"),
+                                                        cmp("Διαιτητής", "=", kDisplayName), op(")")})));
+        add("n130", joined(notDeleted("Deleted"), tokens({op("AND"), op("("), cmp("Υπόχρεος επικοινωνίας mail*", "=", kStaffEmail),
+                                                         op("OR"), cmp("Επιθεωρητής mail*", "=", kStaffEmail), op("OR"),
+                                                         cmp("Υ.Ε. mail", "=", kStaffEmail), op(")")})));
+        add("n12", notDeleted("Deleted"));
+        add("n28", notDeleted("Deleted"));
+        add("n201", notDeleted("Διεγραμμένο"));
+        add("n3", nlohmann::ordered_json::array());
+        add("n500", joined(notDeleted("Διεγραμμένο"),
+                           tokens({op("AND"), op("("), op("("), isNull("Ημερομηνία εξόδου"), op(")"), op("OR"), op("("),
+                                   token("", QStringLiteral("Ημερομηνία εξόδου"), ">",
+                                         dateExpressionText(DataSetDateExpression::GreekNowMinus10), false, true),
+                                   op(")"), op(")")})));
+    }
+    void defaultTokens()
+    {
+        QFETCH(QString, code);
+        QFETCH(QByteArray, expected);
+        ListScreen *page = openList(code, [] { return nlohmann::json::array(); });
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestsTo("/db/dataset/exec").empty(), 5000);
+        const auto first = requestsTo("/db/dataset/exec").front();
+        QCOMPARE(QByteArray::fromStdString(bodyJson(first)["filters"].dump()), expected);
+        QCOMPARE(QString::fromStdString(bodyJson(first)["datasetId"].get<std::string>()), QString::fromUtf8(dsbEntry(code).listDataSet));
+        // The copy made with the page holds after the account changes.
+        signInAs(QStringLiteral("other"), QStringLiteral("other@x.gr"));
+        auth.user->displayName = QStringLiteral("Άλλος");
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().phase() == ListScreenState::Phase::Loaded, 5000);
+        page->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/db/dataset/exec").size(), std::size_t(2), 5000);
+        QCOMPARE(QByteArray::fromStdString(bodyJson(requestsTo("/db/dataset/exec").back())["filters"].dump()), expected);
+    }
+
+    // The tabs of the screens that name the signed-in user.
+    void tabs_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("n63") << "n63" << QStringList{"Με αφορούν", "Με φίλτρο"};
+        QTest::newRow("n115") << "n115" << QStringList{"Με αφορούν", "Με φίλτρο"};
+        QTest::newRow("n77") << "n77" << QStringList{"Με αφορούν", "Με Φίλτρο"};
+        QTest::newRow("n130") << "n130" << QStringList{"Με αφορούν", "Με φίλτρο"};
+        QTest::newRow("n12") << "n12" << QStringList{"Λίστα εγγραφών", "Με φίλτρο"};
+        QTest::newRow("n500") << "n500" << QStringList{"Λίστα εγγραφών", "Με φίλτρο"};
+    }
+    void tabs()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, labels);
+        QStringList shown;
+        for (const DataSetTab &t : dsbEntry(code).shownTabs())
+            shown << QString::fromUtf8(t.label);
+        QCOMPARE(shown, labels);
+    }
+
+    void cards_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = cardCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name) << i;
+    }
+    void cards()
+    {
+        QFETCH(int, index);
+        const CardCase c = cardCases().at(index);
+        const DataSetScreenEntry &entry = dsbEntry(QString::fromLatin1(c.code));
+        std::optional<DataSetRow> row;
+        const bool read = reads([&] { row = DataSetRow::read(*entry.fields, c.row); });
+        QCOMPARE(read, c.reads);
+        if (!read)
+            return;
+        std::unique_ptr<QWidget> card(entry.card(*row));
+        card->resize(440, card->sizeHint().height());
+        for (const auto &[what, expected] : c.shown) {
+            const bool byTitle = what.endsWith(QLatin1Char(':'));
+            const std::optional<QString> value = byTitle ? buildRowValue(card.get(), what) : cardText(card.get(), what);
+            if (expected == QLatin1String("-")) {
+                QVERIFY2(!value, qPrintable(what));
+                continue;
+            }
+            QVERIFY2(value, qPrintable(what));
+            QCOMPARE(*value, expected);
+        }
+    }
+
+    void totalsTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("zero") << 0.0 << "0.00" << "0.0";
+        QTest::newRow("12.5") << 12.5 << "12.50" << "12.5";
+        QTest::newRow("150") << 150.0 << "150.00" << "150.0";
+        QTest::newRow("0.1") << 0.1 << "0.10" << "0.1";
+        QTest::newRow("no group separator") << 1234.5 << "1234.50" << "1234.5";
+    }
+    void totalsTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, total);
+        QFETCH(QString, transport);
+        QCOMPARE(n115TotalText(value), total);
+        QCOMPARE(n115TransportText(value), transport);
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = buttonCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name) << i;
+    }
+    void buttons()
+    {
+        QFETCH(int, index);
+        const ButtonCase c = buttonCases().at(index);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        win->host->messenger()->clearSnackBars();
+        QStringList launched;
+        QString clipboardAtLaunch;
+        UrlLauncher::setHandler([&launched, &clipboardAtLaunch](const QUrl &url) {
+            clipboardAtLaunch = QGuiApplication::clipboard()->text();
+            launched << url.toString(QUrl::FullyEncoded);
+            return true;
+        });
+        const DataSetScreenEntry &entry = dsbEntry(QString::fromLatin1(c.code));
+        QWidget *card = entry.card(DataSetRow::read(*entry.fields, c.row));
+        win->nav->push(card);
+        QToolButton *b = findButton(card, c.button);
+        QVERIFY(b);
+        QCOMPARE(b->isEnabled(), c.enabled);
+        QCOMPARE(b->property("ovIcon").toString(), c.icon);
+        QTest::mouseClick(b, Qt::LeftButton);
+        UrlLauncher::setHandler({});
+        const QString snack = win->host->messenger()->currentSnackBar() ? win->host->messenger()->currentText() : QString();
+        QCOMPARE(snack, c.snack);
+        QCOMPARE(QGuiApplication::clipboard()->text(), c.clipboard.isEmpty() ? QStringLiteral("before") : c.clipboard);
+        QCOMPARE(launched, c.launched.isEmpty() ? QStringList() : QStringList{c.launched});
+        if (!c.launched.isEmpty())
+            QCOMPARE(clipboardAtLaunch, c.clipboard); // copied before the link was handed on
+    }
+
+    // The button hands the empty link to the opener, which asks the backend
+    // and answers with its own message.
+    void n12WithoutLinkShowsTheOpenersMessage()
+    {
+        server->on("POST", "/acquireImage", FixtureServer::Reply::json("{}", 404));
+        QWidget *card = n12Screen().card(DataSetRow::read(*n12Screen().fields, nlohmann::json{{"ER", 1}, {"Link εντύπου ΤΕΠ", nullptr}}));
+        win->nav->push(card);
+        auto *button = card->findChild<QPushButton *>(QStringLiteral("N12ImageButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Προβολή εικόνας"));
+        button->click();
+        QLabel *text = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((text = win->window->findChild<QLabel *>(QStringLiteral("ovDialogText"))) != nullptr, 5000);
+        QCOMPARE(text->text(), QStringLiteral("No image has been uploaded yet."));
+        const auto sent = requestsTo("/acquireImage");
+        QCOMPARE(sent.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(bodyJson(sent[0])["driveLink"].get<std::string>()), QString());
+    }
+
+    // The patient card's age line comes from the birth date its column names,
+    // at the clock's now (fixed at 05/03/2026), not from the row's own value.
+    void n500DetailShowsTheAge_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("12 days") << "21/02/2026" << "12 Ημερών";
+        QTest::newRow("no birth date") << "" << "";
+    }
+    void n500DetailShowsTheAge()
+    {
+        QFETCH(QString, birth);
+        QFETCH(QString, age);
+        nlohmann::ordered_json columns = nlohmann::ordered_json::array();
+        columns.push_back({{"Header", "Patient"}, {"Value", "T.Patient"}, {"Type", "Int"}});
+        columns.push_back({{"Header", "Ημ.γέννησης*"}});
+        columns.push_back({{"Header", "Ηλικία"}, {"Fn", "calculateAge"}, {"Args", {"Ημ.γέννησης*"}}});
+        const nlohmann::ordered_json description{
+            {"responseEntity", {{"dataset", {{"DataTable", "T"}, {"PKey", "T.Patient"}, {"Columns", columns}}}}}};
+        server->on("GET", "/db/dataset/N500Detail", FixtureServer::Reply::json(QByteArray::fromStdString(description.dump())));
+        const nlohmann::json rows = nlohmann::json::array({{{"Patient", 5}, {"Ημ.γέννησης*", birth.toStdString()}, {"Ηλικία", "γραμμένη"}}});
+        server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str())));
+        Screens::navigateToScreen(win->nav->current(), QStringLiteral("n500_detail"), 5);
+        auto *detail = qobject_cast<DetailScreen *>(win->nav->current());
+        QVERIFY(detail);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->content(), 5000);
+        const auto labels = detail->content()->findChildren<OVLabel *>();
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[2]->valueLabel()->text(), age);
+    }
+
+    void n77WithoutDisplayNameSaysSo()
+    {
+        auth.user->displayName.clear();
+        QWidget *page = Screens::buildPage(QStringLiteral("n77"));
+        QCOMPARE(page->objectName(), QStringLiteral("N77NoDisplayName"));
+        auto *message = page->findChild<QLabel *>(QStringLiteral("message"));
+        QVERIFY(message);
+        QCOMPARE(message->text(), N77RemarksDialog::kNoDisplayNameText);
+        delete page;
+        QVERIFY(requestsTo("/db/dataset/exec").empty());
+    }
+
+    void remarks_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto cases = remarkCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name) << i;
+    }
+    void remarks()
+    {
+        QFETCH(int, index);
+        const RemarkCase c = remarkCases().at(index);
+        auth.token = c.token;
+        auth.tokenFails = c.tokenFails;
+        server->on("PUT", "/screen/n77/update", remarkReply(c.ending));
+        ListScreen *page = openN77(c.remarks);
+        QVERIFY(page);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        auto *modal = qobject_cast<OVModal *>(dialog->parentWidget());
+        QVERIFY(modal && modal->isDismissible());
+        QCOMPARE(dialog->box()->text(), c.remarks.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : c.remarks);
+        QCOMPARE(dialog->field()->placeholderText(), QStringLiteral("Προσθήκη σχολίου..."));
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        dialog->field()->setPlainText(c.typed);
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        if (c.sends)
+            QVERIFY(replied.wait(5000));
+        else
+            QTest::qWait(200);
+        const auto sent = requestsTo("/screen/n77/update");
+        // Qt's network layer sends an idempotent PUT once more when the
+        // connection drops before any answer; one send from the dialog still.
+        if (c.ending == Ending::Dropped)
+            QVERIFY(sent.size() == 1 || sent.size() == 2);
+        else
+            QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
+        if (c.sends) {
+            QCOMPARE(sent[0].method, QByteArray("PUT"));
+            QCOMPARE(sent[0].query, QByteArray("currentUser=a%2Bb%26c%40x.gr"));
+            QCOMPARE(sent[0].header("Content-Type"), QByteArray("application/json; charset=UTF-8"));
+            QCOMPARE(sent[0].hasHeader("Authorization"), c.token.has_value());
+            if (c.token)
+                QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer ") + c.token->toUtf8());
+            nlohmann::ordered_json body;
+            body["id"] = "7704";
+            body["arbitrationDetailComments"] = c.sent.toStdString();
+            QCOMPARE(sent[0].body, QByteArray::fromStdString(body.dump()));
+            QCOMPARE(replied.first().first().toBool(), c.message.isEmpty());
+        }
+        QCOMPARE(dialog->box()->text(), c.shownAfter);
+        QCOMPARE(dialog->field()->toPlainText(), c.fieldAfter);
+        QCOMPARE(dialog->messageLine()->isVisible(), !c.message.isEmpty());
+        if (!c.message.isEmpty())
+            QCOMPARE(dialog->messageLine()->text(), c.message);
+        QVERIFY(dialog->sendButton()->isEnabled());
+        // The row holds what was saved: reopened from the same card, the box shows it.
+        dialog->closeButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+        QCOMPARE(page->cards()->row(0).text("details"), c.message.isEmpty() && c.sends ? c.sent : c.remarks);
+        N77RemarksDialog *again = openRemarks(page);
+        QVERIFY(again);
+        QCOMPARE(again->box()->text(), c.shownAfter);
+        if (index == 1)
+            win->window->grab().save(QStringLiteral("/tmp/wt22_n77_remarks.png"));
+    }
+
+    // While a remark travels, the field and "Αποστολή" are held: a second
+    // send cannot start.
+    void oneRemarkAtATime()
+    {
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok, 400));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        QVERIFY(dialog->isSending());
+        QVERIFY(!dialog->sendButton()->isEnabled());
+        QVERIFY(!dialog->field()->isEnabled());
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        dialog->field()->setPlainText(QStringLiteral("δεύτερη"));
+        dialog->send();
+        QVERIFY(replied.wait(5000));
+        QTest::qWait(100);
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+    }
+
+    // A reply after the dialog closed still reaches the row; after the page
+    // closed it is dropped and nothing breaks.
+    void lateReplies_data()
+    {
+        QTest::addColumn<bool>("closePage");
+        QTest::newRow("dialog closed") << false;
+        QTest::newRow("page closed") << true;
+    }
+    void lateReplies()
+    {
+        QFETCH(bool, closePage);
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok, 300));
+        QPointer<ListScreen> page = openN77(QString());
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        dialog->sendButton()->click();
+        QPointer<N77RemarksDialog> watched(dialog);
+        if (closePage)
+            win->nav->close(page);
+        else
+            dialog->closeButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/screen/n77/update").size(), std::size_t(1), 5000);
+        QTest::qWait(500);
+        if (closePage) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page, 2000);
+            return;
+        }
+        QCOMPARE(page->cards()->row(0).text("details"), kLine);
+    }
+
+    // The remark's request never shows the token, even when it fails.
+    void tokenStaysOutOfTheMessage()
+    {
+        auth.token = QStringLiteral("secret-token-value");
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Dropped));
+        ListScreen *page = openN77(QString());
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        dialog->field()->setPlainText(QStringLiteral("x"));
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
+        QCOMPARE(dialog->messageLine()->text(), kNotSaved);
+    }
+};
+
+QTEST_MAIN(TestDatasetScreensB)
+#include "tst_dataset_screens_b.moc"
