@@ -1,6 +1,8 @@
 #include "devserver.h"
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,6 +119,38 @@ int compareVersions(const std::string &a, const std::string &b)
         if (na != nb)
             return na < nb ? -1 : 1;
     }
+}
+
+} // namespace devserver
+
+namespace devserver {
+
+namespace {
+std::mutex &uploadsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::string> &uploads()
+{
+    static std::map<std::string, std::string> files;
+    return files;
+}
+} // namespace
+
+void rememberUpload(const std::string &link, std::string bytes)
+{
+    std::lock_guard lock(uploadsMutex());
+    uploads()[link] = std::move(bytes);
+}
+
+std::optional<std::string> uploadedFile(const std::string &link)
+{
+    std::lock_guard lock(uploadsMutex());
+    const auto it = uploads().find(link);
+    if (it == uploads().end())
+        return std::nullopt;
+    return it->second;
 }
 
 } // namespace devserver

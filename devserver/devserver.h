@@ -64,6 +64,11 @@ std::string enumValue(const Json &items, const std::string &description);
 std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
 // The signed-in staff member's e-mail as the client stamps it.
 std::string userEmail(const httplib::Request &req);
+
+// Files uploaded during the run, by the document link they were given, so
+// that fetching that link returns the file's own bytes.
+void rememberUpload(const std::string &link, std::string bytes);
+std::optional<std::string> uploadedFile(const std::string &link);
 // Parses an application/x-www-form-urlencoded body.
 httplib::Params formBody(const httplib::Request &req);
 

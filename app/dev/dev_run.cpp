@@ -31,6 +31,7 @@
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 #include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -210,6 +211,33 @@ void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString
         };
         *steps << [shot, tab] { shot(tabShots[tab]); };
     }
+    // The documents: the stored ones, one picked (from ORVANTA_DEV_PICK_FILE)
+    // in place of the first, then the save and its end.
+    *steps << [admission] {
+        if (admission())
+            admission()->selectTab(4);
+    };
+    *steps << [admission, shot] {
+        if (!admission())
+            return;
+        shot("hospitalization-documents");
+        if (!admission()->hospDocumentsTab()->selectors().isEmpty() && !qEnvironmentVariableIsEmpty("ORVANTA_DEV_PICK_FILE"))
+            admission()->hospDocumentsTab()->selectors().first()->folderButton()->click();
+    };
+    *steps << [admission, shot] {
+        if (!admission())
+            return;
+        shot("picked-document");
+        admission()->selectTab(3);
+    };
+    *steps << [admission, shot] {
+        shot("er-documents");
+        if (admission())
+            admission()->saveButton()->click();
+        // The veil with the step's text, while the save runs.
+        shot("saving");
+    };
+    *steps << [shot] { shot("save-end"); };
     runSteps(page, state, depth, steps);
 }
 

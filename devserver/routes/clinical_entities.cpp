@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <set>
 
 using namespace devserver;
 
@@ -48,6 +49,9 @@ struct ClinicalState {
     // Read only: the ICD-10 list and the enumerations of the notes and images.
     Json icd10, exitirioStatus, medImageType;
     int nextHosp = 4000, nextEr = 1400, nextImage = 8900;
+    // The pending admissions' hospitalizations: still to be completed, so they
+    // never count as an open hospitalization of their patient.
+    std::set<std::string> pendingHosps;
 };
 
 Json hospMessage(const std::string &code, const std::string &field, const std::string &message)
@@ -129,6 +133,7 @@ void addPendingAdmissions(ClinicalState &state, const Json &visits)
                    {"hospNpsCode", v.at("hospNpsCode")}, {"erInstanceCodeNps", v.at("erInstanceCodeNps")},
                    {"erAmka", v.at("erAmka")}, {"erPerformingNps", v.at("erPerformingNps")}, {"deleted", "ΟΧΙ"}};
         state.ers.push_back(std::move(er));
+        state.pendingHosps.insert(textField(v.at("hosp"), "Hosp"));
         state.hosps.push_back(v.at("hosp"));
     }
 }
@@ -150,7 +155,10 @@ DEVSERVER_ROUTES(clinical_entities)
         const Json enums = ctx.loadData("lookups.json").at("enums");
         state->exitirioStatus = enums.at("ExitirioStatus");
         state->medImageType = enums.at("MedImageType");
-        addPendingAdmissions(*state, ctx.loadData("admissions.json").at("visits"));
+        const Json admissions = ctx.loadData("admissions.json");
+        addPendingAdmissions(*state, admissions.at("visits"));
+        for (const Json &image : admissions.at("medImages"))
+            state->images.push_back(image);
     }
 
     // ---- hospitalizations ------------------------------------------------------
@@ -243,6 +251,12 @@ DEVSERVER_ROUTES(clinical_entities)
         if (errors.empty() && !textField(*body, "MedNoteLink").empty())
             (*row)["MedNoteLink"] = textField(*body, "MedNoteLink");
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
+        if (errors.empty()) {
+            const bool withNote = !textField(*body, "MedNoteLink").empty();
+            reply["Info"].push_back({{"StepName", "Αρχική κατάσταση"}, {"StepMessage", "Ορίστηκαν οι ιατροί της νοσηλείας " + id + "."}});
+            reply["Info"].push_back({{"StepName", "Ενημερωτικό έγγραφο"},
+                                     {"StepMessage", withNote ? "Συνδέθηκε με τη νοσηλεία." : "Δεν δόθηκε σύνδεσμος εγγράφου."}});
+        }
         reply["Metrics"] = {{"ExecutionMs", "4"}};
         sendJson(res, 200, reply);
     });
@@ -253,7 +267,8 @@ DEVSERVER_ROUTES(clinical_entities)
         std::lock_guard lock(state->mutex);
         bool open = false;
         for (const Json &r : state->hosps)
-            open = open || (textField(r, "HospPatient") == patient && textField(r, "HospDischargeDate").empty());
+            open = open || (textField(r, "HospPatient") == patient && textField(r, "HospDischargeDate").empty() &&
+                            !state->pendingHosps.count(textField(r, "Hosp")));
         res.status = 200;
         res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
     });
@@ -320,6 +335,19 @@ DEVSERVER_ROUTES(clinical_entities)
         for (const auto &[from, to] : fields)
             if (!textField(*body, from).empty())
                 (*row)[to] = textField(*body, from);
+        // Stored as the backend writes its dates, "yyyy-MM-ddTHH:mm:ss".
+        if (std::string date = textField(*row, "erDate"); date.size() == 19 && date[4] == '/') {
+            date[4] = date[7] = '-';
+            date[10] = 'T';
+            (*row)["erDate"] = date;
+        }
+        // The visit's row carries its hospitalization's code and patient, as a
+        // query of the real backend joins them.
+        for (const Json &h : state->hosps)
+            if (!textField(*row, "hosp").empty() && textField(h, "Hosp") == textField(*row, "hosp")) {
+                (*row)["hospNpsCode"] = textField(h, "HospNpsCode");
+                (*row)["patient"] = textField(h, "HospPatient");
+            }
         (*row)["erModified"] = now();
         reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", id}, {"rowsAffected", "1"}});
         sendJson(res, 200, reply);
@@ -450,6 +478,7 @@ DEVSERVER_ROUTES(clinical_entities)
                     {"MedImageClinicName", clinic}, {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
                     {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};
         state->images.push_back(row);
+        rememberUpload(textField(row, "MedImageLink"), file.content);
         sendJson(res, 200, imageReply(Json::array({row})));
     });
 

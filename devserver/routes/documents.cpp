@@ -1,7 +1,7 @@
 // The document endpoints: POST /docToPDF {"driveLink"} answers {"base64Document"}
 // (the linked document converted to PDF) and POST /acquireImage {"driveLink"}
 // answers {"base64Image"} (the stored file: an image for links that name one,
-// a PDF otherwise). An empty link, or one containing "missing", is a file that
+// a PDF otherwise; a file uploaded during the run, its own bytes). An empty link, or one containing "missing", is a file that
 // was never uploaded: 404.
 
 #include "devserver.h"
@@ -74,7 +74,13 @@ DEVSERVER_ROUTES(documents)
             devserver::sendJson(res, 200, {{"base64Document", *pdf}});
     });
     server.Post("/acquireImage", [pdf, png, linkOf](const httplib::Request &req, httplib::Response &res) {
-        if (const auto link = linkOf(req, res))
+        const auto link = linkOf(req, res);
+        if (!link)
+            return;
+        // An upload of this run comes back as it was sent.
+        if (const auto uploaded = devserver::uploadedFile(*link))
+            devserver::sendJson(res, 200, {{"base64Image", base64(*uploaded)}});
+        else
             devserver::sendJson(res, 200, {{"base64Image", namesImage(*link) ? *png : *pdf}});
     });
 }

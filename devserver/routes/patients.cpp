@@ -232,7 +232,9 @@ DEVSERVER_ROUTES(patients)
     state->lookups = Lookups{lists.at("enums"), lists.at("cities"), lists.at("doctors"), lists.at("insurances"), lists.at("insurers")};
     state->rows = generate(data, state->lookups);
     // The patients of the admission wizard's pending visits, whose AMKAs the visits name.
-    for (Json row : ctx.loadData("admissions.json").at("patients")) {
+    // Held by name: a range over a member of a temporary would dangle.
+    const Json admissions = ctx.loadData("admissions.json");
+    for (Json row : admissions.at("patients")) {
         describeRow(row, state->lookups);
         state->rows.push_back(ordered(row));
     }

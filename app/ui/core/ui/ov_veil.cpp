@@ -26,10 +26,24 @@ OVVeil::~OVVeil()
         qApp->removeEventFilter(this);
 }
 
+void OVVeil::setCornerRadius(qreal radius)
+{
+    _radius = radius;
+    update();
+}
+
 void OVVeil::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(255 * _opacity)));
+    const QColor shade(0, 0, 0, int(255 * _opacity));
+    if (_radius <= 0) {
+        p.fillRect(rect(), shade);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
 }
 
 bool OVVeil::event(QEvent *event)

@@ -14,6 +14,9 @@ public:
     OVVeil(QWidget *parent, qreal opacity, bool blockKeys = false);
     ~OVVeil() override;
     qreal opacity() const { return _opacity; }
+    // Rounds the drawn veil's corners (0, the default, for square ones).
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return _radius; }
 
 protected:
     // A press on the veil itself (not on a child of it).
@@ -27,6 +30,7 @@ private:
 
     qreal _opacity;
     bool _blockKeys;
+    qreal _radius = 0;
 };
 
 // A black modal barrier at opacity over the page's content while it works.

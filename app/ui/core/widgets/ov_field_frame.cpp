@@ -198,13 +198,14 @@ void OVFieldFrame::paintEvent(QPaintEvent *)
     }
 }
 
-bool OVForm::validate(QWidget *root)
+bool OVForm::validate(QWidget *root, bool includeHidden)
 {
     bool ok = true;
     const auto fields = root->findChildren<OVFieldFrame *>();
     for (OVFieldFrame *f : fields) {
-        // Fields on a page that is not shown (another tab) are not checked.
-        if (!f->isVisibleTo(root))
+        // Fields on a page that is not shown (another tab) are not checked,
+        // unless the caller asks for them.
+        if (!includeHidden && !f->isVisibleTo(root))
             continue;
         if (!f->validate())
             ok = false;

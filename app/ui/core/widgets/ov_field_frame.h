@@ -89,7 +89,9 @@ private:
 class OVForm {
 public:
     // True when every field passed. All fields are checked, not just the first.
-    static bool validate(QWidget *root);
+    // With includeHidden, fields that are not shown (on another tab) are
+    // checked too, for a page whose save covers all its tabs.
+    static bool validate(QWidget *root, bool includeHidden = false);
     static void clearValidation(QWidget *root);
 };
 

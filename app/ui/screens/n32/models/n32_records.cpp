@@ -39,6 +39,8 @@ std::optional<QString> n32DobForForm(const std::optional<QString> &dob)
 MedImage MedImage::copyWith(const Patch &patch) const
 {
     MedImage next = *this;
+    next.medImage = n32Keep(patch.medImage, medImage);
+    next.googleLink = n32Keep(patch.googleLink, googleLink);
     next.image = n32Keep(patch.image, image);
     next.rawImage = n32Keep(patch.rawImage, rawImage);
     next.state = patch.state.value_or(state);
@@ -76,7 +78,8 @@ MedImage MedImage::from(const GetMedImageResponseData &row, const QList<Enum> &i
 QString MedImage::toString() const
 {
     return n32Fields({n32Text(medImage), n32Text(googleLink),
-                      rawImage ? QStringLiteral("%1 bytes").arg(rawImage->size()) : QStringLiteral("null"), n32Text(image),
+                      rawImage ? QStringLiteral("%1 bytes").arg(rawImage->size()) : QStringLiteral("null"),
+                      image ? image->fileName : QStringLiteral("null"),
                       QString::number(int(state)), n32Text(type), n32Text(typeDescription)});
 }
 

@@ -30,6 +30,20 @@ Patch n32Patch(std::optional<T> Patch::*field, V &&value)
 // The status of a document slot, in this order.
 enum class OVStatusValue { unknown, processing, accepted, warning };
 
+// An image the user picked, as the slot keeps it: the bytes to upload (scaled
+// when it was wide) and the file's name. The user's file is never written.
+struct N32PickedFile {
+    QByteArray bytes;
+    QString fileName;
+    bool operator==(const N32PickedFile &) const = default;
+};
+
+// What the backend gave a stored image: its id and document link.
+struct N32StoredImage {
+    QString medImage;
+    QString link;
+};
+
 // The wizard's steps, in the order the page chooses its body by.
 enum class ActiveStep { search, admission, error };
 
@@ -38,15 +52,17 @@ struct MedImage {
     std::optional<QString> medImage;
     std::optional<QString> googleLink;
     std::optional<QByteArray> rawImage;
-    // The local file the user picked.
-    std::optional<QString> image;
+    // The image the user picked.
+    std::optional<N32PickedFile> image;
     OVStatusValue state = OVStatusValue::unknown;
     std::optional<QString> type;
     std::optional<QString> typeDescription;
 
-    // The id, link and description are always copied.
+    // The description is always copied.
     struct Patch {
-        std::optional<QString> image;
+        std::optional<QString> medImage;
+        std::optional<QString> googleLink;
+        std::optional<N32PickedFile> image;
         std::optional<QByteArray> rawImage;
         std::optional<OVStatusValue> state;
         std::optional<QString> type;

@@ -215,6 +215,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     const Result<Unit> patientStage = co_await _loadPatientStage(entry);
     if (_stale(entry) || patientStage.isError())
         co_return patientStage;
+    const Result<Unit> documentsStage = co_await _loadDocumentsStage(entry);
+    if (_stale(entry) || documentsStage.isError())
+        co_return documentsStage;
     _resetBusyMessage();
     Q_EMIT changed();
     co_return Ok<Unit>{};

@@ -119,6 +119,16 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
         new Command1<Unit, QString>([this](QString date) { return _searchForPendingAdmissionsByDate(date); }, this);
     searchPatientByLastName =
         new Command1<Unit, QString>([this](QString name) { return _searchPatientByLastName(name); }, this);
+    storePatient = new Command0<Unit>([this] { return _storePatient(); }, this);
+    admissionAllowed = new Command0<Unit>([this] { return _admissionAllowed(); }, this);
+    storeHosp = new Command0<Unit>([this] { return _storeHosp(); }, this);
+    storeER = new Command0<Unit>([this] { return _storeER(); }, this);
+    linkERToHosp = new Command0<Unit>([this] { return _linkERToHosp(); }, this);
+    createMednoteLink = new Command0<Unit>([this] { return _createMednoteLink(); }, this);
+    storeHospInitialState = new Command0<Unit>([this] { return _storeHospInitialState(); }, this);
+    getImage = new Command1<QByteArray, QString>([this](QString link) { return _getImage(link); }, this);
+    storeMedImage = new Command1<N32StoredImage, MedImage>([this](MedImage slot) { return _storeMedImage(slot); }, this);
+    deleteMedImage = new Command1<Unit, MedImage>([this](MedImage slot) { return _deleteMedImage(slot); }, this);
     _initControllers();
     _initStateObjects();
 }
@@ -208,6 +218,14 @@ void N32ViewModel::_initControllers()
         }
     }
     connect(amkaController, &TextController::textChanged, this, [this](const QString &t) { _updatePatientAmka(t); });
+}
+
+std::vector<std::pair<TextController *N32ViewModel::*, QString>> N32ViewModel::_controllerTexts() const
+{
+    std::vector<std::pair<TextController *N32ViewModel::*, QString>> texts;
+    for (const Binding &b : _bindings())
+        texts.emplace_back(b.controller, (this->*b.controller)->text());
+    return texts;
 }
 
 void N32ViewModel::_initStateObjects() { amkaFocusNode = new N32AmkaFocusNode(this); }
@@ -305,6 +323,14 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
         co_return _fail(enums.error());
     _typesOfReferrals = n32WithEmptyFirst(enums.value().value(QStringLiteral("Attendance")));
     _imageTypes = enums.value().value(QStringLiteral("MedImageType"));
+    // Slots made before the types were known get their descriptions now, so
+    // the save's texts can name them.
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slot(i).typeDescription.value_or(QString()).isEmpty()) {
+            MedImage described = slot(i);
+            described.typeDescription = MedImage::empty(described.type.value_or(QString()), _imageTypes).typeDescription;
+            _setSlot(i, described);
+        }
 
     const Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
     if (_stale(entry))

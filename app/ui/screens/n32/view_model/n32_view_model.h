@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ClinicRepository;
@@ -31,6 +32,25 @@ class MednoteRepository;
 class PatientsRepository;
 class StaffRepository;
 class N32ViewModel;
+struct N32SaveRun;
+struct GetMedImageResponse;
+struct GetMedImageResponseData;
+
+// One document slot of the wizard: its type code, its caption, and whether it
+// belongs to the ER visit (the other eight belong to the hospitalization).
+struct N32Slot {
+    QString type;
+    QString title;
+    bool er;
+};
+
+// Declares a slot's five named members over the indexed ones.
+#define N32_SLOT_MEMBERS(file, raw, status, onImage, onStatus, index)                   \
+    std::optional<N32PickedFile> file() const { return slotFile(index); }               \
+    std::optional<QByteArray> raw() const { return slotRawImage(index); }                \
+    OVStatusValue status() const { return slotStatus(index); }                          \
+    void onImage(const N32PickedFile &picked) { onUpdateSlotImage(index, picked); }      \
+    void onStatus(OVStatusValue value) { onUpdateSlotStatus(index, value); }
 
 // Watches the AMKA field's editor: when it loses focus, a ten-digit AMKA that
 // does not begin with "0" gets one in front (which starts the look-up).
@@ -74,6 +94,18 @@ public:
     Command1<Unit, QString> *searchForPendingAdmissionsByNps = nullptr;
     Command1<Unit, QString> *searchForPendingAdmissionsByDate = nullptr;
     Command1<Unit, QString> *searchPatientByLastName = nullptr;
+    // The save's steps; each records a refusal in lastError and returns Ok.
+    Command0<Unit> *storePatient = nullptr;
+    Command0<Unit> *admissionAllowed = nullptr;
+    Command0<Unit> *storeHosp = nullptr;
+    Command0<Unit> *storeER = nullptr;
+    Command0<Unit> *linkERToHosp = nullptr;
+    Command0<Unit> *createMednoteLink = nullptr;
+    Command0<Unit> *storeHospInitialState = nullptr;
+    // The documents.
+    Command1<QByteArray, QString> *getImage = nullptr;
+    Command1<N32StoredImage, MedImage> *storeMedImage = nullptr;
+    Command1<Unit, MedImage> *deleteMedImage = nullptr;
 
     // ---- notifiers -------------------------------------------------------
     N32StepNotifier *const activeStep;
@@ -143,6 +175,49 @@ public:
     static Staff defaultStaff() { return Staff(std::nullopt, QString(QLatin1String(""))); }
     static Enum defaultTypeOfReferral() { return Enum(QString(QLatin1String("")), std::nullopt); }
 
+    // ---- document slots --------------------------------------------------
+    // The ten slots in load and save order: the two of the ER visit, then the
+    // eight of the hospitalization.
+    static const QList<N32Slot> &slotTable();
+    static constexpr int kSlotCount = 10;
+    const MedImage &slot(int index) const;
+    std::optional<N32PickedFile> slotFile(int index) const { return slot(index).image; }
+    std::optional<QByteArray> slotRawImage(int index) const { return slot(index).rawImage; }
+    OVStatusValue slotStatus(int index) const { return slot(index).state; }
+    // A different picked image, or a different status, replaces the slot.
+    void onUpdateSlotImage(int index, const N32PickedFile &picked);
+    void onUpdateSlotStatus(int index, OVStatusValue value);
+    // The folder button's work: pick, take the image, then the final status.
+    // A cancel changes nothing; a file that does not decode puts the slot
+    // back as it was and says so.
+    QCoro::Task<> pickSlotImage(int index);
+
+    N32_SLOT_MEMBERS(erImage1, erRawImage1, erImage1Status, onUpdateERImage1, onUpdateERImage1Status, 0)
+    N32_SLOT_MEMBERS(erImage2, erRawImage2, erImage2Status, onUpdateERImage2, onUpdateERImage2Status, 1)
+    N32_SLOT_MEMBERS(admissionImage1, admissionRawImage1, admissionImage1Status, onUpdateAdmissionImage1,
+                     onUpdateAdmissionImage1Status, 2)
+    N32_SLOT_MEMBERS(admissionImage2, admissionRawImage2, admissionImage2Status, onUpdateAdmissionImage2,
+                     onUpdateAdmissionImage2Status, 3)
+    N32_SLOT_MEMBERS(admissionImage3, admissionRawImage3, admissionImage3Status, onUpdateAdmissionImage3,
+                     onUpdateAdmissionImage3Status, 4)
+    N32_SLOT_MEMBERS(admissionImage4, admissionRawImage4, admissionImage4Status, onUpdateAdmissionImage4,
+                     onUpdateAdmissionImage4Status, 5)
+    N32_SLOT_MEMBERS(admissionImage5, admissionRawImage5, admissionImage5Status, onUpdateAdmissionImage5,
+                     onUpdateAdmissionImage5Status, 6)
+    N32_SLOT_MEMBERS(admissionImage6, admissionRawImage6, admissionImage6Status, onUpdateAdmissionImage6,
+                     onUpdateAdmissionImage6Status, 7)
+    N32_SLOT_MEMBERS(admissionImage8, admissionRawImage8, admissionImage8Status, onUpdateAdmissionImage8,
+                     onUpdateAdmissionImage8Status, 8)
+    N32_SLOT_MEMBERS(admissionImage9, admissionRawImage9, admissionImage9Status, onUpdateAdmissionImage9,
+                     onUpdateAdmissionImage9Status, 9)
+
+    // ---- the save ----------------------------------------------------------
+    // Stores the whole admission, step by step; reports through the snack
+    // bar, the result sheet and the veil. Throws nothing.
+    QCoro::Task<> saveTepDetails();
+    // The controller's text as typed, or null when it is empty.
+    static std::optional<QString> _getControllerText(const TextController *controller);
+
     // ---- entry and reset -------------------------------------------------
     void onInit();
     void resetData();
@@ -211,6 +286,39 @@ private:
     QCoro::Task<Result<Unit>> _loadPatientStage(int entry);
     QCoro::Task<> _runBusy(std::function<QCoro::Task<>()> work);
     Result<Unit> _fail(const Error &error);
+    QCoro::Task<Result<Unit>> _loadDocumentsStage(int entry);
+
+    // Documents.
+    void _setSlot(int index, const MedImage &slot);
+    QCoro::Task<Result<QByteArray>> _getImage(QString link);
+    QCoro::Task<Result<N32StoredImage>> _storeMedImage(MedImage slot);
+    QCoro::Task<Result<Unit>> _deleteMedImage(MedImage slot);
+    QCoro::Task<Result<std::optional<QByteArray>>> _getImageRawData(std::optional<QString> link);
+public:
+    // True when nothing needed storing or the upload succeeded.
+    QCoro::Task<bool> _storeImage(MedImage slot, int index);
+    QCoro::Task<Result<MedImage>> _loadMedImage(const GetMedImageResponse &reply, QString type);
+    static GetMedImageResponseData _filter(const QList<GetMedImageResponseData> &rows, const QString &type);
+
+private:
+
+    // The save's steps over the run in progress.
+    QCoro::Task<Result<Unit>> _storePatient();
+    QCoro::Task<Result<Unit>> _admissionAllowed();
+    QCoro::Task<Result<Unit>> _storeHosp();
+    QCoro::Task<Result<Unit>> _storeER();
+    QCoro::Task<Result<Unit>> _linkERToHosp();
+    QCoro::Task<Result<Unit>> _createMednoteLink();
+    QCoro::Task<Result<Unit>> _storeHospInitialState();
+    std::shared_ptr<N32SaveRun> _startSaveRun();
+    QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
+    void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
+    void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
+    std::shared_ptr<N32SaveRun> _currentRun();
+    // Every form controller with its text now.
+    std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
+    void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
 
     std::shared_ptr<ClinicRepository> _clinicRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;
@@ -245,4 +353,6 @@ private:
     QList<Insurer> _insurers;
 
     int _entry = 0;
+    // The save in progress, for its steps' commands; null between saves.
+    std::shared_ptr<N32SaveRun> _run;
 };

@@ -97,6 +97,7 @@ void N32::refreshVeil()
     }
     if (!_veil) {
         auto *veil = new OVBusyOpacity(0.5, _frame);
+        veil->setCornerRadius(28);
         auto *col = new QVBoxLayout(veil);
         col->addStretch(1);
         col->addWidget(new OVLoadingIndicator(veil), 0, Qt::AlignHCenter);

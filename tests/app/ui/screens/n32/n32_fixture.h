@@ -12,6 +12,7 @@
 #include "repositories/mednote_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
+#include "models/legacy/staff.h"
 #include "support/test_support.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 
@@ -36,6 +37,9 @@ struct N32Backend {
         Config::overrideHost(server.baseUrl());
         signInAs(QStringLiteral("gpapadopoulos"));
         answerLookups();
+        // A case without stored documents, for the load's last stage.
+        server.on("POST", "/medImage/detail", FixtureServer::Reply::json(
+            R"({"Ok": "1", "Entity": "MedImage", "Data": [], "Warnings": "", "Error": ""})"));
     }
 
     std::shared_ptr<N32ViewModel> makeViewModel() const
@@ -114,6 +118,111 @@ struct N32Backend {
                     {"FatherName", "Νίκος"}, {"MotherName", "Μαρία"},
                     {"Phone", "2101234567"}, {"Address", "Πατησίων 10"},
                     {"FamilyDoctor", "Δρ. Οικονόμου Ελένη"}};
+    }
+
+    // ---- the save ----------------------------------------------------------
+    // The signed-in doctor as the doctors list names them, so the ER step
+    // finds its key.
+    static void signInDoctor()
+    {
+        legacy::Staff s;
+        s.staffName = QStringLiteral("gpapadopoulos");
+        s.staffRealName = QStringLiteral("Γεώργιος Παπαδόπουλος");
+        s.staffeMail = QStringLiteral("g.papadopoulos@orvanta.test");
+        StaffManager::instance().setStaff(s);
+    }
+
+    // Every save endpoint answering success: patient 10077, hospitalization
+    // 4001 with code 452999, ER visit 1400, image ids from 9001.
+    void answerSave()
+    {
+        server.on("GET", kEnumsPath, FixtureServer::Reply::json(R"({
+            "Attendance": [{"description": "Αυτοπροσώπως", "value": "1"}, {"description": "Παραπομπή ιατρού", "value": "2"}],
+            "MedImageType": [{"description": "Αίτηση Εξετάσεων Τμήματος Παιδιατρικό", "value": "50"},
+                             {"description": "Φύλλο Ασθενούς Τ.Ε.Π.", "value": "51"},
+                             {"description": "Παραπεμπτικό εισαγωγής", "value": "52"},
+                             {"description": "Εντυπο ασφαλιστικής - Σελίδα 1", "value": "53"},
+                             {"description": "Εντυπο ασφαλιστικής - Σελίδα 2", "value": "54"},
+                             {"description": "Δήλωση συγκατάθεσης - Σελίδα 1", "value": "55"},
+                             {"description": "Δήλωση συγκατάθεσης - Σελίδα 2", "value": "56"},
+                             {"description": "Φύλλο ιστορικού", "value": "57"},
+                             {"description": "Αντικειμενική εξέταση", "value": "59"},
+                             {"description": "Ιατρικές οδηγίες", "value": "60"}]})"));
+        server.on("GET", "/doctor/for_dropdown", FixtureServer::Reply::json(
+            R"([{"pk":"11","name":"Δρ. Οικονόμου Ελένη"},{"pk":"12","name":"Γεώργιος Παπαδόπουλος"}])"));
+        server.on("POST", "/patients/detail", FixtureServer::Reply::json(patientReply(Json::array())));
+        server.on("POST", "/patients", FixtureServer::Reply::json(storePatientReply("1", "10077")));
+        server.on("GET", "/hosp/admissionAllowed", FixtureServer::Reply::text("true", "text/plain"));
+        server.on("POST", "/hosp", FixtureServer::Reply::json(storeHospReply("4001", "452999")));
+        server.on("POST", "/er", FixtureServer::Reply::json(storeERReply("1400")));
+        server.on("POST", "/mednote/n32/createMednoteLink", FixtureServer::Reply::text("https://docs.orvanta.test/mednote/7", "text/plain"));
+        server.on("POST", "/hosp/intialState", FixtureServer::Reply::json(initialStateReply(false)));
+        auto nextImage = std::make_shared<int>(9001);
+        server.on("POST", "/medImage", [nextImage](const FixtureServer::Request &) {
+            const std::string id = std::to_string((*nextImage)++);
+            return FixtureServer::Reply::json(imageReply(id, "https://drive.test/" + id));
+        });
+        server.on("POST", "/medImage/delete", FixtureServer::Reply::json(imageReply("", "")));
+    }
+    static QByteArray storePatientReply(const std::string &code, const std::string &patient)
+    {
+        Json rows = Json::array();
+        if (!patient.empty())
+            rows.push_back({{"Patient", patient}, {"PatientName", "Νέος Ασθενής"}});
+        return QByteArray::fromStdString(Json{{"ResultCode", code}, {"Errors", Json::array()}, {"Data", rows}}.dump());
+    }
+    static QByteArray storeHospReply(const std::string &hosp, const std::string &nps, const Json &errors = Json::array())
+    {
+        Json data = hosp.empty() ? Json::object() : Json{{"Hosp", hosp}, {"HospNpsCode", nps}, {"IsInsert", "1"}};
+        return QByteArray::fromStdString(Json{{"Data", data}, {"Errors", errors}, {"Warnings", Json::array()}, {"Info", Json::array()}}.dump());
+    }
+    static QByteArray storeERReply(const std::string &er, const Json &errors = Json::array())
+    {
+        Json data = Json::array({{{"action", "INSERT"}, {"er", er}, {"rowsAffected", "1"}}});
+        return QByteArray::fromStdString(Json{{"Data", data}, {"Errors", errors}, {"Warnings", Json::array()}, {"Info", Json::array()}}.dump());
+    }
+    static QByteArray initialStateReply(bool withError)
+    {
+        Json errors = Json::array();
+        if (withError)
+            errors.push_back({{"StepName", "Αρχική κατάσταση"}, {"StepMessage", "Απέτυχε"}});
+        Json info = Json::array({{{"StepName", "Αρχική κατάσταση"}, {"StepMessage", "Ορίστηκαν οι ιατροί"}}});
+        return QByteArray::fromStdString(Json{{"Data", Json::object()}, {"Errors", errors}, {"Info", info}}.dump());
+    }
+    static QByteArray imageReply(const std::string &id, const std::string &link)
+    {
+        Json rows = Json::array();
+        if (!id.empty())
+            rows.push_back({{"MedImage", id}, {"MedImageLink", link}});
+        return QByteArray::fromStdString(Json{{"Ok", "1"}, {"Entity", "MedImage"}, {"Data", rows}, {"Warnings", ""}, {"Error", ""}}.dump());
+    }
+
+    // Fills every required field of a new patient's admission, as a user does.
+    static void fillAdmission(N32ViewModel &vm)
+    {
+        vm.amkaController->setText(QStringLiteral("01031212345"));
+        QTRY_VERIFY(!vm.isBusy->value());
+        vm.lastNameController->setText(QStringLiteral("Παπαδόπουλος"));
+        vm.firstNameController->setText(QStringLiteral("Γιώργος"));
+        vm.motherNameController->setText(QStringLiteral("Μαρία"));
+        vm.familyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm.dateController->setText(QStringLiteral("05/03/2024 10:20"));
+        vm.hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm.referralDoctorController->setText(QStringLiteral("Κανένας τέτοιος"));
+        vm.typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm.insuranceController->setText(QStringLiteral("Interamerican"));
+        vm.attendingDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        vm.coAttendingDoctorController->setText(QStringLiteral("Δημήτρης Σταθόπουλος"));
+    }
+
+    // The requests that are not reference data or look-ups, by path.
+    QList<QByteArray> savePaths() const
+    {
+        QList<QByteArray> out;
+        for (const auto &r : server.requests())
+            if (!kLookupPaths.contains(r.path) && r.path != "/patients/detail" && r.path != "/doctor/for_dropdown")
+                out << r.path;
+        return out;
     }
 
     // Requests to a path, in order.

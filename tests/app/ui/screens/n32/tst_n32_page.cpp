@@ -4,6 +4,9 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ui_host.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
@@ -13,9 +16,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QBuffer>
 #include <QTest>
 #include <QToolButton>
 
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void selectItemFromText();
     void selectSearchIgnoresCase();
     void textFieldBindsBothWays();
+    void commentsFieldHoldsFourLines();
     void patientTabEnabledFields_data();
     void patientTabEnabledFields();
     void actionButtonPerStep();
@@ -57,6 +63,13 @@ private Q_SLOTS:
     void cardTexts();
     void searchAndContinueFillsTheTabs();
     void closingThePageDuringALoad();
+    void requiredSelectOnAHiddenTab();
+    void debitNoteVisibility_data();
+    void debitNoteVisibility();
+    void busyDisablesTheDocumentsAndButtons();
+    void previewRules_data();
+    void previewRules();
+    void documentTabsShowTheSlots();
 };
 
 void TestN32Page::maskFormatter_data()
@@ -158,6 +171,36 @@ void TestN32Page::textFieldBindsBothWays()
     QVERIFY(field.validate());
 }
 
+void TestN32Page::commentsFieldHoldsFourLines()
+{
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    AdmissionScreen screen(vm);
+    screen.resize(800, 900);
+    screen.selectTab(2);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    n32::OVTextFormField *comments = nullptr;
+    for (auto *f : screen.hospTab()->findChildren<n32::OVTextFormField *>())
+        if (f->caption() == QStringLiteral("Σχόλια"))
+            comments = f;
+    QVERIFY(comments);
+    QPlainTextEdit *box = comments->textBox();
+    QVERIFY(box);
+    QVERIFY(!comments->lineEdit()->isVisibleTo(comments));
+    QVERIFY(box->height() >= 4 * box->fontMetrics().lineSpacing());
+    QVERIFY(box->height() < 5 * box->fontMetrics().lineSpacing() + 16);
+    // Typed lines reach the record; the record's text reaches the box.
+    box->setFocus();
+    typeText(box, QStringLiteral("Πυρετός"));
+    QTest::keyClick(box, Qt::Key_Return);
+    typeText(box, QStringLiteral("βήχας"));
+    QCOMPARE(vm->commentsController->text(), QStringLiteral("Πυρετός\nβήχας"));
+    QCOMPARE(vm->hospData().comments, OptionalText(QStringLiteral("Πυρετός\nβήχας")));
+    vm->commentsController->setText(QStringLiteral("Χωρίς σχόλια"));
+    QCOMPARE(box->toPlainText(), QStringLiteral("Χωρίς σχόλια"));
+}
+
 void TestN32Page::patientTabEnabledFields_data()
 {
     QTest::addColumn<bool>("newPatient");
@@ -241,6 +284,16 @@ void TestN32Page::veilOffTheSearchStep()
     auto load = vm->goToTep(QStringLiteral("1201"));
     QVERIFY(w.page->veil());
     QTRY_COMPARE(w.page->veilText()->text(), QStringLiteral("Αναζήτηση στοιχείων Τ.Ε.Π. ..."));
+    // Rounded corners: the corner itself stays clear, the middle is shaded.
+    {
+        QWidget *veil = w.page->veil();
+        QImage shot(veil->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        veil->render(&shot, QPoint(), QRegion(), QWidget::RenderFlags());
+        QCOMPARE(qAlpha(shot.pixel(1, 1)), 0);
+        QVERIFY(qAlpha(shot.pixel(28, 2)) > 100);
+        QVERIFY(qAlpha(shot.pixel(veil->width() / 2, 2)) > 100);
+    }
     saveForGallery(w.win.window.get(), QStringLiteral("n32-veil"));
     QTRY_VERIFY(!vm->isBusy->value());
     QVERIFY(!w.page->veil());
@@ -326,6 +379,168 @@ void TestN32Page::closingThePageDuringALoad()
     QTRY_VERIFY(!vm->isBusy->value());
     QCOMPARE(vm->dateController->text(), QStringLiteral("05/03/2024 08:09:10"));
     QVERIFY(vm->isNewPatient->value());
+}
+
+void TestN32Page::requiredSelectOnAHiddenTab()
+{
+    N32Backend b;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    await(vm->goToTep());
+    N32Backend::fillAdmission(*vm);
+    vm->clinicController->clear();
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QTRY_VERIFY(admission);
+    admission->selectTab(0);
+    OVSelectFormField *clinic = admission->hospTab()->findChildren<OVSelectFormField *>().last();
+    QVERIFY(!clinic->isVisible());
+    QVERIFY(!admission->trySave());
+    QCOMPARE(clinic->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+    QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
+    QTest::qWait(50);
+    QVERIFY(b.savePaths().isEmpty());
+    // Chosen, the save starts from the same button.
+    vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+    admission->saveButton()->click();
+    QTRY_VERIFY(b.savePaths().contains("/hosp/intialState"));
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+}
+
+void TestN32Page::debitNoteVisibility_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("nps");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("not stored") << false << "452801" << false;
+    QTest::newRow("stored without code") << true << "" << false;
+    QTest::newRow("stored with code") << true << "452801" << true;
+}
+
+void TestN32Page::debitNoteVisibility()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, nps);
+    QFETCH(bool, visible);
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QVERIFY(admission);
+    QTRY_VERIFY(admission->isVisible());
+    vm->npsController->setText(nps);
+    vm->isHospStored->setValue(stored);
+    QCOMPARE(admission->debitNoteButton()->isVisible(), visible);
+}
+
+void TestN32Page::busyDisablesTheDocumentsAndButtons()
+{
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    vm->npsController->setText(QStringLiteral("452801"));
+    vm->isHospStored->setValue(true);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QList<OVDocumentSelector *> cards = admission->tepDocumentsTab()->selectors() + admission->hospDocumentsTab()->selectors();
+    QCOMPARE(cards.size(), 10);
+    for (bool busy : {true, false}) {
+        vm->isBusy->setValue(busy);
+        for (OVDocumentSelector *card : cards)
+            QCOMPARE(card->folderButton()->isEnabled(), !busy);
+        QCOMPARE(admission->saveButton()->isEnabled(), !busy);
+        QCOMPARE(admission->debitNoteButton()->isEnabled(), !busy);
+        QCOMPARE(w.page->actionButton()->isEnabled(), !busy);
+        QCOMPARE(w.page->veil() != nullptr, busy);
+    }
+}
+
+void TestN32Page::previewRules_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<int>("kind");
+    using K = N32PreviewKind;
+    using S = OVStatusValue;
+    QTest::newRow("nothing") << int(S::unknown) << false << false << int(K::placeholder);
+    QTest::newRow("stored only") << int(S::unknown) << true << false << int(K::stored);
+    QTest::newRow("picked over stored") << int(S::warning) << true << true << int(K::picked);
+    QTest::newRow("picked, accepted") << int(S::accepted) << false << true << int(K::picked);
+    QTest::newRow("processing hides both") << int(S::processing) << true << true << int(K::spinner);
+    QTest::newRow("processing, nothing yet") << int(S::processing) << false << false << int(K::spinner);
+}
+
+void TestN32Page::previewRules()
+{
+    QFETCH(int, status);
+    QFETCH(bool, stored);
+    QFETCH(bool, picked);
+    QFETCH(int, kind);
+    const auto png = [](QColor colour) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "png");
+        return bytes;
+    };
+    const std::optional<QByteArray> storedBytes = stored ? std::optional(png(Qt::red)) : std::nullopt;
+    const std::optional<N32PickedFile> pickedFile =
+        picked ? std::optional(N32PickedFile{png(Qt::blue), QStringLiteral("scan.png")}) : std::nullopt;
+    OVDocumentSelector card(QStringLiteral("Φύλλο ιστορικού"), {});
+    card.resize(400, 300);
+    card.setState(true, storedBytes, pickedFile, OVStatusValue(status));
+    QCOMPARE(int(card.preview()->kind()), kind);
+    QCOMPARE(card.preview()->height(), 200);
+    QCOMPARE(card.statusLine()->text(), OVStatus::textOf(OVStatusValue(status)));
+    // The image covers the whole area: its colour at the corners.
+    QImage shot = card.preview()->grab().toImage();
+    const QColor corner = shot.pixelColor(1, 1);
+    if (kind == int(N32PreviewKind::stored))
+        QCOMPARE(corner, QColor(Qt::red));
+    else if (kind == int(N32PreviewKind::picked))
+        QCOMPARE(corner, QColor(Qt::blue));
+    else
+        QCOMPARE(corner, QColor::fromRgba(0xFFE0E0E0));
+}
+
+void TestN32Page::documentTabsShowTheSlots()
+{
+    N32Backend b;
+    b.answerSave();
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    await(vm->goToTep());
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QTRY_VERIFY(admission);
+    QStringList titles;
+    for (OVDocumentSelector *card : admission->tepDocumentsTab()->selectors() + admission->hospDocumentsTab()->selectors())
+        titles << card->title();
+    QStringList expected;
+    for (const N32Slot &slot : N32ViewModel::slotTable())
+        expected << slot.title;
+    QCOMPARE(titles, expected);
+    QCOMPARE(titles.mid(0, 2), (QStringList{"Αίτηση Εξετάσεων Τμήματος Παιδιατρικό", "Φύλλο Ασθενούς Τ.Ε.Π."}));
+    // A pick shows at once in its card.
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(QColor(20, 140, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    vm->onUpdateAdmissionImage3(N32PickedFile{bytes, QStringLiteral("page1.png")});
+    vm->onUpdateAdmissionImage3Status(OVStatusValue::warning);
+    OVDocumentSelector *third = admission->hospDocumentsTab()->selectors().at(2);
+    QCOMPARE(third->preview()->kind(), N32PreviewKind::picked);
+    QCOMPARE(third->statusLine()->text(), QStringLiteral("Χωρίς Αυτόματη Αναγνώριση"));
+    admission->selectTab(4);
+    QTest::qWait(50);
+    saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp-documents"));
 }
 
 QTEST_MAIN(TestN32Page)

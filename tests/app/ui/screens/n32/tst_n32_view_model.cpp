@@ -353,10 +353,13 @@ void TestN32ViewModel::pendingLoadInOrder()
     BusyTexts busy(*vm);
     await(vm->goToTep(QStringLiteral("1201")));
     QList<QByteArray> expected = N32Backend::kLookupPaths;
-    expected << "/er/detail" << "/hosp/detail" << "/patients/detail";
+    expected << "/er/detail" << "/hosp/detail" << "/patients/detail" << "/medImage/detail";
     QCOMPARE(b.paths(), expected);
-    QCOMPARE(busy.seen, (QStringList{"Αναζήτηση στοιχείων Τ.Ε.Π. ...", "Αναζήτηση στοιχείων εισαγωγής ...",
-                                     "Αναζήτηση στοιχείων ασθενή ..."}));
+    QStringList texts{"Αναζήτηση στοιχείων Τ.Ε.Π. ...", "Αναζήτηση στοιχείων εισαγωγής ...",
+                      "Αναζήτηση στοιχείων ασθενή ...", "Φορτώνει έγγραφα ..."};
+    for (int i = 0; i < 10; ++i)
+        texts << QStringLiteral("Φορτώνει έγγραφα ... %1/10").arg(i);
+    QCOMPARE(busy.seen, texts);
     const Json patientQuery = bodyJson(b.requestsTo("/patients/detail")[0]);
     QCOMPARE(patientQuery["Top"], "1");
     QCOMPARE(patientQuery["Filter"]["AMKA"], "01031212345");

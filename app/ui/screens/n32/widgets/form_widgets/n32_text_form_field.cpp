@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace n32 {
 
@@ -22,17 +24,50 @@ OVTextFormField::OVTextFormField(const QString &label, TextController *controlle
         edit->installEventFilter(options.focusNode);
     if (_button)
         addSuffix(_button);
+    if (options.lines > 1)
+        makeTextBox(options.lines, options.hint.isEmpty() ? edit->placeholderText() : options.hint);
     setEnabled(options.enabled);
-    connect(controller, &TextController::textChanged, this, [this](const QString &text) { setValue(text); });
+    connect(controller, &TextController::textChanged, this, [this](const QString &text) {
+        if (_box && _box->toPlainText() != text)
+            _box->setPlainText(text);
+        setValue(text);
+    });
     connect(this, &::OVTextFormField::changed, this, [this](const QString &text) {
         if (_controller)
             _controller->setText(text);
     });
 }
 
+// A notes box of that many lines takes the one-line editor's place; the
+// controller stays the one source of the text.
+void OVTextFormField::makeTextBox(int lines, const QString &hint)
+{
+    QLineEdit *edit = lineEdit();
+    edit->hide();
+    _box = new QPlainTextEdit(_controller ? _controller->text() : QString(), this);
+    _box->setFrameShape(QFrame::NoFrame);
+    _box->setBackgroundVisible(false);
+    _box->setPlaceholderText(hint);
+    _box->setFont(edit->font());
+    _box->setPalette(edit->palette());
+    const int line = _box->fontMetrics().lineSpacing();
+    _box->setFixedHeight(lines * line + 2 * int(_box->document()->documentMargin()) + 4);
+    setEditor(_box);
+    connect(_box, &QPlainTextEdit::textChanged, this, [this] {
+        if (_controller && _controller->text() != _box->toPlainText())
+            _controller->setText(_box->toPlainText());
+    });
+}
+
+QString OVTextFormField::currentText() const { return _box ? _box->toPlainText() : text(); }
+
 QString OVTextFormField::validationError() const
 {
-    return isEnabled() ? ::OVTextFormField::validationError() : QString();
+    if (!isEnabled())
+        return {};
+    if (_box)
+        return isRequired() && _box->toPlainText().isEmpty() ? requiredText() : QString();
+    return ::OVTextFormField::validationError();
 }
 
 } // namespace n32

@@ -6,6 +6,7 @@
 
 class TextController;
 class QAbstractButton;
+class QPlainTextEdit;
 
 namespace n32 {
 
@@ -35,11 +36,18 @@ public:
 
     TextController *controller() const { return _controller; }
     QAbstractButton *button() const { return _button; }
+    // The editor of a field of more than one line; null for one line.
+    QPlainTextEdit *textBox() const { return _box; }
+    // What the field holds, in either editor.
+    QString currentText() const;
     QString validationError() const override;
 
 private:
+    void makeTextBox(int lines, const QString &hint);
+
     QPointer<TextController> _controller;
     QAbstractButton *_button = nullptr;
+    QPlainTextEdit *_box = nullptr;
 };
 
 } // namespace n32

@@ -5,8 +5,13 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "registry.h"
+#include "utils/snackbar_service.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
@@ -147,6 +152,32 @@ void HospTab::refresh()
         refill();
 }
 
+N32DocumentsTab::N32DocumentsTab(std::shared_ptr<N32ViewModel> vm, int firstSlot, int slotCount, QWidget *parent)
+    : QWidget(parent), _vm(std::move(vm)), _first(firstSlot)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 8);
+    col->setSpacing(12);
+    N32ViewModel *v = _vm.get();
+    for (int i = firstSlot; i < firstSlot + slotCount; ++i) {
+        auto pick = [v, i] { v->pickSlotImage(i); };
+        auto *card = new OVDocumentSelector(N32ViewModel::slotTable().at(i).title, pick, this);
+        _selectors << card;
+        col->addWidget(card);
+    }
+    col->addStretch(1);
+    refresh();
+}
+
+void N32DocumentsTab::refresh()
+{
+    const bool enabled = !_vm->isBusy->value();
+    for (int k = 0; k < _selectors.size(); ++k) {
+        const int i = _first + k;
+        _selectors[k]->setState(enabled, _vm->slotRawImage(i), _vm->slotFile(i), _vm->slotStatus(i));
+    }
+}
+
 const QStringList &AdmissionScreen::tabTitles()
 {
     static const QStringList titles{QStringLiteral("Στοιχεία ασθενή"), QStringLiteral("Στοιχεία ΤΕΠ"),
@@ -170,15 +201,18 @@ AdmissionScreen::AdmissionScreen(std::shared_ptr<N32ViewModel> vm, QWidget *pare
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(_scroll);
+    _content = content;
     auto *bodies = new QVBoxLayout(content);
     bodies->setContentsMargins(8, 0, 8, 8);
     _patient = new PatientTab(_vm, content);
     _tep = new TepTab(_vm, content);
     _hosp = new HospTab(_vm, content);
-    // The document tabs come with the documents.
-    _bodies = {_patient, _tep, _hosp, new QWidget(content), new QWidget(content)};
+    _tepDocuments = new N32DocumentsTab(_vm, 0, 2, content);
+    _hospDocuments = new N32DocumentsTab(_vm, 2, 8, content);
+    _bodies = {_patient, _tep, _hosp, _tepDocuments, _hospDocuments};
     for (QWidget *b : std::as_const(_bodies))
         bodies->addWidget(b);
+    bodies->addWidget(makeBottomActions(content));
     // Fields keep their height; the page scrolls instead of squeezing them.
     for (OVFieldFrame *field : content->findChildren<OVFieldFrame *>())
         field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -192,6 +226,40 @@ AdmissionScreen::AdmissionScreen(std::shared_ptr<N32ViewModel> vm, QWidget *pare
         connect(flag, &N32FlagNotifier::changed, this, [this] { refresh(); });
     connect(v, &N32ViewModel::changed, this, [this] { refresh(); });
     selectTab(0);
+    refresh();
+}
+
+QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 8, 0, 8);
+    _save = new QPushButton(QStringLiteral("Αποθήκευση"), box);
+    _save->setMinimumHeight(44);
+    connect(_save, &QPushButton::clicked, this, [this] { trySave(); });
+    _debitNote = new QPushButton(QStringLiteral("Χρεωστικό"), box);
+    _debitNote->setMinimumHeight(44);
+    N32ViewModel *v = _vm.get();
+    connect(_debitNote, &QPushButton::clicked, this, [v] {
+        // The flow goes on by itself and reports its own outcome.
+        if (const auto nps = v->npsCode(); nps && !nps->isEmpty())
+            registry().get<XreostikaViewModel>()->createNewXreostiko(*nps);
+    });
+    col->addWidget(_save);
+    col->addWidget(_debitNote);
+    return box;
+}
+
+bool AdmissionScreen::trySave()
+{
+    if (_vm->isBusy->value())
+        return false;
+    if (!OVForm::validate(_content, true)) {
+        SnackbarService::show(QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
+        return false;
+    }
+    _vm->saveTepDetails();
+    return true;
 }
 
 void AdmissionScreen::selectTab(int index)
@@ -207,6 +275,14 @@ void AdmissionScreen::refresh()
     _patient->refresh();
     _tep->refresh();
     _hosp->refresh();
+    _tepDocuments->refresh();
+    _hospDocuments->refresh();
+    const bool busy = _vm->isBusy->value();
+    _save->setEnabled(!busy);
+    // Without an NPS code the debit note has nothing to start from.
+    const auto nps = _vm->npsCode();
+    _debitNote->setVisible(_vm->isHospStored->value() && nps && !nps->isEmpty());
+    _debitNote->setEnabled(!busy);
 }
 
 #include "moc_admission_screen.cpp"

@@ -7,7 +7,9 @@
 #include <memory>
 
 class N32ViewModel;
+class OVDocumentSelector;
 class OVSelectFormField;
+class QPushButton;
 class QScrollArea;
 class QTabBar;
 class QToolButton;
@@ -64,6 +66,21 @@ private:
     QList<std::function<void()>> _refills;
 };
 
+// A document tab: one card per slot of its range, redrawn on every change of
+// the view model; the folder buttons are enabled while nothing runs.
+class N32DocumentsTab : public QWidget {
+    Q_OBJECT
+public:
+    N32DocumentsTab(std::shared_ptr<N32ViewModel> vm, int firstSlot, int slotCount, QWidget *parent = nullptr);
+    void refresh();
+    const QList<OVDocumentSelector *> &selectors() const { return _selectors; }
+
+private:
+    std::shared_ptr<N32ViewModel> _vm;
+    int _first;
+    QList<OVDocumentSelector *> _selectors;
+};
+
 // The admission step: five tabs over one form. Every tab body stays in the
 // form while hidden; only the selected one is shown.
 class AdmissionScreen : public QWidget {
@@ -76,16 +93,29 @@ public:
     PatientTab *patientTab() const { return _patient; }
     TepTab *tepTab() const { return _tep; }
     HospTab *hospTab() const { return _hosp; }
+    N32DocumentsTab *tepDocumentsTab() const { return _tepDocuments; }
+    N32DocumentsTab *hospDocumentsTab() const { return _hospDocuments; }
+    QPushButton *saveButton() const { return _save; }
+    QPushButton *debitNoteButton() const { return _debitNote; }
     void selectTab(int index);
+    // The save button's work: every tab's fields checked, hidden ones too;
+    // the save starts only when all pass. Returns whether it started.
+    bool trySave();
 
     static const QStringList &tabTitles();
 
 private:
     void refresh();
+    QWidget *makeBottomActions(QWidget *parent);
 
     std::shared_ptr<N32ViewModel> _vm;
     QTabBar *_tabs;
     QScrollArea *_scroll;
+    QWidget *_content;
+    N32DocumentsTab *_tepDocuments;
+    N32DocumentsTab *_hospDocuments;
+    QPushButton *_save;
+    QPushButton *_debitNote;
     PatientTab *_patient;
     TepTab *_tep;
     HospTab *_hosp;

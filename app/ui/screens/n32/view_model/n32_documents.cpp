@@ -1,0 +1,334 @@
+// The admission wizard's ten document slots: reading and replacing them,
+// loading them with a pending admission, picking an image for one, and
+// storing one during the save.
+
+#include "ui/screens/n32/view_model/n32_save_run.h"
+
+#include "models/medImage/get_med_image_request.h"
+#include "models/medImage/get_med_image_response.h"
+#include "models/medImage/set_med_image_request.h"
+#include "models/medImage/set_med_image_response.h"
+#include "repositories/image_repository.h"
+#include "repositories/med_image_repository.h"
+#include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "utils/file_picker.h"
+#include "utils/snackbar_service.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace {
+
+// Where a slot lives: the ER record's two, then the admission set's eight.
+MedImage ERData::*const kN32ErSlots[] = {&ERData::erImage1, &ERData::erImage2};
+MedImage AdmissionData::*const kN32AdmissionSlots[] = {
+    &AdmissionData::admissionImage1, &AdmissionData::admissionImage2, &AdmissionData::admissionImage3,
+    &AdmissionData::admissionImage4, &AdmissionData::admissionImage5, &AdmissionData::admissionImage6,
+    &AdmissionData::admissionImage8, &AdmissionData::admissionImage9};
+
+const QString kN32Deleted = QStringLiteral("ΝΑΙ");
+
+} // namespace
+
+const MedImage &N32SaveRun::slotAt(int index) const
+{
+    return index < 2 ? er.*kN32ErSlots[index] : admission.*kN32AdmissionSlots[index - 2];
+}
+
+void N32SaveRun::setSlot(int index, const MedImage &slot)
+{
+    if (index < 2)
+        er.*kN32ErSlots[index] = slot;
+    else
+        admission.*kN32AdmissionSlots[index - 2] = slot;
+}
+
+const QList<N32Slot> &N32ViewModel::slotTable()
+{
+    static const QList<N32Slot> table{
+        {QStringLiteral("50"), QStringLiteral("Αίτηση Εξετάσεων Τμήματος Παιδιατρικό"), true},
+        {QStringLiteral("51"), QStringLiteral("Φύλλο Ασθενούς Τ.Ε.Π."), true},
+        {QStringLiteral("52"), QStringLiteral("Παραπεμπτικό εισαγωγής"), false},
+        {QStringLiteral("53"), QStringLiteral("Εντυπο ασφαλιστικής - Σελίδα 1"), false},
+        {QStringLiteral("54"), QStringLiteral("Εντυπο ασφαλιστικής - Σελίδα 2"), false},
+        {QStringLiteral("55"), QStringLiteral("Δήλωση συγκατάθεσης - Σελίδα 1"), false},
+        {QStringLiteral("56"), QStringLiteral("Δήλωση συγκατάθεσης - Σελίδα 2"), false},
+        {QStringLiteral("57"), QStringLiteral("Φύλλο ιστορικού"), false},
+        {QStringLiteral("59"), QStringLiteral("Αντικειμενική εξέταση"), false},
+        {QStringLiteral("60"), QStringLiteral("Ιατρικές οδηγίες"), false},
+    };
+    return table;
+}
+
+const MedImage &N32ViewModel::slot(int index) const
+{
+    return index < 2 ? _erData.*kN32ErSlots[index] : _admissionData.*kN32AdmissionSlots[index - 2];
+}
+
+// The record is replaced as a whole, never edited in place.
+void N32ViewModel::_setSlot(int index, const MedImage &value)
+{
+    if (index < 2) {
+        ERData next = _erData;
+        next.*kN32ErSlots[index] = value;
+        _erData = next;
+    } else {
+        AdmissionData next = _admissionData;
+        next.*kN32AdmissionSlots[index - 2] = value;
+        _admissionData = next;
+    }
+}
+
+void N32ViewModel::onUpdateSlotImage(int index, const N32PickedFile &picked)
+{
+    if (slot(index).image == picked)
+        return;
+    MedImage::Patch patch;
+    patch.image = picked;
+    _setSlot(index, slot(index).copyWith(patch));
+    Q_EMIT changed();
+}
+
+void N32ViewModel::onUpdateSlotStatus(int index, OVStatusValue value)
+{
+    if (slot(index).state == value)
+        return;
+    _setSlot(index, slot(index).copyWith(n32Patch(&MedImage::Patch::state, value)));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> N32ViewModel::pickSlotImage(int index)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    const std::optional<QString> path = co_await FilePicker::pickImage(slotTable().at(index).title);
+    if (!path || _stale(entry))
+        co_return;
+    const MedImage before = slot(index);
+    onUpdateSlotStatus(index, OVStatusValue::processing);
+    const std::optional<N32PickedFile> picked = n32::readPickedImage(*path);
+    if (!picked) {
+        _setSlot(index, before);
+        Q_EMIT changed();
+        SnackbarService::show(QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα."));
+        co_return;
+    }
+    onUpdateSlotImage(index, *picked);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (_stale(entry))
+        co_return;
+    onUpdateSlotStatus(index, OVStatusValue::warning);
+}
+
+// ---- backend ------------------------------------------------------------------
+
+QCoro::Task<Result<QByteArray>> N32ViewModel::_getImage(QString link)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    const Result<QByteArray> bytes = co_await _imageRepository->getImageByGoogleDriveLink(link);
+    if (_stale(entry))
+        co_return bytes;
+    if (bytes.isError())
+        _updateError(bytes.error());
+    Q_EMIT changed();
+    co_return bytes;
+}
+
+// The NPS code and sender of an upload or delete: the save's own while one runs.
+static SetMedImageRequest n32DocumentRequest(const std::shared_ptr<N32SaveRun> &run, const n32::HospData &hosp,
+                                             const MedImage &slot)
+{
+    SetMedImageRequest request;
+    request.npsOnCreation = run ? run->hosp.nps : hosp.nps;
+    const auto &signedIn = StaffManager::instance().staff();
+    request.sender = run ? run->staffName : (signedIn ? std::optional(signedIn->staffName) : std::nullopt);
+    request.type = slot.type;
+    return request;
+}
+
+QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(MedImage slot)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    Json map = n32DocumentRequest(_run, _hospData, slot).toJson();
+    const N32PickedFile file = slot.image.value_or(N32PickedFile{});
+    const Result<Json> reply = co_await _medImageRepository->storeMedImageBytes(map, file.bytes, file.fileName);
+    std::optional<Error> failure;
+    N32StoredImage stored;
+    if (reply.isError()) {
+        failure = reply.error();
+    } else {
+        const SetMedImageResponse read = SetMedImageResponse::fromJson(reply.value());
+        // Without a row, or with the envelope's error, nothing was stored.
+        if (read.data.isEmpty() || read.data.first().medImage.isEmpty() || !read.error.isEmpty())
+            failure = Error(FailureKind::Plain, read.error.isEmpty() ? QStringLiteral("Exception: Η εικόνα δεν αποθηκεύτηκε.") : read.error);
+        else
+            stored = N32StoredImage{read.data.first().medImage, read.data.first().link};
+    }
+    if (!_stale(entry)) {
+        if (failure)
+            _updateError(*failure);
+        Q_EMIT changed();
+    }
+    if (failure)
+        co_return *failure;
+    co_return Ok<N32StoredImage>{stored};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(MedImage slot)
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    SetMedImageRequest request = n32DocumentRequest(_run, _hospData, slot);
+    request.medImage = slot.medImage;
+    request.link = slot.googleLink;
+    request.deleted = kN32Deleted;
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _medImageRepository->deleteMedImage(map);
+    if (!_stale(entry)) {
+        if (reply.isError())
+            _updateError(reply.error());
+        Q_EMIT changed();
+    }
+    if (reply.isError())
+        co_return reply.error();
+    co_return Ok<Unit>{};
+}
+
+GetMedImageResponseData N32ViewModel::_filter(const QList<GetMedImageResponseData> &rows, const QString &type)
+{
+    for (const GetMedImageResponseData &row : rows)
+        if (row.type == type)
+            return row;
+    GetMedImageResponseData none;
+    none.type = type;
+    return none;
+}
+
+QCoro::Task<Result<std::optional<QByteArray>>> N32ViewModel::_getImageRawData(std::optional<QString> link)
+{
+    if (!link || link->isEmpty())
+        co_return Ok<std::optional<QByteArray>>{std::nullopt};
+    co_await getImage->execute(*link);
+    const auto &result = getImage->result();
+    if (!result)
+        co_return Error(FailureKind::Plain, QStringLiteral("Exception: Η εικόνα δεν φορτώθηκε."));
+    if (result->isError())
+        co_return result->error();
+    co_return Ok<std::optional<QByteArray>>{result->value()};
+}
+
+QCoro::Task<Result<MedImage>> N32ViewModel::_loadMedImage(const GetMedImageResponse &reply, QString type)
+{
+    const GetMedImageResponseData row = _filter(reply.data, type);
+    if (row.medImage.isEmpty())
+        co_return Ok<MedImage>{MedImage::empty(type, _imageTypes)};
+    const Result<std::optional<QByteArray>> raw = co_await _getImageRawData(row.link);
+    if (raw.isError())
+        co_return raw.error();
+    MedImage::Patch patch;
+    patch.type = type;
+    patch.rawImage = raw.value();
+    co_return Ok<MedImage>{MedImage::from(row, _imageTypes).copyWith(patch)};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
+{
+    _updateBusyMessage(QStringLiteral("Φορτώνει έγγραφα ..."));
+    const QString nps = _hospData.nps.value_or(QString());
+    // Without a code there is nothing of this case to find.
+    if (nps.isEmpty()) {
+        _resetBusyMessage();
+        co_return Ok<Unit>{};
+    }
+    GetMedImageRequest request;
+    request.filter.npsOnCreation = nps;
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _medImageRepository->getMedImage(map);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (reply.isError())
+        co_return _fail(reply.error());
+    GetMedImageResponse read;
+    try {
+        read = GetMedImageResponse::fromJson(reply.value(), _imageTypes);
+    } catch (...) {
+        co_return _fail(Error::fromCurrentException());
+    }
+    // Only this case's documents: a replacement must never delete another's.
+    QList<GetMedImageResponseData> own;
+    for (const GetMedImageResponseData &row : read.data)
+        if (row.npsOnCreation == nps)
+            own << row;
+    read.data = own;
+    for (int i = 0; i < kSlotCount; ++i) {
+        _updateBusyMessage(QStringLiteral("Φορτώνει έγγραφα ... %1/10").arg(i));
+        const Result<MedImage> loaded = co_await _loadMedImage(read, slotTable().at(i).type);
+        if (_stale(entry))
+            co_return Ok<Unit>{};
+        if (loaded.isError())
+            co_return _fail(loaded.error());
+        _setSlot(i, loaded.value());
+    }
+    _resetBusyMessage();
+    co_return Ok<Unit>{};
+}
+
+// Uploads first; the replaced image is deleted only once the new one is stored,
+// and the slot then names the new image, so a later replacement deletes it.
+QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
+{
+    if (!slot.image)
+        co_return true;
+    if (slot.rawImage && *slot.rawImage == slot.image->bytes)
+        co_return true;
+    const std::shared_ptr<N32SaveRun> run = _run;
+    // Untagged, it would belong to no case.
+    if ((run ? run->hosp.nps : _hospData.nps).value_or(QString()).isEmpty())
+        co_return false;
+    _run = run;
+    co_await storeMedImage->execute(slot);
+    const auto &stored = storeMedImage->result();
+    if (!stored || stored->isError())
+        co_return false;
+    const N32StoredImage fresh = stored->value();
+    if (!slot.medImage.value_or(QString()).isEmpty()) {
+        MedImage replaced;
+        replaced.medImage = slot.medImage;
+        replaced.googleLink = slot.googleLink;
+        replaced.type = slot.type;
+        _run = run;
+        co_await deleteMedImage->execute(replaced);
+    }
+    MedImage::Patch patch;
+    patch.medImage = fresh.medImage;
+    patch.googleLink = fresh.link;
+    patch.rawImage = slot.image->bytes;
+    const MedImage next = slot.copyWith(patch);
+    if (run)
+        run->setSlot(index, next);
+    if (!run || !_stale(run->entry))
+        _setSlot(index, next);
+    co_return true;
+}
+
+QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun> run)
+{
+    QStringList failed;
+    for (int i = 0; i < kSlotCount; ++i) {
+        const MedImage current = run->slotAt(i);
+        const bool er = slotTable().at(i).er;
+        const QString counter = er ? QStringLiteral(" ... %1/2").arg(i + 1) : QStringLiteral(" ... %1/8").arg(i - 1);
+        _saveBusyText(run, QStringLiteral("Αποθηκεύει ") + current.typeDescription.value_or(QString()) + counter);
+        _run = run;
+        const bool stored = co_await _storeImage(current, i);
+        if (!stored)
+            failed << current.typeDescription.value_or(QString());
+    }
+    co_return failed;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/screens/n32/models/n32_records.h"
+
+#include <optional>
+
+namespace n32 {
+
+// Wider images are taken at this width, their height in proportion.
+constexpr int kPickedImageMaxWidth = 1024;
+
+// A picked image file read into what its slot keeps: decoded with its
+// orientation applied; wider than the limit, scaled to the limit's width and
+// re-encoded (a ".png" name stays PNG, anything else becomes JPEG at quality
+// 90); otherwise the file's own bytes. Nothing when it does not decode.
+std::optional<N32PickedFile> readPickedImage(const QString &path);
+std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
+
+} // namespace n32

@@ -1,0 +1,453 @@
+// The admission wizard's ordered save: the patient, the admission check, the
+// hospitalization, the ER visit, their link, the medical-note link, the
+// initial staff, then the documents. The save works on a copy of the records,
+// texts and lists taken when it starts, and writes ids and flags back only
+// while its wizard entry is the current one.
+
+#include "ui/screens/n32/view_model/n32_save_run.h"
+
+#include "models/er/set_er_request.h"
+#include "models/er/set_er_response.h"
+#include "models/hosp/set_hosp_request.h"
+#include "models/hosp/set_hosp_response.h"
+#include "models/patient/patient_request.h"
+#include "models/patient/patient_response.h"
+#include "repositories/er_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/patients_repository.h"
+#include "ui/screens/n32/exceptions/admission_not_allowed_exception.h"
+#include "utils/bottom_sheet_service.h"
+#include "utils/clock.h"
+#include "utils/snackbar_service.h"
+
+namespace {
+
+const QString kN32SavePatientText = QStringLiteral("Αποθηκεύει ασθενή ...");
+const QString kN32SaveHospText = QStringLiteral("Αποθηκεύει εισαγωγή ...");
+const QString kN32SaveERText = QStringLiteral("Αποθηκεύει Τ.Ε.Π. ...");
+const QString kN32SaveLinkText = QStringLiteral("Σύνδεση εισαγωγής με Τ.Ε.Π. ...");
+const QString kN32SaveMednoteText = QStringLiteral("Δημιουργιά link ενημερωτικού εγγράφου...");
+const QString kN32SaveInitialText = QStringLiteral("Αρχικοποίηση στοιχείων εισαγωγής...");
+
+// A failure the wizard raises itself, in its text form.
+Error n32SaveException(const QString &message) { return Error(FailureKind::Plain, QStringLiteral("Exception: ") + message); }
+
+[[noreturn]] void n32SaveThrow(const QString &message)
+{
+    throw OVFailure(FailureKind::Plain, QStringLiteral("Exception: ") + message);
+}
+
+bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
+
+// A step's busy text as a failure list names it: without its dots.
+QString n32SaveStepName(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+QString n32SaveDocumentsLine(const QStringList &failed)
+{
+    return QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + failed.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// Keeps the veil down however the save ends, unless a new entry took over.
+struct N32SaveBusyGuard {
+    std::weak_ptr<N32ViewModel> vm;
+    int entry;
+    ~N32SaveBusyGuard()
+    {
+        if (auto v = vm.lock(); v && v->entry() == entry)
+            v->isBusy->setValue(false);
+    }
+};
+
+} // namespace
+
+std::optional<QString> N32SaveRun::text(const QString &typed) { return typed.isEmpty() ? std::nullopt : std::optional(typed); }
+
+std::optional<QDateTime> N32SaveRun::erDate(const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (auto read = N32ViewModel::_parseFlexibleDate(trimmed))
+        return read;
+    return N32ViewModel::_parseFlexibleDate(trimmed + QStringLiteral(" 00:00:00"));
+}
+
+std::optional<QString> N32ViewModel::_getControllerText(const TextController *controller)
+{
+    return N32SaveRun::text(controller->text());
+}
+
+std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
+{
+    auto run = std::make_shared<N32SaveRun>();
+    run->entry = _entry;
+    run->patient = _patientData;
+    run->hosp = _hospData;
+    run->er = _erData;
+    run->admission = _admissionData;
+    run->isNewPatient = isNewPatient->value();
+    run->texts = _controllerTexts();
+    run->typesOfReferrals = _typesOfReferrals;
+    run->clinics = _clinics;
+    run->doctors = _doctors;
+    run->staff = _staff;
+    run->allStaff = _allStaff;
+    run->insurances = _insurances;
+    run->insurers = _insurers;
+    if (const auto &signedIn = StaffManager::instance().staff()) {
+        run->staffName = signedIn->staffName;
+        run->staffRealName = signedIn->staffRealName;
+    }
+    return run;
+}
+
+// Records a step's failure in the run, and in the wizard while it is current
+// (a "412" there switches to the error step).
+void N32ViewModel::_saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error)
+{
+    run->lastError = error;
+    if (!_stale(run->entry))
+        _updateError(error);
+}
+
+void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text)
+{
+    if (!_stale(run->entry))
+        _updateBusyMessage(text);
+}
+
+// The save whose step starts now; a step run on its own works on a copy of now.
+std::shared_ptr<N32SaveRun> N32ViewModel::_currentRun() { return _run ? _run : _startSaveRun(); }
+
+QCoro::Task<> N32ViewModel::saveTepDetails()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _startSaveRun();
+    _run = run;
+    _clearError();
+    isBusy->setValue(true);
+    N32SaveBusyGuard guard{weak_from_this(), run->entry};
+    std::optional<QString> snack;
+    try {
+        const bool stored = co_await _saveSteps(run);
+        if (!stored) {
+            snack = run->lastError ? run->lastError->toString() : QString();
+        } else {
+            const QStringList failedDocuments = co_await _saveDocuments(run);
+            snack = run->failedSteps.isEmpty() ? QStringLiteral("Αποθηκεύτηκε")
+                                               : QStringLiteral("Αποθηκεύτηκε με σφάλματα: ") + run->failedSteps.join(QStringLiteral(", "));
+            if (!failedDocuments.isEmpty())
+                snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
+                                                   : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
+        }
+    } catch (...) {
+        const Error thrown = Error::fromCurrentException();
+        run->lastError = thrown;
+        if (!_stale(run->entry))
+            _lastError = thrown;
+        snack = thrown.toString();
+    }
+    _endSave(run, snack);
+}
+
+void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)
+{
+    if (_run == run)
+        _run.reset();
+    if (_stale(run->entry))
+        return;
+    _resetBusyMessage();
+    isBusy->setValue(false);
+    Q_EMIT changed();
+    if (snack)
+        SnackbarService::show(*snack);
+}
+
+// Steps 1 to 5 stop the save at their first failure; 6 and 7 only note theirs.
+QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
+{
+    const auto stop = [this, run](const QString &ownText) {
+        if (!run->lastError)
+            _saveError(run, n32SaveException(ownText));
+        return false;
+    };
+    // Checked before anything is sent, so nothing is half stored for them.
+    if (!N32SaveRun::erDate(run->textOf(&N32ViewModel::dateController)))
+        co_return stop(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
+    if (!run->key(run->doctors, run->staffRealName, std::nullopt))
+        co_return stop(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
+
+    if (!n32SaveHas(run->patient.patient)) {
+        _saveBusyText(run, kN32SavePatientText);
+        _run = run;
+        co_await storePatient->execute();
+        if (run->lastError || !n32SaveHas(run->patient.patient))
+            co_return stop(QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή."));
+        run->isNewPatient = false;
+        if (!_stale(run->entry)) {
+            _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::patient, *run->patient.patient));
+            isNewPatient->setValue(false);
+        }
+    }
+    _run = run; // a step reads its save when it starts
+    co_await admissionAllowed->execute();
+    if (run->lastError)
+        co_return false;
+
+    _saveBusyText(run, kN32SaveHospText);
+    _run = run;
+    co_await storeHosp->execute();
+    if (run->lastError || !n32SaveHas(run->hosp.hosp))
+        co_return stop(QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."));
+
+    _saveBusyText(run, kN32SaveERText);
+    _run = run;
+    co_await storeER->execute();
+    if (run->lastError || !n32SaveHas(run->er.er))
+        co_return stop(QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."));
+
+    _saveBusyText(run, kN32SaveLinkText);
+    _run = run;
+    co_await linkERToHosp->execute();
+    if (run->lastError)
+        co_return false;
+
+    _saveBusyText(run, kN32SaveMednoteText);
+    _run = run;
+    co_await createMednoteLink->execute();
+    if (run->lastError)
+        run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
+
+    _saveBusyText(run, kN32SaveInitialText);
+    run->lastError.reset();
+    if (!_stale(run->entry))
+        _clearError();
+    _run = run;
+    co_await storeHospInitialState->execute();
+    if (run->lastError)
+        run->failedSteps << n32SaveStepName(kN32SaveInitialText);
+    co_return true;
+}
+
+// ---- the steps ------------------------------------------------------------------
+
+QCoro::Task<Result<Unit>> N32ViewModel::_storePatient()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    using VM = N32ViewModel;
+    SetPatientRequestData data;
+    data.patient = run->patient.patient;
+    QStringList names;
+    for (TextController *VM::*c : {&VM::lastNameController, &VM::firstNameController, &VM::fatherNameController,
+                                   &VM::motherNameController})
+        names << run->textOf(c).trimmed();
+    data.patientName = names.join(QLatin1Char(' ')).trimmed();
+    const QString dob = run->textOf(&VM::dobController);
+    data.dob = dob.isEmpty() ? Clock::now().toString(QStringLiteral("dd/MM/yyyy")) : dob;
+    data.amka = run->textOf(&VM::amkaController);
+    data.fatherName = N32SaveRun::text(run->textOf(&VM::fatherNameController));
+    data.motherName = N32SaveRun::text(run->textOf(&VM::motherNameController));
+    data.address = N32SaveRun::text(run->textOf(&VM::addressController));
+    data.phone = N32SaveRun::text(run->textOf(&VM::phoneController));
+    data.familyDoctor = run->key(run->doctors, run->textOf(&VM::familyDoctorController), defaultDoctor());
+    SetPatientRequest request;
+    request.data = data;
+    request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _patientsRepository->storePatient(map);
+    if (reply.isError()) {
+        _saveError(run, reply.error());
+        co_return Ok<Unit>{};
+    }
+    const SetPatientResponse read = SetPatientResponse::fromJson(reply.value());
+    if (read.resultCode == QLatin1String("1")) {
+        if (read.data.isEmpty())
+            n32SaveThrow(QStringLiteral("Η αποθήκευση ασθενή επέστρεψε κενή απάντηση."));
+        run->patient = run->patient.copyWith(n32Patch(&PatientData::Patch::patient, read.data.first().patient.value_or(QString())));
+    } else if (read.resultCode == QLatin1String("12")) {
+        _saveError(run, n32SaveException(QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο "
+                                                   "ή/και μητρώνυμο και επαναλάβετε την αποθήκευση.")));
+    } else if (read.resultCode != QLatin1String("2")) {
+        _saveError(run, n32SaveException(QStringLiteral("Μη αναμενόμενο σφάλμα (") + read.resultCode + QLatin1Char(')')));
+    }
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    const Result<bool> allowed = co_await _hospRepository->admissionAllowed(run->patient.patient.value_or(QString()));
+    if (allowed.isError())
+        _saveError(run, allowed.error());
+    else if (!allowed.value())
+        _saveError(run, Error(FailureKind::Plain, AdmissionNotAllowedException::defaultMessage()));
+    co_return Ok<Unit>{};
+}
+
+// The first error of a hospitalization reply, as the save reports it.
+static std::optional<Error> n32SaveHospFailure(const Json &reply)
+{
+    const SetHospResponse read = SetHospResponse::fromJson(reply);
+    if (read.errors.isEmpty())
+        return std::nullopt;
+    return n32SaveException(read.errors.first().displayError());
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    using VM = N32ViewModel;
+    SetHospRequest request;
+    request.npsCode = N32SaveRun::text(run->textOf(&VM::npsController));
+    request.admissionDate = Clock::now().toString(QStringLiteral("dd/MM/yyyy"));
+    request.clinic = run->key(run->clinics, run->textOf(&VM::clinicController), defaultClinic());
+    request.referralDoctor = run->key(run->doctors, run->textOf(&VM::referralDoctorController), defaultDoctor());
+    request.familyDoctor = run->key(run->doctors, run->textOf(&VM::hospFamilyDoctorController), defaultDoctor());
+    request.admissionDoctor = run->key(run->staff, run->textOf(&VM::admissionDoctorController), defaultStaff());
+    request.realReferral = N32SaveRun::text(run->textOf(&VM::realReferralController));
+    request.typeOfReferral = run->referralType(run->textOf(&VM::typeOfReferralController));
+    request.insurance = run->key(run->insurances, run->textOf(&VM::insuranceController), defaultInsurance());
+    request.secondaryInsurance = run->key(run->insurances, run->textOf(&VM::secondaryInsuranceController), defaultInsurance());
+    request.insurer = run->key(run->insurers, run->textOf(&VM::insurerController), defaultInsurer());
+    request.comments = N32SaveRun::text(run->textOf(&VM::commentsController));
+    if (n32SaveHas(run->hosp.hosp))
+        request.hosp = run->hosp.hosp;
+    else
+        request.patient = run->patient.patient;
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _hospRepository->storeHosp(map);
+    if (reply.isError()) {
+        _saveError(run, reply.error());
+        co_return Ok<Unit>{};
+    }
+    if (const auto failure = n32SaveHospFailure(reply.value())) {
+        _saveError(run, *failure);
+        co_return Ok<Unit>{};
+    }
+    const SetHospResponseData data = SetHospResponse::fromJson(reply.value()).data;
+    n32::HospData patch;
+    if (!data.hosp.isEmpty())
+        patch.hosp = data.hosp;
+    if (!data.npsCode.isEmpty())
+        patch.nps = data.npsCode;
+    run->hosp = run->hosp.copyWith(patch);
+    // Stored means there is an id to update and to start a debit note from.
+    run->isHospStored = n32SaveHas(run->hosp.hosp);
+    if (!_stale(run->entry)) {
+        _hospData = _hospData.copyWith(patch);
+        if (run->isHospStored)
+            isHospStored->setValue(true);
+    }
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_storeER()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    using VM = N32ViewModel;
+    const std::optional<QDateTime> date = N32SaveRun::erDate(run->textOf(&VM::dateController));
+    if (!date)
+        n32SaveThrow(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
+    const std::optional<QString> doctor = run->key(run->doctors, run->staffRealName, std::nullopt);
+    if (!doctor)
+        n32SaveThrow(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
+    SetERRequest request;
+    request.er = run->er.er;
+    request.erDate = date->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    request.erDoctor = doctor;
+    request.erFamilyDoctor = run->key(run->doctors, run->textOf(&VM::hospFamilyDoctorController), defaultDoctor());
+    request.erHosp = run->hosp.hosp;
+    request.erPerformingNPS = run->staffRealName;
+    request.erAMKA = run->textOf(&VM::amkaController).trimmed();
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _erRepository->storeER(map);
+    if (reply.isError()) {
+        _saveError(run, reply.error());
+        co_return Ok<Unit>{};
+    }
+    const SetERResponse read = SetERResponse::fromJson(reply.value());
+    if (!read.errors.isEmpty()) {
+        _saveError(run, n32SaveException(read.errors.first().toString()));
+        co_return Ok<Unit>{};
+    }
+    if (read.data.isEmpty())
+        n32SaveThrow(QStringLiteral("Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
+    run->er = run->er.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
+    if (!_stale(run->entry))
+        _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    SetHospRequest request;
+    request.hosp = run->hosp.hosp;
+    request.er = run->er.er;
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _hospRepository->storeHosp(map);
+    if (reply.isError())
+        _saveError(run, reply.error());
+    else if (const auto failure = n32SaveHospFailure(reply.value()))
+        _saveError(run, *failure);
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    const std::optional<QDateTime> date = N32SaveRun::erDate(run->textOf(&N32ViewModel::dateController));
+    if (!date)
+        n32SaveThrow(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
+    const QString fileName = QStringList{run->hosp.familyDoctor.value_or(QString()), date->toString(QStringLiteral("yyyyMMdd")),
+                                         run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
+                                 .join(QLatin1Char(' '));
+    const Result<QString> link = co_await _mednoteRepository->createMednoteLink(fileName);
+    if (link.isError()) {
+        _saveError(run, link.error());
+        co_return Ok<Unit>{};
+    }
+    run->mednoteLink = link.value();
+    if (!_stale(run->entry))
+        _mednoteLink = link.value();
+    co_return Ok<Unit>{};
+}
+
+QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState()
+{
+    const auto keep = weak_from_this().lock();
+    const std::shared_ptr<N32SaveRun> run = _currentRun();
+    using VM = N32ViewModel;
+    SetHospInitialStateRequest request;
+    request.hosp = run->hosp.hosp;
+    request.hospAttendingDoctor = run->key(run->staff, run->textOf(&VM::attendingDoctorController), defaultStaff());
+    request.hospCommunicationDoctor = run->key(run->staff, run->textOf(&VM::communicationDoctorController), defaultStaff());
+    request.hospCuratorDoctor = run->key(run->staff, run->textOf(&VM::curatorDoctorController), defaultStaff());
+    request.hospSupervisorDoctor = run->key(run->staff, run->textOf(&VM::supervisorDoctorController), defaultStaff());
+    request.hospCoAttendingDoctor = run->key(run->allStaff, run->textOf(&VM::coAttendingDoctorController), defaultStaff());
+    request.mednoteLink = run->mednoteLink;
+    request.pricingStatus = QStringLiteral("1");
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _hospRepository->storeHospInitialState(map);
+    if (reply.isError()) {
+        _saveError(run, reply.error());
+        co_return Ok<Unit>{};
+    }
+    if (!_stale(run->entry))
+        BottomSheetService::showExecutionResultSheet(reply.value());
+    // The sheet shows them; the save's ending must not call this a success.
+    const auto errors = reply.value().find("Errors");
+    if (errors != reply.value().end() && errors->is_array() && !errors->empty())
+        _saveError(run, n32SaveException(n32SaveStepName(kN32SaveInitialText)));
+    co_return Ok<Unit>{};
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "models/legacy/staff.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// What one save works on: the records, every controller's text and the lookup
+// lists as they were when it started, the signed-in staff member, and what
+// the save has stored so far. A new wizard entry during the save leaves it
+// untouched, so the save never sends the new entry's empty fields.
+struct N32SaveRun {
+    int entry = 0;
+    PatientData patient;
+    n32::HospData hosp;
+    ERData er;
+    AdmissionData admission;
+    bool isNewPatient = true;
+    bool isHospStored = false;
+    std::optional<QString> mednoteLink;
+    std::optional<Error> lastError;
+    // Steps 6 and 7 that failed, by their busy texts without the dots.
+    QStringList failedSteps;
+
+    std::vector<std::pair<TextController *N32ViewModel::*, QString>> texts;
+    QList<Enum> typesOfReferrals;
+    QList<Clinic> clinics;
+    QList<Doctor> doctors;
+    QList<Staff> staff;
+    QList<Staff> allStaff;
+    QList<Insurance> insurances;
+    QList<Insurer> insurers;
+    QString staffName;
+    QString staffRealName;
+
+    QString textOf(TextController *N32ViewModel::*controller) const
+    {
+        for (const auto &[c, text] : texts)
+            if (c == controller)
+                return text;
+        return {};
+    }
+
+    // The key of the first entry named exactly so, else the default's (which
+    // has none); null without a match or a pk.
+    template <typename T>
+    static std::optional<QString> key(const QList<T> &list, const QString &name,
+                                      const std::type_identity_t<std::optional<T>> &fallback)
+    {
+        for (const T &item : list)
+            if (item.name.value_or(QString()) == name)
+                return item.pk ? std::optional(QString::number(*item.pk)) : std::nullopt;
+        if (fallback && fallback->pk)
+            return QString::number(*fallback->pk);
+        return std::nullopt;
+    }
+
+    std::optional<QString> referralType(const QString &description) const
+    {
+        for (const Enum &e : typesOfReferrals)
+            if (e.description.value_or(QString()) == description)
+                return e.value && !e.value->is_null() ? std::optional(e.valueText()) : std::nullopt;
+        return std::nullopt;
+    }
+
+    // The document slots in the wizard's slot order.
+    const MedImage &slotAt(int index) const;
+    void setSlot(int index, const MedImage &slot);
+
+    // The typed text, or null when empty.
+    static std::optional<QString> text(const QString &typed);
+    // The ER date as typed, also read with " 00:00:00" appended.
+    static std::optional<QDateTime> erDate(const QString &typed);
+};

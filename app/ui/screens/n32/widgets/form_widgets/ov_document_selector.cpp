@@ -1,0 +1,162 @@
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_field_frame.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kN32PreviewGrey300 = QColor::fromRgba(0xFFE0E0E0);
+const QColor kN32PreviewGrey700 = QColor::fromRgba(0xFF616161);
+
+} // namespace
+
+OVStatus::OVStatus(QWidget *parent) : QLabel(parent)
+{
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+    setStatus(OVStatusValue::unknown);
+}
+
+QString OVStatus::textOf(OVStatusValue value)
+{
+    switch (value) {
+    case OVStatusValue::processing:
+        return QStringLiteral("Υπό Επεξεργασία...");
+    case OVStatusValue::accepted:
+        return QStringLiteral("Αποδεκτό");
+    case OVStatusValue::warning:
+        return QStringLiteral("Χωρίς Αυτόματη Αναγνώριση");
+    case OVStatusValue::unknown:
+        break;
+    }
+    return {};
+}
+
+QColor OVStatus::colourOf(OVStatusValue value)
+{
+    switch (value) {
+    case OVStatusValue::processing:
+        return OVColors::grey();
+    case OVStatusValue::accepted:
+    case OVStatusValue::warning:
+        return OVColors::green700();
+    case OVStatusValue::unknown:
+        break;
+    }
+    return OVColors::blue();
+}
+
+void OVStatus::setStatus(OVStatusValue value)
+{
+    _value = value;
+    setText(textOf(value));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colourOf(value));
+    setPalette(p);
+}
+
+N32DocumentPreview::N32DocumentPreview(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *centre = new QVBoxLayout(this);
+    _spinner = new OVLoadingIndicator(this);
+    _icon = new QLabel(this);
+    _icon->setPixmap(OVIcons::icon(QStringLiteral("description"), kN32PreviewGrey700, 50).pixmap(50, 50));
+    centre->addWidget(_spinner, 0, Qt::AlignCenter);
+    centre->addWidget(_icon, 0, Qt::AlignCenter);
+    display(N32PreviewKind::placeholder, {});
+}
+
+N32PreviewKind N32DocumentPreview::kindFor(OVStatusValue status, const std::optional<QByteArray> &stored,
+                                           const std::optional<N32PickedFile> &picked)
+{
+    if (status != OVStatusValue::processing && stored && !picked)
+        return N32PreviewKind::stored;
+    if (status != OVStatusValue::processing && picked)
+        return N32PreviewKind::picked;
+    return status == OVStatusValue::processing ? N32PreviewKind::spinner : N32PreviewKind::placeholder;
+}
+
+void N32DocumentPreview::display(N32PreviewKind kind, const QByteArray &bytes)
+{
+    _kind = kind;
+    const bool image = kind == N32PreviewKind::stored || kind == N32PreviewKind::picked;
+    if (!image) {
+        _pixmap = QPixmap();
+        _decodedData = nullptr;
+        _decodedSize = -1;
+    } else if (bytes.constData() != _decodedData || bytes.size() != _decodedSize) {
+        _pixmap.loadFromData(bytes);
+        _decodedData = bytes.constData();
+        _decodedSize = bytes.size();
+    }
+    // Bytes that do not decode show the grey box.
+    _spinner->setVisible(kind == N32PreviewKind::spinner);
+    _icon->setVisible(kind != N32PreviewKind::spinner && _pixmap.isNull());
+    update();
+}
+
+void N32DocumentPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (_pixmap.isNull()) {
+        p.fillRect(rect(), kN32PreviewGrey300);
+        return;
+    }
+    // Cover: scale to fill both sides and centre the overflow.
+    const QSize fill = _pixmap.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRect target(QPoint((width() - fill.width()) / 2, (height() - fill.height()) / 2), fill);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setClipRect(rect());
+    p.drawPixmap(target, _pixmap);
+}
+
+OVDocumentSelector::OVDocumentSelector(const QString &title, std::function<void()> pick, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("n32DocumentCard"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#n32DocumentCard { background: white; border-radius: 12px; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 8, 12, 12);
+    auto *row = new QHBoxLayout;
+    _title = new QLabel(title, this);
+    _title->setWordWrap(true);
+    QFont f = _title->font();
+    f.setPixelSize(15);
+    f.setWeight(QFont::Medium);
+    _title->setFont(f);
+    _folder = ovIconButton(QStringLiteral("folder_open"), OVColors::primary(), 24, this);
+    connect(_folder, &QToolButton::clicked, this, [pick = std::move(pick)] {
+        if (pick)
+            pick();
+    });
+    row->addWidget(_title, 1);
+    row->addWidget(_folder);
+    col->addLayout(row);
+    _status = new OVStatus(this);
+    col->addWidget(_status);
+    _preview = new N32DocumentPreview(this);
+    col->addWidget(_preview);
+}
+
+void OVDocumentSelector::setState(bool enabled, const std::optional<QByteArray> &stored,
+                                  const std::optional<N32PickedFile> &picked, OVStatusValue status)
+{
+    _folder->setEnabled(enabled);
+    _status->setStatus(status);
+    const N32PreviewKind kind = N32DocumentPreview::kindFor(status, stored, picked);
+    _preview->display(kind, kind == N32PreviewKind::stored ? *stored : kind == N32PreviewKind::picked ? picked->bytes : QByteArray());
+}
+
+#include "moc_ov_document_selector.cpp"

@@ -1,0 +1,165 @@
+#include "n32_fixture.h"
+
+#include "models/medImage/get_med_image_request.h"
+#include "models/medImage/get_med_image_response.h"
+#include "support/dev_backend.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ui_host.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QBuffer>
+#include <QTest>
+
+namespace {
+
+QByteArray n32DevPng(QColor colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+std::shared_ptr<N32ViewModel> n32DevViewModel()
+{
+    auto vm = std::make_shared<N32ViewModel>(
+        std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
+        std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
+        std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
+        std::make_shared<ERRepository>(std::make_shared<ERService>()),
+        std::make_shared<HospRepository>(std::make_shared<HospService>()),
+        std::make_shared<ImageRepository>(std::make_shared<ImageService>()),
+        std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
+        std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
+        std::make_shared<MedImageRepository>(std::make_shared<MedImageService>()),
+        std::make_shared<MednoteRepository>(std::make_shared<MednoteService>()),
+        std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
+        std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+    vm->onInit();
+    return vm;
+}
+
+// The stored documents of a case, as the backend lists them now.
+QList<GetMedImageResponseData> n32DevDocuments(const QString &nps, const QList<Enum> &types)
+{
+    MedImageRepository repo(std::make_shared<MedImageService>());
+    GetMedImageRequest request;
+    request.filter.npsOnCreation = nps;
+    Json map = request.toJson();
+    const Result<Json> reply = await(repo.getMedImage(map));
+    if (reply.isError())
+        return {};
+    return GetMedImageResponse::fromJson(reply.value(), types).data;
+}
+
+} // namespace
+
+class TestN32Devserver : public QObject {
+    Q_OBJECT
+    DevBackend backend;
+    TestWindow win;
+
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("the development backend is not part of this build");
+        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
+        Config::overrideHost(backend.baseUrl());
+        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
+    }
+
+    void newPatientsAdmissionIsStoredAndReadBack()
+    {
+        auto vm = n32DevViewModel();
+        await(vm->goToTep());
+        QVERIFY(!vm->lastError());
+        vm->amkaController->setText(QStringLiteral("15051512399"));
+        QTRY_VERIFY(!vm->isBusy->value());
+        QVERIFY(vm->isNewPatient->value());
+        vm->lastNameController->setText(QStringLiteral("Δοκιμαστική"));
+        vm->firstNameController->setText(QStringLiteral("Ιφιγένεια"));
+        vm->fatherNameController->setText(QStringLiteral("Αλέξανδρος"));
+        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 09:30"));
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->referralDoctorController->setText(QStringLiteral("Δρ. Νικολάου Ιωάννης"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm->insuranceController->setText(QStringLiteral("Interamerican"));
+        vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+        const QByteArray first = n32DevPng(Qt::darkGreen);
+        const QByteArray second = n32DevPng(Qt::darkBlue);
+        vm->onUpdateERImage1(N32PickedFile{first, QStringLiteral("αίτηση.png")});
+        vm->onUpdateAdmissionImage6(N32PickedFile{second, QStringLiteral("ιστορικό.png")});
+
+        await(vm->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        QVERIFY(vm->patientData().patient);
+        QVERIFY(vm->hospData().hosp);
+        QVERIFY(vm->erData().er);
+        QVERIFY(vm->isHospStored->value());
+        const QString nps = vm->npsCode().value_or(QString());
+        QVERIFY(!nps.isEmpty());
+
+        // The hospitalization names the new patient and the visit.
+        HospRepository hosps(std::make_shared<HospService>());
+        const Result<Json> hosp = await(hosps.searchWithNpsCode(nps));
+        QVERIFY(hosp.isOk());
+        const Json row = hosp.value().at("Data").at(0);
+        QCOMPARE(QString::fromStdString(row.at("HospPatient").get<std::string>()), *vm->patientData().patient);
+        QCOMPARE(QString::fromStdString(row.at("HospER").get<std::string>()), *vm->erData().er);
+
+        // Both documents are found again under their types, with their own bytes.
+        const auto docs = n32DevDocuments(nps, vm->imageTypes());
+        QCOMPARE(docs.size(), 2);
+        QStringList types;
+        for (const auto &d : docs)
+            types << d.type.value_or(QString());
+        QCOMPARE(types, (QStringList{"50", "57"}));
+
+        // A second entry reads the same admission back, documents included.
+        auto again = n32DevViewModel();
+        await(again->goToTep(*vm->erData().er));
+        QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
+        QCOMPARE(again->patientData().patient, vm->patientData().patient);
+        QCOMPARE(again->erRawImage1(), std::optional(first));
+        QCOMPARE(again->admissionRawImage6(), std::optional(second));
+    }
+
+    void pendingAdmissionIsCompletedWithAReplacement()
+    {
+        auto vm = n32DevViewModel();
+        await(vm->goToTep(QStringLiteral("1501")));
+        QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+        QVERIFY(!vm->isNewPatient->value());
+        QVERIFY(vm->isHospStored->value());
+        // Its stored documents.
+        QVERIFY(vm->erData().erImage2.medImage);
+        QVERIFY(vm->erRawImage2());
+        const QString replacedId = *vm->admissionData().admissionImage1.medImage;
+        const QByteArray picked = n32DevPng(Qt::darkRed);
+        vm->onUpdateAdmissionImage1(N32PickedFile{picked, QStringLiteral("νέο.png")});
+        await(vm->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        const QString nps = vm->npsCode().value_or(QString());
+        const auto docs = n32DevDocuments(nps, vm->imageTypes());
+        QStringList ids;
+        for (const auto &d : docs)
+            ids << d.medImage;
+        QVERIFY(!ids.contains(replacedId));
+        QVERIFY(ids.contains(*vm->admissionData().admissionImage1.medImage));
+        QCOMPARE(docs.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestN32Devserver)
+#include "tst_n32_devserver.moc"

@@ -1,0 +1,336 @@
+#include "n32_fixture.h"
+
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "utils/file_picker.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Reply = FixtureServer::Reply;
+
+// A stored-document row of the query reply.
+Json n32DocRow(const std::string &id, const std::string &description, const std::string &nps, const std::string &link)
+{
+    return Json{{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageLink", link}, {"MedImageTypeDescription", description}};
+}
+
+QByteArray n32DocReply(const Json &rows)
+{
+    return QByteArray::fromStdString(Json{{"Ok", "1"}, {"Entity", "MedImage"}, {"Data", rows}, {"Warnings", ""}, {"Error", ""}}.dump());
+}
+
+// An image of that size and format, as a file would hold it.
+QByteArray n32ImageBytes(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QSize n32SizeOf(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return QImageReader(&buffer).size();
+}
+
+QByteArray n32FormatOf(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return QImageReader(&buffer).format();
+}
+
+// A pending admission with code 452801 and its documents, on the fixture.
+struct N32DocsSetup {
+    N32Backend b;
+    TestWindow win;
+    std::shared_ptr<N32ViewModel> vm;
+    explicit N32DocsSetup(const Json &docRows)
+    {
+        N32Backend::signInDoctor();
+        b.answerSave();
+        b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1501", "452801")}))));
+        b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452801", "1501")}))));
+        b.server.on("POST", "/medImage/detail", Reply::json(n32DocReply(docRows)));
+        b.server.on("POST", "/acquireImage", [](const FixtureServer::Request &r) {
+            const Json body = bodyJson(r);
+            const std::string link = body.at("driveLink").get<std::string>();
+            return Reply::json(QByteArray::fromStdString(
+                Json{{"base64Image", QByteArray::fromStdString("bytes of " + link).toBase64().toStdString()}}.dump()));
+        });
+        vm = b.makeViewModel();
+        await(vm->goToTep(QStringLiteral("1501")));
+    }
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+};
+
+} // namespace
+
+class TestN32Documents : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { FilePicker::setOverride({}); }
+    void loadFillsTheSlots();
+    void loadWithoutCodeAsksNothing();
+    void failedFetchEndsTheLoad();
+    void unchangedSlotIsNotUploaded();
+    void replacementUploadsThenDeletes();
+    void failedUploadKeepsTheStoredImage();
+    void twoReplacementsDeleteTheRightIds();
+    void noCodeNoUpload();
+    void scaling_data();
+    void scaling();
+    void picking_data();
+    void picking();
+};
+
+void TestN32Documents::loadFillsTheSlots()
+{
+    const Json rows = Json::array({
+        n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first"),
+        n32DocRow("8702", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/second"),
+        n32DocRow("8703", "Άγνωστος τύπος", "452801", "https://drive.test/unknown"),
+        n32DocRow("", "Φύλλο ιστορικού", "452801", "https://drive.test/no-id"),
+        n32DocRow("8705", "Ιατρικές οδηγίες", "999999", "https://drive.test/other-case"),
+        n32DocRow("8706", "Φύλλο Ασθενούς Τ.Ε.Π.", "452801", "https://drive.test/er-sheet"),
+    });
+    N32DocsSetup s(rows);
+    QVERIFY(!s.vm->lastError());
+    const Json query = bodyJson(s.b.requestsTo("/medImage/detail").front());
+    QCOMPARE(query["Filter"]["MedImageNPSOnCreation"], Json("452801"));
+    // Two rows of a type: the first wins.
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
+    QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("bytes of https://drive.test/first")));
+    QCOMPARE(s.vm->erData().erImage2.medImage, std::optional(QStringLiteral("8706")));
+    QCOMPARE(s.vm->erImage2Status(), OVStatusValue::unknown);
+    // An empty id gives an empty slot, link or not; another case's row fills nothing.
+    QVERIFY(!s.vm->admissionData().admissionImage6.medImage);
+    QVERIFY(!s.vm->admissionRawImage6());
+    QVERIFY(!s.vm->admissionData().admissionImage9.medImage);
+    QCOMPARE(s.vm->admissionData().admissionImage9.type, std::optional(QStringLiteral("60")));
+    QStringList fetched;
+    for (const auto &r : s.b.requestsTo("/acquireImage"))
+        fetched << QString::fromStdString(bodyJson(r).at("driveLink").get<std::string>());
+    QCOMPARE(fetched, (QStringList{"https://drive.test/er-sheet", "https://drive.test/first"}));
+    // The slot whose description matched no type stays empty too.
+    for (int i = 0; i < N32ViewModel::kSlotCount; ++i)
+        QVERIFY(s.vm->slot(i).medImage.value_or(QString()) != QStringLiteral("8703"));
+}
+
+void TestN32Documents::loadWithoutCodeAsksNothing()
+{
+    N32Backend b;
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1501", "")}))));
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1501")));
+    QVERIFY(!vm->lastError());
+    QVERIFY(b.requestsTo("/medImage/detail").empty());
+    QVERIFY(!vm->busyMessage());
+}
+
+void TestN32Documents::failedFetchEndsTheLoad()
+{
+    N32Backend b;
+    b.answerSave();
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1501", "452801")}))));
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452801", "1501")}))));
+    b.server.on("POST", "/medImage/detail",
+                Reply::json(n32DocReply(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/a"),
+                                                     n32DocRow("8702", "Ιατρικές οδηγίες", "452801", "https://drive.test/b")}))));
+    b.server.on("POST", "/acquireImage", Reply::withStatus(404));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1501")));
+    QVERIFY(vm->lastError());
+    QVERIFY(vm->lastError()->toString().contains(QStringLiteral("404")));
+    QCOMPARE(b.requestsTo("/acquireImage").size(), size_t(1));
+    QVERIFY(!vm->isBusy->value());
+    QVERIFY(!vm->admissionData().admissionImage1.medImage);
+}
+
+void TestN32Documents::unchangedSlotIsNotUploaded()
+{
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    const QByteArray stored = *s.vm->admissionRawImage1();
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{stored, QStringLiteral("same.png")});
+    QVERIFY(await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    QVERIFY(s.b.requestsTo("/medImage").empty());
+    QVERIFY(s.b.requestsTo("/medImage/delete").empty());
+}
+
+void TestN32Documents::replacementUploadsThenDeletes()
+{
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
+    QVERIFY(await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    const auto all = s.b.savePaths();
+    QCOMPARE(all.mid(all.indexOf("/medImage")), (QList<QByteArray>{"/medImage", "/medImage/delete"}));
+    const Json deleted = bodyJson(s.b.requestsTo("/medImage/delete").front());
+    QCOMPARE(deleted["MedImage"], Json("8701"));
+    QCOMPARE(deleted["MedImageLink"], Json("https://drive.test/first"));
+    QCOMPARE(deleted["MedImageType"], Json("52"));
+    QCOMPARE(deleted["MedImageNPSOnCreation"], Json("452801"));
+    QCOMPARE(deleted["MedImageSender"], Json("gpapadopoulos"));
+    QCOMPARE(deleted["Deleted"], Json("ΝΑΙ"));
+    QVERIFY(deleted["MedImageClinic"].is_null() && deleted["MedImageComments"].is_null());
+    const QByteArray upload = s.b.requestsTo("/medImage").front().body;
+    QVERIFY(upload.contains("new scan"));
+    QVERIFY(upload.contains("\"MedImageType\":\"52\""));
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+    QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("new scan")));
+}
+
+void TestN32Documents::failedUploadKeepsTheStoredImage()
+{
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    s.b.server.on("POST", "/medImage", Reply::withStatus(500));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
+    QVERIFY(!await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    QVERIFY(s.b.requestsTo("/medImage/delete").empty());
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
+    QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("bytes of https://drive.test/first")));
+}
+
+void TestN32Documents::twoReplacementsDeleteTheRightIds()
+{
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("second"), QStringLiteral("b.png")});
+    QVERIFY(await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("third"), QStringLiteral("c.png")});
+    QVERIFY(await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    QStringList deletedIds;
+    for (const auto &r : s.b.requestsTo("/medImage/delete"))
+        deletedIds << QString::fromStdString(bodyJson(r).at("MedImage").get<std::string>());
+    QCOMPARE(deletedIds, (QStringList{"8701", "9001"}));
+    QCOMPARE(bodyJson(s.b.requestsTo("/medImage/delete").back())["MedImageLink"], Json("https://drive.test/9001"));
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9002")));
+}
+
+void TestN32Documents::noCodeNoUpload()
+{
+    N32Backend b;
+    b.answerSave();
+    auto vm = b.makeViewModel();
+    await(vm->goToTep());
+    vm->onUpdateERImage1(N32PickedFile{QByteArray("scan"), QStringLiteral("a.png")});
+    QVERIFY(!await(vm->_storeImage(vm->erData().erImage1, 0)));
+    QVERIFY(b.requestsTo("/medImage").empty());
+}
+
+void TestN32Documents::scaling_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QSize>("picked");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("taken");
+    QTest::addColumn<QByteArray>("takenFormat");
+    QTest::newRow("wide PNG") << "scan.png" << QSize(2048, 1536) << QByteArray("png") << QSize(1024, 768) << QByteArray("png");
+    QTest::newRow("upper-case PNG name") << "SCAN.PNG" << QSize(2048, 1024) << QByteArray("png") << QSize(1024, 512)
+                                         << QByteArray("png");
+    QTest::newRow("1024 wide unchanged") << "scan.png" << QSize(1024, 2000) << QByteArray("png") << QSize(1024, 2000)
+                                         << QByteArray("png");
+    QTest::newRow("height rounded") << "scan.jpg" << QSize(1500, 1001) << QByteArray("jpeg") << QSize(1024, 683)
+                                    << QByteArray("jpeg");
+    QTest::newRow("wide JPEG stays JPEG") << "photo.jpeg" << QSize(3000, 2000) << QByteArray("jpeg") << QSize(1024, 683)
+                                          << QByteArray("jpeg");
+}
+
+void TestN32Documents::scaling()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QSize, picked);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, taken);
+    QFETCH(QByteArray, takenFormat);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    const QByteArray original = n32ImageBytes(picked.width(), picked.height(), format.constData());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    const std::optional<N32PickedFile> result = n32::readPickedImage(path);
+    QVERIFY(result);
+    QCOMPARE(result->fileName, fileName);
+    QCOMPARE(n32SizeOf(result->bytes), taken);
+    QCOMPARE(n32FormatOf(result->bytes), takenFormat);
+    if (picked.width() <= 1024)
+        QCOMPARE(result->bytes, original);
+    // The user's own file is never written.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), original);
+}
+
+void TestN32Documents::picking_data()
+{
+    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image) or "image"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("cancel") << "cancel" << int(OVStatusValue::unknown) << false << QString();
+    QTest::newRow("not an image") << "text" << int(OVStatusValue::unknown) << false
+                                  << QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
+    QTest::newRow("an image") << "image" << int(OVStatusValue::warning) << true << QString();
+}
+
+void TestN32Documents::picking()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    QFETCH(bool, replaced);
+    QFETCH(QString, snack);
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    const MedImage before = s.vm->admissionData().admissionImage1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(answer == QLatin1String("text") ? QStringLiteral("notes.png") : QStringLiteral("scan.png"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(300, 200, "png"));
+    f.close();
+    FilePicker::setOverride([answer, path]() -> std::optional<QString> {
+        if (answer == QLatin1String("cancel"))
+            return std::nullopt;
+        return path;
+    });
+    QList<OVStatusValue> seen;
+    const auto watch = connect(s.vm.get(), &N32ViewModel::changed, this, [&] {
+        if (seen.isEmpty() || seen.last() != s.vm->admissionImage1Status())
+            seen << s.vm->admissionImage1Status();
+    });
+    await(s.vm->pickSlotImage(2));
+    disconnect(watch);
+    QCOMPARE(int(s.vm->admissionImage1Status()), status);
+    QCOMPARE(s.vm->admissionImage1().has_value(), replaced);
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, before.medImage);
+    QCOMPARE(s.vm->admissionRawImage1(), before.rawImage);
+    if (answer == QLatin1String("cancel"))
+        QVERIFY(seen.isEmpty());
+    else
+        QCOMPARE(seen.first(), OVStatusValue::processing);
+    if (replaced)
+        QCOMPARE(s.vm->admissionImage1()->fileName, QStringLiteral("scan.png"));
+    if (!snack.isEmpty())
+        QCOMPARE(s.snack(), snack);
+}
+
+QTEST_MAIN(TestN32Documents)
+#include "tst_n32_documents.moc"

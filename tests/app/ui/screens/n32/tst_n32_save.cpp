@@ -1,0 +1,389 @@
+#include "n32_fixture.h"
+
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ui_host.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QTest>
+
+namespace {
+
+using Reply = FixtureServer::Reply;
+
+const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
+
+// One stop of the save: what the backend says, what was sent up to the stop,
+// what the wizard keeps and what the snack bar reads.
+struct N32StopRow {
+    const char *name;
+    std::function<void(N32Backend &)> script;
+    QList<QByteArray> sent;
+    std::optional<QString> patient;
+    std::optional<QString> hosp;
+    bool hospStored;
+    QString snack;
+    ActiveStep step = ActiveStep::admission;
+};
+
+const QList<N32StopRow> &n32StopRows()
+{
+    static const QList<N32StopRow> rows{
+        {"same name stored (12)",
+         [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("12", ""))); },
+         {"/patients"}, std::nullopt, std::nullopt, false,
+         QStringLiteral("Exception: Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο ή/και "
+                        "μητρώνυμο και επαναλάβετε την αποθήκευση.")},
+        {"patient code 2 records nothing",
+         [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("2", "10077"))); },
+         {"/patients"}, std::nullopt, std::nullopt, false,
+         QStringLiteral("Exception: Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή.")},
+        {"unknown patient code",
+         [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("7", ""))); },
+         {"/patients"}, std::nullopt, std::nullopt, false, QStringLiteral("Exception: Μη αναμενόμενο σφάλμα (7)")},
+        {"admission refused",
+         [](N32Backend &b) { b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain")); },
+         {"/patients", "/hosp/admissionAllowed"}, QStringLiteral("10077"), std::nullopt, false,
+         QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.")},
+        {"hospitalization store fails",
+         [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(500)); },
+         {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
+         QStringLiteral("Hosp API response: 500")},
+        {"hospitalization store outdated (412)",
+         [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(412)); },
+         {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
+         QStringLiteral("Hosp API response: 412"), ActiveStep::error},
+        {"hospitalization reply with errors",
+         [](N32Backend &b) {
+             const Json errors = Json::array({{{"Code", "E_REQ"}, {"Field", "HospClinic"}, {"Message", "Λείπει η κλινική"}}});
+             b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", "", errors)));
+         },
+         {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
+         QStringLiteral("Exception: Λείπει η κλινική (E_REQ / HospClinic)")},
+        {"hospitalization without id",
+         [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", ""))); },
+         {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
+         QStringLiteral("Exception: Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
+        {"ER reply with errors",
+         [](N32Backend &b) {
+             b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}}))));
+         },
+         {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
+         QStringLiteral("Exception: SetERResponseError(\n      code: ER_LOCKED,\n    )")},
+        {"ER with an empty id",
+         [](N32Backend &b) { b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply(""))); },
+         {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
+         QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
+        {"link refused",
+         [](N32Backend &b) {
+             const Json errors = Json::array({{{"Code", "E_LINK"}, {"Field", "HospER"}, {"Message", "Άγνωστη επίσκεψη"}}});
+             b.server.onSequence("POST", "/hosp",
+                                 {Reply::json(N32Backend::storeHospReply("4001", "452999")),
+                                  Reply::json(N32Backend::storeHospReply("", "", errors))});
+         },
+         {"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/hosp"}, QStringLiteral("10077"), QStringLiteral("4001"),
+         true, QStringLiteral("Exception: Άγνωστη επίσκεψη (E_LINK / HospER)")},
+    };
+    return rows;
+}
+
+// A wizard on the admission step with every required field filled.
+struct N32SaveSetup {
+    N32Backend b;
+    TestWindow win;
+    std::shared_ptr<N32ViewModel> vm;
+    N32SaveSetup()
+    {
+        N32Backend::signInDoctor();
+        b.answerSave();
+        vm = b.makeViewModel();
+        await(vm->goToTep());
+        N32Backend::fillAdmission(*vm);
+    }
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+    const FixtureServer::Request *last(const QByteArray &path) const
+    {
+        static std::vector<FixtureServer::Request> kept;
+        kept = b.requestsTo(path);
+        return kept.empty() ? nullptr : &kept.back();
+    }
+};
+
+QByteArray n32Query(const FixtureServer::Request &r) { return r.query; }
+
+} // namespace
+
+class TestN32Save : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stops_data();
+    void stops();
+    void stepBodies();
+    void resaveUpdatesTheHospitalization();
+    void preconditionsSendNothing_data();
+    void preconditionsSendNothing();
+    void laterStepFailuresAreNotSuccess_data();
+    void laterStepFailuresAreNotSuccess();
+    void failedDocumentsInSlotOrder();
+    void exceptionInsideAStepLowersTheVeil();
+    void newEntryDuringASave();
+};
+
+void TestN32Save::stops_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < n32StopRows().size(); ++i)
+        QTest::newRow(n32StopRows()[i].name) << i;
+}
+
+void TestN32Save::stops()
+{
+    QFETCH(int, row);
+    const N32StopRow &r = n32StopRows()[row];
+    N32SaveSetup s;
+    r.script(s.b);
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.savePaths(), r.sent);
+    QCOMPARE(s.vm->patientData().patient.value_or(QString()), r.patient.value_or(QString()));
+    QCOMPARE(s.vm->isNewPatient->value(), !r.patient.has_value());
+    QCOMPARE(s.vm->hospData().hosp.value_or(QString()), r.hosp.value_or(QString()));
+    QCOMPARE(s.vm->isHospStored->value(), r.hospStored);
+    QVERIFY(!s.vm->isBusy->value());
+    QVERIFY(s.vm->lastError());
+    QCOMPARE(s.vm->lastError()->toString(), r.snack);
+    QCOMPARE(s.snack(), r.snack);
+    QCOMPARE(s.vm->activeStep->value(), r.step);
+    // What was typed stays.
+    QCOMPARE(s.vm->lastNameController->text(), QStringLiteral("Παπαδόπουλος"));
+    QCOMPARE(s.vm->dateController->text(), QStringLiteral("05/03/2024 10:20"));
+}
+
+void TestN32Save::stepBodies()
+{
+    N32SaveSetup s;
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), kSaved);
+    QCOMPARE(s.b.savePaths(), (QList<QByteArray>{"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/hosp",
+                                                 "/mednote/n32/createMednoteLink", "/hosp/intialState"}));
+
+    const Json patient = bodyJson(*s.last("/patients"));
+    QStringList keys;
+    for (const auto &item : patient.at("Data").items())
+        keys << QString::fromStdString(item.key());
+    // The save's keys in order (the service appends its own after them).
+    QCOMPARE(keys.mid(0, 9), (QStringList{"Patient", "PatientName", "DOB", "AMKA", "FatherName", "MotherName", "Address",
+                                         "Phone", "FamilyDoctorId"}));
+    // The empty father's name leaves two spaces between the others.
+    QCOMPARE(patient["Data"]["PatientName"], Json("Παπαδόπουλος Γιώργος  Μαρία"));
+    QCOMPARE(patient["Data"]["DOB"], Json("01/03/2012"));
+    QVERIFY(patient["Data"]["FatherName"].is_null());
+    QVERIFY(patient["Data"]["Patient"].is_null());
+    QCOMPARE(patient["Data"]["FamilyDoctorId"], Json("11"));
+    QCOMPARE(patient["Options"], Json({{"StrictNames", "1"}, {"NormalizePhones", "1"}}));
+    QCOMPARE(patient["ActiveUser"], Json("gpapadopoulos"));
+
+    const auto hosps = s.b.requestsTo("/hosp");
+    const Json hosp = bodyJson(hosps[0]);
+    QVERIFY(hosp["HospNpsCode"].is_null());
+    QCOMPARE(hosp["HospClinic"], Json("1"));
+    QCOMPARE(hosp["HospFamilyDoctor"], Json("11"));
+    QVERIFY(hosp["HospReferralDoctor"].is_null()); // no such doctor
+    QCOMPARE(hosp["HospTypeOfReferral"], Json("2"));
+    QCOMPARE(hosp["HospInsurance"], Json("21"));
+    QVERIFY(hosp["HospSecondaryInsurance"].is_null());
+    QCOMPARE(hosp["HospPatient"], Json("10077"));
+    QVERIFY(hosp["Hosp"].is_null());
+    QVERIFY(hosp["HospER"].is_null());
+    QCOMPARE(hosp["HospAdmitionDate"], Json(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString()));
+
+    const Json er = bodyJson(*s.last("/er"));
+    QCOMPARE(er["ERDate"], Json("2024/03/05 10:20:00"));
+    QCOMPARE(er["ERDoctor"], Json("12"));
+    QCOMPARE(er["ERFamilyDoctor"], Json("11"));
+    QCOMPARE(er["ERHosp"], Json("4001"));
+    QCOMPARE(er["ERPerformingNPS"], Json("Γεώργιος Παπαδόπουλος"));
+    QCOMPARE(er["ERAMKA"], Json("01031212345"));
+    QVERIFY(er["ER"].is_null());
+
+    const Json link = bodyJson(hosps[1]);
+    QCOMPARE(link["Hosp"], Json("4001"));
+    QCOMPARE(link["HospER"], Json("1400"));
+    QVERIFY(link["HospClinic"].is_null() && link["HospPatient"].is_null() && link["HospNpsCode"].is_null());
+
+    // The file name travels fully encoded in the query.
+    const QString fileName = QStringLiteral("Δρ. Οικονόμου Ελένη 20240305 Παπαδόπουλος Γιώργος");
+    const QByteArray query = n32Query(*s.last("/mednote/n32/createMednoteLink"));
+    QVERIFY(!query.contains(' ') && !query.contains("Δ"));
+    QCOMPARE(QUrl::fromPercentEncoding(query.mid(query.indexOf('=') + 1)), fileName);
+
+    const Json initial = bodyJson(*s.last("/hosp/intialState"));
+    keys.clear();
+    for (const auto &item : initial.items())
+        keys << QString::fromStdString(item.key());
+    QCOMPARE(keys.mid(0, 9), (QStringList{"Hosp", "HospAttendingDoctor", "HospRealAttendingDoctor", "HospCommunicationDoctor",
+                                         "HospCuratorDoctor", "HospSupervisorDoctor", "HospCoAttendingDoctor", "MedNoteLink",
+                                         "PricingStatus"}));
+    QCOMPARE(initial["HospAttendingDoctor"], Json("101"));
+    QCOMPARE(initial["HospCoAttendingDoctor"], Json("105")); // from the full staff list only
+    QVERIFY(initial["HospRealAttendingDoctor"].is_null());
+    QCOMPARE(initial["MedNoteLink"], Json("https://docs.orvanta.test/mednote/7"));
+    QCOMPARE(initial["PricingStatus"], Json("1"));
+
+    QCOMPARE(s.vm->patientData().patient, std::optional(QStringLiteral("10077")));
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
+    QCOMPARE(s.vm->hospData().nps, std::optional(QStringLiteral("452999")));
+    QCOMPARE(s.vm->erData().er, std::optional(QStringLiteral("1400")));
+    QCOMPARE(s.vm->mednoteLink(), std::optional(QStringLiteral("https://docs.orvanta.test/mednote/7")));
+    QVERIFY(!s.vm->isNewPatient->value());
+    QVERIFY(s.vm->isHospStored->value());
+    QVERIFY(!s.vm->isBusy->value());
+}
+
+void TestN32Save::resaveUpdatesTheHospitalization()
+{
+    N32SaveSetup s;
+    s.b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("")));
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
+    s.b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("1400")));
+    s.b.server.clear();
+    s.b.answerSave();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), kSaved);
+    // The patient is not stored again; the hospitalization is updated.
+    QVERIFY(!s.b.savePaths().contains("/patients"));
+    const Json hosp = bodyJson(s.b.requestsTo("/hosp").front());
+    QCOMPARE(hosp["Hosp"], Json("4001"));
+    QVERIFY(hosp["HospPatient"].is_null());
+    // The code field is not rewritten by a save, so its text goes as typed.
+    QVERIFY(hosp["HospNpsCode"].is_null());
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").front().query, QByteArray("patient=10077"));
+}
+
+void TestN32Save::preconditionsSendNothing_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("realName");
+    QTest::addColumn<QString>("snack");
+    const QString badDate = QStringLiteral("Exception: Η ημερομηνία παραγγελίας δεν είναι έγκυρη.");
+    const QString noDoctor = QStringLiteral("Exception: Ο χρήστης δεν υπάρχει στη λίστα ιατρών.");
+    QTest::newRow("unreadable date") << "31/02/2024 10:20" << "Γεώργιος Παπαδόπουλος" << badDate;
+    QTest::newRow("empty date") << "" << "Γεώργιος Παπαδόπουλος" << badDate;
+    QTest::newRow("staff not among doctors") << "05/03/2024" << "Άγνωστος Ιατρός" << noDoctor;
+}
+
+void TestN32Save::preconditionsSendNothing()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, realName);
+    QFETCH(QString, snack);
+    N32SaveSetup s;
+    s.vm->dateController->setText(date);
+    legacy::Staff staff = *StaffManager::instance().staff();
+    staff.staffRealName = realName;
+    StaffManager::instance().setStaff(staff);
+    await(s.vm->saveTepDetails());
+    QVERIFY(s.b.savePaths().isEmpty());
+    QCOMPARE(s.snack(), snack);
+    QVERIFY(!s.vm->isBusy->value());
+    QVERIFY(s.vm->isNewPatient->value());
+}
+
+void TestN32Save::laterStepFailuresAreNotSuccess_data()
+{
+    QTest::addColumn<bool>("linkFails");
+    QTest::addColumn<int>("initialState"); // 0 fine, 1 its reply lists errors, 2 a failed call
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("document link failed")
+        << true << 0 << QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου");
+    QTest::newRow("initial state listed errors")
+        << false << 1 << QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής");
+    QTest::newRow("both failed")
+        << true << 2
+        << QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου, Αρχικοποίηση στοιχείων εισαγωγής");
+}
+
+void TestN32Save::laterStepFailuresAreNotSuccess()
+{
+    QFETCH(bool, linkFails);
+    QFETCH(int, initialState);
+    QFETCH(QString, snack);
+    N32SaveSetup s;
+    if (linkFails)
+        s.b.server.on("POST", "/mednote/n32/createMednoteLink", Reply::withStatus(500));
+    if (initialState == 1)
+        s.b.server.on("POST", "/hosp/intialState", Reply::json(N32Backend::initialStateReply(true)));
+    if (initialState == 2)
+        s.b.server.on("POST", "/hosp/intialState", Reply::withStatus(500));
+    // A picked document is still stored after them.
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("png-bytes"), QStringLiteral("scan.png")});
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), snack);
+    QCOMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
+    const Json initial = bodyJson(*s.last("/hosp/intialState"));
+    QCOMPARE(initial["MedNoteLink"].is_null(), linkFails);
+    QVERIFY(!s.vm->isBusy->value());
+}
+
+void TestN32Save::failedDocumentsInSlotOrder()
+{
+    N32SaveSetup s;
+    auto count = std::make_shared<int>(0);
+    // The first and third uploads fail: slots erImage2 and admissionImage4.
+    s.b.server.on("POST", "/medImage", [count](const FixtureServer::Request &) {
+        const int n = (*count)++;
+        return n == 1 ? Reply::json(N32Backend::imageReply("9100", "https://drive.test/9100")) : Reply::withStatus(500);
+    });
+    s.vm->onUpdateERImage2(N32PickedFile{QByteArray("a"), QStringLiteral("a.png")});
+    s.vm->onUpdateAdmissionImage2(N32PickedFile{QByteArray("b"), QStringLiteral("b.png")});
+    s.vm->onUpdateAdmissionImage4(N32PickedFile{QByteArray("c"), QStringLiteral("c.jpg")});
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Φύλλο Ασθενούς Τ.Ε.Π., Δήλωση συγκατάθεσης - Σελίδα 1]"));
+    // The stored one is not uploaded by the next save; the failed ones are.
+    QCOMPARE(s.vm->admissionRawImage2(), std::optional(QByteArray("b")));
+    QCOMPARE(s.vm->admissionData().admissionImage2.medImage, std::optional(QStringLiteral("9100")));
+    QVERIFY(!s.vm->erRawImage2());
+}
+
+void TestN32Save::exceptionInsideAStepLowersTheVeil()
+{
+    N32SaveSetup s;
+    // An ER reply without a row makes the step throw.
+    s.b.server.on("POST", "/er", Reply::json(R"({"Data": [], "Errors": [], "Warnings": [], "Info": []})"));
+    await(s.vm->saveTepDetails());
+    QVERIFY(!s.vm->isBusy->value());
+    QCOMPARE(s.snack(), QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
+    QVERIFY(!s.b.savePaths().contains("/mednote/n32/createMednoteLink"));
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
+}
+
+void TestN32Save::newEntryDuringASave()
+{
+    N32SaveSetup s;
+    Reply slow = Reply::json(N32Backend::storeHospReply("4001", "452999"));
+    slow.delayMs = 300;
+    s.b.server.on("POST", "/hosp", slow);
+    auto save = s.vm->saveTepDetails();
+    QTRY_VERIFY(!s.b.requestsTo("/hosp").empty());
+    s.vm->onInit();
+    QVERIFY(!s.vm->isBusy->value());
+    QTRY_VERIFY(!s.b.requestsTo("/hosp/intialState").empty());
+    QTest::qWait(100);
+    // The save went on with what it started with, and wrote nothing back.
+    const Json er = bodyJson(*s.last("/er"));
+    QCOMPARE(er["ERAMKA"], Json("01031212345"));
+    QCOMPARE(er["ERDate"], Json("2024/03/05 10:20:00"));
+    QVERIFY(!s.vm->hospData().hosp);
+    QVERIFY(!s.vm->isHospStored->value());
+    QVERIFY(!s.vm->isBusy->value());
+    QVERIFY(s.vm->isNewPatient->value());
+    QCOMPARE(s.vm->amkaController->text(), QString());
+    QCOMPARE(s.vm->activeStep->value(), ActiveStep::search);
+}
+
+QTEST_MAIN(TestN32Save)
+#include "tst_n32_save.moc"
