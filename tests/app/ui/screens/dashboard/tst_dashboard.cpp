@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -174,13 +175,12 @@ void TestDashboard::tileOpensItsScreen()
     auto *menu = new DashboardMenu;
     w.nav->push(menu);
     w.window->show();
-    // A screen whose module is not built yet opens the fallback (the first
-    // of these menu keys that is still unwired).
-    QString unwired;
-    for (const char *key : {"w111", "w4", "n330", "n470", "n471", "n12", "n63"})
-        if (unwired.isEmpty() && !Screens::isWired(QString::fromLatin1(key)))
-            unwired = QString::fromLatin1(key);
-    QVERIFY(!unwired.isEmpty());
+    // A screen whose module is not built opens the fallback: one menu key is
+    // unwired for the while (every menu screen of this client is built).
+    const QString unwired = QStringLiteral("w111");
+    const Screens::PageFactory built = Screens::wire(unwired, {});
+    const auto rewire = qScopeGuard([&] { Screens::wire(unwired, built); });
+    QVERIFY(!Screens::isWired(unwired));
     QVERIFY(menu->tile(unwired));
     QTest::mouseClick(menu->tile(unwired), Qt::LeftButton);
     QCOMPARE(w.nav->depth(), 2);
