@@ -118,4 +118,17 @@ void ListViewModel::resetFilter()
 
 void ListViewModel::applyFilter(const FilterList &) {}
 
+void ListViewModel::replaceFilter(const std::function<void(Json &)> &change)
+{
+    auto copy = std::make_shared<Json>(*filter());
+    change(*copy);
+    setFilter(copy);
+}
+
+QString ListViewModel::defaultText(const char *key, const char *fallback)
+{
+    const QString text = json::textFormOf(*defaultFilter(), key);
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
 #include "moc_list_view_model.cpp"

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -64,6 +66,10 @@ public:
 
     // A fresh default filter map; no reload, and changed() is not emitted.
     void resetFilter();
+    // Gives filter a changed copy of itself, so the default map keeps its values.
+    void replaceFilter(const std::function<void(Json &)> &change);
+    // The text of key in the default filter map, or fallback when it has none.
+    QString defaultText(const char *key, const char *fallback);
 
     // ---- what every module provides ----
     // A new map on every call: the module's first request filter.

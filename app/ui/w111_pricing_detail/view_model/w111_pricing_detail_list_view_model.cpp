@@ -83,19 +83,6 @@ Json W111PricingDetailListViewModel::getDefaultFilter()
     return map;
 }
 
-void W111PricingDetailListViewModel::replaceFilter(const std::function<void(Json &)> &change)
-{
-    auto copy = std::make_shared<Json>(*filter());
-    change(*copy);
-    setFilter(copy);
-}
-
-QString W111PricingDetailListViewModel::defaultText(const char *key, const char *fallback)
-{
-    const QString text = json::textFormOf(*defaultFilter(), key);
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 QString W111PricingDetailListViewModel::currentOrderBy()
 {
     const QString text = json::textFormOf(*filter(), "orderBy");

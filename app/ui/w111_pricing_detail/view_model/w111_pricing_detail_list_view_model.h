@@ -87,8 +87,6 @@ private:
     void buildReferenceLists(const W111Data &data);
     void applyPage(const PricingDetailResponse &page, const Json &request);
     Result<Unit> fail(const Error &error, bool inReferenceStep);
-    void replaceFilter(const std::function<void(Json &)> &change);
-    QString defaultText(const char *key, const char *fallback);
 
     std::shared_ptr<PricingDetailRepository> _repository;
     std::optional<W111Data> _w111Data;

@@ -67,19 +67,6 @@ Json W4MednoteListViewModel::getDefaultFilter()
     return map;
 }
 
-void W4MednoteListViewModel::replaceFilter(const std::function<void(Json &)> &change)
-{
-    auto copy = std::make_shared<Json>(*filter());
-    change(*copy);
-    setFilter(copy);
-}
-
-QString W4MednoteListViewModel::defaultText(const char *key, const char *fallback)
-{
-    const QString text = json::textFormOf(*defaultFilter(), key);
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 QString W4MednoteListViewModel::currentOrderBy()
 {
     const QString text = json::textFormOf(*filter(), "orderBy");

@@ -80,8 +80,6 @@ private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadRefData();
     Result<Unit> failList(const Error &error);
-    void replaceFilter(const std::function<void(Json &)> &change);
-    QString defaultText(const char *key, const char *fallback);
 
     std::shared_ptr<ClinicRepository> _clinics;
     std::shared_ptr<EnumsRepository> _enums;

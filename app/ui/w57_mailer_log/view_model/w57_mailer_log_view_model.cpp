@@ -93,19 +93,6 @@ Json W57MailerLogViewModel::getDefaultFilter()
     return map;
 }
 
-void W57MailerLogViewModel::replaceFilter(const std::function<void(Json &)> &change)
-{
-    auto copy = std::make_shared<Json>(*filter());
-    change(*copy);
-    setFilter(copy);
-}
-
-QString W57MailerLogViewModel::defaultText(const char *key, const char *fallback)
-{
-    const QString text = json::textFormOf(*defaultFilter(), key);
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 QString W57MailerLogViewModel::currentOrderBy()
 {
     const QString text = json::textFormOf(*filter(), "orderBy");

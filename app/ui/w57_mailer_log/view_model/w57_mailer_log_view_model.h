@@ -65,8 +65,6 @@ private:
     QCoro::Task<Result<Unit>> _loadBootstrap();
     void _setRefValues(const QString &key, const QList<Enum> &entries);
     Result<Unit> failList(const Error &error);
-    void replaceFilter(const std::function<void(Json &)> &change);
-    QString defaultText(const char *key, const char *fallback);
 
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
