@@ -123,7 +123,9 @@ function(orv_add_batched_test_programs)
     add_library(${batch} STATIC ${out})
     set_target_properties(${batch} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${batch} PUBLIC ${ARG_LIBRARIES})
-    target_compile_options(${batch} PRIVATE ${ORV_TEST_OPTIMISATION})
+    # In a batch every source is an included file, so GCC takes a test class
+    # holding a file-local type for a header's class with a file-local member.
+    target_compile_options(${batch} PRIVATE ${ORV_TEST_OPTIMISATION} -Wno-subobject-linkage)
     if(orv_test_support IN_LIST ARG_LIBRARIES)
       target_precompile_headers(${batch} REUSE_FROM orv_test_support)
     endif()
