@@ -472,13 +472,14 @@ private Q_SLOTS:
     }
 
     // Without an override the picker asks the plug-in; with no engine that is
-    // a cancel. ORVANTA_DEV_PICK_FILE answers for the unattended run.
+    // a cancel. The shipped picker ignores ORVANTA_DEV_PICK_FILE: only the
+    // development build's driver answers with it.
     void pickerWithoutEngine_data()
     {
         QTest::addColumn<QByteArray>("devFile");
         QTest::addColumn<std::optional<QString>>("picked");
         QTest::newRow("no engine: a cancel") << QByteArray() << std::optional<QString>();
-        QTest::newRow("the development file") << QByteArray("/tmp/scan.png") << std::optional<QString>(QStringLiteral("/tmp/scan.png"));
+        QTest::newRow("the development file is ignored") << QByteArray("/tmp/scan.png") << std::optional<QString>();
     }
 
     void pickerWithoutEngine()
