@@ -496,6 +496,34 @@ private Q_SLOTS:
         QCOMPARE(got, picked);
     }
 
+    // A picked picture, wide or tall, fits the form's width: the form scrolls
+    // down only.
+    void pickedImageFitsTheWidth_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("N903 a wide scan") << Which::N903 << QSize(2400, 900);
+        QTest::newRow("N903 a tall photo") << Which::N903 << QSize(1200, 2400);
+        QTest::newRow("N901 a wide scan") << Which::N901 << QSize(2400, 900);
+    }
+    void pickedImageFitsTheWidth()
+    {
+        QFETCH(Which, which);
+        QFETCH(QSize, size);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.win.window->resize(1024, 600);
+        QTRY_COMPARE(f.b.win.window->width(), 1024);
+        ImagePickField *field = f.page->findChild<ImagePickField *>();
+        QVERIFY(field);
+        QVERIFY(field->setPicked(f.b.writeFile(QStringLiteral("wide.png"), makePng(size))));
+        QTRY_VERIFY(f.page->formScroll()->verticalScrollBar()->maximum() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.page->formScroll()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!f.page->formScroll()->horizontalScrollBar()->isVisible());
+        QVERIFY(field->preview()->pixmap().width() <= f.page->formScroll()->viewport()->width());
+    }
+
     void clearEmptiesTheForm()
     {
         OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
