@@ -27,14 +27,23 @@ class TstOvDatePickers : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { tw = std::make_unique<TestWindow>(); }
-    void cleanup() { tw.reset(); }
+    // "Today" is the pinned clock's, so no case depends on the real date.
+    void init()
+    {
+        Clock::setOverride([] { return QDateTime(QDate(2026, 6, 15), QTime(10, 0)); });
+        tw = std::make_unique<TestWindow>();
+    }
+    void cleanup()
+    {
+        tw.reset();
+        Clock::setOverride({});
+    }
 
     void datePickerDefaultsAndPattern()
     {
         TextController c;
         auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία")));
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);
@@ -198,7 +207,6 @@ private Q_SLOTS:
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 6), QTime(0, 20, 40)); });
         auto task = p->pick();
         auto *d = openDialog<OVTimeDialog>(tw->window.get());
-        Clock::setOverride({});
         QVERIFY(d);
         QCOMPARE(d->time(), opening);
         d->reject();
@@ -320,7 +328,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Ημ.γέννησης"), QString(), true));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         const int year = today.year() - 10;
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
@@ -368,7 +376,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Γέννηση"), value));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);
