@@ -9,10 +9,25 @@
 #   ORVANTA_DEV_PORT     the development backend's port (default 8080)
 #   ORVANTA_DEV_OPEN     menu keys the headless run opens and captures after the
 #                        dashboard, each with its first record (default w500)
+#   ORVANTA_DEV_PICK_FILE the file the image pickers answer with; a relative
+#                        path is read from the directory the command was started in
 #   BUILD_DIR            the build directory (default build)
 set -euo pipefail
+START_DIR=$(pwd)
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+# The client runs from the development build's folder: a relative pick file
+# would be looked for there.
+if [ -n "${ORVANTA_DEV_PICK_FILE:-}" ]; then
+  case $ORVANTA_DEV_PICK_FILE in
+    /*) ;;
+    *) export ORVANTA_DEV_PICK_FILE="$START_DIR/$ORVANTA_DEV_PICK_FILE" ;;
+  esac
+  if [ ! -f "$ORVANTA_DEV_PICK_FILE" ]; then
+    echo "ORVANTA_DEV_PICK_FILE names no file: ${ORVANTA_DEV_PICK_FILE}" >&2
+    exit 1
+  fi
+fi
 
 scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
@@ -110,7 +125,12 @@ if [ "$HEADLESS" = 0 ]; then
 fi
 
 SHOTS="$ROOT/screenshots"
-rm -f "$SHOTS"/0*.png
+# The run's own shots are <number>-<name>.png, any number of them: an earlier
+# run's must not mix into this one's.
+run_shots() {
+  { find "$SHOTS" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9]+-[^/]*\.png' 2>/dev/null || true; } | sort -V
+}
+run_shots | while IFS= read -r shot; do rm -f "$shot"; done
 export ORVANTA_DEV_CAPTURE_DIR="$SHOTS"
 export ORVANTA_DEV_AUTO_SIGN_IN=1
 export ORVANTA_DEV_QUIT_AFTER_CAPTURE=1
@@ -119,9 +139,10 @@ export QT_QPA_PLATFORM=xcb
 status=0
 timeout 120 xvfb-run --auto-servernum --server-args="-screen 0 1400x800x24" ./OrvantaApp || status=$?
 echo
-if ls "$SHOTS"/0*.png >/dev/null 2>&1; then
+shots=$(run_shots)
+if [ -n "$shots" ]; then
   echo "Screenshots:"
-  ls -1 "$SHOTS"/0*.png
+  echo "$shots"
 fi
 if ! ls "$SHOTS"/02-signed-in.png >/dev/null 2>&1; then
   echo "The client did not reach the signed-in state (exit status $status)." >&2

@@ -22,6 +22,7 @@
 #include "ui/screens/n60/n60.h"
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "ui/core/widgets/text_controller.h"
+#include "utils/file_picker.h"
 #include "utils/utils.h"
 
 #include <QLineEdit>
@@ -365,8 +366,16 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
 
 } // namespace
 
+void DevRun::installPickFile()
+{
+    const QString path = qEnvironmentVariable("ORVANTA_DEV_PICK_FILE");
+    if (!path.isEmpty())
+        FilePicker::setOverride([path] { return std::optional<QString>(path); });
+}
+
 void DevRun::attach(Orvanta *root)
 {
+    installPickFile();
     const QString dir = qEnvironmentVariable("ORVANTA_DEV_CAPTURE_DIR");
     if (dir.isEmpty())
         return;

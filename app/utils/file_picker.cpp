@@ -20,9 +20,6 @@ QCoro::Task<std::optional<QString>> FilePicker::pickImage(QString title)
 {
     if (filePickerOverride())
         co_return filePickerOverride()();
-    const QString devPick = qEnvironmentVariable("ORVANTA_DEV_PICK_FILE");
-    if (!devPick.isEmpty())
-        co_return devPick;
     const QJsonObject args{{QStringLiteral("title"), title}, {QStringLiteral("imagesOnly"), true}};
     const platform_channel::Reply reply =
         co_await platform_channel::call(QStringLiteral("orvanta/file_selection"), QStringLiteral("openFile"), args);

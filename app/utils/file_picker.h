@@ -10,8 +10,8 @@
 class FilePicker {
 public:
     // One jpg, jpeg or png file: its path, or nothing when the user cancelled.
-    // Without a plug-in (no engine) it counts as a cancel. A test's override
-    // answers instead; so does ORVANTA_DEV_PICK_FILE, for the unattended run.
+    // Without a plug-in (no engine) it counts as a cancel. An override (a
+    // test's, or the development build's unattended run) answers instead.
     static QCoro::Task<std::optional<QString>> pickImage(QString title = {});
 
     using Override = std::function<std::optional<QString>()>;

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonObject>
 
 namespace orv::file_selection {
@@ -20,15 +22,36 @@ QString nameFilter(bool imagesOnly)
     return imagesOnly ? QStringLiteral("Images (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)") : QString();
 }
 
+namespace {
+
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString startFolder()
+{
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
+        return lastFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 std::optional<QString> openFile(const QString &title, bool imagesOnly)
 {
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(),
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder(),
                                                       nameFilter(imagesOnly));
     if (path.isEmpty())
         return std::nullopt;
     // The dialog lets a user type any name: the request's restriction holds anyway.
     if (imagesOnly && !isImageFile(path))
         return std::nullopt;
+    lastFolder() = QFileInfo(path).absolutePath();
     return path;
 }
 

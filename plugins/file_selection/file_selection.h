@@ -16,6 +16,9 @@ namespace orv::file_selection {
 bool isImageFile(const QString &path);
 // The dialog's filter for the request.
 QString nameFilter(bool imagesOnly);
+// Where the dialog opens: the folder of the last file chosen in this run, or
+// else the user's pictures folder (the home folder when there is none).
+QString startFolder();
 // Shows the dialog (modal); nothing when cancelled or when the choice is not allowed.
 std::optional<QString> openFile(const QString &title, bool imagesOnly);
 

@@ -3,7 +3,9 @@
 #include "file_selection.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -77,6 +79,45 @@ private Q_SLOTS:
         QCOMPARE(chosen.has_value(), returned);
         if (returned)
             QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    }
+
+    // The dialog opens in the user's pictures folder (the home folder without
+    // one), then in the folder of the last file chosen, never in the program's.
+    void opensInPicturesThenInTheLastFolder()
+    {
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        const auto openedIn = [] {
+            QString folder;
+            QTimer::singleShot(100, [&folder] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (dialog) {
+                    folder = dialog->directory().canonicalPath();
+                    dialog->reject();
+                }
+            });
+            orv::file_selection::openFile(QStringLiteral("Επιλογή"), true);
+            return folder;
+        };
+        const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+
+        QCOMPARE(openedIn(), canonical(home.path()));
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        QCOMPARE(openedIn(), canonical(home.filePath(QStringLiteral("Pictures"))));
+
+        const QString scan = elsewhere.filePath(QStringLiteral("scan.png"));
+        QFile f(scan);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        answerDialogWith(scan);
+        QVERIFY(orv::file_selection::openFile(QStringLiteral("Επιλογή"), true));
+        QCOMPARE(openedIn(), canonical(elsewhere.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", realHome);
     }
 };
 

@@ -19,6 +19,7 @@ OVSelect::OVSelect(const QString &title, QList<Enum> items, std::optional<Enum> 
             _selected.reset();
         else
             _selected = _items.at(index);
+        valueChanged();
         Q_EMIT changed(_selected);
     });
     setItems(std::move(items));
@@ -57,6 +58,7 @@ void OVSelect::showSelection()
                 found = i;
     }
     _dropdown->setSelectedIndex(found);
+    valueChanged();
 }
 
 QString OVSelect::validationError() const

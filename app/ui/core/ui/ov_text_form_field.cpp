@@ -45,7 +45,10 @@ OVTextFormField::OVTextFormField(const QString &title, const QString &value, boo
         setCheckMessage(QString());
         Q_EMIT changed(t);
     });
-    connect(_edit, &QLineEdit::textChanged, this, [this] { updateHintFont(); });
+    connect(_edit, &QLineEdit::textChanged, this, [this] {
+        updateHintFont();
+        valueChanged();
+    });
 }
 
 void OVTextFormField::updateHintFont()

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 #include "utils/date_reader.h"
 
 #include <QApplication>
@@ -50,7 +51,10 @@ OVControllerPickerField::OVControllerPickerField(TextController *controller, con
     setDecoration(Decoration::PlainUnderline);
     setShownText(holderText());
     if (controller)
-        connect(controller, &TextController::textChanged, this, &OVControllerPickerField::setShownText);
+        connect(controller, &TextController::textChanged, this, [this](const QString &text) {
+            setShownText(text);
+            valueChanged();
+        });
 }
 
 void OVControllerPickerField::write(const QString &text)
@@ -69,13 +73,17 @@ namespace widgets {
 OVDatePicker::OVDatePicker(TextController *controller, const QString &label, OVDatePickerOptions options, QWidget *parent)
     : OVControllerPickerField(controller, label, options.required, parent)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     _first = options.firstDate.value_or(today);
     _initial = options.initialDate.value_or(today);
     _last = options.lastDate.value_or(today.addDays(365));
     if (options.canClear) {
         _clear = ovIconButton(QStringLiteral("clear"), OVColors::onSurfaceVariant(), 20, this);
         addSuffix(_clear);
+        _clear->setVisible(!holderText().isEmpty());
+        if (controller)
+            connect(controller, &TextController::textChanged, _clear,
+                    [clear = _clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
         connect(_clear, &QToolButton::clicked, this, [this] {
             write(QString());
             if (QWidget *f = QApplication::focusWidget())
@@ -98,14 +106,26 @@ QCoro::Task<> OVDatePicker::pick()
 } // namespace widgets
 
 OVTimePicker::OVTimePicker(TextController *controller, const QString &label, bool required, QWidget *parent)
-    : OVControllerPickerField(controller, label, required, parent), _opening(QTime::currentTime())
+    : OVControllerPickerField(controller, label, required, parent)
 {
+}
+
+QTime OVTimePicker::openingTime() const
+{
+    const QString text = holderText().trimmed();
+    for (const QString &format : {QStringLiteral("HH:mm:ss"), QStringLiteral("H:mm:ss"), QStringLiteral("HH:mm"), QStringLiteral("H:mm")}) {
+        const QTime read = QTime::fromString(text, format);
+        if (read.isValid())
+            return QTime(read.hour(), read.minute());
+    }
+    const QTime now = Clock::now().time();
+    return QTime(now.hour(), now.minute());
 }
 
 QCoro::Task<> OVTimePicker::pick()
 {
     QPointer<OVTimePicker> self(this);
-    const auto picked = co_await OVPickers::pickTime(this, _opening);
+    const auto picked = co_await OVPickers::pickTime(this, openingTime());
     if (self && picked)
         self->write(QTime(picked->hour(), picked->minute(), 0).toString(QStringLiteral("HH:mm:ss")));
 }
@@ -114,7 +134,7 @@ OVDateTimePicker::OVDateTimePicker(TextController *controller, std::optional<QDa
                                    OVDateTimePickerOptions options, QWidget *parent)
     : OVControllerPickerField(controller, label, options.required, parent), _options(std::move(options))
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     _first = firstDate.value_or(now.date());
     _initial = _options.initialDate.value_or(now.date());
     _initialTime = _options.initialTime.value_or(now.time());
@@ -142,13 +162,24 @@ QCoro::Task<> OVDateTimePicker::pick()
         co_return;
     QPointer<OVDateTimePicker> self(this);
     const auto current = parseSelectedDateTime();
+    std::optional<std::pair<QDateTime, QDateTime>> range;
+    if (_options.range)
+        range = _options.range();
+    const QDate first = range ? range->first.date() : _first;
+    const QDate last = range ? range->second.date() : _last;
     // Named before the await: g++ 12 mishandles a conditional inside an awaited call.
     const QDate openDay = current ? current->date() : _initial;
-    const auto day = co_await OVPickers::pickDate(this, openDay, _first, _last);
+    const auto day = co_await OVPickers::pickDate(this, openDay, first, last);
     if (!self || !day)
         co_return;
-    const QTime openAt = current ? QTime(current->time().hour(), current->time().minute()) : _initialTime;
-    const auto time = co_await OVPickers::pickTime(self, openAt);
+    const QTime openAt = current ? QTime(current->time().hour(), current->time().minute()) : self->_initialTime;
+    // On the range's first or last day the clock offers only the minutes inside it.
+    QTime earliest(0, 0), latest(23, 59);
+    if (range && *day == range->first.date())
+        earliest = QTime(range->first.time().hour(), range->first.time().minute());
+    if (range && *day == range->second.date())
+        latest = QTime(range->second.time().hour(), range->second.time().minute());
+    const auto time = co_await OVPickers::pickTime(self, openAt, earliest, latest);
     if (!self || !time)
         co_return;
     const QDateTime picked(*day, QTime(time->hour(), time->minute(), 0));
@@ -172,12 +203,13 @@ void OVDatePicker::setValue(const QString &value)
 {
     _value = value;
     setShownText(value);
+    valueChanged();
 }
 
 QCoro::Task<> OVDatePicker::pick()
 {
     QPointer<OVDatePicker> self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const auto read = _value.isEmpty() ? std::nullopt : DateReader::read(_value, kUiDate, false);
     const QDate opening = read ? read->date() : today;
     const auto picked = co_await OVPickers::pickDate(this, opening, today.addDays(-7200), today);
@@ -185,6 +217,7 @@ QCoro::Task<> OVDatePicker::pick()
         co_return;
     const QString text = picked->toString(kUiDate);
     self->setShownText(text);
+    self->valueChanged();
     Q_EMIT self->changed(text);
 }
 

@@ -9,7 +9,9 @@
 #include <QTime>
 #include <qcorotask.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QLineEdit;
 class QToolButton;
@@ -53,7 +55,8 @@ struct OVDatePickerOptions {
     bool required = false;
 };
 
-// A date in "dd/MM/yyyy". Defaults are fixed when the element is made.
+// A date in "dd/MM/yyyy". Defaults are fixed when the element is made. The
+// clear button shows only while there is a date to clear.
 class OVDatePicker : public OVControllerPickerField {
     Q_OBJECT
 public:
@@ -72,16 +75,14 @@ private:
 
 } // namespace widgets
 
-// A time of day written "HH:mm:00"; the clock opens at the time the element was made.
+// A time of day written "HH:mm:00"; the clock opens at the field's time, or
+// at the current time when the field holds none.
 class OVTimePicker : public OVControllerPickerField {
     Q_OBJECT
 public:
     OVTimePicker(TextController *controller, const QString &label, bool required = false, QWidget *parent = nullptr);
     QCoro::Task<> pick() override;
-    QTime openingTime() const { return _opening; }
-
-private:
-    QTime _opening;
+    QTime openingTime() const;
 };
 
 struct OVDateTimePickerOptions {
@@ -93,6 +94,9 @@ struct OVDateTimePickerOptions {
     bool required = false;
     // The month names of dateFormat, written and read back: English unless set.
     QLocale locale = QLocale::c();
+    // When set, the first and last moments offered, worked out at each pick
+    // (a range that follows the clock); it replaces firstDate and lastDate.
+    std::function<std::pair<QDateTime, QDateTime>()> range = {};
 };
 
 // A day, then a time; written in dateFormat with 0 seconds (month names of the options' locale).

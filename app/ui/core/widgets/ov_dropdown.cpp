@@ -203,9 +203,25 @@ void OVDropdown::sizePopup()
     const int rows = _model->rowCount();
     const int searchH = _search->sizeHint().height();
     const int wanted = 8 + searchH + 6 + std::max(1, rows) * rowH + 4 + 8;
-    const int h = std::min(wanted, kMaxPopupHeight);
-    const QPoint below = mapToGlobal(QPoint(0, height() + 2));
-    _popup->setGeometry(below.x(), below.y(), std::max(width(), 200), h);
+    int h = std::min(wanted, kMaxPopupHeight);
+    const int w = std::max(width(), 200);
+    // The list stays inside the window: under the field when it fits there,
+    // else on the side with more room, shortened to that room.
+    const QRect win(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QPoint top = mapToGlobal(QPoint(0, 0));
+    const int roomBelow = win.bottom() - (top.y() + height() + 2) + 1;
+    const int roomAbove = top.y() - 2 - win.top();
+    int y = top.y() + height() + 2;
+    if (h > roomBelow) {
+        if (roomAbove > roomBelow) {
+            h = std::min(h, roomAbove);
+            y = top.y() - 2 - h;
+        } else {
+            h = std::max(1, roomBelow);
+        }
+    }
+    const int x = std::max(win.left(), std::min(top.x(), win.right() + 1 - w));
+    _popup->setGeometry(x, y, w, h);
 }
 
 void OVDropdown::closePopup()

@@ -49,8 +49,9 @@ private:
 
 // The kit's one searchable drop-down: a field showing the selected item, a
 // clear button while something is selected, an arrow, and a pop-up list under
-// the field (at most 350 pixels high) with a search box that filters it one
-// second after the last keystroke. Selections made by code emit nothing; a
+// the field (at most 350 pixels high, inside the window: above the field when
+// there is more room there) with a search box that filters it one second
+// after the last keystroke. Selections made by code emit nothing; a
 // choice of the user emits chosen().
 class OVDropdown : public QWidget {
     Q_OBJECT

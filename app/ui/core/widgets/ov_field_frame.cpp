@@ -86,6 +86,15 @@ bool OVFieldFrame::validate()
     return _error.isEmpty();
 }
 
+void OVFieldFrame::valueChanged()
+{
+    if (_error != requiredText() || validationError() == requiredText())
+        return;
+    _error.clear();
+    refreshMessage();
+    update();
+}
+
 void OVFieldFrame::clearValidation()
 {
     _error.clear();

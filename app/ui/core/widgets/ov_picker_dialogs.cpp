@@ -2,7 +2,11 @@
 
 #include "ui/core/ui/signal_latch.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLocale>
@@ -12,6 +16,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <qcorosignal.h>
+
+#include <algorithm>
 
 namespace {
 QDialogButtonBox *buttons(QDialog *d)
@@ -55,10 +61,84 @@ OVDateDialog::OVDateDialog(QDate initial, QDate first, QDate last, QWidget *pare
     _yearField = _calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
     if (_yearField)
         _yearField->installEventFilter(this);
+
+    // Qt's own typed-date editor shows impossible parts for an impossible date
+    // and applies what was typed before Escape can undo it: ours replaces it.
+    _calendar->setDateEditEnabled(false);
+    _dateLine = new QLineEdit(this);
+    _dateLine->setObjectName(QStringLiteral("ovCalendarDateLine"));
+    _dateLine->setPlaceholderText(QStringLiteral("ηη/μμ/εεεε"));
+    _dateLine->setAlignment(Qt::AlignCenter);
+    // A day of 1–31, a month of 1–12 and a year of four digits, nothing else;
+    // a prefix of such a text may stand while typing.
+    _dateLine->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(0?[1-9]|[12][0-9]|3[01])/(0?[1-9]|1[0-2])/[0-9]{4}")), _dateLine));
+    _dateLine->hide();
+    _dateLine->installEventFilter(this);
+    // The separators come by themselves after two digits of day and of month.
+    connect(_dateLine, &QLineEdit::textEdited, this, [this](const QString &text) {
+        static const QRegularExpression twoDigits(QStringLiteral("^([0-9]{2}|[0-9]{1,2}/[0-9]{2})$"));
+        if (twoDigits.match(text).hasMatch())
+            _dateLine->setText(text + QLatin1Char('/'));
+    });
+    if (auto *view = _calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview")))
+        view->installEventFilter(this);
+}
+
+void OVDateDialog::closeDateLine()
+{
+    _dateLine->hide();
+    _dateLine->clear();
+    if (auto *view = _calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview")))
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+bool OVDateDialog::applyDateLine()
+{
+    const QDate typed = QDate::fromString(_dateLine->text(), QStringLiteral("d/M/yyyy"));
+    if (!typed.isValid() || typed < _calendar->minimumDate() || typed > _calendar->maximumDate())
+        return false;
+    _calendar->setSelectedDate(typed);
+    closeDateLine();
+    return true;
 }
 
 bool OVDateDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == _dateLine) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            closeDateLine();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // A date that is no day (31/02) or out of range stays in the line.
+            applyDateLine();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched != _dateLine && watched != _yearField) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.size() == 1 && typed.at(0).isDigit()) {
+            const QRect cal = _calendar->geometry();
+            const int h = _dateLine->sizeHint().height();
+            _dateLine->setGeometry(cal.left() + cal.width() / 4, cal.bottom() - h - 8, cal.width() / 2, h);
+            _dateLine->clear();
+            _dateLine->show();
+            _dateLine->raise();
+            _dateLine->setFocus(Qt::OtherFocusReason);
+            _dateLine->insert(typed);
+            return true;
+        }
+    }
+    if (watched == _dateLine && event->type() == QEvent::FocusOut && !_dateLine->isHidden()) {
+        // Leaving the line (a click on a day) drops what was typed.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            _dateLine->hide();
+            _dateLine->clear();
+        }
+    }
     if (watched == _yearField && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -89,6 +169,16 @@ OVTimeDialog::OVTimeDialog(QTime initial, QWidget *parent) : QDialog(parent), _e
     col->addWidget(buttons(this));
 }
 
+void OVTimeDialog::setRange(QTime earliest, QTime latest)
+{
+    // Whole minutes: the clock shows and gives no seconds.
+    const QTime first(earliest.hour(), earliest.minute());
+    const QTime last(latest.hour(), latest.minute());
+    const QTime shown = _edit->time();
+    _edit->setTimeRange(first, last);
+    _edit->setTime(std::clamp(shown, first, last));
+}
+
 QTime OVTimeDialog::time() const { return _edit->time(); }
 
 namespace OVPickers {
@@ -106,9 +196,11 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QDate initial, QDate
     co_return out;
 }
 
-QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QTime initial)
+QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QTime initial, QTime earliest, QTime latest)
 {
     QPointer<OVTimeDialog> d = new OVTimeDialog(initial, parent ? parent->window() : nullptr);
+    if (earliest != QTime(0, 0) || latest != QTime(23, 59))
+        d->setRange(earliest, latest);
     const bool ok = co_await run(d);
     std::optional<QTime> out;
     if (d) {

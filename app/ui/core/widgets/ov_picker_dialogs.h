@@ -8,11 +8,15 @@
 #include <optional>
 
 class QCalendarWidget;
+class QLineEdit;
 class QSpinBox;
 class QTimeEdit;
 
 // The kit's one calendar: a month view limited to [first, last]. Return in
-// its year field applies the year and leaves the dialog open.
+// its year field applies the year and leaves the dialog open. A digit typed
+// on the month opens a date line ("dd/MM/yyyy") that takes only what its day,
+// month and year can hold; Return moves the calendar to a real date in range,
+// Escape closes the line and leaves the calendar where it was.
 class OVDateDialog : public QDialog {
     Q_OBJECT
 public:
@@ -20,14 +24,20 @@ public:
     QCalendarWidget *calendar() const { return _calendar; }
     // The calendar's field for typing a year (shown after a click on the year).
     QSpinBox *yearField() const { return _yearField; }
+    // The typed-date line, hidden until a digit is typed on the month.
+    QLineEdit *dateLine() const { return _dateLine; }
     QDate date() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void closeDateLine();
+    bool applyDateLine();
+
     QCalendarWidget *_calendar;
     QSpinBox *_yearField;
+    QLineEdit *_dateLine;
 };
 
 // The kit's one clock: hours and minutes on the 24-hour clock, whatever the
@@ -37,6 +47,8 @@ class OVTimeDialog : public QDialog {
 public:
     explicit OVTimeDialog(QTime initial, QWidget *parent = nullptr);
     QTimeEdit *timeEdit() const { return _edit; }
+    // Limits the clock to [earliest, latest]; the initial time moves inside.
+    void setRange(QTime earliest, QTime latest);
     QTime time() const;
 
 private:
@@ -47,5 +59,7 @@ private:
 // when it is cancelled or its window goes away.
 namespace OVPickers {
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QDate initial, QDate first, QDate last);
-QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QTime initial);
+// The clock offers the minutes from earliest to latest (the whole day unless given).
+QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QTime initial, QTime earliest = QTime(0, 0),
+                                           QTime latest = QTime(23, 59));
 } // namespace OVPickers

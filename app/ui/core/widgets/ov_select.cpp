@@ -48,6 +48,7 @@ OVSelect::OVSelect(TextController *controller, const QString &label, Options opt
         connect(controller, &TextController::textChanged, this, [this] {
             if (!_writing)
                 selectFromHolder();
+            valueChanged();
         });
 }
 
@@ -89,6 +90,7 @@ void OVSelect::onChosen(int index)
     if (_controller)
         _controller->setText(text);
     _writing = false;
+    valueChanged();
 }
 
 void OVSelect::setSelectedItem(const QString &item)
@@ -111,6 +113,7 @@ void OVSelect::setSelectedItem(const QString &item)
             _controller->setText(QString());
         }
         _writing = false;
+        valueChanged();
         return;
     }
     if (_mode == Mode::Text) {
@@ -125,6 +128,7 @@ void OVSelect::setSelectedItem(const QString &item)
             else
                 _dropdown->setSelectedIndex(at);
         }
+        valueChanged();
     }
 }
 
@@ -142,6 +146,7 @@ void OVSelect::setSelectedItem(const Enum &item)
     _writing = false;
     if (_dropdown)
         _dropdown->setSelectedIndex(found);
+    valueChanged();
 }
 
 void OVSelect::clear()

@@ -50,6 +50,7 @@ void OVText::fromController(const QString &text)
         _line->setText(text);
     if (_box && _box->toPlainText() != text)
         _box->setPlainText(text);
+    valueChanged();
 }
 
 QString OVText::validationError() const

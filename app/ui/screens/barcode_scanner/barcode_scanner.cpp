@@ -122,6 +122,14 @@ QWidget *BarcodeScanner::buildField(const BarcodeFieldDescriptor &d)
         options.lastDate = d.lastDate.date();
         options.readOnly = d.readOnly;
         options.required = d.required;
+        // The range follows "now": the descriptors are made anew when the
+        // picker opens, so a form left open past midnight still offers today.
+        options.range = [this, label = d.label]() -> std::pair<QDateTime, QDateTime> {
+            for (const BarcodeFieldDescriptor &current : getAdditionalWidgets())
+                if (current.label == label)
+                    return {current.firstDate, current.lastDate};
+            return {};
+        };
         return new OVDateTimePicker(holder, d.firstDate.date(), d.label, options, formContent());
     }
     widgets::OVSelectOptions options;

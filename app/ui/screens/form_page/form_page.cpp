@@ -22,6 +22,8 @@
 namespace {
 
 constexpr qreal kFormPageVeilOpacity = 0.8;
+constexpr int kFormPageSide = 12; // the form's margin on either side
+constexpr int kFormPageFabGap = 8; // between a field's end and the floating buttons
 
 QToolButton *formPageFab(const QString &icon, const QString &tooltip, bool small, QWidget *parent)
 {
@@ -55,10 +57,11 @@ FormPage::FormPage(const QString &code, const QString &title, QWidget *parent) :
     _formContent = new QWidget;
     _formContent->setObjectName(QStringLiteral("formContent"));
     _formLayout = new QVBoxLayout(_formContent);
-    _formLayout->setContentsMargins(12, 8, 12, 128); // room under the last field for the floating buttons
+    _formLayout->setContentsMargins(kFormPageSide, 8, kFormPageSide, 128); // room under the last field for the floating buttons
     _formLayout->setSpacing(8);
     _formLayout->setAlignment(Qt::AlignTop);
     _scroll->setWidget(_formContent);
+    _scroll->viewport()->installEventFilter(this);
     _body->addWidget(_scroll);
 
     _fabColumn = new QWidget;
@@ -166,6 +169,35 @@ void FormPage::placeFloatingButtons()
     // The scaffold places its floating part when it is resized.
     QResizeEvent resize(_scaffold->size(), _scaffold->size());
     QApplication::sendEvent(_scaffold, &resize);
+    leaveRoomForFloatingButtons();
+}
+
+void FormPage::leaveRoomForFloatingButtons()
+{
+    // The fields end left of the floating buttons, so that at no scroll
+    // position does a button cover a field's end (a drop-down's arrow).
+    int right = kFormPageSide;
+    if (!_fabColumn->isHidden()) {
+        QWidget *view = _scroll->viewport();
+        const int fabLeft = view->mapFrom(_scaffold, _fabColumn->geometry().topLeft()).x();
+        right = qMax(right, view->width() - fabLeft + kFormPageFabGap);
+    }
+    const QMargins m = _formLayout->contentsMargins();
+    if (m.right() != right)
+        _formLayout->setContentsMargins(m.left(), m.top(), right, m.bottom());
+}
+
+void FormPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    leaveRoomForFloatingButtons();
+}
+
+bool FormPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        leaveRoomForFloatingButtons();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormPage::setCardTint(std::optional<QColor> color)

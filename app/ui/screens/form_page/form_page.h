@@ -71,9 +71,14 @@ public:
     // where its page has a text of its own for it.
     void showRequestFailure(const Error &error);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyVisibility();
     void placeFloatingButtons();
+    void leaveRoomForFloatingButtons();
 
     OVScaffold *_scaffold = nullptr;
     QStackedWidget *_body = nullptr;

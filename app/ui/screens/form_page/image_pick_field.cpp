@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,8 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
     _preview = new QLabel(this);
     _preview->setObjectName(QStringLiteral("pickedImage"));
     _preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The picture never makes the form wider than its view.
+    _preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _preview->hide();
     col->addWidget(_preview);
     connect(_button, &QToolButton::clicked, this, [this] { pick(); });
@@ -61,8 +64,10 @@ bool ImagePickField::setPicked(const QString &path)
         SnackbarService::show(kNotAnImage);
         return false;
     }
-    // Decoded once, at the width there is room for.
-    const int width = qMax(120, (parentWidget() ? parentWidget()->width() : this->width()) - 24);
+    // Decoded once, at the width there is room for: the field's own, less a
+    // vertical scroll bar, which the picture is likely to bring.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int width = qMax(120, this->width() - bar);
     if (full.width() > width)
         reader.setScaledSize(full.scaled(width, full.height() * width / full.width(), Qt::KeepAspectRatio));
     const QImage image = reader.read();
@@ -72,6 +77,7 @@ bool ImagePickField::setPicked(const QString &path)
     }
     _path = path;
     _preview->setPixmap(QPixmap::fromImage(image));
+    _preview->setFixedHeight(image.height());
     _preview->show();
     Q_EMIT picked(path);
     return true;

@@ -3,30 +3,17 @@
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_switch.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
 
-#include <QCheckBox>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 const QString N260::kDuplicate = QStringLiteral("Υπάρχει ήδη παραπομπή με αυτά τα στοιχεία.");
-
-namespace {
-
-// A switch the width of the form: a tap anywhere on its row flips it.
-class N260ReportSwitch : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
-
-} // namespace
 
 N260Data N260Data::fromJson(const Json &entity)
 {
@@ -67,12 +54,7 @@ void N260::buildForm(const N260Data &data)
     auto *specialist = new widgets::OVSelect(_specialist, QStringLiteral("Ειδικός ιατρός"), staff, form);
     _patients = new PatientPicker(data.patients, true, form);
     auto *external = new widgets::OVText(_external, QStringLiteral("Εξωτερικός ειδικός ιατρός"), false, false, 1, 1, form);
-    // The whole row toggles; the switch sits at its end.
-    _report = new N260ReportSwitch(QStringLiteral("Απαραίτητη αναφορά"), form);
-    _report->setLayoutDirection(Qt::RightToLeft);
-    _report->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _report->setMinimumHeight(48);
-    _report->setStyleSheet(QStringLiteral("QCheckBox { padding: 0 12px; }"));
+    _report = new OVSwitch(QStringLiteral("Απαραίτητη αναφορά"), form);
     auto *comments =
         new widgets::OVText(_comments, QStringLiteral("Σχόλια και στοιχεία ιστορικού"), false, true, 8, 8, form);
     formLayout()->addWidget(specialist);

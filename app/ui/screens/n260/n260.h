@@ -8,7 +8,7 @@
 #include <qcorotask.h>
 
 class PatientPicker;
-class QCheckBox;
+class OVSwitch;
 class QToolButton;
 class TextController;
 namespace widgets {
@@ -35,7 +35,7 @@ public:
     TextController *specialistController() const { return _specialist; }
     TextController *externalController() const { return _external; }
     TextController *commentsController() const { return _comments; }
-    QCheckBox *reportSwitch() const { return _report; }
+    OVSwitch *reportSwitch() const { return _report; }
     QToolButton *saveButton() const { return _save; }
 
     QCoro::Task<> save();
@@ -50,6 +50,6 @@ private:
 
     TextController *_specialist, *_external, *_comments;
     PatientPicker *_patients = nullptr;
-    QCheckBox *_report = nullptr;
+    OVSwitch *_report = nullptr;
     QToolButton *_save = nullptr;
 };

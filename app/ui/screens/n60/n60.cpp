@@ -2,6 +2,7 @@
 
 #include "models/legacy/navigation.h"
 #include "services/core/service_core.h"
+#include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/form_page/form_data.h"
@@ -57,7 +58,12 @@ QWidget *n60Row(const N60Data &row, const QString &month, int year, QWidget *par
                                       QString::number(row.yearValue), QString::number(row.balance), row.notes);
     QLabel *sub = n60Label(subtitle, 14, item);
     sub->setObjectName(QStringLiteral("n60Subtitle"));
-    sub->setForegroundRole(QPalette::PlaceholderText);
+    // A list subtitle: the on-surface colour at 65 %, readable on the card.
+    QColor subtitleColour = OVColors::onSurface();
+    subtitleColour.setAlphaF(0.65f);
+    QPalette p = sub->palette();
+    p.setColor(QPalette::WindowText, subtitleColour);
+    sub->setPalette(p);
     col->addWidget(sub);
     return item;
 }

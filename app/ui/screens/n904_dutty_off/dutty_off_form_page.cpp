@@ -12,6 +12,7 @@
 #include "ui/screens/form_page/form_submit.h"
 #include "utils/clock.h"
 #include "utils/config.h"
+#include "utils/date_reader.h"
 #include "utils/snackbar_service.h"
 #include "utils/utils.h"
 
@@ -22,6 +23,34 @@
 
 const QString DuttyOffFormPage::kDefaultRequest = QStringLiteral("Παρακαλώ να μου χορηγήσετε άδεια");
 const QString DuttyOffFormPage::kSaved = QStringLiteral("Καταχωρήθηκε!");
+const QString DuttyOffFormPage::kEndBeforeStart = QStringLiteral("Το τέλος της αδείας είναι πριν από την αρχή της.");
+
+namespace {
+
+// The end of the leave: besides being required, it may not come before the start.
+class DuttyOffEndPicker : public widgets::OVDatePicker {
+public:
+    DuttyOffEndPicker(TextController *end, TextController *start, widgets::OVDatePickerOptions options, QWidget *parent)
+        : widgets::OVDatePicker(end, QStringLiteral("Τέλος αδείας"), std::move(options), parent), _start(start)
+    {
+    }
+
+    QString validationError() const override
+    {
+        const QString required = widgets::OVDatePicker::validationError();
+        if (!required.isEmpty() || !_start)
+            return required;
+        const QString format = QStringLiteral("dd/MM/yyyy");
+        const auto start = DateReader::read(_start->text(), format, false);
+        const auto end = DateReader::read(holderText(), format, false);
+        return start && end && end->date() < start->date() ? DuttyOffFormPage::kEndBeforeStart : QString();
+    }
+
+private:
+    QPointer<TextController> _start;
+};
+
+} // namespace
 
 DuttyOffModel DuttyOffModel::fromJson(const Json &entity)
 {
@@ -83,7 +112,7 @@ void DuttyOffFormPage::buildForm(const DuttyOffModel &model)
     };
     formLayout()->addWidget(note);
     formLayout()->addWidget(new widgets::OVDatePicker(_start, QStringLiteral("Αρχή αδείας"), day, form));
-    formLayout()->addWidget(new widgets::OVDatePicker(_end, QStringLiteral("Τέλος αδείας"), day, form));
+    formLayout()->addWidget(new DuttyOffEndPicker(_end, _start, day, form));
     formLayout()->addWidget(enumSelect(_type, QStringLiteral("Τύπος αδείας"), "DutyOffTypeOfAbsence"));
     formLayout()->addWidget(enumSelect(_reason, QStringLiteral("Λόγος αδείας"), "DutyOffReason"));
     formLayout()->addWidget(enumSelect(_severity, QStringLiteral("Βαρύτητα αίτησης"), "DutyOffApplicationSeverity"));

@@ -42,6 +42,8 @@ public:
 
     static const QString kDefaultRequest;
     static const QString kSaved;
+    // The end field's error when the leave would end before it starts.
+    static const QString kEndBeforeStart;
 
 private:
     QCoro::Task<> load();

@@ -173,14 +173,16 @@ QRect N907ResultsDelegate::fileButtonRect(const QRect &row)
     return QRect(row.right() - 44, row.top() + (row.height() - 32) / 2, 32, 32);
 }
 
-QSize N907ResultsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize N907ResultsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const auto *model = static_cast<const N907ResultsModel *>(index.model());
     const N907Line &line = model->lines().at(index.row());
     int h = line.kind == N907Line::Kind::Header ? 40 : line.kind == N907Line::Kind::Subheader ? 30 : 36;
     if (n907IsBlockEnd(index))
         h += line.lastBlock ? 96 : 10; // room under the last block for the floating button
-    return QSize(option.rect.width(), h);
+    // The list gives each row its full width anyway; asking for it would add
+    // a horizontal scroll bar as soon as the vertical one shows.
+    return QSize(1, h);
 }
 
 void N907ResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

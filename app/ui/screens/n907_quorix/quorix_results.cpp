@@ -189,6 +189,9 @@ void QuorixResults::buildSearch()
     rcol->addWidget(_resultsView, 1);
     formLayout()->addWidget(_resultsBox, 1);
     _resultsBox->hide();
+    // While the results are hidden the room left over goes here, not into
+    // the search fields (a shown results box takes it by its stretch).
+    formLayout()->addStretch(0);
 }
 
 QWidget *QuorixResults::buildExtraPanel()

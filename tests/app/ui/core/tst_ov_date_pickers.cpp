@@ -2,8 +2,11 @@
 
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -24,14 +27,23 @@ class TstOvDatePickers : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { tw = std::make_unique<TestWindow>(); }
-    void cleanup() { tw.reset(); }
+    // "Today" is the pinned clock's, so no case depends on the real date.
+    void init()
+    {
+        Clock::setOverride([] { return QDateTime(QDate(2026, 6, 15), QTime(10, 0)); });
+        tw = std::make_unique<TestWindow>();
+    }
+    void cleanup()
+    {
+        tw.reset();
+        Clock::setOverride({});
+    }
 
     void datePickerDefaultsAndPattern()
     {
         TextController c;
         auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία")));
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);
@@ -73,6 +85,84 @@ private Q_SLOTS:
         QCOMPARE(c.text(), holder); // cancelled: unchanged
     }
 
+    // The clear button shows only while there is a date to clear.
+    void clearButtonOnlyWithADate()
+    {
+        TextController c;
+        widgets::OVDatePickerOptions o;
+        o.canClear = true;
+        auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία"), o));
+        QVERIFY(p->clearButton());
+        QVERIFY(!p->clearButton()->isVisible());
+        auto task = p->pick();
+        auto *d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QVERIFY(!c.text().isEmpty());
+        QVERIFY(p->clearButton()->isVisible());
+        QTest::mouseClick(p->clearButton(), Qt::LeftButton);
+        QCOMPARE(c.text(), QString());
+        QVERIFY(!p->clearButton()->isVisible());
+    }
+
+    // Typing on the month opens the date line. It takes only what a day, a
+    // month and a year can hold; Return moves to a real date, Escape leaves
+    // the calendar where it was (and the dialog open).
+    void typedDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("shown"); // what the line holds before the key
+        QTest::addColumn<QDate>("selected"); // the calendar's date after the key
+        QTest::addColumn<bool>("lineOpen");
+        const QDate initial(2025, 1, 10);
+        QTest::newRow("a date, Return") << "07/03/2025" << int(Qt::Key_Return) << "07/03/2025" << QDate(2025, 3, 7) << false;
+        QTest::newRow("a date, Escape") << "07/03/2025" << int(Qt::Key_Escape) << "07/03/2025" << initial << false;
+        QTest::newRow("no such day, Return") << "31/02/2024" << int(Qt::Key_Return) << "31/02/2024" << initial << true;
+        QTest::newRow("no such day, Escape") << "31/02/2024" << int(Qt::Key_Escape) << "31/02/2024" << initial << false;
+        QTest::newRow("parts too large") << "45/13/20241" << int(Qt::Key_Escape) << "4/1/2024" << initial << false;
+        QTest::newRow("out of range") << "01/01/2031" << int(Qt::Key_Return) << "01/01/2031" << initial << true;
+        QTest::newRow("separators typed") << "7/3/2025" << int(Qt::Key_Enter) << "7/3/2025" << QDate(2025, 3, 7) << false;
+    }
+    void typedDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, shown);
+        QFETCH(QDate, selected);
+        QFETCH(bool, lineOpen);
+        const QDate initial(2025, 1, 10);
+        OVDateDialog d(initial, QDate(2020, 1, 1), QDate(2030, 12, 31), tw->window.get());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto *view = d.calendar()->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QTest::keyClicks(view, typed.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+        // The typed text shows as typed, never as impossible parts.
+        QStringList texts;
+        for (auto *line : d.findChildren<QLineEdit *>())
+            if (line->isVisible())
+                texts << line->text();
+        for (auto *label : d.findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(d.date(), initial);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(d.date(), selected);
+        QCOMPARE(d.dateLine()->isVisible(), lineOpen);
+        QVERIFY(d.isVisible());
+        // Escape on the month itself cancels the dialog, as before.
+        if (lineOpen)
+            QTest::keyClick(d.dateLine(), Qt::Key_Escape);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!d.isVisible());
+    }
+
     void clearButtonEmptiesWithoutOpening()
     {
         TextController c(QStringLiteral("07/03/2025"));
@@ -95,16 +185,42 @@ private Q_SLOTS:
         d->reject();
     }
 
+    // The dial opens at the field's time, or at the clock's when the field has
+    // none: read when it opens, not when the field was made.
+    void timePickerOpensAtTheFieldOrNow_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QTime>("opening");
+        QTest::newRow("the field's time") << "23:59:59" << QTime(23, 59);
+        QTest::newRow("hours and minutes") << "07:05" << QTime(7, 5);
+        QTest::newRow("empty: now") << "" << QTime(0, 20);
+        QTest::newRow("unreadable: now") << "μεσημέρι" << QTime(0, 20);
+    }
+    void timePickerOpensAtTheFieldOrNow()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QTime, opening);
+        TextController c(holder);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(23, 50, 30)); });
+        auto *p = place(new OVTimePicker(&c, QStringLiteral("Ώρα")));
+        // Half an hour later, past midnight.
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 6), QTime(0, 20, 40)); });
+        auto task = p->pick();
+        auto *d = openDialog<OVTimeDialog>(tw->window.get());
+        QVERIFY(d);
+        QCOMPARE(d->time(), opening);
+        d->reject();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(c.text(), holder);
+    }
+
     void timePickerWritesSecondsZero()
     {
         TextController c(QStringLiteral("23:59:59"));
-        const QTime before = QTime::currentTime();
         auto *p = place(new OVTimePicker(&c, QStringLiteral("Ώρα")));
         auto task = p->pick();
         auto *d = openDialog<OVTimeDialog>(tw->window.get());
         QVERIFY(d);
-        // Opens at the time of construction, not at the holder's text.
-        QVERIFY(qAbs(d->time().secsTo(QTime(before.hour(), before.minute()))) <= 60);
         QCOMPARE(d->timeEdit()->displayFormat(), QStringLiteral("HH:mm"));
         d->timeEdit()->setTime(QTime(9, 30));
         d->accept();
@@ -212,7 +328,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Ημ.γέννησης"), QString(), true));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         const int year = today.year() - 10;
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
@@ -260,7 +376,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Γέννηση"), value));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <qcorotimer.h>
 
@@ -111,6 +112,99 @@ private Q_SLOTS:
         QVERIFY(other->errorText().isEmpty());
         OVForm::clearValidation(&form);
         QVERIFY(f->errorText().isEmpty());
+    }
+
+    // A "required" text goes as soon as the field holds a value again (the
+    // user picked or typed one); nothing else is checked before the form
+    // validates, so emptying it again shows nothing until then.
+    void requiredTextGoesWhenFilled_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *k : {"textFormField", "wText", "wTextNotes", "wSelectEnum", "wSelectText", "uiSelect", "wDate", "time",
+                              "dateTime", "uiDate"})
+            QTest::newRow(k) << k;
+    }
+    void requiredTextGoesWhenFilled()
+    {
+        QFETCH(QString, kind);
+        TestWindow tw;
+        auto *form = new QWidget;
+        auto *lay = new QVBoxLayout(form);
+        auto *holder = new TextController(form);
+        const QList<Enum> enums{Enum(QStringLiteral("Ένα"), Json("1"))};
+        OVFieldFrame *f = nullptr;
+        std::function<void(bool)> fill; // true: a value, false: empty again
+        if (kind == "textFormField") {
+            auto *t = new OVTextFormField(QStringLiteral("Όνομα"), QString(), true);
+            fill = [t](bool on) {
+                t->lineEdit()->setFocus();
+                if (on)
+                    QTest::keyClicks(t->lineEdit(), QStringLiteral("A"));
+                else
+                    QTest::keyClick(t->lineEdit(), Qt::Key_Backspace);
+            };
+            f = t;
+        } else if (kind == "wText" || kind == "wTextNotes") {
+            f = new widgets::OVText(holder, QStringLiteral("Όνομα"), false, true, 1, kind == "wText" ? 1 : 8);
+        } else if (kind == "wSelectEnum" || kind == "wSelectText") {
+            widgets::OVSelectOptions o;
+            if (kind == "wSelectEnum")
+                o.enums = enums;
+            else
+                o.items = {QStringLiteral("1")};
+            o.required = true;
+            auto *select = new widgets::OVSelect(holder, QStringLiteral("Πόλη"), o);
+            // As a tap on the entry, and on the clear button.
+            fill = [select](bool on) {
+                if (on) {
+                    select->dropdown()->setSelectedIndex(0);
+                    Q_EMIT select->dropdown()->chosen(0);
+                } else {
+                    QTest::mouseClick(select->dropdown()->clearButton(), Qt::LeftButton);
+                }
+            };
+            f = select;
+        } else if (kind == "uiSelect") {
+            auto *select = new ui::OVSelect(QStringLiteral("Υπόθεση"), enums, std::nullopt, true);
+            fill = [select](bool on) {
+                if (on) {
+                    select->dropdown()->setSelectedIndex(0);
+                    Q_EMIT select->dropdown()->chosen(0);
+                } else {
+                    QTest::mouseClick(select->dropdown()->clearButton(), Qt::LeftButton);
+                }
+            };
+            f = select;
+        } else if (kind == "wDate") {
+            widgets::OVDatePickerOptions o;
+            o.required = true;
+            f = new widgets::OVDatePicker(holder, QStringLiteral("Ημ/νία"), o);
+        } else if (kind == "time") {
+            f = new OVTimePicker(holder, QStringLiteral("Ώρα"), true);
+        } else if (kind == "dateTime") {
+            OVDateTimePickerOptions o;
+            o.required = true;
+            f = new OVDateTimePicker(holder, std::nullopt, QStringLiteral("Ημ/νία"), o);
+        } else if (kind == "uiDate") {
+            auto *date = new ui::OVDatePicker(QStringLiteral("Ημ/νία"), QString(), true);
+            fill = [date](bool on) { date->setValue(on ? QStringLiteral("01/02/2020") : QString()); };
+            f = date;
+        }
+        QVERIFY(f);
+        if (!fill)
+            fill = [holder](bool on) { holder->setText(on ? QStringLiteral("1") : QString()); };
+        lay->addWidget(f);
+        tw.nav->push(form);
+        tw.window->show();
+
+        QVERIFY(!OVForm::validate(form));
+        QCOMPARE(f->errorText(), kRequired);
+        fill(true);
+        QCOMPARE(f->errorText(), QString());
+        fill(false);
+        QCOMPARE(f->errorText(), QString());
+        QVERIFY(!OVForm::validate(form));
+        QCOMPARE(f->errorText(), kRequired);
     }
 
     void optionalFieldsNeverFail()

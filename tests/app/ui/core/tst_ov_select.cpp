@@ -133,6 +133,49 @@ private Q_SLOTS:
         QVERIFY(s->dropdown()->clearButton()->isHidden());
     }
 
+    // The list opens inside the window: under the field when it fits there,
+    // above it when there is more room above, shortened to the room it has.
+    void popupStaysInsideTheWindow_data()
+    {
+        QTest::addColumn<int>("fieldTop");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<int>("height"); // 0: as high as its entries ask
+        QTest::newRow("room below") << 20 << 5 << false << 0;
+        QTest::newRow("at the bottom") << 420 << 5 << true << 0;
+        QTest::newRow("a long list at the bottom") << 420 << 60 << true << int(OVDropdown::kMaxPopupHeight);
+        QTest::newRow("a long list in the middle: shortened") << 200 << 60 << false << 460 - 232;
+    }
+    void popupStaysInsideTheWindow()
+    {
+        QFETCH(int, fieldTop);
+        QFETCH(int, entries);
+        QFETCH(bool, above);
+        QFETCH(int, height);
+        QWidget window;
+        window.resize(400, 460);
+        auto *d = new OVDropdown(&window);
+        QList<OVDropdownEntry> items;
+        for (int i = 0; i < entries; ++i)
+            items.append({QStringLiteral("Επιλογή %1").arg(i), QStringLiteral("επιλογή %1").arg(i), {}});
+        d->setEntries(items);
+        d->setGeometry(20, fieldTop, 240, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        d->openPopup();
+        const QRect popup = d->popup()->geometry();
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QVERIFY2(inside.contains(popup), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(popup.x()).arg(popup.y()).arg(popup.width()).arg(popup.height())));
+        const QPoint field = d->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(popup.bottom() < field.y(), above);
+        QCOMPARE(popup.top() > field.y() + d->height() - 1, !above);
+        if (height > 0)
+            QCOMPARE(popup.height(), height);
+        else
+            QVERIFY(popup.height() < OVDropdown::kMaxPopupHeight);
+        d->closePopup();
+    }
+
     void readOnlyDoesNotOpen()
     {
         TestWindow tw;

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/ov_dropdown.h"
 #include "ui/screens/form_page/form_page.h"
 #include "utils/clock.h"
 #include "utils/file_picker.h"
@@ -16,6 +17,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -138,6 +141,36 @@ struct FormsBackend {
             if (r.path == path)
                 out.push_back(r);
         return out;
+    }
+
+    // Scrolls the page's form from top to bottom and checks at every step
+    // that no shown part of a drop-down's arrow lies under the button.
+    static bool arrowsFreeOfTheSaveButton(FormPage *page, QWidget *button)
+    {
+        QWidget *window = page->window();
+        QScrollBar *bar = page->formScroll()->verticalScrollBar();
+        QWidget *view = page->formScroll()->viewport();
+        const auto onWindow = [window](QWidget *w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+        const auto arrows = page->findChildren<OVDropdown *>();
+        if (arrows.isEmpty())
+            return false;
+        for (int at = bar->minimum();; at = qMin(at + 8, bar->maximum())) {
+            bar->setValue(at);
+            QCoreApplication::processEvents();
+            const QRect fab = onWindow(button);
+            const QRect shown = onWindow(view);
+            for (OVDropdown *d : arrows) {
+                if (!d->isVisible())
+                    continue;
+                const QRect arrow = onWindow(d->arrowButton()) & shown;
+                if (arrow.intersects(fab)) {
+                    qWarning("the button covers an arrow at scroll position %d", at);
+                    return false;
+                }
+            }
+            if (at == bar->maximum())
+                return true;
+        }
     }
 
     static QByteArray envelope(const QByteArray &entity)

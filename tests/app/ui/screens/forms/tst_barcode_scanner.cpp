@@ -5,6 +5,8 @@
 #include "forms_fixture.h"
 
 #include "support/dev_backend.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
@@ -16,6 +18,8 @@
 #include <map>
 
 #include <QBuffer>
+#include <QCalendarWidget>
+#include <QTimeEdit>
 #include <QImage>
 #include <QPainter>
 
@@ -214,6 +218,39 @@ private Q_SLOTS:
         QCOMPARE(s.page->notesController()->text(), QStringLiteral("Σημείωση"));
         QCOMPARE(s.page->categoryController()->text(), QStringLiteral("TEP"));
         QVERIFY(!s.page->imageField()->pickedPath());
+    }
+
+    // A form left open past midnight: the defaults applied again say the new
+    // day, and the picker offers it, up to the current minute (the range is
+    // worked out when the picker opens, from the clock).
+    void dateRangeFollowsTheClock()
+    {
+        OpenedScanner<TepBarcodeScanner> s;
+        QVERIFY(FormsBackend::loaded(s.page));
+        TextController *date = s.page->fieldController(QStringLiteral("Ημερομηνία περιστατικού"));
+        const QDateTime later(FormsBackend::kNow.date().addDays(1), QTime(0, 10, 0));
+        Clock::setOverride([later] { return later; });
+        s.page->clear();
+        QCOMPARE(date->text(), QStringLiteral("06 Mar 2026 00:10:00"));
+        auto *picker = s.page->findChild<OVDateTimePicker *>();
+        QVERIFY(picker);
+        auto task = picker->pick();
+        auto *d = openDialog<OVDateDialog>(s.b.win.window.get());
+        QVERIFY(d);
+        QCOMPARE(d->calendar()->maximumDate(), later.date());
+        QCOMPARE(d->calendar()->minimumDate(), later.addSecs(-31536000).date());
+        QCOMPARE(d->date(), later.date());
+        d->accept();
+        auto *t = openDialog<OVTimeDialog>(s.b.win.window.get());
+        QVERIFY(t);
+        QCOMPARE(t->time(), QTime(0, 10));
+        QCOMPARE(t->timeEdit()->maximumTime(), QTime(0, 10));
+        t->timeEdit()->setTime(QTime(9, 0)); // after now: the clock keeps it at now
+        QCOMPARE(t->time(), QTime(0, 10));
+        t->timeEdit()->setTime(QTime(0, 5));
+        t->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(date->text(), QStringLiteral("06 Mar 2026 00:05:00"));
     }
 
     // A typed code belongs to one document: a new image empties it, a

@@ -472,13 +472,14 @@ private Q_SLOTS:
     }
 
     // Without an override the picker asks the plug-in; with no engine that is
-    // a cancel. ORVANTA_DEV_PICK_FILE answers for the unattended run.
+    // a cancel. The shipped picker ignores ORVANTA_DEV_PICK_FILE: only the
+    // development build's driver answers with it.
     void pickerWithoutEngine_data()
     {
         QTest::addColumn<QByteArray>("devFile");
         QTest::addColumn<std::optional<QString>>("picked");
         QTest::newRow("no engine: a cancel") << QByteArray() << std::optional<QString>();
-        QTest::newRow("the development file") << QByteArray("/tmp/scan.png") << std::optional<QString>(QStringLiteral("/tmp/scan.png"));
+        QTest::newRow("the development file is ignored") << QByteArray("/tmp/scan.png") << std::optional<QString>();
     }
 
     void pickerWithoutEngine()
@@ -493,6 +494,34 @@ private Q_SLOTS:
         const std::optional<QString> got = await(FilePicker::pickImage());
         qunsetenv("ORVANTA_DEV_PICK_FILE");
         QCOMPARE(got, picked);
+    }
+
+    // A picked picture, wide or tall, fits the form's width: the form scrolls
+    // down only.
+    void pickedImageFitsTheWidth_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("N903 a wide scan") << Which::N903 << QSize(2400, 900);
+        QTest::newRow("N903 a tall photo") << Which::N903 << QSize(1200, 2400);
+        QTest::newRow("N901 a wide scan") << Which::N901 << QSize(2400, 900);
+    }
+    void pickedImageFitsTheWidth()
+    {
+        QFETCH(Which, which);
+        QFETCH(QSize, size);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.win.window->resize(1024, 600);
+        QTRY_COMPARE(f.b.win.window->width(), 1024);
+        ImagePickField *field = f.page->findChild<ImagePickField *>();
+        QVERIFY(field);
+        QVERIFY(field->setPicked(f.b.writeFile(QStringLiteral("wide.png"), makePng(size))));
+        QTRY_VERIFY(f.page->formScroll()->verticalScrollBar()->maximum() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.page->formScroll()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!f.page->formScroll()->horizontalScrollBar()->isVisible());
+        QVERIFY(field->preview()->pixmap().width() <= f.page->formScroll()->viewport()->width());
     }
 
     void clearEmptiesTheForm()

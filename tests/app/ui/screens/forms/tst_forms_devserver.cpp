@@ -15,6 +15,7 @@
 #include "ui/screens/n903_capture_image/capture_image.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
 #include "ui/screens/n907_quorix/quorix_results.h"
+#include "ui/core/widgets/ov_switch.h"
 #include "ui/screens/n260/n260.h"
 #include "ui/screens/n301/n301.h"
 #include "ui/screens/n60/n60.h"

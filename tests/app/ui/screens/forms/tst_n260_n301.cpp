@@ -4,15 +4,21 @@
 
 #include "forms_fixture.h"
 
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/patient_picker.h"
+#include "ui/core/widgets/ov_switch.h"
 #include "ui/screens/n260/n260.h"
 #include "ui/screens/n301/n301.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -260,6 +266,87 @@ private Q_SLOTS:
             QCOMPARE(f.page->clinicController()->text(), QStringLiteral("Β"));
             QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Άννα Ιωάννου"));
         }
+    }
+
+    // "Απαραίτητη αναφορά" is a switch across the form: its track sits at the
+    // row's end and shows the state (filled when on), and a tap anywhere on
+    // the row flips it.
+    void reportIsAFullWidthSwitch()
+    {
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        QVERIFY(FormsBackend::loaded(f.page));
+        OVSwitch *report = f.page->reportSwitch();
+        QCOMPARE(report->text(), QStringLiteral("Απαραίτητη αναφορά"));
+        QCOMPARE(report->width(), f.page->patientPicker()->width());
+        QCOMPARE(report->trackRect().size(), OVSwitch::kTrack);
+        QVERIFY(report->width() - report->trackRect().right() <= 16);
+        const auto trackColour = [report] {
+            const QImage shot = report->grab().toImage();
+            const QRect track = report->trackRect();
+            // Between the thumb's two places: the track itself.
+            return shot.pixelColor(track.center().x(), track.top() + 4);
+        };
+        QCOMPARE(trackColour(), OVColors::surfaceVariant());
+        QTest::mouseClick(report, Qt::LeftButton, {}, QPoint(8, report->height() / 2));
+        QVERIFY(report->isChecked());
+        QCOMPARE(trackColour(), OVColors::primary());
+        QTest::mouseClick(report, Qt::LeftButton, {}, report->trackRect().center());
+        QVERIFY(!report->isChecked());
+    }
+
+    // After a refused save, filling a field takes its "Υποχρεωτικό πεδίο"
+    // away at once; the other empty fields keep theirs until the next save.
+    void roomRequiredMarkGoesWhenFilled()
+    {
+        TokenForm<N301> f("/screen/n301/data", n301Reference());
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.save();
+        OVFieldFrame *room = nullptr;
+        OVFieldFrame *bed = nullptr;
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>()) {
+            if (frame->caption() == QStringLiteral("Θάλαμος"))
+                room = frame;
+            if (frame->caption() == QStringLiteral("Κρεβάτι"))
+                bed = frame;
+        }
+        QVERIFY(room && bed);
+        QCOMPARE(room->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(bed->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        auto *line = room->findChild<QLineEdit *>();
+        QVERIFY(line);
+        line->setFocus();
+        QTest::keyClicks(line, QStringLiteral("12"));
+        QCOMPARE(room->errorText(), QString());
+        QCOMPARE(bed->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QVERIFY(f.choose(qobject_cast<widgets::OVSelect *>(bed), QStringLiteral("Κρεβάτι 2")));
+        QCOMPARE(bed->errorText(), QString());
+        QCOMPARE(f.b.requestsTo("/screen/n301/update").size(), size_t(0));
+    }
+
+    // In a small window the round save button covers no drop-down's arrow at
+    // any scroll position.
+    void roomSaveButtonLeavesTheArrowsFree()
+    {
+        TokenForm<N301> f("/screen/n301/data", n301Reference());
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.win.window->resize(1024, 600);
+        QTRY_VERIFY(f.page->formScroll()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(FormsBackend::arrowsFreeOfTheSaveButton(f.page, f.page->saveButton()));
+    }
+
+    // The time dial opens at the field's time (the preset, or what the user
+    // chose), not at the time the page was made.
+    void roomTimeDialOpensAtTheFieldsTime()
+    {
+        TokenForm<N301> f("/screen/n301/data", n301Reference(), QDateTime(QDate(2026, 3, 5), QTime(8, 5, 30)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        QCOMPARE(f.page->timeController()->text(), QStringLiteral("08:05:00"));
+        auto *dial = f.page->findChild<OVTimePicker *>();
+        QVERIFY(dial);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(11, 40)); });
+        QCOMPARE(dial->openingTime(), QTime(8, 5));
+        f.page->timeController()->clear();
+        QCOMPARE(dial->openingTime(), QTime(11, 40));
     }
 };
 

@@ -3,9 +3,12 @@
 
 #include "forms_fixture.h"
 
+#include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/n60/n60.h"
+
+#include <cmath>
 
 namespace {
 
@@ -112,6 +115,36 @@ private Q_SLOTS:
         QVERIFY(n60Shows(page, QStringLiteral("Παρουσιολόγιο gpapadopoulos")));
         QCOMPARE(n60Subtitles(page), subtitles);
         QCOMPARE(n60Shows(page, N60::kNoData), subtitles.isEmpty());
+    }
+
+    // The subtitles read well on the card: the on-surface colour at 65 %,
+    // blended on the card's colour, has a contrast of at least 4.5 to 1.
+    void subtitlesHaveContrast()
+    {
+        FormsBackend b;
+        b.server.on("GET", "/screen/n60",
+                    FixtureServer::Reply::json(FormsBackend::envelope(
+                        R"([{"Εγγραφή παρουσιολογίου": "Εφημερίες", "Μάρτιος": 4, "2026": 38, "Υπόλοιπο": 2, "Επισημάνσεις": ""}])")));
+        auto *page = b.open<N60>();
+        QVERIFY(FormsBackend::loaded(page));
+        const auto subtitles = page->content()->findChildren<QLabel *>(QStringLiteral("n60Subtitle"));
+        QCOMPARE(subtitles.size(), 1);
+        const QColor text = subtitles.front()->palette().color(subtitles.front()->foregroundRole());
+        QColor expected = OVColors::onSurface();
+        expected.setAlphaF(0.65f);
+        QCOMPARE(text.rgba(), expected.rgba());
+        const QColor card = OVColors::card();
+        const auto blend = [&](int t, int c) { return (t * text.alpha() + c * (255 - text.alpha())) / 255.0; };
+        const auto luminance = [](double r, double g, double bl) {
+            const auto lin = [](double v) {
+                v /= 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(bl);
+        };
+        const double fg = luminance(blend(text.red(), card.red()), blend(text.green(), card.green()), blend(text.blue(), card.blue()));
+        const double bg = luminance(card.red(), card.green(), card.blue());
+        QVERIFY2((bg + 0.05) / (fg + 0.05) >= 4.5, qPrintable(QString::number((bg + 0.05) / (fg + 0.05))));
     }
 
     // The signed-in staff name, whatever its letters, arrives whole.

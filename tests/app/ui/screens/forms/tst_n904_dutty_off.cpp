@@ -12,6 +12,8 @@
 #include "utils/config.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -78,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("endSent");
         QTest::newRow("March 2025") << "10/03/2025" << "12/03/2025" << "Μαρία Νικολάου" << "Πέτρος Αλεξίου" << "2025-03-10"
                                     << "2025-03-12";
-        QTest::newRow("end before start") << "20/04/2026" << "18/04/2026" << "Μαρία Νικολάου" << "" << "2026-04-20"
-                                          << "2026-04-18";
+        QTest::newRow("one day") << "20/04/2026" << "20/04/2026" << "Μαρία Νικολάου" << "" << "2026-04-20"
+                                 << "2026-04-20";
         QTest::newRow("no substitutes") << "01/12/2026" << "31/12/2026" << "" << "" << "2026-12-01" << "2026-12-31";
     }
 
@@ -206,6 +208,91 @@ private Q_SLOTS:
         QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
         QCOMPARE(field->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         QCOMPARE(f.b.win.nav->current(), f.page);
+    }
+
+    // A leave that ends before it starts is the end field's error, and
+    // nothing is sent; moving the end to the start's day or later sends it.
+    void endBeforeStartIsRefused()
+    {
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
+        f.fill(QStringLiteral("22/12/2026"), QStringLiteral("18/12/2026"));
+        OVFieldFrame *end = nullptr;
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == QStringLiteral("Τέλος αδείας"))
+                end = frame;
+        QVERIFY(end);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.page->isBusy());
+        QCOMPARE(end->errorText(), DuttyOffFormPage::kEndBeforeStart);
+        QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
+        QCOMPARE(f.b.win.nav->current(), f.page);
+
+        f.page->endController()->setText(QStringLiteral("22/12/2026"));
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(1));
+        const Json sent = json::parse(f.b.requestsTo("/screen/dutyoff/create").front().body);
+        QCOMPARE(sent["finishApplied"], Json("2026-12-22"));
+    }
+
+    // A field marked "Υποχρεωτικό πεδίο" by a save loses the mark as soon as
+    // it is filled; the other empty fields keep theirs.
+    void requiredMarkGoesWhenFilled()
+    {
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        widgets::OVSelect *approver = nullptr;
+        widgets::OVSelect *type = nullptr;
+        for (auto *s : f.page->findChildren<widgets::OVSelect *>()) {
+            if (s->caption() == QStringLiteral("Υπεύθυνος έγκρισης"))
+                approver = s;
+            if (s->caption() == QStringLiteral("Τύπος αδείας"))
+                type = s;
+        }
+        QVERIFY(approver && type);
+        QCOMPARE(approver->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(type->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        // As a tap on the first approver.
+        approver->dropdown()->setSelectedIndex(0);
+        Q_EMIT approver->dropdown()->chosen(0);
+        QCOMPARE(approver->errorText(), QString());
+        QCOMPARE(type->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        f.page->startController()->setText(QStringLiteral("10/03/2026"));
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == QStringLiteral("Αρχή αδείας"))
+                QCOMPARE(frame->errorText(), QString());
+    }
+
+    // In a small window the round save button covers no drop-down's arrow at
+    // any scroll position, and the approvers' list opens inside the window.
+    void smallWindowKeepsTheArrowsAndTheListInside()
+    {
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.win.window->resize(1024, 600);
+        QTRY_VERIFY(f.page->formScroll()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(FormsBackend::arrowsFreeOfTheSaveButton(f.page, f.page->saveButton()));
+
+        widgets::OVSelect *approver = nullptr;
+        for (auto *s : f.page->findChildren<widgets::OVSelect *>())
+            if (s->caption() == QStringLiteral("Υπεύθυνος έγκρισης"))
+                approver = s;
+        QVERIFY(approver);
+        // The approver at the bottom of the view, as the user scrolls to it.
+        QScrollBar *bar = f.page->formScroll()->verticalScrollBar();
+        const int y = approver->mapTo(f.page->formContent(), QPoint(0, approver->height())).y();
+        bar->setValue(qBound(bar->minimum(), y - f.page->formScroll()->viewport()->height() + 4, bar->maximum()));
+        approver->dropdown()->openPopup();
+        QVERIFY(approver->dropdown()->isPopupOpen());
+        const QRect window(f.b.win.window->mapToGlobal(QPoint(0, 0)), f.b.win.window->size());
+        QVERIFY2(window.contains(approver->dropdown()->popup()->geometry()),
+                 qPrintable(QStringLiteral("%1 %2").arg(QString::number(approver->dropdown()->popup()->geometry().bottom()),
+                                                         QString::number(window.bottom()))));
+        approver->dropdown()->closePopup();
     }
 };
 

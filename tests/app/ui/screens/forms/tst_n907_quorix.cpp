@@ -3,12 +3,17 @@
 
 #include "forms_fixture.h"
 
+#include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n907_quorix/quorix_results.h"
 
+#include <QCalendarWidget>
+#include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
 
 namespace {
@@ -251,6 +256,84 @@ private Q_SLOTS:
         r.search();
         QCOMPARE(r.lastBody()["Μόνο νέα αποτελέσματα"], Json(nullptr));
         QCOMPARE(r.lastBody()["Αξιολόγηση"], Json(nullptr));
+    }
+
+    // The search fields keep their own height, with the extra criteria
+    // closed or open: the room left over stays below them.
+    void searchFieldsAreNotStretched_data()
+    {
+        QTest::addColumn<bool>("extraOpen");
+        QTest::newRow("extra criteria closed") << false;
+        QTest::newRow("extra criteria open") << true;
+    }
+    void searchFieldsAreNotStretched()
+    {
+        QFETCH(bool, extraOpen);
+        OpenedResults r;
+        QVERIFY(FormsBackend::loaded(r.page));
+        if (extraOpen)
+            QTest::mouseClick(r.page->extraHeader(), Qt::LeftButton);
+        QCOMPARE(r.page->extraPanel()->isVisible(), extraOpen);
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (auto *field : r.page->findChildren<OVFieldFrame *>()) {
+            if (!field->isVisible())
+                continue;
+            ++shown;
+            QVERIFY2(field->height() <= field->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(field->caption()).arg(field->height()).arg(field->sizeHint().height())));
+        }
+        QVERIFY(shown >= 2);
+    }
+
+    // The date's clear button shows only while a date is set.
+    void dateClearButtonOnlyWithADate()
+    {
+        OpenedResults r;
+        QVERIFY(FormsBackend::loaded(r.page));
+        QTest::mouseClick(r.page->extraHeader(), Qt::LeftButton);
+        auto *date = r.page->findChild<widgets::OVDatePicker *>();
+        QVERIFY(date && date->clearButton());
+        QVERIFY(date->isVisible());
+        QVERIFY(!date->clearButton()->isVisible());
+        auto task = date->pick();
+        auto *d = openDialog<OVDateDialog>(r.b.win.window.get());
+        QVERIFY(d);
+        d->calendar()->setSelectedDate(QDate(2025, 2, 3));
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(date->display()->text(), QStringLiteral("03/02/2025"));
+        QVERIFY(date->clearButton()->isVisible());
+        QTest::mouseClick(date->clearButton(), Qt::LeftButton);
+        QCOMPARE(date->display()->text(), QString());
+        QVERIFY(!date->clearButton()->isVisible());
+        // A clear of the whole search empties the date and hides the button too.
+        date->display()->setFocus();
+        task = date->pick();
+        d = openDialog<OVDateDialog>(r.b.win.window.get());
+        QVERIFY(d);
+        d->accept();
+        QCoro::waitFor(std::move(task));
+        QVERIFY(date->clearButton()->isVisible());
+        QTest::mouseClick(r.page->clearButton(), Qt::LeftButton);
+        QVERIFY(!date->clearButton()->isVisible());
+    }
+
+    // A long list of results scrolls down only: each row is as wide as the
+    // list, with no horizontal scroll bar.
+    void resultRowsFitTheListsWidth()
+    {
+        Json rows = Json::array();
+        for (int i = 0; i < 40; ++i)
+            rows.push_back(row("NPS-1", "01/02/2024 08:00:00", "Αιματολογικές", "ΝΑΙ", "Εξέταση", "12", "Normal"));
+        OpenedResults r(entityOf(rows));
+        QVERIFY(FormsBackend::loaded(r.page));
+        r.search();
+        QListView *view = r.page->resultsView();
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(view->visualRect(r.page->resultsModel()->index(1)).width(), view->viewport()->width());
     }
 
     void fileButtonOpensTheStoredResult()
