@@ -32,15 +32,15 @@ const QList<N32StopRow> &n32StopRows()
         {"same name stored (12)",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("12", ""))); },
          {"/patients"}, std::nullopt, std::nullopt, false,
-         QStringLiteral("Exception: Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο ή/και "
+         QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο ή/και "
                         "μητρώνυμο και επαναλάβετε την αποθήκευση.")},
         {"patient code 2 records nothing",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("2", "10077"))); },
          {"/patients"}, std::nullopt, std::nullopt, false,
-         QStringLiteral("Exception: Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή.")},
+         QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή.")},
         {"unknown patient code",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("7", ""))); },
-         {"/patients"}, std::nullopt, std::nullopt, false, QStringLiteral("Exception: Μη αναμενόμενο σφάλμα (7)")},
+         {"/patients"}, std::nullopt, std::nullopt, false, QStringLiteral("Μη αναμενόμενο σφάλμα (7)")},
         {"admission refused",
          [](N32Backend &b) { b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain")); },
          {"/patients", "/hosp/admissionAllowed"}, QStringLiteral("10077"), std::nullopt, false,
@@ -59,21 +59,21 @@ const QList<N32StopRow> &n32StopRows()
              b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", "", errors)));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Exception: Λείπει η κλινική (E_REQ / HospClinic)")},
+         QStringLiteral("Λείπει η κλινική (E_REQ / HospClinic)")},
         {"hospitalization without id",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", ""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Exception: Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
+         QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
         {"ER reply with errors",
          [](N32Backend &b) {
              b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}}))));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Exception: SetERResponseError(\n      code: ER_LOCKED,\n    )")},
+         QStringLiteral("SetERResponseError(\n      code: ER_LOCKED,\n    )")},
         {"ER with an empty id",
          [](N32Backend &b) { b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply(""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
         {"link refused",
          [](N32Backend &b) {
              const Json errors = Json::array({{{"Code", "E_LINK"}, {"Field", "HospER"}, {"Message", "Άγνωστη επίσκεψη"}}});
@@ -82,7 +82,7 @@ const QList<N32StopRow> &n32StopRows()
                                   Reply::json(N32Backend::storeHospReply("", "", errors))});
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/hosp"}, QStringLiteral("10077"), QStringLiteral("4001"),
-         true, QStringLiteral("Exception: Άγνωστη επίσκεψη (E_LINK / HospER)")},
+         true, QStringLiteral("Άγνωστη επίσκεψη (E_LINK / HospER)")},
     };
     return rows;
 }
@@ -269,8 +269,8 @@ void TestN32Save::preconditionsSendNothing_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("realName");
     QTest::addColumn<QString>("snack");
-    const QString badDate = QStringLiteral("Exception: Η ημερομηνία παραγγελίας δεν είναι έγκυρη.");
-    const QString noDoctor = QStringLiteral("Exception: Ο χρήστης δεν υπάρχει στη λίστα ιατρών.");
+    const QString badDate = QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη.");
+    const QString noDoctor = QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών.");
     QTest::newRow("unreadable date") << "31/02/2024 10:20" << "Γεώργιος Παπαδόπουλος" << badDate;
     QTest::newRow("empty date") << "" << "Γεώργιος Παπαδόπουλος" << badDate;
     QTest::newRow("staff not among doctors") << "05/03/2024" << "Άγνωστος Ιατρός" << noDoctor;
@@ -356,7 +356,7 @@ void TestN32Save::exceptionInsideAStepLowersTheVeil()
     s.b.server.on("POST", "/er", Reply::json(R"({"Data": [], "Errors": [], "Warnings": [], "Info": []})"));
     await(s.vm->saveTepDetails());
     QVERIFY(!s.vm->isBusy->value());
-    QCOMPARE(s.snack(), QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
+    QCOMPARE(s.snack(), QStringLiteral("Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
     QVERIFY(!s.b.savePaths().contains("/mednote/n32/createMednoteLink"));
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
 }

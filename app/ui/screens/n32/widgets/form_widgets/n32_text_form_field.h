@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class TextController;
 class QAbstractButton;
 class QPlainTextEdit;
@@ -30,6 +32,10 @@ public:
         QObject *focusNode = nullptr;
         // A button at the field's right end (the field takes it).
         QAbstractButton *button = nullptr;
+        // What the field says against a text it holds, empty when the text is
+        // fine. It shows under the field once a masked text is complete, or
+        // when the field is left, and fails validation, so a save is refused.
+        std::function<QString(const QString &)> check = {};
     };
 
     OVTextFormField(const QString &label, TextController *controller, const Options &options, QWidget *parent = nullptr);
@@ -42,12 +48,19 @@ public:
     QString currentText() const;
     QString validationError() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void makeTextBox(int lines, const QString &hint);
+    // Shows or clears the check's text for what the field holds now.
+    void refreshCheck(bool leaving);
 
     QPointer<TextController> _controller;
     QAbstractButton *_button = nullptr;
     QPlainTextEdit *_box = nullptr;
+    QString _mask;
+    std::function<QString(const QString &)> _check;
 };
 
 } // namespace n32
