@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -131,6 +132,9 @@ private Q_SLOTS:
     void failedDocumentsInSlotOrder();
     void exceptionInsideAStepLowersTheVeil();
     void newEntryDuringASave();
+    void secondSaveKeepsTheStoredNoteLink();
+    void selectAndSaveReadANameAlike_data();
+    void selectAndSaveReadANameAlike();
 };
 
 void TestN32Save::stops_data()
@@ -199,6 +203,8 @@ void TestN32Save::stepBodies()
     QVERIFY(hosp["Hosp"].is_null());
     QVERIFY(hosp["HospER"].is_null());
     QCOMPARE(hosp["HospAdmitionDate"], Json(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString()));
+    // The signed-in doctor, found in the staff list by the staff record.
+    QCOMPARE(hosp["HospAdmitionDoctor"], Json("101"));
 
     const Json er = bodyJson(*s.last("/er"));
     QCOMPARE(er["ERDate"], Json("2024/03/05 10:20:00"));
@@ -383,6 +389,48 @@ void TestN32Save::newEntryDuringASave()
     QVERIFY(s.vm->isNewPatient->value());
     QCOMPARE(s.vm->amkaController->text(), QString());
     QCOMPARE(s.vm->activeStep->value(), ActiveStep::search);
+}
+
+void TestN32Save::secondSaveKeepsTheStoredNoteLink()
+{
+    N32SaveSetup s;
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), kSaved);
+    // The second save's link step fails: the link of the first one stays.
+    s.b.server.on("POST", "/mednote/n32/createMednoteLink", Reply::withStatus(500));
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(2));
+    const Json initial = bodyJson(*s.last("/hosp/intialState"));
+    QCOMPARE(initial["MedNoteLink"], Json("https://docs.orvanta.test/mednote/7"));
+    QCOMPARE(s.vm->mednoteLink(), std::optional(QStringLiteral("https://docs.orvanta.test/mednote/7")));
+}
+
+void TestN32Save::selectAndSaveReadANameAlike_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key"); // empty: null
+    QTest::newRow("as listed") << "Interamerican" << "21";
+    QTest::newRow("in capitals") << "INTERAMERICAN" << "21";
+    QTest::newRow("in small letters") << "interamerican" << "21";
+    QTest::newRow("another name") << "Interamerica" << "";
+}
+
+// What the select shows as chosen is what the save sends a key for.
+void TestN32Save::selectAndSaveReadANameAlike()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    N32SaveSetup s;
+    s.vm->insuranceController->setText(typed);
+    QStringList names;
+    for (const Insurance &i : s.vm->insurances())
+        names << i.name.value_or(QString());
+    const std::optional<int> shown = OVSelectFormField::selectionFor(typed, names);
+    QVERIFY(shown);
+    QCOMPARE(*shown >= 0 ? names[*shown] : QString(), key.isEmpty() ? QString() : QStringLiteral("Interamerican"));
+    await(s.vm->saveTepDetails());
+    const Json hosp = bodyJson(s.b.requestsTo("/hosp").front());
+    QCOMPARE(hosp["HospInsurance"], key.isEmpty() ? Json(nullptr) : Json(key.toStdString()));
 }
 
 QTEST_MAIN(TestN32Save)

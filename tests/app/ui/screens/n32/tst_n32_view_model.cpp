@@ -48,6 +48,8 @@ private Q_SLOTS:
     void amkaFocusLoss();
     void dateOfBirthFromAmka_data();
     void dateOfBirthFromAmka();
+    void dateOfBirthOnlyFromARealDay_data();
+    void dateOfBirthOnlyFromARealDay();
     void failedAmkaLookupKeepsTheFields();
     void referenceDataInOrder();
     void emptyEntryRules_data();
@@ -156,6 +158,34 @@ void TestN32ViewModel::dateOfBirthFromAmka()
     QTRY_VERIFY(!vm->isBusy->value());
     QCOMPARE(vm->dobController->text(), shown);
     QCOMPARE(vm->patientData().dob, shown);
+}
+
+void TestN32ViewModel::dateOfBirthOnlyFromARealDay_data()
+{
+    QTest::addColumn<QString>("amka");
+    QTest::addColumn<QString>("dob"); // empty: not derived, and the notice says so
+    QTest::newRow("a real day") << "01031212345" << "01/03/2012";
+    QTest::newRow("today") << "06032412345" << "06/03/2024";
+    QTest::newRow("29 February of a leap year") << "29022012345" << "29/02/2020";
+    QTest::newRow("29 February of another year") << "29022112345" << "";
+    QTest::newRow("month 34") << "12345678901" << "";
+    QTest::newRow("day 00") << "00031212345" << "";
+    QTest::newRow("after today") << "07032412345" << "";
+}
+
+void TestN32ViewModel::dateOfBirthOnlyFromARealDay()
+{
+    QFETCH(QString, amka);
+    QFETCH(QString, dob);
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(23, 59)));
+    N32Backend b;
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+    auto vm = b.makeViewModel();
+    vm->amkaController->setText(amka);
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->dobController->text(), dob);
+    QCOMPARE(vm->patientData().dob.value_or(QString()), dob);
+    QCOMPARE(vm->dobNotice().has_value(), dob.isEmpty());
 }
 
 void TestN32ViewModel::failedAmkaLookupKeepsTheFields()
