@@ -64,6 +64,7 @@ private Q_SLOTS:
     void veilOffTheSearchStep();
     void cardTexts_data();
     void cardTexts();
+    void cardNameInCapitalsWithoutAccents();
     void searchAndContinueFillsTheTabs();
     void closingThePageDuringALoad();
     void requiredSelectOnAHiddenTab();
@@ -330,6 +331,14 @@ void TestN32Page::cardTexts()
                                         "05/03/2024 08:09:10"}));
     card.continueButton()->click();
     QCOMPARE(continued, QStringLiteral("1201"));
+}
+
+void TestN32Page::cardNameInCapitalsWithoutAccents()
+{
+    TempER row{QStringLiteral("1502"), QStringLiteral("ΒΑΣΙΛΕΊΟΥ ΝΊΚΟΣ"), QStringLiteral("ΠΑΙΔΙΑΤΡΙΚΉ ΚΛΙΝΙΚΉ"),
+               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452802"), std::nullopt};
+    TempIncident card(row, [](QString) {});
+    QCOMPARE(card.texts().mid(0, 2), (QStringList{"ΒΑΣΙΛΕΙΟΥ ΝΙΚΟΣ", "ΠΑΙΔΙΑΤΡΙΚΗ ΚΛΙΝΙΚΗ"}));
 }
 
 void TestN32Page::searchAndContinueFillsTheTabs()

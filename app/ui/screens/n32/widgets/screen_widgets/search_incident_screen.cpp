@@ -7,6 +7,7 @@
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
 #include "utils/clock.h"
+#include "utils/greek_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,9 +82,9 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    grid->addWidget(tempIncidentText(r.patientName, 16, this, true), 0, 0, 1, 5);
+    grid->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true), 0, 0, 1, 5);
     grid->addWidget(tempIncidentIcon(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18, this), 1, 0);
-    grid->addWidget(tempIncidentText(r.performingNps, 13, this), 1, 1, 1, 4);
+    grid->addWidget(tempIncidentText(greekCapitals(r.performingNps), 13, this), 1, 1, 1, 4);
     grid->setRowMinimumHeight(2, 12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
     tempIncidentField(grid, 0, QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode, this);
