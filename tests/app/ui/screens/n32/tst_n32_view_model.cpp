@@ -65,6 +65,8 @@ private Q_SLOTS:
     void pendingLoadInOrder();
     void pendingLoadStageFailure_data();
     void pendingLoadStageFailure();
+    void wizardFailuresReadAsWritten_data();
+    void wizardFailuresReadAsWritten();
     void pendingLoadKeys_data();
     void pendingLoadKeys();
     void upgradeNotice_data();
@@ -406,6 +408,29 @@ void TestN32ViewModel::pendingLoadInOrder()
     QCOMPARE(firstDescription, QString());
     QCOMPARE(vm->admissionData().admissionImage1.typeDescription, QStringLiteral("Παραπεμπτικό εισαγωγής"));
     QVERIFY(!vm->busyMessage().has_value());
+}
+
+void TestN32ViewModel::wizardFailuresReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("erReply");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no such visit") << N32Backend::erReply(Json::array(), true) << "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. 1201";
+    QTest::newRow("unreadable visit date")
+        << N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000", "01031212345", "χθες")}))
+        << "Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. χθες";
+}
+
+// The wizard's own failures are the user's words, with no programmer's prefix.
+void TestN32ViewModel::wizardFailuresReadAsWritten()
+{
+    QFETCH(QByteArray, erReply);
+    QFETCH(QString, text);
+    N32Backend b;
+    b.server.on("POST", "/er/detail", Reply::json(erReply));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1201")));
+    QVERIFY(vm->lastError());
+    QCOMPARE(vm->lastError()->toString(), text);
 }
 
 void TestN32ViewModel::pendingLoadStageFailure_data()
