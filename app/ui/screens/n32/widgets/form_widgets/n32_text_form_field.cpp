@@ -75,21 +75,28 @@ QString OVTextFormField::validationError() const
     if (_box)
         return isRequired() && _box->toPlainText().isEmpty() ? requiredText() : QString();
     const QString required = ::OVTextFormField::validationError();
-    if (!required.isEmpty() || !_check)
+    if (!required.isEmpty() || !refusesItsText())
         return required;
-    return _check(_controller ? _controller->text() : text());
+    return _check(held());
 }
+
+bool OVTextFormField::refusesItsText() const
+{
+    return isEnabled() && _check && !_check(held()).isEmpty();
+}
+
+QString OVTextFormField::held() const { return _controller ? _controller->text() : text(); }
 
 void OVTextFormField::refreshCheck(bool leaving)
 {
     if (!_check)
         return;
-    const QString held = _controller ? _controller->text() : text();
-    const QString said = _check(held);
+    const QString now = held();
+    const QString said = _check(now);
     // A masked text is judged once it is whole; half a date is still being typed.
     if (said.isEmpty())
         setCheckMessage(QString());
-    else if (leaving || _mask.isEmpty() || held.size() >= _mask.size())
+    else if (leaving || _mask.isEmpty() || now.size() >= _mask.size())
         setCheckMessage(said);
 }
 

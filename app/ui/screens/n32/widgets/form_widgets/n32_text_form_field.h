@@ -47,6 +47,8 @@ public:
     // What the field holds, in either editor.
     QString currentText() const;
     QString validationError() const override;
+    // Whether the field's check speaks against what it holds (while enabled).
+    bool refusesItsText() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +57,8 @@ private:
     void makeTextBox(int lines, const QString &hint);
     // Shows or clears the check's text for what the field holds now.
     void refreshCheck(bool leaving);
+    // The text the field holds: its controller's.
+    QString held() const;
 
     QPointer<TextController> _controller;
     QAbstractButton *_button = nullptr;

@@ -22,8 +22,6 @@
 namespace {
 
 using N32Field = n32::OVTextFormField;
-
-const QString kN32RequiredText = QStringLiteral("Υποχρεωτικό πεδίο");
 using N32Keyboard = n32::OVTextFormField::Keyboard;
 
 QString n32NameOf(const DropdownRecord &r) { return r.name.value_or(QString()); }
@@ -273,10 +271,9 @@ bool AdmissionScreen::trySave()
         return false;
     if (!OVForm::validate(_content, true)) {
         // A value a field refuses is not a missing one: say which it is.
-        const auto fields = _content->findChildren<OVFieldFrame *>();
-        const bool invalid = std::any_of(fields.begin(), fields.end(), [](const OVFieldFrame *f) {
-            return !f->errorText().isEmpty() && f->errorText() != kN32RequiredText;
-        });
+        const auto fields = _content->findChildren<n32::OVTextFormField *>();
+        const bool invalid =
+            std::any_of(fields.begin(), fields.end(), [](const n32::OVTextFormField *f) { return f->refusesItsText(); });
         SnackbarService::show(invalid ? QStringLiteral("Διορθώστε τα πεδία με μη έγκυρη τιμή")
                                       : QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
         return false;
