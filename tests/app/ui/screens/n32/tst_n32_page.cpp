@@ -81,6 +81,7 @@ private Q_SLOTS:
     void fieldChecksRefuseTheSave_data();
     void fieldChecksRefuseTheSave();
     void dateOfBirthNoticeBesideItsField();
+    void fieldCheckSpeaksWhileTheFieldIsOpen();
 };
 
 void TestN32Page::maskFormatter_data()
@@ -728,6 +729,23 @@ void TestN32Page::dateOfBirthNoticeBesideItsField()
     QTRY_VERIFY(!vm->isBusy->value());
     QCOMPARE(vm->dobController->text(), QStringLiteral("01/03/2012"));
     QCOMPARE(dob->note().trimmed(), QString());
+}
+
+void TestN32Page::fieldCheckSpeaksWhileTheFieldIsOpen()
+{
+    TextController controller(QStringLiteral("69ab"));
+    n32::OVTextFormField field(QStringLiteral("Κινητό Τηλέφωνο"), &controller,
+                               {.enabled = false, .check = &N32ViewModel::digitsError});
+    // A found patient's phone is locked: nothing to mend, nothing said, no refusal.
+    QCOMPARE(field.errorText(), QString());
+    QVERIFY(!field.refusesItsText());
+    QVERIFY(field.validate());
+    field.setEnabled(true);
+    QCOMPARE(field.errorText(), QStringLiteral("Μόνο ψηφία"));
+    QVERIFY(!field.validate());
+    controller.setText(QStringLiteral("6944"));
+    QCOMPARE(field.checkMessage(), QString());
+    QVERIFY(field.validate());
 }
 
 QTEST_MAIN(TestN32Page)

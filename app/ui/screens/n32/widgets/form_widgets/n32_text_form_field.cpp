@@ -92,12 +92,20 @@ void OVTextFormField::refreshCheck(bool leaving)
     if (!_check)
         return;
     const QString now = held();
-    const QString said = _check(now);
+    // A locked field's text is not the user's to mend.
+    const QString said = isEnabled() ? _check(now) : QString();
     // A masked text is judged once it is whole; half a date is still being typed.
     if (said.isEmpty())
         setCheckMessage(QString());
     else if (leaving || _mask.isEmpty() || now.size() >= _mask.size())
         setCheckMessage(said);
+}
+
+void OVTextFormField::changeEvent(QEvent *event)
+{
+    ::OVTextFormField::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshCheck(false);
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
