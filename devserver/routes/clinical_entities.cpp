@@ -48,6 +48,9 @@ struct ClinicalState {
     Json hosps, ers, discharges, rooms, images, openCases;
     // Read only: the ICD-10 list and the enumerations of the notes and images.
     Json icd10, exitirioStatus, medImageType;
+    // The drop-down lists the saves' keys point into ("allDoctors": every
+    // doctor of the doctors' drop-down), and the referral types.
+    Json lookups, attendance;
     int nextHosp = 4000, nextEr = 1400, nextImage = 8900;
     // The pending admissions' hospitalizations: still to be completed, so they
     // never count as an open hospitalization of their patient.
@@ -69,11 +72,53 @@ Json hospReply(Json data, Json errors = Json::array())
     return r;
 }
 
+// The keys a hospitalization is saved with, the list each names an entry of,
+// and the row key that holds that entry's name, so a stored admission reads
+// back with its names as the sample hospitalizations do.
+struct NamedKey {
+    const char *key;
+    const char *list;
+    const char *nameKey;
+};
+const NamedKey kHospNamedKeys[] = {
+    {"HospClinic", "clinics", "ClinicName"},
+    {"HospReferralDoctor", "allDoctors", "ReferralDoctorName"},
+    {"HospFamilyDoctor", "allDoctors", "FamilyDoctorName"},
+    {"HospAdmitionDoctor", "staffDoctors", "AdmitionDoctorName"},
+    {"HospInsurance", "insurances", "InsuranceName"},
+    {"HospSecondaryInsurance", "insurances", "SecondaryInsuranceName"},
+    {"HospInsurer", "insurers", "InsurerName"},
+};
+const NamedKey kInitialStateNamedKeys[] = {
+    {"HospAttendingDoctor", "staffDoctors", "AttendingDoctorName"},
+    {"HospCommunicationDoctor", "staffDoctors", "CommunicationDoctorName"},
+    {"HospCuratorDoctor", "staffDoctors", "CuratorDoctorName"},
+    {"HospSupervisorDoctor", "staffDoctors", "SupervisorDoctorName"},
+    {"HospCoAttendingDoctor", "staffDoctors", "CoAttendingDoctorName"},
+};
+
+// Each sent key with the name of the entry it points at; a key sent as null
+// or empty leaves the row as it was.
+void storeNamedKeys(Json &row, const Json &body, const Json &lookups, const NamedKey *begin, const NamedKey *end)
+{
+    for (const NamedKey *k = begin; k != end; ++k) {
+        const std::string code = textField(body, k->key);
+        if (code.empty())
+            continue;
+        row[k->key] = code;
+        std::string name;
+        for (const Json &e : lookups.at(k->list))
+            if (textOf(e.value("pk", Json())) == code)
+                name = textField(e, "name");
+        row[k->nameKey] = name;
+    }
+}
+
 // Keys of the admission save and the row keys they fill.
 const std::pair<const char *, const char *> kSaveToRow[] = {
     {"HospNpsCode", "HospNpsCode"}, {"HospAdmitionDate", "HospAdmitionDate"}, {"HospAdmitionTime", "HospAdmitionTime"},
     {"HospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"HospPatient", "HospPatient"}, {"HospER", "HospER"},
-    {"HospRealRefferal", "HospRealRefferal"}, {"HospTypeOfReferral", "TypeOfReferral"},
+    {"HospRealRefferal", "HospRealRefferal"},
     {"HospInsurancePercentage", "HospInsurancePercentage"}, {"HospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"},
     {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"HospComments", "HospComments"}};
 
@@ -152,7 +197,15 @@ DEVSERVER_ROUTES(clinical_entities)
         state->images = data.at("medImages");
         state->openCases = data.at("openCases");
         state->icd10 = ctx.loadData("icd10.json");
-        const Json enums = ctx.loadData("lookups.json").at("enums");
+        const Json lookups = ctx.loadData("lookups.json");
+        const Json &enums = lookups.at("enums");
+        state->lookups = lookups;
+        Json allDoctors = lookups.at("doctors");
+        for (const char *key : {"familyDoctors", "staffDoctors"})
+            for (const Json &e : lookups.at(key))
+                allDoctors.push_back(e);
+        state->lookups["allDoctors"] = allDoctors;
+        state->attendance = enums.at("Attendance");
         state->exitirioStatus = enums.at("ExitirioStatus");
         state->medImageType = enums.at("MedImageType");
         const Json admissions = ctx.loadData("admissions.json");
@@ -222,6 +275,12 @@ DEVSERVER_ROUTES(clinical_entities)
         for (const auto &[from, to] : kSaveToRow)
             if (!textField(*body, from).empty())
                 (*row)[to] = textField(*body, from);
+        storeNamedKeys(*row, *body, state->lookups, std::begin(kHospNamedKeys), std::end(kHospNamedKeys));
+        // A row names its referral type by the description, as the wizard shows it.
+        if (const std::string type = textField(*body, "HospTypeOfReferral"); !type.empty()) {
+            const std::string description = enumDescription(state->attendance, type);
+            (*row)["TypeOfReferral"] = description.empty() ? type : description;
+        }
         const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
             (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + textField(*row, "Hosp");
@@ -250,6 +309,8 @@ DEVSERVER_ROUTES(clinical_entities)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (errors.empty() && !textField(*body, "MedNoteLink").empty())
             (*row)["MedNoteLink"] = textField(*body, "MedNoteLink");
+        if (errors.empty())
+            storeNamedKeys(*row, *body, state->lookups, std::begin(kInitialStateNamedKeys), std::end(kInitialStateNamedKeys));
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
             const bool withNote = !textField(*body, "MedNoteLink").empty();

@@ -25,7 +25,7 @@ Json dataSetRequestBody(const QString &name, const QList<DataSetFilter> &filters
 
 QString dataSetFailureText(const Error &error)
 {
-    return QStringLiteral("Exception: ") + error.message();
+    return error.toString();
 }
 
 QCoro::Task<Result<ScreenModel>> fetchDataSetDescription(QString name)

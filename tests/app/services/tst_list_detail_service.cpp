@@ -80,10 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("failureStatus");
 
-        QTest::newRow("412") << 412 << QByteArray("{}") << "Exception: API response: 412" << 412;
-        QTest::newRow("500 body") << 500 << QByteArray("Invalid column name") << "Exception: Invalid column name" << 500;
-        QTest::newRow("200 error envelope") << 200 << QByteArray(R"({"error":{"errorMessage":"Μη έγκυρο φίλτρο"}})") << "Exception: Μη έγκυρο φίλτρο" << 200;
-        QTest::newRow("row without its key") << 200 << datasetRowsReply(R"([{"Όνομα*":"x"}])", R"({"totalRecords":1})") << "Exception: The row's \"Κλειδί\" is missing" << 0;
+        QTest::newRow("412") << 412 << QByteArray("{}") << "API response: 412" << 412;
+        QTest::newRow("500 body") << 500 << QByteArray("Invalid column name") << "Invalid column name" << 500;
+        QTest::newRow("200 error envelope") << 200 << QByteArray(R"({"error":{"errorMessage":"Μη έγκυρο φίλτρο"}})") << "Μη έγκυρο φίλτρο" << 200;
+        QTest::newRow("row without its key") << 200 << datasetRowsReply(R"([{"Όνομα*":"x"}])", R"({"totalRecords":1})") << "The row's \"Κλειδί\" is missing" << 0;
     }
     void pageFailures()
     {

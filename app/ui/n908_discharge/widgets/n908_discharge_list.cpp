@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "utils/greek_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,7 +30,7 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(c.patientName.value_or(QString()));
+    auto *title = new QLabel(greekCapitals(c.patientName.value_or(QString())));
     QFont f = title->font();
     f.setPixelSize(16);
     title->setFont(f);

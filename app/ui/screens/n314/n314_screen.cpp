@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/n314/n314_view_model.h"
+#include "utils/greek_text.h"
 
 #include <QApplication>
 #include <cmath>
@@ -296,7 +297,7 @@ QWidget *N314Screen::makeCard(int index)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 12);
     auto *titleRow = new QHBoxLayout;
-    const QString name = c.patientName().isEmpty() ? QStringLiteral("Άγνωστος ασθενής") : c.patientName();
+    const QString name = c.patientName().isEmpty() ? QStringLiteral("Άγνωστος ασθενής") : greekCapitals(c.patientName());
     auto *title = n314Label(name, 15, true, OVColors::onSurface());
     title->setObjectName(QStringLiteral("N314CaseTitle"));
     title->setWordWrap(true);

@@ -412,7 +412,7 @@ private Q_SLOTS:
         QVERIFY(settle(*screen));
         auto *error = qobject_cast<OVError *>(screen->overlay());
         QVERIFY(error);
-        QCOMPARE(error->errorText(), QStringLiteral("Exception: Invalid column name 'x'"));
+        QCOMPARE(error->errorText(), QStringLiteral("Invalid column name 'x'"));
         QVERIFY(!screen->bottomBar()->isVisible());
         QVERIFY(!screen->searchBox()->isVisible());
         screen->grab().save(QStringLiteral("/tmp/wt20_list_error.png"));
@@ -467,7 +467,8 @@ private Q_SLOTS:
         detail.show();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OVError *>(detail.current()), 5000);
         auto *error = qobject_cast<OVError *>(detail.current());
-        QVERIFY(error->errorText().startsWith(QStringLiteral("Exception: ")));
+        QVERIFY(!error->errorText().isEmpty());
+        QVERIFY(!error->errorText().startsWith(QStringLiteral("Exception")));
         const Json sent = bodyJson(*server->lastRequest());
         QCOMPARE(sent["datasetId"].get<std::string>(), std::string("N56Detail"));
         QCOMPARE(sent["filters"].size(), std::size_t(1));

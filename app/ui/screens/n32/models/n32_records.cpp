@@ -36,6 +36,17 @@ std::optional<QString> n32DobForForm(const std::optional<QString> &dob)
 
 } // namespace
 
+int n32NameMatch(const QStringList &names, const QString &text)
+{
+    const int exact = int(names.indexOf(text));
+    if (exact >= 0)
+        return exact;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 MedImage MedImage::copyWith(const Patch &patch) const
 {
     MedImage next = *this;
@@ -181,7 +192,9 @@ HospData HospData::empty()
         d.*field = kN32Empty;
     d.hosp.reset();
     const auto &staff = StaffManager::instance().staff();
-    d.admissionDoctor = staff ? staff->staffName : kN32Empty;
+    // The staff lists name doctors in full, so the signed-in doctor is found
+    // there by the full name of the staff record, not by the short user name.
+    d.admissionDoctor = staff ? staff->staffRealName : kN32Empty;
     d.clinic = Config::clinicName();
     return d;
 }

@@ -27,6 +27,11 @@ Patch n32Patch(std::optional<T> Patch::*field, V &&value)
     return patch;
 }
 
+// The one rule by which a drop-down field's text names an entry of its list,
+// for what the field shows and for the key the save sends: the first entry
+// written exactly so, else the first equal to it ignoring case; -1 for none.
+int n32NameMatch(const QStringList &names, const QString &text);
+
 // The status of a document slot, in this order.
 enum class OVStatusValue { unknown, processing, accepted, warning };
 

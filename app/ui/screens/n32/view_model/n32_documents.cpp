@@ -165,7 +165,7 @@ QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(MedImage slot)
         const SetMedImageResponse read = SetMedImageResponse::fromJson(reply.value());
         // Without a row, or with the envelope's error, nothing was stored.
         if (read.data.isEmpty() || read.data.first().medImage.isEmpty() || !read.error.isEmpty())
-            failure = Error(FailureKind::Plain, read.error.isEmpty() ? QStringLiteral("Exception: Η εικόνα δεν αποθηκεύτηκε.") : read.error);
+            failure = wizardFailure(read.error.isEmpty() ? QStringLiteral("Η εικόνα δεν αποθηκεύτηκε.") : read.error);
         else
             stored = N32StoredImage{read.data.first().medImage, read.data.first().link};
     }
@@ -217,7 +217,7 @@ QCoro::Task<Result<std::optional<QByteArray>>> N32ViewModel::_getImageRawData(st
     co_await getImage->execute(*link);
     const auto &result = getImage->result();
     if (!result)
-        co_return Error(FailureKind::Plain, QStringLiteral("Exception: Η εικόνα δεν φορτώθηκε."));
+        co_return wizardFailure(QStringLiteral("Η εικόνα δεν φορτώθηκε."));
     if (result->isError())
         co_return result->error();
     co_return Ok<std::optional<QByteArray>>{result->value()};

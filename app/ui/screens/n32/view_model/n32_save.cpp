@@ -30,12 +30,10 @@ const QString kN32SaveLinkText = QStringLiteral("Σύνδεση εισαγωγή
 const QString kN32SaveMednoteText = QStringLiteral("Δημιουργιά link ενημερωτικού εγγράφου...");
 const QString kN32SaveInitialText = QStringLiteral("Αρχικοποίηση στοιχείων εισαγωγής...");
 
-// A failure the wizard raises itself, in its text form.
-Error n32SaveException(const QString &message) { return Error(FailureKind::Plain, QStringLiteral("Exception: ") + message); }
-
 [[noreturn]] void n32SaveThrow(const QString &message)
 {
-    throw OVFailure(FailureKind::Plain, QStringLiteral("Exception: ") + message);
+    const Error failure = N32ViewModel::wizardFailure(message);
+    throw OVFailure(failure.kind(), failure.message());
 }
 
 bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
@@ -90,6 +88,8 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
     run->er = _erData;
     run->admission = _admissionData;
     run->isNewPatient = isNewPatient->value();
+    // A link stored by an earlier save goes out again when this one's fails.
+    run->mednoteLink = _mednoteLink;
     run->texts = _controllerTexts();
     run->typesOfReferrals = _typesOfReferrals;
     run->clinics = _clinics;
@@ -172,7 +172,7 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 {
     const auto stop = [this, run](const QString &ownText) {
         if (!run->lastError)
-            _saveError(run, n32SaveException(ownText));
+            _saveError(run, N32ViewModel::wizardFailure(ownText));
         return false;
     };
     // Checked before anything is sent, so nothing is half stored for them.
@@ -270,10 +270,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient()
             n32SaveThrow(QStringLiteral("Η αποθήκευση ασθενή επέστρεψε κενή απάντηση."));
         run->patient = run->patient.copyWith(n32Patch(&PatientData::Patch::patient, read.data.first().patient.value_or(QString())));
     } else if (read.resultCode == QLatin1String("12")) {
-        _saveError(run, n32SaveException(QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο "
+        _saveError(run, N32ViewModel::wizardFailure(QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο "
                                                    "ή/και μητρώνυμο και επαναλάβετε την αποθήκευση.")));
     } else if (read.resultCode != QLatin1String("2")) {
-        _saveError(run, n32SaveException(QStringLiteral("Μη αναμενόμενο σφάλμα (") + read.resultCode + QLatin1Char(')')));
+        _saveError(run, N32ViewModel::wizardFailure(QStringLiteral("Μη αναμενόμενο σφάλμα (") + read.resultCode + QLatin1Char(')')));
     }
     co_return Ok<Unit>{};
 }
@@ -286,7 +286,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed()
     if (allowed.isError())
         _saveError(run, allowed.error());
     else if (!allowed.value())
-        _saveError(run, Error(FailureKind::Plain, AdmissionNotAllowedException::defaultMessage()));
+        _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
     co_return Ok<Unit>{};
 }
 
@@ -296,7 +296,7 @@ static std::optional<Error> n32SaveHospFailure(const Json &reply)
     const SetHospResponse read = SetHospResponse::fromJson(reply);
     if (read.errors.isEmpty())
         return std::nullopt;
-    return n32SaveException(read.errors.first().displayError());
+    return N32ViewModel::wizardFailure(read.errors.first().displayError());
 }
 
 QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp()
@@ -375,7 +375,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER()
     }
     const SetERResponse read = SetERResponse::fromJson(reply.value());
     if (!read.errors.isEmpty()) {
-        _saveError(run, n32SaveException(read.errors.first().toString()));
+        _saveError(run, N32ViewModel::wizardFailure(read.errors.first().toString()));
         co_return Ok<Unit>{};
     }
     if (read.data.isEmpty())
@@ -448,6 +448,6 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState()
     // The sheet shows them; the save's ending must not call this a success.
     const auto errors = reply.value().find("Errors");
     if (errors != reply.value().end() && errors->is_array() && !errors->empty())
-        _saveError(run, n32SaveException(n32SaveStepName(kN32SaveInitialText)));
+        _saveError(run, N32ViewModel::wizardFailure(n32SaveStepName(kN32SaveInitialText)));
     co_return Ok<Unit>{};
 }

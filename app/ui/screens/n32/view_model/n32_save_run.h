@@ -43,15 +43,17 @@ struct N32SaveRun {
         return {};
     }
 
-    // The key of the first entry named exactly so, else the default's (which
-    // has none); null without a match or a pk.
+    // The key of the entry the name names (n32NameMatch, the rule the select
+    // shows by), else the default's (which has none); null without a match or a pk.
     template <typename T>
     static std::optional<QString> key(const QList<T> &list, const QString &name,
                                       const std::type_identity_t<std::optional<T>> &fallback)
     {
+        QStringList names;
         for (const T &item : list)
-            if (item.name.value_or(QString()) == name)
-                return item.pk ? std::optional(QString::number(*item.pk)) : std::nullopt;
+            names << item.name.value_or(QString());
+        if (const int i = n32NameMatch(names, name); i >= 0)
+            return list[i].pk ? std::optional(QString::number(*list[i].pk)) : std::nullopt;
         if (fallback && fallback->pk)
             return QString::number(*fallback->pk);
         return std::nullopt;
@@ -59,10 +61,14 @@ struct N32SaveRun {
 
     std::optional<QString> referralType(const QString &description) const
     {
+        QStringList descriptions;
         for (const Enum &e : typesOfReferrals)
-            if (e.description.value_or(QString()) == description)
-                return e.value && !e.value->is_null() ? std::optional(e.valueText()) : std::nullopt;
-        return std::nullopt;
+            descriptions << e.description.value_or(QString());
+        const int i = n32NameMatch(descriptions, description);
+        if (i < 0)
+            return std::nullopt;
+        const Enum &e = typesOfReferrals[i];
+        return e.value && !e.value->is_null() ? std::optional(e.valueText()) : std::nullopt;
     }
 
     // The document slots in the wizard's slot order.

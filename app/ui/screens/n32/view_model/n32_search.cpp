@@ -36,9 +36,6 @@ bool n32HasNoResults(const QList<Message> &items)
     return std::any_of(items.begin(), items.end(), [](const Message &m) { return m.code == N32ViewModel::kNoResults; });
 }
 
-// A failure the wizard raises itself, in its text form.
-Error n32Exception(const QString &message) { return Error(FailureKind::Plain, QStringLiteral("Exception: ") + message); }
-
 // The hospitalization code as an integer; a text that is not one counts as 0.
 qint64 n32NpsNumber(const std::optional<QString> &code)
 {
@@ -234,11 +231,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entr
         co_return _fail(read.error());
     const QList<GetERResponseData> &rows = read.value().data;
     if (rows.isEmpty() || rows.first().er != er)
-        co_return _fail(n32Exception(QStringLiteral("Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. ") + er));
+        co_return _fail(wizardFailure(QStringLiteral("Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. ") + er));
     const GetERResponseData &row = rows.first();
     const std::optional<QDateTime> date = _parseSqlDate(row.erDate.value_or(QString()));
     if (!date)
-        co_return _fail(n32Exception(QStringLiteral("Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. ") + row.erDate.value_or(QString())));
+        co_return _fail(wizardFailure(QStringLiteral("Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. ") + row.erDate.value_or(QString())));
     _erData = ERData::from(row, _imageTypes).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
     _updateERControllers();
     _hospData = _hospData.copyWith(n32Patch(&n32::HospData::nps, row.hospNpsCode.value_or(QString())));
@@ -296,7 +293,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
         co_return Ok<Unit>{};
     }
     if (row->name.value_or(QString()).isEmpty())
-        co_return _fail(n32Exception(QStringLiteral("Ο ασθενής δεν έχει ονοματεπώνυμο")));
+        co_return _fail(wizardFailure(QStringLiteral("Ο ασθενής δεν έχει ονοματεπώνυμο")));
     _patientData = PatientData::from(*row);
     isNewPatient->setValue(false);
     _updatePatientControllers();

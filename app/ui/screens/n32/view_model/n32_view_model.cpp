@@ -15,6 +15,8 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "ui/screens/n32/view_model/n32_save_run.h"
+#include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/snackbar_service.h"
 
@@ -43,10 +45,16 @@ QList<Enum> n32WithEmptyFirst(QList<Enum> items)
     return items;
 }
 
-// "0103121234x" → "01/03/2012": the century is always 20.
-QString n32DobFromAmka(const QString &amka)
+const QString kN32DobFormat = QStringLiteral("dd/MM/yyyy");
+
+// "0103121234x" → "01/03/2012": the century is always 20. Nothing when the six
+// digits are not a real day, or a day after today.
+std::optional<QString> n32DobFromAmka(const QString &amka)
 {
-    return amka.mid(0, 2) + QLatin1Char('/') + amka.mid(2, 2) + QStringLiteral("/20") + amka.mid(4, 2);
+    const QString dob = amka.mid(0, 2) + QLatin1Char('/') + amka.mid(2, 2) + QStringLiteral("/20") + amka.mid(4, 2);
+    if (!N32ViewModel::dateOfBirthError(dob).isEmpty())
+        return std::nullopt;
+    return dob;
 }
 
 } // namespace
@@ -245,6 +253,7 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
 {
     if (_patientData.amka == text)
         co_return;
+    _dobNotice.reset();
     _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, text));
     if (text.size() != 11 || text.startsWith(QLatin1Char('9'))) {
         _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, text));
@@ -272,13 +281,35 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
         co_return;
     }
     if (_patientData.dob.value_or(QString()).isEmpty()) {
-        const QString dob = n32DobFromAmka(text);
-        _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::dob, dob));
-        dobController->setText(dob);
+        if (const std::optional<QString> dob = n32DobFromAmka(text)) {
+            _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::dob, *dob));
+            dobController->setText(*dob);
+        } else {
+            _dobNotice = QStringLiteral("Η ημερομηνία γέννησης δεν προκύπτει από το ΑΜΚΑ");
+        }
     }
     _updatePatientControllers();
     isBusy->setValue(false);
     Q_EMIT changed();
+}
+
+QString N32ViewModel::digitsError(const QString &text)
+{
+    const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? QString() : QStringLiteral("Μόνο ψηφία");
+}
+
+QString N32ViewModel::dateOfBirthError(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QDate day = QDate::fromString(text, kN32DobFormat);
+    return day.isValid() && day <= Clock::now().date() ? QString() : QStringLiteral("Μη έγκυρη ημερομηνία");
+}
+
+QString N32ViewModel::orderDateError(const QString &text)
+{
+    return text.isEmpty() || N32SaveRun::erDate(text) ? QString() : QStringLiteral("Μη έγκυρη ημερομηνία");
 }
 
 void N32ViewModel::_onAmkaFocusLost()
@@ -390,6 +421,7 @@ void N32ViewModel::resetData()
     isNewPatient->setValue(true);
     isHospStored->setValue(false);
     _mednoteLink.reset();
+    _dobNotice.reset();
     _clearError();
     _admissionData = AdmissionData::empty(_imageTypes);
     _resetBusyMessage();
@@ -417,7 +449,7 @@ QCoro::Task<> N32ViewModel::onSelectDateTime(QWidget *context, TextController *c
     const int entry = _entry;
     // The page may close while a picker is open.
     const QPointer<QWidget> page(context);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = now.addSecs(-259200).date();
     // An older visit opens the calendar at the first day it offers.
@@ -437,7 +469,7 @@ QCoro::Task<> N32ViewModel::onSelectDate(QWidget *page, TextController *controll
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     const QPointer<QWidget> guard(page);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = firstDate.date();
     const QDate initial = std::clamp(parsed ? parsed->date() : today, std::min(first, today), today);

@@ -156,6 +156,9 @@ public:
     const ERData &erData() const { return _erData; }
     const AdmissionData &admissionData() const { return _admissionData; }
     std::optional<QString> npsCode() const { return _hospData.nps; }
+    // Why the date of birth was not taken from the AMKA, for beside its
+    // field; none when it was, or when nothing was to be derived.
+    const std::optional<QString> &dobNotice() const { return _dobNotice; }
     // Raised by every onInit.
     int entry() const { return _entry; }
 
@@ -217,6 +220,9 @@ public:
     QCoro::Task<> saveTepDetails();
     // The controller's text as typed, or null when it is empty.
     static std::optional<QString> _getControllerText(const TextController *controller);
+    // A failure the wizard finds itself. Its text is the message alone: the
+    // user reads it in a snack bar.
+    static Error wizardFailure(const QString &message) { return Error(FailureKind::Plain, message); }
 
     // ---- entry and reset -------------------------------------------------
     void onInit();
@@ -238,6 +244,13 @@ public:
     // A day for a date field, from firstDate to today.
     QCoro::Task<> onSelectDate(QWidget *page, TextController *controller, QDateTime firstDate);
 
+    // ---- field checks ----------------------------------------------------
+    // What a field says against its text, empty when the text is fine: the
+    // AMKA and the phone take digits only; the date of birth is a real day,
+    // not after today; the order date reads as the save reads it.
+    static QString digitsError(const QString &text);
+    static QString dateOfBirthError(const QString &text);
+    static QString orderDateError(const QString &text);
     // ---- date texts ------------------------------------------------------
     static std::optional<QDateTime> _parseSqlDate(const QString &text);
     static std::optional<QDateTime> _parseFlexibleDate(const QString &text);
@@ -320,6 +333,7 @@ private:
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
     void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
 
+    std::optional<QString> _dobNotice;
     std::shared_ptr<ClinicRepository> _clinicRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;
     std::shared_ptr<EnumsRepository> _enumsRepository;

@@ -15,8 +15,17 @@
 #include "models/legacy/staff.h"
 #include "support/test_support.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "utils/clock.h"
 
 #include <memory>
+
+// "Now" fixed for as long as it lives.
+struct N32PinnedClock {
+    explicit N32PinnedClock(const QDateTime &at) { Clock::setOverride([at] { return at; }); }
+    ~N32PinnedClock() { Clock::setOverride({}); }
+    N32PinnedClock(const N32PinnedClock &) = delete;
+    N32PinnedClock &operator=(const N32PinnedClock &) = delete;
+};
 
 // The admission wizard's backend on the loopback fixture: the seven reference
 // lists, the ER, hospitalization and patient queries.

@@ -117,6 +117,9 @@ private Q_SLOTS:
         const Json row = hosp.value().at("Data").at(0);
         QCOMPARE(QString::fromStdString(row.at("HospPatient").get<std::string>()), *vm->patientData().patient);
         QCOMPARE(QString::fromStdString(row.at("HospER").get<std::string>()), *vm->erData().er);
+        // The signed-in doctor admitted the patient: the backend's own staff
+        // record and staff list agree on who that is.
+        QCOMPARE(QString::fromStdString(row.at("HospAdmitionDoctor").get<std::string>()), QStringLiteral("101"));
 
         // Both documents are found again under their types, with their own bytes.
         const auto docs = n32DevDocuments(nps, vm->imageTypes());
@@ -131,6 +134,11 @@ private Q_SLOTS:
         await(again->goToTep(*vm->erData().er));
         QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
         QCOMPARE(again->patientData().patient, vm->patientData().patient);
+        // The hospitalization reads back with the names it was saved with.
+        QCOMPARE(again->hospData().admissionDoctor, std::optional(QStringLiteral("Γεώργιος Παπαδόπουλος")));
+        QCOMPARE(again->admissionDoctorController->text(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(again->hospData().insurance, std::optional(QStringLiteral("Interamerican")));
+        QCOMPARE(again->hospData().typeOfReferral, std::optional(QStringLiteral("Παραπομπή ιατρού")));
         QCOMPARE(again->erRawImage1(), std::optional(first));
         QCOMPARE(again->admissionRawImage6(), std::optional(second));
     }

@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
@@ -14,7 +15,9 @@
 
 #include "../../core/kit_test_util.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void veilOffTheSearchStep();
     void cardTexts_data();
     void cardTexts();
+    void cardNameInCapitalsWithoutAccents();
     void searchAndContinueFillsTheTabs();
     void closingThePageDuringALoad();
     void requiredSelectOnAHiddenTab();
@@ -70,6 +74,14 @@ private Q_SLOTS:
     void previewRules_data();
     void previewRules();
     void documentTabsShowTheSlots();
+    void debitNoteFollowsTheCodeField();
+    void orderDatePickerOffersTodayAndThreeDaysBefore();
+    void dateSearchPickerOffersThirtyDays();
+    void failedAmkaLookupShowsItsText();
+    void fieldChecksRefuseTheSave_data();
+    void fieldChecksRefuseTheSave();
+    void dateOfBirthNoticeBesideItsField();
+    void fieldCheckSpeaksWhileTheFieldIsOpen();
 };
 
 void TestN32Page::maskFormatter_data()
@@ -322,6 +334,14 @@ void TestN32Page::cardTexts()
     QCOMPARE(continued, QStringLiteral("1201"));
 }
 
+void TestN32Page::cardNameInCapitalsWithoutAccents()
+{
+    TempER row{QStringLiteral("1502"), QStringLiteral("ΒΑΣΙΛΕΊΟΥ ΝΊΚΟΣ"), QStringLiteral("ΠΑΙΔΙΑΤΡΙΚΉ ΚΛΙΝΙΚΉ"),
+               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452802"), std::nullopt};
+    TempIncident card(row, [](QString) {});
+    QCOMPARE(card.texts().mid(0, 2), (QStringList{"ΒΑΣΙΛΕΙΟΥ ΝΙΚΟΣ", "ΠΑΙΔΙΑΤΡΙΚΗ ΚΛΙΝΙΚΗ"}));
+}
+
 void TestN32Page::searchAndContinueFillsTheTabs()
 {
     N32Backend b;
@@ -541,6 +561,191 @@ void TestN32Page::documentTabsShowTheSlots()
     admission->selectTab(4);
     QTest::qWait(50);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp-documents"));
+}
+
+void TestN32Page::debitNoteFollowsTheCodeField()
+{
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QVERIFY(admission);
+    QTRY_VERIFY(admission->isVisible());
+    vm->isHospStored->setValue(true);
+    QVERIFY(!admission->debitNoteButton()->isVisible());
+    // The user types the code into the hospitalization tab's field.
+    admission->selectTab(2);
+    auto *code = qobject_cast<n32::OVTextFormField *>(admission->hospTab()->fields().first());
+    QCOMPARE(code->controller(), vm->npsController);
+    QTest::keyClicks(code->lineEdit(), QStringLiteral("452801"));
+    QCOMPARE(vm->npsCode(), std::optional(QStringLiteral("452801")));
+    QVERIFY(admission->debitNoteButton()->isVisible());
+    code->lineEdit()->selectAll();
+    QTest::keyClick(code->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(vm->npsCode(), std::optional(QString()));
+    QVERIFY(!admission->debitNoteButton()->isVisible());
+}
+
+void TestN32Page::orderDatePickerOffersTodayAndThreeDaysBefore()
+{
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(14, 35, 27)));
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QVERIFY(admission);
+    admission->selectTab(1);
+    admission->tepTab()->dateField()->button()->click();
+    auto *day = openDialog<OVDateDialog>(w.win.window.get());
+    QVERIFY(day);
+    QCOMPARE(day->calendar()->minimumDate(), QDate(2024, 3, 3));
+    QCOMPARE(day->calendar()->maximumDate(), QDate(2024, 3, 6));
+    QCOMPARE(day->date(), QDate(2024, 3, 6));
+    day->calendar()->setSelectedDate(QDate(2024, 3, 4));
+    day->accept();
+    auto *time = openDialog<OVTimeDialog>(w.win.window.get());
+    QVERIFY(time);
+    // An empty field opens the clock at now.
+    QCOMPARE(time->time().hour(), 14);
+    QCOMPARE(time->time().minute(), 35);
+    time->timeEdit()->setTime(QTime(9, 41, 0));
+    time->accept();
+    QTRY_COMPARE(vm->dateController->text(), QStringLiteral("04/03/2024 09:41:00"));
+}
+
+void TestN32Page::dateSearchPickerOffersThirtyDays()
+{
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(0, 10)));
+    N32Backend b;
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
+    QVERIFY(screen);
+    screen->dateField()->button()->click();
+    auto *day = openDialog<OVDateDialog>(w.win.window.get());
+    QVERIFY(day);
+    QCOMPARE(day->calendar()->minimumDate(), QDate(2024, 2, 5));
+    QCOMPARE(day->calendar()->maximumDate(), QDate(2024, 3, 6));
+    day->calendar()->setSelectedDate(QDate(2024, 2, 5));
+    day->accept();
+    QTRY_COMPARE(vm->dateSearchController->text(), QStringLiteral("05/02/2024"));
+}
+
+void TestN32Page::failedAmkaLookupShowsItsText()
+{
+    N32Backend b;
+    b.server.on("POST", "/patients/detail", Reply::withStatus(500));
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    vm->amkaController->setText(QStringLiteral("01031212345"));
+    QTRY_VERIFY(!vm->isBusy->value());
+    QVERIFY(vm->lastError());
+    QVERIFY(!vm->lastError()->toString().isEmpty());
+    QVERIFY(w.win.host->messenger()->currentSnackBar());
+    QCOMPARE(w.win.host->messenger()->currentText(), vm->lastError()->toString());
+    // The wizard stays on its step; the user can type again.
+    QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
+}
+
+void TestN32Page::fieldChecksRefuseTheSave_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    const QString digits = QStringLiteral("Μόνο ψηφία");
+    const QString badDate = QStringLiteral("Μη έγκυρη ημερομηνία");
+    QTest::newRow("letters in the AMKA") << 0 << "ΑΜΚΑ" << "abc12" << digits;
+    QTest::newRow("letters in the phone") << 0 << "Κινητό Τηλέφωνο" << "69ab" << digits;
+    QTest::newRow("a phone of digits") << 0 << "Κινητό Τηλέφωνο" << "6944000000" << "";
+    QTest::newRow("no 31 February of birth") << 0 << "Ημερομηνία Γέννησης" << "31/02/2012" << badDate;
+    QTest::newRow("a birth after today") << 0 << "Ημερομηνία Γέννησης" << "07/03/2024" << badDate;
+    QTest::newRow("a real birth date") << 0 << "Ημερομηνία Γέννησης" << "29/02/2012" << "";
+    QTest::newRow("an impossible order time") << 1 << "Ημερομηνία Παραγγελίας" << "31/02/2024 25:61:00" << badDate;
+    QTest::newRow("a real order time") << 1 << "Ημερομηνία Παραγγελίας" << "05/03/2024 10:20:00" << "";
+}
+
+void TestN32Page::fieldChecksRefuseTheSave()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, caption);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(12, 0)));
+    N32Backend b;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    await(vm->goToTep());
+    N32Backend::fillAdmission(*vm);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QTRY_VERIFY(admission);
+    // The fields take the filled texts after the current event.
+    QTRY_COMPARE(admission->tepTab()->dateField()->text(), vm->dateController->text());
+    admission->selectTab(tab);
+    n32::OVTextFormField *field = nullptr;
+    for (auto *f : admission->findChildren<n32::OVTextFormField *>())
+        if (f->caption() == caption)
+            field = f;
+    QVERIFY(field);
+    field->lineEdit()->setFocus();
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), typed);
+    // Said on screen as soon as the text is whole, before any save.
+    QCOMPARE(field->errorText(), error);
+    QCOMPARE(admission->trySave(), error.isEmpty());
+    QCOMPARE(field->errorText(), error);
+    if (error.isEmpty()) {
+        QTRY_VERIFY(b.savePaths().contains("/hosp/intialState"));
+        QTRY_VERIFY(!vm->isBusy->value());
+        return;
+    }
+    QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Διορθώστε τα πεδία με μη έγκυρη τιμή"));
+    QTest::qWait(50);
+    QVERIFY(b.savePaths().isEmpty());
+}
+
+void TestN32Page::dateOfBirthNoticeBesideItsField()
+{
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(12, 0)));
+    N32Backend b;
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    vm->activeStep->setValue(ActiveStep::admission);
+    auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+    QVERIFY(admission);
+    n32::OVTextFormField *dob = admission->patientTab()->dobField();
+    vm->amkaController->setText(QStringLiteral("12345678901"));
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->dobController->text(), QString());
+    QCOMPARE(dob->note(), QStringLiteral("Η ημερομηνία γέννησης δεν προκύπτει από το ΑΜΚΑ"));
+    // A later AMKA whose digits are a day fills the date and drops the notice.
+    vm->amkaController->setText(QStringLiteral("01031212345"));
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->dobController->text(), QStringLiteral("01/03/2012"));
+    QCOMPARE(dob->note().trimmed(), QString());
+}
+
+void TestN32Page::fieldCheckSpeaksWhileTheFieldIsOpen()
+{
+    TextController controller(QStringLiteral("69ab"));
+    n32::OVTextFormField field(QStringLiteral("Κινητό Τηλέφωνο"), &controller,
+                               {.enabled = false, .check = &N32ViewModel::digitsError});
+    // A found patient's phone is locked: nothing to mend, nothing said, no refusal.
+    QCOMPARE(field.errorText(), QString());
+    QVERIFY(!field.refusesItsText());
+    QVERIFY(field.validate());
+    field.setEnabled(true);
+    QCOMPARE(field.errorText(), QStringLiteral("Μόνο ψηφία"));
+    QVERIFY(!field.validate());
+    controller.setText(QStringLiteral("6944"));
+    QCOMPARE(field.checkMessage(), QString());
+    QVERIFY(field.validate());
 }
 
 QTEST_MAIN(TestN32Page)

@@ -93,10 +93,14 @@ void TestN32Records::dobRewriting()
 
 void TestN32Records::emptyRecords()
 {
-    signInAs(QStringLiteral("gpapadopoulos"));
+    legacy::Staff signedIn;
+    signedIn.staffName = QStringLiteral("gpapadopoulos");
+    signedIn.staffRealName = QStringLiteral("Γεώργιος Παπαδόπουλος");
+    StaffManager::instance().setStaff(signedIn);
     const n32::HospData hosp = n32::HospData::empty();
     QVERIFY(!hosp.hosp);
-    QCOMPARE(hosp.admissionDoctor, t("gpapadopoulos"));
+    // The staff lists name the doctor in full, as the staff record does.
+    QCOMPARE(hosp.admissionDoctor, t("Γεώργιος Παπαδόπουλος"));
     QCOMPARE(hosp.clinic, t("Ορβάντα"));
     QCOMPARE(hosp.nps, t(""));
     QCOMPARE(hosp.comments, t(""));

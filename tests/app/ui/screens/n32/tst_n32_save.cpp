@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -32,15 +33,15 @@ const QList<N32StopRow> &n32StopRows()
         {"same name stored (12)",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("12", ""))); },
          {"/patients"}, std::nullopt, std::nullopt, false,
-         QStringLiteral("Exception: Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο ή/και "
+         QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο ή/και "
                         "μητρώνυμο και επαναλάβετε την αποθήκευση.")},
         {"patient code 2 records nothing",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("2", "10077"))); },
          {"/patients"}, std::nullopt, std::nullopt, false,
-         QStringLiteral("Exception: Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή.")},
+         QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή.")},
         {"unknown patient code",
          [](N32Backend &b) { b.server.on("POST", "/patients", Reply::json(N32Backend::storePatientReply("7", ""))); },
-         {"/patients"}, std::nullopt, std::nullopt, false, QStringLiteral("Exception: Μη αναμενόμενο σφάλμα (7)")},
+         {"/patients"}, std::nullopt, std::nullopt, false, QStringLiteral("Μη αναμενόμενο σφάλμα (7)")},
         {"admission refused",
          [](N32Backend &b) { b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain")); },
          {"/patients", "/hosp/admissionAllowed"}, QStringLiteral("10077"), std::nullopt, false,
@@ -59,21 +60,21 @@ const QList<N32StopRow> &n32StopRows()
              b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", "", errors)));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Exception: Λείπει η κλινική (E_REQ / HospClinic)")},
+         QStringLiteral("Λείπει η κλινική (E_REQ / HospClinic)")},
         {"hospitalization without id",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", ""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Exception: Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
+         QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
         {"ER reply with errors",
          [](N32Backend &b) {
              b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}}))));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Exception: SetERResponseError(\n      code: ER_LOCKED,\n    )")},
+         QStringLiteral("SetERResponseError(\n      code: ER_LOCKED,\n    )")},
         {"ER with an empty id",
          [](N32Backend &b) { b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply(""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
         {"link refused",
          [](N32Backend &b) {
              const Json errors = Json::array({{{"Code", "E_LINK"}, {"Field", "HospER"}, {"Message", "Άγνωστη επίσκεψη"}}});
@@ -82,7 +83,7 @@ const QList<N32StopRow> &n32StopRows()
                                   Reply::json(N32Backend::storeHospReply("", "", errors))});
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/hosp"}, QStringLiteral("10077"), QStringLiteral("4001"),
-         true, QStringLiteral("Exception: Άγνωστη επίσκεψη (E_LINK / HospER)")},
+         true, QStringLiteral("Άγνωστη επίσκεψη (E_LINK / HospER)")},
     };
     return rows;
 }
@@ -131,6 +132,9 @@ private Q_SLOTS:
     void failedDocumentsInSlotOrder();
     void exceptionInsideAStepLowersTheVeil();
     void newEntryDuringASave();
+    void secondSaveKeepsTheStoredNoteLink();
+    void selectAndSaveReadANameAlike_data();
+    void selectAndSaveReadANameAlike();
 };
 
 void TestN32Save::stops_data()
@@ -199,6 +203,8 @@ void TestN32Save::stepBodies()
     QVERIFY(hosp["Hosp"].is_null());
     QVERIFY(hosp["HospER"].is_null());
     QCOMPARE(hosp["HospAdmitionDate"], Json(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString()));
+    // The signed-in doctor, found in the staff list by the staff record.
+    QCOMPARE(hosp["HospAdmitionDoctor"], Json("101"));
 
     const Json er = bodyJson(*s.last("/er"));
     QCOMPARE(er["ERDate"], Json("2024/03/05 10:20:00"));
@@ -269,8 +275,8 @@ void TestN32Save::preconditionsSendNothing_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("realName");
     QTest::addColumn<QString>("snack");
-    const QString badDate = QStringLiteral("Exception: Η ημερομηνία παραγγελίας δεν είναι έγκυρη.");
-    const QString noDoctor = QStringLiteral("Exception: Ο χρήστης δεν υπάρχει στη λίστα ιατρών.");
+    const QString badDate = QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη.");
+    const QString noDoctor = QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών.");
     QTest::newRow("unreadable date") << "31/02/2024 10:20" << "Γεώργιος Παπαδόπουλος" << badDate;
     QTest::newRow("empty date") << "" << "Γεώργιος Παπαδόπουλος" << badDate;
     QTest::newRow("staff not among doctors") << "05/03/2024" << "Άγνωστος Ιατρός" << noDoctor;
@@ -356,7 +362,7 @@ void TestN32Save::exceptionInsideAStepLowersTheVeil()
     s.b.server.on("POST", "/er", Reply::json(R"({"Data": [], "Errors": [], "Warnings": [], "Info": []})"));
     await(s.vm->saveTepDetails());
     QVERIFY(!s.vm->isBusy->value());
-    QCOMPARE(s.snack(), QStringLiteral("Exception: Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
+    QCOMPARE(s.snack(), QStringLiteral("Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
     QVERIFY(!s.b.savePaths().contains("/mednote/n32/createMednoteLink"));
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
 }
@@ -383,6 +389,48 @@ void TestN32Save::newEntryDuringASave()
     QVERIFY(s.vm->isNewPatient->value());
     QCOMPARE(s.vm->amkaController->text(), QString());
     QCOMPARE(s.vm->activeStep->value(), ActiveStep::search);
+}
+
+void TestN32Save::secondSaveKeepsTheStoredNoteLink()
+{
+    N32SaveSetup s;
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), kSaved);
+    // The second save's link step fails: the link of the first one stays.
+    s.b.server.on("POST", "/mednote/n32/createMednoteLink", Reply::withStatus(500));
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(2));
+    const Json initial = bodyJson(*s.last("/hosp/intialState"));
+    QCOMPARE(initial["MedNoteLink"], Json("https://docs.orvanta.test/mednote/7"));
+    QCOMPARE(s.vm->mednoteLink(), std::optional(QStringLiteral("https://docs.orvanta.test/mednote/7")));
+}
+
+void TestN32Save::selectAndSaveReadANameAlike_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key"); // empty: null
+    QTest::newRow("as listed") << "Interamerican" << "21";
+    QTest::newRow("in capitals") << "INTERAMERICAN" << "21";
+    QTest::newRow("in small letters") << "interamerican" << "21";
+    QTest::newRow("another name") << "Interamerica" << "";
+}
+
+// What the select shows as chosen is what the save sends a key for.
+void TestN32Save::selectAndSaveReadANameAlike()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    N32SaveSetup s;
+    s.vm->insuranceController->setText(typed);
+    QStringList names;
+    for (const Insurance &i : s.vm->insurances())
+        names << i.name.value_or(QString());
+    const std::optional<int> shown = OVSelectFormField::selectionFor(typed, names);
+    QVERIFY(shown);
+    QCOMPARE(*shown >= 0 ? names[*shown] : QString(), key.isEmpty() ? QString() : QStringLiteral("Interamerican"));
+    await(s.vm->saveTepDetails());
+    const Json hosp = bodyJson(s.b.requestsTo("/hosp").front());
+    QCOMPARE(hosp["HospInsurance"], key.isEmpty() ? Json(nullptr) : Json(key.toStdString()));
 }
 
 QTEST_MAIN(TestN32Save)

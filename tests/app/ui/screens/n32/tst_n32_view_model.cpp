@@ -48,6 +48,8 @@ private Q_SLOTS:
     void amkaFocusLoss();
     void dateOfBirthFromAmka_data();
     void dateOfBirthFromAmka();
+    void dateOfBirthOnlyFromARealDay_data();
+    void dateOfBirthOnlyFromARealDay();
     void failedAmkaLookupKeepsTheFields();
     void referenceDataInOrder();
     void emptyEntryRules_data();
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void pendingLoadInOrder();
     void pendingLoadStageFailure_data();
     void pendingLoadStageFailure();
+    void wizardFailuresReadAsWritten_data();
+    void wizardFailuresReadAsWritten();
     void pendingLoadKeys_data();
     void pendingLoadKeys();
     void upgradeNotice_data();
@@ -156,6 +160,34 @@ void TestN32ViewModel::dateOfBirthFromAmka()
     QTRY_VERIFY(!vm->isBusy->value());
     QCOMPARE(vm->dobController->text(), shown);
     QCOMPARE(vm->patientData().dob, shown);
+}
+
+void TestN32ViewModel::dateOfBirthOnlyFromARealDay_data()
+{
+    QTest::addColumn<QString>("amka");
+    QTest::addColumn<QString>("dob"); // empty: not derived, and the notice says so
+    QTest::newRow("a real day") << "01031212345" << "01/03/2012";
+    QTest::newRow("today") << "06032412345" << "06/03/2024";
+    QTest::newRow("29 February of a leap year") << "29022012345" << "29/02/2020";
+    QTest::newRow("29 February of another year") << "29022112345" << "";
+    QTest::newRow("month 34") << "12345678901" << "";
+    QTest::newRow("day 00") << "00031212345" << "";
+    QTest::newRow("after today") << "07032412345" << "";
+}
+
+void TestN32ViewModel::dateOfBirthOnlyFromARealDay()
+{
+    QFETCH(QString, amka);
+    QFETCH(QString, dob);
+    N32PinnedClock clock(QDateTime(QDate(2024, 3, 6), QTime(23, 59)));
+    N32Backend b;
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+    auto vm = b.makeViewModel();
+    vm->amkaController->setText(amka);
+    QTRY_VERIFY(!vm->isBusy->value());
+    QCOMPARE(vm->dobController->text(), dob);
+    QCOMPARE(vm->patientData().dob.value_or(QString()), dob);
+    QCOMPARE(vm->dobNotice().has_value(), dob.isEmpty());
 }
 
 void TestN32ViewModel::failedAmkaLookupKeepsTheFields()
@@ -376,6 +408,29 @@ void TestN32ViewModel::pendingLoadInOrder()
     QCOMPARE(firstDescription, QString());
     QCOMPARE(vm->admissionData().admissionImage1.typeDescription, QStringLiteral("Παραπεμπτικό εισαγωγής"));
     QVERIFY(!vm->busyMessage().has_value());
+}
+
+void TestN32ViewModel::wizardFailuresReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("erReply");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no such visit") << N32Backend::erReply(Json::array(), true) << "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. 1201";
+    QTest::newRow("unreadable visit date")
+        << N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000", "01031212345", "χθες")}))
+        << "Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. χθες";
+}
+
+// The wizard's own failures are the user's words, with no programmer's prefix.
+void TestN32ViewModel::wizardFailuresReadAsWritten()
+{
+    QFETCH(QByteArray, erReply);
+    QFETCH(QString, text);
+    N32Backend b;
+    b.server.on("POST", "/er/detail", Reply::json(erReply));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1201")));
+    QVERIFY(vm->lastError());
+    QCOMPARE(vm->lastError()->toString(), text);
 }
 
 void TestN32ViewModel::pendingLoadStageFailure_data()

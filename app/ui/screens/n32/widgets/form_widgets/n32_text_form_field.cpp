@@ -4,6 +4,7 @@
 #include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -11,7 +12,11 @@
 namespace n32 {
 
 OVTextFormField::OVTextFormField(const QString &label, TextController *controller, const Options &options, QWidget *parent)
-    : ::OVTextFormField(label, controller->text(), options.required, parent), _controller(controller), _button(options.button)
+    : ::OVTextFormField(label, controller->text(), options.required, parent),
+      _controller(controller),
+      _button(options.button),
+      _mask(options.mask),
+      _check(options.check)
 {
     QLineEdit *edit = lineEdit();
     if (!options.hint.isEmpty())
@@ -31,11 +36,13 @@ OVTextFormField::OVTextFormField(const QString &label, TextController *controlle
         if (_box && _box->toPlainText() != text)
             _box->setPlainText(text);
         setValue(text);
+        refreshCheck(false);
     });
     connect(this, &::OVTextFormField::changed, this, [this](const QString &text) {
         if (_controller)
             _controller->setText(text);
     });
+    refreshCheck(false);
 }
 
 // A notes box of that many lines takes the one-line editor's place; the
@@ -67,7 +74,45 @@ QString OVTextFormField::validationError() const
         return {};
     if (_box)
         return isRequired() && _box->toPlainText().isEmpty() ? requiredText() : QString();
-    return ::OVTextFormField::validationError();
+    const QString required = ::OVTextFormField::validationError();
+    if (!required.isEmpty() || !refusesItsText())
+        return required;
+    return _check(held());
+}
+
+bool OVTextFormField::refusesItsText() const
+{
+    return isEnabled() && _check && !_check(held()).isEmpty();
+}
+
+QString OVTextFormField::held() const { return _controller ? _controller->text() : text(); }
+
+void OVTextFormField::refreshCheck(bool leaving)
+{
+    if (!_check)
+        return;
+    const QString now = held();
+    // A locked field's text is not the user's to mend.
+    const QString said = isEnabled() ? _check(now) : QString();
+    // A masked text is judged once it is whole; half a date is still being typed.
+    if (said.isEmpty())
+        setCheckMessage(QString());
+    else if (leaving || _mask.isEmpty() || now.size() >= _mask.size())
+        setCheckMessage(said);
+}
+
+void OVTextFormField::changeEvent(QEvent *event)
+{
+    ::OVTextFormField::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshCheck(false);
+}
+
+bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::FocusOut)
+        refreshCheck(true);
+    return ::OVTextFormField::eventFilter(watched, event);
 }
 
 } // namespace n32

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class TextController;
 class QAbstractButton;
 class QPlainTextEdit;
@@ -30,6 +32,10 @@ public:
         QObject *focusNode = nullptr;
         // A button at the field's right end (the field takes it).
         QAbstractButton *button = nullptr;
+        // What the field says against a text it holds, empty when the text is
+        // fine. It shows under the field once a masked text is complete, or
+        // when the field is left, and fails validation, so a save is refused.
+        std::function<QString(const QString &)> check = {};
     };
 
     OVTextFormField(const QString &label, TextController *controller, const Options &options, QWidget *parent = nullptr);
@@ -41,13 +47,25 @@ public:
     // What the field holds, in either editor.
     QString currentText() const;
     QString validationError() const override;
+    // Whether the field's check speaks against what it holds (while enabled).
+    bool refusesItsText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void makeTextBox(int lines, const QString &hint);
+    // Shows or clears the check's text for what the field holds now.
+    void refreshCheck(bool leaving);
+    // The text the field holds: its controller's.
+    QString held() const;
 
     QPointer<TextController> _controller;
     QAbstractButton *_button = nullptr;
     QPlainTextEdit *_box = nullptr;
+    QString _mask;
+    std::function<QString(const QString &)> _check;
 };
 
 } // namespace n32

@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/text_controller.h"
+#include "ui/screens/n32/models/n32_records.h"
 
 OVSelectFormField::OVSelectFormField(const QString &label, TextController *controller, bool required, QWidget *parent)
     : OVFieldFrame(parent), _controller(controller), _dropdown(new OVDropdown(this))
@@ -36,10 +37,7 @@ std::optional<int> OVSelectFormField::selectionFor(const QString &text, const QS
 {
     if (text.isEmpty() || texts.isEmpty())
         return std::nullopt;
-    for (int i = 0; i < texts.size(); ++i)
-        if (texts[i].compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return n32NameMatch(texts, text);
 }
 
 void OVSelectFormField::showSelection()

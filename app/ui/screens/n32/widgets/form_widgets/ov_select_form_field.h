@@ -13,8 +13,9 @@ class TextController;
 
 // The wizard's select: the kit's searchable drop-down over a list of display
 // texts, bound to a controller that holds the chosen item's text. The shown
-// item follows the controller's text: an item whose text equals it (ignoring
-// case), else the empty item; nothing while the text or the list is empty.
+// item follows the controller's text by the rule the save looks keys up with
+// (n32NameMatch), else the empty item; nothing while the text or the list is
+// empty.
 // Fed by makeSelectFormField from any item type and its display function.
 class OVSelectFormField : public OVFieldFrame {
     Q_OBJECT

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using N32Field = n32::OVTextFormField;
@@ -46,7 +48,11 @@ PatientTab::PatientTab(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWid
     QVBoxLayout *col = n32TabCard(this);
     N32ViewModel *v = _vm.get();
     _amka = new N32Field(QStringLiteral("ΑΜΚΑ"), v->amkaController,
-                         {.required = true, .keyboard = N32Keyboard::numeric, .focusNode = v->amkaFocusNode}, this);
+                         {.required = true,
+                          .keyboard = N32Keyboard::numeric,
+                          .focusNode = v->amkaFocusNode,
+                          .check = &N32ViewModel::digitsError},
+                         this);
     col->addWidget(_amka);
     _surnameSearch = ovIconButton(QStringLiteral("search"), OVColors::primary(), 22);
     connect(_surnameSearch, &QToolButton::clicked, this, [v] { v->onSearchForPatient(); });
@@ -58,10 +64,15 @@ PatientTab::PatientTab(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWid
     add(new N32Field(QStringLiteral("Όνομα"), v->firstNameController, {.required = true}, this));
     add(new N32Field(QStringLiteral("Πατρώνυμο"), v->fatherNameController, {}, this));
     add(new N32Field(QStringLiteral("Μητρώνυμο"), v->motherNameController, {}, this));
-    add(new N32Field(QStringLiteral("Ημερομηνία Γέννησης"), v->dobController,
-                     {.keyboard = N32Keyboard::numeric, .mask = N32MaskFormatter::kDateMask, .hint = QStringLiteral("##/##/####")},
-                     this));
-    add(new N32Field(QStringLiteral("Κινητό Τηλέφωνο"), v->phoneController, {.keyboard = N32Keyboard::numeric}, this));
+    _dob = new N32Field(QStringLiteral("Ημερομηνία Γέννησης"), v->dobController,
+                        {.keyboard = N32Keyboard::numeric,
+                         .mask = N32MaskFormatter::kDateMask,
+                         .hint = QStringLiteral("##/##/####"),
+                         .check = &N32ViewModel::dateOfBirthError},
+                        this);
+    add(_dob);
+    add(new N32Field(QStringLiteral("Κινητό Τηλέφωνο"), v->phoneController,
+                     {.keyboard = N32Keyboard::numeric, .check = &N32ViewModel::digitsError}, this));
     add(new N32Field(QStringLiteral("Διεύθυνση"), v->addressController, {}, this));
     _familyDoctor = makeSelectFormField(QStringLiteral("Οικογενειακός παιδίατρος"), v->familyDoctorController, true, false,
                                         v->doctors(), N32ViewModel::defaultDoctor(), n32NameOf, this);
@@ -78,6 +89,7 @@ void PatientTab::refresh()
     for (QWidget *f : std::as_const(_patientFields))
         f->setEnabled(editable);
     _surnameSearch->setEnabled(editable);
+    _dob->setNote(_vm->dobNotice().value_or(QStringLiteral(" ")));
     _familyDoctor->setItemsFrom(_vm->doctors(), N32ViewModel::defaultDoctor(), n32NameOf);
 }
 
@@ -91,7 +103,8 @@ TepTab::TepTab(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWidget(pare
                           .keyboard = N32Keyboard::numeric,
                           .mask = N32MaskFormatter::kDateTimeMask,
                           .hint = QStringLiteral("##/##/#### ##:##:##"),
-                          .button = calendar},
+                          .button = calendar,
+                          .check = &N32ViewModel::orderDateError},
                          this);
     connect(calendar, &QToolButton::clicked, this, [this, v] { v->onSelectDateTime(this, v->dateController); });
     col->addWidget(_date);
@@ -225,6 +238,8 @@ AdmissionScreen::AdmissionScreen(std::shared_ptr<N32ViewModel> vm, QWidget *pare
     for (N32FlagNotifier *flag : {v->isBusy, v->isNewPatient, v->isHospStored})
         connect(flag, &N32FlagNotifier::changed, this, [this] { refresh(); });
     connect(v, &N32ViewModel::changed, this, [this] { refresh(); });
+    // Typing in the code field notifies nobody; the button follows it directly.
+    connect(v->npsController, &TextController::textChanged, this, [this] { refreshDebitNote(); });
     selectTab(0);
     refresh();
 }
@@ -255,7 +270,12 @@ bool AdmissionScreen::trySave()
     if (_vm->isBusy->value())
         return false;
     if (!OVForm::validate(_content, true)) {
-        SnackbarService::show(QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
+        // A value a field refuses is not a missing one: say which it is.
+        const auto fields = _content->findChildren<n32::OVTextFormField *>();
+        const bool invalid =
+            std::any_of(fields.begin(), fields.end(), [](const n32::OVTextFormField *f) { return f->refusesItsText(); });
+        SnackbarService::show(invalid ? QStringLiteral("Διορθώστε τα πεδία με μη έγκυρη τιμή")
+                                      : QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
         return false;
     }
     _vm->saveTepDetails();
@@ -279,10 +299,15 @@ void AdmissionScreen::refresh()
     _hospDocuments->refresh();
     const bool busy = _vm->isBusy->value();
     _save->setEnabled(!busy);
+    refreshDebitNote();
+}
+
+void AdmissionScreen::refreshDebitNote()
+{
     // Without an NPS code the debit note has nothing to start from.
     const auto nps = _vm->npsCode();
     _debitNote->setVisible(_vm->isHospStored->value() && nps && !nps->isEmpty());
-    _debitNote->setEnabled(!busy);
+    _debitNote->setEnabled(!_vm->isBusy->value());
 }
 
 #include "moc_admission_screen.cpp"

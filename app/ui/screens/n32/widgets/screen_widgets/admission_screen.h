@@ -28,10 +28,12 @@ public:
     n32::OVTextFormField *amkaField() const { return _amka; }
     QList<QWidget *> patientFields() const { return _patientFields; }
     QToolButton *surnameSearch() const { return _surnameSearch; }
+    n32::OVTextFormField *dobField() const { return _dob; }
 
 private:
     std::shared_ptr<N32ViewModel> _vm;
     n32::OVTextFormField *_amka;
+    n32::OVTextFormField *_dob;
     QToolButton *_surnameSearch;
     OVSelectFormField *_familyDoctor;
     QList<QWidget *> _patientFields;
@@ -106,6 +108,7 @@ public:
 
 private:
     void refresh();
+    void refreshDebitNote();
     QWidget *makeBottomActions(QWidget *parent);
 
     std::shared_ptr<N32ViewModel> _vm;

@@ -6,6 +6,8 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
+#include "utils/clock.h"
+#include "utils/greek_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,9 +82,9 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    grid->addWidget(tempIncidentText(r.patientName, 16, this, true), 0, 0, 1, 5);
+    grid->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true), 0, 0, 1, 5);
     grid->addWidget(tempIncidentIcon(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18, this), 1, 0);
-    grid->addWidget(tempIncidentText(r.performingNps, 13, this), 1, 1, 1, 4);
+    grid->addWidget(tempIncidentText(greekCapitals(r.performingNps), 13, this), 1, 1, 1, 4);
     grid->setRowMinimumHeight(2, 12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
     tempIncidentField(grid, 0, QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode, this);
@@ -165,7 +167,7 @@ SearchIncidentScreen::SearchIncidentScreen(std::shared_ptr<N32ViewModel> vm, QWi
     _calendar = ovIconButton(QStringLiteral("calendar_today"), OVColors::kitBlue(), 22);
     _date = new Field(QStringLiteral("Ημ/νια Εισαγωγής"), vmp->dateSearchController, {.button = _calendar}, this);
     connect(_calendar, &QToolButton::clicked, this, [this, vmp] {
-        vmp->onSelectDate(this, vmp->dateSearchController, QDateTime::currentDateTime().addDays(-kN32SearchDays));
+        vmp->onSelectDate(this, vmp->dateSearchController, Clock::now().addDays(-kN32SearchDays));
     });
     searchRow(_date, [vmp] { vmp->onSearchForPendingAdmissionsByDate(); });
 
