@@ -29,7 +29,8 @@ public:
     explicit OVTextFormField(const QString &title, const QString &value = {}, bool required = false, QWidget *parent = nullptr);
 
     // The caller's current value. A value equal to the previous one, or to what
-    // the field already holds, changes nothing; otherwise the field takes it
+    // the field already holds (also with the field's outer blanks trimmed: the
+    // text stays as typed), changes nothing; otherwise the field takes it
     // after the current event, keeping the caret where it was (clamped).
     void setValue(const QString &value);
     QString text() const;
@@ -54,6 +55,7 @@ protected:
 private:
     void setChecking(bool on);
     void updateHintFont();
+    bool holdsAsTyped(const QString &value) const;
     static QCoro::Task<> sanitize(QPointer<OVTextFormField> self, QString text);
 
     QLineEdit *_edit;
