@@ -166,8 +166,8 @@ Json W111PricingDetailDetailViewModel::normalizeValue(const QString &key, const 
 std::optional<QString> W111PricingDetailDetailViewModel::validate(const QString &mode) const
 {
     const QString id = heldId();
-    if (_saveLocked && (mode == u"INSERT" || mode == u"UPDATE"))
-        return kNoIdText;
+    if (_insertLock.isLocked() && (mode == u"INSERT" || mode == u"UPDATE"))
+        return _insertLock.refusal();
     if (!id.isEmpty() && !_lineLoaded)
         return QStringLiteral("Η εγγραφή με pricingDetail %1 δεν έχει φορτωθεί· πατήστε «Επαναφόρτωση».").arg(id);
     QStringList sent;
@@ -297,6 +297,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_loadBody()
     if (id.isEmpty()) {
         _record = emptyRecord();
         _dirtyKeys.clear();
+        _insertLock.release();
         Q_EMIT changed();
         co_return Result<Unit>(Ok<Unit>{});
     }
@@ -326,7 +327,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_loadBody()
         else
             _record["pricingDetail"] = json::str(id);
         _lineLoaded = true;
-        _saveLocked = false;
+        _insertLock.release();
     }
     _lastStackTrace.reset();
     Q_EMIT changed();
@@ -394,7 +395,7 @@ void W111PricingDetailDetailViewModel::acceptWrite(const QString &mode, const Pr
         // Accepted, but without an id nothing ties this editor to the new
         // line: a second save would insert it again.
         _saveInfo << kNoIdText;
-        _saveLocked = true;
+        _insertLock.lock();
     } else {
         pricingDetailId = id;
         _record["pricingDetail"] = json::str(id);
