@@ -309,8 +309,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
         Result<Unit> reference = co_await _loadReferenceData();
         if (!self)
             co_return reference;
-        if (reference.isError())
+        if (reference.isError() && _referenceFailures.stopsLoad())
             co_return failLoad(reference.error());
+        if (reference.isOk())
+            _referenceFailures.succeeded();
 
         const std::optional<Json> request = detailRequest();
         if (request) {
