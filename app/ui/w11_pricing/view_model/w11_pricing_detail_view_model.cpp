@@ -4,6 +4,7 @@
 #include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/pricing_repository.h"
+#include "utils/stack_trace.h"
 
 #include <QPointer>
 
@@ -357,7 +358,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
         if (getValue(QStringLiteral("Pricing")).isEmpty()) {
             _saveErrors = QStringList{kUpdateOnlyText};
             _lastError = Error(FailureKind::Format, kUpdateOnlyText);
-            _lastStackTrace = QString();
+            _lastStackTrace = currentStackTrace();
             Q_EMIT changed();
             co_return Result<Unit>(*_lastError);
         }
@@ -369,9 +370,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             co_return failSave(reply.error());
 
         const PricingResponse &response = reply.value();
+        // A blank message still reports a failure: it reads as the general text.
         for (const QString &message : response.errors)
-            if (!message.trimmed().isEmpty())
-                _saveErrors.append(toGreekFailureMessage(message));
+            if (const QString text = toGreekFailureMessage(message); !text.isEmpty())
+                _saveErrors.append(text);
         if (_saveErrors.isEmpty())
             _successMessages = QStringList{kSavedText};
         if (!response.rows.isEmpty())

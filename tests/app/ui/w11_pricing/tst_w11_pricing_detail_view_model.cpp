@@ -211,6 +211,9 @@ void TestW11PricingDetailViewModel::saveWithoutPricingSendsNothing()
     QVERIFY(vm->successMessages().isEmpty());
     QCOMPARE(vm->errorMessageGreek(), std::optional<QString>(W11PricingDetailViewModel::kUpdateOnlyText));
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
+    // The refusal is recorded with where it was decided.
+    QVERIFY(vm->lastStackTrace());
+    QVERIFY(!vm->lastStackTrace()->isEmpty());
 }
 
 void TestW11PricingDetailViewModel::saveMovesToTargetPricing()
