@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
+#include "utils/typed_number.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -98,7 +99,11 @@ void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLengt
 QString OVTextFormField::validationError() const
 {
     // Spaces count as content: the text is not trimmed.
-    return isRequired() && _edit->text().isEmpty() ? requiredText() : QString();
+    if (isRequired() && _edit->text().isEmpty())
+        return requiredText();
+    if (_numeric && !_edit->text().trimmed().isEmpty() && !isTypedNumber(_edit->text()))
+        return kNotATypedNumber;
+    return QString();
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)

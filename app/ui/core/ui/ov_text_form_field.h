@@ -39,6 +39,9 @@ public:
     // Applied to every edit (the field takes ownership).
     void setInputFilter(QValidator *validator);
     void setMaxLength(int maxLength);
+    // A numeric field: a text that is not a number (isTypedNumber) fails
+    // validation with "Μη έγκυρος αριθμός"; an empty one passes unless required.
+    void setNumeric(bool numeric) { _numeric = numeric; }
 
     bool isChecking() const { return _checking; }
     QLineEdit *lineEdit() const { return _edit; }
@@ -63,5 +66,6 @@ private:
     QString _title;
     QString _value;
     bool _checking = false;
+    bool _numeric = false;
     Sanitizer _sanitizer;
 };

@@ -79,6 +79,8 @@ public:
     static const QStringList &recordKeys();
     static const QStringList &writableKeys();
     static const QStringList &requiredKeys();
+    // The keys the user types a number into (quantity, price, total).
+    static bool isTypedNumberKey(const QString &key);
 
     static inline const QString kSavedText = QStringLiteral("Η εγγραφή αποθηκεύτηκε επιτυχώς.");
     static inline const QString kNoIdText =

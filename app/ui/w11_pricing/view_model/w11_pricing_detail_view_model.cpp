@@ -5,8 +5,12 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/pricing_repository.h"
 #include "utils/stack_trace.h"
+#include "utils/typed_number.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -76,6 +80,9 @@ const char *const kW11StoreDataKeys[] = {
     "PricingCompleted", "PricingComments", "PatientName",             "PatientAmka",
     "MarkDeleted",
 };
+
+// The fields the user types a number into.
+const char *const kW11TypedNumbers[] = {"PricingRequestTotalAmount"};
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
@@ -148,6 +155,12 @@ Json W11PricingDetailViewModel::normalizePricing(const Json &row)
     if (record["MarkDeleted"].get_ref<const std::string &>().empty())
         record["MarkDeleted"] = "0";
     return record;
+}
+
+bool W11PricingDetailViewModel::isTypedNumberKey(const QString &key)
+{
+    return std::any_of(std::begin(kW11TypedNumbers), std::end(kW11TypedNumbers),
+                       [&key](const char *k) { return key == QLatin1String(k); });
 }
 
 QString W11PricingDetailViewModel::getValue(const QString &key) const { return json::textFormOf(_record, json::str(key)); }
@@ -358,6 +371,18 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
         if (getValue(QStringLiteral("Pricing")).isEmpty()) {
             _saveErrors = QStringList{kUpdateOnlyText};
             _lastError = Error(FailureKind::Format, kUpdateOnlyText);
+            _lastStackTrace = currentStackTrace();
+            Q_EMIT changed();
+            co_return Result<Unit>(*_lastError);
+        }
+        // A typed amount that is not a number is not sent.
+        for (const char *key : kW11TypedNumbers) {
+            const QString text = getValue(QLatin1String(key)).trimmed();
+            if (text.isEmpty() || isTypedNumber(text))
+                continue;
+            const QString refusal = QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(QLatin1String(key));
+            _saveErrors = QStringList{refusal};
+            _lastError = Error(FailureKind::Format, refusal);
             _lastStackTrace = currentStackTrace();
             Q_EMIT changed();
             co_return Result<Unit>(*_lastError);

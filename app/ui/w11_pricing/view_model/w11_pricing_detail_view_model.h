@@ -68,6 +68,8 @@ public:
 
     // Whether a text holds a Greek letter (unaccented, either case).
     static bool looksGreek(const QString &text);
+    // The keys the user types a number into (the request's amount).
+    static bool isTypedNumberKey(const QString &key);
     static QString toGreekFailureMessage(const QString &text);
     static QString toGreekLoadFailureMessage(const QString &text);
 

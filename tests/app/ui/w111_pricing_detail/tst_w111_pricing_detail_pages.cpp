@@ -109,6 +109,44 @@ private Q_SLOTS:
         saveForGallery(e.win.window.get(), required ? "w111_new_line" : "w111_line");
     }
 
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error"); // under the field; "" when the line is sent
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("quantity in words") << "pricingDetailQuantity" << "δύο" << "Μη έγκυρος αριθμός" << QByteArray();
+        QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << "Μη έγκυρος αριθμός" << QByteArray();
+        QTest::newRow("quantity") << "pricingDetailQuantity" << "2" << "" << QByteArray("2");
+        QTest::newRow("total, comma decimal") << "pricingDetailTotal" << "12,5" << "" << QByteArray("12.5");
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, sent);
+        W111Backend b;
+        W111ShownEditor e(b, QString());
+        for (const auto &[k, v] : {std::pair{"hospNpsCode", "Ν64-2231"}, std::pair{"pricingDetailRecipient", "101"},
+                                   std::pair{"pricingDetailTypeOfPay", "1"}, std::pair{"pricingDetailPriceCategory", "A"},
+                                   std::pair{"pricingDetailTotal", "10"}, std::pair{"pricingDetailQuantity", "1"}})
+            e.vm().updateField(QString::fromLatin1(k), QString::fromUtf8(v));
+        QCoreApplication::processEvents(); // the fields take the values
+        auto *field = e.field<OVTextFormField>(key.toLatin1().constData());
+        QVERIFY(field);
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        typeText(field->lineEdit(), typed);
+        e.page->save();
+        e.waitIdle();
+        QCOMPARE(field->errorText(), error);
+        QCOMPARE(b.requestsTo("/pricingDetail").size(), size_t(error.isEmpty() ? 1 : 0));
+        if (!sent.isEmpty())
+            QCOMPARE(b.lastBodyTo("/pricingDetail")[key.toStdString()], nlohmann::ordered_json::parse(sent.toStdString()));
+        QCOMPARE(field->text(), typed);
+    }
+
     void deleteOrRestoreByDeleted_data()
     {
         QTest::addColumn<QString>("id");

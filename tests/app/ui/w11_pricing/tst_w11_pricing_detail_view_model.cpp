@@ -59,6 +59,7 @@ private Q_SLOTS:
     void failureTexts();
     void failedClinicsAreFetchedAgain();
     void clinicsThatKeepFailingCostOneLoad();
+    void amountThatIsNotANumberIsNotSent();
 };
 
 void TestW11PricingDetailViewModel::identifierPrecedence_data()
@@ -315,6 +316,21 @@ void TestW11PricingDetailViewModel::clinicsThatKeepFailingCostOneLoad()
     QVERIFY(vm->getItems("PricingClinic").isEmpty());
     QVERIFY(w11Run(vm->loadPricing).isOk());
     QCOMPARE(b.requestsTo("/clinic/for_dropdown").size(), size_t(3));
+}
+
+void TestW11PricingDetailViewModel::amountThatIsNotANumberIsNotSent()
+{
+    W11Backend b;
+    b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11DetailReply(w11SampleRow())));
+    auto vm = b.detailViewModel();
+    vm->pricingId = "5001";
+    QVERIFY(w11Run(vm->loadPricing).isOk());
+    vm->updateField("PricingRequestTotalAmount", QStringLiteral("12,5ευρώ"));
+    QVERIFY(w11Run(vm->storePricing).isError());
+    QCOMPARE(vm->saveErrors(), QStringList{"Το πεδίο PricingRequestTotalAmount δεν είναι αριθμός."});
+    QVERIFY(vm->successMessages().isEmpty());
+    QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
+    QCOMPARE(vm->getValue("PricingRequestTotalAmount"), QString("12,5ευρώ"));
 }
 
 QTEST_MAIN(TestW11PricingDetailViewModel)
