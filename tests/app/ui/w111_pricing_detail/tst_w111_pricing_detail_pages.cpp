@@ -6,6 +6,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -357,6 +358,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
         QTRY_COMPARE(page->list()->grid()->model()->rowCount(), 1);
         QCOMPARE(page->list()->grid()->objectName(), QString("w111_list_loaded"));
+    }
+
+    void footerAfterEmptyAndFailedLoads()
+    {
+        W111Backend b;
+        b.setPage(Json::array({W111Backend::line("70001")}), R"({"rowsTotal": "120", "page": "1", "pageSize": "50"})");
+        auto vm = std::make_shared<W111PricingDetailListViewModel>(b.repository);
+        TestWindow win(QSize(1000, 700));
+        vm->loadList->execute();
+        auto *page = new W111PricingDetailList(vm);
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        OVPageStats *stats = page->list()->footer()->stats();
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: 1 / 3"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: 120"));
+        // The load fails: the totals of the page before are not shown as if they held.
+        b.server.on("POST", "/pricingDetail/list", FixtureServer::Reply::withStatus(500));
+        vm->refreshList();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: –"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: –"));
+        // A filter that finds nothing: one empty page, never "Σελίδα: " alone.
+        b.setPage(Json::array(), R"({"rowsTotal": "0", "page": "1", "pageSize": "50"})");
+        vm->refreshList();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: 1 / 1"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: 0"));
     }
 
     void closingWhileSavingIsSafe()
