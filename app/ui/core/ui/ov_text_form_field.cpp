@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
+#include "utils/typed_number.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -67,19 +68,27 @@ void OVTextFormField::setValue(const QString &value)
     if (value == _value)
         return;
     _value = value;
-    if (_edit->text() == value)
+    if (holdsAsTyped(value))
         return; // the change came from the user's own typing
     QPointer<OVTextFormField> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || !Navigator::isMounted(self))
             return;
         QLineEdit *edit = self->_edit;
-        if (edit->text() == self->_value)
+        if (self->holdsAsTyped(self->_value))
             return;
         const int caret = edit->cursorPosition();
         edit->setText(self->_value);
         edit->setCursorPosition(std::clamp(caret, 0, int(self->_value.size())));
     });
+}
+
+bool OVTextFormField::holdsAsTyped(const QString &value) const
+{
+    // A caller that stores the text trimmed hands back "ΑΒ" for "ΑΒ "; taking
+    // it would eat the blank the user is about to type a word after.
+    const QString shown = _edit->text();
+    return shown == value || shown.trimmed() == value;
 }
 
 void OVTextFormField::setInputFilter(QValidator *validator)
@@ -93,7 +102,11 @@ void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLengt
 QString OVTextFormField::validationError() const
 {
     // Spaces count as content: the text is not trimmed.
-    return isRequired() && _edit->text().isEmpty() ? requiredText() : QString();
+    if (isRequired() && _edit->text().isEmpty())
+        return requiredText();
+    if (_numeric && !_edit->text().trimmed().isEmpty() && !isTypedNumber(_edit->text()))
+        return kNotATypedNumber;
+    return QString();
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)

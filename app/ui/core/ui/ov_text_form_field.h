@@ -29,7 +29,8 @@ public:
     explicit OVTextFormField(const QString &title, const QString &value = {}, bool required = false, QWidget *parent = nullptr);
 
     // The caller's current value. A value equal to the previous one, or to what
-    // the field already holds, changes nothing; otherwise the field takes it
+    // the field already holds (also with the field's outer blanks trimmed: the
+    // text stays as typed), changes nothing; otherwise the field takes it
     // after the current event, keeping the caret where it was (clamped).
     void setValue(const QString &value);
     QString text() const;
@@ -38,6 +39,9 @@ public:
     // Applied to every edit (the field takes ownership).
     void setInputFilter(QValidator *validator);
     void setMaxLength(int maxLength);
+    // A numeric field: a text that is not a number (isTypedNumber) fails
+    // validation with "Μη έγκυρος αριθμός"; an empty one passes unless required.
+    void setNumeric(bool numeric) { _numeric = numeric; }
 
     bool isChecking() const { return _checking; }
     QLineEdit *lineEdit() const { return _edit; }
@@ -54,6 +58,7 @@ protected:
 private:
     void setChecking(bool on);
     void updateHintFont();
+    bool holdsAsTyped(const QString &value) const;
     static QCoro::Task<> sanitize(QPointer<OVTextFormField> self, QString text);
 
     QLineEdit *_edit;
@@ -61,5 +66,6 @@ private:
     QString _title;
     QString _value;
     bool _checking = false;
+    bool _numeric = false;
     Sanitizer _sanitizer;
 };

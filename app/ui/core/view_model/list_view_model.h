@@ -3,6 +3,7 @@
 #include "models/filter.h"
 #include "models/page_stats.h"
 #include "models/state.h"
+#include "ui/core/view_model/ov_reference_failures.h"
 #include "utils/json.h"
 #include "utils/result.h"
 
@@ -87,6 +88,9 @@ public:
 
     void notifyListeners() { Q_EMIT changed(); }
 
+    // How a failure of the reference data ends a load (ovLoadReferenceThenPage).
+    OVReferenceFailures &referenceFailures() { return _referenceFailures; }
+
 Q_SIGNALS:
     void changed();
     void listRecordsStateChanged(ListRecordsState state);
@@ -104,4 +108,5 @@ private:
     std::shared_ptr<Json> _defaultFilter;
     std::shared_ptr<Json> _filter;
     std::optional<Error> _lastError;
+    OVReferenceFailures _referenceFailures;
 };

@@ -9,13 +9,16 @@ QCoro::Task<Result<Unit>> ovLoadReferenceThenPage(ListViewModel &vm,
     vm.setListRecordsState(ListRecordsState::loading);
     vm.setRefDataState(RefDataState::loading);
     const Result<Unit> referenceOutcome = co_await reference();
-    if (referenceOutcome.isError()) {
+    if (referenceOutcome.isError() && vm.referenceFailures().stopsLoad()) {
         vm.setLastError(referenceOutcome.error());
         vm.setRefDataState(RefDataState::error);
         vm.setListRecordsState(ListRecordsState::error);
         vm.notifyListeners();
         co_return referenceOutcome;
     }
+    if (referenceOutcome.isOk())
+        vm.referenceFailures().succeeded();
+    // Without the lists that failed again, their drop-downs offer no items.
     vm.setRefDataState(RefDataState::idle);
     const Result<Unit> pageOutcome = co_await page();
     co_return pageOutcome;

@@ -83,7 +83,8 @@ bool OVFieldFrame::validate()
     _error = validationError();
     refreshMessage();
     update();
-    return _error.isEmpty();
+    // What a check marked invalid is not saved either.
+    return _error.isEmpty() && _checkMessage.isEmpty();
 }
 
 void OVFieldFrame::valueChanged()

@@ -42,13 +42,14 @@ public:
     // The error shown under the field: the text of the last validation, or
     // else the message of an outside check; empty when there is neither.
     QString errorText() const { return _error.isEmpty() ? _checkMessage : _error; }
-    // Runs this field's check, shows its text and returns whether it passed.
+    // Runs this field's check, shows its text and returns whether it passed;
+    // a field that shows an outside check's message does not pass.
     bool validate();
     // Removes the validation text and the outside check's message.
     void clearValidation();
     // What a check outside the form (a backend's answer) says against the
-    // value, empty for nothing. It is shown as the field's error but does not
-    // fail validation; it stays until replaced or cleared.
+    // value, empty for nothing. It is shown as the field's error and fails
+    // validation; it stays until replaced or cleared.
     void setCheckMessage(const QString &message);
     QString checkMessage() const { return _checkMessage; }
     // The check itself: the text to show, or empty when the value is fine.

@@ -5,6 +5,7 @@
 #include "services/grid_body.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
+#include "utils/typed_number.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ bool w111IsKeyOf(const char *const *keys, std::size_t count, const QString &key)
 const char *const kW111IntegerKeys[] = {"pricingDetail", "pricingDetailQuantity", "pricing", "hosp", "arbitrationCount"};
 const char *const kW111DecimalKeys[] = {"pricingDetailPrice", "pricingDetailTotal", "moneyTransferTotal",
                                         "pricingTotalForPricing", "accountingDifference"};
-// The amounts a user types; one that is not a number is refused before sending.
-const char *const kW111TypedAmounts[] = {"pricingDetailPrice", "pricingDetailTotal"};
+// The numbers a user types; one that is not a number is refused before sending.
+const char *const kW111TypedNumbers[] = {"pricingDetailQuantity", "pricingDetailPrice", "pricingDetailTotal"};
 
 QString w111Joined(const QStringList &texts) { return texts.join(QLatin1Char('\n')); }
 
@@ -163,11 +164,16 @@ Json W111PricingDetailDetailViewModel::normalizeValue(const QString &key, const 
     return json::fromText(text);
 }
 
+bool W111PricingDetailDetailViewModel::isTypedNumberKey(const QString &key)
+{
+    return w111IsKeyOf(kW111TypedNumbers, std::size(kW111TypedNumbers), key);
+}
+
 std::optional<QString> W111PricingDetailDetailViewModel::validate(const QString &mode) const
 {
     const QString id = heldId();
-    if (_saveLocked && (mode == u"INSERT" || mode == u"UPDATE"))
-        return kNoIdText;
+    if (_insertLock.isLocked() && (mode == u"INSERT" || mode == u"UPDATE"))
+        return _insertLock.refusal();
     if (!id.isEmpty() && !_lineLoaded)
         return QStringLiteral("Η εγγραφή με pricingDetail %1 δεν έχει φορτωθεί· πατήστε «Επαναφόρτωση».").arg(id);
     QStringList sent;
@@ -187,16 +193,11 @@ std::optional<QString> W111PricingDetailDetailViewModel::validate(const QString 
         if (sent.isEmpty())
             return kNoChangesText;
     }
-    for (const char *amount : kW111TypedAmounts) {
-        const QString key = QLatin1String(amount);
+    for (const char *number : kW111TypedNumbers) {
+        const QString key = QLatin1String(number);
         const QString text = getValue(key).trimmed();
-        if (!sent.contains(key) || text.isEmpty())
-            continue;
-        try {
-            gridbody::realNumber(key, text);
-        } catch (...) {
+        if (sent.contains(key) && !text.isEmpty() && !isTypedNumber(text))
             return QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(key);
-        }
     }
     return std::nullopt;
 }
@@ -297,6 +298,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_loadBody()
     if (id.isEmpty()) {
         _record = emptyRecord();
         _dirtyKeys.clear();
+        _insertLock.release();
         Q_EMIT changed();
         co_return Result<Unit>(Ok<Unit>{});
     }
@@ -326,7 +328,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_loadBody()
         else
             _record["pricingDetail"] = json::str(id);
         _lineLoaded = true;
-        _saveLocked = false;
+        _insertLock.release();
     }
     _lastStackTrace.reset();
     Q_EMIT changed();
@@ -394,7 +396,7 @@ void W111PricingDetailDetailViewModel::acceptWrite(const QString &mode, const Pr
         // Accepted, but without an id nothing ties this editor to the new
         // line: a second save would insert it again.
         _saveInfo << kNoIdText;
-        _saveLocked = true;
+        _insertLock.lock();
     } else {
         pricingDetailId = id;
         _record["pricingDetail"] = json::str(id);

@@ -2,6 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -55,7 +56,7 @@ public:
     bool isBusy() const;
     // An insert was accepted without an id: saving again would insert the
     // line a second time, so this editor refuses it.
-    bool isSaveLocked() const { return _saveLocked; }
+    bool isSaveLocked() const { return _insertLock.isLocked(); }
     // The line of the held id has been read (or written) successfully.
     bool isLineLoaded() const { return _lineLoaded; }
 
@@ -78,6 +79,8 @@ public:
     static const QStringList &recordKeys();
     static const QStringList &writableKeys();
     static const QStringList &requiredKeys();
+    // The keys the user types a number into (quantity, price, total).
+    static bool isTypedNumberKey(const QString &key);
 
     static inline const QString kSavedText = QStringLiteral("Η εγγραφή αποθηκεύτηκε επιτυχώς.");
     static inline const QString kNoIdText =
@@ -107,7 +110,7 @@ private:
     Json _record;
     QStringList _dirtyKeys;
     bool _lineLoaded = false;
-    bool _saveLocked = false;
+    OVInsertLock _insertLock{kNoIdText};
     QStringList _loadErrors, _loadWarnings, _loadInfo, _saveErrors, _saveWarnings, _saveInfo;
     std::optional<QString> _lastStackTrace;
 };

@@ -201,6 +201,7 @@ QWidget *W111PricingDetailScreen::makeField(const QString &key, const QString &l
         return picker;
     }
     auto *text = new OVTextFormField(label, QString());
+    text->setNumeric(W111PricingDetailDetailViewModel::isTypedNumberKey(key));
     connect(text, &OVTextFormField::changed, this, send);
     return text;
 }

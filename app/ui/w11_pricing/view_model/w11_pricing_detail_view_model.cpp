@@ -4,8 +4,13 @@
 #include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/pricing_repository.h"
+#include "utils/stack_trace.h"
+#include "utils/typed_number.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -75,6 +80,9 @@ const char *const kW11StoreDataKeys[] = {
     "PricingCompleted", "PricingComments", "PatientName",             "PatientAmka",
     "MarkDeleted",
 };
+
+// The fields the user types a number into.
+const char *const kW11TypedNumbers[] = {"PricingRequestTotalAmount"};
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
@@ -147,6 +155,12 @@ Json W11PricingDetailViewModel::normalizePricing(const Json &row)
     if (record["MarkDeleted"].get_ref<const std::string &>().empty())
         record["MarkDeleted"] = "0";
     return record;
+}
+
+bool W11PricingDetailViewModel::isTypedNumberKey(const QString &key)
+{
+    return std::any_of(std::begin(kW11TypedNumbers), std::end(kW11TypedNumbers),
+                       [&key](const char *k) { return key == QLatin1String(k); });
 }
 
 QString W11PricingDetailViewModel::getValue(const QString &key) const { return json::textFormOf(_record, json::str(key)); }
@@ -309,8 +323,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
         Result<Unit> reference = co_await _loadReferenceData();
         if (!self)
             co_return reference;
-        if (reference.isError())
+        if (reference.isError() && _referenceFailures.stopsLoad())
             co_return failLoad(reference.error());
+        if (reference.isOk())
+            _referenceFailures.succeeded();
 
         const std::optional<Json> request = detailRequest();
         if (request) {
@@ -355,7 +371,19 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
         if (getValue(QStringLiteral("Pricing")).isEmpty()) {
             _saveErrors = QStringList{kUpdateOnlyText};
             _lastError = Error(FailureKind::Format, kUpdateOnlyText);
-            _lastStackTrace = QString();
+            _lastStackTrace = currentStackTrace();
+            Q_EMIT changed();
+            co_return Result<Unit>(*_lastError);
+        }
+        // A typed amount that is not a number is not sent.
+        for (const char *key : kW11TypedNumbers) {
+            const QString text = getValue(QLatin1String(key)).trimmed();
+            if (text.isEmpty() || isTypedNumber(text))
+                continue;
+            const QString refusal = QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(QLatin1String(key));
+            _saveErrors = QStringList{refusal};
+            _lastError = Error(FailureKind::Format, refusal);
+            _lastStackTrace = currentStackTrace();
             Q_EMIT changed();
             co_return Result<Unit>(*_lastError);
         }
@@ -367,9 +395,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             co_return failSave(reply.error());
 
         const PricingResponse &response = reply.value();
+        // A blank message still reports a failure: it reads as the general text.
         for (const QString &message : response.errors)
-            if (!message.trimmed().isEmpty())
-                _saveErrors.append(toGreekFailureMessage(message));
+            if (const QString text = toGreekFailureMessage(message); !text.isEmpty())
+                _saveErrors.append(text);
         if (_saveErrors.isEmpty())
             _successMessages = QStringList{kSavedText};
         if (!response.rows.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
+#include "ui/core/view_model/ov_reference_failures.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -67,6 +68,8 @@ public:
 
     // Whether a text holds a Greek letter (unaccented, either case).
     static bool looksGreek(const QString &text);
+    // The keys the user types a number into (the request's amount).
+    static bool isTypedNumberKey(const QString &key);
     static QString toGreekFailureMessage(const QString &text);
     static QString toGreekLoadFailureMessage(const QString &text);
 
@@ -91,6 +94,7 @@ private:
     std::optional<W11Data> _w11Data;
     // Until the clinics arrive, every load asks for them again.
     bool _clinicsHeld = false;
+    OVReferenceFailures _referenceFailures;
     QHash<QString, QList<Enum>> _refData;
     Json _record;
     QStringList _successMessages;

@@ -5,6 +5,8 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/staff_repository.h"
+#include "ui/core/view_model/ov_register_load.h"
+#include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/utils.h"
 
@@ -96,7 +98,7 @@ bool W11PricingViewModel::supportsLikeField(const QString &key)
 
 Json W11PricingViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     Json inner = Json::object();
     inner["PricingDateFrom"] = json::fromText(Utils::formatDateTime(now.addSecs(-777600)));
     inner["PricingDateTo"] = json::fromText(Utils::formatDateTime(now));
@@ -122,27 +124,7 @@ void W11PricingViewModel::refreshList()
 
 void W11PricingViewModel::applyFilter(const FilterList &filters)
 {
-    const std::shared_ptr<Json> current = filter();
-    const Json *stored = json::find(*current, "Filter");
-    Json inner = stored && stored->is_object() ? *stored : Json::object();
-    for (const auto &f : filters) {
-        const QString text = f->value.value_or(QString()).trimmed();
-        Json value(nullptr);
-        if (text.isEmpty()) {
-            // A cleared row stays in the request as an explicit null.
-        } else if (supportsLikeField(f->key)) {
-            value = json::fromText(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
-        } else if (f->kind() == Filter::Kind::Select) {
-            const QString &list = std::static_pointer_cast<SelectFilter>(f)->refDataKey;
-            value = json::fromText(_refs.valueOf(list, text).value_or(text));
-        } else {
-            value = json::fromText(text);
-        }
-        inner[json::str(f->key)] = std::move(value);
-    }
-    auto map = std::make_shared<Json>(*current);
-    (*map)["Filter"] = std::move(inner);
-    setFilter(map);
+    setFilter(std::make_shared<Json>(ovFilterWithRows(*filter(), filters, _refs, &W11PricingViewModel::supportsLikeField)));
     firstPage();
 }
 
@@ -241,30 +223,30 @@ Result<Unit> W11PricingViewModel::fail(const Error &error, bool inReferenceStep)
     return Result<Unit>(error);
 }
 
+QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
+{
+    QPointer<W11PricingViewModel> self(this);
+    Json request = buildListRequest();
+    Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
+    if (!self)
+        co_return Ok<Unit>{};
+    if (page.isError())
+        co_return fail(page.error(), false);
+    applyPage(page.value());
+    setLastError(std::nullopt);
+    setListRecordsState(ListRecordsState::idle);
+    notifyListeners();
+    co_return Ok<Unit>{};
+}
+
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadList()
 {
     QPointer<W11PricingViewModel> self(this);
     try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        Result<Unit> reference = co_await _loadBootstrap();
-        if (!self)
-            co_return reference;
-        if (reference.isError())
-            co_return fail(reference.error(), true);
-        setRefDataState(RefDataState::idle);
-
-        Json request = buildListRequest();
-        Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
-        if (!self)
-            co_return Ok<Unit>{};
-        if (page.isError())
-            co_return fail(page.error(), false);
-        applyPage(page.value());
-        setLastError(std::nullopt);
-        setListRecordsState(ListRecordsState::idle);
-        notifyListeners();
-        co_return Ok<Unit>{};
+        std::function<QCoro::Task<Result<Unit>>()> reference = [this] { return _loadBootstrap(); };
+        std::function<QCoro::Task<Result<Unit>>()> page = [this] { return _loadPage(); };
+        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, page);
+        co_return outcome;
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (!self)

@@ -60,6 +60,7 @@ public:
 
 private:
     QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadPage();
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadLookupFilters();
     // The request of a load: paging from the statistics and the select keys

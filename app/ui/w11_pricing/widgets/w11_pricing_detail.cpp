@@ -174,6 +174,7 @@ QWidget *W11PricingDetail::makeField(const FieldSpec &spec)
     }
     case FieldKind::Text: {
         auto *text = new OVTextFormField(label, QString());
+        text->setNumeric(W11PricingDetailViewModel::isTypedNumberKey(key));
         connect(text, &OVTextFormField::changed, this, [this, key](const QString &t) { _vm->updateField(key, t); });
         w = text;
         break;

@@ -261,8 +261,8 @@ QString W12ERDetailViewModel::toFailureMessage(const QString &text)
 
 QString W12ERDetailViewModel::storeRefusal() const
 {
-    if (_insertedWithoutId)
-        return kInsertedWithoutId;
+    if (_insertLock.isLocked())
+        return _insertLock.refusal();
     if (!isNew() && !_loaded)
         return kNotLoaded;
     return QString();
@@ -349,6 +349,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_loadERInternal()
     _dirty.clear();
     _loadError.reset();
     _loaded = true;
+    _insertLock.release();
     Q_EMIT changed();
     co_return w12Ok();
 }
@@ -430,7 +431,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
     }
     if (wasNew) {
         // Stored, but this editor cannot name it: a second press would insert it again.
-        _insertedWithoutId = true;
+        _insertLock.lock();
         _saveWarnings << kInsertedWithoutId;
     }
     _loadedRecord = _record;

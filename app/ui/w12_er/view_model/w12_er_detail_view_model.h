@@ -3,6 +3,7 @@
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -100,5 +101,5 @@ private:
     // An existing visit is stored only over a record that loaded.
     bool _loaded = false;
     // A new visit the backend took without telling its id.
-    bool _insertedWithoutId = false;
+    OVInsertLock _insertLock{kInsertedWithoutId};
 };

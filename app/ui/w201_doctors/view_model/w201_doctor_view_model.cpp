@@ -132,6 +132,11 @@ void W201DoctorViewModel::refresh()
 {
     if (!_doctor)
         return;
+    retryLoad();
+}
+
+void W201DoctorViewModel::retryLoad()
+{
     loadDoctor->clearResult();
     loadDoctor->execute();
 }
@@ -187,6 +192,8 @@ QCoro::Task<void> W201DoctorViewModel::_loadLookupLists()
 QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
 {
     const std::shared_ptr<W201DoctorViewModel> keep = weak_from_this().lock();
+    // Until the lists have arrived, a failure is theirs.
+    _loadFailureLead = kListsNotLoadedText;
     auto fail = [this](const Error &error) {
         _loadError = error;
         if (_doctor)
@@ -206,6 +213,7 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
             _lookups.insert(QStringLiteral("DoctorActive"), _lookups.value(QStringLiteral("YesNo")));
         co_await _loadLookupLists();
 
+        _loadFailureLead = kNotLoadedText;
         if (_doctor) {
             const qint64 id = *_doctor;
             Json request = _defaultFilter();

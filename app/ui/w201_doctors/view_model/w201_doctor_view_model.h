@@ -47,9 +47,15 @@ public:
     std::optional<QString> saveRefusal() const;
     // The failure of the last load, if it failed.
     const std::optional<Error> &loadError() const { return _loadError; }
+    // What the last failed load could not read: the drop-down lists or the
+    // doctor's record.
+    const QString &loadFailureLead() const { return _loadFailureLead; }
 
     // Re-reads the lists and the record when a doctor is held.
     void refresh();
+    // Reads again what the last load failed on: the lists, and the record
+    // when a doctor is held (a new doctor's typed values stay).
+    void retryLoad();
     // An empty record without an id; the lists are read again.
     void clear();
     void updateField(const QString &key, const Json &value);
@@ -67,6 +73,7 @@ public:
     static inline const QString kEnumNames =
         QStringLiteral("Deleted,YesNo,DoctorState,DoctorActive,DoctorCooperation,DoctorLogistirioStatus");
     static inline const QString kNotLoadedText = QStringLiteral("Τα στοιχεία του ιατρού δεν φορτώθηκαν.");
+    static inline const QString kListsNotLoadedText = QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.");
     static inline const QString kNotSavedText = QStringLiteral("Η αποθήκευση δεν ολοκληρώθηκε.");
     static inline const QString kNoIdText =
         QStringLiteral("Ο server δεν επέστρεψε κωδικό· ανοίξτε την εγγραφή από τη λίστα.");
@@ -87,6 +94,7 @@ private:
     QStringList _errors;
     std::optional<QString> _storeFailure;
     std::optional<Error> _loadError;
+    QString _loadFailureLead;
     // The held doctor's record has been read (always true without a doctor).
     bool _recordLoaded = true;
     // A new doctor was stored but the reply named no id: a second save would

@@ -79,8 +79,8 @@ void W201DoctorDetail::refreshState()
     _toolbar->saveButton()->setEnabled(!refusal);
     _toolbar->saveButton()->setToolTip(refusal.value_or(QString()));
     const bool failed = !loading && _vm->loadError();
-    _card->setLoadFailure(failed ? _vm->loadError() : std::nullopt, W201DoctorViewModel::kNotLoadedText,
-                          [this] { update(); });
+    _card->setLoadFailure(failed ? _vm->loadError() : std::nullopt, _vm->loadFailureLead(),
+                          [this] { _vm->retryLoad(); });
 }
 
 void W201DoctorDetail::showBanner()

@@ -301,7 +301,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadHospInternal()
     _dirty.clear();
     hospId = getValue(QStringLiteral("Hosp"));
     _loadedNpsCode = getValue(QStringLiteral("HospNpsCode"));
-    _insertPending = false;
+    _insertLock.release();
     _lastError.reset();
     Q_EMIT changed();
     co_return w300DetailOk();
@@ -324,8 +324,8 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
 {
     _saveWarnings.clear();
     _saveErrors.clear();
-    if (_insertPending)
-        co_return failSave(QStringList{kReloadFirst}, Error(FailureKind::Plain, kReloadFirst));
+    if (const QString refusal = _insertLock.refusal(); !refusal.isEmpty())
+        co_return failSave(QStringList{refusal}, Error(FailureKind::Plain, refusal));
     if (getValue(QStringLiteral("Hosp")).isEmpty())
         co_return failSave(QStringList{kNoTarget}, Error(FailureKind::Plain, kNoTarget));
     if (_dirty.isEmpty()) {
@@ -355,7 +355,7 @@ Result<Unit> W300HospDetailViewModel::afterUpdate(const W300WriteEnvelope &envel
     const W300WriteData data = envelope.data.value_or(W300WriteData{});
     if (data.isInsert.trimmed() == u"1") {
         // Reported, not reloaded: the record on show is still the one edited.
-        _insertPending = true;
+        _insertLock.lock();
         QStringList lines{kInsertReply};
         if (!data.hosp.trimmed().isEmpty())
             lines << kInsertedIdLine.arg(data.hosp.trimmed());

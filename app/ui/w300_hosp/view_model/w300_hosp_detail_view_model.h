@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -141,5 +142,5 @@ private:
     QStringList _saveErrors;
     // Set by an insert reply: the backend holds a hospitalization this editor
     // does not show, so a second save could insert yet another one.
-    bool _insertPending = false;
+    OVInsertLock _insertLock{kReloadFirst};
 };

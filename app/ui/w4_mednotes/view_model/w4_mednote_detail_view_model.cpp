@@ -320,7 +320,7 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_loadBody()
         _record = _emptyRecord();
     }
     _dirtyFields.clear();
-    _saveLocked = false;
+    _insertLock.release();
     Q_EMIT changed();
     co_return Result<Unit>(Ok<Unit>{});
 }
@@ -393,8 +393,8 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation
     _writeInfo.clear();
     if (!kW4Operations.contains(operation))
         co_return failWrite(Error(FailureKind::Plain, QStringLiteral("Unsupported W4 operation: ") + operation));
-    if (operation == u"INSERT" && _saveLocked)
-        co_return failWrite(Error(FailureKind::Plain, kNoIdText));
+    if (operation == u"INSERT" && _insertLock.isLocked())
+        co_return failWrite(Error(FailureKind::Plain, _insertLock.refusal()));
     if (const std::optional<QString> refusal = _validateOperation(operation))
         co_return failWrite(Error(FailureKind::Plain, *refusal));
     const Json request = _buildRequest(operation);
@@ -452,7 +452,7 @@ void W4MednoteDetailViewModel::applyReply(const QString &operation, const Json *
     }
     if (operation == u"INSERT" && id.isEmpty()) {
         // Still a new note: a second "Αποθήκευση" would insert it again.
-        _saveLocked = true;
+        _insertLock.lock();
         _writeInfo << kNoIdText;
     } else if (operation == u"INSERT" && _writeInfo.isEmpty()) {
         _writeInfo << QStringLiteral("Η εγγραφή δημιουργήθηκε επιτυχώς.");

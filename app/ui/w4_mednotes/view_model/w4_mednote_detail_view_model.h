@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -57,7 +58,7 @@ public:
     bool isBusy() const;
     // An insert was accepted without an id: saving again would insert the
     // note a second time, so "Αποθήκευση" is refused in this editor.
-    bool isSaveLocked() const { return _saveLocked; }
+    bool isSaveLocked() const { return _insertLock.isLocked(); }
 
     QList<Enum> getItems(const QString &list) const { return _refItems.value(list); }
     std::optional<Enum> getItemForValue(const QString &list, const QString &value) const;
@@ -109,7 +110,7 @@ private:
     std::optional<QString> _mednoteId;
     bool _refDataLoaded = false;
     bool _activeHospCasesLoaded = false;
-    bool _saveLocked = false;
+    OVInsertLock _insertLock{kNoIdText};
     QHash<QString, QList<Enum>> _refItems;
     Json _record;
     QStringList _dirtyFields;

@@ -207,8 +207,12 @@ QWidget *W4MednoteScreen::makeField(const QString &key)
         _selectItems.insert(key, _vm->getItems(f->list));
         auto *select = new ui::OVSelect(f->label, _vm->getItems(f->list), _vm->getItemForValue(f->list, value), required);
         if (editable)
-            connect(select, &ui::OVSelect::changed, this,
-                    [send](const std::optional<Enum> &item) { send(item ? item->valueText() : QString()); });
+            connect(select, &ui::OVSelect::changed, this, [send, select](const std::optional<Enum> &item) {
+                send(item ? item->valueText() : QString());
+                // A text a save put under the field goes once a choice answers it.
+                if (!select->errorText().isEmpty())
+                    select->validate();
+            });
         w = select;
         break;
     }

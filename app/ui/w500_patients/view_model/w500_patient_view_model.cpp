@@ -266,6 +266,14 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
         Q_EMIT changed();
         co_return Result<Json>(refused);
     }
+    // A value its own check refused is not sent.
+    for (const auto &f : fields()) {
+        if (const QString refusal = refusalOf(f->key); !refusal.isEmpty()) {
+            storeFailure = refusal;
+            Q_EMIT changed();
+            co_return Result<Json>(Error(FailureKind::Plain, refusal));
+        }
+    }
 
     // A new patient has no "Patient" yet: the match is null.
     const Json *id = json::find(record, "Patient");
@@ -311,8 +319,22 @@ QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::opt
     co_return check.replacement;
 }
 
+QString W500PatientViewModel::refusalOf(const QString &key) const
+{
+    for (const auto &f : fields()) {
+        if (f->key != key || !f->fn)
+            continue;
+        const auto refused = _refusals.constFind(*f->fn);
+        if (refused != _refusals.cend() && refused->first == json::textFormOf(record, key.toStdString()))
+            return refused->second;
+    }
+    return QString();
+}
+
 QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(std::optional<QString> fn, QString text)
 {
+    if (fn)
+        _refusals.remove(*fn);
     if (!fn || text.isEmpty() || *fn != u"fnAMKA")
         co_return FieldCheck{text, QString()};
     // A foreigner's AMKA is not checked.
@@ -344,6 +366,8 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
         co_return FieldCheck{};
     if (check.replacement)
         updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
+    if (!check.refusal.trimmed().isEmpty())
+        _refusals.insert(*fn, {text, check.refusal});
     if (--_runningChecks == 0)
         Q_EMIT checksFinished();
     co_return check;

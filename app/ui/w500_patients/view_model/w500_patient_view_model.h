@@ -80,6 +80,9 @@ public:
     QCoro::Task<std::optional<QString>> sanitizeField(std::optional<QString> fn, QString text);
     // Checks still running; a save waits for them.
     int runningChecks() const { return _runningChecks; }
+    // What the last check of a field's value refused, while the field still
+    // holds that value; "" otherwise. A save refuses with it.
+    QString refusalOf(const QString &key) const;
 
     // The choices of a select field.
     QList<Enum> getItems(const QString &refDataKey) const;
@@ -129,4 +132,6 @@ private:
     bool _loaded = false;
     std::optional<Error> _loadError;
     int _runningChecks = 0;
+    // By check name: the text the backend refused and its answer.
+    QHash<QString, std::pair<QString, QString>> _refusals;
 };

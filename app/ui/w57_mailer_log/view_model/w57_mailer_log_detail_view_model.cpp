@@ -237,7 +237,7 @@ void W57MailerLogDetailViewModel::showEntry(const Json &row)
     _baseline = record;
     _dirty.clear();
     _createMode = false;
-    _saveLocked = false;
+    _insertLock.release();
     mailerId = getValue(QStringLiteral("mailer")).trimmed();
     _lastError.reset();
     Q_EMIT changed();
@@ -319,7 +319,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_initializeCreate()
         _loadInfo.clear();
         clearSaveMessages();
         _createMode = true;
-        _saveLocked = false;
+        _insertLock.release();
         mailerId.reset();
         const QDateTime now = QDateTime::currentDateTime();
         _record = _emptyMailer();
@@ -379,9 +379,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
     const auto keep = weak_from_this().lock();
     try {
         clearSaveMessages();
-        if (_saveLocked) {
-            _saveInfo = QStringList{kNoIdText};
-            co_return fail(Error(FailureKind::Plain, kNoIdText));
+        if (_insertLock.isLocked()) {
+            _saveInfo = QStringList{_insertLock.refusal()};
+            co_return fail(Error(FailureKind::Plain, _insertLock.refusal()));
         }
         if (const std::optional<QString> refusal = _validate())
             co_return failWrite(*refusal, Error(FailureKind::Format, *refusal));
@@ -419,7 +419,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             // Saving again would create a second entry: the entry is left as
             // typed, and only a new one can be saved.
             _saveInfo << kNoIdText;
-            _saveLocked = true;
+            _insertLock.lock();
             _baseline = _record;
             _dirty.clear();
             _lastError.reset();

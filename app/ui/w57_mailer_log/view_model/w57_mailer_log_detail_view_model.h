@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -41,7 +42,7 @@ public:
     bool isBusy() const;
     // A create was accepted without an id: saving again would create a second
     // entry, so "Αποθήκευση" is refused until a new entry is started.
-    bool isSaveLocked() const { return _saveLocked; }
+    bool isSaveLocked() const { return _insertLock.isLocked(); }
 
     void updateField(const QString &key, const Json &value);
     // An entry as the detail read gave it (every value as trimmed text over
@@ -101,7 +102,7 @@ private:
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
     bool _createMode = false;
-    bool _saveLocked = false;
+    OVInsertLock _insertLock{kNoIdText};
     QHash<QString, QList<Enum>> _refData;
     QSet<QString> _dirty;
     Json _record;

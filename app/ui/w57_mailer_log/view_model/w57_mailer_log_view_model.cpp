@@ -182,7 +182,9 @@ void W57MailerLogViewModel::applyFilter(const FilterList &filters)
             value = text == u"ΝΑΙ" ? json::fromText(text) : Json(nullptr);
         } else if (supportsLikeField(f->key)) {
             value = json::fromText(text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%'));
-        } else if (f->kind() == Filter::Kind::Select && _refValues.contains(std::static_pointer_cast<SelectFilter>(f)->refDataKey)) {
+        } else if (f->kind() == Filter::Kind::Select) {
+            // Without its list (not loaded yet) a description has no code: a
+            // typed text must never be sent where a code is expected.
             QString code;
             for (const auto &[description, v] : _refValues.value(std::static_pointer_cast<SelectFilter>(f)->refDataKey))
                 if (description == text)

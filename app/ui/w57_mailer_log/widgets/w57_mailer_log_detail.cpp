@@ -24,57 +24,61 @@ namespace {
 
 enum W57Kind { w57Text, w57Select, w57Display, w57Date, w57DateTime, w57Area };
 
+// Where the page itself asks for a value; the view model's required keys are
+// asked for as well.
+enum W57Need { w57Optional, w57Always, w57InCreate };
+
 struct W57FieldRow {
     const char *section; // set on a section's first row
     const char *label;
     const char *key;
     W57Kind kind;
     const char *list;
-    bool required;
+    W57Need need;
 };
 
 const W57FieldRow kW57Fields[] = {
-    {"Ταυτότητα", "Mailer", "mailer", w57Text, nullptr, false},
-    {nullptr, "Θέμα", "subject", w57Text, nullptr, false},
-    {nullptr, "Όνομα εμφάνισης", "displayName", w57Text, nullptr, false},
-    {nullptr, "Πίνακας Mailer", "mailerTable", w57Text, nullptr, false},
-    {nullptr, "Όνομα spreadsheet", "spreadsheetName", w57Text, nullptr, false},
-    {nullptr, "Mailer PK", "mailerPk", w57Text, nullptr, false},
-    {nullptr, "Συνάρτηση κλήσης", "functionCalledBy", w57Text, nullptr, false},
-    {"Διευθύνσεις", "Από", "fromAddress", w57Text, nullptr, true},
-    {nullptr, "Προς", "toAddress", w57Text, nullptr, false},
-    {nullptr, "Κοινοποίηση", "cc", w57Text, nullptr, false},
-    {nullptr, "Κρυφή κοινοποίηση", "bcc", w57Text, nullptr, false},
-    {nullptr, "Μπλοκαρισμένο", "blocked", w57Select, "YesNo", false},
-    {nullptr, "Χωρίς απάντηση", "noReply", w57Select, "YesNo", false},
-    {nullptr, "Περιγραφή χωρίς απάντηση", "noReplyDescription", w57Text, nullptr, false},
-    {nullptr, "Όνομα απάντησης προς", "replyToName", w57Text, nullptr, false},
-    {nullptr, "Απάντηση προς", "replyTo", w57Text, nullptr, false},
-    {"Mailer Ρυθμίσεις", "Χρήστης κλήσης", "staffCalledBy", w57Select, "Staff", false},
-    {nullptr, "Όνομα χρήστη κλήσης", "staffCalledByName", w57Text, nullptr, false},
-    {nullptr, "Χειριστής ID", "operator", w57Display, nullptr, false},
-    {nullptr, "Χειριστής", "operatorName", w57Display, nullptr, false},
-    {nullptr, "Τύπος Mailer", "mailerType", w57Select, "MailerType", false},
-    {nullptr, "Περιγραφή τύπου Mailer", "mailerTypeDescription", w57Text, nullptr, false},
-    {nullptr, "Daemon", "daemon", w57Select, "YesNo", false},
-    {nullptr, "Ημερομηνία αποστολής", "sendDate", w57Date, nullptr, false},
-    {nullptr, "Ημερομηνία και ώρα αποστολής", "sendDateTime", w57DateTime, nullptr, false},
-    {nullptr, "Επιτυχία αποστολής", "sendSuccess", w57Select, "MailerSendSuccess", false},
-    {nullptr, "Περιγραφή επιτυχίας αποστολής", "sendSuccessDescription", w57Text, nullptr, false},
-    {"Περιεχόμενο", "Σώμα", "body", w57Area, nullptr, false},
-    {nullptr, "Συνολικά bytes σώματος", "bodyFullBytes", w57Display, nullptr, false},
-    {nullptr, "Επιστρεφόμενα bytes σώματος", "bodyReturnedBytes", w57Display, nullptr, false},
-    {nullptr, "Το σώμα είναι πλήρες", "bodyIsComplete", w57Display, nullptr, false},
-    {nullptr, "Το payload είναι πλήρες", "payloadIsComplete", w57Display, nullptr, false},
-    {nullptr, "Σύνδεσμος συνημμένου", "attachmentLink", w57Text, nullptr, false},
-    {"Κατάσταση και Συντήρηση", "Κείμενο σφάλματος", "errorText", w57Text, nullptr, false},
-    {nullptr, "Μετρητής επανάληψης", "retryCounter", w57Text, nullptr, false},
-    {nullptr, "Όριο επανάληψης", "retryLimit", w57Text, nullptr, false},
-    {nullptr, "Πλήθος αποστολών", "sentTimes", w57Text, nullptr, false},
-    {nullptr, "Σχόλια", "comments", w57Text, nullptr, false},
-    {nullptr, "Διαγραμμένο", "deleted", w57Select, "Deleted", false},
-    {"Μεταδεδομένα", "Δημιουργία", "created", w57Display, nullptr, false},
-    {nullptr, "Τροποποίηση", "modified", w57Display, nullptr, false},
+    {"Ταυτότητα", "Mailer", "mailer", w57Text, nullptr, w57Optional},
+    {nullptr, "Θέμα", "subject", w57Text, nullptr, w57Optional},
+    {nullptr, "Όνομα εμφάνισης", "displayName", w57Text, nullptr, w57Optional},
+    {nullptr, "Πίνακας Mailer", "mailerTable", w57Text, nullptr, w57Optional},
+    {nullptr, "Όνομα spreadsheet", "spreadsheetName", w57Text, nullptr, w57Optional},
+    {nullptr, "Mailer PK", "mailerPk", w57Text, nullptr, w57Optional},
+    {nullptr, "Συνάρτηση κλήσης", "functionCalledBy", w57Text, nullptr, w57Optional},
+    {"Διευθύνσεις", "Από", "fromAddress", w57Text, nullptr, w57Always},
+    {nullptr, "Προς", "toAddress", w57Text, nullptr, w57Optional},
+    {nullptr, "Κοινοποίηση", "cc", w57Text, nullptr, w57Optional},
+    {nullptr, "Κρυφή κοινοποίηση", "bcc", w57Text, nullptr, w57Optional},
+    {nullptr, "Μπλοκαρισμένο", "blocked", w57Select, "YesNo", w57Optional},
+    {nullptr, "Χωρίς απάντηση", "noReply", w57Select, "YesNo", w57Optional},
+    {nullptr, "Περιγραφή χωρίς απάντηση", "noReplyDescription", w57Text, nullptr, w57Optional},
+    {nullptr, "Όνομα απάντησης προς", "replyToName", w57Text, nullptr, w57Optional},
+    {nullptr, "Απάντηση προς", "replyTo", w57Text, nullptr, w57Optional},
+    {"Mailer Ρυθμίσεις", "Χρήστης κλήσης", "staffCalledBy", w57Select, "Staff", w57Optional},
+    {nullptr, "Όνομα χρήστη κλήσης", "staffCalledByName", w57Text, nullptr, w57Optional},
+    {nullptr, "Χειριστής ID", "operator", w57Display, nullptr, w57Optional},
+    {nullptr, "Χειριστής", "operatorName", w57Display, nullptr, w57Optional},
+    {nullptr, "Τύπος Mailer", "mailerType", w57Select, "MailerType", w57InCreate},
+    {nullptr, "Περιγραφή τύπου Mailer", "mailerTypeDescription", w57Text, nullptr, w57Optional},
+    {nullptr, "Daemon", "daemon", w57Select, "YesNo", w57InCreate},
+    {nullptr, "Ημερομηνία αποστολής", "sendDate", w57Date, nullptr, w57Optional},
+    {nullptr, "Ημερομηνία και ώρα αποστολής", "sendDateTime", w57DateTime, nullptr, w57InCreate},
+    {nullptr, "Επιτυχία αποστολής", "sendSuccess", w57Select, "MailerSendSuccess", w57Optional},
+    {nullptr, "Περιγραφή επιτυχίας αποστολής", "sendSuccessDescription", w57Text, nullptr, w57Optional},
+    {"Περιεχόμενο", "Σώμα", "body", w57Area, nullptr, w57Optional},
+    {nullptr, "Συνολικά bytes σώματος", "bodyFullBytes", w57Display, nullptr, w57Optional},
+    {nullptr, "Επιστρεφόμενα bytes σώματος", "bodyReturnedBytes", w57Display, nullptr, w57Optional},
+    {nullptr, "Το σώμα είναι πλήρες", "bodyIsComplete", w57Display, nullptr, w57Optional},
+    {nullptr, "Το payload είναι πλήρες", "payloadIsComplete", w57Display, nullptr, w57Optional},
+    {nullptr, "Σύνδεσμος συνημμένου", "attachmentLink", w57Text, nullptr, w57Optional},
+    {"Κατάσταση και Συντήρηση", "Κείμενο σφάλματος", "errorText", w57Text, nullptr, w57Optional},
+    {nullptr, "Μετρητής επανάληψης", "retryCounter", w57Text, nullptr, w57Optional},
+    {nullptr, "Όριο επανάληψης", "retryLimit", w57Text, nullptr, w57Optional},
+    {nullptr, "Πλήθος αποστολών", "sentTimes", w57Text, nullptr, w57InCreate},
+    {nullptr, "Σχόλια", "comments", w57Text, nullptr, w57Optional},
+    {nullptr, "Διαγραμμένο", "deleted", w57Select, "Deleted", w57Optional},
+    {"Μεταδεδομένα", "Δημιουργία", "created", w57Display, nullptr, w57Optional},
+    {nullptr, "Τροποποίηση", "modified", w57Display, nullptr, w57Optional},
 };
 
 QLabel *w57SectionHeading(const char *text)
@@ -252,7 +256,7 @@ void W57MailerLogDetail::buildForm()
         }
         const QString key = QString::fromLatin1(row.key);
         QWidget *w = makeField(key, QString::fromUtf8(row.label), row.kind, QString::fromLatin1(row.list ? row.list : ""),
-                               row.required);
+                               row.need == w57Always || (row.need == w57InCreate && _vm->createMode()));
         w->setObjectName(QStringLiteral("field_") + key);
         // A field keeps its height: the content scrolls rather than squeezing it.
         w->setSizePolicy(w->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);

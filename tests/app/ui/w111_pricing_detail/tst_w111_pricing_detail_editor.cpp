@@ -267,6 +267,10 @@ private Q_SLOTS:
         QTest::newRow("total two commas") << "pricingDetailTotal" << "1,2,3" << false;
         QTest::newRow("price with unit") << "pricingDetailPrice" << "12 €" << true;
         QTest::newRow("total abc on insert") << "pricingDetailTotal" << "abc" << true;
+        QTest::newRow("quantity in words") << "pricingDetailQuantity" << "δύο" << false;
+        QTest::newRow("quantity in words on insert") << "pricingDetailQuantity" << "δύο" << true;
+        QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << false;
+        QTest::newRow("price with an exponent") << "pricingDetailPrice" << "1e3" << false;
     }
 
     void amountsThatAreNotNumbers()

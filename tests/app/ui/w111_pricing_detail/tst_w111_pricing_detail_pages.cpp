@@ -6,6 +6,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -107,6 +108,44 @@ private Q_SLOTS:
             if (QWidget *w = e.page->fieldWidget(key); w && !qobject_cast<OVDisplayField *>(w))
                 QTRY_COMPARE(w->height(), w->sizeHint().height());
         saveForGallery(e.win.window.get(), required ? "w111_new_line" : "w111_line");
+    }
+
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error"); // under the field; "" when the line is sent
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("quantity in words") << "pricingDetailQuantity" << "δύο" << "Μη έγκυρος αριθμός" << QByteArray();
+        QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << "Μη έγκυρος αριθμός" << QByteArray();
+        QTest::newRow("quantity") << "pricingDetailQuantity" << "2" << "" << QByteArray("2");
+        QTest::newRow("total, comma decimal") << "pricingDetailTotal" << "12,5" << "" << QByteArray("12.5");
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, sent);
+        W111Backend b;
+        W111ShownEditor e(b, QString());
+        for (const auto &[k, v] : {std::pair{"hospNpsCode", "Ν64-2231"}, std::pair{"pricingDetailRecipient", "101"},
+                                   std::pair{"pricingDetailTypeOfPay", "1"}, std::pair{"pricingDetailPriceCategory", "A"},
+                                   std::pair{"pricingDetailTotal", "10"}, std::pair{"pricingDetailQuantity", "1"}})
+            e.vm().updateField(QString::fromLatin1(k), QString::fromUtf8(v));
+        QCoreApplication::processEvents(); // the fields take the values
+        auto *field = e.field<OVTextFormField>(key.toLatin1().constData());
+        QVERIFY(field);
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        typeText(field->lineEdit(), typed);
+        e.page->save();
+        e.waitIdle();
+        QCOMPARE(field->errorText(), error);
+        QCOMPARE(b.requestsTo("/pricingDetail").size(), size_t(error.isEmpty() ? 1 : 0));
+        if (!sent.isEmpty())
+            QCOMPARE(b.lastBodyTo("/pricingDetail")[key.toStdString()], nlohmann::ordered_json::parse(sent.toStdString()));
+        QCOMPARE(field->text(), typed);
     }
 
     void deleteOrRestoreByDeleted_data()
@@ -319,6 +358,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
         QTRY_COMPARE(page->list()->grid()->model()->rowCount(), 1);
         QCOMPARE(page->list()->grid()->objectName(), QString("w111_list_loaded"));
+    }
+
+    void footerAfterEmptyAndFailedLoads()
+    {
+        W111Backend b;
+        b.setPage(Json::array({W111Backend::line("70001")}), R"({"rowsTotal": "120", "page": "1", "pageSize": "50"})");
+        auto vm = std::make_shared<W111PricingDetailListViewModel>(b.repository);
+        TestWindow win(QSize(1000, 700));
+        vm->loadList->execute();
+        auto *page = new W111PricingDetailList(vm);
+        win.nav->push(page);
+        win.window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        OVPageStats *stats = page->list()->footer()->stats();
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: 1 / 3"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: 120"));
+        // The load fails: the totals of the page before are not shown as if they held.
+        b.server.on("POST", "/pricingDetail/list", FixtureServer::Reply::withStatus(500));
+        vm->refreshList();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: –"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: –"));
+        // A filter that finds nothing: one empty page, never "Σελίδα: " alone.
+        b.setPage(Json::array(), R"({"rowsTotal": "0", "page": "1", "pageSize": "50"})");
+        vm->refreshList();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        QCOMPARE(stats->pageLine()->text(), QString("Σελίδα: 1 / 1"));
+        QCOMPARE(stats->totalLine()->text(), QString("Σύνολο εγγραφών: 0"));
     }
 
     void closingWhileSavingIsSafe()

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void failureTexts_data();
     void failureTexts();
     void failedClinicsAreFetchedAgain();
+    void clinicsThatKeepFailingCostOneLoad();
+    void amountThatIsNotANumberIsNotSent();
 };
 
 void TestW11PricingDetailViewModel::identifierPrecedence_data()
@@ -210,6 +212,9 @@ void TestW11PricingDetailViewModel::saveWithoutPricingSendsNothing()
     QVERIFY(vm->successMessages().isEmpty());
     QCOMPARE(vm->errorMessageGreek(), std::optional<QString>(W11PricingDetailViewModel::kUpdateOnlyText));
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
+    // The refusal is recorded with where it was decided.
+    QVERIFY(vm->lastStackTrace());
+    QVERIFY(!vm->lastStackTrace()->isEmpty());
 }
 
 void TestW11PricingDetailViewModel::saveMovesToTargetPricing()
@@ -291,6 +296,41 @@ void TestW11PricingDetailViewModel::failedClinicsAreFetchedAgain()
     QCOMPARE(b.requestsTo("/clinic/for_dropdown").size(), size_t(2));
     QCOMPARE(vm->getItems("PricingClinic").size(), 3);
     QCOMPARE(vm->getValue("Pricing"), QString("5001"));
+}
+
+void TestW11PricingDetailViewModel::clinicsThatKeepFailingCostOneLoad()
+{
+    W11Backend b;
+    b.server.on("GET", "/clinic/for_dropdown", FixtureServer::Reply::json("[]", 503));
+    b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11DetailReply(w11SampleRow())));
+    auto vm = b.detailViewModel();
+    vm->pricingId = "5001";
+    QVERIFY(w11Run(vm->loadPricing).isError());
+    QVERIFY(b.requestsTo("/pricing/detail").empty());
+    // The clinics fail again: the pricing loads all the same, without their list.
+    const Result<Unit> second = w11Run(vm->loadPricing);
+    QVERIFY2(second.isOk(), qPrintable(second.errorText()));
+    QCOMPARE(b.requestsTo("/clinic/for_dropdown").size(), size_t(2));
+    QCOMPARE(vm->getValue("Pricing"), QString("5001"));
+    QVERIFY(!vm->lastError());
+    QVERIFY(vm->getItems("PricingClinic").isEmpty());
+    QVERIFY(w11Run(vm->loadPricing).isOk());
+    QCOMPARE(b.requestsTo("/clinic/for_dropdown").size(), size_t(3));
+}
+
+void TestW11PricingDetailViewModel::amountThatIsNotANumberIsNotSent()
+{
+    W11Backend b;
+    b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11DetailReply(w11SampleRow())));
+    auto vm = b.detailViewModel();
+    vm->pricingId = "5001";
+    QVERIFY(w11Run(vm->loadPricing).isOk());
+    vm->updateField("PricingRequestTotalAmount", QStringLiteral("12,5ευρώ"));
+    QVERIFY(w11Run(vm->storePricing).isError());
+    QCOMPARE(vm->saveErrors(), QStringList{"Το πεδίο PricingRequestTotalAmount δεν είναι αριθμός."});
+    QVERIFY(vm->successMessages().isEmpty());
+    QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
+    QCOMPARE(vm->getValue("PricingRequestTotalAmount"), QString("12,5ευρώ"));
 }
 
 QTEST_MAIN(TestW11PricingDetailViewModel)

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void editorShowsTheRecord();
     void pickedDateIsStoredAsSqlDate();
     void emptyDateBlocksTheSave();
+    void typedAmount_data();
+    void typedAmount();
     void saveShowsItsOutcome_data();
     void saveShowsItsOutcome();
     void clearedSelectStoresEmptyText();
@@ -313,6 +315,40 @@ void TestW11PricingPages::emptyDateBlocksTheSave()
     QVERIFY(!e.vm->storePricing->running());
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
     QCOMPARE(e.field<ui::OVDatePicker>("PricingDate")->validationError(), QString("Υποχρεωτικό πεδίο"));
+}
+
+void TestW11PricingPages::typedAmount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // under the field; "" when the save is sent
+    QTest::newRow("a unit after it") << "12,5ευρώ" << "Μη έγκυρος αριθμός";
+    QTest::newRow("in words") << "δύο" << "Μη έγκυρος αριθμός";
+    QTest::newRow("two separators") << "1,2,5" << "Μη έγκυρος αριθμός";
+    QTest::newRow("comma decimal") << "12,5" << "";
+    QTest::newRow("dot decimal") << "12.50" << "";
+}
+
+void TestW11PricingPages::typedAmount()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    W11Backend b;
+    b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())));
+    b.server.on("POST", "/pricing", FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())));
+    ShownEditor e(b, "5001");
+    QVERIFY(w11WaitIdle(e.vm->loadPricing));
+    auto *amount = e.field<OVTextFormField>("PricingRequestTotalAmount");
+    QVERIFY(amount);
+    amount->lineEdit()->setFocus();
+    amount->lineEdit()->selectAll();
+    typeText(amount->lineEdit(), typed);
+    e.page->toolbar()->saveButton()->click();
+    QVERIFY(w11WaitIdle(e.vm->storePricing));
+    QCOMPARE(amount->errorText(), error);
+    QCOMPARE(b.requestsTo("/pricing").size(), size_t(error.isEmpty() ? 1 : 0));
+    if (error.isEmpty()) // sent as typed, the form the save gives every value
+        QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(typed.toStdString()));
+    QCOMPARE(amount->text(), typed);
 }
 
 void TestW11PricingPages::saveShowsItsOutcome_data()

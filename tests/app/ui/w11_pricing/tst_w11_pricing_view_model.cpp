@@ -1,8 +1,10 @@
 #include "w11_fixture.h"
 
 #include "models/filter.h"
+#include "utils/clock.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void referenceDataIsFetchedOncePerRun();
     void failedLookupIsFetchedAgain_data();
     void failedLookupIsFetchedAgain();
+    void lookupThatKeepsFailingCostsOneLoad_data();
+    void lookupThatKeepsFailingCostsOneLoad();
     void failedBootstrapIsFetchedAgain();
     void referenceLists();
     void rowNormalisation_data();
@@ -61,8 +65,11 @@ void TestW11PricingViewModel::firstRequest()
     QFETCH(QString, sentClinic);
     W11Backend b;
     b.answerLookups(clinicListed);
+    // The window is nine days back from the clock's "now", across a month's end.
+    Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(0, 30)); });
+    const auto unpin = qScopeGuard([] { Clock::setOverride({}); });
     auto vm = b.listViewModel();
-    const QDate today = QDate::currentDate();
+    const QDate today(2026, 3, 5);
     vm->loadList->execute();
     QVERIFY(w11WaitIdle(vm->loadList));
     QVERIFY2(vm->loadList->result()->isOk(), qPrintable(vm->loadList->result()->errorText()));
@@ -78,6 +85,7 @@ void TestW11PricingViewModel::firstRequest()
     QCOMPARE(body["ActiveUser"], Json("gpapadopoulos"));
     const auto &filter = body["Filter"];
     QCOMPARE(keysOf(filter), (QStringList{"PricingDateFrom", "PricingDateTo", "PricingClinic"}));
+    QCOMPARE(QString::fromStdString(filter["PricingDateFrom"]), QStringLiteral("24/02/2026"));
     QCOMPARE(QString::fromStdString(filter["PricingDateFrom"]), today.addDays(-9).toString("dd/MM/yyyy"));
     QCOMPARE(QString::fromStdString(filter["PricingDateTo"]), today.toString("dd/MM/yyyy"));
     QCOMPARE(QString::fromStdString(filter["PricingClinic"]), sentClinic);
@@ -214,6 +222,33 @@ void TestW11PricingViewModel::failedLookupIsFetchedAgain()
     QCOMPARE(b.requestsTo("/pricing/list").size(), size_t(1));
     // The list fetched late is offered now.
     QVERIFY(vm->getRefDataItems("Staff").contains("Μαρία Νικολάου"));
+    QVERIFY(vm->getRefDataItems("PricingClinic").contains("Ορβάντα"));
+}
+
+void TestW11PricingViewModel::lookupThatKeepsFailingCostsOneLoad_data() { failedLookupIsFetchedAgain_data(); }
+
+void TestW11PricingViewModel::lookupThatKeepsFailingCostsOneLoad()
+{
+    QFETCH(int, failing);
+    W11Backend b;
+    const QByteArray path = W11Backend::lookupPaths()[failing];
+    b.server.on("GET", path, FixtureServer::Reply::json("[]", 503));
+    auto vm = b.listViewModel();
+    QVERIFY(w11Load(*vm).isError());
+    QCOMPARE(b.requestsTo("/pricing/list").size(), size_t(0));
+    // It fails again, and again: each time the page is asked for all the same.
+    for (int load = 2; load <= 4; ++load) {
+        const Result<Unit> next = w11Load(*vm);
+        QVERIFY2(next.isOk(), qPrintable(next.errorText()));
+        QCOMPARE(b.requestsTo(path).size(), size_t(load));
+        QCOMPARE(b.requestsTo("/pricing/list").size(), size_t(load - 1));
+        QCOMPARE(vm->listRecordsState(), ListRecordsState::idle);
+        QCOMPARE(vm->refDataState(), RefDataState::idle);
+        QCOMPARE(vm->rows().size(), 3);
+    }
+    // Once it answers, its list is offered and a later failure would stop a load again.
+    b.answerLookups();
+    QVERIFY(w11Load(*vm).isOk());
     QVERIFY(vm->getRefDataItems("PricingClinic").contains("Ορβάντα"));
 }
 

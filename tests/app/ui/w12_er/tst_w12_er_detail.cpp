@@ -364,6 +364,44 @@ private Q_SLOTS:
         saveForGallery(tw.window.get(), "w12_editor");
     }
 
+    void typingKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("script"); // "\b" is Backspace
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("a name, a word taken back") << "ERPatientName" << "ΑΒ Γ\bΔ" << "ΑΒ Δ" << "ΑΒ Δ";
+        QTest::newRow("a code, a word taken back") << "ERPerformingNPS" << "AB C\bD" << "AB D" << "AB D";
+        QTest::newRow("a link, two letters taken back") << "ERLink" << "http://x/a bc\b\bd" << "http://x/a d" << "http://x/a d";
+        QTest::newRow("a trailing blank is shown, not sent") << "ERPatientName" << "ΑΒ " << "ΑΒ " << "ΑΒ";
+        QTest::newRow("a leading blank is shown, not sent") << "ERMobilePhone" << " 69" << " 69" << "69";
+    }
+    void typingKeepsTheTextAsTyped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        W12Backend b;
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [{"er": 6003}], "Errors": []})"));
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(R"({"Data": [{"er": 6003}], "Errors": []})"));
+        auto vm = w12Opened(b, QString());
+        w12FillRequired(*vm);
+        TestWindow tw;
+        auto *page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        QCoreApplication::processEvents(); // the fields take the record's values
+        auto *field = qobject_cast<OVTextFormField *>(page->fieldWidget(key));
+        QVERIFY(field);
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        typeScript(field->lineEdit(), script);
+        QCOMPARE(field->text(), shown);
+        await(vm->storeER->execute());
+        QCOMPARE(w12LastStore(b)[key.toStdString()], Json(sent.toStdString()));
+    }
+
     void multilineKeepsTheCaret()
     {
         w12::detail::MultilineTextField field(QStringLiteral("Report"), 3);

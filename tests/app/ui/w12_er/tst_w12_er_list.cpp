@@ -258,6 +258,24 @@ private Q_SLOTS:
         QCOMPARE(b.requestsTo("/er/w12/list").size(), size_t(2));
     }
 
+    void bootstrapThatKeepsFailingCostsOneLoad()
+    {
+        W12Backend b;
+        b.server.on("GET", "/screen/w12/data", FixtureServer::Reply::withStatus(503));
+        auto vm = std::make_shared<W12ERViewModel>(b.repository);
+        await(vm->loadList->execute());
+        QCOMPARE(vm->listRecordsState(), ListRecordsState::error);
+        QVERIFY(b.requestsTo("/er/w12/list").empty());
+        for (size_t load = 2; load <= 3; ++load) {
+            vm->refreshList();
+            w12WaitIdle(*vm);
+            QCOMPARE(b.requestsTo("/screen/w12/data").size(), load);
+            QCOMPARE(b.requestsTo("/er/w12/list").size(), load - 1);
+            QCOMPARE(vm->listRecordsState(), ListRecordsState::idle);
+            QCOMPARE(vm->rows().size(), 3);
+        }
+    }
+
     void listFailureEmptiesRowsKeepsStats()
     {
         W12Backend b;

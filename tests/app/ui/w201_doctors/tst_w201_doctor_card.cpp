@@ -259,6 +259,31 @@ private Q_SLOTS:
         QVERIFY(c.saveButton()->isEnabled());
     }
 
+    void newDoctorRetriesTheListsThatFailed()
+    {
+        W201Backend b;
+        b.server.on("GET", W201Backend::kCardEnumsPath, FixtureServer::Reply::json("{}", 503));
+        ShownDoctorCard c(b.cardViewModel(std::nullopt));
+        c.vm().loadDoctor->execute();
+        c.waitIdle();
+        QTRY_VERIFY(c.page->card()->loadFailure());
+        const QString shown = c.page->card()->loadFailure()->findChild<QLabel *>("stripText")->text();
+        QVERIFY2(shown.startsWith(W201DoctorViewModel::kListsNotLoadedText + u'\n'), qPrintable(shown));
+        QVERIFY(c.vm().items("DoctorState").isEmpty());
+        QPushButton *retry = nullptr;
+        for (QPushButton *button : c.page->card()->loadFailure()->findChildren<QPushButton *>())
+            if (button->text() == u"Δοκιμάστε ξανά")
+                retry = button;
+        QVERIFY(retry);
+        b.server.on("GET", W201Backend::kCardEnumsPath,
+                    FixtureServer::Reply::json(R"({"DoctorState": [{"description": "Ενεργός", "value": "A"}]})"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        c.waitIdle();
+        QCOMPARE(b.requestsTo(W201Backend::kCardEnumsPath).size(), size_t(2));
+        QTRY_VERIFY(!c.page->card()->loadFailure());
+        QVERIFY(!c.vm().items("DoctorState").isEmpty());
+    }
+
     void newDoctorStoredWithoutIdRefusesSaving()
     {
         W201Backend b;

@@ -260,6 +260,37 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body.dump()), QStringLiteral(R"({"Hosp":"4100","HospComments":"νέο"})"));
     }
 
+    void typingKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("script"); // "\b" is Backspace
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("a comment, a word taken back") << "HospComments" << "πυρετός χ\bβ" << "πυρετός β" << "πυρετός β";
+        QTest::newRow("an NPS code, a word taken back") << "HospNpsCode" << "N64 12\b\b3" << "N64 3" << "N64 3";
+        QTest::newRow("a percentage, a trailing blank") << "HospInsurancePercentage" << "75 " << "75 " << "75";
+        QTest::newRow("a referral, a leading blank") << "HospRealRefferal" << " ΕΚΑΒ" << " ΕΚΑΒ" << "ΕΚΑΒ";
+    }
+    void typingKeepsTheTextAsTyped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        W300Backend b;
+        b.server.on("POST", "/hosp/w300/update",
+                    FixtureServer::Reply::json(R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})"));
+        W300Editor e(b);
+        auto *field = e.field<OVTextFormField>(key.toLatin1().constData());
+        QVERIFY(field);
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        typeScript(field->lineEdit(), script);
+        QCOMPARE(field->text(), shown);
+        await(e.vm->updateHosp->execute());
+        QCOMPARE(bodyJson(b.requestsTo("/hosp/w300/update").back())[key.toStdString()], Json(sent.toStdString()));
+    }
+
     void saveFailuresShowTwice()
     {
         W300Backend b;

@@ -267,6 +267,24 @@ private Q_SLOTS:
         QCOMPARE(w4DetailSent(b, "/mednote/w4/update")["mednoteFiling"], Json("2024-05-02"));
     }
 
+    void choosingTheCaseClearsItsRequiredText()
+    {
+        W4Backend b;
+        W4Editor e(b, std::nullopt);
+        auto *select = qobject_cast<ui::OVSelect *>(e.page->fieldWidget("mednoteHosp"));
+        QVERIFY(select);
+        e.page->save();
+        QCOMPARE(select->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(b.requestsTo("/mednote/w4").size(), size_t(0));
+        e.chooseCase(QStringLiteral("2231"));
+        QCOMPARE(e.vm->getValue("mednoteHosp"), QStringLiteral("3051"));
+        QCOMPARE(select->errorText(), QString());
+        // Cleared again, it says nothing until the next save asks.
+        QTest::mouseClick(select->dropdown()->clearButton(), Qt::LeftButton);
+        QCOMPARE(e.vm->getValue("mednoteHosp"), QString());
+        QCOMPARE(select->errorText(), QString());
+    }
+
     void insertWithoutAnIdLocksSaving()
     {
         W4Backend b;

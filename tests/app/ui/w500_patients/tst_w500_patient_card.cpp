@@ -82,6 +82,8 @@ private Q_SLOTS:
     void reloadClearsValidationTexts_data();
     void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
+    void refusedAmkaIsNotSaved_data();
+    void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
     void closingTheCardWhileItLoads();
 };
@@ -427,7 +429,7 @@ void TestW500PatientCard::amkaHook()
     }
     QCOMPARE(amka->text(), after);
     QCOMPARE(vm->record["AMKA"].get<std::string>(), after.toStdString());
-    // A refusal stands under the field, in the error colour, without blocking a save.
+    // A refusal stands under the field, in the error colour (the field's own check has nothing against it).
     QCOMPARE(amka->errorText(), error);
     QVERIFY(amka->validationError().isEmpty());
     if (!error.isEmpty()) {
@@ -520,6 +522,65 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     const auto all = b.server.requests();
     QCOMPARE(all.back().path, QByteArray("/patients"));
     QCOMPARE(vm->runningChecks(), 0);
+}
+
+void TestW500PatientCard::refusedAmkaIsNotSaved_data()
+{
+    QTest::addColumn<QString>("then"); // what the user does after leaving the field
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("saves once the refusal shows") << "wait" << false;
+    QTest::newRow("saves while the check runs") << "save" << false;
+    QTest::newRow("empties the field, then saves") << "empty" << true;
+}
+
+void TestW500PatientCard::refusedAmkaIsNotSaved()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, sent);
+    W500Backend b;
+    Json row = patientRow();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    FixtureServer::Reply refusal = FixtureServer::Reply::text("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8", 200);
+    refusal.delayMs = 300;
+    b.server.on("POST", "/patients/validate_amka", refusal);
+    b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"2","Data":[]})"));
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
+    waitIdle(*vm);
+
+    OVTextFormField *amka = textField(*page, "AMKA");
+    typeText(amka->lineEdit(), QStringLiteral("abc12"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(amka->lineEdit(), &leave);
+    if (then == u"save") {
+        QVERIFY(amka->isChecking());
+        page->save();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking(), 10000);
+        QCOMPARE(amka->errorText(), QStringLiteral("Μη έγκυρο ΑΜΚΑ"));
+        if (then == u"empty") {
+            amka->lineEdit()->selectAll();
+            QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        }
+        QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking() && !vm->storePatient->running(), 10000);
+    waitIdle(*vm);
+    const auto saves = b.requestsTo("/patients");
+    QCOMPARE(saves.size(), size_t(sent ? 1 : 0));
+    if (sent) {
+        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(""));
+    } else {
+        // The field keeps what was typed, and says why nothing was saved.
+        QCOMPARE(amka->text(), QStringLiteral("abc12"));
+        QCOMPARE(amka->errorText(), QStringLiteral("Μη έγκυρο ΑΜΚΑ"));
+        if (then == u"save")
+            QCOMPARE(vm->storeFailure, std::optional<QString>(QStringLiteral("Μη έγκυρο ΑΜΚΑ")));
+    }
 }
 
 void TestW500PatientCard::newFormForgetsThePatient()

@@ -220,6 +220,23 @@ private Q_SLOTS:
             QVERIFY(!vm->lastErrorText().isEmpty());
     }
 
+    void choiceAppliedWithoutItsListIsDropped()
+    {
+        W57Backend b;
+        b.server.onSequence("GET", "/screen/w57/data",
+                            {FixtureServer::Reply::json("{}", 503),
+                             FixtureServer::Reply::json(R"({"responseEntity": {"enums": {},
+                                 "staff": [{"pk": "9", "name": "Παπαδοπούλου Μαρία"}]}})")});
+        auto vm = loadedList(b);
+        QCOMPARE(vm->refDataState(), RefDataState::error);
+        vm->applyFilter(FilterList{w57SelectRow("operator", "Staff", "Παπαδοπούλου Μαρία"), w57TextRow("subject", "x")});
+        waitList(*vm);
+        QCOMPARE(b.requestsTo("/screen/w57/data").size(), size_t(2));
+        const auto body = b.lastBodyTo("/mailer/w57/list");
+        QVERIFY2(!body.contains("operator"), body.dump().c_str());
+        QCOMPARE(body["subject"], nlohmann::ordered_json("%x%"));
+    }
+
     void failedBootstrapIsAskedAgain()
     {
         W57Backend b;

@@ -117,6 +117,35 @@ private Q_SLOTS:
         QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(0));
     }
 
+    void requiredFieldsByMode_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QStringList>("required");
+        QTest::newRow("new entry") << true
+                                   << QStringList{"daemon", "fromAddress", "mailerType", "sendDateTime", "sentTimes"};
+        QTest::newRow("entry") << false << QStringList{};
+    }
+    void requiredFieldsByMode()
+    {
+        QFETCH(bool, create);
+        QFETCH(QStringList, required);
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        if (create)
+            vm->initializeCreate->execute();
+        else
+            vm->loadMailer->execute();
+        e.waitIdle();
+        QStringList marked;
+        for (const auto &[key, label] : W57MailerLogDetailViewModel::fieldLabels())
+            if (auto *field = qobject_cast<OVFieldFrame *>(e.page->fieldWidget(key)); field && field->isRequired())
+                marked << key;
+        marked.sort();
+        QCOMPARE(marked, required);
+    }
+
     void deleteAsksFirst_data()
     {
         QTest::addColumn<QString>("answer");

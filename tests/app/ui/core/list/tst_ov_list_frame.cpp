@@ -146,7 +146,8 @@ void TestListFrame::footerWithoutRecords()
     FakeListViewModel vm;
     OVListScreenFooter footer(&vm);
     footer.resize(1200, 80);
-    QCOMPARE(footer.stats()->pageLine()->text(), QString("Σελίδα: "));
+    // Never "Σελίδα: " with nothing after it: a list without records is on its one page.
+    QCOMPARE(footer.stats()->pageLine()->text(), QString("Σελίδα: 1 / 1"));
     QCOMPARE(footer.stats()->totalLine()->text(), QString("Σύνολο εγγραφών: 0"));
     for (auto *b : footer.navigation()->buttons())
         QVERIFY(!b->isEnabled());
@@ -158,6 +159,18 @@ void TestListFrame::footerWithoutRecords()
     for (auto *b : footer.navigation()->buttons())
         QVERIFY(b->isEnabled());
     QVERIFY(footer.recordsSelector()->comboBox()->isEnabled());
+
+    // A load that fails, and its retry while it runs: the old totals are not shown.
+    vm.setListRecordsState(ListRecordsState::loading);
+    vm.setListRecordsState(ListRecordsState::error);
+    QCOMPARE(footer.stats()->pageLine()->text(), QString("Σελίδα: –"));
+    QCOMPARE(footer.stats()->totalLine()->text(), QString("Σύνολο εγγραφών: –"));
+    vm.setListRecordsState(ListRecordsState::loading);
+    QCOMPARE(footer.stats()->totalLine()->text(), QString("Σύνολο εγγραφών: –"));
+    vm.loaded(1, 1, 0);
+    vm.setListRecordsState(ListRecordsState::idle);
+    QCOMPARE(footer.stats()->pageLine()->text(), QString("Σελίδα: 1 / 1"));
+    QCOMPARE(footer.stats()->totalLine()->text(), QString("Σύνολο εγγραφών: 0"));
 }
 
 void TestListFrame::footerPagesAndWraps()

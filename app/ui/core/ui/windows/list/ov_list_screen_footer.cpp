@@ -24,8 +24,16 @@ OVPageStats::OVPageStats(ListViewModel *viewModel, QWidget *parent)
     _total->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     lay->addWidget(_page);
     lay->addWidget(_total);
-    if (_vm)
+    if (_vm) {
         connect(_vm, &ListViewModel::pageStatsChanged, this, &OVPageStats::refresh);
+        connect(_vm, &ListViewModel::listRecordsStateChanged, this, [this](ListRecordsState state) {
+            // A failed load leaves totals that are no longer known to hold,
+            // until a load ends well.
+            if (state != ListRecordsState::loading)
+                _unknown = state == ListRecordsState::error;
+            refresh();
+        });
+    }
     refresh();
 }
 
@@ -33,9 +41,14 @@ void OVPageStats::refresh()
 {
     if (!_vm)
         return;
+    if (_unknown) {
+        _page->setText(QStringLiteral("Σελίδα: –"));
+        _total->setText(QStringLiteral("Σύνολο εγγραφών: –"));
+        return;
+    }
+    // A list without records still is on its one page.
     const PageStats &s = _vm->pageStats();
-    _page->setText(s.totalRecords == 0 ? QStringLiteral("Σελίδα: ")
-                                       : QStringLiteral("Σελίδα: %1 / %2").arg(s.currentPage).arg(s.totalPages));
+    _page->setText(QStringLiteral("Σελίδα: %1 / %2").arg(s.currentPage).arg(qMax<qint64>(1, s.totalPages)));
     _total->setText(QStringLiteral("Σύνολο εγγραφών: %1").arg(s.totalRecords));
 }
 

@@ -10,7 +10,8 @@ class QComboBox;
 class QLabel;
 class QAbstractButton;
 
-// "Σελίδα: 2 / 7" over "Σύνολο εγγραφών: 340", following the page statistics.
+// "Σελίδα: 2 / 7" over "Σύνολο εγγραφών: 340", following the page statistics
+// ("Σελίδα: 1 / 1" without records); a dash for both after a failed load.
 class OVPageStats : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ private:
     QPointer<ListViewModel> _vm;
     QLabel *_page;
     QLabel *_total;
+    bool _unknown = false;
 };
 
 // First, previous, next and last page: icon buttons with tooltips when compact,
