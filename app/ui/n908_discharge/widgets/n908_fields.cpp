@@ -40,6 +40,18 @@ OVSelect::OVSelect(const QString &label, QList<Enum> items, const QString &selec
     setCaption(label);
     setDecoration(Decoration::RoundedUnderline);
     setEditor(_dropdown);
+    setItems(_items);
+    setEnabled(enabled);
+    connect(&_holder, &TextController::textChanged, this, &OVSelect::dispatchNotification);
+    connect(_dropdown, &OVDropdown::chosen, this, [this](int index) {
+        _holder.setText(index < 0 ? QString() : _items.at(index).valueText());
+        showSelection();
+    });
+}
+
+void OVSelect::setItems(QList<Enum> items)
+{
+    _items = std::move(items);
     QList<OVDropdownEntry> entries;
     for (const Enum &e : _items) {
         const QString shown = e.description.value_or(QString());
@@ -47,12 +59,6 @@ OVSelect::OVSelect(const QString &label, QList<Enum> items, const QString &selec
     }
     _dropdown->setEntries(std::move(entries));
     showSelection();
-    setEnabled(enabled);
-    connect(&_holder, &TextController::textChanged, this, &OVSelect::dispatchNotification);
-    connect(_dropdown, &OVDropdown::chosen, this, [this](int index) {
-        _holder.setText(index < 0 ? QString() : _items.at(index).valueText());
-        showSelection();
-    });
 }
 
 int OVSelect::matchOf(const QList<Enum> &items, const QString &text)

@@ -183,24 +183,39 @@ private Q_SLOTS:
         QCOMPARE(vm->discharge().toJson(), before);
     }
 
+    // The user leaves while the certificate renders and opens another note
+    // before it arrives: the first note's certificate is still stored under
+    // its own code (the earlier one retired), and nothing prints.
     void closedPageMidPrintPrintsNothing()
     {
         N908Backend b;
-        auto slowPrinting = FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf");
-        slowPrinting.delayMs = 300;
-        b.server.on("POST", "/printing", slowPrinting);
+        N908Gate printing;
+        printing.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
         await(vm->loadDischarge->execute("A-1"));
         auto *page = new N908DischargeScreen(vm, "A-1");
         b.window.nav->push(page);
-        QTest::qWait(0);
+        b.server.clear();
         auto run = n908::printCertificate(vm, page, false);
-        QTest::qWait(100);
+        QTRY_COMPARE(b.calls({"/printing"}).size(), 1);
         b.window.nav->close(page);
+        vm->loadDischarge->execute("B-2");
+        QTRY_VERIFY(vm->holdsNoteOf("B-2"));
+        printing.release();
         await(std::move(run));
+
         QVERIFY(b.printer.jobs.isEmpty());
-        QVERIFY(!b.calls(kN908PrintPaths).contains("POST /medImage"));
+        QCOMPARE(b.calls(kN908PrintPaths), (QStringList{"POST /room/detail", "POST /printing", "POST /medImage/detail",
+                                                        "POST /medImage", "POST /medImage/delete"}));
+        QCOMPARE(bodyJson(*b.last("POST", "/room/detail"))["Filter"]["Hosp"], Json("3051"));
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3051"));
+        const QByteArray upload = b.last("POST", "/medImage")->body;
+        QVERIFY(upload.contains("filename=\"" + QStringLiteral("Εξιτήριο - A-1").toUtf8() + "\""));
+        QVERIFY(upload.contains(R"("MedImageNPSOnCreation":"A-1")"));
+        QVERIFY(upload.contains(N908Backend::kPdf));
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/delete"))["MedImage"], Json("7700"));
+        QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("A-1"));
     }
 
     // A's page is opened with a slow reply, then B's at once: B's page never

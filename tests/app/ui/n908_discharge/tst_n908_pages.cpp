@@ -8,9 +8,13 @@
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_fields.h"
+#include "ui/n908_discharge/widgets/n908_icd10.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QListView>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +51,31 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     QElapsedTimer t;
     t.start();
     while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return page;
+}
+
+// Holds the statuses and the attending doctors back until lists is released.
+void n908HoldLists(N908Backend &b, N908Gate &lists)
+{
+    lists.hold(b.server, "GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
+        "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
+        "ExitirioStatus": [{"description": "Ενεργό", "value": "3"}]})"));
+    lists.hold(b.server, "GET", "/staff/attending_doctors",
+               FixtureServer::Reply::json(R"([{"pk":"7","name":"Γεώργιος Παπαδόπουλος"}])"));
+}
+
+// A page of A-1's note, shown once the note has loaded, whatever the lists do.
+N908DischargeScreen *n908OpenLoading(N908Backend &b)
+{
+    auto vm = b.viewModel();
+    vm->loadDischarge->execute("A-1");
+    auto *page = new N908DischargeScreen(vm, "A-1");
+    b.window.nav->push(page);
+    b.window.window->show();
+    QElapsedTimer t;
+    t.start();
+    while (!(vm->holdsNoteOf("A-1") && page->tabs()) && t.elapsed() < 5000)
         QTest::qWait(10);
     return page;
 }
@@ -191,6 +220,70 @@ private Q_SLOTS:
         Q_EMIT inNps->dropdown()->chosen(1);
         QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->pk, std::optional<qint64>(12));
         QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    }
+
+    // The lookup lists land while the note is being edited: the drop-downs
+    // and the status take them, and the field being typed in keeps its focus
+    // and caret.
+    void lateListsKeepTheCaret()
+    {
+        N908Backend b;
+        N908Gate lists;
+        n908HoldLists(b, lists);
+        auto *page = n908OpenLoading(b);
+        QVERIFY(page->tabs());
+        QCOMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Χωρίς εξιτήριο"));
+        auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
+        QCOMPARE(inNps->dropdown()->selectedText(), QString());
+        QPointer<QLineEdit> lastName = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(0)->lineEdit();
+        QApplication::setActiveWindow(b.window.window.get());
+        lastName->setFocus();
+        lastName->setCursorPosition(3);
+        QTRY_VERIFY(lastName->hasFocus());
+
+        lists.release();
+        QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
+        QTRY_COMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(page->tabs()->widget(0)->findChildren<n908::OVSelect *>().at(0)->dropdown()->selectedText(), QStringLiteral("Άρρεν"));
+        QVERIFY(lastName);
+        QVERIFY(lastName->hasFocus());
+        QCOMPARE(lastName->cursorPosition(), 3);
+        typeText(lastName, "Χ");
+        QCOMPARE(b.viewModel()->discharge().patient->lastName, lastName->text());
+        QCOMPARE(lastName->text().mid(3, 1), QStringLiteral("Χ"));
+    }
+
+    // The lists land while the ICD-10 picker is open: what the user then
+    // confirms reaches the note and the tab.
+    void lateListsKeepAPendingPick()
+    {
+        N908Backend b;
+        N908Gate lists;
+        n908HoldLists(b, lists);
+        b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
+            {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
+        auto *page = n908OpenLoading(b);
+        QVERIFY(page->tabs());
+        page->tabs()->setCurrentIndex(3);
+        auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
+        QVERIFY(tab);
+        tab->addButton()->click();
+        auto *picker = n908ShownDialog<ICD10Dialog>(b.window.window.get());
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->checkButton()->isEnabled());
+        auto *model = picker->listView()->model();
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("R50 Πυρετός"));
+        model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+
+        lists.release();
+        QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
+        picker->checkButton()->click();
+        QStringList codes;
+        QTRY_COMPARE(b.viewModel()->discharge().mdiagnosis.value_or(QList<MDiagnosis>()).size(), 3);
+        for (const MDiagnosis &d : *b.viewModel()->discharge().mdiagnosis)
+            codes << d.pk.value_or(QString());
+        QCOMPARE(codes, (QStringList{"J18.9", "J45", "R50"}));
+        QTRY_COMPARE(page->tabs()->widget(3)->findChildren<OVDismissible *>().size(), 3);
     }
 
     // ---- the controls ------------------------------------------------------------
