@@ -233,8 +233,7 @@ private Q_SLOTS:
         auto *page = n908OpenLoading(b);
         QVERIFY(page->tabs());
         QCOMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Χωρίς εξιτήριο"));
-        auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
-        QCOMPARE(inNps->dropdown()->selectedText(), QString());
+        QCOMPARE(page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1)->dropdown()->selectedText(), QString());
         QPointer<QLineEdit> lastName = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(0)->lineEdit();
         QApplication::setActiveWindow(b.window.window.get());
         lastName->setFocus();
@@ -243,11 +242,12 @@ private Q_SLOTS:
 
         lists.release();
         QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
-        QTRY_COMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
-        QCOMPARE(page->tabs()->widget(0)->findChildren<n908::OVSelect *>().at(0)->dropdown()->selectedText(), QStringLiteral("Άρρεν"));
         QVERIFY(lastName);
         QVERIFY(lastName->hasFocus());
         QCOMPARE(lastName->cursorPosition(), 3);
+        auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
+        QTRY_COMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(page->tabs()->widget(0)->findChildren<n908::OVSelect *>().at(0)->dropdown()->selectedText(), QStringLiteral("Άρρεν"));
         typeText(lastName, "Χ");
         QCOMPARE(b.viewModel()->discharge().patient->lastName, lastName->text());
         QCOMPARE(lastName->text().mid(3, 1), QStringLiteral("Χ"));
