@@ -10,6 +10,7 @@
 #include "ui/n908_discharge/widgets/n908_fields.h"
 #include "ui/n908_discharge/widgets/n908_icd10.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "utils/clock.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -317,6 +319,9 @@ private Q_SLOTS:
 
     void emptyDateOpensAtToday()
     {
+        const QDate today(2023, 6, 15);
+        Clock::setOverride([today] { return QDateTime(today, QTime(23, 59, 30)); });
+        const auto restore = qScopeGuard([] { Clock::setOverride({}); });
         TestWindow w;
         auto *field = new n908::OVDatePicker("Ημ/νια γέννησης", "");
         w.nav->push(field);
@@ -325,13 +330,14 @@ private Q_SLOTS:
         auto pick = field->pick();
         auto *d = n908ShownDialog<OVDateDialog>(w.window.get());
         QVERIFY(d);
-        QCOMPARE(d->date(), QDate::currentDate());
-        QCOMPARE(d->calendar()->minimumDate(), QDate::currentDate().addDays(-7200));
-        d->calendar()->setSelectedDate(QDate::currentDate().addDays(-10));
+        QCOMPARE(d->date(), today);
+        QCOMPARE(d->calendar()->minimumDate(), today.addDays(-7200));
+        QCOMPARE(d->calendar()->maximumDate(), today);
+        d->calendar()->setSelectedDate(today.addDays(-10));
         d->accept();
         QCoro::waitFor(std::move(pick));
         QCOMPARE(reports.values.size(), 1);
-        QCOMPARE(reports.values.first().toString(), QDate::currentDate().addDays(-10).toString("dd/MM/yyyy"));
+        QCOMPARE(reports.values.first().toString(), QStringLiteral("05/06/2023"));
     }
 
     void textFieldReportsEachKeystroke()
