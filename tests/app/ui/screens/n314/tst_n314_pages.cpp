@@ -12,7 +12,9 @@
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_text.h"
+#include "ui/screens/detail_screen.h"
 #include "ui/screens/n314/n314_related_list_screen.h"
 #include "ui/screens/n314/n314_screen.h"
 #include "ui/screens/n314/n314_search_screen.h"
@@ -487,9 +489,46 @@ private slots:
         QTRY_COMPARE(list->state(), N314RelatedListScreen::State::Loaded);
         QCOMPARE(list->countText(), QStringLiteral("1 εγγραφή"));
         QCOMPARE(list->rows()[0].item.title, QStringLiteral("Παρακέντηση"));
-        // A tap opens the row's card by its key.
+        // A tap opens the row's card by its key, under the case search's own title.
         list->tapRow(0);
-        QVERIFY(p.win.nav->current() != list);
+        auto *card = p.top<legacy::DetailScreen>();
+        QVERIFY(card);
+        QCOMPARE(card->scaffold()->barTitle()->text(), QStringLiteral("Πράξη"));
+        QCOMPARE(card->pk(), qint64(905));
+    }
+
+    // Each related list's row opens its card titled by what it is, and a key
+    // past 32 bits reaches the card whole.
+    void relatedRowsOpenTheirCards_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("keyColumn");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("debit note") << int(N314Action::xreostiko) << "NotePDF" << "Χρεωστικό";
+        QTest::newRow("information note") << int(N314Action::mednote) << "MednoteDoc" << "Ενημερωτικό";
+        QTest::newRow("referral") << int(N314Action::referrals) << "Consultation" << "Παραπομπή";
+        QTest::newRow("procedure") << int(N314Action::procedures) << "MedProcedure" << "Πράξη";
+    }
+    void relatedRowsOpenTheirCards()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, keyColumn);
+        QFETCH(QString, title);
+        const qint64 key = 4294967301; // 2^32 + 5: cut to 32 bits it reads 5
+        N314Pages p;
+        OJson rows = OJson::array({{{keyColumn.toStdString(), key}, {"Κωδικός ΝΠΣ", "Ν-1"}}});
+        p.backend.server.on("POST", "/db/dataset/exec",
+                            FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str(), R"({"totalRecords": 1})")));
+        auto *page = p.openCases(n314OneCase());
+        page->openAction(N314Action(action), page->viewModel()->cases().first());
+        auto *list = p.top<N314RelatedListScreen>();
+        QVERIFY(list);
+        QTRY_COMPARE(list->state(), N314RelatedListScreen::State::Loaded);
+        list->tapRow(0);
+        auto *card = p.top<legacy::DetailScreen>();
+        QVERIFY(card);
+        QCOMPARE(card->scaffold()->barTitle()->text(), title);
+        QCOMPARE(card->pk(), key);
     }
 
     // The link page's "Άνοιγμα": the two document hosts through the backend,
