@@ -336,6 +336,7 @@ private slots:
         QCOMPARE(shown.at(2), warnings.at(2) + QChar(0x2026));
         QVERIFY(page->warningsLabel()->height() <= 3 * page->warningsLabel()->fontMetrics().lineSpacing() + 8);
         QCOMPARE(page->titleLabel()->shownLines(), QStringList{QStringLiteral("Περιστατικά")});
+        saveForGallery(p.win.window.get(), QStringLiteral("n314_case_page_warnings"));
     }
 
     void tabsFollowTheMode()
