@@ -66,8 +66,8 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     co_await vm->loadRoom->execute(hosp);
     if (abandoned())
         co_return;
-    // Arguments of an awaited call are named: g++ 12 may destroy an unnamed
-    // temporary of a co_await expression twice.
+    // Arguments of an awaited call are named: g++ 12 mishandles temporaries
+    // made inside a co_await expression (here it corrupted the heap).
     Discharge copy = n908PrintCopy(std::move(note), *vm);
     co_await vm->printDischarge->execute(std::move(copy));
     if (abandoned())
