@@ -67,7 +67,7 @@ void n908HoldLists(N908Backend &b, N908Gate &lists)
                FixtureServer::Reply::json(R"([{"pk":"7","name":"Γεώργιος Παπαδόπουλος"}])"));
 }
 
-// A page of A-1's note, shown once the note has loaded, whatever the lists do.
+// A page of A-1's note, shown at once, whatever the lists do.
 N908DischargeScreen *n908OpenLoading(N908Backend &b)
 {
     auto vm = b.viewModel();
@@ -75,10 +75,6 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
     auto *page = new N908DischargeScreen(vm, "A-1");
     b.window.nav->push(page);
     b.window.window->show();
-    QElapsedTimer t;
-    t.start();
-    while (!(vm->holdsNoteOf("A-1") && page->tabs()) && t.elapsed() < 5000)
-        QTest::qWait(10);
     return page;
 }
 
@@ -233,7 +229,7 @@ private Q_SLOTS:
         N908Gate lists;
         n908HoldLists(b, lists);
         auto *page = n908OpenLoading(b);
-        QVERIFY(page->tabs());
+        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
         QCOMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Χωρίς εξιτήριο"));
         QCOMPARE(page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1)->dropdown()->selectedText(), QString());
         QPointer<QLineEdit> lastName = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(0)->lineEdit();
@@ -265,7 +261,7 @@ private Q_SLOTS:
         b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
             {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
         auto *page = n908OpenLoading(b);
-        QVERIFY(page->tabs());
+        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
         page->tabs()->setCurrentIndex(3);
         auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
         QVERIFY(tab);
