@@ -362,12 +362,19 @@ bool Screens::isWired(const QString &key)
     return wiring().contains(key);
 }
 
-QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
+QWidget *Screens::accessRefusal(const QString &key)
 {
-    // A restricted key is refused before its first step: no load is started.
     const auto &staff = StaffManager::instance().staff();
     if (staff && staff->restrictScreen(key))
         return new MessagePage(QStringLiteral("ScreenAccessDenied"), kAccessDeniedText);
+    return nullptr;
+}
+
+QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
+{
+    // A restricted key is refused before its first step: no load is started.
+    if (QWidget *refused = accessRefusal(key))
+        return refused;
 
     const auto &table = wiring();
     auto it = table.constFind(key);

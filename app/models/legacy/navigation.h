@@ -80,6 +80,9 @@ public:
     // The title of a detail key's page, or nothing.
     static std::optional<QString> detailTitle(const QString &key);
 
+    // The page that refuses key to the signed-in staff member, or null when
+    // the key is open to them. Pages pushed without navigateToScreen ask it.
+    static QWidget *accessRefusal(const QString &key);
     // Builds the page of key (id: the record of a detail key) and pushes it on
     // the navigator of context. Keys are compared exactly.
     static void navigateToScreen(QWidget *context, const QString &key, std::optional<int> id = std::nullopt);

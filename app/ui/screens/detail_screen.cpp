@@ -78,7 +78,7 @@ DetailLine detailLine(const DataSet &dataSet, const DataSetColumn &column, const
     return line;
 }
 
-DetailScreen::DetailScreen(const DataSetScreenEntry &entry, int pk, const QString &title, QWidget *parent)
+DetailScreen::DetailScreen(const DataSetScreenEntry &entry, qint64 pk, const QString &title, QWidget *parent)
     : QWidget(parent), _entry(entry), _pk(pk)
 {
     setObjectName(QStringLiteral("DetailScreen:") + QString::fromUtf8(entry.route));

@@ -38,9 +38,9 @@ DetailLine detailLine(const DataSet &dataSet, const DataSetColumn &column, const
 class DetailScreen : public QWidget {
     Q_OBJECT
 public:
-    DetailScreen(const DataSetScreenEntry &entry, int pk, const QString &title, QWidget *parent = nullptr);
+    DetailScreen(const DataSetScreenEntry &entry, qint64 pk, const QString &title, QWidget *parent = nullptr);
 
-    int pk() const { return _pk; }
+    qint64 pk() const { return _pk; }
     OVScaffold *scaffold() const { return _scaffold; }
     // The lines' widgets, once the row is shown.
     QWidget *content() const { return _content; }
@@ -58,7 +58,7 @@ private:
     static QCoro::Task<> load(QPointer<DetailScreen> self);
 
     const DataSetScreenEntry &_entry;
-    int _pk;
+    qint64 _pk;
     OVScaffold *_scaffold = nullptr;
     QStackedLayout *_stack = nullptr;
     QPointer<QWidget> _content;

@@ -49,9 +49,11 @@ N908DischargeViewModel::N908DischargeViewModel(std::shared_ptr<DischargeReposito
       printDischarge(new Command1<Unit, Discharge>([this](Discharge d) { return _printDischarge(std::move(d)); }, this)),
       loadDischarge(new Command1<Discharge, QString>([this](QString code) { return _loadDischarge(std::move(code)); }, this)),
       loadRoom(new Command1<Unit, QString>([this](QString id) { return _loadRoom(std::move(id)); }, this)),
-      loadMedImage(new Command0<Unit>([this] { return _loadMedImage(); }, this)),
-      deleteMedImage(new Command0<Unit>([this] { return _deleteMedImage(); }, this)),
-      storeMedImage(new Command1<QString, QByteArray>([this](QByteArray pdf) { return _storeMedImage(std::move(pdf)); }, this)),
+      loadMedImage(new Command1<Unit, QString>([this](QString id) { return _loadMedImage(std::move(id)); }, this)),
+      deleteMedImage(new Command1<Unit, GetMedImageResponseData>(
+          [this](GetMedImageResponseData image) { return _deleteMedImage(std::move(image)); }, this)),
+      storeMedImage(new Command1<QString, N908Certificate>(
+          [this](N908Certificate certificate) { return _storeMedImage(std::move(certificate)); }, this)),
       _dischargeRepository(std::move(dischargeRepository)), _doctorRepository(std::move(doctorRepository)),
       _enumsRepository(std::move(enumsRepository)), _medImageRepository(std::move(medImageRepository)),
       _patientsRepository(std::move(patientsRepository)), _printRepository(std::move(printRepository)),
@@ -211,7 +213,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge disc
     co_return out;
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage()
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
 {
     Result<Unit> out = Result<Unit>(Error());
     try {
@@ -219,7 +221,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage()
         _lastError.reset();
         GetMedImageRequest request;
         request.filter.type = kCertificateType;
-        request.filter.hosp = _discharge.exitirio ? _discharge.exitirio->exitirioHosp : std::nullopt;
+        request.filter.hosp = hospId;
         request.options = GetMedImageOptions{QStringLiteral("false")};
         Json body = request.toJson();
         Result<Json> r = co_await _medImageRepository->getMedImage(body);
@@ -236,19 +238,17 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage()
     co_return out;
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage()
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
 {
     Result<Unit> out = Result<Unit>(Error());
     try {
         _lastError.reset();
-        if (!_storedImage)
-            throw OVFailure(FailureKind::Plain, QStringLiteral("Δεν υπάρχει αποθηκευμένο εξιτήριο."));
         SetMedImageRequest request;
-        request.medImage = _storedImage->medImage;
-        request.npsOnCreation = _storedImage->npsOnCreation;
-        request.sender = _storedImage->sender;
-        request.link = _storedImage->link;
-        request.type = _storedImage->type;
+        request.medImage = image.medImage;
+        request.npsOnCreation = image.npsOnCreation;
+        request.sender = image.sender;
+        request.link = image.link;
+        request.type = image.type;
         request.deleted = QStringLiteral("ΝΑΙ");
         Json body = request.toJson();
         Result<Json> r = co_await _medImageRepository->deleteMedImage(body);
@@ -260,19 +260,19 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage()
     co_return out;
 }
 
-QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(QByteArray pdf)
+QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
 {
     Result<QString> out = Result<QString>(Error());
     try {
         _lastError.reset();
-        const QString nps = _discharge.hosp ? _discharge.hosp->npsCode.value_or(QString()) : QString();
+        const QString &nps = certificate.npsCode;
         SetMedImageRequest request;
         request.npsOnCreation = nps;
         const auto &staff = StaffManager::instance().staff();
         request.sender = staff ? std::optional<QString>(staff->staffName) : std::nullopt;
         request.type = kCertificateType;
         Json body = request.toJson();
-        Result<Json> r = co_await _medImageRepository->storeMedImageBytes(body, pdf, kCertificateType + QStringLiteral(" - ") + nps);
+        Result<Json> r = co_await _medImageRepository->storeMedImageBytes(body, certificate.pdf, kCertificateType + QStringLiteral(" - ") + nps);
         if (r.isError())
             throw OVFailure(r.error().kind(), r.error().message(), r.error().status());
         const SetMedImageResponse reply = SetMedImageResponse::fromJson(r.value());

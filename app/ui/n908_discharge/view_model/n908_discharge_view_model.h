@@ -22,6 +22,14 @@ class PrintRepository;
 class RoomRepository;
 class StaffRepository;
 
+// A rendered certificate with the NPS code of the note it was rendered from.
+// Printing takes both when it starts, so what it stores never depends on the
+// note the view model holds by the time the upload runs.
+struct N908Certificate {
+    QString npsCode;
+    QByteArray pdf;
+};
+
 // The discharge module's app-wide state: the open cases without a note, the
 // note the editor changes in place, the editor's lookup lists, and the steps
 // of printing and storing the certificate. The page runs the print sequence
@@ -43,9 +51,11 @@ public:
     Command1<Unit, Discharge> *const printDischarge;
     Command1<Discharge, QString> *const loadDischarge;
     Command1<Unit, QString> *const loadRoom;
-    Command0<Unit> *const loadMedImage;
-    Command0<Unit> *const deleteMedImage;
-    Command1<QString, QByteArray> *const storeMedImage;
+    // Finds the certificate stored for a hospitalization id.
+    Command1<Unit, QString> *const loadMedImage;
+    // Retires the stored certificate it is given.
+    Command1<Unit, GetMedImageResponseData> *const deleteMedImage;
+    Command1<QString, N908Certificate> *const storeMedImage;
 
     const QList<HospCase> &hospCases() const { return _hospCases; }
     // The note the editor's tabs change in place; replaced by each good load.
@@ -84,9 +94,9 @@ private:
     QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode);
     QCoro::Task<Result<Unit>> _loadRoom(QString hospId);
     QCoro::Task<Result<Unit>> _printDischarge(Discharge discharge);
-    QCoro::Task<Result<Unit>> _loadMedImage();
-    QCoro::Task<Result<Unit>> _deleteMedImage();
-    QCoro::Task<Result<QString>> _storeMedImage(QByteArray pdf);
+    QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);
+    QCoro::Task<Result<Unit>> _deleteMedImage(GetMedImageResponseData image);
+    QCoro::Task<Result<QString>> _storeMedImage(N908Certificate certificate);
     // Keeps the failure as the last error and hands it back.
     template <typename T>
     Result<T> failWith(const Error &error)

@@ -32,6 +32,12 @@ namespace {
 
 QString n908StatusCode(const Discharge &d) { return d.exitirio ? d.exitirio->exitirioStatus.value_or(QString()) : QString(); }
 
+// Grows whenever a lookup list arrives (they load once, from empty).
+qsizetype n908ListsSize(const N908DischargeViewModel &vm)
+{
+    return vm.genders().size() + vm.attendingDoctors().size() + vm.doctors().size() + vm.dischargeStatuses().size();
+}
+
 QToolButton *n908Action(const QString &icon, const QString &tip)
 {
     auto *b = new QToolButton;
@@ -103,10 +109,11 @@ void N908DischargeScreen::follow()
         _error->setError(load->result()->error());
         _body->setCurrentIndex(1);
     } else {
-        const qsizetype lists = _vm->genders().size() + _vm->attendingDoctors().size() + _vm->doctors().size() +
-                                _vm->dischargeStatuses().size();
-        if (finished || !_built || lists != _listsShown)
+        const qsizetype lists = n908ListsSize(*_vm);
+        if (finished || !_built)
             buildNote();
+        else if (lists != _listsShown)
+            showLists();
         _body->setCurrentIndex(2);
     }
     updateActions();
@@ -120,6 +127,15 @@ void N908DischargeScreen::updateActions()
         _printButton->setEnabled(own && !_busy);
 }
 
+void N908DischargeScreen::showLists()
+{
+    _listsShown = n908ListsSize(*_vm);
+    if (_status)
+        _status->setValue(statusDescription(_vm->dischargeStatuses(), n908StatusCode(_vm->discharge())));
+    if (_tabs)
+        n908::updateChoices(_tabs, _vm->genders(), _vm->attendingDoctors(), _vm->doctors());
+}
+
 void N908DischargeScreen::buildNote()
 {
     const int tab = _tabs ? _tabs->currentIndex() : 0;
@@ -128,7 +144,7 @@ void N908DischargeScreen::buildNote()
     _diagnosesPage = nullptr;
     _printButton = nullptr;
     _built = true;
-    _listsShown = _vm->genders().size() + _vm->attendingDoctors().size() + _vm->doctors().size() + _vm->dischargeStatuses().size();
+    _listsShown = n908ListsSize(*_vm);
     const QString code = n908StatusCode(_vm->discharge());
     _header = new QWidget(_note);
     auto *col = new QVBoxLayout(_header);

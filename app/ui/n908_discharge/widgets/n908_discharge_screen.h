@@ -59,6 +59,8 @@ protected:
 private:
     void follow();
     void buildNote();
+    // The lookup lists arrived after the note was built: updated in place.
+    void showLists();
     void buildTabs();
     void rebuildDiagnoses();
     void updateActions();

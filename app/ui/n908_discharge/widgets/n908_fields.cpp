@@ -3,6 +3,7 @@
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,6 +41,18 @@ OVSelect::OVSelect(const QString &label, QList<Enum> items, const QString &selec
     setCaption(label);
     setDecoration(Decoration::RoundedUnderline);
     setEditor(_dropdown);
+    setItems(_items);
+    setEnabled(enabled);
+    connect(&_holder, &TextController::textChanged, this, &OVSelect::dispatchNotification);
+    connect(_dropdown, &OVDropdown::chosen, this, [this](int index) {
+        _holder.setText(index < 0 ? QString() : _items.at(index).valueText());
+        showSelection();
+    });
+}
+
+void OVSelect::setItems(QList<Enum> items)
+{
+    _items = std::move(items);
     QList<OVDropdownEntry> entries;
     for (const Enum &e : _items) {
         const QString shown = e.description.value_or(QString());
@@ -47,12 +60,6 @@ OVSelect::OVSelect(const QString &label, QList<Enum> items, const QString &selec
     }
     _dropdown->setEntries(std::move(entries));
     showSelection();
-    setEnabled(enabled);
-    connect(&_holder, &TextController::textChanged, this, &OVSelect::dispatchNotification);
-    connect(_dropdown, &OVDropdown::chosen, this, [this](int index) {
-        _holder.setText(index < 0 ? QString() : _items.at(index).valueText());
-        showSelection();
-    });
 }
 
 int OVSelect::matchOf(const QList<Enum> &items, const QString &text)
@@ -93,13 +100,13 @@ OVDatePicker::OVDatePicker(const QString &label, const QString &text, QWidget *p
 QDate OVDatePicker::openingDate() const
 {
     const QDate read = QDate::fromString(_holder.text(), kN908DateFormat);
-    return read.isValid() ? read : QDate::currentDate();
+    return read.isValid() ? read : Clock::now().date();
 }
 
 QCoro::Task<> OVDatePicker::selectDate()
 {
     QPointer<OVDatePicker> self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const QDate opening = openingDate();
     const auto picked = co_await OVPickers::pickDate(this, opening, today.addDays(-7200), today);
     if (!self || !picked)

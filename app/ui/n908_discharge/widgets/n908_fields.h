@@ -31,6 +31,9 @@ class OVSelect : public OVFieldFrame {
 public:
     OVSelect(const QString &label, QList<Enum> items, const QString &selected, bool enabled, QWidget *parent = nullptr);
     OVDropdown *dropdown() const { return _dropdown; }
+    // Offers other items and shows the selected text's match among them;
+    // reports nothing, as the selected text has not changed.
+    void setItems(QList<Enum> items);
     // The first item whose description or value equals text, or -1.
     static int matchOf(const QList<Enum> &items, const QString &text);
 

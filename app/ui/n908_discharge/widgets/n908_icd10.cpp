@@ -40,20 +40,21 @@ QFrame *n908Divider(QWidget *parent)
     return line;
 }
 
-QString n908Lower(const std::optional<QString> &text) { return text.value_or(QString()).toLower(); }
-
 } // namespace
 
 namespace n908 {
 
 QString foldQuery(const QString &text)
 {
-    QString q = text.toLower();
-    static const std::pair<QChar, QChar> folds[] = {{u'ά', u'α'}, {u'έ', u'ε'}, {u'ό', u'ο'},
-                                                    {u'ί', u'ι'}, {u'ή', u'η'}, {u'ύ', u'υ'}};
-    for (const auto &[from, to] : folds)
-        q.replace(from, to);
-    return q;
+    // Case folding also makes a final ς a σ; the decomposition splits every
+    // accent and diaeresis off its letter, and the marks are dropped.
+    const QString decomposed = text.toCaseFolded().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    return folded;
 }
 
 ICD10ListModel::ICD10ListModel(QSet<QString> *selected, QObject *parent) : QAbstractListModel(parent), _selected(selected) {}
@@ -62,12 +63,12 @@ void ICD10ListModel::setCatalogue(const QList<MDiagnosis> &catalogue)
 {
     beginResetModel();
     _catalogue = catalogue;
-    _lowerCodes.clear();
-    _lowerNames.clear();
+    _foldedCodes.clear();
+    _foldedNames.clear();
     _shown.clear();
     for (const MDiagnosis &d : _catalogue) {
-        _lowerCodes.push_back(n908Lower(d.pk));
-        _lowerNames.push_back(n908Lower(d.name));
+        _foldedCodes.push_back(foldQuery(d.pk.value_or(QString())));
+        _foldedNames.push_back(foldQuery(d.name.value_or(QString())));
         _shown.push_back(d.pk.value_or(QString()) + QLatin1Char(' ') + d.name.value_or(QString()));
     }
     endResetModel();
@@ -75,7 +76,7 @@ void ICD10ListModel::setCatalogue(const QList<MDiagnosis> &catalogue)
 
 bool ICD10ListModel::matches(int row, const QString &foldedQuery) const
 {
-    return _lowerCodes[size_t(row)].contains(foldedQuery) || _lowerNames[size_t(row)].contains(foldedQuery);
+    return _foldedCodes[size_t(row)].contains(foldedQuery) || _foldedNames[size_t(row)].contains(foldedQuery);
 }
 
 int ICD10ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_catalogue.size()); }

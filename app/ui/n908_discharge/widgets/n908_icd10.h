@@ -23,8 +23,9 @@ class QToolButton;
 
 namespace n908 {
 
-// The query as the picker matches it: lower case, and the six accented
-// vowels ά έ ό ί ή ύ without their accent. Only the query is folded.
+// A text as the picker compares it: case folded (so also ς is σ) and without
+// accents or diaeresis. Query and catalogue are folded alike, so an accent
+// typed or left out on either side does not matter.
 QString foldQuery(const QString &text);
 
 // The catalogue, one row per entry, with a tick for the chosen codes.
@@ -34,7 +35,7 @@ public:
     ICD10ListModel(QSet<QString> *selected, QObject *parent = nullptr);
     void setCatalogue(const QList<MDiagnosis> &catalogue);
     const QList<MDiagnosis> &catalogue() const { return _catalogue; }
-    // Whether row matches an already folded, non-empty query.
+    // Whether row's folded code or description contains an already folded, non-empty query.
     bool matches(int row, const QString &foldedQuery) const;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -47,7 +48,7 @@ Q_SIGNALS:
 private:
     QString codeOf(int row) const { return _catalogue.at(row).pk.value_or(QString()); }
     QList<MDiagnosis> _catalogue;
-    std::vector<QString> _lowerCodes, _lowerNames, _shown;
+    std::vector<QString> _foldedCodes, _foldedNames, _shown;
     QSet<QString> *_selected;
 };
 

@@ -9,10 +9,10 @@ namespace {
 
 bool n908PageShown(const QPointer<QWidget> &page) { return page && Navigator::isMounted(page); }
 
-// The copy that goes to the print template.
-Discharge n908PrintCopy(const N908DischargeViewModel &vm)
+// The copy that goes to the print template: the note as printing found it,
+// with the NPS attending doctor as attending doctor and the room just read.
+Discharge n908PrintCopy(Discharge copy, const N908DischargeViewModel &vm)
 {
-    Discharge copy = vm.discharge().copy();
     if (copy.hosp) {
         Staff attending = copy.hosp->attendingDoctor.value_or(Staff());
         attending.name = copy.hosp->attendingDoctorInNps ? copy.hosp->attendingDoctorInNps->name : std::nullopt;
@@ -25,30 +25,27 @@ Discharge n908PrintCopy(const N908DischargeViewModel &vm)
     return copy;
 }
 
-// Stores the rendered certificate: the old one (if any) is retired only once
-// the new one is safely stored. Returns the message to show, empty when stored.
-QCoro::Task<QString> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page)
+// Stores the certificate of hospitalization hosp: the old one (if any) is
+// retired only once the new one is safely stored. Each step is judged by its
+// own command's result, not by the shared last error another page may set
+// meanwhile. Returns the message to show, empty when stored.
+QCoro::Task<QString> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString hosp, N908Certificate certificate)
 {
-    const QString hosp = vm->discharge().exitirio ? vm->discharge().exitirio->exitirioHosp.value_or(QString()) : QString();
+    std::optional<GetMedImageResponseData> earlier;
     // An unfiltered lookup would find another patient's certificate.
-    const bool lookUp = !hosp.isEmpty();
-    if (lookUp) {
-        co_await vm->loadMedImage->execute();
-        if (!n908PageShown(page))
-            co_return QString();
-        if (vm->lastError())
+    if (!hosp.isEmpty()) {
+        co_await vm->loadMedImage->execute(hosp);
+        const auto &found = vm->loadMedImage->result();
+        if (!found || found->isError())
             co_return n908::kLookupFailedText;
+        earlier = vm->storedImage();
     }
-    const bool replaces = lookUp && vm->storedImage().has_value();
-    const QByteArray pdf = vm->pdfBytes();
-    co_await vm->storeMedImage->execute(pdf);
-    if (!n908PageShown(page))
-        co_return QString();
+    co_await vm->storeMedImage->execute(std::move(certificate));
     const auto &stored = vm->storeMedImage->result();
-    if (vm->lastError() || !stored || stored->isError())
+    if (!stored || stored->isError())
         co_return n908::kStoreFailedText;
-    if (replaces)
-        co_await vm->deleteMedImage->execute();
+    if (earlier)
+        co_await vm->deleteMedImage->execute(*earlier);
     co_return QString();
 }
 
@@ -59,30 +56,43 @@ namespace n908 {
 QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
 {
     SnackbarService::show(kPreparingText, 1000);
-    const QString hosp = vm->discharge().exitirio ? vm->discharge().exitirio->exitirioHosp.value_or(QString()) : QString();
+    // The note is taken now: the user may leave and open another one before
+    // the store runs, and the certificate must still be this note's.
+    Discharge note = vm->discharge().copy();
+    const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
+    const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
+    // A reprint stores nothing, so it has nothing to finish once the page is gone.
+    const auto abandoned = [&page, reprint] { return reprint && !n908PageShown(page); };
     co_await vm->loadRoom->execute(hosp);
-    if (!n908PageShown(page))
+    if (abandoned())
         co_return;
-    const Discharge copy = n908PrintCopy(*vm);
-    co_await vm->printDischarge->execute(copy);
-    if (!n908PageShown(page))
+    // Arguments of an awaited call are named: g++ 12 mishandles temporaries
+    // made inside a co_await expression (here it corrupted the heap).
+    Discharge copy = n908PrintCopy(std::move(note), *vm);
+    co_await vm->printDischarge->execute(std::move(copy));
+    if (abandoned())
         co_return;
+    const auto &rendered = vm->printDischarge->result();
+    const QByteArray pdf = rendered && rendered->isOk() ? vm->pdfBytes() : QByteArray();
     QString message;
-    if (vm->pdfBytes().isEmpty()) {
+    if (pdf.isEmpty())
         message = kPrepareFailedText;
-    } else if (!reprint) {
-        QString stored = co_await n908StoreCertificate(vm, page);
-        message = std::move(stored);
+    else if (!reprint) {
+        N908Certificate certificate{nps, pdf};
+        QString failure = co_await n908StoreCertificate(vm, hosp, std::move(certificate));
+        message = std::move(failure);
+    }
+    // A failed store is said also after the page has gone: nothing else
+    // would tell the user that the active note has no certificate.
+    if (!message.isEmpty()) {
+        if (!reprint || n908PageShown(page))
+            SnackbarService::show(message, 1000);
+        co_return;
     }
     if (!n908PageShown(page))
         co_return;
-    if (!message.isEmpty()) {
-        SnackbarService::show(message, 1000);
-        co_return;
-    }
-    const QString nps = vm->discharge().hosp ? vm->discharge().hosp->npsCode.value_or(QString()) : QString();
-    const QByteArray pdf = vm->pdfBytes();
-    const PrintOutcome outcome = co_await PdfPrint::print(pdf, QStringLiteral("Εξιτήριο - ") + nps);
+    const QString jobName = QStringLiteral("Εξιτήριο - ") + nps;
+    const PrintOutcome outcome = co_await PdfPrint::print(pdf, jobName);
     if (outcome.kind == PrintOutcome::Kind::Failed && n908PageShown(page))
         SnackbarService::show(outcome.error);
 }

@@ -24,7 +24,8 @@ inline const QString kStoreFailedText =
 // stays as it is), stores it among the hospitalization's medical images
 // unless this is a reprint, and hands it to the print dialog. A new
 // certificate is uploaded before the old one is retired, so a failed upload
-// leaves the old one in place. Nothing happens after page has been closed.
+// leaves the old one in place. Closing page stops only the printing (and a
+// reprint altogether): the store of an active note's certificate finishes.
 QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint);
 
 } // namespace n908

@@ -7,6 +7,7 @@
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "utils/clock.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -40,7 +41,7 @@ struct N908ExitDefaults {
 
 N908ExitDefaults n908ExitDefaults(const Discharge &d)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const auto text = [&d](auto field) { return d.hosp ? ((*d.hosp).*field).value_or(QString()) : QString(); };
     const QString admitted = text(&Hosp::admitionDate);
     const QDate admission = admitted.isEmpty() ? now.date() : QDate::fromString(admitted, QStringLiteral("dd/MM/yyyy"));
@@ -100,8 +101,16 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
         col->addWidget(option);
         _options.append(option);
     }
-    _exitBox = new QVBoxLayout;
-    col->addLayout(_exitBox);
+    _exitSlot = new QWidget(this);
+    _exitBox = new QVBoxLayout(_exitSlot);
+    _exitBox->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(_exitSlot);
+    // Room for the exit field is kept while it is not shown, so choosing
+    // "Ενεργό" does not move the save button from under the pointer.
+    if (n908::statusNamed(_fromStatus).targets.contains(n908::kActive)) {
+        buildExitField();
+        _exitSlot->setMinimumSize(_exitField->sizeHint());
+    }
     _validation = n908RedLine(this);
     _failure = n908RedLine(this);
     _failure->setText(n908::kSaveFailedText);
@@ -138,8 +147,10 @@ void SaveDialog::buildExitField()
     options.locale = n908GreekLocale();
     options.initialDate = defaults.exit.date();
     options.initialTime = QTime(defaults.exit.time().hour(), defaults.exit.time().minute());
+    // The picker's own default, but from the replaceable clock.
+    options.lastDate = Clock::now().date().addDays(365);
     options.required = true;
-    _exitField = new OVDateTimePicker(_exitText, defaults.admission, n908::kExitFieldLabel, options, this);
+    _exitField = new OVDateTimePicker(_exitText, defaults.admission, n908::kExitFieldLabel, options, _exitSlot);
     _exitBox->addWidget(_exitField);
 }
 

@@ -76,6 +76,7 @@ private:
     QString _fromStatus, _toStatus;
     QList<QRadioButton *> _options;
     TextController *_exitText;
+    QWidget *_exitSlot;
     QVBoxLayout *_exitBox;
     OVDateTimePicker *_exitField = nullptr;
     QLabel *_validation;

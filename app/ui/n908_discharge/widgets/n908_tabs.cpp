@@ -55,6 +55,17 @@ QWidget *n908PatientText(Discharge &note, const char *label, std::optional<QStri
     return w;
 }
 
+// Which lookup list a drop-down offers, so that a later list reaches it.
+const char *const kN908ChoicesProperty = "n908Choices";
+enum class N908Choices { genders, attendingDoctors, doctors };
+
+n908::OVSelect *n908Select(const QString &label, N908Choices list, const QList<Enum> &items, const QString &selected, bool enabled)
+{
+    auto *select = new n908::OVSelect(label, items, selected, enabled);
+    select->setProperty(kN908ChoicesProperty, int(list));
+    return select;
+}
+
 QWidget *n908Display(const char *label, const QString &value) { return new OVDisplayField(QString::fromUtf8(label), value); }
 
 } // namespace
@@ -70,7 +81,7 @@ QWidget *patientDetailsTab(Discharge &note, const QList<Enum> &genders)
     col->addWidget(n908PatientText(note, "Επώνυμο", &Patient::lastName));
     col->addWidget(n908PatientText(note, "Όνομα", &Patient::firstName));
     col->addWidget(n908PatientText(note, "Πατρώνυμο", &Patient::fatherName));
-    auto *gender = new OVSelect(QStringLiteral("Φύλο"), genders, p ? n908Text(p->gender) : QString(), true);
+    auto *gender = n908Select(QStringLiteral("Φύλο"), N908Choices::genders, genders, p ? n908Text(p->gender) : QString(), true);
     n908Catch(gender, [&note](const QVariant &v) {
         if (note.patient)
             note.patient->gender = v.value<Enum>().description;
@@ -108,9 +119,10 @@ QWidget *hospDetailsTab(Discharge &note, const QList<Enum> &attendingDoctors, co
     col->addWidget(n908Display("Κύρια ασφάλιση", h ? n908NameOf(h->insurance) : QString()));
     col->addWidget(n908Display("Δευτερεύουσα ασφάλιση", h ? n908NameOf(h->secondaryInsurance) : QString()));
     col->addWidget(n908Display("Ποσοστό συμμετοχής", h ? n908Text(h->insurancePercentage) : QString()));
-    col->addWidget(new OVSelect(QStringLiteral("Θεράπων"), attendingDoctors, h ? n908PkOf(h->attendingDoctor) : QString(), false));
-    auto *inNps = new OVSelect(QStringLiteral("Θεράπων στο ΝΠΣ"), attendingDoctors,
-                               h ? n908PkOf(h->attendingDoctorInNps) : QStringLiteral("1"), true);
+    col->addWidget(n908Select(QStringLiteral("Θεράπων"), N908Choices::attendingDoctors, attendingDoctors,
+                              h ? n908PkOf(h->attendingDoctor) : QString(), false));
+    auto *inNps = n908Select(QStringLiteral("Θεράπων στο ΝΠΣ"), N908Choices::attendingDoctors, attendingDoctors,
+                             h ? n908PkOf(h->attendingDoctorInNps) : QStringLiteral("1"), true);
     n908Catch(inNps, [&note](const QVariant &v) {
         if (!note.hosp)
             return;
@@ -120,8 +132,10 @@ QWidget *hospDetailsTab(Discharge &note, const QList<Enum> &attendingDoctors, co
         note.hosp->attendingDoctorInNps = doctor;
     });
     col->addWidget(inNps);
-    col->addWidget(new OVSelect(QStringLiteral("Συνθεράπων"), doctors, h ? n908PkOf(h->secondaryAttendingDoctor) : QString(), false));
-    col->addWidget(new OVSelect(QStringLiteral("Συνπαρακολούθηση"), doctors, h ? n908PkOf(h->coAttendingDoctor) : QString(), false));
+    col->addWidget(n908Select(QStringLiteral("Συνθεράπων"), N908Choices::doctors, doctors,
+                              h ? n908PkOf(h->secondaryAttendingDoctor) : QString(), false));
+    col->addWidget(n908Select(QStringLiteral("Συνπαρακολούθηση"), N908Choices::doctors, doctors,
+                              h ? n908PkOf(h->coAttendingDoctor) : QString(), false));
     col->addWidget(n908Display("Κλινική", h ? n908NameOf(h->clinic) : QString()));
     col->addWidget(n908Display("Κλίνη", h ? n908NameOf(h->room) : QString()));
     col->addStretch(1);
@@ -165,6 +179,20 @@ QWidget *textTab(std::optional<QString> &field)
     auto *area = new OVTextArea(n908Text(field));
     n908Catch(area, [&field](const QVariant &v) { field = v.toString(); });
     return area;
+}
+
+void updateChoices(QWidget *root, const QList<Enum> &genders, const QList<Enum> &attendingDoctors, const QList<Enum> &doctors)
+{
+    for (OVSelect *select : root->findChildren<OVSelect *>()) {
+        const QVariant list = select->property(kN908ChoicesProperty);
+        if (!list.isValid())
+            continue;
+        switch (N908Choices(list.toInt())) {
+        case N908Choices::genders: select->setItems(genders); break;
+        case N908Choices::attendingDoctors: select->setItems(attendingDoctors); break;
+        case N908Choices::doctors: select->setItems(doctors); break;
+        }
+    }
 }
 
 void removeDiagnosis(Discharge &note, const QString &code)

@@ -23,6 +23,10 @@ QWidget *textTab(std::optional<QString> &field);
 // The pk that a chosen "Θεράπων στο ΝΠΣ" entry stands for: an entry without
 // a value counts as 0, a value that is no whole number as none.
 std::optional<qint64> attendingPkOf(const Enum &entry);
+// Gives the drop-downs under root the lookup lists as they are now. The
+// lists arrive whenever their loads end, and updating in place keeps the
+// caret of a field being typed in and a pick the ICD-10 tab still awaits.
+void updateChoices(QWidget *root, const QList<Enum> &genders, const QList<Enum> &attendingDoctors, const QList<Enum> &doctors);
 // Removes every diagnosis with code from the note.
 void removeDiagnosis(Discharge &note, const QString &code);
 

@@ -79,7 +79,7 @@ DatasetListTexts n26Texts()
 
 } // namespace
 
-N26Detail::N26Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n26Screen(), pk, title, parent) {}
+N26Detail::N26Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n26Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n26Screen()
 {

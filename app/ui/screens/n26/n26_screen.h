@@ -11,6 +11,6 @@ const DataSetScreenEntry &n26Screen();
 // the case search's "Παραπομπή").
 class N26Detail : public DetailScreen {
 public:
-    N26Detail(int pk, const QString &title, QWidget *parent = nullptr);
+    N26Detail(qint64 pk, const QString &title, QWidget *parent = nullptr);
 };
 } // namespace legacy

@@ -12,10 +12,14 @@
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/n26/n26_fields.h"
+#include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n314/n314_related_list_screen.h"
 #include "ui/screens/n34/n34_fields.h"
+#include "ui/screens/n34/n34_screen.h"
 #include "ui/screens/n80/n80_fields.h"
+#include "ui/screens/n80/n80_screen.h"
 #include "ui/screens/n82/n82_fields.h"
+#include "ui/screens/n82/n82_screen.h"
 #include "ui/w12_er/widgets/w12_er_detail.h"
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
@@ -30,6 +34,19 @@ using legacy::DataSetRow;
 namespace {
 
 using N314ItemOf = N314RelatedItem (*)(const DataSetRow &row);
+// The card a related row opens, for the row's key.
+using N314CardOf = QWidget *(*)(qint64 key);
+
+// Opens the card of a related row, unless the staff member may not see the
+// detail route it belongs to.
+void n314OpenCard(QWidget *context, const QString &detailRoute, N314CardOf cardOf, qint64 key)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        return;
+    QWidget *refused = Screens::accessRefusal(detailRoute);
+    nav->push(refused ? refused : cardOf(key));
+}
 
 QString n314HospText(const Json &row, const char *key)
 {
@@ -40,16 +57,16 @@ QString n314HospText(const Json &row, const char *key)
 // One page (20 rows) of a related dataset, each row opening its detail card.
 QCoro::Task<Result<QList<N314RelatedRow>>> n314FetchDataSet(legacy::ListDetailService service, QList<DataSetFilter> filters,
                                                            const legacy::RowFieldTable *table, N314ItemOf itemOf,
-                                                           QString detailRoute)
+                                                           QString detailRoute, N314CardOf cardOf)
 {
     const Result<legacy::ListEntity<DataSetRow>> page = co_await service.fetchRows(filters, 1, *table);
     if (page.isError())
         co_return Result<QList<N314RelatedRow>>(page.error());
     QList<N314RelatedRow> rows;
     for (const DataSetRow &row : page.value().entities) {
-        const int key = int(row.key());
-        rows << N314RelatedRow{itemOf(row), [detailRoute, key](QWidget *context) {
-                                   Screens::navigateToScreen(context, detailRoute, key);
+        const qint64 key = row.key();
+        rows << N314RelatedRow{itemOf(row), [detailRoute, cardOf, key](QWidget *context) {
+                                   n314OpenCard(context, detailRoute, cardOf, key);
                                }};
     }
     co_return makeOk(std::move(rows));
@@ -80,12 +97,13 @@ void n314PushRelated(QWidget *context, const N314Case &c, const QString &title, 
 }
 
 void n314PushDataSet(QWidget *context, const N314Case &c, const QString &title, const legacy::ListDetailService &service,
-                     QList<DataSetFilter> filters, const legacy::RowFieldTable &table, N314ItemOf itemOf, const char *route)
+                     QList<DataSetFilter> filters, const legacy::RowFieldTable &table, N314ItemOf itemOf, const char *route,
+                     N314CardOf cardOf)
 {
     const legacy::ListDetailService svc = service;
     const QString detailRoute = QString::fromLatin1(route);
-    N314RelatedLoad load = [svc, filters, table = &table, itemOf, detailRoute]() {
-        return n314FetchDataSet(svc, filters, table, itemOf, detailRoute);
+    N314RelatedLoad load = [svc, filters, table = &table, itemOf, detailRoute, cardOf]() {
+        return n314FetchDataSet(svc, filters, table, itemOf, detailRoute, cardOf);
     };
     n314PushRelated(context, c, title, std::move(load));
 }
@@ -144,21 +162,26 @@ QString n314Refusal(N314Action action, const N314Case &c)
 void n314OpenRelated(QWidget *context, N314Action action, const N314Case &c)
 {
     switch (action) {
+    // Each card is titled by what it is, not by the menu entry of its route.
     case N314Action::xreostiko:
         n314PushDataSet(context, c, QStringLiteral("Χρεωστικό"), legacy::N34Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
-                        legacy::n34Fields(), n314DebitNoteItem, "n34_detail");
+                        legacy::n34Fields(), n314DebitNoteItem, "n34_detail",
+                        [](qint64 key) -> QWidget * { return new legacy::N34Detail(key, QStringLiteral("Χρεωστικό")); });
         break;
     case N314Action::mednote:
         n314PushDataSet(context, c, QStringLiteral("Ενημερωτικό"), legacy::N82Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
-                        legacy::n82Fields(), n314SheetItem, "n82_detail");
+                        legacy::n82Fields(), n314SheetItem, "n82_detail",
+                        [](qint64 key) -> QWidget * { return new legacy::N82Detail(key, QStringLiteral("Ενημερωτικό")); });
         break;
     case N314Action::referrals:
         n314PushDataSet(context, c, QStringLiteral("Παραπομπές"), legacy::N26Service, n314PatientNameFilters(c),
-                        legacy::n26Fields(), n314ReferralItem, "n26_detail");
+                        legacy::n26Fields(), n314ReferralItem, "n26_detail",
+                        [](qint64 key) -> QWidget * { return new legacy::N26Detail(key, QStringLiteral("Παραπομπή")); });
         break;
     case N314Action::procedures:
         n314PushDataSet(context, c, QStringLiteral("Πράξεις"), legacy::N80Service, n314NpsFilters("Κωδικός ΝΠΣ", c.npsCode()),
-                        legacy::n80Fields(), n314ProcedureItem, "n80_detail");
+                        legacy::n80Fields(), n314ProcedureItem, "n80_detail",
+                        [](qint64 key) -> QWidget * { return new legacy::N80Detail(key, QStringLiteral("Πράξη")); });
         break;
     case N314Action::hospitalizations: {
         auto repository = registry().get<HospRepository>();

@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "repositories/clinic_repository.h"
@@ -33,9 +34,10 @@
 
 namespace {
 
-QLabel *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QColor &color)
+template <typename Label = QLabel>
+Label *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QColor &color)
 {
-    auto *l = new QLabel(text);
+    auto *l = new Label(text);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(pointSize);
@@ -47,36 +49,13 @@ QLabel *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QC
     return l;
 }
 
-// A label that cuts its text with an ellipsis at its width.
-class N314ElidedLabel : public QLabel {
-public:
-    N314ElidedLabel(const QString &text, int pointSize, bool bold, const QColor &color) : _full(text)
-    {
-        QFont f = font();
-        f.setPointSize(pointSize);
-        f.setBold(bold);
-        setFont(f);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, color);
-        setPalette(p);
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        setText(text);
-    }
-    QString fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
+// One line of a row, cut with an ellipsis at its width.
+OVElidedLabel *n314RowLabel(const QString &text, int pointSize, bool bold, const QColor &color)
+{
+    auto *l = n314RelatedLabel<OVElidedLabel>(text, pointSize, bold, color);
+    l->setToolTip(text);
+    return l;
+}
 
 QWidget *n314RelatedCard(const N314RelatedItem &item)
 {
@@ -89,11 +68,11 @@ QWidget *n314RelatedCard(const N314RelatedItem &item)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = item.title.isEmpty() ? QStringLiteral("-") : item.title;
-    texts->addWidget(new N314ElidedLabel(title, 12, true, OVColors::onSurface()));
-    texts->addWidget(new N314ElidedLabel(item.subtitle, 10, false, OVColors::onSurfaceVariant()));
+    texts->addWidget(n314RowLabel(title, 12, true, OVColors::onSurface()));
+    texts->addWidget(n314RowLabel(item.subtitle, 10, false, OVColors::onSurfaceVariant()));
     row->addLayout(texts, 1);
     if (!item.trailing.isEmpty()) {
-        auto *trailing = new N314ElidedLabel(item.trailing, 10, false, OVColors::secondary());
+        auto *trailing = n314RowLabel(item.trailing, 10, false, OVColors::secondary());
         trailing->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         trailing->setMaximumWidth(200);
         row->addWidget(trailing);

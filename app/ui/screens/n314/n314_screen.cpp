@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_form_veil.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/n314/n314_view_model.h"
@@ -104,9 +105,10 @@ private:
 
 namespace {
 
-QLabel *n314Label(const QString &text, int pointSize, bool bold, const QColor &color)
+template <typename Label = QLabel>
+Label *n314Label(const QString &text, int pointSize, bool bold, const QColor &color)
 {
-    auto *l = new QLabel(text);
+    auto *l = new Label(text);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(pointSize);
@@ -190,17 +192,15 @@ QWidget *N314Screen::buildHeader()
     auto *titleRow = new QHBoxLayout;
     _refreshButton = n314IconButton("refresh", QStringLiteral("Ανανέωση"));
     connect(_refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
-    _title = n314Label(QString(), 14, true, OVColors::onSurface());
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _title = n314Label<OVElidedLabel>(QString(), 14, true, OVColors::onSurface());
     _count = n314Label(QString(), 11, false, OVColors::secondary());
     titleRow->addWidget(_refreshButton);
     titleRow->addWidget(_title, 1);
     titleRow->addWidget(_count);
     column->addLayout(titleRow);
 
-    _warnings = n314Label(QString(), 10, false, OVColors::onSurface());
-    _warnings->setWordWrap(true);
-    _warnings->setMaximumHeight(_warnings->fontMetrics().lineSpacing() * 3 + 12);
+    _warnings = n314Label<OVElidedLabel>(QString(), 10, false, OVColors::onSurface());
+    _warnings->setMaxLines(3);
     _warnings->setContentsMargins(8, 4, 8, 4);
     _warnings->setStyleSheet(QStringLiteral("QLabel { background: #F2DAFF; border-radius: 8px; }"));
     column->addWidget(_warnings);
@@ -228,7 +228,7 @@ QWidget *N314Screen::buildBody()
     connect(_previous, &QToolButton::clicked, this, &N314Screen::previousCase);
     connect(_next, &QToolButton::clicked, this, &N314Screen::nextCase);
     _pager = new N314Pager([this](int index) { return makeCard(index); },
-                           [this](int step) { step > 0 ? nextCase() : previousCase(); });
+                           [this](int step) { swipe(step); });
     row->addWidget(_previous);
     row->addWidget(_pager, 1);
     row->addWidget(_next);
@@ -334,7 +334,7 @@ void N314Screen::rebuild()
     const N314Mode mode = _vm->mode();
     const QList<N314Case> cases = _vm->cases();
     _quickRow->setVisible(mode == N314Mode::search);
-    _title->setText(_title->fontMetrics().elidedText(n314ModeTitle(mode), Qt::ElideRight, std::max(_title->width(), 200)));
+    _title->setText(n314ModeTitle(mode));
     _title->setToolTip(n314ModeTitle(mode));
     _count->setText(QString::number(cases.size()) + QStringLiteral(" εγγραφές"));
     const QStringList warnings = _vm->warnings();
@@ -392,6 +392,15 @@ void N314Screen::previousCase()
     quiet.unblock();
     if (_vm->currentIndex() != before)
         _pager->showCase(_vm->currentIndex(), -1);
+}
+
+void N314Screen::swipe(int step)
+{
+    // A swipe stops at the first and the last case; only the arrows wrap.
+    const int target = _vm->currentIndex() + step;
+    if (target < 0 || target >= _vm->cases().size())
+        return;
+    step > 0 ? nextCase() : previousCase();
 }
 
 void N314Screen::onNavigationTapped(int index)

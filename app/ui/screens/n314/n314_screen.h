@@ -9,6 +9,7 @@
 #include <memory>
 
 class N314ViewModel;
+class OVElidedLabel;
 class OVError;
 class QAbstractButton;
 class QButtonGroup;
@@ -33,9 +34,9 @@ public:
     QWidget *quickSearchRow() const { return _quickRow; }
     QLineEdit *quickSearchField() const { return _quickField; }
     QToolButton *refreshButton() const { return _refreshButton; }
-    QLabel *titleLabel() const { return _title; }
+    OVElidedLabel *titleLabel() const { return _title; }
     QLabel *countLabel() const { return _count; }
-    QLabel *warningsLabel() const { return _warnings; }
+    OVElidedLabel *warningsLabel() const { return _warnings; }
     QAbstractButton *tab(int index) const;
     int selectedTab() const;
     QToolButton *previousArrow() const { return _previous; }
@@ -67,15 +68,17 @@ private:
     void rebuild();
     void updateVeil();
     void updateArrows();
+    // A swipe of step (+1 next, -1 previous) from the pager.
+    void swipe(int step);
     QWidget *makeCard(int index);
 
     std::shared_ptr<N314ViewModel> _vm;
     QWidget *_quickRow = nullptr;
     QLineEdit *_quickField = nullptr;
     QToolButton *_refreshButton = nullptr;
-    QLabel *_title = nullptr;
+    OVElidedLabel *_title = nullptr;
     QLabel *_count = nullptr;
-    QLabel *_warnings = nullptr;
+    OVElidedLabel *_warnings = nullptr;
     QButtonGroup *_tabs = nullptr;
     QStackedWidget *_bodyStack = nullptr;
     OVError *_error = nullptr;

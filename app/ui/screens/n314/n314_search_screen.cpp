@@ -18,28 +18,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// Fields side by side from 760 pixels, one per line below.
+// Fields side by side while the form they lie on is at least 760 pixels
+// wide, one per line below. The form, not the grid, is measured: the grid is
+// narrower by the form's margins.
 class N314FieldGrid : public QWidget {
 public:
-    explicit N314FieldGrid(QList<QWidget *> fields) : _fields(std::move(fields))
+    N314FieldGrid(QList<QWidget *> fields, QWidget *form) : _fields(std::move(fields)), _form(form)
     {
         _grid = new QGridLayout(this);
         _grid->setContentsMargins(0, 0, 0, 0);
         _grid->setHorizontalSpacing(24);
         place(1);
+        _form->installEventFilter(this);
     }
     int columns() const { return _columns; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QWidget::resizeEvent(event);
-        place(event->size().width() >= N314SearchScreen::kTwoColumnsMinWidth ? 2 : 1);
+        if (watched == _form && event->type() == QEvent::Resize)
+            place(_form->width() >= N314SearchScreen::kTwoColumnsMinWidth ? 2 : 1);
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
@@ -58,6 +61,7 @@ private:
     }
 
     QList<QWidget *> _fields;
+    QWidget *_form;
     QGridLayout *_grid;
     int _columns = 1;
     bool _placed = false;
@@ -172,7 +176,7 @@ QWidget *N314SearchScreen::buildForm()
     };
     for (const auto &[title, fields] : sections) {
         column->addWidget(n314SectionTitle(title));
-        auto *grid = new N314FieldGrid(fields);
+        auto *grid = new N314FieldGrid(fields, _form);
         _grids << grid;
         column->addWidget(grid);
     }

@@ -36,7 +36,7 @@ QWidget *n34Card(const DataSetRow &row)
 
 } // namespace
 
-N34Detail::N34Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n34Screen(), pk, title, parent) {}
+N34Detail::N34Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n34Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n34Screen()
 {

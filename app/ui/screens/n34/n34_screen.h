@@ -10,6 +10,6 @@ const DataSetScreenEntry &n34Screen();
 // or the case search's "Χρεωστικό").
 class N34Detail : public DetailScreen {
 public:
-    N34Detail(int pk, const QString &title, QWidget *parent = nullptr);
+    N34Detail(qint64 pk, const QString &title, QWidget *parent = nullptr);
 };
 } // namespace legacy

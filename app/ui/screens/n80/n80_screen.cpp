@@ -37,7 +37,7 @@ QWidget *n80Card(const DataSetRow &row)
 
 } // namespace
 
-N80Detail::N80Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n80Screen(), pk, title, parent) {}
+N80Detail::N80Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n80Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n80Screen()
 {

@@ -10,6 +10,6 @@ const DataSetScreenEntry &n80Screen();
 // case search's "Πράξη").
 class N80Detail : public DetailScreen {
 public:
-    N80Detail(int pk, const QString &title, QWidget *parent = nullptr);
+    N80Detail(qint64 pk, const QString &title, QWidget *parent = nullptr);
 };
 } // namespace legacy

@@ -33,7 +33,7 @@ QWidget *n82Card(const DataSetRow &row)
 
 } // namespace
 
-N82Detail::N82Detail(int pk, const QString &title, QWidget *parent) : DetailScreen(n82Screen(), pk, title, parent) {}
+N82Detail::N82Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n82Screen(), pk, title, parent) {}
 
 QString n82Title(const DataSetRow &row)
 {

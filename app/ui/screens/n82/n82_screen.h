@@ -12,6 +12,6 @@ QString n82Title(const DataSetRow &row);
 // route's, or the case search's "Ενημερωτικό").
 class N82Detail : public DetailScreen {
 public:
-    N82Detail(int pk, const QString &title, QWidget *parent = nullptr);
+    N82Detail(qint64 pk, const QString &title, QWidget *parent = nullptr);
 };
 } // namespace legacy

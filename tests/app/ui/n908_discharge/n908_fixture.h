@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 // The discharge module's backend on the loopback fixture: the three lookups,
 // open cases, notes by NPS code, rooms, the print template and the medical
@@ -135,6 +138,23 @@ struct N908Backend {
         QTRY_VERIFY_WITH_TIMEOUT(!vm.attendingDoctors().isEmpty() || vm.lastError(), 5000);
         QTest::qWait(50);
     }
+};
+
+// Holds the replies of the routes it is given until released (or destroyed),
+// so a test can act while a request is known to be in flight.
+struct N908Gate {
+    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
+
+    void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
+    {
+        server.on(method, path, [open = open, reply](const FixtureServer::Request &) {
+            for (int i = 0; i < 1000 && !*open; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return reply;
+        });
+    }
+    void release() { *open = true; }
+    ~N908Gate() { release(); }
 };
 
 // The dialog of type D once it shows in window; null after three seconds.

@@ -183,24 +183,59 @@ private Q_SLOTS:
         QCOMPARE(vm->discharge().toJson(), before);
     }
 
+    void closedPageMidPrintPrintsNothing_data()
+    {
+        QTest::addColumn<int>("uploadStatus");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stored") << 200 << QString();
+        // Said on whatever page shows: nothing else would tell the user.
+        QTest::newRow("the upload fails") << 500 << n908::kStoreFailedText;
+    }
+    // The user leaves while the certificate renders and opens another note
+    // before it arrives: the first note's certificate is still stored under
+    // its own code (the earlier one retired once it is), and nothing prints.
     void closedPageMidPrintPrintsNothing()
     {
+        QFETCH(int, uploadStatus);
+        QFETCH(QString, message);
         N908Backend b;
-        auto slowPrinting = FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf");
-        slowPrinting.delayMs = 300;
-        b.server.on("POST", "/printing", slowPrinting);
+        if (uploadStatus != 200)
+            b.server.on("POST", "/medImage", FixtureServer::Reply::withStatus(uploadStatus));
+        N908Gate printing;
+        printing.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
         await(vm->loadDischarge->execute("A-1"));
         auto *page = new N908DischargeScreen(vm, "A-1");
         b.window.nav->push(page);
-        QTest::qWait(0);
+        b.server.clear();
         auto run = n908::printCertificate(vm, page, false);
-        QTest::qWait(100);
+        QTRY_COMPARE(b.calls({"/printing"}).size(), 1);
         b.window.nav->close(page);
+        vm->loadDischarge->execute("B-2");
+        QTRY_VERIFY(vm->holdsNoteOf("B-2"));
+        printing.release();
         await(std::move(run));
+
         QVERIFY(b.printer.jobs.isEmpty());
-        QVERIFY(!b.calls(kN908PrintPaths).contains("POST /medImage"));
+        QStringList calls{"POST /room/detail", "POST /printing", "POST /medImage/detail", "POST /medImage", "POST /medImage/delete"};
+        if (!message.isEmpty())
+            calls.removeLast();
+        QCOMPARE(b.calls(kN908PrintPaths), calls);
+        const QString shown = b.window.host->messenger()->currentText();
+        if (message.isEmpty())
+            QVERIFY(shown != n908::kLookupFailedText && shown != n908::kStoreFailedText);
+        else
+            QCOMPARE(shown, message);
+        QCOMPARE(bodyJson(*b.last("POST", "/room/detail"))["Filter"]["Hosp"], Json("3051"));
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3051"));
+        const QByteArray upload = b.last("POST", "/medImage")->body;
+        QVERIFY(upload.contains("filename=\"" + QStringLiteral("Εξιτήριο - A-1").toUtf8() + "\""));
+        QVERIFY(upload.contains(R"("MedImageNPSOnCreation":"A-1")"));
+        QVERIFY(upload.contains(N908Backend::kPdf));
+        if (message.isEmpty())
+            QCOMPARE(bodyJson(*b.last("POST", "/medImage/delete"))["MedImage"], Json("7700"));
+        QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("A-1"));
     }
 
     // A's page is opened with a slow reply, then B's at once: B's page never

@@ -43,20 +43,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("accented query finds the plain text") << "Άσθμα" << QStringList{"J45.9"};
-        QTest::newRow("plain query") << "ασθμα" << QStringList{"J45.9"};
+        // Query and catalogue are folded alike: an accent on either side,
+        // or on both, does not matter.
+        QTest::newRow("accented query") << "Άσθμα" << QStringList{"J45", "J45.9"};
+        QTest::newRow("plain query") << "ασθμα" << QStringList{"J45", "J45.9"};
+        QTest::newRow("accented query, accented text") << "ωτίτιδα" << QStringList{"H66.9"};
+        QTest::newRow("plain query, accented text") << "ωτιτιδα" << QStringList{"H66.9"};
+        QTest::newRow("first word, accented") << "Μέση" << QStringList{"H66.9"};
+        QTest::newRow("capitals, accented") << "ΜΈΣΗ ΩΤΊΤΙΔΑ" << QStringList{"H66.9"};
+        QTest::newRow("ώ in the text") << "ΑΓΝΩΣΤΟΥ" << QStringList{"R50"};
+        QTest::newRow("final sigma in capitals") << "ΠΥΡΕΤΟΣ" << QStringList{"R50"};
+        QTest::newRow("diaeresis left out") << "αυπνια" << QStringList{"G47.0"};
+        QTest::newRow("diaeresis with accent typed") << "ΑΫΠΝΊΑ" << QStringList{"G47.0"};
         QTest::newRow("code in lower case") << "j45" << QStringList{"J45", "J45.9"};
         QTest::newRow("part of a word, upper case") << "ΠΥΡΕΤ" << QStringList{"R50"};
-        QTest::newRow("accented letter outside the six stays") << "ΑΓΝΩΣΤΟΥ" << QStringList{};
         QTest::newRow("nothing matches") << "zzz" << QStringList{};
-        QTest::newRow("empty shows all") << "" << QStringList{"J45", "J45.9", "A00", "R50"};
+        QTest::newRow("empty shows all") << "" << QStringList{"J45", "J45.9", "A00", "R50", "H66.9", "G47.0"};
     }
     void folding()
     {
         QFETCH(QString, query);
         QFETCH(QStringList, shown);
         N908Backend b;
-        b.server.on("GET", "/icd10", FixtureServer::Reply::json(n908Catalogue()));
+        Json catalogue = Json::parse(n908Catalogue().toStdString());
+        catalogue.push_back(Json{{"Κωδικός", "H66.9"}, {"Περιγραφή", "Μέση ωτίτιδα"}});
+        catalogue.push_back(Json{{"Κωδικός", "G47.0"}, {"Περιγραφή", "Αϋπνία"}});
+        b.server.on("GET", "/icd10", FixtureServer::Reply::json(QByteArray::fromStdString(catalogue.dump())));
         auto vm = registry().get<N908ICD10DialogViewModel>();
         vm->loadICD10List->execute();
         ICD10Dialog d({}, vm);
@@ -64,7 +76,7 @@ private Q_SLOTS:
         d.searchField()->setText(query);
         // The filter follows Enter, not each keystroke.
         if (!query.isEmpty())
-            QCOMPARE(n908ShownCodes(d).size(), 4);
+            QCOMPARE(n908ShownCodes(d).size(), 6);
         QTest::keyClick(d.searchField(), Qt::Key_Return);
         QCOMPARE(n908ShownCodes(d), shown);
         QCOMPARE(n908::foldQuery("ΆΈΌΊΉΎ άέόίήύ"), QStringLiteral("αεοιηυ αεοιηυ"));

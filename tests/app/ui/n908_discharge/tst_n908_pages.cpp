@@ -8,14 +8,20 @@
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_fields.h"
+#include "ui/n908_discharge/widgets/n908_icd10.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "utils/clock.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QListView>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -48,6 +54,27 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     t.start();
     while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
         QTest::qWait(10);
+    return page;
+}
+
+// Holds the statuses and the attending doctors back until lists is released.
+void n908HoldLists(N908Backend &b, N908Gate &lists)
+{
+    lists.hold(b.server, "GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
+        "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
+        "ExitirioStatus": [{"description": "Ενεργό", "value": "3"}]})"));
+    lists.hold(b.server, "GET", "/staff/attending_doctors",
+               FixtureServer::Reply::json(R"([{"pk":"7","name":"Γεώργιος Παπαδόπουλος"}])"));
+}
+
+// A page of A-1's note, shown at once, whatever the lists do.
+N908DischargeScreen *n908OpenLoading(N908Backend &b)
+{
+    auto vm = b.viewModel();
+    vm->loadDischarge->execute("A-1");
+    auto *page = new N908DischargeScreen(vm, "A-1");
+    b.window.nav->push(page);
+    b.window.window->show();
     return page;
 }
 
@@ -193,6 +220,70 @@ private Q_SLOTS:
         QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
     }
 
+    // The lookup lists land while the note is being edited: the drop-downs
+    // and the status take them, and the field being typed in keeps its focus
+    // and caret.
+    void lateListsKeepTheCaret()
+    {
+        N908Backend b;
+        N908Gate lists;
+        n908HoldLists(b, lists);
+        auto *page = n908OpenLoading(b);
+        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
+        QCOMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Χωρίς εξιτήριο"));
+        QCOMPARE(page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1)->dropdown()->selectedText(), QString());
+        QPointer<QLineEdit> lastName = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(0)->lineEdit();
+        QApplication::setActiveWindow(b.window.window.get());
+        lastName->setFocus();
+        lastName->setCursorPosition(3);
+        QTRY_VERIFY(lastName->hasFocus());
+
+        lists.release();
+        QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
+        QVERIFY(lastName);
+        QVERIFY(lastName->hasFocus());
+        QCOMPARE(lastName->cursorPosition(), 3);
+        auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
+        QTRY_COMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(page->tabs()->widget(0)->findChildren<n908::OVSelect *>().at(0)->dropdown()->selectedText(), QStringLiteral("Άρρεν"));
+        typeText(lastName, "Χ");
+        QCOMPARE(b.viewModel()->discharge().patient->lastName, lastName->text());
+        QCOMPARE(lastName->text().mid(3, 1), QStringLiteral("Χ"));
+    }
+
+    // The lists land while the ICD-10 picker is open: what the user then
+    // confirms reaches the note and the tab.
+    void lateListsKeepAPendingPick()
+    {
+        N908Backend b;
+        N908Gate lists;
+        n908HoldLists(b, lists);
+        b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
+            {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
+        auto *page = n908OpenLoading(b);
+        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
+        page->tabs()->setCurrentIndex(3);
+        auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
+        QVERIFY(tab);
+        tab->addButton()->click();
+        auto *picker = n908ShownDialog<ICD10Dialog>(b.window.window.get());
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->checkButton()->isEnabled());
+        auto *model = picker->listView()->model();
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("R50 Πυρετός"));
+        model->setData(model->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+
+        lists.release();
+        QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
+        picker->checkButton()->click();
+        QStringList codes;
+        QTRY_COMPARE(b.viewModel()->discharge().mdiagnosis.value_or(QList<MDiagnosis>()).size(), 3);
+        for (const MDiagnosis &d : *b.viewModel()->discharge().mdiagnosis)
+            codes << d.pk.value_or(QString());
+        QCOMPARE(codes, (QStringList{"J18.9", "J45", "R50"}));
+        QTRY_COMPARE(page->tabs()->widget(3)->findChildren<OVDismissible *>().size(), 3);
+    }
+
     // ---- the controls ------------------------------------------------------------
 
     void selectMatches_data()
@@ -224,6 +315,9 @@ private Q_SLOTS:
 
     void emptyDateOpensAtToday()
     {
+        const QDate today(2023, 6, 15);
+        Clock::setOverride([today] { return QDateTime(today, QTime(23, 59, 30)); });
+        const auto restore = qScopeGuard([] { Clock::setOverride({}); });
         TestWindow w;
         auto *field = new n908::OVDatePicker("Ημ/νια γέννησης", "");
         w.nav->push(field);
@@ -232,13 +326,14 @@ private Q_SLOTS:
         auto pick = field->pick();
         auto *d = n908ShownDialog<OVDateDialog>(w.window.get());
         QVERIFY(d);
-        QCOMPARE(d->date(), QDate::currentDate());
-        QCOMPARE(d->calendar()->minimumDate(), QDate::currentDate().addDays(-7200));
-        d->calendar()->setSelectedDate(QDate::currentDate().addDays(-10));
+        QCOMPARE(d->date(), today);
+        QCOMPARE(d->calendar()->minimumDate(), today.addDays(-7200));
+        QCOMPARE(d->calendar()->maximumDate(), today);
+        d->calendar()->setSelectedDate(today.addDays(-10));
         d->accept();
         QCoro::waitFor(std::move(pick));
         QCOMPARE(reports.values.size(), 1);
-        QCOMPARE(reports.values.first().toString(), QDate::currentDate().addDays(-10).toString("dd/MM/yyyy"));
+        QCOMPARE(reports.values.first().toString(), QStringLiteral("05/06/2023"));
     }
 
     void textFieldReportsEachKeystroke()

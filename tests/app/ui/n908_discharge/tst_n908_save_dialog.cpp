@@ -7,6 +7,7 @@
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "utils/clock.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -31,11 +32,39 @@ QStringList n908OptionTexts(const SaveDialog &d)
     return out;
 }
 
+// Where the exit field's two pickers opened.
+struct N908Opened {
+    QDate day, first, last;
+    QTime time;
+};
+
+// Picks day and time in d's exit field through its two pickers, as a user
+// does; a picker that does not show leaves the field as it was.
+N908Opened n908PickExit(QWidget *window, SaveDialog *d, QDate day, QTime time)
+{
+    N908Opened opened;
+    auto pick = d->exitField()->pick();
+    if (auto *dateDialog = n908ShownDialog<OVDateDialog>(window)) {
+        opened = {dateDialog->date(), dateDialog->calendar()->minimumDate(), dateDialog->calendar()->maximumDate(), {}};
+        dateDialog->calendar()->setSelectedDate(day);
+        dateDialog->accept();
+        if (auto *timeDialog = n908ShownDialog<OVTimeDialog>(window)) {
+            opened.time = timeDialog->time();
+            timeDialog->timeEdit()->setTime(time);
+            timeDialog->accept();
+        }
+    }
+    QCoro::waitFor(std::move(pick));
+    return opened;
+}
+
 } // namespace
 
 class TestN908SaveDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { Clock::setOverride({}); }
+
     void offersByPresentStatus_data()
     {
         QTest::addColumn<QString>("code");
@@ -110,9 +139,11 @@ private Q_SLOTS:
         QCOMPARE(n908::storedExitTime(written), moment.toString("yyyy-MM-dd HH:mm:ss"));
     }
 
-    // Picking 5 March 2024 at 14:30 in the field stores 2024-03-05 14:30:00.
+    // The field opens at the clock's day and minute (the note has no exit
+    // yet); picking 5 March 2024 at 14:30 in it stores 2024-03-05 14:30:00.
     void pickedExitTimeIsStored()
     {
+        Clock::setOverride([] { return QDateTime(QDate(2024, 3, 7), QTime(9, 15, 40)); });
         N908Backend b;
         auto *host = new QWidget;
         b.window.nav->push(host);
@@ -124,24 +155,20 @@ private Q_SLOTS:
         d->options().at(1)->click();
         QCOMPARE(d->toStatus(), n908::kActive);
         QVERIFY(d->exitField());
-        auto pick = d->exitField()->pick();
-        auto *day = n908ShownDialog<OVDateDialog>(b.window.window.get());
-        QVERIFY(day);
-        day->calendar()->setSelectedDate(QDate(2024, 3, 5));
-        day->accept();
-        auto *clock = n908ShownDialog<OVTimeDialog>(b.window.window.get());
-        QVERIFY(clock);
-        clock->timeEdit()->setTime(QTime(14, 30));
-        clock->accept();
-        QCoro::waitFor(std::move(pick));
-        QVERIFY(d->exitText()->text().startsWith("05 Μαρ"));
-        saveForGallery(b.window.window.get(), "n908_save_dialog");
+        n908PickExit(b.window.window.get(), d, QDate(2024, 3, 6), QTime(8, 5));
+        QCOMPARE(d->exitText()->text(), QStringLiteral("06 Μαρ 2024 08:05:00"));
         // Switching away and back empties the field.
         d->chooseTarget(n908::kDraft);
         QVERIFY(!d->exitField());
         d->chooseTarget(n908::kActive);
         QVERIFY(d->exitText()->text().isEmpty());
-        d->exitText()->setText(QLocale(QLocale::Greek, QLocale::Greece).toString(QDateTime(QDate(2024, 3, 5), QTime(14, 30)), n908::kExitFormat));
+        const N908Opened opened = n908PickExit(b.window.window.get(), d, QDate(2024, 3, 5), QTime(14, 30));
+        QCOMPARE(opened.day, QDate(2024, 3, 7));
+        QCOMPARE(opened.first, QDate(2024, 3, 1));
+        QCOMPARE(opened.last, QDate(2025, 3, 7));
+        QCOMPARE(opened.time, QTime(9, 15));
+        QVERIFY(d->exitText()->text().startsWith("05 Μαρ"));
+        saveForGallery(b.window.window.get(), "n908_save_dialog");
         d->saveButton()->click();
         QVERIFY(await(std::move(task)));
         const auto body = bodyJson(*b.last("POST", "/discharge"));
@@ -188,6 +215,39 @@ private Q_SLOTS:
         QTRY_VERIFY(ended);
         QVERIFY(result);
         await(std::move(task));
+    }
+
+    // Choosing "Ενεργό" (and back) leaves "Αποθήκευση" where the pointer
+    // found it, and the exit field does not land on it.
+    void saveButtonStaysPut()
+    {
+        N908Backend b;
+        auto *host = new QWidget;
+        b.window.nav->push(host);
+        b.window.window->show();
+        auto task = SaveDialog::open(host, registry().get<N908SaveDialogViewModel>(), n908Note("1"));
+        auto *d = b.window.window->findChild<SaveDialog *>();
+        QVERIFY(d);
+        QWidget *window = b.window.window.get();
+        const auto placeOf = [window](QWidget *w) {
+            // The layouts and the dialog's placement follow by posted events.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+        };
+        QTRY_VERIFY(d->saveButton()->isVisible());
+        const QRect before = placeOf(d->saveButton());
+        QVERIFY(window->rect().contains(before));
+        d->options().at(1)->click();
+        QVERIFY(d->exitField());
+        QTRY_VERIFY(d->exitField()->isVisible());
+        QCOMPARE(placeOf(d->saveButton()), before);
+        QVERIFY(!placeOf(d->exitField()).intersects(before));
+        d->options().at(0)->click();
+        QVERIFY(!d->exitField());
+        QCOMPARE(placeOf(d->saveButton()), before);
+        QTest::keyClick(b.window.window->findChild<OVModal *>(), Qt::Key_Escape);
+        QVERIFY(!await(std::move(task)));
     }
 
     void escapeClosesWithoutResult()

@@ -11,8 +11,11 @@
 #include "utils/utils.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_text.h"
+#include "ui/screens/detail_screen.h"
 #include "ui/screens/n314/n314_related_list_screen.h"
 #include "ui/screens/n314/n314_screen.h"
 #include "ui/screens/n314/n314_search_screen.h"
@@ -95,6 +98,16 @@ QString n314CardText(QWidget *card, const char *name)
     return l ? l->text() : QStringLiteral("<none>");
 }
 
+// A drag across the shown card: step +1 drags to the left (the next case).
+void n314Swipe(N314Screen *page, int step)
+{
+    QWidget *title = page->currentCard()->findChild<QLabel *>(QStringLiteral("N314CaseTitle"));
+    const QPoint from(step > 0 ? 200 : 60, 5), to(step > 0 ? 60 : 200, 8);
+    QTest::mousePress(title, Qt::LeftButton, {}, from);
+    QTest::mouseMove(title, to);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, to);
+}
+
 } // namespace
 
 class TestN314Pages : public QObject {
@@ -122,7 +135,32 @@ private slots:
         QTRY_VERIFY(page->searchButton()->isEnabled());
         QVERIFY(!page->veil());
         QTest::qWait(50);
-        p.win.window->grab().save(QStringLiteral("/tmp/n314_search_page.png"));
+        saveForGallery(p.win.window.get(), QStringLiteral("n314_search_page"));
+    }
+
+    // Two columns from a form 760 wide, whatever its margins leave the grids.
+    void twoColumnsFromTheFormsWidth_data()
+    {
+        QTest::addColumn<int>("formWidth");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("759") << 759 << 1;
+        QTest::newRow("760") << 760 << 2;
+        QTest::newRow("780") << 780 << 2;
+        QTest::newRow("900") << 900 << 2;
+    }
+    void twoColumnsFromTheFormsWidth()
+    {
+        QFETCH(int, formWidth);
+        QFETCH(int, columns);
+        N314Pages p;
+        // Tall enough that no scroll bar takes width from the form.
+        p.win.window->resize(1000, 2000);
+        auto *page = p.openSearch();
+        QTRY_VERIFY(page->form()->width() > 0);
+        const int chrome = p.win.window->width() - page->form()->width();
+        p.win.window->resize(formWidth + chrome, 2000);
+        QTRY_COMPARE(page->form()->width(), formWidth);
+        QCOMPARE(page->fieldColumns(), columns);
     }
 
     void searchStopsBeforeSending_data()
@@ -233,7 +271,7 @@ private slots:
         QCOMPARE(page->currentCard()->findChild<QLabel *>(QStringLiteral("N314SwipeHint")) != nullptr, cases > 1);
         QCOMPARE(n314CardText(page->currentCard(), "N314CasePosition"), QStringLiteral("1 / ") + QString::number(cases));
         QCOMPARE(page->countLabel()->text(), QString::number(cases) + QStringLiteral(" εγγραφές"));
-        p.win.window->grab().save(QStringLiteral("/tmp/n314_case_page_%1.png").arg(bodyWidth));
+        saveForGallery(p.win.window.get(), QStringLiteral("n314_case_page_%1").arg(bodyWidth));
     }
 
     void arrowsAndSwipesStepThroughCases()
@@ -252,6 +290,53 @@ private slots:
         QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(60, 8));
         QTRY_COMPARE(page->viewModel()->currentIndex(), 1);
         QCOMPARE(n314CardText(page->currentCard(), "N314CaseTitle"), QStringLiteral("Β"));
+    }
+
+    // A swipe stops at the first and the last case; only the arrows wrap.
+    void swipeStopsAtTheEnds()
+    {
+        N314Pages p;
+        auto *page = p.openCases(n314ThreeCases());
+        QTRY_VERIFY(page->currentCard());
+        // Each swipe is taken after the release: the second one shows that
+        // the first has been dealt with.
+        n314Swipe(page, -1); // before the first case: stays
+        n314Swipe(page, +1);
+        QTRY_COMPARE(page->viewModel()->currentIndex(), 1);
+        page->nextArrow()->click();
+        QCOMPARE(page->viewModel()->currentIndex(), 2);
+        n314Swipe(page, +1); // past the last case: stays
+        n314Swipe(page, -1);
+        QTRY_COMPARE(page->viewModel()->currentIndex(), 1);
+        QCOMPARE(n314CardText(page->currentCard(), "N314CaseTitle"), QStringLiteral("Β"));
+        page->nextArrow()->click();
+        page->nextArrow()->click();
+        QCOMPARE(page->viewModel()->currentIndex(), 0);
+    }
+
+    // The warnings box shows at most three lines, the last cut with an
+    // ellipsis; the title shows whole when it fits.
+    void headerTextsEndWithAnEllipsis()
+    {
+        N314Pages p;
+        OJson cases = OJson::array();
+        for (int i = 1; i <= 5; ++i) {
+            const std::string code = "Ν-" + std::to_string(i);
+            cases.push_back({{"hosp", std::to_string(i)}, {"npsCode", code}, {"patientName", "Α"}});
+            p.backend.detailStatus[code] = 500;
+        }
+        auto *page = p.openCases(cases);
+        const QStringList warnings = page->viewModel()->warnings();
+        QCOMPARE(warnings.size(), 5);
+        QTRY_VERIFY(page->warningsLabel()->isVisible());
+        QTRY_COMPARE(page->warningsLabel()->shownLines().size(), 3);
+        const QStringList shown = page->warningsLabel()->shownLines();
+        QCOMPARE(shown.at(0), warnings.at(0));
+        QCOMPARE(shown.at(1), warnings.at(1));
+        QCOMPARE(shown.at(2), warnings.at(2) + QChar(0x2026));
+        QVERIFY(page->warningsLabel()->height() <= 3 * page->warningsLabel()->fontMetrics().lineSpacing() + 8);
+        QCOMPARE(page->titleLabel()->shownLines(), QStringList{QStringLiteral("Περιστατικά")});
+        saveForGallery(p.win.window.get(), QStringLiteral("n314_case_page_warnings"));
     }
 
     void tabsFollowTheMode()
@@ -468,7 +553,7 @@ private slots:
         QCOMPARE(list->rows()[1].item.trailing, QStringLiteral("Έξοδος: 2025-11-05"));
         QCOMPARE(list->countText(), QStringLiteral("2 εγγραφές"));
         list->resize(800, 600);
-        list->grab().save(QStringLiteral("/tmp/n314_related_list.png"));
+        saveForGallery(list, QStringLiteral("n314_related_list"));
     }
 
     void relatedListFailsWithRetry()
@@ -487,9 +572,46 @@ private slots:
         QTRY_COMPARE(list->state(), N314RelatedListScreen::State::Loaded);
         QCOMPARE(list->countText(), QStringLiteral("1 εγγραφή"));
         QCOMPARE(list->rows()[0].item.title, QStringLiteral("Παρακέντηση"));
-        // A tap opens the row's card by its key.
+        // A tap opens the row's card by its key, under the case search's own title.
         list->tapRow(0);
-        QVERIFY(p.win.nav->current() != list);
+        auto *card = p.top<legacy::DetailScreen>();
+        QVERIFY(card);
+        QCOMPARE(card->scaffold()->barTitle()->text(), QStringLiteral("Πράξη"));
+        QCOMPARE(card->pk(), qint64(905));
+    }
+
+    // Each related list's row opens its card titled by what it is, and a key
+    // past 32 bits reaches the card whole.
+    void relatedRowsOpenTheirCards_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("keyColumn");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("debit note") << int(N314Action::xreostiko) << "NotePDF" << "Χρεωστικό";
+        QTest::newRow("information note") << int(N314Action::mednote) << "MednoteDoc" << "Ενημερωτικό";
+        QTest::newRow("referral") << int(N314Action::referrals) << "Consultation" << "Παραπομπή";
+        QTest::newRow("procedure") << int(N314Action::procedures) << "MedProcedure" << "Πράξη";
+    }
+    void relatedRowsOpenTheirCards()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, keyColumn);
+        QFETCH(QString, title);
+        const qint64 key = 4294967301; // 2^32 + 5: cut to 32 bits it reads 5
+        N314Pages p;
+        OJson rows = OJson::array({{{keyColumn.toStdString(), key}, {"Κωδικός ΝΠΣ", "Ν-1"}}});
+        p.backend.server.on("POST", "/db/dataset/exec",
+                            FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str(), R"({"totalRecords": 1})")));
+        auto *page = p.openCases(n314OneCase());
+        page->openAction(N314Action(action), page->viewModel()->cases().first());
+        auto *list = p.top<N314RelatedListScreen>();
+        QVERIFY(list);
+        QTRY_COMPARE(list->state(), N314RelatedListScreen::State::Loaded);
+        list->tapRow(0);
+        auto *card = p.top<legacy::DetailScreen>();
+        QVERIFY(card);
+        QCOMPARE(card->scaffold()->barTitle()->text(), title);
+        QCOMPARE(card->pk(), key);
     }
 
     // The link page's "Άνοιγμα": the two document hosts through the backend,
@@ -546,7 +668,7 @@ private slots:
             QCOMPARE(bodyJson(b.requestsTo(path)[0]).value("driveLink", std::string()), link.toStdString());
         }
         if (QTest::currentDataTag() == QByteArray("stored file"))
-            win.window->grab().save(QStringLiteral("/tmp/n314_link_page.png"));
+            saveForGallery(win.window.get(), QStringLiteral("n314_link_page"));
     }
 
     void linkPageWithoutLinkCannotOpen()
@@ -560,7 +682,7 @@ private slots:
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->hospField()->valueLabel()->text(), QStringLiteral("4100"));
         QVERIFY(!page->openButton()->isEnabled());
-        win.window->grab().save(QStringLiteral("/tmp/n314_link_page_empty.png"));
+        saveForGallery(win.window.get(), QStringLiteral("n314_link_page_empty"));
     }
 
     void linkPageFailureRetries()

@@ -1,0 +1,113 @@
+#include "ui/core/widgets/ov_elided_label.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+const QChar kOVEllipsis(0x2026);
+
+// A laid-out line without the break or the spaces it ended on.
+QString ovLineText(const QString &text, int start, int length)
+{
+    QString line = text.mid(start, length);
+    while (!line.isEmpty() && (line.back() == QLatin1Char('\n') || line.back().isSpace()))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+OVElidedLabel::OVElidedLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(text, parent), _maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void OVElidedLabel::setMaxLines(int lines)
+{
+    _maxLines = std::max(1, lines);
+    updateGeometry();
+    update();
+}
+
+QStringList OVElidedLabel::linesFor(int width) const
+{
+    const QString full = text();
+    QStringList lines;
+    if (full.isEmpty() || width <= 0)
+        return lines;
+    const QFontMetrics fm(font());
+    // The layout breaks at line separators, not at "\n"; the positions stay.
+    QString laidOut = full;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < _maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == _maxLines - 1) {
+            // The last line allowed shows what fits of the rest.
+            const QString rest = full.mid(line.textStart());
+            const qsizetype brk = rest.indexOf(QLatin1Char('\n'));
+            const QString shown = brk < 0 ? rest : rest.left(brk) + kOVEllipsis;
+            lines << fm.elidedText(shown, Qt::ElideRight, width);
+            break;
+        }
+        lines << ovLineText(full, line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int OVElidedLabel::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const qsizetype lines = std::max<qsizetype>(1, linesFor(width - m.left() - m.right()).size());
+    return int(lines) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+}
+
+QSize OVElidedLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    int widest = 0;
+    for (const QString &part : text().split(QLatin1Char('\n')))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(part));
+    const int width = widest + m.left() + m.right() + 1;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize OVElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(kOVEllipsis) + m.left() + m.right(), fontMetrics().lineSpacing() + m.top() + m.bottom());
+}
+
+void OVElidedLabel::paintEvent(QPaintEvent *event)
+{
+    // The frame and a style sheet's background, then the cut lines.
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const int step = fontMetrics().lineSpacing();
+    const QStringList lines = linesFor(area.width());
+    const int height = int(lines.size()) * step;
+    int y = area.top();
+    if (alignment() & Qt::AlignVCenter)
+        y += std::max(0, (area.height() - height) / 2);
+    else if (alignment() & Qt::AlignBottom)
+        y += std::max(0, area.height() - height);
+    for (const QString &line : lines) {
+        p.drawText(QRect(area.left(), y, area.width(), step), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += step;
+    }
+}
