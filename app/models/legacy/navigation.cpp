@@ -364,6 +364,10 @@ bool Screens::isWired(const QString &key)
 
 QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
 {
+    // A detail page always needs its record; without one there is nothing to
+    // show, not even a fallback page.
+    if (isDetailKey(key) && !id)
+        return nullptr;
     // A restricted key is refused before its first step: no load is started.
     const auto &staff = StaffManager::instance().staff();
     if (staff && staff->restrictScreen(key))
@@ -371,8 +375,7 @@ QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
 
     const auto &table = wiring();
     auto it = table.constFind(key);
-    // A detail page always needs its record; without one there is nothing to show.
-    if (it == table.constEnd() || !*it || (isDetailKey(key) && !id))
+    if (it == table.constEnd() || !*it)
         return new MessagePage(QStringLiteral("ScreenNotImplemented"), notImplementedText(key));
     if (QWidget *page = (*it)(id))
         return page;
@@ -384,7 +387,8 @@ void Screens::navigateToScreen(QWidget *context, const QString &key, std::option
     Navigator *nav = Navigator::of(context);
     if (!nav)
         return;
-    nav->push(buildPage(key, id));
+    if (QWidget *page = buildPage(key, id))
+        nav->push(page);
 }
 
 static const ScreenRoute switchEnvRoute(QStringLiteral("switch_env"), [](std::optional<int>) -> QWidget * {
