@@ -25,7 +25,8 @@ namespace legacy {
 
 namespace {
 
-// Day counts that are missing (or not whole numbers) show 0.
+// Day counts that are missing show 0; one that is not a whole number fails
+// the row.
 const RowFieldTable kN77Fields{
     {"arbitrationPk", "ArbitrationDetail", nullptr, RowKind::Key},
     {"patientName", "Ονοματεπώνυμο ασθενή"},
@@ -35,8 +36,8 @@ const RowFieldTable kN77Fields{
     {"attendingDoctor", "Θεράπων"},
     {"arbitrationDoctor", "Διαιτητής"},
     {"supervisingDoctor", "Υπεύθυνος επιμελητής"},
-    {"hospitalizationDays", "Ημέρες Νοσηλείας", nullptr, RowKind::Integer, "0"},
-    {"lostDays", "Χαμένες ημέρες νοσηλείας", nullptr, RowKind::Integer, "0"},
+    {"hospitalizationDays", "Ημέρες Νοσηλείας", nullptr, RowKind::Count, "0"},
+    {"lostDays", "Χαμένες ημέρες νοσηλείας", nullptr, RowKind::Count, "0"},
     {"details", "Παρατηρήσεις"},
 };
 
