@@ -240,6 +240,12 @@ void ListScreen::describe(const ScreenModel &model)
 {
     _state.setDescription(model.dataSet);
     _description = model;
+    // The list and its filter dialog still work without the search column.
+    const bool searchable = _state.searchAvailable();
+    _searchBox->setEnabled(searchable);
+    _close->setEnabled(searchable);
+    _searchBox->setPlaceholderText(searchable ? _texts.searchCaption : kSearchUnavailableText);
+    _searchBox->setToolTip(searchable ? QString() : kSearchUnavailableText);
 }
 
 void ListScreen::showPage(quint64 stamp, int total, const QList<DataSetRow> &rows)
