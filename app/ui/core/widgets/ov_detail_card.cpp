@@ -177,7 +177,7 @@ void OVDetailCard::hideBanner()
 void OVDetailCard::setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry)
 {
     if (error && !_loadFailure) {
-        const QString why = OVError::isUpgradeRequired(*error) ? Utils::kUpgradeText : error->toString();
+        const QString why = OVError::isUpgradeRequired(*error) ? Utils::kUpgradeText : OVError::userText(*error);
         _loadFailure = ovMessageStrip(OVColors::error(), OVColors::onError(), QStringLiteral("error_outline"),
                                       lead + QLatin1Char('\n') + why, QStringLiteral("Δοκιμάστε ξανά"), std::move(retry),
                                       _messages);

@@ -223,7 +223,7 @@ void FormPage::showRequestFailure(const Error &error)
     if (_state == State::Working)
         setState(State::Loaded);
     setBusy(false);
-    showFailureDialog(this, error.toString());
+    showFailureDialog(this, OVError::userText(error));
 }
 
 #include "moc_form_page.cpp"
