@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
 
@@ -34,21 +35,6 @@ void copyAndMail(const QString &address)
     QGuiApplication::clipboard()->setText(address);
     UrlLauncher::launch(UrlLauncher::mailto(address)); // not awaited; its outcome does not matter
 }
-
-// A one-line label that ends with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(1, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
 
 const QString kNoEmail = QStringLiteral("Δεν έχει καταχωρηθεί email");
 const QString kNoDoctorPhone = QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου");
@@ -146,14 +132,12 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     b->setToolTip(label);
     connect(b, &QToolButton::clicked, this, [number] { _handlePhoneTap(number); });
     col->addWidget(b, 0, Qt::AlignHCenter);
-    auto *l = new ElidedLabel(w);
+    auto *l = new OVElidedLabel(label, 1, w);
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setText(label);
     l->setToolTip(label);
-    l->setMinimumWidth(1);
     col->addWidget(l);
     *button = b;
     return w;
