@@ -53,6 +53,7 @@ public:
         connect(_back, &QToolButton::clicked, this, [this] { leave(); });
         col->addWidget(_back, 0, Qt::AlignLeft | Qt::AlignTop);
         auto *label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("message"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

@@ -33,6 +33,7 @@ OVDefaultErrorWidget::OVDefaultErrorWidget(std::function<void()> onConfirm, QWid
     col->setContentsMargins(8, 8, 8, 8);
     col->setSizeConstraint(QLayout::SetFixedSize);
     auto *text = new QLabel(QStringLiteral("Παρουσιάστηκε σφάλμα στην εκτέλεση της ενέργειας.\nΔοκιμάστε πάλι σε λίγο."), card);
+    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     col->addSpacing(16);

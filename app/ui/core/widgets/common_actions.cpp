@@ -1,4 +1,5 @@
 #include "ui/core/widgets/common_actions.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
@@ -129,7 +130,7 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     auto *b = new QToolButton(w);
     styleButton(b, number.isEmpty() ? QStringLiteral("phone_disabled") : QStringLiteral("phone"),
             number.isEmpty() ? OVColors::grey() : activeColor);
-    b->setToolTip(label);
+    b->setToolTip(ovplain::toolTip(label));
     connect(b, &QToolButton::clicked, this, [number] { _handlePhoneTap(number); });
     col->addWidget(b, 0, Qt::AlignHCenter);
     auto *l = new OVElidedLabel(label, 1, w);
@@ -137,7 +138,7 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     f.setPixelSize(12);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setToolTip(label);
+    l->setToolTip(ovplain::toolTip(label));
     col->addWidget(l);
     *button = b;
     return w;
@@ -161,6 +162,7 @@ BuildRow::BuildRow(const QString &icon, const QString &title, const QString &val
     row->addWidget(OVIcons::label(icon, color, 18, this));
     row->addSpacing(6);
     auto *t = new QLabel(title, this);
+    t->setTextFormat(Qt::PlainText);
     QFont tf = t->font();
     tf.setPixelSize(int(fontSize));
     tf.setBold(true);
@@ -168,13 +170,14 @@ BuildRow::BuildRow(const QString &icon, const QString &title, const QString &val
     row->addWidget(t);
     row->addSpacing(4);
     _value = new QLabel(this);
+    _value->setTextFormat(Qt::PlainText);
     QFont vf = _value->font();
     vf.setPixelSize(int(fontSize));
     vf.setBold(boldValue);
     _value->setFont(vf);
     _value->setMinimumWidth(1);
     _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _value->setToolTip(value);
+    _value->setToolTip(ovplain::toolTip(value));
     row->addWidget(_value, 1);
     elide();
 }

@@ -33,6 +33,7 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
     row->setSpacing(12);
     row->addWidget(OVIcons::label(icon, foreground, 24, strip), 0, Qt::AlignTop);
     auto *label = new QLabel(text, strip);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("stripText"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

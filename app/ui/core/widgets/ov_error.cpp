@@ -101,6 +101,7 @@ void OVError::build()
     _stack = new QStackedLayout(this);
 
     _notice = new QLabel(kUpgradeLine1 + QLatin1Char('\n') + kUpgradeLine2, this);
+    _notice->setTextFormat(Qt::PlainText);
     _notice->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_notice);
 

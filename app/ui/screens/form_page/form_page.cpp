@@ -187,6 +187,7 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(16);
     auto *title = new QLabel(QStringLiteral("Σφάλμα"), card);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("ovDialogTitle"));
     QFont tf = title->font();
     tf.setPixelSize(24);

@@ -1,4 +1,5 @@
 #include "ui/screens/n314/n314_related_list_screen.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
@@ -62,7 +63,7 @@ public:
         setTextFormat(Qt::PlainText);
         setMinimumWidth(20);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
+        setToolTip(ovplain::toolTip(text));
         setText(text);
     }
     QString fullText() const { return _full; }

@@ -87,6 +87,7 @@ public:
 QLabel *n314SectionTitle(const QString &text)
 {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(12);
     f.setBold(true);

@@ -177,6 +177,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Παρατηρήσεις"));
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(24);
     title->setFont(tf);
@@ -202,6 +203,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     _field->setFixedHeight(90);
     bodyColumn->addWidget(_field);
     _message = new QLabel;
+    _message->setTextFormat(Qt::PlainText);
     _message->setObjectName(QStringLiteral("N77RemarkMessage"));
     _message->setWordWrap(true);
     _message->setStyleSheet(QStringLiteral("color: #B00020;"));
