@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -51,6 +52,14 @@ bool OVError::isUserText(const QString &text)
     return false;
 }
 
+// A message as the user reads it: without the programmer's word some texts
+// start with ("Exception: ").
+static QString ovErrorForUser(const QString &text)
+{
+    static const QRegularExpression programmersWord(QStringLiteral("^\\s*[A-Za-z]*Exception:\\s*"));
+    return QString(text).remove(programmersWord).trimmed();
+}
+
 QString OVError::userText(const Error &error)
 {
     if (isUpgradeRequired(error))
@@ -61,8 +70,8 @@ QString OVError::userText(const Error &error)
         // A status failure's own text names the service and the code; a Greek
         // text is the server's message for the user. A reply came, so the
         // communication text would mislead.
-        const QString message = error.message().trimmed();
-        return isUserText(message) && message != kCommunicationText ? message : kServerFailureText;
+        const QString message = ovErrorForUser(error.message());
+        return isUserText(message) && !message.contains(kCommunicationText) ? message : kServerFailureText;
     }
     if (error.kind() == FailureKind::Transport)
         return kCommunicationText;
@@ -71,7 +80,8 @@ QString OVError::userText(const Error &error)
 
 QString OVError::userText(const QString &text)
 {
-    return isUserText(text) ? text.trimmed() : kFailureText;
+    const QString message = ovErrorForUser(text);
+    return isUserText(message) ? message : kFailureText;
 }
 
 // The hint under the icon: the network hint when no reply came (or nothing

@@ -34,7 +34,7 @@ bool latinOnly(const QString &text)
 }
 
 // How a failure is made: a real request, or a failure a step throws.
-enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, Unreadable, BadJson, Fault };
+enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, Fault };
 
 Error failureOf(Cause cause)
 {
@@ -57,6 +57,11 @@ Error failureOf(Cause cause)
     case Cause::StatusGreek:
         return Error(FailureKind::Status, QStringLiteral("Η εγγραφή είναι κλειδωμένη από άλλον χρήστη."), 409);
     case Cause::StatusCommunication: return Error(FailureKind::Status, OVError::kCommunicationText, 503);
+    // The dataset screens put a programmer's word before their texts.
+    case Cause::DatasetStatus:
+        return Error(FailureKind::Status, QStringLiteral("Exception: ") + OVError::kCommunicationText, 500);
+    case Cause::DatasetText:
+        return Error(FailureKind::Format, QStringLiteral("Exception: Δεν βρέθηκε η εγγραφή 7"));
     case Cause::Unreadable:
         return [] {
             try {
@@ -145,6 +150,8 @@ private Q_SLOTS:
                                                     << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη.";
         QTest::newRow("503 with the communication text") << Cause::StatusCommunication << OVError::kServerFailureText
                                                          << OVError::kServerFailureText;
+        QTest::newRow("dataset page, 500") << Cause::DatasetStatus << OVError::kServerFailureText << OVError::kServerFailureText;
+        QTest::newRow("dataset record missing") << Cause::DatasetText << "Δεν βρέθηκε η εγγραφή 7" << "Δεν βρέθηκε η εγγραφή 7";
         QTest::newRow("unreadable upload") << Cause::Unreadable << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή."
                                            << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή.";
         QTest::newRow("broken reply") << Cause::BadJson << OVError::kFailureText << OVError::kFailureText;
