@@ -34,6 +34,7 @@ void place(QWidget *view, QWidget *page)
 void showStartFailure(QWidget *view, const QString &why)
 {
     auto *label = new QLabel(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ξεκινήσει.\n%1").arg(why));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setMargin(24);

@@ -37,6 +37,7 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     col->setSpacing(16);
 
     auto *title = new QLabel(QStringLiteral("Ορβάντα"), card);
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(32);
     title->setFont(tf);
@@ -45,6 +46,7 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     col->addWidget(title);
 
     auto *subtitle = new QLabel(QStringLiteral("Συνδεθείτε με τον λογαριασμό σας για να συνεχίσετε."), card);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::onSurfaceVariant().name()));
@@ -62,6 +64,7 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     }
 
     _waitingText = new QLabel(QStringLiteral("Ολοκληρώστε τη σύνδεση στο πρόγραμμα περιήγησης που άνοιξε."), card);
+    _waitingText->setTextFormat(Qt::PlainText);
     _waitingText->setAlignment(Qt::AlignCenter);
     _waitingText->setWordWrap(true);
     _waitingText->hide();
@@ -74,6 +77,7 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     col->addWidget(_cancel);
 
     _message = new QLabel(card);
+    _message->setTextFormat(Qt::PlainText);
     _message->setObjectName(QStringLiteral("signInMessage"));
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);

@@ -40,11 +40,13 @@ QWidget *lineCard(const ExecutionResultSheet::Line &line, QWidget *parent)
                    0, Qt::AlignVCenter);
     auto *col = new QVBoxLayout;
     auto *name = new QLabel(line.name, c);
+    name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setPixelSize(16);
     name->setFont(nf);
     name->setWordWrap(true);
     auto *msg = new QLabel(line.message, c);
+    msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     QPalette mp = msg->palette();
     mp.setColor(QPalette::WindowText, OVColors::onSurfaceVariant());
@@ -124,6 +126,7 @@ ExecutionResultSheet::ExecutionResultSheet(const Json &result, const QString &ti
     col->setContentsMargins(16, 0, 16, 16);
     col->setSpacing(8);
     auto *t = new QLabel(title, content);
+    t->setTextFormat(Qt::PlainText);
     QFont tf = t->font();
     tf.setPixelSize(22);
     t->setFont(tf);

@@ -2,6 +2,7 @@
 // stored-procedure style of the older registers.
 
 #include "devserver.h"
+#include "grid_table.h"
 
 #include <ctime>
 
@@ -20,7 +21,7 @@ bool doctorMatches(const Json &row, const Json &filter)
 {
     for (const char *key : {"DoctorHospitalName", "DoctorMobile", "DoctorEmail"}) {
         const std::string want = textField(filter, key);
-        if (!want.empty() && textField(row, key).find(want) == std::string::npos)
+        if (!want.empty() && !grid::holds(textField(row, key), want))
             return false;
     }
     for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
@@ -32,7 +33,7 @@ bool doctorMatches(const Json &row, const Json &filter)
     const std::string like = textField(filter, "NameLike");
     const std::string name = textField(filter, "DoctorName");
     const std::string part = !like.empty() ? like.substr(0, like.find('%')) : name;
-    if (!part.empty() && textField(row, "DoctorName").find(part) == std::string::npos)
+    if (!part.empty() && !grid::holds(textField(row, "DoctorName"), part))
         return false;
     return textField(filter, "IncludeDeleted") == "ΝΑΙ" || textField(row, "Deleted") != "ΝΑΙ";
 }

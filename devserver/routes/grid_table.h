@@ -25,11 +25,36 @@ inline std::string text(const Json &v)
     return v.dump();
 }
 
-inline std::string lower(std::string s)
+inline std::u32string folded(const std::string &s);
+
+// UTF-8 text with Latin and Greek letters in lower case (see folded): every
+// text match of the development backend ignores case, as users expect.
+inline std::string lower(const std::string &s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+    std::string out;
+    out.reserve(s.size());
+    for (const char32_t cp : folded(s)) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
 }
+
+// Whether text holds part, without regard to case.
+inline bool holds(const std::string &text, const std::string &part) { return lower(text).find(lower(part)) != std::string::npos; }
 
 // A whole number from a JSON number or text; the fallback otherwise.
 inline long long integer(const Json *v, long long fallback)

@@ -53,6 +53,7 @@ public:
         connect(_back, &QToolButton::clicked, this, [this] { leave(); });
         col->addWidget(_back, 0, Qt::AlignLeft | Qt::AlignTop);
         auto *label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("message"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -372,14 +373,17 @@ QWidget *Screens::accessRefusal(const QString &key)
 
 QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
 {
+    // A detail page always needs its record; without one there is nothing to
+    // show, not even a fallback page.
+    if (isDetailKey(key) && !id)
+        return nullptr;
     // A restricted key is refused before its first step: no load is started.
     if (QWidget *refused = accessRefusal(key))
         return refused;
 
     const auto &table = wiring();
     auto it = table.constFind(key);
-    // A detail page always needs its record; without one there is nothing to show.
-    if (it == table.constEnd() || !*it || (isDetailKey(key) && !id))
+    if (it == table.constEnd() || !*it)
         return new MessagePage(QStringLiteral("ScreenNotImplemented"), notImplementedText(key));
     if (QWidget *page = (*it)(id))
         return page;
@@ -391,7 +395,8 @@ void Screens::navigateToScreen(QWidget *context, const QString &key, std::option
     Navigator *nav = Navigator::of(context);
     if (!nav)
         return;
-    nav->push(buildPage(key, id));
+    if (QWidget *page = buildPage(key, id))
+        nav->push(page);
 }
 
 static const ScreenRoute switchEnvRoute(QStringLiteral("switch_env"), [](std::optional<int>) -> QWidget * {

@@ -87,7 +87,8 @@ public:
     // the navigator of context. Keys are compared exactly.
     static void navigateToScreen(QWidget *context, const QString &key, std::optional<int> id = std::nullopt);
     // The page navigateToScreen would push, including the first step of the
-    // key (a load started, a wizard reset).
+    // key (a load started, a wizard reset); nothing for a detail key without
+    // its record.
     static QWidget *buildPage(const QString &key, std::optional<int> id = std::nullopt);
 
     // Makes the page of a route key. Detail keys get their record id.

@@ -46,11 +46,16 @@ QByteArray headerFileName(const QString &fileName)
 UploadFile readUploadFile(const QString &path)
 {
     QFile file(path);
+    // The user picked the file: the failure names it in the user's words.
+    const QString name = QFileInfo(path).fileName();
+    const auto unreadable = [&name] {
+        return OVFailure(FailureKind::Plain, QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «%1» για αποστολή.").arg(name));
+    };
     if (!file.open(QIODevice::ReadOnly))
-        throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
-    UploadFile out{QFileInfo(path).fileName(), file.readAll()};
+        throw unreadable();
+    UploadFile out{name, file.readAll()};
     if (file.error() != QFileDevice::NoError)
-        throw OVFailure(FailureKind::Plain, QStringLiteral("The file to upload cannot be read: %1").arg(file.errorString()));
+        throw unreadable();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/data_set_card_parts.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/core/widgets/ov_elided_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,25 +9,6 @@
 #include <QPainter>
 
 namespace legacy {
-
-namespace {
-
-// One line that ends with an ellipsis when it does not fit; text() stays whole.
-class CardElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(1, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
-
-} // namespace
 
 QWidget *cardHalves(QWidget *left, QWidget *right)
 {
@@ -49,19 +31,12 @@ QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, co
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(OVIcons::label(icon, color, iconSize), 0, Qt::AlignTop);
-    QLabel *label = maxLines <= 1 ? new CardElidedLabel(text) : new QLabel(text);
+    auto *label = new OVElidedLabel(text, maxLines);
     label->setObjectName(QStringLiteral("DataSetCardText"));
-    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     label->setFont(f);
-    label->setMinimumWidth(1);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (maxLines > 1) {
-        label->setWordWrap(true);
-        label->setMaximumHeight(QFontMetrics(f).lineSpacing() * maxLines);
-    }
     row->addWidget(label, 1);
     return line;
 }

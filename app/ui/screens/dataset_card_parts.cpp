@@ -1,4 +1,5 @@
 #include "ui/screens/dataset_card_parts.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
@@ -38,7 +39,7 @@ CardLine::CardLine(const QString &caption, const QString &value, bool boldValue,
     _value->setFont(f);
     _value->setMinimumWidth(1);
     _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _value->setToolTip(value);
+    _value->setToolTip(ovplain::toolTip(value));
     row->addWidget(_value, 1);
     elide();
 }

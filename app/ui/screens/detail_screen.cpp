@@ -99,10 +99,24 @@ QWidget *DetailScreen::current() const
 
 void DetailScreen::reload()
 {
-    auto *loading = new OVLoadingIndicator;
-    _stack->addWidget(loading);
-    _stack->setCurrentWidget(loading);
+    present(new OVLoadingIndicator);
     load(QPointer<DetailScreen>(this));
+}
+
+// The page shows one view at a time: the one it replaces goes. Later, not at
+// once: a retry replaces the error view whose button is still being clicked.
+void DetailScreen::present(QWidget *view)
+{
+    _stack->addWidget(view);
+    _stack->setCurrentWidget(view);
+    for (int i = _stack->count() - 1; i >= 0; --i) {
+        QWidget *old = _stack->widget(i);
+        if (old == view)
+            continue;
+        _stack->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 QWidget *DetailScreen::lineWidget(const DetailLine &line)
@@ -151,8 +165,7 @@ void DetailScreen::showRow(const DataSet &dataSet, const Json &row)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(column);
     _content = column;
-    _stack->addWidget(scroll);
-    _stack->setCurrentWidget(scroll);
+    present(scroll);
     Q_EMIT settled();
 }
 
@@ -163,8 +176,7 @@ void DetailScreen::showFailure(const Error &error)
         if (self)
             self->reload();
     });
-    _stack->addWidget(view);
-    _stack->setCurrentWidget(view);
+    present(view);
     Q_EMIT settled();
 }
 

@@ -53,6 +53,7 @@ Q_SIGNALS:
 private:
     void showRow(const DataSet &dataSet, const Json &row);
     void showFailure(const Error &error);
+    void present(QWidget *view);
     QWidget *lineWidget(const DetailLine &line);
 
     static QCoro::Task<> load(QPointer<DetailScreen> self);

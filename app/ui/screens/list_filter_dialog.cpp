@@ -63,6 +63,7 @@ ListFilterDialog::ListFilterDialog(ListScreenState &state, const ScreenModel &de
     auto *bar = new QWidget;
     auto *barRow = new QHBoxLayout(bar);
     auto *title = new QLabel(QStringLiteral("Φίλτρα αναζήτησης"));
+    title->setTextFormat(Qt::PlainText);
     QFont f = title->font();
     f.setPixelSize(20);
     title->setFont(f);

@@ -35,6 +35,7 @@ QToolButton *listScreenIconButton(const char *icon, const QString &tip, int size
 QLabel *listScreenCentredText(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("DataSetNoRows"));
     return label;
@@ -112,6 +113,7 @@ QWidget *ListScreen::buildBody()
     connect(_filter, &QToolButton::clicked, this, &ListScreen::openFilterDialog);
 
     _count = new QLabel;
+    _count->setTextFormat(Qt::PlainText);
     _count->setObjectName(QStringLiteral("DataSetCount"));
     _count->setContentsMargins(12, 2, 12, 2);
     column->addWidget(_count);
@@ -240,6 +242,12 @@ void ListScreen::describe(const ScreenModel &model)
 {
     _state.setDescription(model.dataSet);
     _description = model;
+    // The list and its filter dialog still work without the search column.
+    const bool searchable = _state.searchAvailable();
+    _searchBox->setEnabled(searchable);
+    _close->setEnabled(searchable);
+    _searchBox->setPlaceholderText(searchable ? _texts.searchCaption : kSearchUnavailableText);
+    _searchBox->setToolTip(searchable ? QString() : kSearchUnavailableText);
 }
 
 void ListScreen::showPage(quint64 stamp, int total, const QList<DataSetRow> &rows)

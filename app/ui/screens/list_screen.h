@@ -36,6 +36,9 @@ public:
     explicit ListScreen(const DataSetScreenEntry &entry, QWidget *parent = nullptr);
     ~ListScreen() override;
 
+    // The search box's hint when the description lacks the search column.
+    static inline const QString kSearchUnavailableText = QStringLiteral("Η αναζήτηση δεν είναι διαθέσιμη σε αυτή τη λίστα.");
+
     const ListScreenState &state() const { return _state; }
     DataSetCardList *cards() const { return _cards; }
     QLineEdit *searchBox() const { return _searchBox; }

@@ -4,6 +4,28 @@
 
 namespace legacy {
 
+namespace {
+
+QString listScreenHeaderStem(const QString &header)
+{
+    return header.endsWith(QLatin1Char('*')) ? header.chopped(1) : header;
+}
+
+// The column the search box searches: the screen's header, or the one that
+// differs from it only by the trailing "*" the backend marks columns with.
+std::optional<DataSetColumn> listScreenSearchColumn(const DataSet &dataSet, const QString &header)
+{
+    if (auto exact = dataSet.column(header))
+        return exact;
+    const QString stem = listScreenHeaderStem(header);
+    for (const DataSetColumn &c : dataSet.columns)
+        if (listScreenHeaderStem(c.header) == stem)
+            return c;
+    return std::nullopt;
+}
+
+} // namespace
+
 ListScreenState::ListScreenState(int tabCount, QString searchColumn, DefaultFilters defaults)
     : _tabCount(tabCount), _searchColumn(std::move(searchColumn)), _defaults(std::move(defaults)),
       _search(std::make_unique<TextController>())
@@ -21,9 +43,7 @@ void ListScreenState::setDescription(const DataSet &dataSet)
         _searchable << column;
         _holders.push_back(std::make_unique<TextController>());
     }
-    _searchColumnRecord = dataSet.column(_searchColumn);
-    if (!_searchColumnRecord)
-        throw OVFailure(FailureKind::Format, QStringLiteral("The description has no column \"%1\"").arg(_searchColumn));
+    _searchColumnRecord = listScreenSearchColumn(dataSet, _searchColumn);
 }
 
 TextController *ListScreenState::fieldHolder(const QString &header) const
@@ -108,15 +128,15 @@ void ListScreenState::resetToDefaults()
 ListScreenState::Request ListScreenState::submitSearch()
 {
     const QString text = _search->text();
-    if (text.isEmpty()) {
+    // Without its column the box is off: whatever it holds searches nothing.
+    if (text.isEmpty() || !_searchColumnRecord) {
         resetToDefaults();
         return refresh();
     }
     _selected = _tabCount - 1;
-    if (_searchColumnRecord)
-        _filters = {DataSetFilter::like(FilterColumn(*_searchColumnRecord), text)};
+    _filters = {DataSetFilter::like(FilterColumn(*_searchColumnRecord), text)};
     emptyFields();
-    if (TextController *own = fieldHolder(_searchColumn))
+    if (TextController *own = fieldHolder(_searchColumnRecord->header))
         own->setText(text);
     return refresh();
 }
@@ -153,7 +173,8 @@ ListScreenState::Request ListScreenState::applyDialog()
 {
     QList<DataSetFilter> tokens = dialogTokens();
     const QString search = _search->text();
-    if (tokens.size() == 1 && tokens[0].column() == _searchColumn && tokens[0].value() == search && _searchColumnRecord)
+    if (_searchColumnRecord && tokens.size() == 1 && tokens[0].column() == _searchColumnRecord->header
+        && tokens[0].value() == search)
         tokens[0] = DataSetFilter::like(FilterColumn(*_searchColumnRecord), search);
     else
         _search->clear();

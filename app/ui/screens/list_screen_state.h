@@ -37,8 +37,10 @@ public:
     ListScreenState(int tabCount, QString searchColumn, DefaultFilters defaults);
 
     // The description's searchable columns, each with a text holder kept for
-    // the page's life. Fails when the search column is not in the description.
+    // the page's life. A description without the search column (by its header,
+    // a trailing "*" aside) leaves the list usable and the search box off.
     void setDescription(const DataSet &dataSet);
+    bool searchAvailable() const { return _searchColumnRecord.has_value(); }
 
     // Refresh: page 1 with the current tokens; every earlier request is stale.
     Request refresh();

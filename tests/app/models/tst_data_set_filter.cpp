@@ -151,6 +151,14 @@ private Q_SLOTS:
         QTest::newRow("integer") << QByteArray(R"({"K":1,"N":42})") << "count" << "42";
         QTest::newRow("integer from text") << QByteArray(R"({"K":1,"N":"42"})") << "count" << "42";
         QTest::newRow("integer not a number") << QByteArray(R"({"K":1,"N":"x"})") << "count" << "0";
+        QTest::newRow("count") << QByteArray(R"({"K":1,"C":4})") << "days" << "4";
+        QTest::newRow("count from text") << QByteArray(R"({"K":1,"C":"4"})") << "days" << "4";
+        QTest::newRow("count written as a whole real") << QByteArray(R"({"K":1,"C":4.0})") << "days" << "4";
+        QTest::newRow("count missing is the default") << QByteArray(R"({"K":1})") << "days" << "0";
+        QTest::newRow("count with a fraction fails") << QByteArray(R"({"K":1,"C":2.5})") << "days" << "fails";
+        QTest::newRow("count text with a fraction fails") << QByteArray(R"({"K":1,"C":"2.5"})") << "days" << "fails";
+        QTest::newRow("count of letters fails") << QByteArray(R"({"K":1,"C":"δύο"})") << "days" << "fails";
+        QTest::newRow("count as a flag fails") << QByteArray(R"({"K":1,"C":true})") << "days" << "fails";
         QTest::newRow("real") << QByteArray(R"({"K":1,"R":2.5})") << "amount" << "2.5";
         QTest::newRow("real from integer literal") << QByteArray(R"({"K":1,"R":3})") << "amount" << "3";
         QTest::newRow("real from text fails") << QByteArray(R"({"K":1,"R":"3"})") << "amount" << "fails";
@@ -175,6 +183,7 @@ private Q_SLOTS:
             {"code", "Κωδικός"},
             {"icd", "ICD10*", nullptr, RowKind::Text, "", true},
             {"count", "N", nullptr, RowKind::Integer},
+            {"days", "C", nullptr, RowKind::Count, "0"},
             {"amount", "R", nullptr, RowKind::Real},
             {"any", "A", nullptr, RowKind::AnyText},
             {"digits", "D", nullptr, RowKind::Digits},

@@ -226,6 +226,8 @@ private Q_SLOTS:
     void fallbackForKeysWithoutPage();
     void wiredKeyOpensItsPage();
     void detailKeyGetsItsRecord();
+    void detailKeyWithoutRecordPushesNothing_data();
+    void detailKeyWithoutRecordPushesNothing();
     void restrictedKeyIsRefusedBeforeItsFirstStep();
     void visibility_data();
     void visibility();
@@ -424,7 +426,6 @@ void TestNavigation::fallbackForKeysWithoutPage_data()
     QTest::newRow("n61 has no detail") << "n61_detail" << false;
     QTest::newRow("unknown") << "zz9" << false;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow("detail without record") << "n3_detail" << true;
 }
 
 void TestNavigation::fallbackForKeysWithoutPage()
@@ -481,6 +482,31 @@ void TestNavigation::detailKeyGetsItsRecord()
     Screens::navigateToScreen(w.root(), QStringLiteral("n300_detail"), 4711);
     QCOMPARE(seen, std::optional<int>(4711));
     QVERIFY(w.nav->current()->objectName() != QStringLiteral("ScreenNotImplemented"));
+}
+
+void TestNavigation::detailKeyWithoutRecordPushesNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("wired");
+    QTest::newRow("dataset card, shipped") << "n7_detail" << false;
+    QTest::newRow("wired by a test") << "n3_detail" << true;
+}
+
+void TestNavigation::detailKeyWithoutRecordPushesNothing()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, wired);
+    Window w;
+    int built = 0;
+    std::optional<TestRoute> route;
+    if (wired)
+        route.emplace(key, [&built](std::optional<int>) {
+            ++built;
+            return new QWidget;
+        });
+    Screens::navigateToScreen(w.root(), key);
+    QCOMPARE(w.nav->depth(), 1);
+    QCOMPARE(built, 0);
 }
 
 void TestNavigation::restrictedKeyIsRefusedBeforeItsFirstStep()

@@ -1,6 +1,7 @@
 // The grid services and the debit notes against the development backend, so
 // that what the client sends is what the backend answers.
 
+#include "repositories/doctor_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/mailer_repository.h"
 #include "repositories/mednote_repository.h"
@@ -344,6 +345,47 @@ private Q_SLOTS:
         QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
         QCOMPARE(inserted.value().data->isInsert, QString("1"));
         QVERIFY(inserted.value().data->hosp != QString("4001"));
+    }
+
+    // A name search finds the same rows whatever the case the user types it
+    // in, Greek included.
+    void textSearchIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("typed");
+        for (const char *typed : {"%ΒΑΣΙΛ%", "%Βασιλ%", "%βασιλ%", "%βΑσΙλ%"})
+            QTest::addRow("hospitalizations %s", typed) << "w300" << typed;
+        for (const char *typed : {"%Εξιτήριο%", "%ΕΞΙΤΉΡΙΟ%", "%εξιτήριο%"})
+            QTest::addRow("mail log %s", typed) << "w57" << typed;
+        for (const char *typed : {"Οικονόμου", "ΟΙΚΟΝΌΜΟΥ", "οικονόμου"})
+            QTest::addRow("doctors %s", typed) << "w201" << typed;
+    }
+    void textSearchIgnoresCase()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, typed);
+        const std::string t = typed.toStdString();
+        qint64 found = -1;
+        if (screen == QLatin1String("w300")) {
+            HospRepository repo(std::make_shared<HospService>());
+            const auto page = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 500}, {"DateFrom", nullptr}, {"PatientName", t}}));
+            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+            found = page.value().metrics.rowsTotal;
+            for (const Json &row : page.value().rows)
+                QVERIFY(json::textFormOf(row, "patientName").startsWith(QStringLiteral("ΒΑΣΙΛΕΙΟΥ")));
+        } else if (screen == QLatin1String("w57")) {
+            MailerRepository repo(std::make_shared<MailerService>());
+            const auto page = await(repo.getW57List(Json{{"page", 1}, {"pageSize", 500}, {"subject", t}, {"returnBodyTextLength", 0}}));
+            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+            found = page.value().rows.size();
+        } else {
+            DoctorRepository repo(std::make_shared<DoctorService>());
+            Json filter{{"Filter", {{"NameLike", t + "%"}}}, {"PageKey", 1}, {"PageMaxSize", 500}};
+            const auto page = await(repo.getDoctorsList(filter));
+            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+            found = page.value().doctors.size();
+        }
+        QVERIFY2(found > 0, qPrintable(typed));
     }
 
     void debitNotes()

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace legacy {
 
 namespace {
@@ -24,6 +26,7 @@ DataSetRow::Value dataSetRowDefault(const RowField &field)
 {
     switch (field.kind) {
     case RowKind::Integer:
+    case RowKind::Count:
         return QString::fromUtf8(field.defaultText).toLongLong();
     case RowKind::Real:
         return QString::fromUtf8(field.defaultText).toDouble();
@@ -60,6 +63,21 @@ DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
         bool ok = false;
         const qint64 n = v.is_string() ? json::qs(v.template get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
         return ok ? n : dataSetRowDefault(field);
+    }
+    case RowKind::Count: {
+        if (v.is_number_integer())
+            return v.template get<qint64>();
+        if (v.is_number_float()) {
+            const double d = v.template get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
+                return qint64(d);
+            dataSetRowFailure(field, "is not a whole number");
+        }
+        bool ok = false;
+        const qint64 n = v.is_string() ? json::qs(v.template get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
+        if (!ok)
+            dataSetRowFailure(field, "is not a whole number");
+        return n;
     }
     case RowKind::Real:
         if (!v.is_number())

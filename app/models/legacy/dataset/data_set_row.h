@@ -28,6 +28,8 @@ enum class RowKind {
     Key,     // a JSON integer, always required: the row's key
     Text,    // a text; a JSON number as its digits; other kinds fail
     Integer, // an integer, or a text of decimal digits; anything else is the default
+    Count,   // a whole number (an integer, a real without fraction, or a text of
+             // decimal digits); anything else fails
     Real,    // a number (an integer literal too); other kinds fail
     AnyText, // any value in its text form
     Digits,  // a text of decimal digits kept as sent (leading zeros too), or a

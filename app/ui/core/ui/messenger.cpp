@@ -23,6 +23,7 @@ void Messenger::showSnackBar(const QString &text, int durationMs)
     auto *lay = new QHBoxLayout(bar);
     lay->setContentsMargins(16, 14, 16, 14);
     auto *label = new QLabel(text, bar);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, OVColors::onInverseSurface());

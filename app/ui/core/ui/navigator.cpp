@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/ui_host.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <qcorosignal.h>
 
@@ -49,11 +50,24 @@ void Navigator::closeTop()
     page->setProperty(kClosed, true);
     _stack->removeWidget(page);
     page->hide();
-    if (QWidget *top = current())
+    if (QWidget *top = current()) {
         _stack->setCurrentWidget(top);
+        landFocus(top);
+    }
     Q_EMIT closed(page);
     if (page)
         page->deleteLater();
+}
+
+// The page shown again takes the keyboard focus itself (its focus proxy, when
+// it names its first useful control): hiding the focused page would otherwise
+// hand focus to whatever comes next in the window's chain, such as sign-out.
+void Navigator::landFocus(QWidget *page)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && page->isAncestorOf(focused) && focused->isVisible())
+        return;
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 bool Navigator::pop()

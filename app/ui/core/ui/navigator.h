@@ -31,7 +31,9 @@ public:
     QWidget *pageOf(const QWidget *w) const;
 
     void push(QWidget *page);
-    // Closes the top page unless it is the only one. Returns whether it closed one.
+    // Closes the top page unless it is the only one; the page under it gets the
+    // keyboard focus (through its focus proxy where it sets one). Returns
+    // whether it closed one.
     bool pop();
     // Closes page wherever it stands in the stack (with every page above it).
     bool close(QWidget *page);
@@ -53,6 +55,7 @@ Q_SIGNALS:
 
 private:
     void closeTop();
+    void landFocus(QWidget *page);
 
     QStackedWidget *_stack;
     QList<QPointer<QWidget>> _pages;

@@ -2,12 +2,15 @@
 
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
+#include "ui/core/widgets/ov_scaffold.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 OVDefaultBusyWidget::OVDefaultBusyWidget(QWidget *parent) : QWidget(parent)
 {
@@ -30,6 +33,7 @@ OVDefaultErrorWidget::OVDefaultErrorWidget(std::function<void()> onConfirm, QWid
     col->setContentsMargins(8, 8, 8, 8);
     col->setSizeConstraint(QLayout::SetFixedSize);
     auto *text = new QLabel(QStringLiteral("Παρουσιάστηκε σφάλμα στην εκτέλεση της ενέργειας.\nΔοκιμάστε πάλι σε λίγο."), card);
+    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     col->addSpacing(16);
@@ -81,10 +85,30 @@ void OVBusyIndicator::rebuild()
         break;
     }
     }
-    static_cast<QGridLayout *>(layout())->addWidget(o, 0, 0);
+    _overlay = o;
+    placeOverlay();
     o->raise();
     o->show();
-    _overlay = o;
+}
+
+void OVBusyIndicator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlay();
+}
+
+// Over the whole page below its top bar, when the page has one.
+void OVBusyIndicator::placeOverlay()
+{
+    if (!_overlay)
+        return;
+    int top = 0;
+    auto *scaffold = qobject_cast<OVScaffold *>(_child);
+    if (!scaffold && _child)
+        scaffold = _child->findChild<OVScaffold *>();
+    if (QWidget *bar = scaffold ? scaffold->findChild<QWidget *>(QStringLiteral("ovTopBar"), Qt::FindDirectChildrenOnly) : nullptr)
+        top = std::clamp(bar->mapTo(this, QPoint(0, 0)).y() + std::max(bar->height(), bar->minimumHeight()), 0, height());
+    _overlay->setGeometry(0, top, width(), height() - top);
 }
 
 #include "moc_ov_busy_indicator.cpp"

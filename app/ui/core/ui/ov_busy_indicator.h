@@ -23,15 +23,20 @@ public:
 
 // A page with an overlay that follows the action state: nothing when idle,
 // the busy veil when busy, the error veil for error and updateRequired (whose
-// button sets the state back to idle).
+// button sets the state back to idle). The veils leave the page's top bar
+// uncovered: the back arrow works whenever the page is shown.
 class OVBusyIndicator : public QWidget {
     Q_OBJECT
 public:
     OVBusyIndicator(QWidget *child, ActionStateNotifier *actionState, QWidget *parent = nullptr);
     QWidget *overlay() const { return _overlay; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void rebuild();
+    void placeOverlay();
 
     QWidget *_child;
     QPointer<ActionStateNotifier> _state;

@@ -13,12 +13,14 @@ QFrame *ovDialogCard(const QString &title, const QString &text)
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(16);
     auto *titleLabel = new QLabel(title, card);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("ovDialogTitle"));
     QFont tf = titleLabel->font();
     tf.setPixelSize(24);
     titleLabel->setFont(tf);
     col->addWidget(titleLabel);
     auto *textLabel = new QLabel(text, card);
+    textLabel->setTextFormat(Qt::PlainText);
     textLabel->setObjectName(QStringLiteral("ovDialogText"));
     textLabel->setWordWrap(true);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -18,6 +18,8 @@ OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::
                                bool inlineLayout, QWidget *parent)
     : QWidget(parent), _caption(new QLabel(title, this)), _value(new QLabel(value, this))
 {
+    _caption->setTextFormat(Qt::PlainText);
+    _value->setTextFormat(Qt::PlainText);
     _value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     colour(_caption, OVColors::caption());
     if (inlineLayout) {

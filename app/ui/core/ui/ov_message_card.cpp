@@ -6,6 +6,7 @@
 OVMessageCard::OVMessageCard(const QString &title, const QColor &background, QWidget *parent)
     : QFrame(parent), _background(background), _title(new QLabel(title, this))
 {
+    _title->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("ovMessageCard"));
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -11,6 +11,7 @@ public:
     explicit OVText(const QString &text, Qt::Alignment textAlign = Qt::AlignLeading | Qt::AlignVCenter, QWidget *parent = nullptr)
         : QLabel(text, parent)
     {
+        setTextFormat(Qt::PlainText);
         setAlignment(textAlign);
         setContentsMargins(8, 8, 8, 8);
     }

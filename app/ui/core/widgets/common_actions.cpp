@@ -1,7 +1,9 @@
 #include "ui/core/widgets/common_actions.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
 
@@ -34,21 +36,6 @@ void copyAndMail(const QString &address)
     QGuiApplication::clipboard()->setText(address);
     UrlLauncher::launch(UrlLauncher::mailto(address)); // not awaited; its outcome does not matter
 }
-
-// A one-line label that ends with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(1, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
 
 const QString kNoEmail = QStringLiteral("Δεν έχει καταχωρηθεί email");
 const QString kNoDoctorPhone = QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου");
@@ -143,17 +130,15 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     auto *b = new QToolButton(w);
     styleButton(b, number.isEmpty() ? QStringLiteral("phone_disabled") : QStringLiteral("phone"),
             number.isEmpty() ? OVColors::grey() : activeColor);
-    b->setToolTip(label);
+    b->setToolTip(ovplain::toolTip(label));
     connect(b, &QToolButton::clicked, this, [number] { _handlePhoneTap(number); });
     col->addWidget(b, 0, Qt::AlignHCenter);
-    auto *l = new ElidedLabel(w);
+    auto *l = new OVElidedLabel(label, 1, w);
     QFont f = l->font();
     f.setPixelSize(12);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setText(label);
-    l->setToolTip(label);
-    l->setMinimumWidth(1);
+    l->setToolTip(ovplain::toolTip(label));
     col->addWidget(l);
     *button = b;
     return w;
@@ -177,6 +162,7 @@ BuildRow::BuildRow(const QString &icon, const QString &title, const QString &val
     row->addWidget(OVIcons::label(icon, color, 18, this));
     row->addSpacing(6);
     auto *t = new QLabel(title, this);
+    t->setTextFormat(Qt::PlainText);
     QFont tf = t->font();
     tf.setPixelSize(int(fontSize));
     tf.setBold(true);
@@ -184,13 +170,14 @@ BuildRow::BuildRow(const QString &icon, const QString &title, const QString &val
     row->addWidget(t);
     row->addSpacing(4);
     _value = new QLabel(this);
+    _value->setTextFormat(Qt::PlainText);
     QFont vf = _value->font();
     vf.setPixelSize(int(fontSize));
     vf.setBold(boldValue);
     _value->setFont(vf);
     _value->setMinimumWidth(1);
     _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _value->setToolTip(value);
+    _value->setToolTip(ovplain::toolTip(value));
     row->addWidget(_value, 1);
     elide();
 }

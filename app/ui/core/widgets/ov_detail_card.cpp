@@ -33,6 +33,7 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
     row->setSpacing(12);
     row->addWidget(OVIcons::label(icon, foreground, 24, strip), 0, Qt::AlignTop);
     auto *label = new QLabel(text, strip);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("stripText"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -177,7 +178,7 @@ void OVDetailCard::hideBanner()
 void OVDetailCard::setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry)
 {
     if (error && !_loadFailure) {
-        const QString why = OVError::isUpgradeRequired(*error) ? Utils::kUpgradeText : error->toString();
+        const QString why = OVError::isUpgradeRequired(*error) ? Utils::kUpgradeText : OVError::userText(*error);
         _loadFailure = ovMessageStrip(OVColors::error(), OVColors::onError(), QStringLiteral("error_outline"),
                                       lead + QLatin1Char('\n') + why, QStringLiteral("Δοκιμάστε ξανά"), std::move(retry),
                                       _messages);

@@ -71,6 +71,7 @@ OVDropdown::OVDropdown(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _text = new QLabel(this);
+    _text->setTextFormat(Qt::PlainText);
     _text->setMinimumHeight(26);
     row->addWidget(_text, 1);
     _clear = ovIconButton(QStringLiteral("close"), OVColors::onSurfaceVariant(), 24, this);

@@ -111,3 +111,5 @@ void OVElidedLabel::paintEvent(QPaintEvent *event)
         y += step;
     }
 }
+
+#include "moc_ov_elided_label.cpp"

@@ -14,9 +14,11 @@ public:
 
     int maxLines() const { return _maxLines; }
     void setMaxLines(int lines);
-    // The lines as drawn at the present width; the last ends with "…" when
-    // the text goes on past it.
-    QStringList shownLines() const { return linesFor(contentsRect().width()); }
+    // The lines as drawn at a width (the present one by default); the last
+    // ends with "…" when the text goes on past it.
+    QStringList shownLines(int width = -1) const { return linesFor(width < 0 ? contentsRect().width() : width); }
+    // What the user reads: the shown lines joined by "\n".
+    QString shownText() const { return shownLines().join(QLatin1Char('\n')); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -2,10 +2,12 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "utils/utils.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -13,6 +15,11 @@
 
 const QString OVError::kUpgradeLine1 = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.");
 const QString OVError::kUpgradeLine2 = QStringLiteral("Απαιτείται αναβάθμιση.");
+const QString OVError::kNoConnectionText = QStringLiteral("Ελέγξτε την σύνδεση σας με το δίκτυο και δοκιμάστε εκ νέου.");
+const QString OVError::kCommunicationText = QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.");
+const QString OVError::kNotFoundText = QStringLiteral("Η εγγραφή δεν βρέθηκε.");
+const QString OVError::kServerFailureText = QStringLiteral("Ο server δεν μπόρεσε να εκτελέσει το αίτημα. Δοκιμάστε αργότερα.");
+const QString OVError::kFailureText = QStringLiteral("Παρουσιάστηκε σφάλμα στην εκτέλεση της ενέργειας.");
 
 OVError::OVError(const Error &error, std::function<void()> onRetry, QWidget *parent)
     : QWidget(parent), _onRetry(std::move(onRetry))
@@ -37,9 +44,61 @@ bool OVError::isUpgradeRequired(const Error &error)
 
 bool OVError::isUpgradeRequired(const QString &text) { return !text.isEmpty() && text.contains(QLatin1String("412")); }
 
-void OVError::setError(const Error &error) { present(error.toString(), isUpgradeRequired(error)); }
+bool OVError::isUserText(const QString &text)
+{
+    for (const QChar c : text)
+        if ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF)))
+            return true;
+    return false;
+}
 
-void OVError::setMessage(const QString &message) { present(message, isUpgradeRequired(message)); }
+// A message as the user reads it: without the programmer's word some texts
+// start with ("Exception: ").
+static QString ovErrorForUser(const QString &text)
+{
+    static const QRegularExpression programmersWord(QStringLiteral("^\\s*[A-Za-z]*Exception:\\s*"));
+    return QString(text).remove(programmersWord).trimmed();
+}
+
+QString OVError::userText(const Error &error)
+{
+    if (isUpgradeRequired(error))
+        return Utils::kUpgradeText;
+    if (error.status()) {
+        if (*error.status() == 404)
+            return kNotFoundText;
+        // A status failure's own text names the service and the code; a Greek
+        // text is the server's message for the user. A reply came, so the
+        // communication text would mislead.
+        const QString message = ovErrorForUser(error.message());
+        return isUserText(message) && !message.contains(kCommunicationText) ? message : kServerFailureText;
+    }
+    if (error.kind() == FailureKind::Transport)
+        return kCommunicationText;
+    return userText(error.message());
+}
+
+QString OVError::userText(const QString &text)
+{
+    const QString message = ovErrorForUser(text);
+    return isUserText(message) ? message : kFailureText;
+}
+
+// The hint under the icon: the network hint when no reply came (or nothing
+// more is known), otherwise what failed.
+static QString ovErrorHint(const Error &error)
+{
+    if (error.kind() == FailureKind::Transport || (!error.status() && error.message().trimmed().isEmpty()))
+        return OVError::kNoConnectionText;
+    return OVError::userText(error);
+}
+
+void OVError::setError(const Error &error) { present(error.toString(), ovErrorHint(error), isUpgradeRequired(error)); }
+
+void OVError::setMessage(const QString &message)
+{
+    present(message, ovErrorHint(Error(FailureKind::Plain, message)), isUpgradeRequired(message));
+}
 
 void OVError::setOnRetry(std::function<void()> onRetry)
 {
@@ -52,6 +111,7 @@ void OVError::build()
     _stack = new QStackedLayout(this);
 
     _notice = new QLabel(kUpgradeLine1 + QLatin1Char('\n') + kUpgradeLine2, this);
+    _notice->setTextFormat(Qt::PlainText);
     _notice->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_notice);
 
@@ -64,10 +124,12 @@ void OVError::build()
     col->setSpacing(8);
     auto *icon = OVIcons::label(QStringLiteral("error_outline"), OVColors::error(), 48, content);
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("Ελέγξτε την σύνδεση σας με το δίκτυο και δοκιμάστε εκ νέου."), content);
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(hint);
+    _hint = new QLabel(kNoConnectionText, content);
+    _hint->setObjectName(QStringLiteral("OVErrorHint"));
+    _hint->setTextFormat(Qt::PlainText);
+    _hint->setWordWrap(true);
+    _hint->setAlignment(Qt::AlignCenter);
+    col->addWidget(_hint);
     _retry = new QPushButton(QStringLiteral("Δοκιμάστε ξανά"), content);
     connect(_retry, &QPushButton::clicked, this, [this] {
         if (_onRetry)
@@ -93,6 +155,7 @@ void OVError::build()
     auto *bcol = new QVBoxLayout(_bodyBox);
     bcol->setContentsMargins(16, 0, 16, 12);
     _body = new QLabel(_bodyBox);
+    _body->setTextFormat(Qt::PlainText);
     _body->setWordWrap(true);
     _body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bcol->addWidget(_body);
@@ -114,10 +177,11 @@ void OVError::build()
     setPanelOpen(false, false);
 }
 
-void OVError::present(const QString &text, bool upgrade)
+void OVError::present(const QString &text, const QString &hint, bool upgrade)
 {
     _text = text;
     _upgrade = upgrade;
+    _hint->setText(hint);
     _body->setText(text);
     _stack->setCurrentIndex(upgrade ? 0 : 1);
     _retry->setVisible(bool(_onRetry));

@@ -14,9 +14,10 @@ class QToolButton;
 class QPropertyAnimation;
 
 // The view a screen shows when a load failed. An outdated client (HTTP 412)
-// sees only the two-line upgrade notice; anything else shows a network hint,
-// an optional retry button and a closed "Τεχνικό σφάλμα" panel with the text.
-// The panel's open state survives later setError/setMessage calls.
+// sees only the two-line upgrade notice; anything else shows what failed in
+// the user's words (see userText), an optional retry button and a closed
+// "Τεχνικό σφάλμα" panel with the failure's own text. The panel's open state
+// survives later setError/setMessage calls.
 class OVError : public QWidget {
     Q_OBJECT
 public:
@@ -35,9 +36,29 @@ public:
     static bool isUpgradeRequired(const Error &error);
     static bool isUpgradeRequired(const QString &text);
 
+    // What failed, in Greek, for any place that tells the user: an outdated
+    // client gets the upgrade text; no reply gives
+    // the communication text; a reply with a status says "not found" for 404
+    // and otherwise gives the server's own message (a Greek text) or the
+    // server-failure text. Our own Greek texts pass unchanged; a programmer's
+    // or Qt's English text never reaches the user.
+    static QString userText(const Error &error);
+    // The same for a bare text, whose kind is unknown.
+    static QString userText(const QString &text);
+    // Whether a text is meant for the user: it has Greek letters.
+    static bool isUserText(const QString &text);
+
+    static const QString kNoConnectionText;
+    static const QString kCommunicationText;
+    static const QString kNotFoundText;
+    static const QString kServerFailureText;
+    static const QString kFailureText;
+
     bool showsUpgradeNotice() const { return _upgrade; }
     bool isPanelOpen() const { return _open; }
     QString errorText() const { return _text; }
+    // The line under the icon: what failed, for the user.
+    QLabel *hintLabel() const { return _hint; }
     QPushButton *retryButton() const { return _retry; }
     QToolButton *panelHeader() const { return _header; }
     QLabel *panelBody() const { return _body; }
@@ -47,7 +68,7 @@ public:
 
 private:
     void build();
-    void present(const QString &text, bool upgrade);
+    void present(const QString &text, const QString &hint, bool upgrade);
     void setPanelOpen(bool open, bool animate);
 
     QString _text;
@@ -56,6 +77,7 @@ private:
     std::function<void()> _onRetry;
     QStackedLayout *_stack = nullptr;
     QLabel *_notice = nullptr;
+    QLabel *_hint = nullptr;
     QPushButton *_retry = nullptr;
     QToolButton *_header = nullptr;
     QWidget *_bodyBox = nullptr;

@@ -22,6 +22,7 @@ OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
     _outer->setContentsMargins(0, 0, 0, 0);
     _outer->setSpacing(2);
     _caption = new QLabel(this);
+    _caption->setTextFormat(Qt::PlainText);
     _caption->setObjectName(QStringLiteral("ovCaption"));
     QFont cf = _caption->font();
     cf.setPixelSize(12);
@@ -37,6 +38,7 @@ OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
     _outer->addWidget(_row);
 
     _message = new QLabel(this);
+    _message->setTextFormat(Qt::PlainText);
     _message->setObjectName(QStringLiteral("ovMessage"));
     QFont mf = _message->font();
     mf.setPixelSize(12);

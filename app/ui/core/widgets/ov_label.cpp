@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 OVLabel::OVLabel(bool required, const QString &label, const QString &value, std::optional<int> maxLines, QWidget *parent)
@@ -18,6 +19,7 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     col->setSpacing(0);
 
     auto *caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette cp = caption->palette();
     cp.setColor(QPalette::WindowText, accent);
@@ -25,7 +27,9 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     col->addWidget(caption);
     col->addSpacing(6);
 
+    // The value came from the backend or the user: shown as written.
     _value = new QLabel(value);
+    _value->setTextFormat(Qt::PlainText);
     _value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _value->setWordWrap(true);
     _value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -34,19 +38,17 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     _scroll = new QScrollArea(this);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(_value);
     _scroll->viewport()->setAutoFillBackground(false);
     _value->setAutoFillBackground(false);
-    _limited = maxLines.has_value();
     if (maxLines) {
         const qreal px = body.pixelSize() > 0 ? body.pixelSize() : 14;
-        _scroll->setMaximumHeight(maxValueHeight(px, kLineHeight, *maxLines));
-    } else {
-        // No limit: the area is as tall as the whole value (see resizeEvent).
-        _scroll->setFixedHeight(_value->sizeHint().height());
+        _limit = maxValueHeight(px, kLineHeight, *maxLines);
     }
+    // The area is as tall as the value, up to the limit (see fitValue).
+    _scroll->setFixedHeight(_limit > 0 ? std::min(_limit, _value->sizeHint().height()) : _value->sizeHint().height());
     col->addWidget(_scroll);
     col->addSpacing(6);
 
@@ -64,15 +66,31 @@ int OVLabel::maxValueHeight(qreal fontPx, qreal lineHeight, int maxLines)
     return int(std::floor(fontPx * lineHeight * maxLines));
 }
 
+bool OVLabel::scrolls() const
+{
+    return _scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+}
+
+// A value that fits shows whole, with no scroll bar; only one taller than the
+// limit scrolls, and then the bar is live.
+void OVLabel::fitValue()
+{
+    const auto heightAt = [this](int w) {
+        return _value->hasHeightForWidth() ? _value->heightForWidth(w) : _value->sizeHint().height();
+    };
+    int h = heightAt(width());
+    const bool over = _limit > 0 && h > _limit;
+    if (over)
+        h = _limit;
+    _scroll->setVerticalScrollBarPolicy(over ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (h > 0 && h != _scroll->height())
+        _scroll->setFixedHeight(h);
+}
+
 void OVLabel::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (_limited)
-        return;
-    const int w = _scroll->viewport()->width();
-    const int h = _value->hasHeightForWidth() ? _value->heightForWidth(w) : _value->sizeHint().height();
-    if (h > 0 && h != _scroll->height())
-        _scroll->setFixedHeight(h);
+    fitValue();
 }
 
 #include "moc_ov_label.cpp"

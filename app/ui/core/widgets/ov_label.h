@@ -8,7 +8,9 @@ class QLabel;
 class QScrollArea;
 
 // A read-only caption and value with a rule under it, red or blue by required.
-// With maxLines the value scrolls inside font size × line height × maxLines.
+// Both are plain text. The value shows whole; with maxLines a value taller than
+// font size × line height × maxLines scrolls inside that height, and only then
+// is there a scroll bar.
 class OVLabel : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +24,16 @@ public:
 
     QLabel *valueLabel() const { return _value; }
     QScrollArea *scrollArea() const { return _scroll; }
+    // Whether the value is taller than its limit and scrolls.
+    bool scrolls() const;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    bool _limited = false;
+    void fitValue();
+
+    int _limit = 0; // the value's height limit in pixels; 0 for none
     QLabel *_value;
     QScrollArea *_scroll;
 };

@@ -14,6 +14,7 @@ OVLinkField::OVLinkField(const QString &label, QWidget *parent)
     : QWidget(parent), _empty(new OVDisplayField(label, QString(), std::nullopt, false, this)), _card(new QFrame(this)),
       _linkLabel(new QLabel(_card)), _open(new QPushButton(QStringLiteral("Άνοιγμα"), _card))
 {
+    _linkLabel->setTextFormat(Qt::PlainText);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_empty);
@@ -29,6 +30,7 @@ OVLinkField::OVLinkField(const QString &label, QWidget *parent)
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(4);
     auto *title = new QLabel(label, _card);
+    title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::Medium);

@@ -47,6 +47,7 @@ void OVScaffold::build(const QString &title, QWidget *body, const Parts &parts)
     row->addSpacing(8);
     const bool hasCode = !parts.code.isEmpty();
     _barTitle = new QLabel(hasCode ? parts.code : title, bar);
+    _barTitle->setTextFormat(Qt::PlainText);
     QFont bf = _barTitle->font();
     bf.setPixelSize(hasCode ? 16 : 22);
     _barTitle->setFont(bf);
@@ -58,6 +59,7 @@ void OVScaffold::build(const QString &title, QWidget *body, const Parts &parts)
     col->addWidget(bar);
 
     _titleLine = new QLabel(title, this);
+    _titleLine->setTextFormat(Qt::PlainText);
     _titleLine->setAlignment(Qt::AlignCenter);
     _titleLine->setContentsMargins(8, 8, 8, 8);
     QFont tf = _titleLine->font();

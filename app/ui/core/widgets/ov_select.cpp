@@ -20,6 +20,7 @@ OVSelect::OVSelect(TextController *controller, const QString &label, Options opt
     if (_mode == Mode::Empty) {
         // A captioned field with nothing to choose.
         auto *empty = new QLabel(this);
+        empty->setTextFormat(Qt::PlainText);
         empty->setMinimumHeight(26);
         empty->setEnabled(!_options.readOnly);
         setEditor(empty);

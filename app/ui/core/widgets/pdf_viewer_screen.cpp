@@ -53,6 +53,7 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
     auto *fit = ovIconButton(QStringLiteral("fit_screen"), OVColors::onSurface(), 24, body);
     fit->setToolTip(QStringLiteral("Προσαρμογή στο πλάτος"));
     _pages = new QLabel(body);
+    _pages->setTextFormat(Qt::PlainText);
     tools->addWidget(out);
     tools->addWidget(in);
     tools->addWidget(fit);

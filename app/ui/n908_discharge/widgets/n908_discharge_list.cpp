@@ -31,11 +31,14 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
     row->setContentsMargins(16, 10, 12, 10);
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(greekCapitals(c.patientName.value_or(QString())));
+    title->setTextFormat(Qt::PlainText);
     QFont f = title->font();
     f.setPixelSize(16);
     title->setFont(f);
     texts->addWidget(title);
-    texts->addWidget(new QLabel(c.npsCode.value_or(QString())));
+    auto *code = new QLabel(c.npsCode.value_or(QString()));
+    code->setTextFormat(Qt::PlainText);
+    texts->addWidget(code);
     row->addLayout(texts);
     row->addStretch(1);
     row->addWidget(OVIcons::label(QStringLiteral("chevron_right"), Qt::gray, 24));
@@ -49,10 +52,12 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
 N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm, QWidget *parent)
     : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _body(new QStackedWidget), _list(new QListWidget)
 {
+    _count->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("n908DischargeList"));
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
     auto *intro = new QLabel(QStringLiteral("Επιλέξτε ασθενή για να ξεκινήσετε την διαδικασία του εξιτηρίου."));
+    intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     col->addWidget(intro);
     col->addWidget(_count);

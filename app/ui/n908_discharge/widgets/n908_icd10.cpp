@@ -142,6 +142,7 @@ ICD10::ICD10(const QList<MDiagnosis> &diagnoses, std::shared_ptr<N908ICD10Dialog
     for (const MDiagnosis &d : _diagnoses) {
         const QString code = d.pk.value_or(QString());
         auto *text = new QLabel(code + QStringLiteral(" - ") + d.name.value_or(QString()));
+        text->setTextFormat(Qt::PlainText);
         text->setContentsMargins(8, 12, 8, 12);
         text->setWordWrap(true);
         col->addWidget(new OVDismissible(code, text, this));
@@ -173,12 +174,15 @@ ICD10Dialog::ICD10Dialog(QSet<QString> selected, std::shared_ptr<N908ICD10Dialog
       _body(new QStackedWidget(this)), _error(new OVError(QString(), {}, this)), _view(new QListView(this)),
       _selectedLine(new QLabel(this)), _shownLine(new QLabel(this))
 {
+    _selectedLine->setTextFormat(Qt::PlainText);
+    _shownLine->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("n908ICD10Dialog"));
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("#n908ICD10Dialog { background: white; }"));
     auto *col = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("ICD10"), this);
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(22);
     title->setFont(tf);

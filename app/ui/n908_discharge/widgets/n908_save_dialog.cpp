@@ -27,6 +27,7 @@ const QLocale &n908GreekLocale()
 QLabel *n908RedLine(QWidget *parent)
 {
     auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: #E74C3C;"));
     l->hide();
@@ -90,6 +91,7 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 16);
     auto *title = new QLabel(n908::kSaveDialogTitle, this);
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(20);
     title->setFont(tf);

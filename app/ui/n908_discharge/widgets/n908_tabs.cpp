@@ -163,6 +163,7 @@ QWidget *medProceduresTab(const Discharge &note)
     }
     for (const MedProcedure &m : procedures) {
         auto *row = new QLabel(n908Text(m.name));
+        row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
         row->setContentsMargins(8, 10, 8, 10);
         col->addWidget(row);

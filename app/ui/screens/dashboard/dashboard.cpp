@@ -200,11 +200,15 @@ void Dashboard::rebuild()
     tabButton(_selected)->setChecked(true);
     // The panel that is left is dropped with its load; the new one starts afresh.
     if (_content) {
+        setFocusProxy(nullptr);
         _body->removeWidget(_content);
         delete _content;
     }
     _content = makeContent(_selected);
     _body->addWidget(_content);
+    // Keyboard focus that comes back to the dashboard lands on its content
+    // (the menu's first tile), never on the sign-out icon of the bar.
+    setFocusProxy(_content);
 }
 
 #include "moc_dashboard.cpp"

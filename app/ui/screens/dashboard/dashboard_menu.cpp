@@ -141,6 +141,11 @@ DashboardMenu::DashboardMenu(QWidget *parent) : QWidget(parent)
     }
     list->addStretch(1);
     _scroll->setWidget(content);
+    for (OVMenu *m : _menus)
+        if (!m->tiles().isEmpty()) {
+            setFocusProxy(m->tiles().first());
+            break;
+        }
 }
 
 OVMenuTile *DashboardMenu::tile(const QString &routeKey) const

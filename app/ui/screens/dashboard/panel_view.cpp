@@ -18,6 +18,7 @@ PanelView::PanelView(QWidget *parent) : QWidget(parent), _stack(new QStackedLayo
 QLabel *PanelView::label(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);

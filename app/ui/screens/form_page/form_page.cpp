@@ -219,6 +219,7 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(16);
     auto *title = new QLabel(QStringLiteral("Σφάλμα"), card);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("ovDialogTitle"));
     QFont tf = title->font();
     tf.setPixelSize(24);
@@ -255,7 +256,7 @@ void FormPage::showRequestFailure(const Error &error)
     if (_state == State::Working)
         setState(State::Loaded);
     setBusy(false);
-    showFailureDialog(this, error.toString());
+    showFailureDialog(this, OVError::userText(error));
 }
 
 #include "moc_form_page.cpp"

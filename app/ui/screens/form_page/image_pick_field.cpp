@@ -22,6 +22,7 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 8, 0, 0);
     auto *row = new QHBoxLayout;
     auto *caption = new QLabel(QStringLiteral("Επιλογή εικόνας από:"), this);
+    caption->setTextFormat(Qt::PlainText);
     row->addWidget(caption);
     _button = ovIconButton(QStringLiteral("folder"), OVColors::kitBlue(), 32, this);
     _button->setToolTip(QStringLiteral("Αρχείο"));
@@ -30,6 +31,7 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
     row->addStretch(1);
     col->addLayout(row);
     _preview = new QLabel(this);
+    _preview->setTextFormat(Qt::PlainText);
     _preview->setObjectName(QStringLiteral("pickedImage"));
     _preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The picture never makes the form wider than its view.

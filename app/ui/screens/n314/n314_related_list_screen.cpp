@@ -1,4 +1,5 @@
 #include "ui/screens/n314/n314_related_list_screen.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
@@ -53,7 +54,7 @@ Label *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QCo
 OVElidedLabel *n314RowLabel(const QString &text, int pointSize, bool bold, const QColor &color)
 {
     auto *l = n314RelatedLabel<OVElidedLabel>(text, pointSize, bold, color);
-    l->setToolTip(text);
+    l->setToolTip(ovplain::toolTip(text));
     return l;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/screens/n314/n314_view_model.h"
 #include "utils/clock.h"
 #include "utils/snackbar_service.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -91,6 +92,7 @@ public:
 QLabel *n314SectionTitle(const QString &text)
 {
     auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPointSize(12);
     f.setBold(true);
@@ -231,9 +233,9 @@ void N314SearchScreen::refresh()
     }
     QString error;
     if (_vm->lastError())
-        error = _vm->lastError()->toString();
+        error = OVError::userText(*_vm->lastError());
     else if (const auto &r = _vm->loadDoctors->result(); r && r->isError())
-        error = r->error().toString();
+        error = OVError::userText(r->error());
     _errorLine->setText(error);
     _errorLine->setVisible(!error.isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "utils/clock.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QHash>
 
@@ -152,7 +153,7 @@ QCoro::Task<Result<N314ViewModel::Hydrated>> N314ViewModel::_loadHydratedCurrent
             continue;
         }
         if (rows.isError())
-            out.warnings << code + QStringLiteral(": ") + rows.error().toString();
+            out.warnings << code + QStringLiteral(": ") + OVError::userText(rows.error());
         out.cases << N314Case::fallback(summary);
     }
     _currentCases = out.cases;
@@ -214,7 +215,7 @@ QCoro::Task<Result<Unit>> N314ViewModel::_quickSearchCases(QString text)
     QStringList warnings;
     const Result<QList<GetHospResponseData>> lookup = co_await lookUp(query);
     if (lookup.isError())
-        warnings << lookup.error().toString();
+        warnings << OVError::userText(lookup.error());
     else
         for (const GetHospResponseData &row : lookup.value())
             found << N314Case(row, HospCase{row.hosp, row.npsCode, row.patientName});
@@ -330,7 +331,7 @@ QCoro::Task<N314ViewModel::Hydrated> N314ViewModel::_hydrateSearchRows(QList<Jso
                 continue;
             }
             if (found.isError())
-                out.warnings << code + QStringLiteral(": ") + found.error().toString();
+                out.warnings << code + QStringLiteral(": ") + OVError::userText(found.error());
         }
         out.cases << n314FallbackSearchCase(row, summary);
     }

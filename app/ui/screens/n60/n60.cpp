@@ -39,6 +39,7 @@ int n60Integer(const Json &row, const QString &key)
 QLabel *n60Label(const QString &text, int pixelSize, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);

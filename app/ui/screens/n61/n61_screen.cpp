@@ -1,6 +1,7 @@
 #include "ui/screens/n61/n61_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/screens/list_screen.h"
 
 #include <QHBoxLayout>
@@ -44,8 +45,9 @@ QWidget *n61Card(const DataSetRow &row)
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->addStretch(1);
     topRow->addWidget(OVIcons::label(QStringLiteral("medical_services"), QColor(0xFFD32F2F), 16));
-    auto *name = new QLabel(row.text("doctorName"));
-    name->setTextFormat(Qt::PlainText);
+    auto *name = new OVElidedLabel(row.text("doctorName"));
+    name->setObjectName(QStringLiteral("N61Doctor"));
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QFont f = name->font();
     f.setBold(true);
     f.setPixelSize(12);
@@ -53,15 +55,14 @@ QWidget *n61Card(const DataSetRow &row)
     topRow->addWidget(name);
     topRow->addStretch(1);
     lines->addWidget(top);
-    auto *when = new QLabel(row.text("attendanceDate") + QLatin1Char(' ')
-                            + n61AttendanceText(row.text("attendanceType"), row.text("arrivalTime"), row.text("leaveTime")));
-    when->setTextFormat(Qt::PlainText);
-    when->setAlignment(Qt::AlignCenter);
-    when->setWordWrap(true);
+    auto *when = new OVElidedLabel(row.text("attendanceDate") + QLatin1Char(' ')
+                                       + n61AttendanceText(row.text("attendanceType"), row.text("arrivalTime"), row.text("leaveTime")),
+                                   2);
+    when->setObjectName(QStringLiteral("N61When"));
+    when->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont g = when->font();
     g.setPixelSize(11);
     when->setFont(g);
-    when->setMaximumHeight(QFontMetrics(g).lineSpacing() * 2);
     when->setStyleSheet(QStringLiteral("color: #607D8B;"));
     lines->addWidget(when);
     return card;

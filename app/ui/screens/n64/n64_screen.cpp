@@ -56,7 +56,7 @@ const DataSetScreenEntry &n64Screen()
         .keyColumn = FilterColumn("Exitirio"),
         .defaultFilters = n64Defaults,
         .card = n64Card,
-        .tabs = {{"person_pin_circle", "Με αφορούν"}, {"filter_alt", "Με φίλτρο"}},
+        .tabs = {{"location_history", "Με αφορούν"}, {"filter_alt", "Με φίλτρο"}},
     };
     return entry;
 }

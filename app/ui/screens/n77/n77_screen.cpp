@@ -25,7 +25,8 @@ namespace legacy {
 
 namespace {
 
-// Day counts that are missing (or not whole numbers) show 0.
+// Day counts that are missing show 0; one that is not a whole number fails
+// the row.
 const RowFieldTable kN77Fields{
     {"arbitrationPk", "ArbitrationDetail", nullptr, RowKind::Key},
     {"patientName", "Ονοματεπώνυμο ασθενή"},
@@ -35,8 +36,8 @@ const RowFieldTable kN77Fields{
     {"attendingDoctor", "Θεράπων"},
     {"arbitrationDoctor", "Διαιτητής"},
     {"supervisingDoctor", "Υπεύθυνος επιμελητής"},
-    {"hospitalizationDays", "Ημέρες Νοσηλείας", nullptr, RowKind::Integer, "0"},
-    {"lostDays", "Χαμένες ημέρες νοσηλείας", nullptr, RowKind::Integer, "0"},
+    {"hospitalizationDays", "Ημέρες Νοσηλείας", nullptr, RowKind::Count, "0"},
+    {"lostDays", "Χαμένες ημέρες νοσηλείας", nullptr, RowKind::Count, "0"},
     {"details", "Παρατηρήσεις"},
 };
 
@@ -176,6 +177,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Παρατηρήσεις"));
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(24);
     title->setFont(tf);
@@ -201,6 +203,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     _field->setFixedHeight(90);
     bodyColumn->addWidget(_field);
     _message = new QLabel;
+    _message->setTextFormat(Qt::PlainText);
     _message->setObjectName(QStringLiteral("N77RemarkMessage"));
     _message->setWordWrap(true);
     _message->setStyleSheet(QStringLiteral("color: #B00020;"));

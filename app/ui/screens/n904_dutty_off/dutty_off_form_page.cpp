@@ -90,6 +90,7 @@ void DuttyOffFormPage::buildForm(const DuttyOffModel &model)
     auto *note = new QLabel(QStringLiteral("Συμπληρώστε την παρακάτω αίτηση και το αίτημά σας θα προωθηθεί στους "
                                            "υπεύθυνους για την έγκριση της άδειας σας."),
                             form);
+    note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setContentsMargins(4, 4, 4, 8);
     const QDate today = Clock::now().date();

@@ -159,6 +159,7 @@ void CommunicationFormPage::buildRecord()
                                                                            : std::nullopt);
     if (!_communication) {
         auto *none = new QLabel(kNoRecords, _recordView);
+        none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("noRecords"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(200);

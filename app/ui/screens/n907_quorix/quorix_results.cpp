@@ -63,6 +63,7 @@ QString n907NoteAfter(const QString &caption)
 QLabel *n907Note(const QString &text, QWidget *parent)
 {
     auto *note = new QLabel(text, parent);
+    note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(OVColors::caption().name()));
     return note;
@@ -140,6 +141,7 @@ void QuorixResults::buildSearch()
     auto *col = new QVBoxLayout(_searchView);
     col->setContentsMargins(0, 0, 0, 0);
     auto *basic = new QLabel(QStringLiteral("Βασικά Κριτήρια"), _searchView);
+    basic->setTextFormat(Qt::PlainText);
     basic->setStyleSheet(QStringLiteral("font-weight: bold;"));
     col->addWidget(basic);
     QStringList codes, names;
@@ -174,6 +176,7 @@ void QuorixResults::buildSearch()
     auto *rcol = new QVBoxLayout(_resultsBox);
     rcol->setContentsMargins(0, 0, 0, 0);
     _empty = new QLabel(kNoResults, _resultsBox);
+    _empty->setTextFormat(Qt::PlainText);
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     rcol->addWidget(_empty);

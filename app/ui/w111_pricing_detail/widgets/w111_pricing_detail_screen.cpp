@@ -74,6 +74,7 @@ const W111FieldRow kW111Fields[] = {
 QLabel *w111SectionHeading(const char *text, QWidget *parent)
 {
     auto *heading = new QLabel(QString::fromUtf8(text), parent);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("w111Section"));
     QFont f = heading->font();
     f.setPixelSize(17);

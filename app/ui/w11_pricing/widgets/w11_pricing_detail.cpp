@@ -27,6 +27,7 @@ namespace {
 QLabel *w11SectionTitle(const char *title, QWidget *parent)
 {
     auto *label = new QLabel(QString::fromUtf8(title), parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(17);
     f.setWeight(QFont::DemiBold);

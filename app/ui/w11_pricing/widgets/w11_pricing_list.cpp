@@ -43,10 +43,12 @@ public:
             col->setContentsMargins(12, 6, 12, 6);
             col->setSpacing(2);
             auto *label = new QLabel(QString::fromUtf8(card[0]), frame);
+            label->setTextFormat(Qt::PlainText);
             QFont small = label->font();
             small.setPixelSize(12);
             label->setFont(small);
             auto *value = new QLabel(frame);
+            value->setTextFormat(Qt::PlainText);
             value->setObjectName(QStringLiteral("w11Metric_") + QLatin1String(card[1]));
             QFont large = value->font();
             large.setPixelSize(18);

@@ -90,6 +90,7 @@ const QList<W12FieldRow> &w12DetailFields()
 QLabel *w12SectionTitle(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::Medium);

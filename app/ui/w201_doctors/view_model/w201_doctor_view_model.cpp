@@ -38,7 +38,7 @@ QList<Enum> w201LookupItems(const Result<QList<T>> &result)
 
 QString w201FailureText(const Error &error)
 {
-    return OVError::isUpgradeRequired(error) ? Utils::kUpgradeText : error.toString();
+    return OVError::userText(error);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ constexpr int kW300DetailColumns = 3;
 QLabel *w300SectionTitle(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::Medium);

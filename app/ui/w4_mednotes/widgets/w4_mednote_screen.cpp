@@ -1,4 +1,5 @@
 #include "ui/w4_mednotes/widgets/w4_mednote_screen.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
@@ -43,6 +44,7 @@ QString w4ScreenSectionAt(const QString &key)
 QLabel *w4ScreenHeading(const QString &text)
 {
     auto *heading = new QLabel(text);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("w4Section"));
     QFont f = heading->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);
@@ -178,7 +180,7 @@ QWidget *W4MednoteScreen::makeLink(const QString &key, const QString &label)
         return new OVDisplayField(label, QString());
     auto *button = new QPushButton(OVIcons::icon(QStringLiteral("open_in_new"), OVColors::primary(), 18), QString());
     button->setFlat(true);
-    button->setToolTip(link);
+    button->setToolTip(ovplain::toolTip(link));
     button->setText(button->fontMetrics().elidedText(link, Qt::ElideRight, 320));
     connect(button, &QPushButton::clicked, this, [link] { openInSystemBrowser(link); });
     return button;

@@ -55,7 +55,7 @@ bool isElevenDigits(const QString &answer)
 // The text a card shows for a failed request.
 QString failureText(const Error &error)
 {
-    return OVError::isUpgradeRequired(error) ? Utils::kUpgradeText : error.toString();
+    return OVError::userText(error);
 }
 
 } // namespace

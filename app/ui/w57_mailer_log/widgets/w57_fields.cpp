@@ -97,6 +97,7 @@ W57BodyArea::W57BodyArea(const QString &label, const QString &value, QWidget *pa
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(4);
     auto *caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("w57BodyCaption"));
     col->addWidget(caption);
     _edit->setObjectName(QStringLiteral("w57BodyEditor"));

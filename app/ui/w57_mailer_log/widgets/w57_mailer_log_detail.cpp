@@ -84,6 +84,7 @@ const W57FieldRow kW57Fields[] = {
 QLabel *w57SectionHeading(const char *text)
 {
     auto *heading = new QLabel(QString::fromUtf8(text));
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("w57Section"));
     QFont f = heading->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);

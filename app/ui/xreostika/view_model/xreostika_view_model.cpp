@@ -7,6 +7,7 @@
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
 #include "utils/utils.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -121,7 +122,7 @@ QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
     } catch (...) {
         const Error error = Error::fromCurrentException();
         _updateError(error);
-        _failureEnding(error.toString());
+        _failureEnding(OVError::userText(error));
     }
     // Whatever way the flow ended, the window is usable again.
     OverlayManager::hideCustomOverlay();
@@ -141,7 +142,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
 
     co_await getHosp->execute(npsCode);
     if (_lastError) {
-        _failureEnding(_lastError->toString());
+        _failureEnding(OVError::userText(*_lastError));
         co_return;
     }
     const QString hospId = _hospData.hosp.value_or(QString()).trimmed();
@@ -151,7 +152,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     }
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
-        _failureEnding(_lastError->toString());
+        _failureEnding(OVError::userText(*_lastError));
         co_return;
     }
 
@@ -182,7 +183,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
 
     co_await createNotePdf->execute(_hospData.toRequest());
     if (_lastError || !_pdf) {
-        _failureEnding(_lastError ? _lastError->toString() : notFoundText(code));
+        _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;
     }
     OverlayManager::hideCustomOverlay();

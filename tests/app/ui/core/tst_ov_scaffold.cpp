@@ -2,6 +2,9 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/windows/list/ov_list_screen.h"
+#include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "utils/url_launcher.h"
@@ -10,8 +13,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ActionState)
 
 class TstOvScaffold : public QObject {
     Q_OBJECT
@@ -132,6 +138,62 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(editorWakes, 1);
         QCOMPARE(listWakes, 1);
+    }
+
+    // Two quick clicks on the arrow (a double click to the system): the first
+    // leaves the editor, the second lands on the arrow of the list it
+    // uncovered, which is reloading under its busy veil, and goes back too.
+    void secondQuickBackStillGoesBack_data()
+    {
+        QTest::addColumn<ActionState>("listState");
+        QTest::newRow("list idle") << ActionState::idle;
+        QTest::newRow("list reloading") << ActionState::busy;
+        QTest::newRow("list failed") << ActionState::error;
+    }
+    void secondQuickBackStillGoesBack()
+    {
+        QFETCH(ActionState, listState);
+        TestWindow tw;
+        ActionStateNotifier state;
+        tw.nav->push(new OVScaffold(QStringLiteral("Αρχική"), new QWidget));
+        auto *bodyButton = new QPushButton(QStringLiteral("Γραμμή"));
+        int bodyClicks = 0;
+        connect(bodyButton, &QPushButton::clicked, this, [&bodyClicks] { ++bodyClicks; });
+        auto *list = new OVListScreen(QStringLiteral("Λίστα"), bodyButton);
+        tw.nav->push(new OVBusyIndicator(list, &state));
+        auto *editor = new OVScaffold(QStringLiteral("Καρτέλα"), new QWidget);
+        tw.nav->push(editor);
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        // Leaving the editor makes the list reload.
+        connect(tw.nav, &Navigator::closed, &state, [&state, listState] { state.setValue(listState); });
+        QWidget *back = editor->backButton();
+        QVERIFY(back && back->isVisible());
+        const QPoint at = back->mapTo(tw.window.get(), back->rect().center());
+        QTest::mouseDClick(tw.window->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(tw.nav->depth(), 1);
+
+        QCOMPARE(bodyClicks, 0);
+    }
+
+    // While the veil is up it takes the taps on the page's rows, not on its bar.
+    void busyVeilLeavesTheBarFree()
+    {
+        TestWindow tw;
+        ActionStateNotifier state(ActionState::busy);
+        tw.nav->push(new OVScaffold(QStringLiteral("Αρχική"), new QWidget));
+        auto *bodyButton = new QPushButton(QStringLiteral("Γραμμή"));
+        int bodyClicks = 0;
+        connect(bodyButton, &QPushButton::clicked, this, [&bodyClicks] { ++bodyClicks; });
+        auto *list = new OVListScreen(QStringLiteral("Λίστα"), bodyButton);
+        tw.nav->push(new OVBusyIndicator(list, &state));
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        QTest::mouseClick(tw.window->windowHandle(), Qt::LeftButton, {}, bodyButton->mapTo(tw.window.get(), bodyButton->rect().center()));
+        QCOMPARE(bodyClicks, 0);
+        QWidget *back = list->backButton();
+        QTest::mouseClick(tw.window->windowHandle(), Qt::LeftButton, {}, back->mapTo(tw.window.get(), back->rect().center()));
+        QTRY_COMPARE(tw.nav->depth(), 1);
     }
 
     void scaffoldTitleAndBack()

@@ -1,5 +1,12 @@
 #include "kit_test_util.h"
 
+#include "services/core/multipart.h"
+#include "services/core/service_core.h"
+#include "support/fixture_server.h"
+#include "support/test_support.h"
+#include "utils/config.h"
+#include "utils/utils.h"
+
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/ov_dismissible.h"
@@ -12,6 +19,68 @@
 #include <QTest>
 
 namespace {
+
+// Words of Latin letters with no Greek among them: a programmer's or Qt's
+// English text.
+bool latinOnly(const QString &text)
+{
+    bool latin = false;
+    for (const QChar c : text) {
+        if (OVError::isUserText(QString(c)))
+            return false;
+        latin = latin || (c.isLetter() && c.unicode() < 0x250);
+    }
+    return latin;
+}
+
+// How a failure is made: a real request, or a failure a step throws.
+enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, Fault };
+
+Error failureOf(Cause cause)
+{
+    FixtureServer server;
+    Config::overrideHost(server.baseUrl());
+    const service::ServiceName name{"Discharge"};
+    switch (cause) {
+    case Cause::Refused: {
+        quint16 port;
+        {
+            FixtureServer gone;
+            port = gone.port();
+        }
+        Config::overrideHost(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        break;
+    }
+    case Cause::Status404: server.on("GET", "/x", FixtureServer::Reply::withStatus(404)); break;
+    case Cause::Status500: server.on("GET", "/x", FixtureServer::Reply::text("Internal Server Error", "text/plain", 500)); break;
+    case Cause::Status412: server.on("GET", "/x", FixtureServer::Reply::withStatus(412)); break;
+    case Cause::StatusGreek:
+        return Error(FailureKind::Status, QStringLiteral("Η εγγραφή είναι κλειδωμένη από άλλον χρήστη."), 409);
+    case Cause::StatusCommunication: return Error(FailureKind::Status, OVError::kCommunicationText, 503);
+    // The dataset screens put a programmer's word before their texts.
+    case Cause::DatasetStatus:
+        return Error(FailureKind::Status, QStringLiteral("Exception: ") + OVError::kCommunicationText, 500);
+    case Cause::DatasetText:
+        return Error(FailureKind::Format, QStringLiteral("Exception: Δεν βρέθηκε η εγγραφή 7"));
+    case Cause::Unreadable:
+        return [] {
+            try {
+                service::readUploadFile(QStringLiteral("/nonexistent/σάρωση.png"));
+            } catch (...) {
+                return Error::fromCurrentException();
+            }
+            return Error();
+        }();
+    case Cause::BadJson: server.on("GET", "/x", FixtureServer::Reply::json("{not json")); break;
+    case Cause::Fault: return Error(FailureKind::Unexpected, QStringLiteral("std::bad_alloc"));
+    }
+    const Result<Json> r = await(service::guarded<Json>([name]() -> QCoro::Task<Json> {
+        const HttpResponse reply = co_await service::get(name, service::address(QStringLiteral("/x")));
+        co_return service::jsonBody(reply);
+    }));
+    return r.isError() ? r.error() : Error();
+}
+
 void drag(QWidget *w, qreal fromX, qreal toX)
 {
     const QPointF a(fromX, w->height() / 2.0), b(toX, w->height() / 2.0);
@@ -23,6 +92,8 @@ void drag(QWidget *w, qreal fromX, qreal toX)
     QCoreApplication::sendEvent(w, &release);
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Cause)
 
 class TstOvStatus : public QObject {
     Q_OBJECT
@@ -62,6 +133,55 @@ private Q_SLOTS:
             QCOMPARE(retries, 1);
             QCOMPARE(view.panelBody()->text(), text);
         }
+    }
+
+    // What failed, told once for every screen: no reply is a connection
+    // problem; a reply with a status is not. Nothing the user reads is
+    // English, whatever failed; the technical panel keeps the original text.
+    void failureSaysWhatFailed_data()
+    {
+        QTest::addColumn<Cause>("cause");
+        QTest::addColumn<QString>("hint");     // the line under the icon
+        QTest::addColumn<QString>("userText"); // a dialog's or snack bar's text
+        QTest::newRow("no reply") << Cause::Refused << OVError::kNoConnectionText << OVError::kCommunicationText;
+        QTest::newRow("404") << Cause::Status404 << OVError::kNotFoundText << OVError::kNotFoundText;
+        QTest::newRow("500 with an English body") << Cause::Status500 << OVError::kServerFailureText << OVError::kServerFailureText;
+        QTest::newRow("the server's Greek message") << Cause::StatusGreek << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη."
+                                                    << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη.";
+        QTest::newRow("503 with the communication text") << Cause::StatusCommunication << OVError::kServerFailureText
+                                                         << OVError::kServerFailureText;
+        QTest::newRow("dataset page, 500") << Cause::DatasetStatus << OVError::kServerFailureText << OVError::kServerFailureText;
+        QTest::newRow("dataset record missing") << Cause::DatasetText << "Δεν βρέθηκε η εγγραφή 7" << "Δεν βρέθηκε η εγγραφή 7";
+        QTest::newRow("unreadable upload") << Cause::Unreadable << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή."
+                                           << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή.";
+        QTest::newRow("broken reply") << Cause::BadJson << OVError::kFailureText << OVError::kFailureText;
+        QTest::newRow("a fault") << Cause::Fault << OVError::kFailureText << OVError::kFailureText;
+        QTest::newRow("412") << Cause::Status412 << QString() << Utils::kUpgradeText;
+    }
+    void failureSaysWhatFailed()
+    {
+        QFETCH(Cause, cause);
+        QFETCH(QString, hint);
+        QFETCH(QString, userText);
+        const Error error = failureOf(cause);
+        QVERIFY(!error.toString().isEmpty());
+        QCOMPARE(OVError::userText(error), userText);
+        QVERIFY2(!latinOnly(OVError::userText(error)), qPrintable(OVError::userText(error)));
+
+        OVError view(error, [] {});
+        view.show();
+        QCOMPARE(view.showsUpgradeNotice(), hint.isEmpty());
+        if (!hint.isEmpty()) {
+            QCOMPARE(view.hintLabel()->text(), hint);
+            QCOMPARE(view.panelBody()->text(), error.toString());
+        }
+        // Every text on show, the closed technical panel aside.
+        for (const QLabel *l : view.findChildren<QLabel *>())
+            if (l->isVisible() && l != view.panelBody())
+                QVERIFY2(!latinOnly(l->text()), qPrintable(l->text()));
+        for (const QAbstractButton *b : view.findChildren<QAbstractButton *>())
+            if (b->isVisible())
+                QVERIFY2(!latinOnly(b->text()), qPrintable(b->text()));
     }
 
     void messageOnlyUsesTheTextTest()

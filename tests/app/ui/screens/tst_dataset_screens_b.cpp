@@ -172,6 +172,8 @@ QList<CardCase> cardCases()
          {{"Περισταικό:", "Άννα (000123)"}, {"#N77Days", "0"}, {"#N77LostDays", "0"}}},
         {"n77 day counts", "n77", J{{"ArbitrationDetail", 7}, {"Ημέρες Νοσηλείας", 4}, {"Χαμένες ημέρες νοσηλείας", 1}, {"Διαιτητής", "Μαρία"}},
          {{"#N77Days", "4"}, {"#N77LostDays", "1"}, {"Διαιτητής:", "Μαρία"}}},
+        {"n77 day count not whole", "n77", J{{"ArbitrationDetail", 7}, {"Ημέρες Νοσηλείας", 2.5}}, {}, false},
+        {"n77 lost days not a number", "n77", J{{"ArbitrationDetail", 7}, {"Χαμένες ημέρες νοσηλείας", "δύο"}}, {}, false},
         {"n500 Greek key wins", "n500", J{{"Patient", 5}, {"Ονοματεπώνυμο ασθενή*", "Άννα"}, {"PatientName", "Anna"}},
          {{"Ασθενής:", "Άννα"}, {"Ημερομηνία Γέννησης:", "N/A"}, {"Οικ. Παιδίατρος:", "N/A"}}},
         {"n500 English keys only", "n500", J{{"Patient", 5}, {"PatientName", "Anna"}, {"PatientDOB", "01/02/2020"}, {"DoctorName", "Dr"}},

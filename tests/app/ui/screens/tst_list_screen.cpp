@@ -4,6 +4,7 @@
 
 #include "support/dataset_replies.h"
 #include "support/test_support.h"
+#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "utils/http_client.h"
 #include "ui/core/widgets/ov_field_frame.h"
@@ -126,9 +127,9 @@ class TestListScreen : public QObject {
 
     // 45 rows, answered by page; a filter with "1 = 0" answers at once with
     // none, any other after delayMs.
-    void serveRows(int delayMs)
+    void serveRows(int delayMs, const QByteArray &describedAs = description())
     {
-        server->on("GET", "/db/dataset/N56List", FixtureServer::Reply::json(description()));
+        server->on("GET", "/db/dataset/N56List", FixtureServer::Reply::json(describedAs));
         server->on("POST", "/db/dataset/exec", [delayMs](const FixtureServer::Request &r) {
             const Json body = bodyJson(r);
             if (body["filters"].dump().find("1 = 0") != std::string::npos)
@@ -257,10 +258,62 @@ private Q_SLOTS:
         QVERIFY(!state.nextPage());
     }
 
+    // The description decides whether the box can search; the list itself
+    // works either way.
+    void searchColumnMissingFromTheDescription_data()
+    {
+        QTest::addColumn<QString>("searchColumn");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("tokens");
+        QTest::addColumn<QString>("nameAfter");
+        QTest::newRow("absent") << "Άγνωστη" << false << kDefaults << "";
+        QTest::newRow("absent, a star added") << "Άγνωστη*" << false << kDefaults << "";
+        QTest::newRow("exact") << "Όνομα*" << true << like("Όνομα*", "Άννα") << "Άννα";
+        QTest::newRow("the description's header has the star") << "Όνομα" << true << like("Όνομα*", "Άννα") << "Άννα";
+        QTest::newRow("the screen's header has the star") << "Κωδικός*" << true << like("Κωδικός", "Άννα") << "";
+    }
     void searchColumnMissingFromTheDescription()
     {
-        ListScreenState state(2, QStringLiteral("Άγνωστη"), stateDefaults);
-        QVERIFY_THROWS_EXCEPTION(OVFailure, state.setDescription(stateDataSet()));
+        QFETCH(QString, searchColumn);
+        QFETCH(bool, available);
+        QFETCH(QString, tokens);
+        QFETCH(QString, nameAfter);
+        ListScreenState state(2, searchColumn, stateDefaults);
+        state.setDescription(stateDataSet());
+        QCOMPARE(state.searchAvailable(), available);
+        state.search()->setText(QStringLiteral("Άννα"));
+        const auto sent = state.submitSearch();
+        QCOMPARE(tokensText(sent.filters), tokens);
+        QCOMPARE(state.fieldHolder(QStringLiteral("Όνομα*"))->text(), nameAfter);
+    }
+
+    // A list whose description lacks the search column opens with its rows;
+    // only the search box is off, and it says why.
+    void listWithoutItsSearchColumnOpens()
+    {
+        QByteArray withoutName = description();
+        withoutName.replace(R"({"Header":"Ονοματεπώνυμο παιδιού*","Searchable":true},)", "");
+        QVERIFY(!withoutName.contains("Ονοματεπώνυμο παιδιού"));
+        serveRows(0, withoutName);
+        auto screen = openScreen();
+        QVERIFY(settle(*screen));
+        QCOMPARE(screen->state().phase(), ListScreenState::Phase::Loaded);
+        QCOMPARE(screen->countLine()->text(), QStringLiteral("Εγγραφές: 20 / 45"));
+        QVERIFY(screen->searchBox()->isVisible());
+        QVERIFY(!screen->searchBox()->isEnabled());
+        QCOMPARE(screen->searchBox()->placeholderText(), ListScreen::kSearchUnavailableText);
+        QCOMPARE(screen->searchBox()->toolTip(), ListScreen::kSearchUnavailableText);
+        QVERIFY(screen->filterButton()->isEnabled());
+    }
+
+    // The box searches its column when the description has it.
+    void listWithItsSearchColumnSearches()
+    {
+        serveRows(0);
+        auto screen = openScreen();
+        QVERIFY(settle(*screen));
+        QVERIFY(screen->searchBox()->isEnabled());
+        QCOMPARE(screen->searchBox()->placeholderText(), QStringLiteral("Ασθενής"));
     }
 
     // 45 rows come as pages 1, 2 and 3, and a fourth scroll end asks nothing.
@@ -476,8 +529,13 @@ private Q_SLOTS:
         QCOMPARE(sent["filters"][0]["value"].get<std::string>(), std::string("7"));
         QCOMPARE(sent["filters"][0]["withOperator"].get<std::string>(), std::string("="));
         QVERIFY(error->retryButton());
+        QPointer<OVError> failedView(error);
         error->retryButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(detail.content(), 5000);
+        // The retry's views replace the failed one: nothing stays behind the card.
+        QTRY_VERIFY_WITH_TIMEOUT(!failedView, 5000);
+        QVERIFY(detail.findChildren<OVError *>().isEmpty());
+        QVERIFY(detail.findChildren<OVLoadingIndicator *>().isEmpty());
         const auto labels = detail.content()->findChildren<OVLabel *>();
         QCOMPARE(labels.size(), 2); // the empty link draws nothing
         QCOMPARE(labels[1]->valueLabel()->text(), QStringLiteral("Άννα"));

@@ -5,6 +5,7 @@
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
 #include "ui/w500_patients/widgets/detail/toolbar.h"
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
@@ -164,7 +165,7 @@ void TestW500PatientCard::saveOutcomes_data()
         << "Υπάρχει ήδη ασθενής με το ίδιο όνομα.\nΕλέγξτε το ΑΜΚΑ.";
     QTest::newRow("refused without errors") << 200 << reply("0", Json::array(), false) << false
                                             << "Η αποθήκευση δεν ολοκληρώθηκε. (ResultCode: 0)";
-    QTest::newRow("server failure") << 500 << QByteArray("{}") << false << "Patient API response: 500";
+    QTest::newRow("server failure") << 500 << QByteArray("{}") << false << OVError::kServerFailureText;
     QTest::newRow("outdated client") << 412 << QByteArray("{}") << false
                                      << "Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.";
     QTest::newRow("unreadable reply") << 200 << QByteArray("not json") << false << "*";

@@ -10,6 +10,7 @@
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -84,9 +85,9 @@ private Q_SLOTS:
         QTest::newRow("cancel") << "0451" << hospReply(daysAgo(1)) << QByteArray("1") << 200 << "cancel" << "2"
                                 << noCreate << false << "";
         QTest::newRow("create 500") << "0451" << hospReply(daysAgo(1)) << QByteArray("0") << 500 << "" << ""
-                                    << all << false << "NotePdf API response: 500";
+                                    << all << false << OVError::kServerFailureText;
         QTest::newRow("count not an integer") << "0451" << hospReply(daysAgo(1)) << QByteArray("δύο") << 200
-                                              << "" << "" << noCreate << false << "NotePdf invalid response";
+                                              << "" << "" << noCreate << false << OVError::kFailureText;
         QTest::newRow("empty code") << "  " << hospReply(daysAgo(1)) << QByteArray("0") << 200 << "" << ""
                                     << QStringList{} << false << XreostikaViewModel::kNoNpsCode;
         QTest::newRow("no row") << "0451" << QByteArray(R"({"Data":[],"Errors":[]})") << QByteArray("0") << 200

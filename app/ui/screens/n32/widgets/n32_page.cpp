@@ -103,6 +103,7 @@ void N32::refreshVeil()
         col->addWidget(new OVLoadingIndicator(veil), 0, Qt::AlignHCenter);
         col->addSpacing(8);
         _veilText = new QLabel(veil);
+        _veilText->setTextFormat(Qt::PlainText);
         _veilText->setAlignment(Qt::AlignCenter);
         QFont f = _veilText->font();
         f.setPixelSize(16);

@@ -16,6 +16,7 @@ namespace w12::detail {
 MultilineTextField::MultilineTextField(const QString &label, int minLines, QWidget *parent)
     : QWidget(parent), _caption(new QLabel(label, this)), _edit(new QPlainTextEdit(this)), _minLines(minLines)
 {
+    _caption->setTextFormat(Qt::PlainText);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(2);

@@ -10,6 +10,8 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void switchingTabsLoadsAgain();
     void switchingAwayWhileLoading();
     void signOutRunsAtOnce();
+    void backToTheDashboardFocusesTheMenu_data();
+    void backToTheDashboardFocusesTheMenu();
     void stripShowsDateAndVersion();
     void avatarLoadsWithoutIdentity();
     void avatarWithoutPhoto();
@@ -304,6 +308,41 @@ void TestDashboard::signOutRunsAtOnce()
     QCOMPARE(dash->logoutButton()->icon().isNull(), false);
     dash->logoutButton()->click();
     QCOMPARE(calls, 1);
+}
+
+// Coming back from a screen, however it is left, the keyboard is on the
+// menu's first tile: Space opens a screen, it never signs out.
+void TestDashboard::backToTheDashboardFocusesTheMenu_data()
+{
+    QTest::addColumn<bool>("typedInto"); // the screen left had a focused field
+    QTest::newRow("from a screen with a focused field") << true;
+    QTest::newRow("from a screen without focus") << false;
+}
+
+void TestDashboard::backToTheDashboardFocusesTheMenu()
+{
+    QFETCH(bool, typedInto);
+    TestWindow w(QSize(1280, 720));
+    int signOuts = 0;
+    auto *dash = new Dashboard([&signOuts] { ++signOuts; });
+    w.nav->push(dash);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto *screen = new QWidget;
+    auto *field = new QLineEdit(screen);
+    w.nav->push(screen);
+    if (typedInto) {
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+    }
+    QVERIFY(w.nav->pop());
+    auto *menu = qobject_cast<DashboardMenu *>(dash->content());
+    QVERIFY(menu);
+    OVMenuTile *first = menu->menus().first()->tiles().first();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QVERIFY(QApplication::focusWidget() != dash->logoutButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(signOuts, 0);
 }
 
 void TestDashboard::stripShowsDateAndVersion()

@@ -232,7 +232,7 @@ private Q_SLOTS:
             QCOMPARE(f.b.snackText(), BarcodeScanner::kNoConnection);
             QVERIFY(!f.b.dialogText());
         } else {
-            QVERIFY(f.b.dialogText().value_or(QString()).startsWith(QStringLiteral("Connection failed")));
+            QCOMPARE(f.b.dialogText().value_or(QString()), OVError::kCommunicationText);
         }
         QVERIFY(!f.page->busyVeil());
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QFile::remove(*f.capture()->imageField()->pickedPath());
         f.save();
         QVERIFY(FormsBackend::idle(f.page));
-        QVERIFY(f.b.dialogText().value_or(QString()).contains(QStringLiteral("cannot be read")));
+        QVERIFY(f.b.dialogText().value_or(QString()).startsWith(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «")));
         QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
     }
 

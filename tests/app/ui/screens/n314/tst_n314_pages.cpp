@@ -225,7 +225,7 @@ private slots:
         auto *page = p.openSearch();
         QTRY_VERIFY(page->searchButton()->isEnabled());
         await(page->runSearch());
-        QCOMPARE(page->errorLine()->text(), QStringLiteral("Hosp API response: 500"));
+        QCOMPARE(page->errorLine()->text(), OVError::kServerFailureText);
         QCOMPARE(p.win.nav->depth(), 1);
         QCOMPARE(page->days()->text(), QStringLiteral("9"));
     }

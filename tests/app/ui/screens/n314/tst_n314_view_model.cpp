@@ -4,6 +4,7 @@
 #include "n314_fixture.h"
 
 #include "utils/clock.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QTest>
 
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(n314Keys(vm->cases()), QStringList({"Ν-1/11", "Ν-1/12", "Ν-3/3", "Ν-4/4"}));
         // Both rows of one code keep the same summary.
         QCOMPARE(vm->cases()[1].hospCase().hosp, std::optional<QString>(QStringLiteral("1")));
-        QCOMPARE(vm->warnings(), QStringList({QStringLiteral("Ν-3: ") + QStringLiteral("Hosp API response: 500")}));
+        QCOMPARE(vm->warnings(), QStringList({QStringLiteral("Ν-3: ") + OVError::kServerFailureText}));
         QCOMPARE(vm->mode(), N314Mode::all);
 
         // Cached: "mine" and the quick search send nothing more.
@@ -321,7 +322,7 @@ private slots:
         QCOMPARE(n314Keys(vm->cases()), QStringList({"Ν-7/7", "Ν-9/9"}));
         QCOMPARE(vm->cases()[1].clinic(), QStringLiteral("Κλινική Θ"));
         QCOMPARE(vm->cases()[1].patientId(), QStringLiteral("90"));
-        QCOMPARE(vm->warnings(), QStringList({"Ν-9: Hosp API response: 502"}));
+        QCOMPARE(vm->warnings(), QStringList({QStringLiteral("Ν-9: ") + OVError::kServerFailureText}));
     }
 
     // A load overtaken by a later one is dropped; its command keeps its result.

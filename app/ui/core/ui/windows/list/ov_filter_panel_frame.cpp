@@ -43,6 +43,7 @@ QFrame *filterPanelDivider(QWidget *parent)
 QLabel *filterPanelHeading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
@@ -259,6 +260,7 @@ void OVFilterPanelFrame::addLine(const QString &label, QWidget *textCell, QWidge
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
     auto *name = new QLabel(label, line);
+    name->setTextFormat(Qt::PlainText);
     name->setFixedWidth(_labelWidth);
     row->addWidget(name);
     row->addWidget(textCell, 1);

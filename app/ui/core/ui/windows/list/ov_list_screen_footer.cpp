@@ -135,6 +135,7 @@ OVPageRecordsSelector::OVPageRecordsSelector(bool compact, std::function<void(qi
     lay->setSpacing(8);
     if (!compact) {
         _label = new QLabel(QStringLiteral("Αριθμός εγγραφών\n(ανά σελίδα)"), this);
+        _label->setTextFormat(Qt::PlainText);
         _label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lay->addWidget(_label);
     }

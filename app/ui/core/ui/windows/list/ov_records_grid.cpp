@@ -1,4 +1,5 @@
 #include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/core/ui/ov_plain_text.h"
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
@@ -104,8 +105,8 @@ QVariant OVRecordsModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && _tooltips)) {
         const QString &t = _cells[size_t(index.row()) * size_t(_columns.size()) + size_t(index.column())];
-        if (role == Qt::ToolTipRole && t.isEmpty())
-            return {};
+        if (role == Qt::ToolTipRole)
+            return t.isEmpty() ? QVariant() : QVariant(ovplain::toolTip(t));
         return t;
     }
     return {};
@@ -218,6 +219,7 @@ void OVRecordsGrid::rebuild()
         _model->setRows(_rows ? _rows() : QList<Json>());
         if (_model->rowCount() == 0) {
             auto *none = new QLabel(kNoResults);
+            none->setTextFormat(Qt::PlainText);
             none->setAlignment(Qt::AlignCenter);
             none->setAttribute(Qt::WA_TransparentForMouseEvents);
             setOverlay(none);

@@ -71,6 +71,7 @@ N32DocumentPreview::N32DocumentPreview(QWidget *parent) : QWidget(parent)
     auto *centre = new QVBoxLayout(this);
     _spinner = new OVLoadingIndicator(this);
     _icon = new QLabel(this);
+    _icon->setTextFormat(Qt::PlainText);
     _icon->setPixmap(OVIcons::icon(QStringLiteral("description"), kN32PreviewGrey700, 50).pixmap(50, 50));
     centre->addWidget(_spinner, 0, Qt::AlignCenter);
     centre->addWidget(_icon, 0, Qt::AlignCenter);
@@ -131,6 +132,7 @@ OVDocumentSelector::OVDocumentSelector(const QString &title, std::function<void(
     col->setContentsMargins(12, 8, 12, 12);
     auto *row = new QHBoxLayout;
     _title = new QLabel(title, this);
+    _title->setTextFormat(Qt::PlainText);
     _title->setWordWrap(true);
     QFont f = _title->font();
     f.setPixelSize(15);

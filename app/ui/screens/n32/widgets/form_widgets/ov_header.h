@@ -8,6 +8,7 @@ class OVHeader : public QLabel {
 public:
     explicit OVHeader(const QString &text, QWidget *parent = nullptr) : QLabel(text, parent)
     {
+        setTextFormat(Qt::PlainText);
         QFont f = font();
         f.setPixelSize(16);
         f.setWeight(QFont::Medium);

@@ -28,6 +28,7 @@ const int kN32SearchDays = 30;
 QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold = false)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     static QHash<int, QFont> fonts;
     const int key = px * 2 + (bold ? 1 : 0);
     auto it = fonts.find(key);
@@ -50,6 +51,7 @@ QLabel *tempIncidentIcon(const QString &name, const QColor &color, int size, QWi
     if (it == drawn.end())
         it = drawn.insert(key, OVIcons::pixmap(name, color, size));
     auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
     l->setPixmap(*it);
     l->setFixedSize(size, size);
     return l;
