@@ -165,7 +165,7 @@ void N81::buildForm()
                                                        _performingSelect, _assignedSelect, _insuranceSelect, comments})
         formLayout()->addWidget(w);
     formLayout()->addStretch(1);
-    connect(_patients, &PatientPicker::patientChanged, this, &N81::patientChanged);
+    connect(_patients, &PatientPicker::patientChanged, this, &N81::onPatientSettled);
 }
 
 void N81::applyPresets()
@@ -178,7 +178,7 @@ void N81::applyPresets()
     }
 }
 
-void N81::patientChanged(const QString &code)
+void N81::onPatientSettled(const QString &code)
 {
     // The earlier patient's insurer and any lookup still running for it are
     // dropped before anything is asked for this one.
@@ -258,7 +258,7 @@ QCoro::Task<> N81::save()
 
 void N81::clearAll()
 {
-    _patients->clear(); // empties the insurer and its code through patientChanged
+    _patients->clear(); // empties the insurer and its code through the picker
     _insuranceCode.clear();
     for (TextController *c : {_date, _action, _price, _outcome, _performing, _assigned, _insurance, _comments})
         c->clear();

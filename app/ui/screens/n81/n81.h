@@ -60,7 +60,7 @@ private:
     QCoro::Task<> load();
     void buildForm();
     void applyPresets();
-    void patientChanged(const QString &code);
+    void onPatientSettled(const QString &code);
     QCoro::Task<> lookUpInsurance(QString code);
     QCoro::Task<> updatePrice();
     void clearAll();

@@ -77,7 +77,7 @@ CommunicationFormPage::CommunicationFormPage(QWidget *parent)
     setFloatingButtonVisible(_save, false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
     _swipe = new OVSwipeRecognizer(this);
-    connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::swiped);
+    connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::turnPage);
     start();
 }
 
@@ -87,7 +87,7 @@ QString CommunicationFormPage::appendedReport(const QString &report, const QStri
     return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
 }
 
-QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::read(int id)
+QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommunication(int id)
 {
     const auto &staff = StaffManager::instance().staff();
     const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
@@ -109,7 +109,7 @@ QCoro::Task<> CommunicationFormPage::start()
             co_return;
         _staff = forms::readTexts(entity, "staff");
         _enums = forms::readEnumMap(entity);
-        const std::optional<N905Communication> first = co_await read(0);
+        const std::optional<N905Communication> first = co_await readCommunication(0);
         if (!self || !Navigator::isMounted(this))
             co_return;
         onCommunicationLoaded(first);
@@ -125,7 +125,7 @@ QCoro::Task<> CommunicationFormPage::showRecord(int id)
     QPointer<CommunicationFormPage> self(this);
     setState(State::Working);
     try {
-        const std::optional<N905Communication> record = co_await read(id);
+        const std::optional<N905Communication> record = co_await readCommunication(id);
         if (!self || !Navigator::isMounted(this))
             co_return;
         onCommunicationLoaded(record);
@@ -201,7 +201,7 @@ void CommunicationFormPage::buildRecord()
     col->addWidget(new widgets::OVText(_history, QStringLiteral("Ιστορικό επικοινωνίας"), true, false, 4, 4, _recordView));
 }
 
-void CommunicationFormPage::swiped(qreal velocity)
+void CommunicationFormPage::turnPage(qreal velocity)
 {
     if (state() != State::Loaded || !_communication || velocity == 0)
         return;
