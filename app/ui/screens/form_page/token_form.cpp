@@ -1,7 +1,6 @@
 #include "ui/screens/form_page/token_form.h"
 
 #include "ui/core/ui/navigator.h"
-#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
@@ -13,8 +12,7 @@ namespace forms {
 
 bool readyToSend(FormPage *page, PatientPicker *patients)
 {
-    if (page->state() != FormPage::State::Loaded || page->isBusy() || !patients ||
-        !OVForm::validate(page->formContent()))
+    if (!patients || !page->readyToSave())
         return false;
     if (patients->matchedName().isEmpty()) {
         SnackbarService::show(PatientPicker::kNoMatchedPatient, 1000);

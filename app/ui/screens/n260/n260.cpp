@@ -26,23 +26,7 @@ N260::N260(QWidget *parent)
 {
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> N260::load()
-{
-    QPointer<N260> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n260/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        buildForm(N260Data::fromJson(entity));
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    loadReference(QStringLiteral("/screen/n260/data"), [this](const Json &entity) { buildForm(N260Data::fromJson(entity)); });
 }
 
 void N260::buildForm(const N260Data &data)

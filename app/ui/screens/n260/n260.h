@@ -43,7 +43,6 @@ public:
     static const QString kDuplicate;
 
 private:
-    QCoro::Task<> load();
     void buildForm(const N260Data &data);
     void clearAll();
     Json body() const;

@@ -34,25 +34,11 @@ N301::N301(QWidget *parent)
 {
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> N301::load()
-{
-    QPointer<N301> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n301/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
+    loadReference(QStringLiteral("/screen/n301/data"), [this](const Json &entity) {
         _data = N301Data::fromJson(entity);
         buildForm();
         applyPresets();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    });
 }
 
 void N301::buildForm()

@@ -54,7 +54,6 @@ public:
     static const QString kDefaultBuilding;
 
 private:
-    QCoro::Task<> load();
     void buildForm();
     void applyPresets();
     void clearAll();

@@ -1,7 +1,6 @@
 #include "ui/screens/n81/n81.h"
 
 #include "models/legacy/navigation.h"
-#include "models/legacy/staff.h"
 #include "services/core/service_core.h"
 #include "services/legacy/legacy_read.h"
 #include "ui/core/ui/navigator.h"
@@ -10,6 +9,7 @@
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
 #include "utils/clock.h"
@@ -110,25 +110,11 @@ N81::N81(QWidget *parent)
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
     connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
-    load();
-}
-
-QCoro::Task<> N81::load()
-{
-    QPointer<N81> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n81/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
+    loadReference(QStringLiteral("/screen/n81/data"), [this](const Json &entity) {
         _data = N81Data::fromJson(entity);
         buildForm();
         applyPresets();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    });
 }
 
 void N81::buildForm()
@@ -228,11 +214,10 @@ QCoro::Task<> N81::updatePrice()
 
 Json N81::body() const
 {
-    const auto &staff = StaffManager::instance().staff();
     Json b = Json::object();
     b["npsCode"] = json::str(_patients->codeController()->text());
     b["patientName"] = json::str(_patients->nameController()->text());
-    b["enteredBy"] = json::str(staff ? staff->staffeMail : QString());
+    b["enteredBy"] = json::str(forms::staffEmail());
     b["medProcedure"] = json::str(_action->text());
     b["procedurePrice"] = json::str(_price->text());
     b["executionDate"] = json::str(_date->text());

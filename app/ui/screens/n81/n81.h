@@ -57,7 +57,6 @@ public:
     static const QString kDuplicate;
 
 private:
-    QCoro::Task<> load();
     void buildForm();
     void applyPresets();
     void onPatientSettled(const QString &code);
