@@ -23,6 +23,17 @@ namespace {
 
 const QString kBarcodeDateFormat = QStringLiteral("dd MMM yyyy HH:mm:ss");
 
+// A required extra field, sent under key.
+BarcodeFieldDescriptor barcodeRequired(BarcodeFieldDescriptor::Type type, const QString &label, const QString &key)
+{
+    BarcodeFieldDescriptor d;
+    d.label = label;
+    d.type = type;
+    d.required = true;
+    d.requestEntity = key;
+    return d;
+}
+
 } // namespace
 
 const QString BarcodeScanner::kUnreadable = QStringLiteral("Δεν αναγνωρίστηκε το barcode. Συμπληρώστε με το χέρι.");
@@ -206,35 +217,22 @@ TepBarcodeScanner::TepBarcodeScanner(QWidget *parent)
 
 QList<BarcodeFieldDescriptor> TepBarcodeScanner::getAdditionalWidgets() const
 {
-    using Type = BarcodeFieldDescriptor::Type;
     const QDateTime now = Clock::now();
-    BarcodeFieldDescriptor date;
-    date.label = QStringLiteral("Ημερομηνία περιστατικού");
-    date.type = Type::DateTime;
-    date.required = true;
+    BarcodeFieldDescriptor date = barcodeRequired(BarcodeFieldDescriptor::Type::DateTime,
+                                                  QStringLiteral("Ημερομηνία περιστατικού"), QStringLiteral("date"));
     date.defaultDateTime = now;
     date.firstDate = now.addSecs(-31536000);
     date.lastDate = now;
-    date.requestEntity = QStringLiteral("date");
-    BarcodeFieldDescriptor doctor;
-    doctor.label = QStringLiteral("Εκτελέσας ιατρός");
-    doctor.type = Type::Select;
-    doctor.required = true;
+    BarcodeFieldDescriptor doctor = barcodeRequired(BarcodeFieldDescriptor::Type::Select,
+                                                    QStringLiteral("Εκτελέσας ιατρός"), QStringLiteral("doctor"));
     doctor.defaultText = QStringLiteral("CURRENT_USER");
     doctor.items = QStringLiteral("Staff");
-    doctor.requestEntity = QStringLiteral("doctor");
-    BarcodeFieldDescriptor family;
-    family.label = QStringLiteral("Συστήσας παιδίατρος");
-    family.type = Type::Select;
-    family.required = true;
+    BarcodeFieldDescriptor family = barcodeRequired(BarcodeFieldDescriptor::Type::Select,
+                                                    QStringLiteral("Συστήσας παιδίατρος"), QStringLiteral("familyDoctor"));
     family.items = QStringLiteral("Doctor");
-    family.requestEntity = QStringLiteral("familyDoctor");
-    BarcodeFieldDescriptor outcome;
-    outcome.label = QStringLiteral("Έκβαση");
-    outcome.type = Type::Select;
-    outcome.required = true;
+    BarcodeFieldDescriptor outcome =
+        barcodeRequired(BarcodeFieldDescriptor::Type::Select, QStringLiteral("Έκβαση"), QStringLiteral("outcome"));
     outcome.enums = QStringLiteral("EROutcome");
-    outcome.requestEntity = QStringLiteral("outcome");
     return {date, doctor, family, outcome};
 }
 
