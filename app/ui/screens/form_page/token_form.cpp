@@ -10,7 +10,9 @@
 
 namespace forms {
 
-bool readyToSend(FormPage *page, PatientPicker *patients)
+namespace {
+
+bool tokenFormReady(FormPage *page, PatientPicker *patients)
 {
     if (!patients || !page->readyToSave())
         return false;
@@ -21,13 +23,19 @@ bool readyToSend(FormPage *page, PatientPicker *patients)
     return true;
 }
 
-QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Json body)
+} // namespace
+
+QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSubmission submission,
+                                std::function<Json()> body)
 {
+    if (!tokenFormReady(page, patients))
+        co_return false;
     QPointer<FormPage> self(page);
+    Json payload = body();
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(submission.path, "currentUser");
-        const FormReply reply = co_await sendJson(submission.method, url, std::move(body), true);
+        const FormReply reply = co_await sendJson(submission.method, url, std::move(payload), true);
         if (!self || !Navigator::isMounted(page))
             co_return false;
         page->setBusy(false);

@@ -9,15 +9,12 @@
 #include <QString>
 #include <qcorotask.h>
 
+#include <functional>
+
 class FormPage;
 class PatientPicker;
 
 namespace forms {
-
-// The checks before sending: every shown required field is filled, and the
-// code and name fields point to one patient of the list (otherwise a snack bar
-// for a second). False when nothing may be sent.
-bool readyToSend(FormPage *page, PatientPicker *patients);
 
 struct TokenSubmission {
     QByteArray method;    // "POST" or "PUT"
@@ -26,12 +23,16 @@ struct TokenSubmission {
     QString duplicateText; // the dialog's text for the duplicate-record code
 };
 
-// Sends body with the access token to <path>?currentUser=…, under the busy
-// veil. Success shows "Αποθηκεύτηκε" and gives true; a refusal shows the
-// "Σφάλμα" dialog (the page's own text for a duplicate) and a failed request
-// its text; both give false and leave every field as it was. A page closed
-// meanwhile shows nothing and gives false.
-QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Json body);
+// The save of these forms. Nothing is sent unless the form is ready to save
+// and the code and name fields point to one patient of the list (otherwise a
+// snack bar for a second). Then body() goes with the access token to
+// <path>?currentUser=…, under the busy veil. Success shows "Αποθηκεύτηκε" and
+// gives true, the page still there; a refusal shows the "Σφάλμα" dialog (the
+// page's own text for a duplicate) and a failed request its text; both give
+// false and leave every field as it was. A page closed meanwhile shows nothing
+// and gives false.
+QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSubmission submission,
+                                std::function<Json()> body);
 
 // The code with which the backend refuses a record it already holds.
 inline constexpr const char *kDuplicateRecordCode = "-260002";

@@ -9,7 +9,6 @@
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
 
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,13 +61,8 @@ Json N260::body() const
 
 QCoro::Task<> N260::save()
 {
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N260> self(this);
-    Json payload = body();
     forms::TokenSubmission submission{"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
+    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
         clearAll();
 }
 

@@ -10,7 +10,6 @@
 #include "ui/screens/form_page/token_form.h"
 #include "utils/clock.h"
 
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -115,13 +114,8 @@ Json N301::body() const
 
 QCoro::Task<> N301::save()
 {
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N301> self(this);
-    Json payload = body();
     forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
+    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
         clearAll();
 }
 

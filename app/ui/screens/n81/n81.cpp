@@ -231,13 +231,8 @@ Json N81::body() const
 
 QCoro::Task<> N81::save()
 {
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N81> self(this);
-    Json payload = body();
     forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
+    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
         clearAll();
 }
 
