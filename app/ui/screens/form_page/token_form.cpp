@@ -7,6 +7,7 @@
 #include "utils/snackbar_service.h"
 
 #include <QPointer>
+#include <QToolButton>
 
 namespace forms {
 
@@ -55,3 +56,18 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
 }
 
 } // namespace forms
+
+TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::TokenSubmission submission, QWidget *parent)
+    : FormPage(code, title, parent), _submission(std::move(submission))
+{
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+}
+
+QCoro::Task<> TokenFormPage::save()
+{
+    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); }))
+        clearAll();
+}
+
+#include "moc_token_form.cpp"

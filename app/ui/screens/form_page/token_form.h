@@ -3,6 +3,7 @@
 // The save of the forms that file a record for a hospitalised patient with the
 // user's access token (the medical act, the referral, the room assignment).
 
+#include "ui/screens/form_page/form_page.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -11,8 +12,8 @@
 
 #include <functional>
 
-class FormPage;
 class PatientPicker;
+class QToolButton;
 
 namespace forms {
 
@@ -38,3 +39,27 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
 inline constexpr const char *kDuplicateRecordCode = "-260002";
 
 } // namespace forms
+
+// The frame of these forms: a save button whose save sends body() by the
+// page's submission and, after a success, calls clearAll().
+class TokenFormPage : public FormPage {
+    Q_OBJECT
+public:
+    TokenFormPage(const QString &code, const QString &title, forms::TokenSubmission submission, QWidget *parent);
+
+    PatientPicker *patientPicker() const { return _patients; }
+    QToolButton *saveButton() const { return _save; }
+
+    QCoro::Task<> save();
+
+protected:
+    virtual Json body() const = 0;
+    virtual void clearAll() = 0;
+
+    // The code and name selects, made by the page with its form.
+    PatientPicker *_patients = nullptr;
+
+private:
+    forms::TokenSubmission _submission;
+    QToolButton *_save;
+};

@@ -20,11 +20,10 @@ N260Data N260Data::fromJson(const Json &entity)
 }
 
 N260::N260(QWidget *parent)
-    : FormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"), parent),
+    : TokenFormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"),
+                    {"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate}, parent),
       _specialist(new TextController(this)), _external(new TextController(this)), _comments(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     loadReference(QStringLiteral("/screen/n260/data"), [this](const Json &entity) { buildForm(N260Data::fromJson(entity)); });
 }
 
@@ -57,13 +56,6 @@ Json N260::body() const
     b["comments"] = json::str(_comments->text());
     b["report"] = _report->isChecked() ? "true" : "false";
     return b;
-}
-
-QCoro::Task<> N260::save()
-{
-    forms::TokenSubmission submission{"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate};
-    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
-        clearAll();
 }
 
 void N260::clearAll()

@@ -26,13 +26,12 @@ N301Data N301Data::fromJson(const Json &entity)
 }
 
 N301::N301(QWidget *parent)
-    : FormPage(QStringLiteral("Ν301"), QStringLiteral("Εισαγωγή/Αλλαγή θαλάμου νοσηλευόμενου ασθενή"), parent),
+    : TokenFormPage(QStringLiteral("Ν301"), QStringLiteral("Εισαγωγή/Αλλαγή θαλάμου νοσηλευόμενου ασθενή"),
+                    {"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate}, parent),
       _room(new TextController(this)), _bed(new TextController(this)), _floor(new TextController(this)),
       _billing(new TextController(this)), _comments(new TextController(this)), _date(new TextController(this)),
       _time(new TextController(this)), _building(new TextController(this)), _clinic(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     loadReference(QStringLiteral("/screen/n301/data"), [this](const Json &entity) {
         _data = N301Data::fromJson(entity);
         buildForm();
@@ -110,13 +109,6 @@ Json N301::body() const
     b["admissionDate"] = json::str(_date->text());
     b["admissionTime"] = json::str(_time->text());
     return b;
-}
-
-QCoro::Task<> N301::save()
-{
-    forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate};
-    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
-        clearAll();
 }
 
 void N301::clearAll()

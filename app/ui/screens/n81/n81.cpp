@@ -101,14 +101,13 @@ N81Data N81Data::fromJson(const Json &entity)
 }
 
 N81::N81(QWidget *parent)
-    : FormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"), parent),
+    : TokenFormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"),
+                    {"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate}, parent),
       _staffName(service::staffName().value_or(QString())), _date(new TextController(this)),
       _action(new TextController(this)), _price(new TextController(this)), _outcome(new TextController(this)),
       _performing(new TextController(this)), _assigned(new TextController(this)), _insurance(new TextController(this)),
       _comments(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
     loadReference(QStringLiteral("/screen/n81/data"), [this](const Json &entity) {
         _data = N81Data::fromJson(entity);
@@ -227,13 +226,6 @@ Json N81::body() const
     b["insurance"] = json::str(_insurance->text());
     b["comments"] = json::str(_comments->text());
     return b;
-}
-
-QCoro::Task<> N81::save()
-{
-    forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate};
-    if (co_await forms::saveWithToken(this, _patients, std::move(submission), [this] { return body(); }))
-        clearAll();
 }
 
 void N81::clearAll()
