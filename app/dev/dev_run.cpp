@@ -108,7 +108,7 @@ bool exerciseFormPage(QWidget *current)
     if (!form || form->state() != FormPage::State::Loaded)
         return false;
     if (auto *log = qobject_cast<CommunicationFormPage *>(form)) {
-        log->swiped(-800);
+        log->turnPage(-800);
         QTimer::singleShot(1200, log, [log] {
             devChooseFirsts(log);
             log->lineController()->setText(QStringLiteral("Ενημερώθηκε ο ιατρός (δοκιμή)."));

@@ -73,6 +73,16 @@ inline QString requiredText(const Json &obj, std::string_view key)
     return qs(v->get_ref<const std::string &>());
 }
 
+// Required whole number: missing, null, a real number, a text or another type
+// fails.
+inline int requiredInt(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    if (!v || !v->is_number_integer())
+        formatFailure(QStringLiteral("\"%1\" is missing or not a whole number").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+    return v->get<int>();
+}
+
 // The text form of any JSON value, as the tolerant readers use it: text as is,
 // null as nothing, numbers and booleans as written.
 inline std::optional<QString> textForm(const Json &v)

@@ -1,7 +1,6 @@
 #include "ui/screens/barcode_scanner/barcode_scanner.h"
 
 #include "models/legacy/navigation.h"
-#include "models/legacy/staff.h"
 #include "services/core/service_core.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_date_pickers.h"
@@ -10,7 +9,7 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/form_data.h"
-#include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/image_form.h"
 #include "ui/screens/form_page/image_pick_field.h"
 #include "utils/clock.h"
 #include "utils/snackbar_service.h"
@@ -24,10 +23,15 @@ namespace {
 
 const QString kBarcodeDateFormat = QStringLiteral("dd MMM yyyy HH:mm:ss");
 
-QString barcodeStaffRealName()
+// A required extra field, sent under key.
+BarcodeFieldDescriptor barcodeRequired(BarcodeFieldDescriptor::Type type, const QString &label, const QString &key)
 {
-    const auto &staff = StaffManager::instance().staff();
-    return staff ? staff->staffRealName : QString();
+    BarcodeFieldDescriptor d;
+    d.label = label;
+    d.type = type;
+    d.required = true;
+    d.requestEntity = key;
+    return d;
 }
 
 } // namespace
@@ -45,7 +49,14 @@ BarcodeScanner::BarcodeScanner(const QString &category, const QString &code, con
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
 }
 
-void BarcodeScanner::start() { load(); }
+void BarcodeScanner::start()
+{
+    loadReference(referencePath(), [this](const Json &entity) {
+        _enums = forms::readEnumMap(entity);
+        _relations = forms::readRelations(entity);
+        buildForm();
+    });
+}
 
 QString BarcodeScanner::referencePath() const
 {
@@ -54,27 +65,8 @@ QString BarcodeScanner::referencePath() const
         query.append(QStringLiteral("enums=") + service::queryValue(getDataEnums()));
     if (!getDataRelations().isEmpty())
         query.append(QStringLiteral("relations=") + service::queryValue(getDataRelations()));
-    const auto &staff = StaffManager::instance().staff();
-    query.append(QStringLiteral("staffEmail=") + service::queryValue(staff ? staff->staffeMail : QString()));
+    query.append(QStringLiteral("staffEmail=") + service::queryValue(forms::staffEmail()));
     return QStringLiteral("/screen/barcodeScanner/data?") + query.join(QLatin1Char('&'));
-}
-
-QCoro::Task<> BarcodeScanner::load()
-{
-    QPointer<BarcodeScanner> self(this);
-    try {
-        const Json entity = co_await forms::getReference(referencePath());
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        _enums = forms::readEnumMap(entity);
-        _relations = forms::readRelations(entity);
-        buildForm();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
 }
 
 void BarcodeScanner::buildForm()
@@ -153,7 +145,7 @@ void BarcodeScanner::applyDefaults()
         if (d.type == BarcodeFieldDescriptor::Type::DateTime) {
             holder->setText(QLocale::c().toString(d.defaultDateTime, kBarcodeDateFormat));
         } else if (!d.defaultText.isEmpty()) {
-            const QString text = d.defaultText == QLatin1String("CURRENT_USER") ? barcodeStaffRealName() : d.defaultText;
+            const QString text = d.defaultText == QLatin1String("CURRENT_USER") ? forms::staffRealName() : d.defaultText;
             if (widgets::OVSelect *select = _fieldSelects.value(d.label))
                 select->setSelectedItem(text);
         }
@@ -180,48 +172,22 @@ Json BarcodeScanner::entity() const
 
 QCoro::Task<> BarcodeScanner::save()
 {
-    if (state() != State::Loaded || isBusy() || !OVForm::validate(formContent()))
+    const std::optional<forms::FormReply> reply = co_await forms::uploadPickedImage(
+        this, _image, QStringLiteral("/screen/barcodeScanner/create"), [this] { return entity(); }, kNoConnection);
+    // A reply means the page is still there.
+    if (!reply)
         co_return;
-    const std::optional<QString> path = _image->pickedPath();
-    if (!path) {
-        SnackbarService::show(QStringLiteral("Δεν έχετε επιλέξει εικόνα."), 1000);
-        co_return;
-    }
-    co_await upload(*path);
-}
-
-QCoro::Task<> BarcodeScanner::upload(QString path)
-{
-    QPointer<BarcodeScanner> self(this);
-    setBusy(true);
-    try {
-        const QUrl url = forms::addressWithUser(QStringLiteral("/screen/barcodeScanner/create"), "currentUser");
-        const forms::FormReply reply = co_await forms::sendUpload(url, entity(), path);
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        setBusy(false);
-        if (reply.status == 201) {
-            setManual(false);
-            _image->clear();
-            _barcode->clear();
-            applyDefaults();
-            SnackbarService::show(QStringLiteral("Αποθηκεύτηκε."));
-        } else if (reply.status == 599 || reply.errorCode == QStringLiteral("-920001")) {
-            setManual(true);
-            SnackbarService::show(kUnreadable);
-        } else {
-            showFailureDialog(this, forms::failureText(reply, true));
-        }
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        if (error.isNoConnection()) {
-            setBusy(false);
-            SnackbarService::show(kNoConnection);
-        } else {
-            showRequestFailure(error);
-        }
+    if (reply->status == 201) {
+        setManual(false);
+        _image->clear();
+        _barcode->clear();
+        applyDefaults();
+        SnackbarService::show(QStringLiteral("Αποθηκεύτηκε."));
+    } else if (reply->status == 599 || reply->errorCode == QStringLiteral("-920001")) {
+        setManual(true);
+        SnackbarService::show(kUnreadable);
+    } else {
+        showFailureDialog(this, forms::failureText(*reply, true));
     }
 }
 
@@ -251,35 +217,22 @@ TepBarcodeScanner::TepBarcodeScanner(QWidget *parent)
 
 QList<BarcodeFieldDescriptor> TepBarcodeScanner::getAdditionalWidgets() const
 {
-    using Type = BarcodeFieldDescriptor::Type;
     const QDateTime now = Clock::now();
-    BarcodeFieldDescriptor date;
-    date.label = QStringLiteral("Ημερομηνία περιστατικού");
-    date.type = Type::DateTime;
-    date.required = true;
+    BarcodeFieldDescriptor date = barcodeRequired(BarcodeFieldDescriptor::Type::DateTime,
+                                                  QStringLiteral("Ημερομηνία περιστατικού"), QStringLiteral("date"));
     date.defaultDateTime = now;
     date.firstDate = now.addSecs(-31536000);
     date.lastDate = now;
-    date.requestEntity = QStringLiteral("date");
-    BarcodeFieldDescriptor doctor;
-    doctor.label = QStringLiteral("Εκτελέσας ιατρός");
-    doctor.type = Type::Select;
-    doctor.required = true;
+    BarcodeFieldDescriptor doctor = barcodeRequired(BarcodeFieldDescriptor::Type::Select,
+                                                    QStringLiteral("Εκτελέσας ιατρός"), QStringLiteral("doctor"));
     doctor.defaultText = QStringLiteral("CURRENT_USER");
     doctor.items = QStringLiteral("Staff");
-    doctor.requestEntity = QStringLiteral("doctor");
-    BarcodeFieldDescriptor family;
-    family.label = QStringLiteral("Συστήσας παιδίατρος");
-    family.type = Type::Select;
-    family.required = true;
+    BarcodeFieldDescriptor family = barcodeRequired(BarcodeFieldDescriptor::Type::Select,
+                                                    QStringLiteral("Συστήσας παιδίατρος"), QStringLiteral("familyDoctor"));
     family.items = QStringLiteral("Doctor");
-    family.requestEntity = QStringLiteral("familyDoctor");
-    BarcodeFieldDescriptor outcome;
-    outcome.label = QStringLiteral("Έκβαση");
-    outcome.type = Type::Select;
-    outcome.required = true;
+    BarcodeFieldDescriptor outcome =
+        barcodeRequired(BarcodeFieldDescriptor::Type::Select, QStringLiteral("Έκβαση"), QStringLiteral("outcome"));
     outcome.enums = QStringLiteral("EROutcome");
-    outcome.requestEntity = QStringLiteral("outcome");
     return {date, doctor, family, outcome};
 }
 

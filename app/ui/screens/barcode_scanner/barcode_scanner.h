@@ -76,13 +76,11 @@ protected:
     void start();
 
 private:
-    QCoro::Task<> load();
     void buildForm();
     QWidget *buildField(const BarcodeFieldDescriptor &d);
     void applyDefaults();
     void setManual(bool on);
     Json entity() const;
-    QCoro::Task<> upload(QString path);
 
     QString _categoryName, _code, _title;
     bool _manual = false;

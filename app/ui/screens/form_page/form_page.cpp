@@ -2,11 +2,14 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/form_page/form_data.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -94,6 +97,29 @@ void FormPage::showError(const Error &error, std::function<void()> onRetry)
     _error->setError(error);
     _error->setOnRetry(std::move(onRetry));
     setState(State::Error);
+}
+
+bool FormPage::readyToSave()
+{
+    return _state == State::Loaded && !isBusy() && OVForm::validate(_formContent);
+}
+
+QCoro::Task<> FormPage::loadReference(QString encodedPathAndQuery, std::function<void(const Json &)> show)
+{
+    const int load = ++_referenceLoad;
+    QPointer<FormPage> self(this);
+    setState(State::Loading);
+    try {
+        const Json entity = co_await forms::getReference(std::move(encodedPathAndQuery));
+        if (!self || !Navigator::isMounted(this) || load != _referenceLoad)
+            co_return;
+        show(entity);
+        setState(State::Loaded);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this) && load == _referenceLoad)
+            showError(error);
+    }
 }
 
 void FormPage::applyVisibility()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ui/core/ui/ov_veil.h"
+#include "utils/json.h"
 #include "utils/result.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class OVError;
@@ -22,9 +25,10 @@ class QVBoxLayout;
 // is the loading indicator, the error view or the scrolling form, floating
 // buttons shown only with the form, and a busy veil over the whole page.
 //
-// A page subclasses it, starts its reference load in its constructor, fills
-// formLayout() once the data has arrived and calls setState(Loaded). After
-// every co_await it goes on only while Navigator::isMounted(this).
+// A page subclasses it and starts its reference load in its constructor with
+// loadReference, which hands the data over to fill formLayout() and then shows
+// the form. After every co_await a page goes on only while
+// Navigator::isMounted(this).
 class FormPage : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +43,9 @@ public:
     // The error view with the failure's text (the upgrade notice for 412), and
     // an optional retry.
     void showError(const Error &error, std::function<void()> onRetry = {});
+    // What every save asks first: the form is shown, nothing runs under the
+    // veil, and no field shows an error (validating marks the ones that do).
+    bool readyToSave();
 
     // The busy veil (black at 0.8) and a loading indicator over the whole
     // page, bar included; nothing under it can be used.
@@ -72,6 +79,13 @@ public:
     void showRequestFailure(const Error &error);
 
 protected:
+    // Loads the page's reference data: GET <host><encodedPathAndQuery> by the
+    // legacy read rule, hands its entity to show (which reads it and fills the
+    // form; a reply it cannot read throws) and shows the form. A failure shows
+    // the error view. Only the latest load is heard, and only while the page
+    // is mounted.
+    QCoro::Task<> loadReference(QString encodedPathAndQuery, std::function<void(const Json &)> show);
+
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -92,5 +106,6 @@ private:
     QList<QPair<QToolButton *, bool>> _fabs; // button, wanted by the page
     State _state = State::Loading;
     bool _fabsWithoutForm = false;
+    int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
 };

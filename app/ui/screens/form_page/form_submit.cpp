@@ -29,12 +29,22 @@ FormReply formReplyOf(const HttpResponse &reply)
 
 } // namespace
 
-QUrl addressWithUser(const QString &encodedPath, const char *key)
+QString staffEmail()
 {
     const auto &staff = StaffManager::instance().staff();
-    const QString email = staff ? staff->staffeMail : QString();
+    return staff ? staff->staffeMail : QString();
+}
+
+QString staffRealName()
+{
+    const auto &staff = StaffManager::instance().staff();
+    return staff ? staff->staffRealName : QString();
+}
+
+QUrl addressWithUser(const QString &encodedPath, const char *key)
+{
     return service::address(encodedPath + QLatin1Char('?') + QLatin1String(key) + QLatin1Char('=') +
-                            service::queryValue(email));
+                            service::queryValue(staffEmail()));
 }
 
 QCoro::Task<std::optional<QByteArray>> bearerHeader()

@@ -23,6 +23,11 @@ struct FormReply {
     std::optional<QString> errorCode;
 };
 
+// The signed-in member of staff as the forms send and show them; "" when
+// nobody is signed in.
+QString staffEmail();
+QString staffRealName();
+
 // <host><path>?<key>=<the signed-in staffeMail, fully percent-encoded>
 QUrl addressWithUser(const QString &encodedPath, const char *key);
 

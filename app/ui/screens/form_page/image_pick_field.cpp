@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
+const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
 
 ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
 {

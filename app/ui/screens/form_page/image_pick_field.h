@@ -30,6 +30,8 @@ public:
     QLabel *preview() const { return _preview; }
 
     static const QString kNotAnImage;
+    // What a save says when no image is picked.
+    static const QString kNoImage;
 
 Q_SIGNALS:
     // A new image was kept.

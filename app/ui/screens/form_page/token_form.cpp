@@ -1,20 +1,21 @@
 #include "ui/screens/form_page/token_form.h"
 
 #include "ui/core/ui/navigator.h"
-#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "utils/snackbar_service.h"
 
 #include <QPointer>
+#include <QToolButton>
 
 namespace forms {
 
-bool readyToSend(FormPage *page, PatientPicker *patients)
+namespace {
+
+bool tokenFormReady(FormPage *page, PatientPicker *patients)
 {
-    if (page->state() != FormPage::State::Loaded || page->isBusy() || !patients ||
-        !OVForm::validate(page->formContent()))
+    if (!patients || !page->readyToSave())
         return false;
     if (patients->matchedName().isEmpty()) {
         SnackbarService::show(PatientPicker::kNoMatchedPatient, 1000);
@@ -23,13 +24,19 @@ bool readyToSend(FormPage *page, PatientPicker *patients)
     return true;
 }
 
-QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Json body)
+} // namespace
+
+QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSubmission submission,
+                                std::function<Json()> body)
 {
+    if (!tokenFormReady(page, patients))
+        co_return false;
     QPointer<FormPage> self(page);
+    Json payload = body();
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(submission.path, "currentUser");
-        const FormReply reply = co_await sendJson(submission.method, url, std::move(body), true);
+        const FormReply reply = co_await sendJson(submission.method, url, std::move(payload), true);
         if (!self || !Navigator::isMounted(page))
             co_return false;
         page->setBusy(false);
@@ -49,3 +56,18 @@ QCoro::Task<bool> submitWithToken(FormPage *page, TokenSubmission submission, Js
 }
 
 } // namespace forms
+
+TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::TokenSubmission submission, QWidget *parent)
+    : FormPage(code, title, parent), _submission(std::move(submission))
+{
+    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+}
+
+QCoro::Task<> TokenFormPage::save()
+{
+    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); }))
+        clearAll();
+}
+
+#include "moc_token_form.cpp"

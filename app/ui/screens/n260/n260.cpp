@@ -9,7 +9,6 @@
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
 
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,28 +20,11 @@ N260Data N260Data::fromJson(const Json &entity)
 }
 
 N260::N260(QWidget *parent)
-    : FormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"), parent),
+    : TokenFormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"),
+                    {"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate}, parent),
       _specialist(new TextController(this)), _external(new TextController(this)), _comments(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> N260::load()
-{
-    QPointer<N260> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n260/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        buildForm(N260Data::fromJson(entity));
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    loadReference(QStringLiteral("/screen/n260/data"), [this](const Json &entity) { buildForm(N260Data::fromJson(entity)); });
 }
 
 void N260::buildForm(const N260Data &data)
@@ -74,18 +56,6 @@ Json N260::body() const
     b["comments"] = json::str(_comments->text());
     b["report"] = _report->isChecked() ? "true" : "false";
     return b;
-}
-
-QCoro::Task<> N260::save()
-{
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N260> self(this);
-    Json payload = body();
-    forms::TokenSubmission submission{"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
-        clearAll();
 }
 
 void N260::clearAll()

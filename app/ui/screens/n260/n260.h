@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/screens/form_page/form_data.h"
-#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/token_form.h"
 #include "utils/json.h"
 
 #include <QStringList>
@@ -26,30 +26,23 @@ struct N260Data {
 // "Ν260" "Παραπομπή σε ειδικό ιατρό": refers a hospitalised patient to a
 // specialist, filed with the access token. No presets: a success empties
 // every field and turns the report switch off.
-class N260 : public FormPage {
+class N260 : public TokenFormPage {
     Q_OBJECT
 public:
     explicit N260(QWidget *parent = nullptr);
 
-    PatientPicker *patientPicker() const { return _patients; }
     TextController *specialistController() const { return _specialist; }
     TextController *externalController() const { return _external; }
     TextController *commentsController() const { return _comments; }
     OVSwitch *reportSwitch() const { return _report; }
-    QToolButton *saveButton() const { return _save; }
-
-    QCoro::Task<> save();
 
     static const QString kDuplicate;
 
 private:
-    QCoro::Task<> load();
     void buildForm(const N260Data &data);
-    void clearAll();
-    Json body() const;
+    void clearAll() override;
+    Json body() const override;
 
     TextController *_specialist, *_external, *_comments;
-    PatientPicker *_patients = nullptr;
     OVSwitch *_report = nullptr;
-    QToolButton *_save = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "ui/screens/form_page/token_form.h"
 #include "utils/clock.h"
 
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,32 +26,17 @@ N301Data N301Data::fromJson(const Json &entity)
 }
 
 N301::N301(QWidget *parent)
-    : FormPage(QStringLiteral("Ν301"), QStringLiteral("Εισαγωγή/Αλλαγή θαλάμου νοσηλευόμενου ασθενή"), parent),
+    : TokenFormPage(QStringLiteral("Ν301"), QStringLiteral("Εισαγωγή/Αλλαγή θαλάμου νοσηλευόμενου ασθενή"),
+                    {"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate}, parent),
       _room(new TextController(this)), _bed(new TextController(this)), _floor(new TextController(this)),
       _billing(new TextController(this)), _comments(new TextController(this)), _date(new TextController(this)),
       _time(new TextController(this)), _building(new TextController(this)), _clinic(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> N301::load()
-{
-    QPointer<N301> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n301/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
+    loadReference(QStringLiteral("/screen/n301/data"), [this](const Json &entity) {
         _data = N301Data::fromJson(entity);
         buildForm();
         applyPresets();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    });
 }
 
 void N301::buildForm()
@@ -125,18 +109,6 @@ Json N301::body() const
     b["admissionDate"] = json::str(_date->text());
     b["admissionTime"] = json::str(_time->text());
     return b;
-}
-
-QCoro::Task<> N301::save()
-{
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N301> self(this);
-    Json payload = body();
-    forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
-        clearAll();
 }
 
 void N301::clearAll()

@@ -2,7 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "ui/screens/form_page/form_data.h"
-#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/token_form.h"
 #include "utils/json.h"
 
 #include <QStringList>
@@ -28,12 +28,11 @@ struct N301Data {
 // patient in a room and bed, filed with the access token. A fresh form (and
 // one after a success) holds today, the time now, the seventh clinic and the
 // building "1".
-class N301 : public FormPage {
+class N301 : public TokenFormPage {
     Q_OBJECT
 public:
     explicit N301(QWidget *parent = nullptr);
 
-    PatientPicker *patientPicker() const { return _patients; }
     TextController *roomController() const { return _room; }
     TextController *bedController() const { return _bed; }
     TextController *floorController() const { return _floor; }
@@ -45,25 +44,19 @@ public:
     TextController *clinicController() const { return _clinic; }
     widgets::OVSelect *buildingSelect() const { return _buildingSelect; }
     widgets::OVSelect *clinicSelect() const { return _clinicSelect; }
-    QToolButton *saveButton() const { return _save; }
-
-    QCoro::Task<> save();
 
     static const QString kDuplicate;
     // The building's text when the backend offers no buildings.
     static const QString kDefaultBuilding;
 
 private:
-    QCoro::Task<> load();
     void buildForm();
     void applyPresets();
-    void clearAll();
-    Json body() const;
+    void clearAll() override;
+    Json body() const override;
 
     N301Data _data;
     TextController *_room, *_bed, *_floor, *_billing, *_comments, *_date, *_time, *_building, *_clinic;
-    PatientPicker *_patients = nullptr;
     widgets::OVSelect *_buildingSelect = nullptr;
     widgets::OVSelect *_clinicSelect = nullptr;
-    QToolButton *_save = nullptr;
 };

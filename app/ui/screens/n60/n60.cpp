@@ -28,14 +28,6 @@ namespace {
 const QColor kN60Background(0xEA, 0xE8, 0xE9);
 const QColor kN60Card(0xF6, 0xF3, 0xF2);
 
-int n60Integer(const Json &row, const QString &key)
-{
-    const Json *v = json::find(row, json::str(key));
-    if (!v || !v->is_number_integer())
-        json::formatFailure(QStringLiteral("\"%1\" is not a whole number.").arg(key));
-    return v->get<int>();
-}
-
 QLabel *n60Label(const QString &text, int pixelSize, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -85,11 +77,12 @@ N60Result N60Result::fromJson(const Json &rows, int year)
         }
     if (out.month.isEmpty())
         json::formatFailure(N60::kNoMonth);
-    const QString yearKey = QString::number(year);
+    const std::string yearKey = std::to_string(year);
+    const std::string monthKey = json::str(out.month);
     for (const Json &r : rows) {
         const Json &row = json::expectObject(r);
-        out.rows.append({json::text(row, "Εγγραφή παρουσιολογίου"), n60Integer(row, yearKey), n60Integer(row, out.month),
-                         json::text(row, "Επισημάνσεις"), n60Integer(row, QStringLiteral("Υπόλοιπο"))});
+        out.rows.append({json::text(row, "Εγγραφή παρουσιολογίου"), json::requiredInt(row, yearKey),
+                         json::requiredInt(row, monthKey), json::text(row, "Επισημάνσεις"), json::requiredInt(row, "Υπόλοιπο")});
     }
     return out;
 }
@@ -113,24 +106,12 @@ N60::N60(QWidget *parent)
     load();
 }
 
-QCoro::Task<> N60::load()
+void N60::load()
 {
-    const int request = ++_request;
-    QPointer<N60> self(this);
-    setState(State::Loading);
-    try {
-        const Json rows =
-            co_await forms::getReference(QStringLiteral("/screen/n60?staffName=") + service::queryValue(_staffName));
-        if (!self || !Navigator::isMounted(this) || request != _request)
-            co_return;
+    loadReference(QStringLiteral("/screen/n60?staffName=") + service::queryValue(_staffName), [this](const Json &rows) {
         _result = N60Result::fromJson(rows, _year);
         showResult();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this) && request == _request)
-            showError(error);
-    }
+    });
 }
 
 void N60::showResult()

@@ -43,7 +43,8 @@ public:
     // The shown list (heading and card), null until a reply has been read.
     QWidget *content() const { return _content; }
 
-    QCoro::Task<> load();
+    // Reads the attendance again; a newer load makes an older one's answer moot.
+    void load();
 
     static const QStringList kMonths;
     static const QString kNoMonth;
@@ -55,7 +56,6 @@ private:
     const int _year;
     const QString _staffName;
     N60Result _result;
-    int _request = 0;
     QWidget *_content = nullptr;
     QToolButton *_refresh = nullptr;
 };

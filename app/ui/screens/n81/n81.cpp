@@ -1,7 +1,6 @@
 #include "ui/screens/n81/n81.h"
 
 #include "models/legacy/navigation.h"
-#include "models/legacy/staff.h"
 #include "services/core/service_core.h"
 #include "services/legacy/legacy_read.h"
 #include "ui/core/ui/navigator.h"
@@ -10,6 +9,7 @@
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
 #include "utils/clock.h"
@@ -101,34 +101,19 @@ N81Data N81Data::fromJson(const Json &entity)
 }
 
 N81::N81(QWidget *parent)
-    : FormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"), parent),
+    : TokenFormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"),
+                    {"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate}, parent),
       _staffName(service::staffName().value_or(QString())), _date(new TextController(this)),
       _action(new TextController(this)), _price(new TextController(this)), _outcome(new TextController(this)),
       _performing(new TextController(this)), _assigned(new TextController(this)), _insurance(new TextController(this)),
       _comments(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
-    load();
-}
-
-QCoro::Task<> N81::load()
-{
-    QPointer<N81> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n81/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
+    loadReference(QStringLiteral("/screen/n81/data"), [this](const Json &entity) {
         _data = N81Data::fromJson(entity);
         buildForm();
         applyPresets();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    });
 }
 
 void N81::buildForm()
@@ -165,7 +150,7 @@ void N81::buildForm()
                                                        _performingSelect, _assignedSelect, _insuranceSelect, comments})
         formLayout()->addWidget(w);
     formLayout()->addStretch(1);
-    connect(_patients, &PatientPicker::patientChanged, this, &N81::patientChanged);
+    connect(_patients, &PatientPicker::patientChanged, this, &N81::onPatientSettled);
 }
 
 void N81::applyPresets()
@@ -178,7 +163,7 @@ void N81::applyPresets()
     }
 }
 
-void N81::patientChanged(const QString &code)
+void N81::onPatientSettled(const QString &code)
 {
     // The earlier patient's insurer and any lookup still running for it are
     // dropped before anything is asked for this one.
@@ -228,11 +213,10 @@ QCoro::Task<> N81::updatePrice()
 
 Json N81::body() const
 {
-    const auto &staff = StaffManager::instance().staff();
     Json b = Json::object();
     b["npsCode"] = json::str(_patients->codeController()->text());
     b["patientName"] = json::str(_patients->nameController()->text());
-    b["enteredBy"] = json::str(staff ? staff->staffeMail : QString());
+    b["enteredBy"] = json::str(forms::staffEmail());
     b["medProcedure"] = json::str(_action->text());
     b["procedurePrice"] = json::str(_price->text());
     b["executionDate"] = json::str(_date->text());
@@ -244,21 +228,9 @@ Json N81::body() const
     return b;
 }
 
-QCoro::Task<> N81::save()
-{
-    if (!forms::readyToSend(this, _patients))
-        co_return;
-    QPointer<N81> self(this);
-    Json payload = body();
-    forms::TokenSubmission submission{"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate};
-    const bool saved = co_await forms::submitWithToken(this, std::move(submission), std::move(payload));
-    if (saved && self)
-        clearAll();
-}
-
 void N81::clearAll()
 {
-    _patients->clear(); // empties the insurer and its code through patientChanged
+    _patients->clear(); // empties the insurer and its code through the picker
     _insuranceCode.clear();
     for (TextController *c : {_date, _action, _price, _outcome, _performing, _assigned, _insurance, _comments})
         c->clear();

@@ -2,7 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "ui/screens/form_page/form_data.h"
-#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/token_form.h"
 #include "utils/json.h"
 
 #include <QStringList>
@@ -32,12 +32,11 @@ struct N81Data {
 // The insurer is never carried from one patient to the next: a new code
 // empties it before its own lookup, and only the latest lookup and the latest
 // price reply apply.
-class N81 : public FormPage {
+class N81 : public TokenFormPage {
     Q_OBJECT
 public:
     explicit N81(QWidget *parent = nullptr);
 
-    PatientPicker *patientPicker() const { return _patients; }
     TextController *dateController() const { return _date; }
     TextController *actionController() const { return _action; }
     TextController *priceController() const { return _price; }
@@ -50,21 +49,17 @@ public:
     widgets::OVSelect *actionSelect() const { return _actionSelect; }
     // The position of the patient's insurer, as the last lookup found it.
     QString insuranceCode() const { return _insuranceCode; }
-    QToolButton *saveButton() const { return _save; }
-
-    QCoro::Task<> save();
 
     static const QString kDuplicate;
 
 private:
-    QCoro::Task<> load();
     void buildForm();
     void applyPresets();
-    void patientChanged(const QString &code);
+    void onPatientSettled(const QString &code);
     QCoro::Task<> lookUpInsurance(QString code);
     QCoro::Task<> updatePrice();
-    void clearAll();
-    Json body() const;
+    void clearAll() override;
+    Json body() const override;
 
     N81Data _data;
     QString _staffName;
@@ -72,11 +67,9 @@ private:
     int _insuranceRequest = 0;
     int _priceRequest = 0;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
-    PatientPicker *_patients = nullptr;
     widgets::OVSelect *_actionSelect = nullptr;
     widgets::OVSelect *_outcomeSelect = nullptr;
     widgets::OVSelect *_performingSelect = nullptr;
     widgets::OVSelect *_assignedSelect = nullptr;
     widgets::OVSelect *_insuranceSelect = nullptr;
-    QToolButton *_save = nullptr;
 };

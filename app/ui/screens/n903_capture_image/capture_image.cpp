@@ -7,7 +7,7 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/form_data.h"
-#include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/image_form.h"
 #include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "utils/snackbar_service.h"
@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString CaptureImage::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
 
 CaptureImage::CaptureImage(QWidget *parent)
     : FormPage(QStringLiteral("N903"), QStringLiteral("Αποθήκευση Εικόνων"), parent), _category(new TextController(this)),
@@ -26,23 +24,7 @@ CaptureImage::CaptureImage(QWidget *parent)
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     connect(_clear, &QToolButton::clicked, this, &CaptureImage::clear);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> CaptureImage::load()
-{
-    QPointer<CaptureImage> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/captureImage/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        buildForm(entity);
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    loadReference(QStringLiteral("/screen/captureImage/data"), [this](const Json &entity) { buildForm(entity); });
 }
 
 void CaptureImage::buildForm(const Json &entity)
@@ -63,43 +45,28 @@ void CaptureImage::buildForm(const Json &entity)
     formLayout()->addStretch(1);
 }
 
-QCoro::Task<> CaptureImage::save()
+Json CaptureImage::entity() const
 {
-    if (state() != State::Loaded || isBusy() || !OVForm::validate(formContent()))
-        co_return;
-    const std::optional<QString> path = _image->pickedPath();
-    if (!path) {
-        SnackbarService::show(kNoImage, 1000);
-        co_return;
-    }
-    co_await upload(*path);
+    Json out = Json::object();
+    out["hosp"] = json::str(_patients->codeController()->text());
+    out["category"] = json::str(_category->text());
+    out["notes"] = json::str(_notes->text());
+    return out;
 }
 
-QCoro::Task<> CaptureImage::upload(QString path)
+QCoro::Task<> CaptureImage::save()
 {
-    QPointer<CaptureImage> self(this);
-    setBusy(true);
-    Json entity = Json::object();
-    entity["hosp"] = json::str(_patients->codeController()->text());
-    entity["category"] = json::str(_category->text());
-    entity["notes"] = json::str(_notes->text());
-    try {
-        const QUrl url = forms::addressWithUser(QStringLiteral("/screen/captureImage/create"), "currentUser");
-        const forms::FormReply reply = co_await forms::sendUpload(url, std::move(entity), path);
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        setBusy(false);
-        if (reply.status == 201) {
-            SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
-            _image->clear();
-            co_return;
-        }
-        showFailureDialog(this, forms::failureText(reply, true));
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showRequestFailure(error);
+    const std::optional<forms::FormReply> reply = co_await forms::uploadPickedImage(
+        this, _image, QStringLiteral("/screen/captureImage/create"), [this] { return entity(); });
+    // A reply means the page is still there.
+    if (!reply)
+        co_return;
+    if (reply->status == 201) {
+        SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
+        _image->clear();
+        co_return;
     }
+    showFailureDialog(this, forms::failureText(*reply, true));
 }
 
 void CaptureImage::clear()

@@ -31,12 +31,10 @@ public:
     QCoro::Task<> save();
     void clear();
 
-    static const QString kNoImage;
-
 private:
-    QCoro::Task<> load();
     void buildForm(const Json &entity);
-    QCoro::Task<> upload(QString path);
+    // What goes with the file.
+    Json entity() const;
 
     TextController *_category;
     TextController *_notes;

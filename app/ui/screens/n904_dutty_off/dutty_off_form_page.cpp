@@ -1,7 +1,6 @@
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 
 #include "models/legacy/navigation.h"
-#include "models/legacy/staff.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_select.h"
@@ -65,23 +64,8 @@ DuttyOffFormPage::DuttyOffFormPage(QWidget *parent)
 {
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
-    load();
-}
-
-QCoro::Task<> DuttyOffFormPage::load()
-{
-    QPointer<DuttyOffFormPage> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/dutyoff/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        buildForm(DuttyOffModel::fromJson(entity));
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    loadReference(QStringLiteral("/screen/dutyoff/data"),
+                  [this](const Json &entity) { buildForm(DuttyOffModel::fromJson(entity)); });
 }
 
 void DuttyOffFormPage::buildForm(const DuttyOffModel &model)
@@ -126,8 +110,7 @@ void DuttyOffFormPage::buildForm(const DuttyOffModel &model)
 
 Json DuttyOffFormPage::body(const QString &timestamp) const
 {
-    const auto &staff = StaffManager::instance().staff();
-    const std::string email = json::str(staff ? staff->staffeMail : QString());
+    const std::string email = json::str(forms::staffEmail());
     Json b = Json::object();
     b["applicationCreatedDateTime"] = json::str(timestamp);
     b["staff"] = email;
@@ -147,7 +130,7 @@ Json DuttyOffFormPage::body(const QString &timestamp) const
 
 QCoro::Task<> DuttyOffFormPage::save()
 {
-    if (state() != State::Loaded || isBusy() || !OVForm::validate(formContent()))
+    if (!readyToSave())
         co_return;
     QPointer<DuttyOffFormPage> self(this);
     setBusy(true);

@@ -46,7 +46,6 @@ public:
     static const QString kEndBeforeStart;
 
 private:
-    QCoro::Task<> load();
     void buildForm(const DuttyOffModel &model);
     // The 13 keys in the backend's order; dates as yyyy-MM-dd.
     Json body(const QString &timestamp) const;

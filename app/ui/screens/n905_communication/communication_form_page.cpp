@@ -1,13 +1,11 @@
 #include "ui/screens/n905_communication/communication_form_page.h"
 
 #include "models/legacy/navigation.h"
-#include "models/legacy/staff.h"
 #include "services/core/service_core.h"
 #include "services/legacy/legacy_read.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_swipe.h"
 #include "ui/core/widgets/common_actions.h"
-#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_label.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
@@ -23,31 +21,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-int n905RequiredId(const Json &obj, const char *key)
-{
-    const Json *v = json::find(obj, key);
-    if (!v || !v->is_number_integer())
-        json::formatFailure(QStringLiteral("\"%1\" is missing or not a whole number").arg(QLatin1String(key)));
-    return v->get<int>();
-}
-
-QString n905StaffRealName()
-{
-    const auto &staff = StaffManager::instance().staff();
-    return staff ? staff->staffRealName : QString();
-}
-
-} // namespace
-
 const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπάρχουν επικοινωνίες");
 
 N905Communication N905Communication::fromJson(const Json &obj)
 {
     json::expectObject(obj, QStringLiteral("The communication"));
     N905Communication c;
-    c.id = n905RequiredId(obj, "id");
+    c.id = json::requiredInt(obj, "id");
     c.communicationReason = json::text(obj, "communicationReason");
     c.npsCode = json::text(obj, "npsCode");
     c.patientName = json::text(obj, "patientName");
@@ -63,8 +43,8 @@ N905Communication N905Communication::fromJson(const Json &obj)
     c.communicationDoneBy = json::text(obj, "communicationDoneBy");
     c.communicationWay = json::text(obj, "communicationWay");
     c.docContactClimate = json::text(obj, "docContactClimate");
-    c.previousId = n905RequiredId(obj, "previousId");
-    c.nextId = n905RequiredId(obj, "nextId");
+    c.previousId = json::requiredInt(obj, "previousId");
+    c.nextId = json::requiredInt(obj, "nextId");
     return c;
 }
 
@@ -77,7 +57,7 @@ CommunicationFormPage::CommunicationFormPage(QWidget *parent)
     setFloatingButtonVisible(_save, false);
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
     _swipe = new OVSwipeRecognizer(this);
-    connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::swiped);
+    connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::turnPage);
     start();
 }
 
@@ -87,11 +67,10 @@ QString CommunicationFormPage::appendedReport(const QString &report, const QStri
     return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
 }
 
-QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::read(int id)
+QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommunication(int id)
 {
-    const auto &staff = StaffManager::instance().staff();
     const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
-                                      service::queryValue(staff ? staff->staffeMail : QString()));
+                                      service::queryValue(forms::staffEmail()));
     const HttpResponse reply = co_await service::getUnchecked(url);
     const Json entity = legacy::readLegacy(legacy::LegacyShape::Data, reply).data;
     const Json *record = json::find(entity, "communication");
@@ -109,7 +88,7 @@ QCoro::Task<> CommunicationFormPage::start()
             co_return;
         _staff = forms::readTexts(entity, "staff");
         _enums = forms::readEnumMap(entity);
-        const std::optional<N905Communication> first = co_await read(0);
+        const std::optional<N905Communication> first = co_await readCommunication(0);
         if (!self || !Navigator::isMounted(this))
             co_return;
         onCommunicationLoaded(first);
@@ -125,7 +104,7 @@ QCoro::Task<> CommunicationFormPage::showRecord(int id)
     QPointer<CommunicationFormPage> self(this);
     setState(State::Working);
     try {
-        const std::optional<N905Communication> record = co_await read(id);
+        const std::optional<N905Communication> record = co_await readCommunication(id);
         if (!self || !Navigator::isMounted(this))
             co_return;
         onCommunicationLoaded(record);
@@ -194,7 +173,7 @@ void CommunicationFormPage::buildRecord()
     staffOptions.items = _staff;
     staffOptions.required = true;
     auto *doneBy = new widgets::OVSelect(_doneBy, QStringLiteral("Εκτελέσας την επικοινωνία"), staffOptions, _recordView);
-    doneBy->setSelectedItem(c.communicationDoneBy.isEmpty() ? n905StaffRealName() : c.communicationDoneBy);
+    doneBy->setSelectedItem(c.communicationDoneBy.isEmpty() ? forms::staffRealName() : c.communicationDoneBy);
     col->addWidget(doneBy);
     enumSelect(_way, QStringLiteral("Τρόπος επικοινωνίας"), QStringLiteral("CommunicationWay"), c.communicationWay);
     enumSelect(_climate, QStringLiteral("Κλίμα επικοινωνίας"), QStringLiteral("DocContactClimate"), c.docContactClimate);
@@ -202,7 +181,7 @@ void CommunicationFormPage::buildRecord()
     col->addWidget(new widgets::OVText(_history, QStringLiteral("Ιστορικό επικοινωνίας"), true, false, 4, 4, _recordView));
 }
 
-void CommunicationFormPage::swiped(qreal velocity)
+void CommunicationFormPage::turnPage(qreal velocity)
 {
     if (state() != State::Loaded || !_communication || velocity == 0)
         return;
@@ -211,7 +190,7 @@ void CommunicationFormPage::swiped(qreal velocity)
 
 QCoro::Task<> CommunicationFormPage::save()
 {
-    if (state() != State::Loaded || !_communication || !OVForm::validate(_recordView))
+    if (!_communication || !readyToSave())
         co_return;
     QPointer<CommunicationFormPage> self(this);
     const int id = _communication->id;

@@ -50,7 +50,7 @@ public:
 
     QCoro::Task<> save();
     // A finished drag: > 0 the previous record, < 0 the next, 0 nothing.
-    void swiped(qreal velocity);
+    void turnPage(qreal velocity);
 
     // The report after appending line at the time stamp.
     static QString appendedReport(const QString &report, const QString &timestamp, const QString &line);
@@ -60,7 +60,7 @@ public:
 private:
     QCoro::Task<> start();
     QCoro::Task<> showRecord(int id);
-    QCoro::Task<std::optional<N905Communication>> read(int id);
+    QCoro::Task<std::optional<N905Communication>> readCommunication(int id);
     void onCommunicationLoaded(std::optional<N905Communication> record);
     void buildRecord();
 

@@ -102,25 +102,11 @@ QuorixResults::QuorixResults(QWidget *parent)
             _selects[kN907Code]->clear();
         }
     });
-    load();
-}
-
-QCoro::Task<> QuorixResults::load()
-{
-    QPointer<QuorixResults> self(this);
-    try {
-        const Json entity = co_await forms::getReference(QStringLiteral("/screen/n907/data"));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
+    loadReference(QStringLiteral("/screen/n907/data"), [this](const Json &entity) {
         _patients = forms::readPatients(entity);
         _enums = forms::readEnumMap(entity);
         buildSearch();
-        setState(State::Loaded);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showError(error);
-    }
+    });
 }
 
 widgets::OVSelect *QuorixResults::addSelect(QLayout *to, QWidget *parent, const QString &caption, const QString &enumName)

@@ -50,7 +50,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<> load();
     void buildSearch();
     QWidget *buildExtraPanel();
     widgets::OVSelect *addSelect(QLayout *to, QWidget *parent, const QString &caption, const QString &enumName);

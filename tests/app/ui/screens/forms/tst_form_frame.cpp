@@ -467,7 +467,7 @@ private Q_SLOTS:
         QCOMPARE(c->notesController()->text(), QStringLiteral("Κάταγμα"));
         f.b.clearSnack();
         c->save();
-        QCOMPARE(f.b.snackText(), CaptureImage::kNoImage);
+        QCOMPARE(f.b.snackText(), ImagePickField::kNoImage);
         QCOMPARE(f.b.requestsTo("/screen/captureImage/create").size(), size_t(1));
     }
 

@@ -225,8 +225,8 @@ private Q_SLOTS:
         log.page->lineController()->setText(QStringLiteral("x"));
         log.page->save();
         QCOMPARE(log.page->state(), FormPage::State::Working);
-        log.page->swiped(-900);
-        log.page->swiped(900);
+        log.page->turnPage(-900);
+        log.page->turnPage(900);
         QVERIFY(FormsBackend::idle(log.page));
         QTest::qWait(50);
         // Only the reread of the saved record followed.
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(none && none->isVisible());
         QCOMPARE(none->text(), QStringLiteral("Δεν υπάρχουν επικοινωνίες"));
         QVERIFY(!log.page->saveButton()->isVisible());
-        log.page->swiped(-500);
+        log.page->turnPage(-500);
         QTest::qWait(30);
         QCOMPARE(log.recordReads().size(), size_t(1));
     }

@@ -1,0 +1,45 @@
+#include "ui/screens/form_page/image_form.h"
+
+#include "ui/core/ui/navigator.h"
+#include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "utils/snackbar_service.h"
+
+#include <QPointer>
+
+namespace forms {
+
+QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePickField *image, QString encodedPath,
+                                                        std::function<Json()> entity, QString noConnectionText)
+{
+    if (!image || !page->readyToSave())
+        co_return std::nullopt;
+    const std::optional<QString> path = image->pickedPath();
+    if (!path) {
+        SnackbarService::show(ImagePickField::kNoImage, 1000);
+        co_return std::nullopt;
+    }
+    QPointer<FormPage> self(page);
+    page->setBusy(true);
+    try {
+        const QUrl url = addressWithUser(encodedPath, "currentUser");
+        const FormReply reply = co_await sendUpload(url, entity(), *path);
+        if (!self || !Navigator::isMounted(page))
+            co_return std::nullopt;
+        page->setBusy(false);
+        co_return reply;
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (!self || !Navigator::isMounted(page))
+            co_return std::nullopt;
+        if (error.isNoConnection() && !noConnectionText.isEmpty()) {
+            page->setBusy(false);
+            SnackbarService::show(noConnectionText);
+        } else {
+            page->showRequestFailure(error);
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace forms
