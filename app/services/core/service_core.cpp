@@ -2,6 +2,7 @@
 
 #include "models/legacy/staff.h"
 #include "utils/config.h"
+#include "utils/json_document.h"
 
 namespace service {
 
@@ -170,7 +171,7 @@ QString textBody(const HttpResponse &reply)
 
 Json jsonBody(const HttpResponse &reply)
 {
-    return json::parse(utf8Body(reply));
+    return json::parseDocument(utf8Body(reply));
 }
 
 QString notAnObject(const ServiceName &service)
