@@ -1,5 +1,6 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
+#include "models/grid/grid_text_row.h"
 
 #include <QTest>
 
@@ -405,6 +406,51 @@ private Q_SLOTS:
         QCOMPARE(d.staff[0].pk, std::optional<qint64>(12));
         QCOMPARE(d.mailerType.size(), 1);
         QCOMPARE(d.mailerSendSuccess[0].valueText(), QString("1"));
+    }
+
+    // A row of texts keeps the row's keys in order, each value in the text
+    // form the registers show; keys a screen sets afterwards replace or join.
+    void textRow_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QByteArray>("texts");
+        QTest::newRow("every kind of value")
+            << QByteArray("{\"er\":90001,\"name\":\"ΠΑΠΑΔΟΠΟΥΛΟΥ\",\"hosp\":null,\"paid\":false,\"amount\":12.5,\"tags\":[\"a\",1],\"o\":{\"k\":\"v\"}}")
+            << QByteArray("{\"er\":\"90001\",\"name\":\"ΠΑΠΑΔΟΠΟΥΛΟΥ\",\"hosp\":\"\",\"paid\":\"false\",\"amount\":\"12.5\",\"tags\":\"[\\\"a\\\",1]\",\"o\":\"{\\\"k\\\":\\\"v\\\"}\"}");
+        QTest::newRow("order of the reply") << QByteArray("{\"z\":\"1\",\"a\":\"2\"}") << QByteArray("{\"z\":\"1\",\"a\":\"2\"}");
+        QTest::newRow("empty row") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("not an object") << QByteArray("[\"er\",1]") << QByteArray("{}");
+        QTest::newRow("null") << QByteArray("null") << QByteArray("{}");
+    }
+    void textRow()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, texts);
+        const Json in = Json::parse(row.constData());
+        Json out = grid::textRow(in);
+        QCOMPARE(QString::fromStdString(out.dump()), QString::fromUtf8(texts));
+        // What a screen adds after: a new key joins at the end, a present one is replaced in place.
+        std::vector<std::string> keys;
+        for (auto it = out.begin(); it != out.end(); ++it)
+            keys.push_back(it.key());
+        for (int i = 0; i < 20; ++i)
+            out["added" + std::to_string(i)] = std::to_string(i);
+        if (!keys.empty())
+            out[keys.front()] = "replaced";
+        QCOMPARE(out.size(), keys.size() + 20);
+        auto it = out.begin();
+        for (const std::string &k : keys)
+            QCOMPARE(QString::fromStdString((it++).key()), QString::fromStdString(k));
+        QCOMPARE(QString::fromStdString(out["added19"].get<std::string>()), QStringLiteral("19"));
+        if (!keys.empty())
+            QCOMPARE(QString::fromStdString(out[keys.front()].get<std::string>()), QStringLiteral("replaced"));
+    }
+
+    void textRowWithTexts()
+    {
+        const Json in = Json::parse("{\"a\":\"2024-03-07\",\"b\":7,\"c\":null}");
+        const Json out = grid::textRow(in, [](const Json &v) { return v.is_null() ? std::string("—") : "<" + v.dump() + ">"; });
+        QCOMPARE(QString::fromStdString(out.dump()), QStringLiteral("{\"a\":\"<\\\"2024-03-07\\\">\",\"b\":\"<7>\",\"c\":\"—\"}"));
     }
 };
 
