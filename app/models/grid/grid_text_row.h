@@ -19,4 +19,12 @@ namespace grid {
 Json textRow(const Json &row);
 Json textRow(const Json &row, const std::function<std::string(const Json &)> &text);
 
+// The text form textRow gives a value.
+std::string textOf(const Json &value);
+
+// Whether the value is a text whose first character is a decimal digit (of any
+// script, as QChar::isDigit sees it): what the text of a date begins with. It
+// reads one character, so a screen rewrites only the texts that may be dates.
+bool startsWithDigit(const Json &value);
+
 } // namespace grid

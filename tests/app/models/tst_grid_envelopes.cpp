@@ -452,6 +452,32 @@ private Q_SLOTS:
         const Json out = grid::textRow(in, [](const Json &v) { return v.is_null() ? std::string("—") : "<" + v.dump() + ">"; });
         QCOMPARE(QString::fromStdString(out.dump()), QStringLiteral("{\"a\":\"<\\\"2024-03-07\\\">\",\"b\":\"<7>\",\"c\":\"—\"}"));
     }
+
+    // What may be a date is decided on the first character as a QString sees it.
+    void startsWithDigit_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("a day") << QByteArray("\"2026-12-01T09:15:00\"");
+        QTest::newRow("a code with a digit first") << QByteArray("\"0101251234\"");
+        QTest::newRow("Greek capital") << QByteArray("\"Ν64-2000\"");
+        QTest::newRow("Latin letter") << QByteArray("\"https://docs.orvanta.test/1\"");
+        QTest::newRow("empty text") << QByteArray("\"\"");
+        QTest::newRow("Arabic-Indic digit") << QByteArray("\"\u0662\u0660\u0662\u0664-03-07\"");
+        QTest::newRow("Devanagari digit") << QByteArray("\"\u0968\u0966\u0968\u096a\"");
+        QTest::newRow("digit beyond the basic plane") << QByteArray("\"\\ud835\\udfce1\"");
+        QTest::newRow("Greek sign of a number") << QByteArray("\"\u0375\"");
+        QTest::newRow("a number") << QByteArray("2026");
+        QTest::newRow("null") << QByteArray("null");
+    }
+    void startsWithDigit()
+    {
+        QFETCH(QByteArray, value);
+        const Json v = Json::parse(value.constData());
+        const QString text = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+        const bool expected = !text.isEmpty() && text.at(0).isDigit();
+        QCOMPARE(grid::startsWithDigit(v), expected);
+        QCOMPARE(grid::textOf(v), v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGridEnvelopes)

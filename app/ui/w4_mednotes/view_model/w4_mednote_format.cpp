@@ -60,7 +60,9 @@ Json normalizeRow(const Json &row)
 {
     if (!row.is_object())
         return Json::object();
-    Json out = grid::textRow(row, [](const Json &value) { return json::str(formatTemporal(&value)); });
+    Json out = grid::textRow(row, [](const Json &value) {
+        return grid::startsWithDigit(value) ? json::str(formatTemporal(&value)) : grid::textOf(value);
+    });
     out["deleted"] = json::str(formatDeleted(json::find(row, "deleted")).value_or(QString()));
     return out;
 }
