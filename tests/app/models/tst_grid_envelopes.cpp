@@ -35,6 +35,23 @@ QStringList errorsOf(const QString &envelope, const Json &reply)
     return PricingDetailResponse::fromJson(reply).errors;
 }
 
+// The rows an envelope reads from a reply kept by the caller or given up to it.
+template <typename J>
+GridRows rowsOf(const QString &envelope, J &&reply)
+{
+    if (envelope == "W12")
+        return W12Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W300")
+        return W300ReadEnvelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W57")
+        return W57Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W4")
+        return W4Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "Pricing")
+        return PricingResponse::fromJson(std::forward<J>(reply)).rows;
+    return PricingDetailResponse::fromJson(std::forward<J>(reply)).rows;
+}
+
 qsizetype rowCount(const QString &envelope, const Json &reply)
 {
     if (envelope == "W12")
@@ -157,6 +174,10 @@ private Q_SLOTS:
         QFETCH(int, count);
         const Json reply = Json{{"Header", {{"Data", "ignored"}}}, {"Data", Json::parse(data.constData())}};
         QCOMPARE(int(rowCount(envelope, reply)), count);
+        // A reply given up reads the same rows, which move out of it.
+        const GridRows kept = rowsOf(envelope, reply);
+        QCOMPARE(int(kept.size()), count);
+        QVERIFY(rowsOf(envelope, Json(reply)) == kept);
     }
 
     void paddedRowsKeepPositions()
