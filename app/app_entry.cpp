@@ -35,7 +35,7 @@ __attribute__((weak)) int orvantaMain(int, char **)
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int OrvAppMain(const OrvAppContext *context)
+extern "C" ORV_APP_EXPORT int OrvAppMain(const OrvAppContext *context)
 {
     if (!context || context->struct_size < sizeof(OrvAppContext))
         return 1;

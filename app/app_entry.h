@@ -6,6 +6,10 @@
 
 class QWidget;
 
+// The library is built with hidden visibility: what the host's engine looks up
+// by name is marked with this, and nothing else is.
+#define ORV_APP_EXPORT __attribute__((visibility("default")))
+
 // The application's own start: runs once on the UI thread, with the host's
 // command-line arguments (which the application ignores). Its job is to put the
 // root page into engineView() and return 0 (nonzero: it could not start).

@@ -39,8 +39,39 @@ const QString &Utils::_sqlDateFormat()
 
 QString Utils::formatDateTime(const QDateTime &date, const QString &format) { return date.toString(format); }
 
+namespace {
+
+// The number written by n ASCII digits from position from; -1 when one is not.
+int utilsDigitsAt(QStringView text, qsizetype from, qsizetype n)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QString Utils::toUIDate(const QString &sqlDate)
 {
+    // A real day written in full ("yyyy-MM-dd", no digit after it) is
+    // rearranged as it stands: the lenient reading goes through a local date
+    // and time and the locale's formatting, which a register pays for every
+    // date of every row. Anything else (days and months to roll over) takes it.
+    const QStringView text(sqlDate);
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-' && (text.size() == 10 || !text[10].isDigit())) {
+        const int year = utilsDigitsAt(text, 0, 4), month = utilsDigitsAt(text, 5, 2), day = utilsDigitsAt(text, 8, 2);
+        if (year >= 1 && QDate::isValid(year, month, day)) {
+            QString out;
+            out.reserve(10);
+            out.append(text.mid(8, 2)).append(u'/').append(text.mid(5, 2)).append(u'/').append(text.left(4));
+            return out;
+        }
+    }
     const auto d = DateReader::read(sqlDate, _sqlDateFormat(), false);
     return d ? d->toString(_uiDateFormat()) : QString();
 }

@@ -29,26 +29,50 @@ std::optional<qint64> parseInteger(const QString &text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-GridRows readRows(const Json *data, RowsPolicy policy)
+} // namespace grid
+
+namespace {
+
+// The rows of "Data", copied from a tree the caller keeps or moved out of one
+// it gives up (J is const Json or Json).
+template <typename J>
+GridRows gridRowsOf(J *data, grid::RowsPolicy policy)
 {
     GridRows rows;
     if (!data)
         return rows;
     if (data->is_object()) {
-        if (policy == RowsPolicy::PaddedOrSingle)
-            rows.append(*data);
+        if (policy == grid::RowsPolicy::PaddedOrSingle)
+            rows.append(std::move(*data));
         return rows;
     }
     if (!data->is_array())
         return rows;
-    for (const Json &item : *data) {
+    rows.reserve(qsizetype(data->size()));
+    for (auto &item : *data) {
         if (item.is_object())
-            rows.append(item);
-        else if (policy != RowsPolicy::Strict)
+            rows.append(std::move(item));
+        else if (policy != grid::RowsPolicy::Strict)
             rows.append(Json::object());
     }
     return rows;
 }
+
+// A member of an object, as const as the object.
+template <typename J>
+J *gridMemberOf(J &obj, const char *key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+namespace grid {
+
+GridRows readRows(const Json *data, RowsPolicy policy) { return gridRowsOf(data, policy); }
 
 namespace {
 
@@ -151,11 +175,11 @@ QList<Message> messagesOf(const Json &obj, const char *key, grid::MessagesPolicy
 }
 
 // The fields shared by the envelopes whose messages are plain texts.
-template <typename Envelope>
-Envelope textEnvelope(const Json &obj, grid::RowsPolicy rows, grid::MessagesPolicy messages)
+template <typename Envelope, typename J>
+Envelope textEnvelope(J &obj, grid::RowsPolicy rows, grid::MessagesPolicy messages)
 {
     Envelope e;
-    e.rows = grid::readRows(json::find(obj, "Data"), rows);
+    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), rows);
     e.metrics = grid::readTextMap(json::find(obj, "Metrics"));
     e.errors = grid::readMessages(json::find(obj, "Errors"), messages);
     e.warnings = grid::readMessages(json::find(obj, "Warnings"), messages);
@@ -213,11 +237,14 @@ W300ReadMetrics W300ReadMetrics::fromJson(const Json &obj)
     return m;
 }
 
-W12Envelope W12Envelope::fromJson(const Json &obj)
+namespace {
+
+template <typename J>
+W12Envelope gridW12EnvelopeOf(J &obj)
 {
     using grid::MessagesPolicy;
     W12Envelope e;
-    e.rows = grid::readRows(json::find(obj, "Data"), grid::RowsPolicy::Strict);
+    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::Strict);
     e.metrics = W12EnvelopeMetrics::fromJson(grid::readMetricsObject(json::find(obj, "Metrics")));
     e.errors = messagesOf<W12EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
     e.warnings = messagesOf<W12EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
@@ -225,11 +252,19 @@ W12Envelope W12Envelope::fromJson(const Json &obj)
     return e;
 }
 
-W300ReadEnvelope W300ReadEnvelope::fromJson(const Json &obj)
+} // namespace
+
+W12Envelope W12Envelope::fromJson(const Json &obj) { return gridW12EnvelopeOf(obj); }
+W12Envelope W12Envelope::fromJson(Json &&obj) { return gridW12EnvelopeOf(obj); }
+
+namespace {
+
+template <typename J>
+W300ReadEnvelope gridW300ReadEnvelopeOf(J &obj)
 {
     using grid::MessagesPolicy;
     W300ReadEnvelope e;
-    e.rows = grid::readRows(json::find(obj, "Data"), grid::RowsPolicy::Strict);
+    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::Strict);
     e.metrics = W300ReadMetrics::fromJson(grid::readMetricsObject(json::find(obj, "Metrics")));
     e.errors = messagesOf<W300EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
     e.warnings = messagesOf<W300EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
@@ -237,11 +272,19 @@ W300ReadEnvelope W300ReadEnvelope::fromJson(const Json &obj)
     return e;
 }
 
-W57Envelope W57Envelope::fromJson(const Json &obj)
+} // namespace
+
+W300ReadEnvelope W300ReadEnvelope::fromJson(const Json &obj) { return gridW300ReadEnvelopeOf(obj); }
+W300ReadEnvelope W300ReadEnvelope::fromJson(Json &&obj) { return gridW300ReadEnvelopeOf(obj); }
+
+namespace {
+
+template <typename J>
+W57Envelope gridW57EnvelopeOf(J &obj)
 {
     using grid::MessagesPolicy;
     W57Envelope e;
-    e.rows = grid::readRows(json::find(obj, "Data"), grid::RowsPolicy::PaddedOrSingle);
+    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::PaddedOrSingle);
     e.metrics = grid::readTextMap(json::find(obj, "Metrics"));
     e.errors = messagesOf<W57EnvelopeMessage>(obj, "Errors", MessagesPolicy::LowerKeyBlanksDropped);
     e.warnings = messagesOf<W57EnvelopeMessage>(obj, "Warnings", MessagesPolicy::LowerKeyBlanksDropped);
@@ -249,7 +292,17 @@ W57Envelope W57Envelope::fromJson(const Json &obj)
     return e;
 }
 
+} // namespace
+
+W57Envelope W57Envelope::fromJson(const Json &obj) { return gridW57EnvelopeOf(obj); }
+W57Envelope W57Envelope::fromJson(Json &&obj) { return gridW57EnvelopeOf(obj); }
+
 W4Envelope W4Envelope::fromJson(const Json &obj)
+{
+    return textEnvelope<W4Envelope>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsBlanksDropped);
+}
+
+W4Envelope W4Envelope::fromJson(Json &&obj)
 {
     return textEnvelope<W4Envelope>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsBlanksDropped);
 }
@@ -259,7 +312,17 @@ PricingResponse PricingResponse::fromJson(const Json &obj)
     return textEnvelope<PricingResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
 }
 
+PricingResponse PricingResponse::fromJson(Json &&obj)
+{
+    return textEnvelope<PricingResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
+}
+
 PricingDetailResponse PricingDetailResponse::fromJson(const Json &obj)
+{
+    return textEnvelope<PricingDetailResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
+}
+
+PricingDetailResponse PricingDetailResponse::fromJson(Json &&obj)
 {
     return textEnvelope<PricingDetailResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
 }

@@ -122,6 +122,8 @@ struct W12Envelope {
     QList<W12EnvelopeMessage> info;
 
     static W12Envelope fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static W12Envelope fromJson(Json &&obj);
 };
 
 struct W300ReadEnvelope {
@@ -132,6 +134,8 @@ struct W300ReadEnvelope {
     QList<W300EnvelopeMessage> info;
 
     static W300ReadEnvelope fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static W300ReadEnvelope fromJson(Json &&obj);
 };
 
 struct W57Envelope {
@@ -142,6 +146,8 @@ struct W57Envelope {
     QList<W57EnvelopeMessage> info;
 
     static W57Envelope fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static W57Envelope fromJson(Json &&obj);
 };
 
 // The envelopes whose messages are plain texts.
@@ -157,14 +163,20 @@ struct TextEnvelope {
 
 struct W4Envelope : TextEnvelope {
     static W4Envelope fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static W4Envelope fromJson(Json &&obj);
 };
 
 struct PricingResponse : TextEnvelope {
     static PricingResponse fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static PricingResponse fromJson(Json &&obj);
 };
 
 struct PricingDetailResponse : TextEnvelope {
     static PricingDetailResponse fromJson(const Json &obj);
+    // The same from a reply's own tree, whose rows move out of it.
+    static PricingDetailResponse fromJson(Json &&obj);
 };
 
 // What the backend did with a hospitalization update.

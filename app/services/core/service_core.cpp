@@ -2,6 +2,7 @@
 
 #include "models/legacy/staff.h"
 #include "utils/config.h"
+#include "utils/json_document.h"
 
 namespace service {
 
@@ -170,7 +171,17 @@ QString textBody(const HttpResponse &reply)
 
 Json jsonBody(const HttpResponse &reply)
 {
-    return json::parse(utf8Body(reply));
+    if (charsetOf(reply) != Charset::Utf8)
+        return json::parseDocument(utf8Body(reply));
+    // A byte sequence that is not UTF-8 is not JSON either, so the reader
+    // checks the text as it reads; the separate pass over the whole body
+    // only names the fault when the reading failed.
+    try {
+        return json::parseDocument(reply.body);
+    } catch (const OVFailure &) {
+        utf8Body(reply);
+        throw;
+    }
 }
 
 QString notAnObject(const ServiceName &service)

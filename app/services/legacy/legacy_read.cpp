@@ -110,7 +110,7 @@ LegacyReply readLegacy(LegacyShape shape, const HttpResponse &reply)
     legacyStatus(shape, reply);
     if (shape != LegacyShape::Data)
         return legacyPage(shape, reply);
-    const Json body = service::jsonBody(reply);
+    Json body = service::jsonBody(reply);
     const Json *entity = json::find(body, "responseEntity");
     if (!entity || entity->is_null()) {
         if (const auto message = body.is_object() ? legacyErrorText(body) : std::nullopt)
@@ -118,7 +118,8 @@ LegacyReply readLegacy(LegacyShape shape, const HttpResponse &reply)
         json::formatFailure(QStringLiteral("The reply holds neither \"responseEntity\" nor an error."));
     }
     LegacyReply out;
-    out.data = *entity;
+    // The parsed reply is ours: its entity (a whole list, often) moves out.
+    out.data = std::move(*body.find("responseEntity"));
     return out;
 }
 

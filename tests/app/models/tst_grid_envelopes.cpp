@@ -1,5 +1,6 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
+#include "models/grid/grid_text_row.h"
 
 #include <QTest>
 
@@ -32,6 +33,23 @@ QStringList errorsOf(const QString &envelope, const Json &reply)
     if (envelope == "Pricing")
         return PricingResponse::fromJson(reply).errors;
     return PricingDetailResponse::fromJson(reply).errors;
+}
+
+// The rows an envelope reads from a reply kept by the caller or given up to it.
+template <typename J>
+GridRows rowsOf(const QString &envelope, J &&reply)
+{
+    if (envelope == "W12")
+        return W12Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W300")
+        return W300ReadEnvelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W57")
+        return W57Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "W4")
+        return W4Envelope::fromJson(std::forward<J>(reply)).rows;
+    if (envelope == "Pricing")
+        return PricingResponse::fromJson(std::forward<J>(reply)).rows;
+    return PricingDetailResponse::fromJson(std::forward<J>(reply)).rows;
 }
 
 qsizetype rowCount(const QString &envelope, const Json &reply)
@@ -156,6 +174,10 @@ private Q_SLOTS:
         QFETCH(int, count);
         const Json reply = Json{{"Header", {{"Data", "ignored"}}}, {"Data", Json::parse(data.constData())}};
         QCOMPARE(int(rowCount(envelope, reply)), count);
+        // A reply given up reads the same rows, which move out of it.
+        const GridRows kept = rowsOf(envelope, reply);
+        QCOMPARE(int(kept.size()), count);
+        QVERIFY(rowsOf(envelope, Json(reply)) == kept);
     }
 
     void paddedRowsKeepPositions()
@@ -405,6 +427,77 @@ private Q_SLOTS:
         QCOMPARE(d.staff[0].pk, std::optional<qint64>(12));
         QCOMPARE(d.mailerType.size(), 1);
         QCOMPARE(d.mailerSendSuccess[0].valueText(), QString("1"));
+    }
+
+    // A row of texts keeps the row's keys in order, each value in the text
+    // form the registers show; keys a screen sets afterwards replace or join.
+    void textRow_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QByteArray>("texts");
+        QTest::newRow("every kind of value")
+            << QByteArray("{\"er\":90001,\"name\":\"ΠΑΠΑΔΟΠΟΥΛΟΥ\",\"hosp\":null,\"paid\":false,\"amount\":12.5,\"tags\":[\"a\",1],\"o\":{\"k\":\"v\"}}")
+            << QByteArray("{\"er\":\"90001\",\"name\":\"ΠΑΠΑΔΟΠΟΥΛΟΥ\",\"hosp\":\"\",\"paid\":\"false\",\"amount\":\"12.5\",\"tags\":\"[\\\"a\\\",1]\",\"o\":\"{\\\"k\\\":\\\"v\\\"}\"}");
+        QTest::newRow("order of the reply") << QByteArray("{\"z\":\"1\",\"a\":\"2\"}") << QByteArray("{\"z\":\"1\",\"a\":\"2\"}");
+        QTest::newRow("empty row") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("not an object") << QByteArray("[\"er\",1]") << QByteArray("{}");
+        QTest::newRow("null") << QByteArray("null") << QByteArray("{}");
+    }
+    void textRow()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, texts);
+        const Json in = Json::parse(row.constData());
+        Json out = grid::textRow(in);
+        QCOMPARE(QString::fromStdString(out.dump()), QString::fromUtf8(texts));
+        // What a screen adds after: a new key joins at the end, a present one is replaced in place.
+        std::vector<std::string> keys;
+        for (auto it = out.begin(); it != out.end(); ++it)
+            keys.push_back(it.key());
+        for (int i = 0; i < 20; ++i)
+            out["added" + std::to_string(i)] = std::to_string(i);
+        if (!keys.empty())
+            out[keys.front()] = "replaced";
+        QCOMPARE(out.size(), keys.size() + 20);
+        auto it = out.begin();
+        for (const std::string &k : keys)
+            QCOMPARE(QString::fromStdString((it++).key()), QString::fromStdString(k));
+        QCOMPARE(QString::fromStdString(out["added19"].get<std::string>()), QStringLiteral("19"));
+        if (!keys.empty())
+            QCOMPARE(QString::fromStdString(out[keys.front()].get<std::string>()), QStringLiteral("replaced"));
+    }
+
+    void textRowWithTexts()
+    {
+        const Json in = Json::parse("{\"a\":\"2024-03-07\",\"b\":7,\"c\":null}");
+        const Json out = grid::textRow(in, [](const Json &v) { return v.is_null() ? std::string("—") : "<" + v.dump() + ">"; });
+        QCOMPARE(QString::fromStdString(out.dump()), QStringLiteral("{\"a\":\"<\\\"2024-03-07\\\">\",\"b\":\"<7>\",\"c\":\"—\"}"));
+    }
+
+    // What may be a date is decided on the first character as a QString sees it.
+    void startsWithDigit_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("a day") << QByteArray("\"2026-12-01T09:15:00\"");
+        QTest::newRow("a code with a digit first") << QByteArray("\"0101251234\"");
+        QTest::newRow("Greek capital") << QByteArray("\"Ν64-2000\"");
+        QTest::newRow("Latin letter") << QByteArray("\"https://docs.orvanta.test/1\"");
+        QTest::newRow("empty text") << QByteArray("\"\"");
+        QTest::newRow("Arabic-Indic digit") << QByteArray("\"\u0662\u0660\u0662\u0664-03-07\"");
+        QTest::newRow("Devanagari digit") << QByteArray("\"\u0968\u0966\u0968\u096a\"");
+        QTest::newRow("digit beyond the basic plane") << QByteArray("\"\\ud835\\udfce1\"");
+        QTest::newRow("Greek sign of a number") << QByteArray("\"\u0375\"");
+        QTest::newRow("a number") << QByteArray("2026");
+        QTest::newRow("null") << QByteArray("null");
+    }
+    void startsWithDigit()
+    {
+        QFETCH(QByteArray, value);
+        const Json v = Json::parse(value.constData());
+        const QString text = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+        const bool expected = !text.isEmpty() && text.at(0).isDigit();
+        QCOMPARE(grid::startsWithDigit(v), expected);
+        QCOMPARE(grid::textOf(v), v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump());
     }
 };
 

@@ -132,6 +132,44 @@ private Q_SLOTS:
         }
     }
 
+    // A JSON reply names what is wrong with it: its encoding before its syntax.
+    void jsonBodyFailures_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure"); // "" = read
+        const QString notUtf8 = QStringLiteral("The reply is not valid UTF-8.");
+        QTest::newRow("Greek text") << QByteArray("application/json") << QByteArray("{\"a\":\"\xce\xa0\"}") << QString();
+        QTest::newRow("bad byte in a text") << QByteArray("application/json") << QByteArray("{\"a\":\"\xff\"}") << notUtf8;
+        QTest::newRow("bad byte outside a text") << QByteArray("application/json; charset=utf-8") << QByteArray("{\"a\":1}\xc3") << notUtf8;
+        QTest::newRow("surrogate encoded") << QByteArray("application/json") << QByteArray("[\"\xed\xa0\x80\"]") << notUtf8;
+        QTest::newRow("overlong slash") << QByteArray("application/json") << QByteArray("[\"\xc0\xaf\"]") << notUtf8;
+        QTest::newRow("UTF-8 but not JSON") << QByteArray("application/json") << QByteArray("<html>Πύλη</html>")
+                                            << QStringLiteral("The reply is not valid JSON: ");
+        QTest::newRow("Latin-1 reply") << QByteArray("application/json; charset=iso-8859-1") << QByteArray("[\"caf\xe9\"]") << QString();
+    }
+    void jsonBodyFailures()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        HttpResponse reply;
+        reply.statusCode = 200;
+        reply.headers = {{"Content-Type", contentType}};
+        reply.body = body;
+        QString got;
+        try {
+            service::jsonBody(reply);
+        } catch (const OVFailure &f) {
+            QCOMPARE(f.kind(), FailureKind::Format);
+            got = f.message();
+        }
+        if (failure.isEmpty())
+            QCOMPARE(got, QString());
+        else
+            QVERIFY2(got.startsWith(failure), qPrintable(got));
+    }
+
     // A value put into the address arrives as exactly one segment.
     void segmentEncoding_data()
     {

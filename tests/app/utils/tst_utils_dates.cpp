@@ -20,6 +20,12 @@ private Q_SLOTS:
         QTest::newRow("toUI empty") << "toUIDate" << "" << "";
         QTest::newRow("toUI other pattern") << "toUIDate" << "07/03/2024" << "";
         QTest::newRow("toUI words") << "toUIDate" << "yesterday" << "";
+        QTest::newRow("toUI day of three digits rolls over") << "toUIDate" << "2024-03-101" << "09/06/2024";
+        QTest::newRow("toUI year 0") << "toUIDate" << "0000-03-07" << "";
+        QTest::newRow("toUI short month") << "toUIDate" << "2024-3-07" << "07/03/2024";
+        QTest::newRow("toUI day 00 rolls back") << "toUIDate" << "2024-03-00" << "29/02/2024";
+        QTest::newRow("toUI Arabic-Indic digits") << "toUIDate" << "٢٠٢٤-٠٣-٠٧" << "";
+        QTest::newRow("toUI short year") << "toUIDate" << "24-03-07" << "07/03/0024";
 
         // strict "dd/MM/yyyy" → "yyyy-MM-dd"
         QTest::newRow("strict plain") << "formatStringDate" << "07/03/2024" << "2024-03-07";

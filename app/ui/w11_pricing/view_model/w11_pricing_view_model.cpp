@@ -1,5 +1,6 @@
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 
+#include "models/grid/grid_text_row.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/insurance_repository.h"
@@ -146,10 +147,7 @@ QString W11PricingViewModel::formatListDate(const QString &text)
 
 Json W11PricingViewModel::normalizeListRow(const Json &row)
 {
-    Json out = Json::object();
-    if (row.is_object())
-        for (const auto &[key, value] : row.items())
-            out[key] = w11CellText(value);
+    Json out = grid::textRow(row);
     auto cell = [&row](const char *key) {
         const Json *v = json::find(row, key);
         return v ? w11CellText(*v) : Json("");

@@ -1,5 +1,6 @@
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 
+#include "models/grid/grid_text_row.h"
 #include "repositories/w12_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
@@ -101,10 +102,7 @@ QString W12ERViewModel::formatDate(const QString &value)
 
 Json W12ERViewModel::normalizeListRow(const Json &row) const
 {
-    Json out = Json::object();
-    if (row.is_object())
-        for (const auto &[key, value] : row.items())
-            out[key] = json::str(json::textForm(value).value_or(QString()));
+    Json out = grid::textRow(row);
     auto named = [&](const char *nameKey, const char *list, const char *codeKey) {
         const QString name = w12TextOf(row, nameKey);
         out[nameKey] = json::str(!name.isEmpty() ? name : _ref.description(QString::fromLatin1(list), w12TextOf(row, codeKey)));

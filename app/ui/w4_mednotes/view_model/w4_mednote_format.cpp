@@ -1,8 +1,7 @@
 #include "ui/w4_mednotes/view_model/w4_mednote_format.h"
 
+#include "models/grid/grid_text_row.h"
 #include "utils/utils.h"
-
-#include <QDate>
 
 namespace {
 
@@ -17,34 +16,9 @@ bool w4StartsWithIsoDate(const QString &text)
     return true;
 }
 
-// The number written by n ASCII digits from position from; -1 when one is not.
-int w4DigitsAt(const QString &text, int from, int n)
-{
-    int value = 0;
-    for (int i = from; i < from + n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// The first ten characters ("yyyy-MM-dd") as "dd/MM/yyyy". A real day is
-// rearranged as it stands: reading it through a local date and time would
-// consult the time zone for every value of a page. Anything else takes the
-// lenient reading (days and months roll over).
-QString w4UiDay(const QString &text)
-{
-    const int year = w4DigitsAt(text, 0, 4), month = w4DigitsAt(text, 5, 2), day = w4DigitsAt(text, 8, 2);
-    if (year < 1 || !QDate::isValid(year, month, day))
-        return Utils::toUIDate(text.left(10));
-    QString out;
-    out.reserve(10);
-    out.append(QStringView(text).mid(8, 2)).append(QLatin1Char('/')).append(QStringView(text).mid(5, 2));
-    out.append(QLatin1Char('/')).append(QStringView(text).left(4));
-    return out;
-}
+// The first ten characters ("yyyy-MM-dd") as "dd/MM/yyyy"; days and months
+// out of range roll over.
+QString w4UiDay(const QString &text) { return Utils::toUIDate(text.left(10)); }
 
 } // namespace
 
@@ -84,11 +58,11 @@ std::optional<QString> formatDeleted(const Json *value)
 
 Json normalizeRow(const Json &row)
 {
-    Json out = Json::object();
     if (!row.is_object())
-        return out;
-    for (const auto &[key, value] : row.items())
-        out[key] = json::str(formatTemporal(&value));
+        return Json::object();
+    Json out = grid::textRow(row, [](const Json &value) {
+        return grid::startsWithDigit(value) ? json::str(formatTemporal(&value)) : grid::textOf(value);
+    });
     out["deleted"] = json::str(formatDeleted(json::find(row, "deleted")).value_or(QString()));
     return out;
 }
