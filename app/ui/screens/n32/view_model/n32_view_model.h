@@ -285,13 +285,20 @@ private:
     bool _stale(int entry) const { return entry != _entry; }
 
     QCoro::Task<Result<Unit>> _loadRefData();
+    // One query of the reference-data load: what ends the load (a stale entry
+    // or a failure), or nothing once `take` has kept the reply.
+    template <typename T>
+    QCoro::Task<std::optional<Result<Unit>>> _awaitLookup(QCoro::Task<Result<T>> query, int entry,
+                                                          std::function<void(const T &)> take);
+    void _takeEnums(const EnumMap &enums);
     QCoro::Task<Result<Unit>> _searchPatient();
     QCoro::Task<Result<Unit>> _searchPatientByLastName(QString lastName);
     QCoro::Task<Result<Unit>> _takePatientReply(Result<Json> reply, int entry, std::optional<QString> amka,
                                                 std::optional<QString> lastName);
-    QCoro::Task<Result<Unit>> _searchForPendingAdmissions(QString amka);
+    // The AMKA and date searches: one ER query with the typed value.
+    using N32ERSearch = QCoro::Task<Result<Json>> (ERRepository::*)(QString);
+    QCoro::Task<Result<Unit>> _searchPendingWith(QString value, N32ERSearch search);
     QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByNps(QString code);
-    QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByDate(QString date);
     Result<Unit> _takeERReply(const Result<Json> &reply, int entry);
     QCoro::Task<Result<Unit>> _getPendingAdmission(QString er);
     QCoro::Task<Result<Unit>> _loadERStage(const QString &er, int entry);
