@@ -127,16 +127,20 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
         [this](QString date) { return _searchPendingWith(date, &ERRepository::searchWithDate); }, this);
     searchPatientByLastName =
         new Command1<Unit, QString>([this](QString name) { return _searchPatientByLastName(name); }, this);
-    storePatient = new Command0<Unit>([this] { return _storePatient(); }, this);
-    admissionAllowed = new Command0<Unit>([this] { return _admissionAllowed(); }, this);
-    storeHosp = new Command0<Unit>([this] { return _storeHosp(); }, this);
-    storeER = new Command0<Unit>([this] { return _storeER(); }, this);
-    linkERToHosp = new Command0<Unit>([this] { return _linkERToHosp(); }, this);
-    createMednoteLink = new Command0<Unit>([this] { return _createMednoteLink(); }, this);
-    storeHospInitialState = new Command0<Unit>([this] { return _storeHospInitialState(); }, this);
+    const auto step = [this](QCoro::Task<Result<Unit>> (N32ViewModel::*work)(std::shared_ptr<N32SaveRun>)) {
+        return new SaveStep([this, work](std::shared_ptr<N32SaveRun> run) { return (this->*work)(std::move(run)); }, this);
+    };
+    storePatient = step(&N32ViewModel::_storePatient);
+    admissionAllowed = step(&N32ViewModel::_admissionAllowed);
+    storeHosp = step(&N32ViewModel::_storeHosp);
+    storeER = step(&N32ViewModel::_storeER);
+    linkERToHosp = step(&N32ViewModel::_linkERToHosp);
+    createMednoteLink = step(&N32ViewModel::_createMednoteLink);
+    storeHospInitialState = step(&N32ViewModel::_storeHospInitialState);
     getImage = new Command1<QByteArray, QString>([this](QString link) { return _getImage(link); }, this);
-    storeMedImage = new Command1<N32StoredImage, MedImage>([this](MedImage slot) { return _storeMedImage(slot); }, this);
-    deleteMedImage = new Command1<Unit, MedImage>([this](MedImage slot) { return _deleteMedImage(slot); }, this);
+    storeMedImage =
+        new Command1<N32StoredImage, N32DocumentJob>([this](N32DocumentJob job) { return _storeMedImage(std::move(job)); }, this);
+    deleteMedImage = new Command1<Unit, N32DocumentJob>([this](N32DocumentJob job) { return _deleteMedImage(std::move(job)); }, this);
     _initControllers();
     _initStateObjects();
 }
