@@ -137,25 +137,23 @@ QCoro::Task<Result<QByteArray>> N32ViewModel::_getImage(QString link)
     co_return bytes;
 }
 
-// The NPS code and sender of an upload or delete: the save's own while one runs.
-static SetMedImageRequest n32DocumentRequest(const std::shared_ptr<N32SaveRun> &run, const n32::HospData &hosp,
-                                             const MedImage &slot)
+// The NPS code and sender of an upload or delete: its save's.
+static SetMedImageRequest n32DocumentRequest(const N32DocumentJob &job)
 {
     SetMedImageRequest request;
-    request.npsOnCreation = run ? run->hosp.nps : hosp.nps;
-    const auto &signedIn = StaffManager::instance().staff();
-    request.sender = run ? run->staffName : (signedIn ? std::optional(signedIn->staffName) : std::nullopt);
-    request.type = slot.type;
+    request.npsOnCreation = job.run->hosp.nps;
+    request.sender = job.run->staffName;
+    request.type = job.slot.type;
     return request;
 }
 
-QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(MedImage slot)
+QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(N32DocumentJob job)
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
-    Json map = n32DocumentRequest(_run, _hospData, slot).toJson();
-    const N32PickedFile file = slot.image.value_or(N32PickedFile{});
+    Json map = n32DocumentRequest(job).toJson();
+    const N32PickedFile file = job.slot.image.value_or(N32PickedFile{});
     const Result<Json> reply = co_await _medImageRepository->storeMedImageBytes(map, file.bytes, file.fileName);
     std::optional<Error> failure;
     N32StoredImage stored;
@@ -179,14 +177,14 @@ QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(MedImage slot)
     co_return Ok<N32StoredImage>{stored};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(MedImage slot)
+QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(N32DocumentJob job)
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
-    SetMedImageRequest request = n32DocumentRequest(_run, _hospData, slot);
-    request.medImage = slot.medImage;
-    request.link = slot.googleLink;
+    SetMedImageRequest request = n32DocumentRequest(job);
+    request.medImage = job.slot.medImage;
+    request.link = job.slot.googleLink;
     request.deleted = kN32Deleted;
     Json map = request.toJson();
     const Result<Json> reply = co_await _medImageRepository->deleteMedImage(map);
@@ -281,18 +279,19 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
 
 // Uploads first; the replaced image is deleted only once the new one is stored,
 // and the slot then names the new image, so a later replacement deletes it.
-QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
+QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, MedImage slot, int index)
 {
     if (!slot.image)
         co_return true;
     if (slot.rawImage && *slot.rawImage == slot.image->bytes)
         co_return true;
-    const std::shared_ptr<N32SaveRun> run = _run;
     // Untagged, it would belong to no case.
-    if ((run ? run->hosp.nps : _hospData.nps).value_or(QString()).isEmpty())
+    if (run->hosp.nps.value_or(QString()).isEmpty())
         co_return false;
-    _run = run;
-    co_await storeMedImage->execute(slot);
+    // Named, not a temporary in the await: the compiler destroys a braced
+    // temporary there twice.
+    const N32DocumentJob upload{run, slot};
+    co_await storeMedImage->execute(upload);
     const auto &stored = storeMedImage->result();
     if (!stored || stored->isError())
         co_return false;
@@ -302,19 +301,25 @@ QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
         replaced.medImage = slot.medImage;
         replaced.googleLink = slot.googleLink;
         replaced.type = slot.type;
-        _run = run;
-        co_await deleteMedImage->execute(replaced);
+        const N32DocumentJob removal{run, replaced};
+        co_await deleteMedImage->execute(removal);
     }
     MedImage::Patch patch;
     patch.medImage = fresh.medImage;
     patch.googleLink = fresh.link;
     patch.rawImage = slot.image->bytes;
     const MedImage next = slot.copyWith(patch);
-    if (run)
-        run->setSlot(index, next);
-    if (!run || !_stale(run->entry))
+    run->setSlot(index, next);
+    if (!_stale(run->entry))
         _setSlot(index, next);
     co_return true;
+}
+
+QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
+{
+    const std::shared_ptr<N32SaveRun> now = _startSaveRun();
+    const bool stored = co_await _storeImage(now, std::move(slot), index);
+    co_return stored;
 }
 
 QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun> run)
@@ -325,8 +330,7 @@ QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun
         const bool er = slotTable().at(i).er;
         const QString counter = er ? QStringLiteral(" ... %1/2").arg(i + 1) : QStringLiteral(" ... %1/8").arg(i - 1);
         _saveBusyText(run, QStringLiteral("Αποθηκεύει ") + current.typeDescription.value_or(QString()) + counter);
-        _run = run;
-        const bool stored = co_await _storeImage(current, i);
+        const bool stored = co_await _storeImage(run, current, i);
         if (!stored)
             failed << current.typeDescription.value_or(QString());
     }

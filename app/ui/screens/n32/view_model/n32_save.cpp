@@ -120,14 +120,10 @@ void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const Q
         _updateBusyMessage(text);
 }
 
-// The save whose step starts now; a step run on its own works on a copy of now.
-std::shared_ptr<N32SaveRun> N32ViewModel::_currentRun() { return _run ? _run : _startSaveRun(); }
-
 QCoro::Task<> N32ViewModel::saveTepDetails()
 {
     const auto keep = weak_from_this().lock();
     const std::shared_ptr<N32SaveRun> run = _startSaveRun();
-    _run = run;
     _clearError();
     isBusy->setValue(true);
     N32SaveBusyGuard guard{weak_from_this(), run->entry};
@@ -156,8 +152,6 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
 
 void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)
 {
-    if (_run == run)
-        _run.reset();
     if (_stale(run->entry))
         return;
     _resetBusyMessage();
@@ -183,8 +177,7 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     if (!n32SaveHas(run->patient.patient)) {
         _saveBusyText(run, kN32SavePatientText);
-        _run = run;
-        co_await storePatient->execute();
+        co_await storePatient->execute(run);
         if (run->lastError || !n32SaveHas(run->patient.patient))
             co_return stop(QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή."));
         run->isNewPatient = false;
@@ -193,32 +186,27 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             isNewPatient->setValue(false);
         }
     }
-    _run = run; // a step reads its save when it starts
-    co_await admissionAllowed->execute();
+    co_await admissionAllowed->execute(run);
     if (run->lastError)
         co_return false;
 
     _saveBusyText(run, kN32SaveHospText);
-    _run = run;
-    co_await storeHosp->execute();
+    co_await storeHosp->execute(run);
     if (run->lastError || !n32SaveHas(run->hosp.hosp))
         co_return stop(QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."));
 
     _saveBusyText(run, kN32SaveERText);
-    _run = run;
-    co_await storeER->execute();
+    co_await storeER->execute(run);
     if (run->lastError || !n32SaveHas(run->er.er))
         co_return stop(QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."));
 
     _saveBusyText(run, kN32SaveLinkText);
-    _run = run;
-    co_await linkERToHosp->execute();
+    co_await linkERToHosp->execute(run);
     if (run->lastError)
         co_return false;
 
     _saveBusyText(run, kN32SaveMednoteText);
-    _run = run;
-    co_await createMednoteLink->execute();
+    co_await createMednoteLink->execute(run);
     if (run->lastError)
         run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
 
@@ -226,8 +214,7 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     run->lastError.reset();
     if (!_stale(run->entry))
         _clearError();
-    _run = run;
-    co_await storeHospInitialState->execute();
+    co_await storeHospInitialState->execute(run);
     if (run->lastError)
         run->failedSteps << n32SaveStepName(kN32SaveInitialText);
     co_return true;
@@ -235,10 +222,9 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
 // ---- the steps ------------------------------------------------------------------
 
-QCoro::Task<Result<Unit>> N32ViewModel::_storePatient()
+QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     using VM = N32ViewModel;
     SetPatientRequestData data;
     data.patient = run->patient.patient;
@@ -278,10 +264,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient()
     co_return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed()
+QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     const Result<bool> allowed = co_await _hospRepository->admissionAllowed(run->patient.patient.value_or(QString()));
     if (allowed.isError())
         _saveError(run, allowed.error());
@@ -299,10 +284,9 @@ static std::optional<Error> n32SaveHospFailure(const Json &reply)
     return N32ViewModel::wizardFailure(read.errors.first().displayError());
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp()
+QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     using VM = N32ViewModel;
     SetHospRequest request;
     request.npsCode = N32SaveRun::text(run->textOf(&VM::npsController));
@@ -348,10 +332,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp()
     co_return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_storeER()
+QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     using VM = N32ViewModel;
     const std::optional<QDateTime> date = N32SaveRun::erDate(run->textOf(&VM::dateController));
     if (!date)
@@ -386,10 +369,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER()
     co_return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp()
+QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     SetHospRequest request;
     request.hosp = run->hosp.hosp;
     request.er = run->er.er;
@@ -402,10 +384,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp()
     co_return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink()
+QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     const std::optional<QDateTime> date = N32SaveRun::erDate(run->textOf(&N32ViewModel::dateController));
     if (!date)
         n32SaveThrow(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
@@ -423,10 +404,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink()
     co_return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState()
+QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::shared_ptr<N32SaveRun> run = _currentRun();
     using VM = N32ViewModel;
     SetHospInitialStateRequest request;
     request.hosp = run->hosp.hosp;

@@ -32,7 +32,8 @@ struct N32SaveRun {
     QList<Staff> allStaff;
     QList<Insurance> insurances;
     QList<Insurer> insurers;
-    QString staffName;
+    // The sender of its documents; none without a signed-in staff member.
+    std::optional<QString> staffName;
     QString staffRealName;
 
     QString textOf(TextController *N32ViewModel::*controller) const

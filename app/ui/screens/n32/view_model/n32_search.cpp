@@ -99,29 +99,15 @@ Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry)
     return Ok<Unit>{};
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissions(QString amka)
+QCoro::Task<Result<Unit>> N32ViewModel::_searchPendingWith(QString value, N32ERSearch search)
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
     _pendingAdmissions.clear();
-    if (amka.isEmpty())
+    if (value.isEmpty())
         co_return Ok<Unit>{};
-    const Result<Json> reply = co_await _erRepository->searchWithAMKA(amka);
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    co_return _takeERReply(reply, entry);
-}
-
-QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByDate(QString date)
-{
-    const auto keep = weak_from_this().lock();
-    const int entry = _entry;
-    _clearError();
-    _pendingAdmissions.clear();
-    if (date.isEmpty())
-        co_return Ok<Unit>{};
-    const Result<Json> reply = co_await _erRepository->searchWithDate(date);
+    const Result<Json> reply = co_await ((*_erRepository).*search)(value);
     if (_stale(entry))
         co_return Ok<Unit>{};
     co_return _takeERReply(reply, entry);

@@ -119,24 +119,28 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
     searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
     getPendingAdmission = new Command1<Unit, QString>([this](QString er) { return _getPendingAdmission(er); }, this);
-    searchForPendingAdmissions =
-        new Command1<Unit, QString>([this](QString amka) { return _searchForPendingAdmissions(amka); }, this);
+    searchForPendingAdmissions = new Command1<Unit, QString>(
+        [this](QString amka) { return _searchPendingWith(amka, &ERRepository::searchWithAMKA); }, this);
     searchForPendingAdmissionsByNps =
         new Command1<Unit, QString>([this](QString code) { return _searchForPendingAdmissionsByNps(code); }, this);
-    searchForPendingAdmissionsByDate =
-        new Command1<Unit, QString>([this](QString date) { return _searchForPendingAdmissionsByDate(date); }, this);
+    searchForPendingAdmissionsByDate = new Command1<Unit, QString>(
+        [this](QString date) { return _searchPendingWith(date, &ERRepository::searchWithDate); }, this);
     searchPatientByLastName =
         new Command1<Unit, QString>([this](QString name) { return _searchPatientByLastName(name); }, this);
-    storePatient = new Command0<Unit>([this] { return _storePatient(); }, this);
-    admissionAllowed = new Command0<Unit>([this] { return _admissionAllowed(); }, this);
-    storeHosp = new Command0<Unit>([this] { return _storeHosp(); }, this);
-    storeER = new Command0<Unit>([this] { return _storeER(); }, this);
-    linkERToHosp = new Command0<Unit>([this] { return _linkERToHosp(); }, this);
-    createMednoteLink = new Command0<Unit>([this] { return _createMednoteLink(); }, this);
-    storeHospInitialState = new Command0<Unit>([this] { return _storeHospInitialState(); }, this);
+    const auto step = [this](QCoro::Task<Result<Unit>> (N32ViewModel::*work)(std::shared_ptr<N32SaveRun>)) {
+        return new SaveStep([this, work](std::shared_ptr<N32SaveRun> run) { return (this->*work)(std::move(run)); }, this);
+    };
+    storePatient = step(&N32ViewModel::_storePatient);
+    admissionAllowed = step(&N32ViewModel::_admissionAllowed);
+    storeHosp = step(&N32ViewModel::_storeHosp);
+    storeER = step(&N32ViewModel::_storeER);
+    linkERToHosp = step(&N32ViewModel::_linkERToHosp);
+    createMednoteLink = step(&N32ViewModel::_createMednoteLink);
+    storeHospInitialState = step(&N32ViewModel::_storeHospInitialState);
     getImage = new Command1<QByteArray, QString>([this](QString link) { return _getImage(link); }, this);
-    storeMedImage = new Command1<N32StoredImage, MedImage>([this](MedImage slot) { return _storeMedImage(slot); }, this);
-    deleteMedImage = new Command1<Unit, MedImage>([this](MedImage slot) { return _deleteMedImage(slot); }, this);
+    storeMedImage =
+        new Command1<N32StoredImage, N32DocumentJob>([this](N32DocumentJob job) { return _storeMedImage(std::move(job)); }, this);
+    deleteMedImage = new Command1<Unit, N32DocumentJob>([this](N32DocumentJob job) { return _deleteMedImage(std::move(job)); }, this);
     _initControllers();
     _initStateObjects();
 }
@@ -342,18 +346,23 @@ void N32ViewModel::_updateBusyMessage(const QString &text)
     Q_EMIT changed();
 }
 
-QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
+template <typename T>
+QCoro::Task<std::optional<Result<Unit>>> N32ViewModel::_awaitLookup(QCoro::Task<Result<T>> query, int entry,
+                                                                    std::function<void(const T &)> take)
 {
-    const auto keep = weak_from_this().lock();
-    const int entry = _entry;
-    _clearError();
-    const Result<EnumMap> enums = co_await _enumsRepository->getMultipleEnumValues(QStringLiteral("Attendance,MedImageType"));
+    const Result<T> reply = co_await std::move(query);
     if (_stale(entry))
         co_return Ok<Unit>{};
-    if (enums.isError())
-        co_return _fail(enums.error());
-    _typesOfReferrals = n32WithEmptyFirst(enums.value().value(QStringLiteral("Attendance")));
-    _imageTypes = enums.value().value(QStringLiteral("MedImageType"));
+    if (reply.isError())
+        co_return _fail(reply.error());
+    take(reply.value());
+    co_return std::nullopt;
+}
+
+void N32ViewModel::_takeEnums(const EnumMap &enums)
+{
+    _typesOfReferrals = n32WithEmptyFirst(enums.value(QStringLiteral("Attendance")));
+    _imageTypes = enums.value(QStringLiteral("MedImageType"));
     // Slots made before the types were known get their descriptions now, so
     // the save's texts can name them.
     for (int i = 0; i < kSlotCount; ++i)
@@ -362,48 +371,34 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
             described.typeDescription = MedImage::empty(described.type.value_or(QString()), _imageTypes).typeDescription;
             _setSlot(i, described);
         }
+}
 
-    const Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (clinics.isError())
-        co_return _fail(clinics.error());
-    _clinics = n32WithEmptyFirst(clinics.value(), defaultClinic());
-
-    const Result<QList<Doctor>> doctors = co_await _doctorRepository->getDoctorsForDropdown();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (doctors.isError())
-        co_return _fail(doctors.error());
-    _doctors = n32WithEmptyFirst(doctors.value(), defaultDoctor());
-
-    const Result<QList<Staff>> staff = co_await _staffRepository->getAttendingDoctors();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (staff.isError())
-        co_return _fail(staff.error());
-    _staff = n32WithEmptyFirst(staff.value(), defaultStaff());
-
-    const Result<QList<Staff>> allStaff = co_await _staffRepository->getAllDoctors();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (allStaff.isError())
-        co_return _fail(allStaff.error());
-    _allStaff = n32WithEmptyFirst(allStaff.value(), defaultStaff());
-
-    const Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (insurances.isError())
-        co_return _fail(insurances.error());
-    _insurances = n32WithEmptyFirst(insurances.value(), defaultInsurance());
-
-    const Result<QList<Insurer>> insurers = co_await _insurerRepository->getInsurersForDropdown();
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (insurers.isError())
-        co_return _fail(insurers.error());
-    _insurers = n32WithEmptyFirst(insurers.value(), defaultInsurer());
+QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
+{
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    _clearError();
+    // A lookup list's taker: the list, with "no choice" first.
+    const auto into = [](auto &list, auto emptyItem) {
+        return [&list, emptyItem](const auto &items) { list = n32WithEmptyFirst(items, emptyItem); };
+    };
+    using Step = std::function<QCoro::Task<std::optional<Result<Unit>>>()>;
+    // One query at a time, in this order; the first failure ends the load.
+    const Step steps[] = {
+        [&] { return _awaitLookup<EnumMap>(_enumsRepository->getMultipleEnumValues(QStringLiteral("Attendance,MedImageType")),
+                                           entry, [this](const EnumMap &enums) { _takeEnums(enums); }); },
+        [&] { return _awaitLookup<QList<Clinic>>(_clinicRepository->getClinicsForDropdown(), entry, into(_clinics, defaultClinic())); },
+        [&] { return _awaitLookup<QList<Doctor>>(_doctorRepository->getDoctorsForDropdown(), entry, into(_doctors, defaultDoctor())); },
+        [&] { return _awaitLookup<QList<Staff>>(_staffRepository->getAttendingDoctors(), entry, into(_staff, defaultStaff())); },
+        [&] { return _awaitLookup<QList<Staff>>(_staffRepository->getAllDoctors(), entry, into(_allStaff, defaultStaff())); },
+        [&] { return _awaitLookup<QList<Insurance>>(_insuranceRepository->getInsurancesForDropdown(), entry,
+                                                    into(_insurances, defaultInsurance())); },
+        [&] { return _awaitLookup<QList<Insurer>>(_insurerRepository->getInsurersForDropdown(), entry,
+                                                  into(_insurers, defaultInsurer())); },
+    };
+    for (const Step &step : steps)
+        if (std::optional<Result<Unit>> end = co_await step())
+            co_return *end;
     Q_EMIT changed();
     co_return Ok<Unit>{};
 }

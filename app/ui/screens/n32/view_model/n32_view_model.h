@@ -44,6 +44,13 @@ struct N32Slot {
     bool er;
 };
 
+// One upload or delete of a slot's image, with the save it belongs to: the
+// save's snapshot gives the case code and the sender.
+struct N32DocumentJob {
+    std::shared_ptr<const N32SaveRun> run;
+    MedImage slot;
+};
+
 // Declares a slot's five named members over the indexed ones.
 #define N32_SLOT_MEMBERS(file, raw, status, onImage, onStatus, index)                   \
     std::optional<N32PickedFile> file() const { return slotFile(index); }               \
@@ -94,18 +101,21 @@ public:
     Command1<Unit, QString> *searchForPendingAdmissionsByNps = nullptr;
     Command1<Unit, QString> *searchForPendingAdmissionsByDate = nullptr;
     Command1<Unit, QString> *searchPatientByLastName = nullptr;
-    // The save's steps; each records a refusal in lastError and returns Ok.
-    Command0<Unit> *storePatient = nullptr;
-    Command0<Unit> *admissionAllowed = nullptr;
-    Command0<Unit> *storeHosp = nullptr;
-    Command0<Unit> *storeER = nullptr;
-    Command0<Unit> *linkERToHosp = nullptr;
-    Command0<Unit> *createMednoteLink = nullptr;
-    Command0<Unit> *storeHospInitialState = nullptr;
+    // The save's steps. Each is handed the save it belongs to and works only
+    // on that snapshot; it records a refusal in the save's lastError and
+    // returns Ok.
+    using SaveStep = Command1<Unit, std::shared_ptr<N32SaveRun>>;
+    SaveStep *storePatient = nullptr;
+    SaveStep *admissionAllowed = nullptr;
+    SaveStep *storeHosp = nullptr;
+    SaveStep *storeER = nullptr;
+    SaveStep *linkERToHosp = nullptr;
+    SaveStep *createMednoteLink = nullptr;
+    SaveStep *storeHospInitialState = nullptr;
     // The documents.
     Command1<QByteArray, QString> *getImage = nullptr;
-    Command1<N32StoredImage, MedImage> *storeMedImage = nullptr;
-    Command1<Unit, MedImage> *deleteMedImage = nullptr;
+    Command1<N32StoredImage, N32DocumentJob> *storeMedImage = nullptr;
+    Command1<Unit, N32DocumentJob> *deleteMedImage = nullptr;
 
     // ---- notifiers -------------------------------------------------------
     N32StepNotifier *const activeStep;
@@ -285,13 +295,20 @@ private:
     bool _stale(int entry) const { return entry != _entry; }
 
     QCoro::Task<Result<Unit>> _loadRefData();
+    // One query of the reference-data load: what ends the load (a stale entry
+    // or a failure), or nothing once `take` has kept the reply.
+    template <typename T>
+    QCoro::Task<std::optional<Result<Unit>>> _awaitLookup(QCoro::Task<Result<T>> query, int entry,
+                                                          std::function<void(const T &)> take);
+    void _takeEnums(const EnumMap &enums);
     QCoro::Task<Result<Unit>> _searchPatient();
     QCoro::Task<Result<Unit>> _searchPatientByLastName(QString lastName);
     QCoro::Task<Result<Unit>> _takePatientReply(Result<Json> reply, int entry, std::optional<QString> amka,
                                                 std::optional<QString> lastName);
-    QCoro::Task<Result<Unit>> _searchForPendingAdmissions(QString amka);
+    // The AMKA and date searches: one ER query with the typed value.
+    using N32ERSearch = QCoro::Task<Result<Json>> (ERRepository::*)(QString);
+    QCoro::Task<Result<Unit>> _searchPendingWith(QString value, N32ERSearch search);
     QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByNps(QString code);
-    QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByDate(QString date);
     Result<Unit> _takeERReply(const Result<Json> &reply, int entry);
     QCoro::Task<Result<Unit>> _getPendingAdmission(QString er);
     QCoro::Task<Result<Unit>> _loadERStage(const QString &er, int entry);
@@ -304,31 +321,34 @@ private:
     // Documents.
     void _setSlot(int index, const MedImage &slot);
     QCoro::Task<Result<QByteArray>> _getImage(QString link);
-    QCoro::Task<Result<N32StoredImage>> _storeMedImage(MedImage slot);
-    QCoro::Task<Result<Unit>> _deleteMedImage(MedImage slot);
+    QCoro::Task<Result<N32StoredImage>> _storeMedImage(N32DocumentJob job);
+    QCoro::Task<Result<Unit>> _deleteMedImage(N32DocumentJob job);
     QCoro::Task<Result<std::optional<QByteArray>>> _getImageRawData(std::optional<QString> link);
 public:
-    // True when nothing needed storing or the upload succeeded.
+    // True when nothing needed storing or the upload succeeded. The slot's
+    // new image goes into the save's snapshot, and into the wizard while the
+    // save's entry is the current one.
+    QCoro::Task<bool> _storeImage(std::shared_ptr<N32SaveRun> run, MedImage slot, int index);
+    // The same outside a save, over a snapshot of now.
     QCoro::Task<bool> _storeImage(MedImage slot, int index);
     QCoro::Task<Result<MedImage>> _loadMedImage(const GetMedImageResponse &reply, QString type);
     static GetMedImageResponseData _filter(const QList<GetMedImageResponseData> &rows, const QString &type);
 
 private:
 
-    // The save's steps over the run in progress.
-    QCoro::Task<Result<Unit>> _storePatient();
-    QCoro::Task<Result<Unit>> _admissionAllowed();
-    QCoro::Task<Result<Unit>> _storeHosp();
-    QCoro::Task<Result<Unit>> _storeER();
-    QCoro::Task<Result<Unit>> _linkERToHosp();
-    QCoro::Task<Result<Unit>> _createMednoteLink();
-    QCoro::Task<Result<Unit>> _storeHospInitialState();
+    // The save's steps over the save they are handed.
+    QCoro::Task<Result<Unit>> _storePatient(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _admissionAllowed(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _storeHosp(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _storeER(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _linkERToHosp(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _createMednoteLink(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<Unit>> _storeHospInitialState(std::shared_ptr<N32SaveRun> run);
     std::shared_ptr<N32SaveRun> _startSaveRun();
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
     void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
     void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
-    std::shared_ptr<N32SaveRun> _currentRun();
     // Every form controller with its text now.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
     void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
@@ -367,6 +387,4 @@ private:
     QList<Insurer> _insurers;
 
     int _entry = 0;
-    // The save in progress, for its steps' commands; null between saves.
-    std::shared_ptr<N32SaveRun> _run;
 };

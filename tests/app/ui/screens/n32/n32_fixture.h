@@ -1,17 +1,6 @@
 #pragma once
 
-#include "repositories/clinic_repository.h"
-#include "repositories/doctor_repository.h"
-#include "repositories/enums_repository.h"
-#include "repositories/er_repository.h"
-#include "repositories/hosp_repository.h"
-#include "repositories/image_repository.h"
-#include "repositories/insurance_repository.h"
-#include "repositories/insurer_repository.h"
-#include "repositories/med_image_repository.h"
-#include "repositories/mednote_repository.h"
-#include "repositories/patients_repository.h"
-#include "repositories/staff_repository.h"
+#include "registry.h"
 #include "models/legacy/staff.h"
 #include "support/test_support.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
@@ -51,21 +40,13 @@ struct N32Backend {
             R"({"Ok": "1", "Entity": "MedImage", "Data": [], "Warnings": "", "Error": ""})"));
     }
 
-    std::shared_ptr<N32ViewModel> makeViewModel() const
+    // Made the way the application makes it, from a registry of its own so
+    // that every test gets a fresh one.
+    static std::shared_ptr<N32ViewModel> makeViewModel()
     {
-        auto vm = std::make_shared<N32ViewModel>(
-            std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
-            std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
-            std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
-            std::make_shared<ERRepository>(std::make_shared<ERService>()),
-            std::make_shared<HospRepository>(std::make_shared<HospService>()),
-            std::make_shared<ImageRepository>(std::make_shared<ImageService>()),
-            std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
-            std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
-            std::make_shared<MedImageRepository>(std::make_shared<MedImageService>()),
-            std::make_shared<MednoteRepository>(std::make_shared<MednoteService>()),
-            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
-            std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+        Registry made;
+        registerAppObjects(made);
+        auto vm = made.get<N32ViewModel>();
         vm->onInit();
         return vm;
     }

@@ -2,6 +2,8 @@
 
 #include "models/medImage/get_med_image_request.h"
 #include "models/medImage/get_med_image_response.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/med_image_repository.h"
 #include "support/dev_backend.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
@@ -22,25 +24,6 @@ QByteArray n32DevPng(QColor colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "png");
     return bytes;
-}
-
-std::shared_ptr<N32ViewModel> n32DevViewModel()
-{
-    auto vm = std::make_shared<N32ViewModel>(
-        std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
-        std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
-        std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
-        std::make_shared<ERRepository>(std::make_shared<ERService>()),
-        std::make_shared<HospRepository>(std::make_shared<HospService>()),
-        std::make_shared<ImageRepository>(std::make_shared<ImageService>()),
-        std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
-        std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
-        std::make_shared<MedImageRepository>(std::make_shared<MedImageService>()),
-        std::make_shared<MednoteRepository>(std::make_shared<MednoteService>()),
-        std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
-        std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
-    vm->onInit();
-    return vm;
 }
 
 // The stored documents of a case, as the backend lists them now.
@@ -81,7 +64,7 @@ private Q_SLOTS:
 
     void newPatientsAdmissionIsStoredAndReadBack()
     {
-        auto vm = n32DevViewModel();
+        auto vm = N32Backend::makeViewModel();
         await(vm->goToTep());
         QVERIFY(!vm->lastError());
         vm->amkaController->setText(QStringLiteral("15051512399"));
@@ -130,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(types, (QStringList{"50", "57"}));
 
         // A second entry reads the same admission back, documents included.
-        auto again = n32DevViewModel();
+        auto again = N32Backend::makeViewModel();
         await(again->goToTep(*vm->erData().er));
         QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
         QCOMPARE(again->patientData().patient, vm->patientData().patient);
@@ -145,7 +128,7 @@ private Q_SLOTS:
 
     void pendingAdmissionIsCompletedWithAReplacement()
     {
-        auto vm = n32DevViewModel();
+        auto vm = N32Backend::makeViewModel();
         await(vm->goToTep(QStringLiteral("1501")));
         QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
         QVERIFY(!vm->isNewPatient->value());

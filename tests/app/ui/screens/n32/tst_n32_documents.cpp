@@ -95,6 +95,7 @@ private Q_SLOTS:
     void failedUploadKeepsTheStoredImage();
     void twoReplacementsDeleteTheRightIds();
     void noCodeNoUpload();
+    void uploadOutsideASaveBelongsToTheCaseShown();
     void scaling_data();
     void scaling();
     void picking_data();
@@ -232,6 +233,32 @@ void TestN32Documents::noCodeNoUpload()
     vm->onUpdateERImage1(N32PickedFile{QByteArray("scan"), QStringLiteral("a.png")});
     QVERIFY(!await(vm->_storeImage(vm->erData().erImage1, 0)));
     QVERIFY(b.requestsTo("/medImage").empty());
+}
+
+// An earlier save still waits on the backend after the wizard was entered
+// again for another case: an upload made now is tagged with, and kept in, the
+// case the wizard shows, not the waiting save's.
+void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
+{
+    N32DocsSetup s(Json::array());
+    Reply slow = Reply::text("true", "text/plain");
+    slow.delayMs = 500;
+    s.b.server.on("GET", "/hosp/admissionAllowed", slow);
+    auto save = s.vm->saveTepDetails();
+    QTRY_VERIFY(!s.b.requestsTo("/hosp/admissionAllowed").empty());
+    s.vm->onInit();
+    s.b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1502", "452900")}))));
+    s.b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502")}))));
+    await(s.vm->goToTep(QStringLiteral("1502")));
+    QCOMPARE(s.vm->npsCode(), std::optional(QStringLiteral("452900")));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("scan of 452900"), QStringLiteral("a.png")});
+    QVERIFY(await(s.vm->_storeImage(s.vm->admissionData().admissionImage1, 2)));
+    const QByteArray upload = s.b.requestsTo("/medImage").front().body;
+    QVERIFY(upload.contains("scan of 452900"));
+    QVERIFY(upload.contains("\"MedImageNPSOnCreation\":\"452900\""));
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+    await(std::move(save));
+    QCOMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
 }
 
 void TestN32Documents::scaling_data()

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_field_frame.h"
+#include "ui/screens/data_set_card_parts.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
@@ -42,58 +43,62 @@ QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold
     return l;
 }
 
-// The cards' icons are drawn once per kind, not once per card.
-QLabel *tempIncidentIcon(const QString &name, const QColor &color, int size, QWidget *parent)
+// The field icons are drawn once per kind, not once per card.
+QLabel *tempIncidentIcon(const QString &name)
 {
     static QHash<QString, QPixmap> drawn;
-    const QString key = name + color.name() + QString::number(size);
-    auto it = drawn.find(key);
+    auto it = drawn.find(name);
     if (it == drawn.end())
-        it = drawn.insert(key, OVIcons::pixmap(name, color, size));
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
+        it = drawn.insert(name, OVIcons::pixmap(name, OVColors::kitBlue(), 22));
+    auto *l = new QLabel;
     l->setPixmap(*it);
-    l->setFixedSize(size, size);
+    l->setFixedSize(22, 22);
     return l;
 }
 
-// An icon, a small title and a value.
-void tempIncidentField(QGridLayout *grid, int column, const QString &icon, const QString &title, const QString &value,
-                       QWidget *parent)
+// An icon beside a small caption over its value.
+QWidget *tempIncidentField(const QString &icon, const QString &title, const QString &value)
 {
-    grid->addWidget(tempIncidentIcon(icon, OVColors::kitBlue(), 22, parent), 3, column, 2, 1);
-    auto *caption = tempIncidentText(title, 11, parent);
+    auto *field = new QWidget;
+    auto *grid = new QGridLayout(field);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(tempIncidentIcon(icon), 0, 0, 2, 1);
+    auto *caption = tempIncidentText(title, 11, field);
     static const QPalette captionColour = [caption] {
         QPalette pal = caption->palette();
         pal.setColor(QPalette::WindowText, OVColors::onSurfaceVariant());
         return pal;
     }();
     caption->setPalette(captionColour);
-    grid->addWidget(caption, 3, column + 1);
-    grid->addWidget(tempIncidentText(value, 14, parent, true), 4, column + 1);
+    grid->addWidget(caption, 0, 1);
+    grid->addWidget(tempIncidentText(value, 14, field, true), 1, 1);
+    return field;
 }
 
 } // namespace
 
 TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onContinue, QWidget *parent) : QFrame(parent)
 {
-    // One flat grid and no style sheets (the card and its head are painted):
-    // a search can show hundreds of cards.
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(12, 8, 12, 8);
-    grid->setVerticalSpacing(4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    grid->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true), 0, 0, 1, 5);
-    grid->addWidget(tempIncidentIcon(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18, this), 1, 0);
-    grid->addWidget(tempIncidentText(greekCapitals(r.performingNps), 13, this), 1, 1, 1, 4);
-    grid->setRowMinimumHeight(2, 12);
+    // The card and its head are painted: a search can show hundreds of cards.
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 8, 12, 8);
+    col->setSpacing(4);
+    col->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true));
+    _head = legacy::cardIconText(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18,
+                                 greekCapitals(r.performingNps), 13);
+    col->addWidget(_head);
+    col->addSpacing(12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
-    tempIncidentField(grid, 0, QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode, this);
-    tempIncidentField(grid, 2, QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance, this);
-    grid->setRowMinimumHeight(5, 9);
-    grid->addWidget(tempIncidentIcon(QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, this), 6, 0);
-    grid->addWidget(tempIncidentText(r.erDate, 14, this), 6, 1, 1, 3);
+    col->addWidget(legacy::cardHalves(tempIncidentField(QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode),
+                                      tempIncidentField(QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance)));
+    // The divider above the date is painted: a style sheet on each of
+    // hundreds of cards costs more than the rest of the card.
+    col->addSpacing(9);
+    auto *foot = new QHBoxLayout;
+    _foot = legacy::cardIconText(QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, r.erDate, 14);
+    foot->addWidget(_foot, 1);
     _continue = new QPushButton(QStringLiteral("Συνέχεια"), this);
     static const QPalette filled = [this] {
         QPalette pal = _continue->palette();
@@ -104,7 +109,8 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     _continue->setPalette(filled);
     const QString er = r.er;
     connect(_continue, &QPushButton::clicked, this, [onContinue, er] { onContinue(er); });
-    grid->addWidget(_continue, 6, 4);
+    foot->addWidget(_continue);
+    col->addLayout(foot);
 }
 
 void TempIncident::paintEvent(QPaintEvent *)
@@ -117,13 +123,12 @@ void TempIncident::paintEvent(QPaintEvent *)
     p.fillPath(card, Qt::white);
     p.save();
     p.setClipPath(card);
-    auto *grid = static_cast<QGridLayout *>(layout());
-    const qreal headBottom = grid->cellRect(1, 0).bottom() + 8;
+    const qreal headBottom = _head->geometry().bottom() + 8;
     p.fillRect(QRectF(box.left(), box.top(), box.width(), headBottom), OVColors::primaryContainer());
     p.restore();
     p.setPen(OVColors::surfaceVariant());
     p.drawPath(card);
-    const int divider = grid->cellRect(6, 0).top() - 7;
+    const qreal divider = _foot->geometry().top() - 7;
     p.drawLine(QPointF(box.left(), divider), QPointF(box.right(), divider));
 }
 

@@ -36,6 +36,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The performing unit's line, the last of the coloured head.
+    QWidget *_head;
+    // The date's line, below the painted divider.
+    QWidget *_foot;
     QPushButton *_continue;
 };
 
