@@ -26,3 +26,49 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
   -DORV_PARTS="engine;plugins;app;fuzz" -DORV_FUZZ=ON >/dev/null
 cmake --build "$build" --parallel "$jobs" --target orv_fuzz_all
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+
+targets=()
+for program in "$build"/fuzz/fuzz_*; do
+  [ -f "$program" ] && [ -x "$program" ] && targets+=("$(basename "$program" | sed 's/^fuzz_//')")
+done
+
+run_target() {
+  local t=$1
+  mkdir -p "$build/found/$t" "$build/crashes/$t" "$build/logs"
+  # A hang is an input that takes more than 10 s.
+  local status=0
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$t/" "$build/found/$t" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
+  echo "$status" >"$build/logs/$t.status"
+}
+
+echo "Fuzzing ${#targets[@]} targets for ${seconds} s each, ${parallel} at a time"
+running=0
+for t in "${targets[@]}"; do
+  run_target "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=0
+for t in "${targets[@]}"; do
+  log="$build/logs/$t.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$(cat "$build/logs/$t.status")" = 0 ]; then
+    printf '%-10s %12s executions, no crash, hang or leak\n' "$t" "${execs:-?}"
+  else
+    failed=1
+    printf '%-10s %12s executions, FAILED: %s\n' "$t" "${execs:-?}" \
+      "$(grep -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz check failed|ALARM|Test unit written)' "$log")"
+    ls "$build/crashes/$t" | sed "s|^|           input: $build/crashes/$t/|"
+  fi
+done
+exit "$failed"

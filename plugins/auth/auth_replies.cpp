@@ -23,15 +23,16 @@ QString text(const QJsonObject &o, const char *key)
     return o.value(QLatin1String(key)).toString();
 }
 
-// "expires_in" comes as a number from Google and as a text from the identity service.
+// "expires_in" comes as a number from Google and as a text from the identity
+// service. No token lives beyond a year or less than nothing: such a lifetime
+// is the fallback, never a number that overflows the expiry time.
 qint64 seconds(const QJsonObject &o, const char *key, qint64 fallback)
 {
+    constexpr double kLongest = 365.0 * 24 * 3600;
     const auto v = o.value(QLatin1String(key));
-    if (v.isDouble())
-        return qint64(v.toDouble());
-    bool ok = false;
-    const qint64 n = v.toString().toLongLong(&ok);
-    return ok ? n : fallback;
+    bool ok = v.isDouble();
+    const double n = ok ? v.toDouble() : double(v.toString().toLongLong(&ok));
+    return ok && n >= 0 && n <= kLongest ? qint64(n) : fallback;
 }
 
 QString fbText(const flatbuffers::String *s)
@@ -100,9 +101,10 @@ QByteArray writeSignInRecord(const SignInRecord &s)
 
 std::optional<SignInRecord> readSignInRecord(const QByteArray &bytes, const QString &projectId)
 {
+    // The verifier checks the file identifier once it knows the bytes can hold
+    // one: checked first, a record shorter than that was read past its end.
     flatbuffers::Verifier verifier(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-    const bool valid = fb::SignInRecordBufferHasIdentifier(bytes.constData()) && fb::VerifySignInRecordBuffer(verifier);
-    const fb::SignInRecord *r = valid ? fb::GetSignInRecord(bytes.constData()) : nullptr;
+    const fb::SignInRecord *r = fb::VerifySignInRecordBuffer(verifier) ? fb::GetSignInRecord(bytes.constData()) : nullptr;
     if (!r || fbText(r->project_id()) != projectId || !r->refresh_token() || !r->uid())
         return std::nullopt;
     return SignInRecord{fbText(r->project_id()),
