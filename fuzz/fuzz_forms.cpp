@@ -37,10 +37,12 @@ ORV_FUZZ_TARGET(forms)
         case 2: N260Data::fromJson(entity(reply)); break;
         case 3: N301Data::fromJson(entity(reply)); break;
         case 4: DuttyOffModel::fromJson(entity(reply)); break;
-        case 5:
-            if (const Json *record = json::find(entity(reply), "communication"); record && !record->is_null())
+        case 5: {
+            const Json read = entity(reply);
+            if (const Json *record = json::find(read, "communication"); record && !record->is_null())
                 N905Communication::fromJson(*record);
             break;
+        }
         case 6: {
             const Json read = entity(reply);
             fuzz::refusable([&] { forms::readEnumMap(read); });
