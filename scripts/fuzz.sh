@@ -13,11 +13,16 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-3}
 parallel=${FUZZ_PARALLEL:-2}
 
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  echo "fuzz.sh needs clang and libFuzzer: apt-get install -y clang libfuzzer-14-dev" >&2
+  exit 2
+fi
+
 # clang 14 cannot emit the function-type check's prologue in a coroutine's
 # split parts ("Cannot represent a difference across sections"): that one
 # check is left out; every other undefined-behaviour check stays.
 sanitizers="-fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# Assertions stay on: nlohmann-json's and Qt's checks are findings too.
+# Assertions stay on (no NDEBUG): nlohmann-json's checks are findings too.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
