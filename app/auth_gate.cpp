@@ -79,29 +79,34 @@ QCoro::Task<AppInfo> AuthGate::verifyUser()
     // The whole address is encoded: a "+" left as is would reach the backend as a space.
     const QByteArray address = Config::host().toUtf8() + "/user?userEmail=" + QUrl::toPercentEncoding(user->email);
     const HttpResponse reply = co_await httpClient().get(QUrl::fromEncoded(address, QUrl::StrictMode));
+    AppInfo info = readUserReply(reply);
+    if (info.staff)
+        info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
+    co_return info;
+}
 
+AppInfo AuthGate::readUserReply(const HttpResponse &reply)
+{
     AppInfo info;
     if (reply.statusCode == 412) {
         info.needsUpgrade = true;
-        co_return info;
+        return info;
     }
     if (reply.statusCode != 200)
-        co_return info;
+        return info;
 
     const Json body = json::parse(reply.body);
     json::expectObject(body);
     const Json *entity = json::find(body, "responseEntity");
     if (!entity || entity->is_null())
-        co_return info;
+        return info;
     json::expectObject(*entity, QStringLiteral("\"responseEntity\""));
     const Json *staff = json::find(*entity, "staff");
     if (!staff || staff->is_null())
-        co_return info;
+        return info;
     json::expectObject(*staff, QStringLiteral("\"staff\""));
-    legacy::Staff record = legacy::Staff::fromJson(*staff);
-    record.photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
-    info.staff = std::move(record);
-    co_return info;
+    info.staff = legacy::Staff::fromJson(*staff);
+    return info;
 }
 
 void AuthGate::showPage(QWidget *page, Shows kind)

@@ -2,6 +2,7 @@
 
 #include "auth/auth_service.h"
 #include "models/legacy/staff.h"
+#include "utils/http_client.h"
 
 #include <QList>
 #include <QPointer>
@@ -32,6 +33,10 @@ public:
     // GET /user for the signed-in account. Throws OVFailure when the check
     // itself fails (no connection, a reply that cannot be read, no e-mail).
     static QCoro::Task<AppInfo> verifyUser();
+    // What GET /user answered: 412 asks for an upgrade, another status or a
+    // reply without a staff record knows nobody; a reply that cannot be read
+    // throws OVFailure.
+    static AppInfo readUserReply(const HttpResponse &reply);
     // Signs out, then forgets the staff record.
     static QCoro::Task<> _logOut();
     // Exactly one: Google, with the OAuth client of the settings.

@@ -21,11 +21,15 @@ QCoro::Task<Result<EnumMap>> EnumsService::getMultipleEnumValues(const QString &
         // The commas that join the names stay as they are.
         const QUrl url = service::address(QStringLiteral("/enums/") + service::segment(names, ","));
         const HttpResponse reply = co_await service::get(kEnumsService, url);
-        const Json parsed = service::jsonBody(reply);
-        json::expectObject(parsed);
-        EnumMap map;
-        for (const auto &[key, items] : parsed.items())
-            map.insert(json::qs(key), service::readList<Enum>(items));
-        co_return map;
+        co_return readMultiple(service::jsonBody(reply));
     });
+}
+
+EnumMap EnumsService::readMultiple(const Json &reply)
+{
+    json::expectObject(reply);
+    EnumMap map;
+    for (const auto &[key, items] : reply.items())
+        map.insert(json::qs(key), service::readList<Enum>(items));
+    return map;
 }

@@ -12,4 +12,6 @@ public:
     QCoro::Task<Result<QList<Enum>>> getEnumValues(const QString &name);
     // Several enumerations at once; names joined by commas without spaces.
     QCoro::Task<Result<EnumMap>> getMultipleEnumValues(const QString &names);
+    // That reply: an object of enumerations, each a list of items.
+    static EnumMap readMultiple(const Json &reply);
 };

@@ -1,6 +1,6 @@
 #include "auth_kit.h"
 
-#include "sign_in_record_generated.h"
+#include "auth_replies.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -11,15 +11,8 @@
 
 namespace orv::auth {
 
-struct AuthKit::Session {
-    AuthUser user;
-    QString idToken;
-    QString refreshToken;
-    qint64 idTokenExpiresAt = 0;
-    QString googleAccessToken;
-    qint64 googleAccessExpiresAt = 0;
-    QString googleRefreshToken;
-};
+// The signed-in session is what the credential store remembers of it.
+struct AuthKit::Session : SignInRecord {};
 
 namespace {
 
@@ -67,44 +60,6 @@ QUrl withKey(const QString &endpoint, const QString &apiKey)
     return url;
 }
 
-std::optional<QJsonObject> jsonObject(const QByteArray &body)
-{
-    QJsonParseError err{};
-    const auto doc = QJsonDocument::fromJson(body, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-QString text(const QJsonObject &o, const char *key)
-{
-    return o.value(QLatin1String(key)).toString();
-}
-
-// "expires_in" comes as a number from Google and as a text from the identity service.
-qint64 seconds(const QJsonObject &o, const char *key, qint64 fallback)
-{
-    const auto v = o.value(QLatin1String(key));
-    if (v.isDouble())
-        return qint64(v.toDouble());
-    bool ok = false;
-    const qint64 n = v.toString().toLongLong(&ok);
-    return ok ? n : fallback;
-}
-
-// The error code of a failed reply: Google's {"error": "invalid_grant"} or the
-// identity service's {"error": {"message": "INVALID_IDP_RESPONSE : …"}}.
-QString replyErrorCode(const QByteArray &body)
-{
-    const auto o = jsonObject(body);
-    if (!o)
-        return {};
-    const auto e = o->value(QStringLiteral("error"));
-    if (e.isString())
-        return safeErrorCode(e.toString());
-    return safeErrorCode(e.toObject().value(QStringLiteral("message")).toString());
-}
-
 AuthError networkError(const HttpReply &reply)
 {
     return AuthError{AuthErrorCode::Network,
@@ -124,11 +79,6 @@ AuthError badReplyError()
 {
     return AuthError{AuthErrorCode::BadReply,
                      QStringLiteral("Η απάντηση της υπηρεσίας ταυτοποίησης δεν ήταν αναγνώσιμη. Δοκιμάστε ξανά.")};
-}
-
-QString fbText(const flatbuffers::String *s)
-{
-    return s ? QString::fromUtf8(s->c_str(), qsizetype(s->size())) : QString();
 }
 
 } // namespace
@@ -180,22 +130,8 @@ QCoro::Task<void> AuthKit::initializeApp(AuthOptions options)
         if (!self)
             co_return;
         if (stored.status == CredentialStore::Status::Ok) {
-            flatbuffers::Verifier verifier(reinterpret_cast<const uint8_t *>(stored.data.constData()),
-                                           size_t(stored.data.size()));
-            const bool valid = fb::SignInRecordBufferHasIdentifier(stored.data.constData()) &&
-                               fb::VerifySignInRecordBuffer(verifier);
-            const fb::SignInRecord *r = valid ? fb::GetSignInRecord(stored.data.constData()) : nullptr;
-            if (r && fbText(r->project_id()) == _options.projectId && r->refresh_token() && r->uid()) {
-                auto s = std::make_unique<Session>();
-                s->user = AuthUser{fbText(r->uid()), fbText(r->email()), fbText(r->display_name()),
-                                   fbText(r->photo_url()), fbText(r->provider_id())};
-                s->idToken = fbText(r->id_token());
-                s->refreshToken = fbText(r->refresh_token());
-                s->idTokenExpiresAt = r->id_token_expires_at();
-                s->googleAccessToken = fbText(r->google_access_token());
-                s->googleAccessExpiresAt = r->google_access_expires_at();
-                s->googleRefreshToken = fbText(r->google_refresh_token());
-                _session = std::move(s);
+            if (auto record = readSignInRecord(stored.data, _options.projectId)) {
+                _session = std::make_unique<Session>(Session{std::move(*record)});
                 _remembered = true;
             } else {
                 // A record of another project or one that does not verify is dropped.
@@ -278,12 +214,12 @@ QCoro::Task<SignInOutcome> AuthKit::signInWithGoogle(QStringList scopes)
         co_return SignInOutcome{std::nullopt, networkError(tokenReply)};
     if (tokenReply.status != 200)
         co_return SignInOutcome{std::nullopt, refusedError(tokenReply)};
-    const auto tokens = jsonObject(tokenReply.body);
-    if (!tokens || text(*tokens, "id_token").isEmpty())
+    const auto tokens = readTokenReply(tokenReply.body);
+    if (!tokens || tokens->idToken.isEmpty())
         co_return SignInOutcome{std::nullopt, badReplyError()};
 
     // Google's ID token for the identity service's account.
-    const QByteArray postBody = "id_token=" + pct(text(*tokens, "id_token")) + "&providerId=google.com";
+    const QByteArray postBody = "id_token=" + pct(tokens->idToken) + "&providerId=google.com";
     const QJsonObject signInBody{{QStringLiteral("postBody"), QString::fromLatin1(postBody)},
                                  {QStringLiteral("requestUri"), auth.redirectUri},
                                  {QStringLiteral("returnIdpCredential"), true},
@@ -296,23 +232,19 @@ QCoro::Task<SignInOutcome> AuthKit::signInWithGoogle(QStringList scopes)
         co_return SignInOutcome{std::nullopt, networkError(idpReply)};
     if (idpReply.status != 200)
         co_return SignInOutcome{std::nullopt, refusedError(idpReply)};
-    const auto account = jsonObject(idpReply.body);
-    if (!account || text(*account, "localId").isEmpty() || text(*account, "idToken").isEmpty() ||
-        text(*account, "refreshToken").isEmpty())
+    const auto account = readAccountReply(idpReply.body);
+    if (!account)
         co_return SignInOutcome{std::nullopt, badReplyError()};
 
     const qint64 now = nowMs();
     auto s = std::make_unique<Session>();
-    s->user = AuthUser{text(*account, "localId"), text(*account, "email"), text(*account, "displayName"),
-                       text(*account, "photoUrl"),
-                       text(*account, "providerId").isEmpty() ? QStringLiteral("google.com")
-                                                              : text(*account, "providerId")};
-    s->idToken = text(*account, "idToken");
-    s->refreshToken = text(*account, "refreshToken");
-    s->idTokenExpiresAt = now + seconds(*account, "expiresIn", 3600) * 1000;
-    s->googleAccessToken = text(*tokens, "access_token");
-    s->googleAccessExpiresAt = now + seconds(*tokens, "expires_in", 3600) * 1000;
-    s->googleRefreshToken = text(*tokens, "refresh_token");
+    s->user = account->user;
+    s->idToken = account->idToken;
+    s->refreshToken = account->refreshToken;
+    s->idTokenExpiresAt = now + account->expiresIn * 1000;
+    s->googleAccessToken = tokens->accessToken;
+    s->googleAccessExpiresAt = now + tokens->expiresIn * 1000;
+    s->googleRefreshToken = tokens->refreshToken;
     _session = std::move(s);
     const AuthUser user = _session->user;
 
@@ -330,29 +262,9 @@ QCoro::Task<void> AuthKit::persist()
         _remembered = false;
         co_return;
     }
-    const Session &s = *_session;
-    flatbuffers::FlatBufferBuilder b(1024);
-    const auto str = [&](const QString &v) { return b.CreateString(v.toStdString()); };
-    const auto project = str(_options.projectId), uid = str(s.user.uid), email = str(s.user.email),
-               name = str(s.user.displayName), photo = str(s.user.photoUrl), provider = str(s.user.providerId),
-               idToken = str(s.idToken), refresh = str(s.refreshToken), access = str(s.googleAccessToken),
-               googleRefresh = str(s.googleRefreshToken);
-    fb::SignInRecordBuilder rb(b);
-    rb.add_version(1);
-    rb.add_project_id(project);
-    rb.add_uid(uid);
-    rb.add_email(email);
-    rb.add_display_name(name);
-    rb.add_photo_url(photo);
-    rb.add_provider_id(provider);
-    rb.add_id_token(idToken);
-    rb.add_refresh_token(refresh);
-    rb.add_id_token_expires_at(s.idTokenExpiresAt);
-    rb.add_google_access_token(access);
-    rb.add_google_access_expires_at(s.googleAccessExpiresAt);
-    rb.add_google_refresh_token(googleRefresh);
-    fb::FinishSignInRecordBuffer(b, rb.Finish());
-    const QByteArray bytes(reinterpret_cast<const char *>(b.GetBufferPointer()), qsizetype(b.GetSize()));
+    SignInRecord record = *_session;
+    record.projectId = _options.projectId;
+    const QByteArray bytes = writeSignInRecord(record);
     QPointer<AuthKit> self(this);
     const auto status = co_await _store->write(recordKey(_options.projectId), bytes);
     if (self)
@@ -405,13 +317,13 @@ QCoro::Task<std::optional<QString>> AuthKit::idToken(bool forceRefresh)
             co_await signOut();
         co_return std::nullopt;
     }
-    const auto o = reply.status == 200 ? jsonObject(reply.body) : std::nullopt;
-    if (!o || text(*o, "id_token").isEmpty())
+    const auto o = reply.status == 200 ? readTokenReply(reply.body) : std::nullopt;
+    if (!o || o->idToken.isEmpty())
         co_return std::nullopt;
-    _session->idToken = text(*o, "id_token");
-    if (!text(*o, "refresh_token").isEmpty())
-        _session->refreshToken = text(*o, "refresh_token");
-    _session->idTokenExpiresAt = nowMs() + seconds(*o, "expires_in", 3600) * 1000;
+    _session->idToken = o->idToken;
+    if (!o->refreshToken.isEmpty())
+        _session->refreshToken = o->refreshToken;
+    _session->idTokenExpiresAt = nowMs() + o->expiresIn * 1000;
     const QString token = _session->idToken;
     co_await persist();
     if (self)
@@ -438,13 +350,13 @@ QCoro::Task<std::optional<QString>> AuthKit::accessToken()
     const HttpReply reply = co_await _http.post(QUrl(_options.tokenEndpoint), "application/x-www-form-urlencoded", body);
     if (!self || _session.get() != asked)
         co_return std::nullopt;
-    const auto o = reply.status == 200 ? jsonObject(reply.body) : std::nullopt;
-    if (!o || text(*o, "access_token").isEmpty())
+    const auto o = reply.status == 200 ? readTokenReply(reply.body) : std::nullopt;
+    if (!o || o->accessToken.isEmpty())
         co_return std::nullopt;
-    _session->googleAccessToken = text(*o, "access_token");
-    _session->googleAccessExpiresAt = nowMs() + seconds(*o, "expires_in", 3600) * 1000;
-    if (!text(*o, "refresh_token").isEmpty())
-        _session->googleRefreshToken = text(*o, "refresh_token");
+    _session->googleAccessToken = o->accessToken;
+    _session->googleAccessExpiresAt = nowMs() + o->expiresIn * 1000;
+    if (!o->refreshToken.isEmpty())
+        _session->googleRefreshToken = o->refreshToken;
     const QString token = _session->googleAccessToken;
     co_await persist();
     co_return token;

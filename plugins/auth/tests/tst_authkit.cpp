@@ -1,4 +1,5 @@
 #include "auth_kit.h"
+#include "auth_replies.h"
 #include "fake_identity_provider.h"
 
 #include <QDirIterator>
@@ -327,6 +328,42 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(CurlTransport::isAllowedUrl(QUrl(url)), allowed);
+    }
+
+    // A token's lifetime as the token endpoint and the identity service state
+    // it; one that no token has (beyond a year, negative, not a number) is
+    // taken as the usual hour rather than pushed into the expiry time.
+    void replyLifetime_data()
+    {
+        QTest::addColumn<QByteArray>("lifetime");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("number") << QByteArray("3599") << qint64(3599);
+        QTest::newRow("text") << QByteArray("\"1800\"") << qint64(1800);
+        QTest::newRow("expired") << QByteArray("0") << qint64(0);
+        QTest::newRow("absent") << QByteArray() << qint64(3600);
+        QTest::newRow("not a number") << QByteArray("\"soon\"") << qint64(3600);
+        QTest::newRow("negative") << QByteArray("-60") << qint64(3600);
+        QTest::newRow("beyond a year") << QByteArray("31536001") << qint64(3600);
+        QTest::newRow("beyond any integer") << QByteArray("3.4e72") << qint64(3600);
+        QTest::newRow("text beyond any integer") << QByteArray("\"99999999999999999999\"") << qint64(3600);
+    }
+
+    void replyLifetime()
+    {
+        QFETCH(QByteArray, lifetime);
+        QFETCH(qint64, seconds);
+        const auto with = [&](const char *key) {
+            QByteArray body = R"({"localId":"u1","idToken":"t","refreshToken":"r")";
+            if (!lifetime.isEmpty())
+                body += QByteArray(",\"") + key + "\":" + lifetime;
+            return body + "}";
+        };
+        const auto token = readTokenReply(with("expires_in"));
+        QVERIFY(token);
+        QCOMPARE(token->expiresIn, seconds);
+        const auto account = readAccountReply(with("expiresIn"));
+        QVERIFY(account);
+        QCOMPARE(account->expiresIn, seconds);
     }
 };
 
