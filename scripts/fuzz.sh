@@ -5,7 +5,7 @@
 # time, and prints each target's executions and any crash.
 # New inputs the fuzzer finds go to build-fuzz/found/<target>/, never into the
 # kept corpus; a crashing input is written to build-fuzz/crashes/<target>/.
-# Needs Debian's clang and libfuzzer-14-dev (apt-get install clang libfuzzer-14-dev).
+# Installs Debian's clang and libfuzzer-14-dev when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -13,9 +13,13 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-3}
 parallel=${FUZZ_PARALLEL:-2}
 
+scripts/install-deps.sh
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  echo "fuzz.sh needs clang and libFuzzer: apt-get install -y clang libfuzzer-14-dev" >&2
-  exit 2
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: clang libfuzzer-14-dev"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libfuzzer-14-dev >/dev/null
 fi
 
 # clang 14 cannot emit the function-type check's prologue in a coroutine's
