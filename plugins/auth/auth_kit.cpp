@@ -299,7 +299,7 @@ QCoro::Task<std::optional<QString>> AuthKit::idToken(bool forceRefresh)
 {
     if (!_session)
         co_return std::nullopt;
-    if (!forceRefresh && _session->idTokenExpiresAt - kExpiryMarginMs > nowMs())
+    if (!forceRefresh && _session->idTokenExpiresAt > nowMs() + kExpiryMarginMs)
         co_return _session->idToken;
 
     QPointer<AuthKit> self(this);
@@ -335,7 +335,7 @@ QCoro::Task<std::optional<QString>> AuthKit::accessToken()
 {
     if (!_session)
         co_return std::nullopt;
-    if (!_session->googleAccessToken.isEmpty() && _session->googleAccessExpiresAt - kExpiryMarginMs > nowMs())
+    if (!_session->googleAccessToken.isEmpty() && _session->googleAccessExpiresAt > nowMs() + kExpiryMarginMs)
         co_return _session->googleAccessToken;
     if (_session->googleRefreshToken.isEmpty())
         co_return std::nullopt;

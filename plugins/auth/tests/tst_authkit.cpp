@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace orv::auth;
 
 namespace {
@@ -265,6 +267,30 @@ private slots:
         AuthOptions other = options();
         other.projectId = QStringLiteral("another-project");
         QVERIFY(!makeKit(store, other)->currentUser());
+    }
+
+    // A stored expiry far in the past must not wrap round into the future:
+    // the token it belongs to is renewed, not handed out as fresh.
+    void storedExpiryAtTheLowestTimeIsRenewed()
+    {
+        auto store = std::make_shared<MemoryCredentialStore>();
+        const QString key = AuthKit::recordKey(QStringLiteral("orvanta-test"));
+        {
+            auto kit = makeKit(store, options());
+            QVERIFY(!run(kit->signInWithGoogle(scopes)).error);
+        }
+        auto record = orv::auth::readSignInRecord(store->entries().value(key), QStringLiteral("orvanta-test"));
+        QVERIFY(record);
+        record->idTokenExpiresAt = std::numeric_limits<qint64>::min();
+        record->googleAccessExpiresAt = std::numeric_limits<qint64>::min();
+        run(store->write(key, orv::auth::writeSignInRecord(*record)));
+
+        auto kit = makeKit(store, options());
+        QVERIFY(kit->currentUser());
+        QVERIFY(run(kit->idToken()));
+        QCOMPARE(idp->identityRefreshes.load(), 1);
+        QVERIFY(run(kit->accessToken()));
+        QCOMPARE(idp->googleRefreshes.load(), 1);
     }
 
     void damagedRecordIsDropped()
