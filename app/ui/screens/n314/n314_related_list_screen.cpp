@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/n314/n314_label.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
@@ -34,25 +35,10 @@
 
 namespace {
 
-template <typename Label = QLabel>
-Label *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QColor &color)
-{
-    auto *l = new Label(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // One line of a row, cut with an ellipsis at its width.
 OVElidedLabel *n314RowLabel(const QString &text, int pointSize, bool bold, const QColor &color)
 {
-    auto *l = n314RelatedLabel<OVElidedLabel>(text, pointSize, bold, color);
+    auto *l = n314Label<OVElidedLabel>(text, pointSize, bold, color);
     l->setToolTip(text);
     return l;
 }
@@ -125,15 +111,15 @@ QWidget *N314RelatedListScreen::buildList()
 
     auto *header = new QHBoxLayout;
     header->addWidget(OVIcons::label(QStringLiteral("person"), OVColors::primary(), 28), 0, Qt::AlignTop);
-    auto *subtitle = n314RelatedLabel(_subtitle, 11, true, OVColors::onSurface());
+    auto *subtitle = n314Label(_subtitle, 11, true, OVColors::onSurface());
     subtitle->setWordWrap(true);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     header->addWidget(subtitle, 1);
-    _count = n314RelatedLabel(QString(), 10, false, OVColors::secondary());
+    _count = n314Label(QString(), 10, false, OVColors::secondary());
     header->addWidget(_count, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    _empty = n314RelatedLabel(QStringLiteral("Δεν βρέθηκαν εγγραφές"), 11, false, OVColors::onSurfaceVariant());
+    _empty = n314Label(QStringLiteral("Δεν βρέθηκαν εγγραφές"), 11, false, OVColors::onSurfaceVariant());
     _empty->setAlignment(Qt::AlignCenter);
     column->addWidget(_empty);
     _rowsLayout = new QVBoxLayout;
