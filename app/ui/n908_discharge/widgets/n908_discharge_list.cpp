@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,16 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
     for (QLabel *l : card->findChildren<QLabel *>())
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return card;
+}
+
+bool n908SameCases(const QList<HospCase> &a, const QList<HospCase> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].hosp != b[i].hosp || a[i].npsCode != b[i].npsCode || a[i].patientName != b[i].patientName)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -125,14 +136,23 @@ void N908DischargeList::follow()
         _body->setCurrentIndex(1);
         return;
     }
-    _list->clear();
-    for (int i = 0; i < cases.size(); ++i) {
-        const HospCase &c = cases.at(i);
-        auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
-        QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
-        item->setSizeHint(card->sizeHint());
-        item->setForeground(Qt::transparent);
-        _list->setItemWidget(item, card);
+    // Every change of the view model (a note loaded, a lookup answered) comes
+    // here: the cards are made again only when the cases are not the ones
+    // shown, so the list keeps its place.
+    if (!n908SameCases(cases, _shown)) {
+        QScrollBar *bar = _list->verticalScrollBar();
+        const int at = bar->value();
+        _list->clear();
+        for (int i = 0; i < cases.size(); ++i) {
+            const HospCase &c = cases.at(i);
+            auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
+            QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
+            item->setSizeHint(card->sizeHint());
+            item->setForeground(Qt::transparent);
+            _list->setItemWidget(item, card);
+        }
+        _shown = cases;
+        bar->setValue(at);
     }
     _body->setCurrentIndex(cases.isEmpty() ? 3 : 2);
 }

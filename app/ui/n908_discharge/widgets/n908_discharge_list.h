@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/patient/hosp_case.h"
+
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -34,4 +37,6 @@ private:
     QStackedWidget *_body;
     OVError *_error;
     QListWidget *_list;
+    // The cases the cards stand for.
+    QList<HospCase> _shown;
 };
