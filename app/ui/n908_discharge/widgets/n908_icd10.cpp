@@ -5,8 +5,8 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_dismissible.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
-#include "ui/core/ui/signal_latch.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 
@@ -291,19 +291,7 @@ QCoro::Task<std::optional<QList<MDiagnosis>>> ICD10Dialog::open(QWidget *page, Q
         co_return std::nullopt;
     auto *dialog = new ICD10Dialog(std::move(selected), std::move(vm));
     auto *modal = new OVModal(window, dialog, OVModal::Placement::Fill, true, 0.0);
-    QPointer<OVModal> guard(modal);
-    std::optional<QList<MDiagnosis>> result;
-    OVSignalLatch latch;
-    QObject::connect(dialog, &ICD10Dialog::confirmed, &latch, [&result, &latch](const QList<MDiagnosis> &entries) {
-        result = entries;
-        latch.fire();
-    });
-    QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::fire);
-    co_await qCoro(&latch, &OVSignalLatch::fired);
-    if (guard)
-        guard->close();
-    co_return result;
+    co_return co_await ovModalAnswer(modal, dialog, &ICD10Dialog::confirmed, std::optional<QList<MDiagnosis>>());
 }
 
 #include "moc_n908_icd10.cpp"
