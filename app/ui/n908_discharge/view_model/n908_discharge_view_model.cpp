@@ -14,19 +14,9 @@
 #include "repositories/print_repository.h"
 #include "repositories/room_repository.h"
 #include "repositories/staff_repository.h"
+#include "ui/core/view_model/ov_choices.h"
 
 namespace {
-
-// {pk, name} records as drop-down choices: the name shown, the pk as text.
-template <typename Record>
-QList<Enum> n908Choices(const QList<Record> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const Record &r : records)
-        out.append(Enum(r.name, r.pk ? std::optional<Json>(json::fromText(QString::number(*r.pk))) : std::nullopt));
-    return out;
-}
 
 const QList<Enum> &n908CertificateTypes()
 {
@@ -103,7 +93,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadEnumValues(QString names)
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
 {
     _lastError.reset();
-    const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = n908Choices(staff); };
+    const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = ovChoices(staff); };
     const Result<QList<Staff>> r = co_await _step<QList<Staff>>([&] { return _staffRepository->getAttendingDoctors(); }, read);
     Q_EMIT changed();
     co_return n908Done(r);
@@ -112,7 +102,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadDoctors()
 {
     _lastError.reset();
-    const auto read = [this](const QList<Doctor> &doctors) { _doctors = n908Choices(doctors); };
+    const auto read = [this](const QList<Doctor> &doctors) { _doctors = ovChoices(doctors); };
     const Result<QList<Doctor>> r = co_await _step<QList<Doctor>>([&] { return _doctorRepository->getDoctorsForDropdown(); }, read);
     Q_EMIT changed();
     co_return n908Done(r);
