@@ -2,6 +2,7 @@
 // a three-letter query, against a bare loop over the same strings with the
 // same comparison (lower-cased text contains the lower-cased query), in the
 // same run.
+#include "support/bench_harness.h"
 #include "models/enums/enum.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_select.h"
@@ -125,10 +126,5 @@ BENCHMARK(BM_SelectBuildOpenAndFilter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchMain(argc, argv, {});
 }

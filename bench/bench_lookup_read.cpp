@@ -1,5 +1,6 @@
 // Reading a 500-row lookup reply through the service core (charset decoding,
 // parsing, strict record reading) against a bare parse of the same bytes.
+#include "support/bench_harness.h"
 #include "models/doctor/doctor.h"
 #include "services/core/service_core.h"
 
@@ -58,9 +59,5 @@ BENCHMARK(BM_ServiceCoreRead);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchMain<QCoreApplication>(argc, argv, {});
 }

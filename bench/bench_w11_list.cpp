@@ -8,7 +8,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/staff_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w11_pricing/widgets/w11_pricing_list.h"
@@ -72,7 +72,7 @@ QByteArray w11BenchPage()
 }
 
 struct W11BenchSetup {
-    FixtureServer server;
+    BenchServer server;
     std::shared_ptr<W11PricingViewModel> vm;
     W11BenchSetup()
     {
@@ -87,8 +87,6 @@ struct W11BenchSetup {
         server.on("GET", "/insurance/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"3","name":"Interamerican"}])"));
         server.on("GET", "/doctor/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"11","name":"Δρ. Οικονόμου Ελένη"}])"));
         server.on("GET", "/staff/attending_doctors", FixtureServer::Reply::json(R"([{"pk":"101","name":"Γεώργιος Παπαδόπουλος"}])"));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
         vm = std::make_shared<W11PricingViewModel>(
             std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
             std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
@@ -157,32 +155,6 @@ void BM_W11BareStandardItemModel(benchmark::State &state)
 }
 
 // The usual table, then the register against its baseline.
-class W11RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double bare = 0, list = 0;
-        for (const auto &[name, time] : _times) {
-            if (name.rfind("BM_W11BareStandardItemModel", 0) == 0)
-                bare = time;
-            else if (name.rfind("BM_W11ListFromFixture", 0) == 0)
-                list = time;
-        }
-        if (bare > 0 && list > 0)
-            std::printf("ratio: W11 list from the fixture / bare QStandardItemModel = %.2f (aim: at most 3)\n", list / bare);
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
 
 } // namespace
 
@@ -191,11 +163,7 @@ BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    W11RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchMain(argc, argv, {
+        {"W11 list from the fixture / bare QStandardItemModel", "BM_W11ListFromFixture", "BM_W11BareStandardItemModel", "at most 3"}
+    });
 }

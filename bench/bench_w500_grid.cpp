@@ -3,7 +3,7 @@
 // QStandardItemModel in a QTableView filled with the same strings.
 #include "models/patient/patient_list.h"
 #include "repositories/patients_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
 #include "ui/w500_patients/widgets/w500_patients_list.h"
@@ -48,13 +48,11 @@ public:
 };
 
 struct Setup {
-    FixtureServer server;
+    BenchServer server;
     PatientsRepository repository{std::make_shared<PatientsService>()};
     Setup()
     {
         server.on("POST", "/patients/list", FixtureServer::Reply::json(pageReply()));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
     }
 };
 
@@ -120,10 +118,5 @@ BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchMain(argc, argv, {});
 }
