@@ -9,6 +9,7 @@
 #include "repositories/pricing_repository.h"
 #include "repositories/staff_repository.h"
 #include "support/bench_harness.h"
+#include "support/bench_register_grid.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w11_pricing/widgets/w11_pricing_list.h"
@@ -111,12 +112,6 @@ W11BenchSetup &w11BenchSetup()
     return s;
 }
 
-void w11LayOut(QTableView *view)
-{
-    view->doItemsLayout();
-    benchmark::DoNotOptimize(view->grab());
-}
-
 void BM_W11ListFromFixture(benchmark::State &state)
 {
     W11BenchSetup &s = w11BenchSetup();
@@ -127,31 +122,14 @@ void BM_W11ListFromFixture(benchmark::State &state)
             state.SkipWithError("the page did not load");
             break;
         }
-        w11LayOut(list.grid()->view());
+        benchLayOutTable(list.grid()->view());
     }
 }
 
 void BM_W11BareStandardItemModel(benchmark::State &state)
 {
-    W11BenchSetup &s = w11BenchSetup();
     const QList<ListField> columns = PricingList::columns();
-    // The strings the grid shows, already at hand.
-    std::vector<QString> cells;
-    for (const Json &row : s.vm->rows())
-        for (const ListField &c : columns)
-            cells.push_back(json::textFormOf(row, json::str(c.field)));
-    QTableView view;
-    view.resize(1368, 700);
-    for (auto _ : state) {
-        QStandardItemModel model(kRows, int(columns.size()));
-        size_t at = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                model.setItem(r, c, new QStandardItem(cells[at++]));
-        view.setModel(&model);
-        w11LayOut(&view);
-        view.setModel(nullptr);
-    }
+    benchBareTable(state, benchGridCells(w11BenchSetup().vm->rows(), columns), kRows, int(columns.size()), QSize(1368, 700));
 }
 
 // The usual table, then the register against its baseline.

@@ -4,6 +4,7 @@
 #include "models/patient/patient_list.h"
 #include "repositories/patients_repository.h"
 #include "support/bench_harness.h"
+#include "support/bench_register_grid.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
 #include "ui/w500_patients/widgets/w500_patients_list.h"
@@ -62,12 +63,6 @@ Setup &setup()
     return s;
 }
 
-void layOut(QTableView *view)
-{
-    view->doItemsLayout();
-    benchmark::DoNotOptimize(view->grab());
-}
-
 void BM_GridFromFixture(benchmark::State &state)
 {
     Setup &s = setup();
@@ -84,7 +79,7 @@ void BM_GridFromFixture(benchmark::State &state)
         }
         vm.rows = page.value().patients;
         vm.setListRecordsState(ListRecordsState::idle);
-        layOut(grid.view());
+        benchLayOutTable(grid.view());
     }
 }
 
@@ -97,18 +92,7 @@ void BM_BareStandardItemModel(benchmark::State &state)
     for (const Json &row : data)
         for (const ListField &c : columns)
             cells.push_back(QString::fromStdString(row[c.field.toStdString()].get<std::string>()));
-    QTableView view;
-    view.resize(1280, 800);
-    for (auto _ : state) {
-        QStandardItemModel model(kRows, int(columns.size()));
-        size_t at = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                model.setItem(r, c, new QStandardItem(cells[at++]));
-        view.setModel(&model);
-        layOut(&view);
-        view.setModel(nullptr);
-    }
+    benchBareTable(state, cells, kRows, int(columns.size()));
 }
 
 } // namespace

@@ -40,24 +40,39 @@ void benchRegisterGridFromFixture(benchmark::State &state, const std::shared_ptr
     }
 }
 
-// The baseline: the grid's final strings, already at hand, in a bare model.
-template <typename ViewModel>
-void benchBareStandardItemModel(benchmark::State &state, const ViewModel &vm, const QList<ListField> &columns, int rows)
+// The strings a grid shows for rows, row by row, already at hand.
+template <typename Rows>
+std::vector<QString> benchGridCells(const Rows &rows, const QList<ListField> &columns)
 {
     std::vector<QString> cells;
-    for (const Json &row : vm.rows())
+    for (const Json &row : rows)
         for (const ListField &c : columns)
             cells.push_back(json::textFormOf(row, c.field.toStdString()));
+    return cells;
+}
+
+// The baseline: cells (row by row) put into a bare QStandardItemModel in a
+// QTableView of the given size, laid out, each pass.
+inline void benchBareTable(benchmark::State &state, const std::vector<QString> &cells, int rows, int columns,
+                           QSize size = QSize(1280, 800))
+{
     QTableView view;
-    view.resize(1280, 800);
+    view.resize(size);
     for (auto _ : state) {
-        QStandardItemModel model(rows, int(columns.size()));
+        QStandardItemModel model(rows, columns);
         size_t at = 0;
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
+            for (int c = 0; c < columns; ++c)
                 model.setItem(r, c, new QStandardItem(cells[at++]));
         view.setModel(&model);
         benchLayOutTable(&view);
         view.setModel(nullptr);
     }
+}
+
+// The baseline of a register: the grid's final strings in a bare model.
+template <typename ViewModel>
+void benchBareStandardItemModel(benchmark::State &state, const ViewModel &vm, const QList<ListField> &columns, int rows)
+{
+    benchBareTable(state, benchGridCells(vm.rows(), columns), rows, int(columns.size()));
 }
