@@ -122,15 +122,12 @@ void BM_CaseSearchBareRequests(benchmark::State &state)
     }
 }
 
-// The console report, and the search's time over the bare requests' at the end.
-
 } // namespace
-
-BENCHMARK(BM_CaseSearchBareRequests)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CaseSearchFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_CaseSearchBareRequests)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_CaseSearchFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
         {"case search / bare requests", "BM_CaseSearchFromFixture", "BM_CaseSearchBareRequests", "at most 1.5"}
     });

@@ -309,20 +309,18 @@ void BM_Cards_N77CardList(benchmark::State &state)
     }
 }
 
-
 } // namespace
-
-BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
     return benchMain(argc, argv, {
         {"request and page read / bare parses", "BM_Read_Client", "BM_Read_BareParse", "at most 2"},
         {"card list / QListView", "BM_Cards_DataSetCardList", "BM_Cards_BareListView", "at most 3"},

@@ -165,13 +165,12 @@ void BM_ICD10_ServiceRead(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ER_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ER_ServiceRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ICD10_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ICD10_ServiceRead)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_ER_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ER_ServiceRead)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ICD10_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ICD10_ServiceRead)->Unit(benchmark::kMillisecond);
     return benchMain<QCoreApplication>(argc, argv,
                                        {{"ER: service read / bare parse", "BM_ER_ServiceRead", "BM_ER_BareParse", "none set"},
                                         {"ICD10: service read / bare parse", "BM_ICD10_ServiceRead", "BM_ICD10_BareParse", "none set"}});

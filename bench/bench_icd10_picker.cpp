@@ -99,14 +99,12 @@ void BM_Icd10Picker(benchmark::State &state)
     }
 }
 
-
 } // namespace
-
-BENCHMARK(BM_Icd10BareList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Icd10Picker)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_Icd10BareList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Icd10Picker)->Unit(benchmark::kMillisecond);
     return benchMain(argc, argv, {
         {"picker / bare list", "BM_Icd10Picker", "BM_Icd10BareList", "at most 2"}
     });

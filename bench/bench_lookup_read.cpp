@@ -54,10 +54,9 @@ void BM_ServiceCoreRead(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareParse);
-BENCHMARK(BM_ServiceCoreRead);
-
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_BareParse);
+    ORV_BENCHMARK(BM_ServiceCoreRead);
     return benchMain<QCoreApplication>(argc, argv, {});
 }

@@ -96,14 +96,12 @@ void BM_BareScale(benchmark::State &state)
     }
 }
 
-
 } // namespace
-
-BENCHMARK(BM_BareScale)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_N32PickImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_BareScale)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_N32PickImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
         {"pick / bare scale", "BM_N32PickImage", "BM_BareScale", "at most 1.5"}
     });

@@ -146,14 +146,12 @@ void BM_BareFrames(benchmark::State &state)
     }
 }
 
-
 } // namespace
-
-BENCHMARK(BM_BareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_N32SearchStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_BareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_N32SearchStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
         {"search step / bare frames", "BM_N32SearchStep", "BM_BareFrames", "at most 2"}
     });

@@ -101,7 +101,6 @@ void BM_N81Form(benchmark::State &state)
     if (preset != QStringLiteral("gpapadopoulos"))
         state.SkipWithError("the form was not built with its presets");
 }
-BENCHMARK(BM_N81Form)->Unit(benchmark::kMillisecond);
 
 QComboBox *n81BenchCombo(const QStringList &items, QWidget *parent)
 {
@@ -148,14 +147,13 @@ void BM_QComboBoxBaseline(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QComboBoxBaseline)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration, to print the ratio at the end.
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_N81Form)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_QComboBoxBaseline)->Unit(benchmark::kMillisecond);
     const auto signIn = [] {
         legacy::Staff s;
         s.staffName = QStringLiteral("gpapadopoulos");

@@ -77,7 +77,6 @@ void BM_N907ResultsView(benchmark::State &state)
     }
     state.counters["lines"] = shown;
 }
-BENCHMARK(BM_N907ResultsView)->Unit(benchmark::kMillisecond);
 
 void BM_QListWidgetBaseline(benchmark::State &state)
 {
@@ -92,14 +91,13 @@ void BM_QListWidgetBaseline(benchmark::State &state)
     }
     state.counters["lines"] = double(texts.size());
 }
-BENCHMARK(BM_QListWidgetBaseline)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration, to print the ratio at the end.
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_N907ResultsView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_QListWidgetBaseline)->Unit(benchmark::kMillisecond);
     return benchMain(argc, argv, {
         {"N907 results view / QListWidget", "BM_N907ResultsView", "BM_QListWidgetBaseline", "at most 3"}
     });

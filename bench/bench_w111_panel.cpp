@@ -165,11 +165,11 @@ void BM_W111PanelOverBare(benchmark::State &state)
     state.counters["bare_ms"] = benchmark::Counter(bare / 1e6 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(bare > 0 ? panel / bare : 0);
 }
-BENCHMARK(BM_W111PanelOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_W111PanelOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
     return benchMain(argc, argv, {});
 }

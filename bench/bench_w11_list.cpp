@@ -132,15 +132,12 @@ void BM_W11BareStandardItemModel(benchmark::State &state)
     benchBareTable(state, benchGridCells(w11BenchSetup().vm->rows(), columns), kRows, int(columns.size()), QSize(1368, 700));
 }
 
-// The usual table, then the register against its baseline.
-
 } // namespace
-
-BENCHMARK(BM_W11BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_W11BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
         {"W11 list from the fixture / bare QStandardItemModel", "BM_W11ListFromFixture", "BM_W11BareStandardItemModel", "at most 3"}
     });

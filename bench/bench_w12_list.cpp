@@ -9,7 +9,6 @@
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w12_er/widgets/w12_er_list.h"
 
-
 namespace {
 
 constexpr int kW12BenchRows = 400;
@@ -86,10 +85,9 @@ void BM_W12BareStandardItemModel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_W12BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_W12ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_W12BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_W12ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {{"W12 list / bare model", "BM_W12ListFromFixture", "BM_W12BareStandardItemModel", "at most 3"}});
 }

@@ -153,11 +153,11 @@ void BM_W300KeystrokeLargeOverSmallLists(benchmark::State &state)
     state.counters["ratio"] = benchmark::Counter(smallNs > 0 ? largeNs / smallNs : 0);
     benchPrintRatio("W300 keystroke, 3,000-item lists / 10-item lists", smallNs > 0 ? largeNs / smallNs : 0.0, "at most 3");
 }
-BENCHMARK(BM_W300KeystrokeLargeOverSmallLists)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_W300KeystrokeLargeOverSmallLists)->Unit(benchmark::kMillisecond)->Iterations(10);
     return benchMain(argc, argv, {});
 }

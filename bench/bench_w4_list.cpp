@@ -12,7 +12,6 @@
 #include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 #include "ui/w4_mednotes/widgets/w4_mednote_list.h"
 
-
 namespace {
 
 constexpr int kW4BenchRows = 500;
@@ -120,10 +119,9 @@ void BM_W4BareStandardItemModel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {{"W4 list / bare model", "BM_W4ListFromFixture", "BM_W4BareStandardItemModel", "at most 3"}});
 }

@@ -97,10 +97,9 @@ void BM_BareStandardItemModel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
+    ORV_BENCHMARK(BM_BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {});
 }

@@ -18,6 +18,11 @@
 #include <utility>
 #include <vector>
 
+// Registers fn under its own name, as BENCHMARK does, but from main: the
+// programs are compiled in batches, and a registration at file scope would
+// be picked up by every program of the batch.
+#define ORV_BENCHMARK(fn) ::benchmark::RegisterBenchmark(#fn, fn)
+
 // The loopback fixture answering fixed replies, the client pointed at it and
 // signed in as the benchmark's user.
 struct BenchServer {
