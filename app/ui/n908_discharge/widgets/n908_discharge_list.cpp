@@ -2,9 +2,9 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_states.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "utils/greek_text.h"
@@ -58,7 +58,7 @@ bool n908SameCases(const QList<HospCase> &a, const QList<HospCase> &b)
 } // namespace
 
 N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm, QWidget *parent)
-    : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _body(new QStackedWidget), _list(new QListWidget)
+    : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _list(new QListWidget)
 {
     setObjectName(QStringLiteral("n908DischargeList"));
     auto *content = new QWidget;
@@ -71,7 +71,6 @@ N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm,
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
 
-    _error = new OVError(QString(), [this] { refresh(); });
     auto *empty = new QWidget;
     auto *emptyCol = new QVBoxLayout(empty);
     emptyCol->addStretch(1);
@@ -83,10 +82,8 @@ N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm,
     _list->setSpacing(4);
     _list->setStyleSheet(QStringLiteral("QListWidget { border: none; }"));
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openCase(_list->row(item)); });
-    _body->addWidget(new OVLoadingIndicator);
-    _body->addWidget(_error);
-    _body->addWidget(_list);
-    _body->addWidget(empty);
+    _body = new OVStates(_list, [this] { refresh(); }, empty);
+    _error = _body->errorView();
     col->addWidget(_body, 1);
 
     auto *reload = new QToolButton;
@@ -128,12 +125,11 @@ void N908DischargeList::follow()
     const auto &cases = _vm->hospCases();
     _count->setText(QStringLiteral("Σύνολο ασθενών: %1").arg(load->running() || failed ? 0 : cases.size()));
     if (load->running()) {
-        _body->setCurrentIndex(0);
+        _body->showLoading();
         return;
     }
     if (failed) {
-        _error->setError(load->result()->error());
-        _body->setCurrentIndex(1);
+        _body->showError(load->result()->error());
         return;
     }
     // Every change of the view model (a note loaded, a lookup answered) comes
@@ -154,7 +150,10 @@ void N908DischargeList::follow()
         _shown = cases;
         bar->setValue(at);
     }
-    _body->setCurrentIndex(cases.isEmpty() ? 3 : 2);
+    if (cases.isEmpty())
+        _body->showEmpty();
+    else
+        _body->showContent();
 }
 
 void N908DischargeList::openCase(int row)

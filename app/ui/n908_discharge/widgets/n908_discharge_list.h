@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/patient/hosp_case.h"
+#include "ui/core/widgets/ov_states.h"
 
 #include <QList>
 #include <QWidget>
@@ -34,7 +35,7 @@ private:
     void follow();
     std::shared_ptr<N908DischargeViewModel> _vm;
     QLabel *_count;
-    QStackedWidget *_body;
+    OVStates *_body;
     OVError *_error;
     QListWidget *_list;
     // The cases the cards stand for.

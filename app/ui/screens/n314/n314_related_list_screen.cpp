@@ -3,10 +3,10 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_states.h"
 #include "ui/screens/n314/n314_label.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
@@ -72,14 +72,8 @@ QWidget *n314RelatedCard(const N314RelatedItem &item)
 N314RelatedListScreen::N314RelatedListScreen(const QString &title, const QString &subtitle, N314RelatedLoad load, QWidget *parent)
     : QWidget(parent), _title(title), _subtitle(subtitle), _load(std::move(load))
 {
-    _stack = new QStackedWidget;
-    auto *pending = new QWidget;
-    auto *pendingLayout = new QVBoxLayout(pending);
-    pendingLayout->addWidget(new OVProgressRing, 0, Qt::AlignCenter);
-    _stack->addWidget(pending);
-    _error = new OVError(QString(), [this] { refresh(); });
-    _stack->addWidget(_error);
-    _stack->addWidget(buildList());
+    _stack = new OVStates(buildList(), [this] { refresh(); });
+    _error = _stack->errorView();
 
     _refreshButton = new QToolButton;
     _refreshButton->setIcon(OVIcons::icon(QStringLiteral("refresh"), OVColors::onSurfaceVariant(), 22));
@@ -144,7 +138,7 @@ QCoro::Task<> N314RelatedListScreen::refresh()
 {
     const quint64 serial = ++_serial;
     _state = State::Loading;
-    _stack->setCurrentIndex(0);
+    _stack->showLoading();
     QPointer<N314RelatedListScreen> self(this);
     N314RelatedLoad load = _load;
     const Result<QList<N314RelatedRow>> result = co_await load();
@@ -153,8 +147,7 @@ QCoro::Task<> N314RelatedListScreen::refresh()
         co_return;
     if (result.isError()) {
         self->_state = State::Failed;
-        self->_error->setError(result.error());
-        self->_stack->setCurrentIndex(1);
+        self->_stack->showError(result.error());
         co_return;
     }
     self->_rows = result.value();
@@ -175,7 +168,7 @@ void N314RelatedListScreen::showRows()
     }
     _count->setText(countOf(int(_rows.size())));
     _empty->setVisible(_rows.isEmpty());
-    _stack->setCurrentIndex(2);
+    _stack->showContent();
 }
 
 void N314RelatedListScreen::tapRow(int index)
@@ -203,19 +196,6 @@ N314W300LinkScreen::N314W300LinkScreen(const QString &title, const QString &hosp
                                        const QString &linkKey, QWidget *parent)
     : QWidget(parent), _hosp(hosp), _categoryKey(categoryKey), _linkKey(linkKey)
 {
-    _stack = new QStackedWidget;
-    auto *pending = new QWidget;
-    auto *pendingLayout = new QVBoxLayout(pending);
-    pendingLayout->addWidget(new OVProgressRing, 0, Qt::AlignCenter);
-    _stack->addWidget(pending);
-    _error = new OVError(QString(), [this] {
-        if (!_vm)
-            return;
-        _vm->loadHosp->clearResult();
-        _vm->loadHosp->execute();
-    });
-    _stack->addWidget(_error);
-
     auto *shown = new QWidget;
     auto *column = new QVBoxLayout(shown);
     column->setContentsMargins(16, 16, 16, 16);
@@ -232,7 +212,13 @@ N314W300LinkScreen::N314W300LinkScreen(const QString &title, const QString &hosp
     connect(_open, &QPushButton::clicked, this, [this] { openLink(this, _vm ? _vm->getValue(_linkKey) : QString()); });
     column->addWidget(_open, 0, Qt::AlignLeft);
     column->addStretch(1);
-    _stack->addWidget(shown);
+    _stack = new OVStates(shown, [this] {
+        if (!_vm)
+            return;
+        _vm->loadHosp->clearResult();
+        _vm->loadHosp->execute();
+    });
+    _error = _stack->errorView();
 
     auto *scaffold = new OVScaffold(title, _stack);
     auto *layout = new QVBoxLayout(this);
@@ -268,20 +254,19 @@ bool N314W300LinkScreen::isLoading() const
 void N314W300LinkScreen::rebuild()
 {
     if (isLoading()) {
-        _stack->setCurrentIndex(0);
+        _stack->showLoading();
         return;
     }
     const auto &result = _vm->loadHosp->result();
     if ((result && result->isError()) || _vm->lastError()) {
-        _error->setError(_vm->lastError() ? *_vm->lastError() : result->error());
-        _stack->setCurrentIndex(1);
+        _stack->showError(_vm->lastError() ? *_vm->lastError() : result->error());
         return;
     }
     const QString link = _vm->getValue(_linkKey);
     _categoryField->setValue(_vm->getValue(_categoryKey));
     _linkField->setValue(link);
     _open->setEnabled(!link.isEmpty());
-    _stack->setCurrentIndex(2);
+    _stack->showContent();
 }
 
 QCoro::Task<> N314W300LinkScreen::openLink(QWidget *context, QString link)
