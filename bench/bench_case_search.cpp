@@ -5,7 +5,7 @@
 #include "repositories/hosp_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
 #include "ui/screens/n314/n314_view_model.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ QByteArray caseBenchDetailReply(int i)
 }
 
 struct CaseBenchSetup {
-    FixtureServer server;
+    BenchServer server;
     QHash<std::string, QByteArray> details;
     CaseBenchSetup()
     {
@@ -62,8 +62,6 @@ struct CaseBenchSetup {
             const std::string code = bodyJson(r).value("HospNpsCode", std::string());
             return FixtureServer::Reply::json(details.value(code, QByteArray("{\"Data\": []}")));
         });
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
     }
 };
 
@@ -108,7 +106,7 @@ void BM_CaseSearchBareRequests(benchmark::State &state)
 {
     CaseBenchSetup &s = caseBenchSetup();
     QNetworkAccessManager nam;
-    const QString base = s.server.baseUrl();
+    const QString base = s.server.server.baseUrl();
     for (auto _ : state) {
         const Json list = caseBenchPost(nam, QUrl(base + QStringLiteral("/hosp/w300/list")),
                                         Json{{"DateFrom", "01/12/2026"}, {"DateTo", "15/12/2026"}, {"Page", 1}, {"PageSize", 500}});
@@ -124,38 +122,13 @@ void BM_CaseSearchBareRequests(benchmark::State &state)
     }
 }
 
-// The console report, and the search's time over the bare requests' at the end.
-class CaseSearchRatioReporter : public benchmark::ConsoleReporter {
-public:
-    double bare = 0;
-    double search = 0;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const std::string name = r.benchmark_name();
-            if (name.rfind("BM_CaseSearchBare", 0) == 0)
-                bare = r.GetAdjustedRealTime();
-            else if (name.rfind("BM_CaseSearchFromFixture", 0) == 0)
-                search = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
-BENCHMARK(BM_CaseSearchBareRequests)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CaseSearchFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    CaseSearchRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.bare > 0 && reporter.search > 0)
-        std::printf("Case search over the bare requests: %.2f (aim: at most 1.5)\n", reporter.search / reporter.bare);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_CaseSearchBareRequests)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_CaseSearchFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {
+        {"case search / bare requests", "BM_CaseSearchFromFixture", "BM_CaseSearchBareRequests", "at most 1.5"}
+    });
 }

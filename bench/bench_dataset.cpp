@@ -12,6 +12,7 @@
 //     arbitration rows, against the list view given the same texts.
 // The ratios are printed at the end.
 
+#include "support/bench_harness.h"
 #include "models/legacy/dataset/data_set_filter.h"
 #include "models/legacy/dataset/data_set_row.h"
 #include "services/legacy/legacy_read.h"
@@ -308,52 +309,22 @@ void BM_Cards_N77CardList(benchmark::State &state)
     }
 }
 
-class DatasetRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        ratio("request and page read / bare parses (at most 2)", "BM_Read_Client", "BM_Read_BareParse");
-        ratio("card list / QListView (at most 3)", "BM_Cards_DataSetCardList", "BM_Cards_BareListView");
-        ratio("clinic-status card list / QListView (at most 3)", "BM_N320Cards_DataSetCardList", "BM_N320Cards_BareListView");
-        ratio("N77 card list / QListView (at most 3)", "BM_Cards_N77CardList", "BM_Cards_N77BareListView");
-    }
-
-private:
-    void ratio(const char *what, const char *measured, const char *baseline)
-    {
-        const auto m = _times.find(measured), b = _times.find(baseline);
-        if (m != _times.end() && b != _times.end() && b->second > 0)
-            std::printf("ratio %s = %.2f\n", what, m->second / b->second);
-    }
-    std::map<std::string, double> _times;
-};
-
 } // namespace
-
-BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    DatasetRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_Read_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Read_Client)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_N320Cards_BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_N320Cards_DataSetCardList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_N77BareListView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Cards_N77CardList)->Unit(benchmark::kMillisecond);
+    return benchMain(argc, argv, {
+        {"request and page read / bare parses", "BM_Read_Client", "BM_Read_BareParse", "at most 2"},
+        {"card list / QListView", "BM_Cards_DataSetCardList", "BM_Cards_BareListView", "at most 3"},
+        {"clinic-status card list / QListView", "BM_N320Cards_DataSetCardList", "BM_N320Cards_BareListView", "at most 3"},
+        {"N77 card list / QListView", "BM_Cards_N77CardList", "BM_Cards_N77BareListView", "at most 3"}
+    });
 }

@@ -2,6 +2,7 @@
 // a three-letter query, against a bare loop over the same strings with the
 // same comparison (lower-cased text contains the lower-cased query), in the
 // same run.
+#include "support/bench_harness.h"
 #include "models/enums/enum.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_select.h"
@@ -43,7 +44,6 @@ void BM_BareLoop(benchmark::State &state)
         benchmark::DoNotOptimize(hits);
     }
 }
-BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
 // The bare loop over strings lowered in advance (the drop-down keeps its keys so).
 void BM_BareLoopPrelowered(benchmark::State &state)
@@ -59,7 +59,6 @@ void BM_BareLoopPrelowered(benchmark::State &state)
         benchmark::DoNotOptimize(hits);
     }
 }
-BENCHMARK(BM_BareLoopPrelowered)->Unit(benchmark::kMillisecond);
 
 // A select made with its items once (argument 0: how many; 20 shows the fixed
 // cost of drawing a pop-up); each round opens the pop-up, filters it, lets it
@@ -90,12 +89,6 @@ void BM_DropdownOpenAndFilter(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_DropdownOpenAndFilter)
-    ->ArgNames({"items", "paint"})
-    ->Args({kItems, 1})
-    ->Args({kItems, 0})
-    ->Args({20, 1})
-    ->Unit(benchmark::kMillisecond);
 
 // The same, with the select built from its 11,008 Enums in every round.
 void BM_SelectBuildOpenAndFilter(benchmark::State &state)
@@ -119,16 +112,19 @@ void BM_SelectBuildOpenAndFilter(benchmark::State &state)
         delete select;
     }
 }
-BENCHMARK(BM_SelectBuildOpenAndFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_BareLoopPrelowered)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_DropdownOpenAndFilter)
+        ->ArgNames({"items", "paint"})
+        ->Args({kItems, 1})
+        ->Args({kItems, 0})
+        ->Args({20, 1})
+        ->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_SelectBuildOpenAndFilter)->Unit(benchmark::kMillisecond);
+    return benchMain(argc, argv, {});
 }

@@ -2,6 +2,7 @@
 // decoding, parsing, strict record reading) against a bare parse of the same
 // bytes: a 500-row ER-visit query reply and the whole ICD-10 list. Prints the
 // ratios at the end.
+#include "support/bench_harness.h"
 #include "models/er/get_er_response.h"
 #include "models/mdiagnosis/mdiagnosis.h"
 #include "services/core/service_core.h"
@@ -161,43 +162,16 @@ void BM_ICD10_ServiceRead(benchmark::State &state)
 }
 
 // Shows the usual table, then each service read against its bare parse.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char *family : {"ER", "ICD10"}) {
-            const auto bare = _times.find(std::string("BM_") + family + "_BareParse");
-            const auto read = _times.find(std::string("BM_") + family + "_ServiceRead");
-            if (bare != _times.end() && read != _times.end() && bare->second > 0)
-                std::printf("ratio %s: service read / bare parse = %.2f\n", family, read->second / bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
 
 } // namespace
 
-BENCHMARK(BM_ER_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ER_ServiceRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ICD10_BareParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ICD10_ServiceRead)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_ER_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ER_ServiceRead)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ICD10_BareParse)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_ICD10_ServiceRead)->Unit(benchmark::kMillisecond);
+    return benchMain<QCoreApplication>(argc, argv,
+                                       {{"ER: service read / bare parse", "BM_ER_ServiceRead", "BM_ER_BareParse", "none set"},
+                                        {"ICD10: service read / bare parse", "BM_ICD10_ServiceRead", "BM_ICD10_BareParse", "none set"}});
 }

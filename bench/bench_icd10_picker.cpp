@@ -4,6 +4,7 @@
 // QStringListModel filtered with QString::contains on the same strings, in
 // the same run. The picker's pieces are those of ICD10Dialog: its list model,
 // its filter proxy (invalidated per query) and a list view of uniform rows.
+#include "support/bench_harness.h"
 #include "models/mdiagnosis/mdiagnosis.h"
 #include "ui/n908_discharge/widgets/n908_icd10.h"
 
@@ -98,40 +99,13 @@ void BM_Icd10Picker(benchmark::State &state)
     }
 }
 
-class Icd10RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto bare = _times.find("BM_Icd10BareList");
-        const auto picker = _times.find("BM_Icd10Picker");
-        if (bare != _times.end() && picker != _times.end() && bare->second > 0)
-            std::printf("ratio: picker / bare list = %.2f (at most 2)\n", picker->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 } // namespace
-
-BENCHMARK(BM_Icd10BareList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Icd10Picker)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Icd10RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_Icd10BareList)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_Icd10Picker)->Unit(benchmark::kMillisecond);
+    return benchMain(argc, argv, {
+        {"picker / bare list", "BM_Icd10Picker", "BM_Icd10BareList", "at most 2"}
+    });
 }

@@ -1,5 +1,6 @@
 // Reading a 500-row lookup reply through the service core (charset decoding,
 // parsing, strict record reading) against a bare parse of the same bytes.
+#include "support/bench_harness.h"
 #include "models/doctor/doctor.h"
 #include "services/core/service_core.h"
 
@@ -53,14 +54,9 @@ void BM_ServiceCoreRead(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareParse);
-BENCHMARK(BM_ServiceCoreRead);
-
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_BareParse);
+    ORV_BENCHMARK(BM_ServiceCoreRead);
+    return benchMain<QCoreApplication>(argc, argv, {});
 }

@@ -2,6 +2,7 @@
 // its orientation, scaled to 1024 wide, encoded, and shown in the slot's card
 // for the first time; against a baseline of QImageReader, a smooth
 // QImage::scaled and QImageWriter into a buffer at the same quality.
+#include "support/bench_harness.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 
@@ -95,40 +96,13 @@ void BM_BareScale(benchmark::State &state)
     }
 }
 
-class N32PickRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto bare = _times.find("BM_BareScale/min_time:2.000");
-        const auto pick = _times.find("BM_N32PickImage/min_time:2.000");
-        if (bare != _times.end() && pick != _times.end() && bare->second > 0)
-            std::printf("ratio: pick / bare scale = %.2f (limit 1.50)\n", pick->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 } // namespace
-
-BENCHMARK(BM_BareScale)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_N32PickImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    N32PickRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_BareScale)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_N32PickImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {
+        {"pick / bare scale", "BM_N32PickImage", "BM_BareScale", "at most 1.5"}
+    });
 }

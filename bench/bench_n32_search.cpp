@@ -3,6 +3,7 @@
 // laid out offscreen; against a baseline that parses the same reply and lays
 // out 500 frames, each with as many plain labels as a card and one button.
 #include "registry.h"
+#include "support/bench_harness.h"
 #include "support/test_support.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
@@ -124,40 +125,13 @@ void BM_BareFrames(benchmark::State &state)
     }
 }
 
-class N32RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto bare = _times.find("BM_BareFrames/min_time:2.000");
-        const auto step = _times.find("BM_N32SearchStep/min_time:2.000");
-        if (bare != _times.end() && step != _times.end() && bare->second > 0)
-            std::printf("ratio: search step / bare frames = %.2f (limit 2.00)\n", step->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 } // namespace
-
-BENCHMARK(BM_BareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_N32SearchStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    N32RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_BareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_N32SearchStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {
+        {"search step / bare frames", "BM_N32SearchStep", "BM_BareFrames", "at most 2"}
+    });
 }

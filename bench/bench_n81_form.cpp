@@ -5,6 +5,7 @@
 // QFormLayout, in the same run. Prints the ratio of the two (the aim is 2 or
 // below).
 
+#include "support/bench_harness.h"
 #include "models/legacy/staff.h"
 #include "support/fixture_server.h"
 #include "ui/core/ui/navigator.h"
@@ -100,7 +101,6 @@ void BM_N81Form(benchmark::State &state)
     if (preset != QStringLiteral("gpapadopoulos"))
         state.SkipWithError("the form was not built with its presets");
 }
-BENCHMARK(BM_N81Form)->Unit(benchmark::kMillisecond);
 
 QComboBox *n81BenchCombo(const QStringList &items, QWidget *parent)
 {
@@ -147,38 +147,18 @@ void BM_QComboBoxBaseline(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QComboBoxBaseline)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration, to print the ratio at the end.
-class N81RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0 && r.error_message.empty())
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    legacy::Staff s;
-    s.staffName = QStringLiteral("gpapadopoulos");
-    s.staffeMail = QStringLiteral("g.papadopoulos@orvanta.test");
-    StaffManager::instance().setStaff(s);
-    benchmark::Initialize(&argc, argv);
-    N81RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double form = reporter.perIteration["BM_N81Form"];
-    const double base = reporter.perIteration["BM_QComboBoxBaseline"];
-    if (form > 0 && base > 0)
-        std::printf("N81 form over plain QComboBoxes: %.2f ms / %.2f ms = ratio %.2f\n", form, base, form / base);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_N81Form)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_QComboBoxBaseline)->Unit(benchmark::kMillisecond);
+    const auto signIn = [] {
+        legacy::Staff s;
+        s.staffName = QStringLiteral("gpapadopoulos");
+        s.staffeMail = QStringLiteral("g.papadopoulos@orvanta.test");
+        StaffManager::instance().setStaff(s);
+    };
+    return benchMain(argc, argv, {{"N81 form / plain QComboBoxes", "BM_N81Form", "BM_QComboBoxBaseline", "at most 2"}}, signIn);
 }

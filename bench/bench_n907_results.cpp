@@ -3,6 +3,7 @@
 // QListWidget with the same lines' texts and laying it out, in the same run.
 // Prints the ratio of the two (the aim is 3 or below).
 
+#include "support/bench_harness.h"
 #include "ui/screens/n907_quorix/n907_results.h"
 #include "utils/http_client.h"
 
@@ -76,7 +77,6 @@ void BM_N907ResultsView(benchmark::State &state)
     }
     state.counters["lines"] = shown;
 }
-BENCHMARK(BM_N907ResultsView)->Unit(benchmark::kMillisecond);
 
 void BM_QListWidgetBaseline(benchmark::State &state)
 {
@@ -91,34 +91,14 @@ void BM_QListWidgetBaseline(benchmark::State &state)
     }
     state.counters["lines"] = double(texts.size());
 }
-BENCHMARK(BM_QListWidgetBaseline)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration, to print the ratio at the end.
-class N907RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    N907RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double view = reporter.perIteration["BM_N907ResultsView"];
-    const double base = reporter.perIteration["BM_QListWidgetBaseline"];
-    if (view > 0 && base > 0)
-        std::printf("N907 results view over QListWidget: %.2f ms / %.2f ms = ratio %.2f\n", view, base, view / base);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_N907ResultsView)->Unit(benchmark::kMillisecond);
+    ORV_BENCHMARK(BM_QListWidgetBaseline)->Unit(benchmark::kMillisecond);
+    return benchMain(argc, argv, {
+        {"N907 results view / QListWidget", "BM_N907ResultsView", "BM_QListWidgetBaseline", "at most 3"}
+    });
 }

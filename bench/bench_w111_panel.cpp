@@ -4,7 +4,7 @@
 // baseline is a bare widget of 29 line edits and 13 combo boxes filled with
 // the same strings, measured in the same run; "ratio" is panel / bare.
 #include "repositories/pricing_detail_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
 #include "ui/w111_pricing_detail/w111_pricing_detail_filter_panel.h"
 
@@ -73,14 +73,12 @@ Json w111BenchFilter()
 }
 
 struct W111BenchSetup {
-    FixtureServer server;
+    BenchServer server;
     std::shared_ptr<W111PricingDetailListViewModel> vm;
     W111BenchSetup()
     {
         server.on("GET", "/screen/w111/data", FixtureServer::Reply::json(w111BenchBootstrap()));
         server.on("POST", "/pricingDetail/list", FixtureServer::Reply::json(R"({"Data": [], "Metrics": {"rowsTotal": "0"}})"));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
         vm = std::make_shared<W111PricingDetailListViewModel>(
             std::make_shared<PricingDetailRepository>(std::make_shared<PricingDetailService>()));
         await(vm->loadList->execute()); // the reference lists, once per run as in the client
@@ -167,16 +165,11 @@ void BM_W111PanelOverBare(benchmark::State &state)
     state.counters["bare_ms"] = benchmark::Counter(bare / 1e6 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(bare > 0 ? panel / bare : 0);
 }
-BENCHMARK(BM_W111PanelOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_W111PanelOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
+    return benchMain(argc, argv, {});
 }

@@ -8,7 +8,8 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/staff_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
+#include "support/bench_register_grid.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w11_pricing/widgets/w11_pricing_list.h"
@@ -72,7 +73,7 @@ QByteArray w11BenchPage()
 }
 
 struct W11BenchSetup {
-    FixtureServer server;
+    BenchServer server;
     std::shared_ptr<W11PricingViewModel> vm;
     W11BenchSetup()
     {
@@ -87,8 +88,6 @@ struct W11BenchSetup {
         server.on("GET", "/insurance/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"3","name":"Interamerican"}])"));
         server.on("GET", "/doctor/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"11","name":"Δρ. Οικονόμου Ελένη"}])"));
         server.on("GET", "/staff/attending_doctors", FixtureServer::Reply::json(R"([{"pk":"101","name":"Γεώργιος Παπαδόπουλος"}])"));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
         vm = std::make_shared<W11PricingViewModel>(
             std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
             std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
@@ -113,12 +112,6 @@ W11BenchSetup &w11BenchSetup()
     return s;
 }
 
-void w11LayOut(QTableView *view)
-{
-    view->doItemsLayout();
-    benchmark::DoNotOptimize(view->grab());
-}
-
 void BM_W11ListFromFixture(benchmark::State &state)
 {
     W11BenchSetup &s = w11BenchSetup();
@@ -129,73 +122,23 @@ void BM_W11ListFromFixture(benchmark::State &state)
             state.SkipWithError("the page did not load");
             break;
         }
-        w11LayOut(list.grid()->view());
+        benchLayOutTable(list.grid()->view());
     }
 }
 
 void BM_W11BareStandardItemModel(benchmark::State &state)
 {
-    W11BenchSetup &s = w11BenchSetup();
     const QList<ListField> columns = PricingList::columns();
-    // The strings the grid shows, already at hand.
-    std::vector<QString> cells;
-    for (const Json &row : s.vm->rows())
-        for (const ListField &c : columns)
-            cells.push_back(json::textFormOf(row, json::str(c.field)));
-    QTableView view;
-    view.resize(1368, 700);
-    for (auto _ : state) {
-        QStandardItemModel model(kRows, int(columns.size()));
-        size_t at = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                model.setItem(r, c, new QStandardItem(cells[at++]));
-        view.setModel(&model);
-        w11LayOut(&view);
-        view.setModel(nullptr);
-    }
+    benchBareTable(state, benchGridCells(w11BenchSetup().vm->rows(), columns), kRows, int(columns.size()), QSize(1368, 700));
 }
-
-// The usual table, then the register against its baseline.
-class W11RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double bare = 0, list = 0;
-        for (const auto &[name, time] : _times) {
-            if (name.rfind("BM_W11BareStandardItemModel", 0) == 0)
-                bare = time;
-            else if (name.rfind("BM_W11ListFromFixture", 0) == 0)
-                list = time;
-        }
-        if (bare > 0 && list > 0)
-            std::printf("ratio: W11 list from the fixture / bare QStandardItemModel = %.2f (aim: at most 3)\n", list / bare);
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
 
 } // namespace
 
-BENCHMARK(BM_W11BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    W11RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_W11BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {
+        {"W11 list from the fixture / bare QStandardItemModel", "BM_W11ListFromFixture", "BM_W11BareStandardItemModel", "at most 3"}
+    });
 }

@@ -12,7 +12,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/staff_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
@@ -61,7 +61,7 @@ QByteArray w300BenchRecord(int items)
 
 // A loaded editor over lists of a given length, shown and laid out.
 struct W300BenchEditor {
-    FixtureServer server;
+    BenchServer server;
     std::shared_ptr<W300HospDetailViewModel> vm;
     std::unique_ptr<W300HospDetail> page;
 
@@ -74,8 +74,6 @@ struct W300BenchEditor {
                                  "/enums/HandlingSuccessRate"})
             server.on("GET", path, FixtureServer::Reply::json(w300BenchEnum(items)));
         server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(w300BenchRecord(items)));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
         vm = std::make_shared<W300HospDetailViewModel>(
             std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
             std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
@@ -153,19 +151,13 @@ void BM_W300KeystrokeLargeOverSmallLists(benchmark::State &state)
     state.counters["large_us"] = benchmark::Counter(largeNs / 1e3 / strokes);
     state.counters["small_us"] = benchmark::Counter(smallNs / 1e3 / strokes);
     state.counters["ratio"] = benchmark::Counter(smallNs > 0 ? largeNs / smallNs : 0);
-    std::printf("W300 keystroke, 3,000-item lists over 10-item lists: %.2f (aim: at most 3)\n",
-                smallNs > 0 ? largeNs / smallNs : 0.0);
+    benchPrintRatio("W300 keystroke, 3,000-item lists / 10-item lists", smallNs > 0 ? largeNs / smallNs : 0.0, "at most 3");
 }
-BENCHMARK(BM_W300KeystrokeLargeOverSmallLists)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_W300KeystrokeLargeOverSmallLists)->Unit(benchmark::kMillisecond)->Iterations(10);
+    return benchMain(argc, argv, {});
 }

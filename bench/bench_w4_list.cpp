@@ -7,18 +7,10 @@
 #include "repositories/enums_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/staff_repository.h"
-#include "support/test_support.h"
-#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "support/bench_harness.h"
+#include "support/bench_register_grid.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 #include "ui/w4_mednotes/widgets/w4_mednote_list.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-
-#include <cstdio>
-#include <QStandardItemModel>
-#include <QTableView>
 
 namespace {
 
@@ -86,7 +78,7 @@ QByteArray w4BenchPage()
 }
 
 struct W4BenchSetup {
-    FixtureServer server;
+    BenchServer server;
     std::shared_ptr<W4MednoteListViewModel> vm;
     W4BenchSetup()
     {
@@ -100,8 +92,6 @@ struct W4BenchSetup {
         server.on("GET", "/clinic/for_dropdown", FixtureServer::Reply::json(w4BenchList(people)));
         server.on("GET", "/staff/attending_doctors", FixtureServer::Reply::json(w4BenchList(people)));
         server.on("POST", "/mednote/w4/list", FixtureServer::Reply::json(w4BenchPage()));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
         vm = std::make_shared<W4MednoteListViewModel>(std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
                                                       std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
                                                       std::make_shared<MednoteRepository>(std::make_shared<MednoteService>()),
@@ -117,83 +107,21 @@ W4BenchSetup &w4BenchSetup()
     return s;
 }
 
-void w4BenchLayOut(QTableView *view)
-{
-    view->doItemsLayout();
-    benchmark::DoNotOptimize(view->grab());
-}
-
 void BM_W4ListFromFixture(benchmark::State &state)
 {
-    W4BenchSetup &s = w4BenchSetup();
-    const std::weak_ptr<W4MednoteListViewModel> weak = s.vm;
-    OVRecordsGrid grid(s.vm.get(), MednoteList::columns(), [weak] { return weak.lock()->rows(); });
-    grid.resize(1280, 800);
-    for (auto _ : state) {
-        await(s.vm->loadList->execute());
-        if (s.vm->rows().size() != kW4BenchRows || grid.model()->rowCount() != kW4BenchRows) {
-            state.SkipWithError("the page did not load");
-            break;
-        }
-        w4BenchLayOut(grid.view());
-    }
+    benchRegisterGridFromFixture(state, w4BenchSetup().vm, MednoteList::columns(), kW4BenchRows);
 }
 
 void BM_W4BareStandardItemModel(benchmark::State &state)
 {
-    // The grid's final strings, already at hand.
-    W4BenchSetup &s = w4BenchSetup();
-    const QList<ListField> columns = MednoteList::columns();
-    std::vector<QString> cells;
-    for (const Json &row : s.vm->rows())
-        for (const ListField &c : columns)
-            cells.push_back(json::textFormOf(row, c.field.toStdString()));
-    QTableView view;
-    view.resize(1280, 800);
-    for (auto _ : state) {
-        QStandardItemModel model(kW4BenchRows, int(columns.size()));
-        size_t at = 0;
-        for (int r = 0; r < kW4BenchRows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                model.setItem(r, c, new QStandardItem(cells[at++]));
-        view.setModel(&model);
-        w4BenchLayOut(&view);
-        view.setModel(nullptr);
-    }
+    benchBareStandardItemModel(state, *w4BenchSetup().vm, MednoteList::columns(), kW4BenchRows);
 }
-
-// The console report, and the register's time over the baseline's at the end.
-class W4RatioReporter : public benchmark::ConsoleReporter {
-public:
-    double bare = 0;
-    double list = 0;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const std::string name = r.benchmark_name();
-            if (name.rfind("BM_W4Bare", 0) == 0)
-                bare = r.GetAdjustedRealTime();
-            else if (name.rfind("BM_W4ListFromFixture", 0) == 0)
-                list = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
-BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    W4RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.bare > 0 && reporter.list > 0)
-        std::printf("W4 list over the bare model: %.2f (aim: at most 3)\n", reporter.list / reporter.bare);
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {{"W4 list / bare model", "BM_W4ListFromFixture", "BM_W4BareStandardItemModel", "at most 3"}});
 }

@@ -3,7 +3,8 @@
 // QStandardItemModel in a QTableView filled with the same strings.
 #include "models/patient/patient_list.h"
 #include "repositories/patients_repository.h"
-#include "support/test_support.h"
+#include "support/bench_harness.h"
+#include "support/bench_register_grid.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
 #include "ui/w500_patients/widgets/w500_patients_list.h"
@@ -48,13 +49,11 @@ public:
 };
 
 struct Setup {
-    FixtureServer server;
+    BenchServer server;
     PatientsRepository repository{std::make_shared<PatientsService>()};
     Setup()
     {
         server.on("POST", "/patients/list", FixtureServer::Reply::json(pageReply()));
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("bench"));
     }
 };
 
@@ -62,12 +61,6 @@ Setup &setup()
 {
     static Setup s;
     return s;
-}
-
-void layOut(QTableView *view)
-{
-    view->doItemsLayout();
-    benchmark::DoNotOptimize(view->grab());
 }
 
 void BM_GridFromFixture(benchmark::State &state)
@@ -86,7 +79,7 @@ void BM_GridFromFixture(benchmark::State &state)
         }
         vm.rows = page.value().patients;
         vm.setListRecordsState(ListRecordsState::idle);
-        layOut(grid.view());
+        benchLayOutTable(grid.view());
     }
 }
 
@@ -99,31 +92,14 @@ void BM_BareStandardItemModel(benchmark::State &state)
     for (const Json &row : data)
         for (const ListField &c : columns)
             cells.push_back(QString::fromStdString(row[c.field.toStdString()].get<std::string>()));
-    QTableView view;
-    view.resize(1280, 800);
-    for (auto _ : state) {
-        QStandardItemModel model(kRows, int(columns.size()));
-        size_t at = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                model.setItem(r, c, new QStandardItem(cells[at++]));
-        view.setModel(&model);
-        layOut(&view);
-        view.setModel(nullptr);
-    }
+    benchBareTable(state, cells, kRows, int(columns.size()));
 }
 
 } // namespace
 
-BENCHMARK(BM_BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ORV_BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    return benchMain(argc, argv, {});
 }

@@ -2,6 +2,7 @@
 // keystroke is an edit of the view model, its notification and the page's
 // refresh of its 41 fields. The baseline is the same keystrokes into a bare
 // page of 41 line edits, measured in the same run; "ratio" is page / bare.
+#include "support/bench_harness.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
@@ -96,16 +97,11 @@ void BM_W57CommentsOverBare(benchmark::State &state)
     state.counters["bare_ms"] = benchmark::Counter(bare / 1e6 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(bare > 0 ? page / bare : 0);
 }
-BENCHMARK(BM_W57CommentsOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ORV_BENCHMARK(BM_W57CommentsOverBare)->Unit(benchmark::kMillisecond)->Iterations(10);
+    return benchMain(argc, argv, {});
 }

@@ -72,6 +72,34 @@ function(orv_add_test_program name)
   endif()
 endfunction()
 
+# orv_add_batch(<batch> <comment> <source>...)
+# The static library <batch> compiling the sources as one file
+# (tests/tools/test_batch.cpp writes it), and for each source NAME a one-line
+# main calling that source's main: <batch>_mains lists them as NAME MAIN pairs.
+# The caller adds the library's links and options.
+function(orv_add_batch batch comment)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches)
+  set(out ${batch_dir}/${batch}.cpp)
+  set(args "")
+  set(mains "")
+  foreach(src ${ARGN})
+    get_filename_component(name ${src} NAME_WE)
+    list(APPEND args ${name} ${src})
+    set(main ${batch_dir}/${name}_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT
+      "namespace orv_test_${name} {\nint main(int argc, char *argv[]);\n}\nint main(int argc, char *argv[]) { return orv_test_${name}::main(argc, argv); }\n")
+    list(APPEND mains ${name} ${main})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND orv_test_batch ${out} ${CMAKE_CURRENT_BINARY_DIR}/${batch}_moc ${args}
+    DEPENDS orv_test_batch ${ARGN}
+    COMMENT "${comment} ${batch}"
+    VERBATIM)
+  add_library(${batch} STATIC ${out})
+  set_target_properties(${batch} PROPERTIES AUTOMOC OFF)
+  set(${batch}_mains ${mains} PARENT_SCOPE)
+endfunction()
+
 # orv_add_batched_test_programs(SOURCES <tst_x.cpp>... LIBRARIES <lib>... [TIMEOUT <s>])
 # One test program per source, as orv_add_test_program makes them, but the
 # sources are compiled in batches (tests/tools/test_batch.cpp): the headers a
@@ -83,7 +111,6 @@ set(ORV_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in one ba
 function(orv_add_batched_test_programs)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   list(SORT ARG_SOURCES)
-  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches)
   set(group "")
   set(count 0)
   set(index 0)
@@ -107,21 +134,7 @@ function(orv_add_batched_test_programs)
   endforeach()
 
   foreach(batch ${batches})
-    set(out ${batch_dir}/${batch}.cpp)
-    set(args "")
-    set(names "")
-    foreach(src ${${batch}_sources})
-      get_filename_component(name ${src} NAME_WE)
-      list(APPEND args ${name} ${src})
-      list(APPEND names ${name})
-    endforeach()
-    add_custom_command(OUTPUT ${out}
-      COMMAND orv_test_batch ${out} ${CMAKE_CURRENT_BINARY_DIR}/${batch}_moc ${args}
-      DEPENDS orv_test_batch ${${batch}_sources}
-      COMMENT "test batch ${batch}"
-      VERBATIM)
-    add_library(${batch} STATIC ${out})
-    set_target_properties(${batch} PROPERTIES AUTOMOC OFF)
+    orv_add_batch(${batch} "test batch" ${${batch}_sources})
     target_link_libraries(${batch} PUBLIC ${ARG_LIBRARIES})
     # In a batch every source is an included file, so GCC takes a test class
     # holding a file-local type for a header's class with a file-local member.
@@ -132,15 +145,14 @@ function(orv_add_batched_test_programs)
     foreach(src ${${batch}_sources})
       orv_moc_source(${batch} ${src})
     endforeach()
-    foreach(name ${names})
-      set(main ${batch_dir}/${name}_main.cpp)
-      file(CONFIGURE OUTPUT ${main} CONTENT
-        "namespace orv_test_${name} {\nint main(int argc, char *argv[]);\n}\nint main(int argc, char *argv[]) { return orv_test_${name}::main(argc, argv); }\n")
+    set(mains ${${batch}_mains})
+    while(mains)
+      list(POP_FRONT mains name main)
       set(timeout "")
       if(ARG_TIMEOUT)
         set(timeout TIMEOUT ${ARG_TIMEOUT})
       endif()
       orv_add_test_program(${name} ${main} LIBRARIES ${batch} ${ARG_LIBRARIES} ${timeout} NO_PCH)
-    endforeach()
+    endwhile()
   endforeach()
 endfunction()

@@ -14,19 +14,9 @@
 #include "repositories/print_repository.h"
 #include "repositories/room_repository.h"
 #include "repositories/staff_repository.h"
+#include "ui/core/view_model/ov_choices.h"
 
 namespace {
-
-// {pk, name} records as drop-down choices: the name shown, the pk as text.
-template <typename Record>
-QList<Enum> n908Choices(const QList<Record> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const Record &r : records)
-        out.append(Enum(r.name, r.pk ? std::optional<Json>(json::fromText(QString::number(*r.pk))) : std::nullopt));
-    return out;
-}
 
 const QList<Enum> &n908CertificateTypes()
 {
@@ -77,172 +67,145 @@ bool N908DischargeViewModel::holdsNoteOf(const QString &code) const
     return !loadDischarge->running() && r && r->isOk() && _heldCode == code && _lastLoadCode == code;
 }
 
+namespace {
+
+// The outcome of a step whose reply is read into the view model's state.
+template <typename T>
+Result<Unit> n908Done(const Result<T> &r)
+{
+    return r.isOk() ? makeOk(Unit{}) : Result<Unit>(r.error());
+}
+
+} // namespace
+
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadEnumValues(QString names)
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        Result<EnumMap> r = co_await _enumsRepository->getMultipleEnumValues(names);
-        if (r.isOk()) {
-            _dischargeStatuses = r.value().value(QStringLiteral("ExitirioStatus"));
-            _genders = r.value().value(QStringLiteral("Gender"));
-            _lastError.reset();
-            out = makeOk(Unit{});
-        } else {
-            out = failWith<Unit>(r.error());
-        }
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+    const auto read = [this](const EnumMap &lists) {
+        _dischargeStatuses = lists.value(QStringLiteral("ExitirioStatus"));
+        _genders = lists.value(QStringLiteral("Gender"));
+        _lastError.reset();
+    };
+    const Result<EnumMap> r = co_await _step<EnumMap>([&] { return _enumsRepository->getMultipleEnumValues(names); }, read);
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        _lastError.reset();
-        Result<QList<Staff>> r = co_await _staffRepository->getAttendingDoctors();
-        out = r.isOk() ? makeOk(Unit{}) : failWith<Unit>(r.error());
-        if (r.isOk())
-            _attendingDoctors = n908Choices(r.value());
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+    _lastError.reset();
+    const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = ovChoices(staff); };
+    const Result<QList<Staff>> r = co_await _step<QList<Staff>>([&] { return _staffRepository->getAttendingDoctors(); }, read);
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadDoctors()
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        _lastError.reset();
-        Result<QList<Doctor>> r = co_await _doctorRepository->getDoctorsForDropdown();
-        out = r.isOk() ? makeOk(Unit{}) : failWith<Unit>(r.error());
-        if (r.isOk())
-            _doctors = n908Choices(r.value());
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+    _lastError.reset();
+    const auto read = [this](const QList<Doctor> &doctors) { _doctors = ovChoices(doctors); };
+    const Result<QList<Doctor>> r = co_await _step<QList<Doctor>>([&] { return _doctorRepository->getDoctorsForDropdown(); }, read);
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<QList<HospCase>>> N908DischargeViewModel::_loadHospCases()
 {
-    Result<QList<HospCase>> out = Result<QList<HospCase>>(Error());
-    try {
-        _lastError.reset();
-        Result<QList<HospCase>> r = co_await _patientsRepository->getPatientsWithoutDischarge();
-        if (r.isOk())
-            _hospCases = r.value();
-        out = r.isOk() ? std::move(r) : failWith<QList<HospCase>>(r.error());
-    } catch (...) {
-        out = failWith<QList<HospCase>>(Error::fromCurrentException());
-    }
+    _lastError.reset();
+    const auto read = [this](const QList<HospCase> &cases) { _hospCases = cases; };
+    Result<QList<HospCase>> r =
+        co_await _step<QList<HospCase>>([&] { return _patientsRepository->getPatientsWithoutDischarge(); }, read);
     Q_EMIT changed();
-    co_return out;
+    co_return r;
 }
 
 QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString npsCode)
 {
     _lastLoadCode = npsCode;
-    Result<Discharge> out = Result<Discharge>(Error());
-    try {
-        Result<Discharge> r = co_await _dischargeRepository->getDischarge(npsCode);
-        if (r.isOk()) {
-            _discharge = r.value();
-            _heldCode = npsCode;
-            _lastError.reset();
-        }
-        out = r.isOk() ? std::move(r) : failWith<Discharge>(r.error());
-    } catch (...) {
-        out = failWith<Discharge>(Error::fromCurrentException());
-    }
+    const auto read = [this, &npsCode](const Discharge &discharge) {
+        _discharge = discharge;
+        _heldCode = npsCode;
+        _lastError.reset();
+    };
+    Result<Discharge> r = co_await _step<Discharge>([&] { return _dischargeRepository->getDischarge(npsCode); }, read);
     Q_EMIT changed();
-    co_return out;
+    co_return r;
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
 {
-    try {
-        _lastError.reset();
-        _floorText.clear();
-        _roomText.clear();
+    _lastError.reset();
+    _floorText.clear();
+    _roomText.clear();
+    // The calls keep a reference to what they send: it lives here.
+    Json body;
+    const auto call = [&] {
         GetRoomRequest request;
         request.mode = QString();
         request.orderBy = QString();
         request.filter.hosp = hospId;
         request.paging.pageKey = QString();
         request.paging.pageMaxSize = QStringLiteral("1");
-        Json body = request.toJson();
-        Result<Json> r = co_await _roomRepository->getRoom(body);
-        if (r.isOk()) {
-            const GetRoomResponse reply = GetRoomResponse::fromJson(r.value());
-            if (!reply.data.isEmpty()) {
-                _floorText = reply.data.first().floorDescription;
-                _roomText = reply.data.first().roomName + QLatin1Char(' ') + reply.data.first().bedDescription;
-            }
-        } else {
-            _lastError = r.error();
+        body = request.toJson();
+        return _roomRepository->getRoom(body);
+    };
+    const auto read = [this](const Json &replyBody) {
+        const GetRoomResponse reply = GetRoomResponse::fromJson(replyBody);
+        if (!reply.data.isEmpty()) {
+            _floorText = reply.data.first().floorDescription;
+            _roomText = reply.data.first().roomName + QLatin1Char(' ') + reply.data.first().bedDescription;
         }
-    } catch (...) {
-        _lastError = Error::fromCurrentException();
-    }
+    };
+    // The room is a hint on the page: its failure is shown, the step still ends well.
+    co_await _step<Json>(call, read);
     Q_EMIT changed();
     co_return makeOk(Unit{});
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge discharge)
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        _lastError.reset();
-        _pdfBytes.clear();
+    _lastError.reset();
+    _pdfBytes.clear();
+    QString text;
+    const auto call = [&] {
         Json print = Json::object();
         print["Ασθενείς"] = Json::array({discharge.toJson()});
-        Result<QByteArray> r = co_await _printRepository->generateDocument(json::qs(print.dump()));
-        if (r.isOk())
-            _pdfBytes = r.value();
-        out = r.isOk() ? makeOk(Unit{}) : failWith<Unit>(r.error());
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+        text = json::qs(print.dump());
+        return _printRepository->generateDocument(text);
+    };
+    const auto read = [this](const QByteArray &pdf) { _pdfBytes = pdf; };
+    const Result<QByteArray> r = co_await _step<QByteArray>(call, read);
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        _storedImage.reset();
-        _lastError.reset();
+    _storedImage.reset();
+    _lastError.reset();
+    Json body;
+    const auto call = [&] {
         GetMedImageRequest request;
         request.filter.type = kCertificateType;
         request.filter.hosp = hospId;
         request.options = GetMedImageOptions{QStringLiteral("false")};
-        Json body = request.toJson();
-        Result<Json> r = co_await _medImageRepository->getMedImage(body);
-        if (r.isOk()) {
-            const GetMedImageResponse reply = GetMedImageResponse::fromJson(r.value(), n908CertificateTypes());
-            if (!reply.data.isEmpty())
-                _storedImage = reply.data.first();
-        }
-        out = r.isOk() ? makeOk(Unit{}) : failWith<Unit>(r.error());
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+        body = request.toJson();
+        return _medImageRepository->getMedImage(body);
+    };
+    const auto read = [this](const Json &replyBody) {
+        const GetMedImageResponse reply = GetMedImageResponse::fromJson(replyBody, n908CertificateTypes());
+        if (!reply.data.isEmpty())
+            _storedImage = reply.data.first();
+    };
+    const Result<Json> r = co_await _step<Json>(call, read);
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
 {
-    Result<Unit> out = Result<Unit>(Error());
-    try {
-        _lastError.reset();
+    _lastError.reset();
+    Json body;
+    const auto call = [&] {
         SetMedImageRequest request;
         request.medImage = image.medImage;
         request.npsOnCreation = image.npsOnCreation;
@@ -250,41 +213,40 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageRes
         request.link = image.link;
         request.type = image.type;
         request.deleted = QStringLiteral("ΝΑΙ");
-        Json body = request.toJson();
-        Result<Json> r = co_await _medImageRepository->deleteMedImage(body);
-        out = r.isOk() ? makeOk(Unit{}) : failWith<Unit>(r.error());
-    } catch (...) {
-        out = failWith<Unit>(Error::fromCurrentException());
-    }
+        body = request.toJson();
+        return _medImageRepository->deleteMedImage(body);
+    };
+    const Result<Json> r = co_await _step<Json>(call, [](const Json &) {});
     Q_EMIT changed();
-    co_return out;
+    co_return n908Done(r);
 }
 
 QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
 {
-    Result<QString> out = Result<QString>(Error());
-    try {
-        _lastError.reset();
-        const QString &nps = certificate.npsCode;
+    _lastError.reset();
+    const QString &nps = certificate.npsCode;
+    Json body;
+    const QString fileName = kCertificateType + QStringLiteral(" - ") + nps;
+    const auto call = [&] {
         SetMedImageRequest request;
         request.npsOnCreation = nps;
         const auto &staff = StaffManager::instance().staff();
         request.sender = staff ? std::optional<QString>(staff->staffName) : std::nullopt;
         request.type = kCertificateType;
-        Json body = request.toJson();
-        Result<Json> r = co_await _medImageRepository->storeMedImageBytes(body, certificate.pdf, kCertificateType + QStringLiteral(" - ") + nps);
-        if (r.isError())
-            throw OVFailure(r.error().kind(), r.error().message(), r.error().status());
-        const SetMedImageResponse reply = SetMedImageResponse::fromJson(r.value());
+        body = request.toJson();
+        return _medImageRepository->storeMedImageBytes(body, certificate.pdf, fileName);
+    };
+    QString stored;
+    const auto read = [&stored](const Json &replyBody) {
+        const SetMedImageResponse reply = SetMedImageResponse::fromJson(replyBody);
         // A reply without a row stored nothing that could be found again.
         if (reply.data.isEmpty())
             throw OVFailure(FailureKind::Format, QStringLiteral("MedImage API response: no row"));
-        out = makeOk(reply.data.first().medImage);
-    } catch (...) {
-        out = failWith<QString>(Error::fromCurrentException());
-    }
+        stored = reply.data.first().medImage;
+    };
+    const Result<Json> r = co_await _step<Json>(call, read);
     Q_EMIT changed();
-    co_return out;
+    co_return r.isOk() ? makeOk(stored) : Result<QString>(r.error());
 }
 
 #include "moc_n908_discharge_view_model.cpp"

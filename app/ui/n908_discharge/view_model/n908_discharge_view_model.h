@@ -4,6 +4,7 @@
 #include "models/enums/enum.h"
 #include "models/medImage/get_med_image_response.h"
 #include "models/patient/hosp_case.h"
+#include "ui/core/view_model/ov_step.h"
 #include "utils/command.h"
 
 #include <QByteArray>
@@ -97,12 +98,12 @@ private:
     QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);
     QCoro::Task<Result<Unit>> _deleteMedImage(GetMedImageResponseData image);
     QCoro::Task<Result<QString>> _storeMedImage(N908Certificate certificate);
-    // Keeps the failure as the last error and hands it back.
-    template <typename T>
-    Result<T> failWith(const Error &error)
+    // One server call: its reply read on success, its failure kept as the
+    // last error.
+    template <typename T, typename Call>
+    QCoro::Task<Result<T>> _step(Call call, std::function<void(const T &)> read)
     {
-        _lastError = error;
-        return Result<T>(error);
+        return ovStep<T>(std::move(call), std::move(read), [this](const Error &error) { _lastError = error; });
     }
 
     std::shared_ptr<DischargeRepository> _dischargeRepository;

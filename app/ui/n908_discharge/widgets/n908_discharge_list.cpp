@@ -2,9 +2,9 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_states.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "utils/greek_text.h"
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,10 +48,20 @@ QWidget *n908CaseCard(const HospCase &c, const QColor &tint)
     return card;
 }
 
+bool n908SameCases(const QList<HospCase> &a, const QList<HospCase> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].hosp != b[i].hosp || a[i].npsCode != b[i].npsCode || a[i].patientName != b[i].patientName)
+            return false;
+    return true;
+}
+
 } // namespace
 
 N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm, QWidget *parent)
-    : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _body(new QStackedWidget), _list(new QListWidget)
+    : QWidget(parent), _vm(std::move(vm)), _count(new QLabel), _list(new QListWidget)
 {
     _count->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("n908DischargeList"));
@@ -65,7 +76,6 @@ N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm,
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
 
-    _error = new OVError(QString(), [this] { refresh(); });
     auto *empty = new QWidget;
     auto *emptyCol = new QVBoxLayout(empty);
     emptyCol->addStretch(1);
@@ -77,10 +87,8 @@ N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm,
     _list->setSpacing(4);
     _list->setStyleSheet(QStringLiteral("QListWidget { border: none; }"));
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openCase(_list->row(item)); });
-    _body->addWidget(new OVLoadingIndicator);
-    _body->addWidget(_error);
-    _body->addWidget(_list);
-    _body->addWidget(empty);
+    _body = new OVStates(_list, [this] { refresh(); }, empty);
+    _error = _body->errorView();
     col->addWidget(_body, 1);
 
     auto *reload = new QToolButton;
@@ -122,24 +130,35 @@ void N908DischargeList::follow()
     const auto &cases = _vm->hospCases();
     _count->setText(QStringLiteral("Σύνολο ασθενών: %1").arg(load->running() || failed ? 0 : cases.size()));
     if (load->running()) {
-        _body->setCurrentIndex(0);
+        _body->showLoading();
         return;
     }
     if (failed) {
-        _error->setError(load->result()->error());
-        _body->setCurrentIndex(1);
+        _body->showError(load->result()->error());
         return;
     }
-    _list->clear();
-    for (int i = 0; i < cases.size(); ++i) {
-        const HospCase &c = cases.at(i);
-        auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
-        QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
-        item->setSizeHint(card->sizeHint());
-        item->setForeground(Qt::transparent);
-        _list->setItemWidget(item, card);
+    // Every change of the view model (a note loaded, a lookup answered) comes
+    // here: the cards are made again only when the cases are not the ones
+    // shown, so the list keeps its place.
+    if (!n908SameCases(cases, _shown)) {
+        QScrollBar *bar = _list->verticalScrollBar();
+        const int at = bar->value();
+        _list->clear();
+        for (int i = 0; i < cases.size(); ++i) {
+            const HospCase &c = cases.at(i);
+            auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
+            QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
+            item->setSizeHint(card->sizeHint());
+            item->setForeground(Qt::transparent);
+            _list->setItemWidget(item, card);
+        }
+        _shown = cases;
+        bar->setValue(at);
     }
-    _body->setCurrentIndex(cases.isEmpty() ? 3 : 2);
+    if (cases.isEmpty())
+        _body->showEmpty();
+    else
+        _body->showContent();
 }
 
 void N908DischargeList::openCase(int row)

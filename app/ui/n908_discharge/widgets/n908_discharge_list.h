@@ -1,5 +1,9 @@
 #pragma once
 
+#include "models/patient/hosp_case.h"
+#include "ui/core/widgets/ov_states.h"
+
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -31,7 +35,9 @@ private:
     void follow();
     std::shared_ptr<N908DischargeViewModel> _vm;
     QLabel *_count;
-    QStackedWidget *_body;
+    OVStates *_body;
     OVError *_error;
     QListWidget *_list;
+    // The cases the cards stand for.
+    QList<HospCase> _shown;
 };

@@ -5,8 +5,8 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_display_field.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_states.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
@@ -63,18 +63,16 @@ QColor N908DischargeScreen::statusColor(const QString &statusCode) { return n908
 
 N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent)
     : QWidget(parent), _vm(std::move(vm)), _icd10Vm(registry().get<N908ICD10DialogViewModel>()), _npsCode(std::move(npsCode)),
-      _body(new QStackedWidget), _note(new QWidget), _save(n908Action(QStringLiteral("save"), QStringLiteral("Αποθήκευση")))
+      _note(new QWidget), _save(n908Action(QStringLiteral("save"), QStringLiteral("Αποθήκευση")))
 {
     setObjectName(QStringLiteral("n908DischargeScreen"));
-    _error = new OVError(QString(), [this] {
+    _noteLayout = new QVBoxLayout(_note);
+    _noteLayout->setContentsMargins(0, 0, 0, 0);
+    _body = new OVStates(_note, [this] {
         _vm->loadDischarge->clearResult();
         _vm->loadDischarge->execute(_npsCode);
     });
-    _noteLayout = new QVBoxLayout(_note);
-    _noteLayout->setContentsMargins(0, 0, 0, 0);
-    _body->addWidget(new OVLoadingIndicator);
-    _body->addWidget(_error);
-    _body->addWidget(_note);
+    _error = _body->errorView();
     connect(_save, &QToolButton::clicked, this, [this] { save(); });
     OVScaffold::Parts parts;
     parts.actions = {_save};
@@ -96,25 +94,24 @@ void N908DischargeScreen::follow()
     const bool finished = _wasRunning && !running;
     _wasRunning = running;
     if (running) {
-        _body->setCurrentIndex(0);
+        _body->showLoading();
     } else if (_vm->lastLoadCode() != _npsCode || !load->result()) {
         // The load that ran was another page's (ours was ignored meanwhile):
         // ours starts now; until it ends, the loading indicator shows. Only a
         // shown page starts it, so two open editors never take turns.
-        _body->setCurrentIndex(0);
+        _body->showLoading();
         if (isVisible())
             QMetaObject::invokeMethod(this, [vm = _vm, code = _npsCode] { vm->loadDischarge->execute(code); },
                                       Qt::QueuedConnection);
     } else if (load->result()->isError()) {
-        _error->setError(load->result()->error());
-        _body->setCurrentIndex(1);
+        _body->showError(load->result()->error());
     } else {
         const qsizetype lists = n908ListsSize(*_vm);
         if (finished || !_built)
             buildNote();
         else if (lists != _listsShown)
             showLists();
-        _body->setCurrentIndex(2);
+        _body->showContent();
     }
     updateActions();
 }

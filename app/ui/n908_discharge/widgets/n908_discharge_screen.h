@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/widgets/ov_states.h"
 
 #include <QColor>
 #include <QWidget>
@@ -67,7 +68,7 @@ private:
     std::shared_ptr<N908DischargeViewModel> _vm;
     std::shared_ptr<N908ICD10DialogViewModel> _icd10Vm;
     QString _npsCode;
-    QStackedWidget *_body;
+    OVStates *_body;
     OVError *_error;
     QWidget *_note;
     QVBoxLayout *_noteLayout;

@@ -5,9 +5,9 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_dismissible.h"
 #include "ui/core/ui/ov_modal.h"
-#include "ui/core/ui/ov_progress.h"
-#include "ui/core/ui/signal_latch.h"
+#include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_states.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 
 #include <QHBoxLayout>
@@ -171,7 +171,7 @@ ICD10Dialog::ICD10Dialog(QSet<QString> selected, std::shared_ptr<N908ICD10Dialog
     : QFrame(parent), _selected(std::move(selected)), _vm(std::move(vm)), _model(new n908::ICD10ListModel(&_selected, this)),
       _filter(new n908::ICD10Filter(this)), _search(new QLineEdit(this)), _clearSearch(n908IconButton(QStringLiteral("close"), this)),
       _cleanUp(n908IconButton(QStringLiteral("cleaning_services"), this)), _check(n908IconButton(QStringLiteral("check"), this)),
-      _body(new QStackedWidget(this)), _error(new OVError(QString(), {}, this)), _view(new QListView(this)),
+      _view(new QListView(this)),
       _selectedLine(new QLabel(this)), _shownLine(new QLabel(this))
 {
     _selectedLine->setTextFormat(Qt::PlainText);
@@ -198,7 +198,7 @@ ICD10Dialog::ICD10Dialog(QSet<QString> selected, std::shared_ptr<N908ICD10Dialog
     searchRow->addWidget(_clearSearch);
     col->addLayout(searchRow);
 
-    auto *listPage = new QWidget(_body);
+    auto *listPage = new QWidget;
     auto *listCol = new QVBoxLayout(listPage);
     listCol->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
@@ -210,17 +210,13 @@ ICD10Dialog::ICD10Dialog(QSet<QString> selected, std::shared_ptr<N908ICD10Dialog
     _view->setUniformItemSizes(true);
     _view->setStyleSheet(QStringLiteral("QListView { font-size: 14px; } QListView::item { border-bottom: 1px solid #E0E0E0; padding: 6px; }"));
     listCol->addWidget(_view, 1);
-    auto *loading = new QWidget(_body);
-    (new QVBoxLayout(loading))->addWidget(new OVLoadingIndicator(loading), 0, Qt::AlignCenter);
-    _body->addWidget(loading);
-    _body->addWidget(_error);
-    _body->addWidget(listPage);
-    col->addWidget(_body, 1);
-
-    _error->setOnRetry([this] {
+    _body = new OVStates(listPage, [this] {
         _vm->loadICD10List->clearResult();
         _vm->loadICD10List->execute();
-    });
+    }, nullptr, this);
+    _error = _body->errorView();
+    col->addWidget(_body, 1);
+
     connect(_search, &QLineEdit::returnPressed, this, &ICD10Dialog::applySearch);
     connect(_clearSearch, &QToolButton::clicked, this, [this] {
         _search->clear();
@@ -255,17 +251,16 @@ void ICD10Dialog::follow()
     _loadSeen = _loadSeen || load->running();
     const bool failed = load->result() && load->result()->isError();
     if (load->running()) {
-        _body->setCurrentIndex(0);
+        _body->showLoading();
     } else if (failed) {
-        _error->setError(load->result()->error());
-        _body->setCurrentIndex(1);
+        _body->showError(load->result()->error());
     } else {
         // The catalogue only counts once this opening's load has succeeded:
         // confirming an empty or stale one would replace the note's diagnoses.
         _loaded = _loadSeen && load->result().has_value();
         _model->setCatalogue(_loaded ? _vm->icd10List() : QList<MDiagnosis>());
         applySearch();
-        _body->setCurrentIndex(2);
+        _body->showContent();
     }
     _check->setEnabled(!load->running() && !failed && _loaded);
 }
@@ -295,19 +290,7 @@ QCoro::Task<std::optional<QList<MDiagnosis>>> ICD10Dialog::open(QWidget *page, Q
         co_return std::nullopt;
     auto *dialog = new ICD10Dialog(std::move(selected), std::move(vm));
     auto *modal = new OVModal(window, dialog, OVModal::Placement::Fill, true, 0.0);
-    QPointer<OVModal> guard(modal);
-    std::optional<QList<MDiagnosis>> result;
-    OVSignalLatch latch;
-    QObject::connect(dialog, &ICD10Dialog::confirmed, &latch, [&result, &latch](const QList<MDiagnosis> &entries) {
-        result = entries;
-        latch.fire();
-    });
-    QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::fire);
-    co_await qCoro(&latch, &OVSignalLatch::fired);
-    if (guard)
-        guard->close();
-    co_return result;
+    co_return co_await ovModalAnswer(modal, dialog, &ICD10Dialog::confirmed, std::optional<QList<MDiagnosis>>());
 }
 
 #include "moc_n908_icd10.cpp"

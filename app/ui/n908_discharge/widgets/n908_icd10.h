@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/mdiagnosis/mdiagnosis.h"
+#include "ui/core/widgets/ov_states.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -124,7 +125,7 @@ private:
     QToolButton *_clearSearch;
     QToolButton *_cleanUp;
     QToolButton *_check;
-    QStackedWidget *_body;
+    OVStates *_body;
     OVError *_error;
     QListView *_view;
     QLabel *_selectedLine;

@@ -1,8 +1,8 @@
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
-#include "ui/core/ui/signal_latch.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
@@ -213,21 +213,9 @@ QCoro::Task<bool> SaveDialog::open(QWidget *page, std::shared_ptr<N908SaveDialog
         co_return false;
     auto *dialog = new SaveDialog(std::move(vm), discharge);
     auto *modal = new OVModal(window, dialog, OVModal::Placement::Center, true);
-    QPointer<OVModal> guard(modal);
-    bool saved = false;
-    OVSignalLatch latch;
     QObject::connect(dialog, &SaveDialog::busyChanged, modal, [modal](bool busy) { modal->setDismissible(!busy); });
     QObject::connect(dialog, &SaveDialog::contentChanged, modal, &OVModal::updatePlacement, Qt::QueuedConnection);
-    QObject::connect(dialog, &SaveDialog::finished, &latch, [&saved, &latch](bool ok) {
-        saved = ok;
-        latch.fire();
-    });
-    QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::fire);
-    co_await qCoro(&latch, &OVSignalLatch::fired);
-    if (guard)
-        guard->close();
-    co_return saved;
+    co_return co_await ovModalAnswer(modal, dialog, &SaveDialog::finished, false);
 }
 
 #include "moc_n908_save_dialog.cpp"

@@ -48,12 +48,6 @@ void n314OpenCard(QWidget *context, const QString &detailRoute, N314CardOf cardO
     nav->push(refused ? refused : cardOf(key));
 }
 
-QString n314HospText(const Json &row, const char *key)
-{
-    const Json *v = json::find(row, key);
-    return v ? json::textForm(*v).value_or(QString()).trimmed() : QString();
-}
-
 // One page (20 rows) of a related dataset, each row opening its detail card.
 QCoro::Task<Result<QList<N314RelatedRow>>> n314FetchDataSet(legacy::ListDetailService service, QList<DataSetFilter> filters,
                                                            const legacy::RowFieldTable *table, N314ItemOf itemOf,
@@ -215,8 +209,8 @@ const QList<N314ActionSpec> &n314ActionSpecs()
 
 N314Hospitalization N314Hospitalization::fromJson(const Json &row)
 {
-    return {n314HospText(row, "hosp"), n314HospText(row, "hospNpsCode"), n314HospText(row, "hospAdmissionDate"),
-            n314HospText(row, "hospDischargeDate")};
+    return {n314RowText(row, "hosp"), n314RowText(row, "hospNpsCode"), n314RowText(row, "hospAdmissionDate"),
+            n314RowText(row, "hospDischargeDate")};
 }
 
 QList<DataSetFilter> n314NpsFilters(const legacy::FilterColumn &column, const QString &value)

@@ -11,6 +11,12 @@
 
 #include <optional>
 
+// A search row's value in its text form, trimmed; "" when missing.
+inline QString n314RowText(const Json &row, const char *key)
+{
+    return json::textFormOf(row, key).trimmed();
+}
+
 // The four lists of the case search, in tab order.
 enum class N314Mode { mine, all, filtered, search };
 

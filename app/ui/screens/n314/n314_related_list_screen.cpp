@@ -4,10 +4,11 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_states.h"
+#include "ui/screens/n314/n314_label.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
@@ -35,25 +36,10 @@
 
 namespace {
 
-template <typename Label = QLabel>
-Label *n314RelatedLabel(const QString &text, int pointSize, bool bold, const QColor &color)
-{
-    auto *l = new Label(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // One line of a row, cut with an ellipsis at its width.
 OVElidedLabel *n314RowLabel(const QString &text, int pointSize, bool bold, const QColor &color)
 {
-    auto *l = n314RelatedLabel<OVElidedLabel>(text, pointSize, bold, color);
+    auto *l = n314Label<OVElidedLabel>(text, pointSize, bold, color);
     l->setToolTip(ovplain::toolTip(text));
     return l;
 }
@@ -87,14 +73,8 @@ QWidget *n314RelatedCard(const N314RelatedItem &item)
 N314RelatedListScreen::N314RelatedListScreen(const QString &title, const QString &subtitle, N314RelatedLoad load, QWidget *parent)
     : QWidget(parent), _title(title), _subtitle(subtitle), _load(std::move(load))
 {
-    _stack = new QStackedWidget;
-    auto *pending = new QWidget;
-    auto *pendingLayout = new QVBoxLayout(pending);
-    pendingLayout->addWidget(new OVProgressRing, 0, Qt::AlignCenter);
-    _stack->addWidget(pending);
-    _error = new OVError(QString(), [this] { refresh(); });
-    _stack->addWidget(_error);
-    _stack->addWidget(buildList());
+    _stack = new OVStates(buildList(), [this] { refresh(); });
+    _error = _stack->errorView();
 
     _refreshButton = new QToolButton;
     _refreshButton->setIcon(OVIcons::icon(QStringLiteral("refresh"), OVColors::onSurfaceVariant(), 22));
@@ -126,15 +106,15 @@ QWidget *N314RelatedListScreen::buildList()
 
     auto *header = new QHBoxLayout;
     header->addWidget(OVIcons::label(QStringLiteral("person"), OVColors::primary(), 28), 0, Qt::AlignTop);
-    auto *subtitle = n314RelatedLabel(_subtitle, 11, true, OVColors::onSurface());
+    auto *subtitle = n314Label(_subtitle, 11, true, OVColors::onSurface());
     subtitle->setWordWrap(true);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     header->addWidget(subtitle, 1);
-    _count = n314RelatedLabel(QString(), 10, false, OVColors::secondary());
+    _count = n314Label(QString(), 10, false, OVColors::secondary());
     header->addWidget(_count, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    _empty = n314RelatedLabel(QStringLiteral("Δεν βρέθηκαν εγγραφές"), 11, false, OVColors::onSurfaceVariant());
+    _empty = n314Label(QStringLiteral("Δεν βρέθηκαν εγγραφές"), 11, false, OVColors::onSurfaceVariant());
     _empty->setAlignment(Qt::AlignCenter);
     column->addWidget(_empty);
     _rowsLayout = new QVBoxLayout;
@@ -159,7 +139,7 @@ QCoro::Task<> N314RelatedListScreen::refresh()
 {
     const quint64 serial = ++_serial;
     _state = State::Loading;
-    _stack->setCurrentIndex(0);
+    _stack->showLoading();
     QPointer<N314RelatedListScreen> self(this);
     N314RelatedLoad load = _load;
     const Result<QList<N314RelatedRow>> result = co_await load();
@@ -168,8 +148,7 @@ QCoro::Task<> N314RelatedListScreen::refresh()
         co_return;
     if (result.isError()) {
         self->_state = State::Failed;
-        self->_error->setError(result.error());
-        self->_stack->setCurrentIndex(1);
+        self->_stack->showError(result.error());
         co_return;
     }
     self->_rows = result.value();
@@ -190,7 +169,7 @@ void N314RelatedListScreen::showRows()
     }
     _count->setText(countOf(int(_rows.size())));
     _empty->setVisible(_rows.isEmpty());
-    _stack->setCurrentIndex(2);
+    _stack->showContent();
 }
 
 void N314RelatedListScreen::tapRow(int index)
@@ -218,19 +197,6 @@ N314W300LinkScreen::N314W300LinkScreen(const QString &title, const QString &hosp
                                        const QString &linkKey, QWidget *parent)
     : QWidget(parent), _hosp(hosp), _categoryKey(categoryKey), _linkKey(linkKey)
 {
-    _stack = new QStackedWidget;
-    auto *pending = new QWidget;
-    auto *pendingLayout = new QVBoxLayout(pending);
-    pendingLayout->addWidget(new OVProgressRing, 0, Qt::AlignCenter);
-    _stack->addWidget(pending);
-    _error = new OVError(QString(), [this] {
-        if (!_vm)
-            return;
-        _vm->loadHosp->clearResult();
-        _vm->loadHosp->execute();
-    });
-    _stack->addWidget(_error);
-
     auto *shown = new QWidget;
     auto *column = new QVBoxLayout(shown);
     column->setContentsMargins(16, 16, 16, 16);
@@ -247,7 +213,13 @@ N314W300LinkScreen::N314W300LinkScreen(const QString &title, const QString &hosp
     connect(_open, &QPushButton::clicked, this, [this] { openLink(this, _vm ? _vm->getValue(_linkKey) : QString()); });
     column->addWidget(_open, 0, Qt::AlignLeft);
     column->addStretch(1);
-    _stack->addWidget(shown);
+    _stack = new OVStates(shown, [this] {
+        if (!_vm)
+            return;
+        _vm->loadHosp->clearResult();
+        _vm->loadHosp->execute();
+    });
+    _error = _stack->errorView();
 
     auto *scaffold = new OVScaffold(title, _stack);
     auto *layout = new QVBoxLayout(this);
@@ -283,20 +255,19 @@ bool N314W300LinkScreen::isLoading() const
 void N314W300LinkScreen::rebuild()
 {
     if (isLoading()) {
-        _stack->setCurrentIndex(0);
+        _stack->showLoading();
         return;
     }
     const auto &result = _vm->loadHosp->result();
     if ((result && result->isError()) || _vm->lastError()) {
-        _error->setError(_vm->lastError() ? *_vm->lastError() : result->error());
-        _stack->setCurrentIndex(1);
+        _stack->showError(_vm->lastError() ? *_vm->lastError() : result->error());
         return;
     }
     const QString link = _vm->getValue(_linkKey);
     _categoryField->setValue(_vm->getValue(_categoryKey));
     _linkField->setValue(link);
     _open->setEnabled(!link.isEmpty());
-    _stack->setCurrentIndex(2);
+    _stack->showContent();
 }
 
 QCoro::Task<> N314W300LinkScreen::openLink(QWidget *context, QString link)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class OVError;
+class OVStates;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -52,7 +53,7 @@ private:
     quint64 _serial = 0;
     QList<N314RelatedRow> _rows;
     QList<QWidget *> _rowCards;
-    QStackedWidget *_stack = nullptr;
+    OVStates *_stack = nullptr;
     OVError *_error = nullptr;
     QLabel *_count = nullptr;
     QLabel *_empty = nullptr;
@@ -97,7 +98,7 @@ private:
     QString _categoryKey;
     QString _linkKey;
     std::shared_ptr<W300HospDetailViewModel> _vm;
-    QStackedWidget *_stack = nullptr;
+    OVStates *_stack = nullptr;
     OVError *_error = nullptr;
     OVDisplayField *_hospField = nullptr;
     OVDisplayField *_categoryField = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/n314/n314_label.h"
 #include "ui/screens/n314/n314_view_model.h"
 #include "utils/greek_text.h"
 
@@ -104,21 +105,6 @@ private:
 };
 
 namespace {
-
-template <typename Label = QLabel>
-Label *n314Label(const QString &text, int pointSize, bool bold, const QColor &color)
-{
-    auto *l = new Label(text);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 QToolButton *n314IconButton(const char *icon, const QString &tip, int size = 24)
 {

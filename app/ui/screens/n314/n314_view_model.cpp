@@ -17,13 +17,6 @@
 
 namespace {
 
-// A search row's value in its text form, trimmed; "" when missing.
-QString n314RowText(const Json &row, const char *key)
-{
-    const Json *v = json::find(row, key);
-    return v ? json::textForm(*v).value_or(QString()).trimmed() : QString();
-}
-
 N314Case n314FallbackSearchCase(const Json &row, const HospCase &summary)
 {
     GetHospResponseData partial;

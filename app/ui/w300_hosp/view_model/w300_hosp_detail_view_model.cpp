@@ -8,6 +8,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/staff_repository.h"
+#include "ui/core/view_model/ov_choices.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 
@@ -16,17 +17,6 @@ namespace {
 Result<Unit> w300DetailOk() { return Result<Unit>(Ok<Unit>{}); }
 
 QString w300DetailText(const Json &map, const QString &key) { return json::textFormOf(map, json::str(key)); }
-
-// A lookup list as items: description = name, value = pk as text.
-template <typename Record>
-QList<Enum> w300DetailLookupItems(const QList<Record> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const Record &r : records)
-        out.append(Enum(r.name.value_or(QString()), json::fromText(r.pk ? QString::number(*r.pk) : QString())));
-    return out;
-}
 
 } // namespace
 
@@ -257,24 +247,24 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadBootstrap()
     const auto insurances = co_await _insurances->getInsurancesForDropdown();
     if (insurances.isError())
         co_return Result<Unit>(insurances.error());
-    storeRef(QStringLiteral("HospInsurance"), w300DetailLookupItems(insurances.value()));
-    storeRef(QStringLiteral("HospSecondaryInsurance"), w300DetailLookupItems(insurances.value()));
+    storeRef(QStringLiteral("HospInsurance"), ovChoices(insurances.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("HospSecondaryInsurance"), ovChoices(insurances.value(), OVChoiceGaps::EmptyText));
     const auto insurers = co_await _insurers->getInsurersForDropdown();
     if (insurers.isError())
         co_return Result<Unit>(insurers.error());
-    storeRef(QStringLiteral("HospInsurer"), w300DetailLookupItems(insurers.value()));
+    storeRef(QStringLiteral("HospInsurer"), ovChoices(insurers.value(), OVChoiceGaps::EmptyText));
     const auto clinics = co_await _clinics->getClinicsForDropdown();
     if (clinics.isError())
         co_return Result<Unit>(clinics.error());
-    storeRef(QStringLiteral("Clinic"), w300DetailLookupItems(clinics.value()));
+    storeRef(QStringLiteral("Clinic"), ovChoices(clinics.value(), OVChoiceGaps::EmptyText));
     const auto doctors = co_await _doctors->getDoctorsForDropdown();
     if (doctors.isError())
         co_return Result<Unit>(doctors.error());
-    storeRef(QStringLiteral("Doctor"), w300DetailLookupItems(doctors.value()));
+    storeRef(QStringLiteral("Doctor"), ovChoices(doctors.value(), OVChoiceGaps::EmptyText));
     const auto staff = co_await _staff->getAttendingDoctors();
     if (staff.isError())
         co_return Result<Unit>(staff.error());
-    storeRef(QStringLiteral("Staff"), w300DetailLookupItems(staff.value()));
+    storeRef(QStringLiteral("Staff"), ovChoices(staff.value(), OVChoiceGaps::EmptyText));
     _refDataLoaded = true;
     co_return w300DetailOk();
 }

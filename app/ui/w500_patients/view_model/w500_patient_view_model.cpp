@@ -9,6 +9,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
+#include "ui/core/view_model/ov_choices.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
@@ -18,17 +19,6 @@
 #include <qcorosignal.h>
 
 namespace {
-
-template <typename T>
-QList<Enum> asItems(const QList<T> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const T &r : records)
-        out.append(Enum(r.name.value_or(QString()), r.pk ? std::optional<Json>(json::fromText(QString::number(*r.pk)))
-                                                          : std::nullopt));
-    return out;
-}
 
 // The AMKA check's answer as text: plain text, or a JSON text unwrapped.
 QString answerText(const QString &reply)
@@ -143,13 +133,13 @@ Json W500PatientViewModel::_defaultFilter() const
 QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
 {
     if (refDataKey == u"City")
-        return asItems(_lookups.cities());
+        return ovChoices(_lookups.cities(), OVChoiceGaps::EmptyName);
     if (refDataKey == u"Doctor")
-        return asItems(_lookups.doctors());
+        return ovChoices(_lookups.doctors(), OVChoiceGaps::EmptyName);
     if (refDataKey == u"Insurance")
-        return asItems(_lookups.insurances());
+        return ovChoices(_lookups.insurances(), OVChoiceGaps::EmptyName);
     if (refDataKey == u"Insurer")
-        return asItems(_lookups.insurers());
+        return ovChoices(_lookups.insurers(), OVChoiceGaps::EmptyName);
     return _lookups.enumList(refDataKey);
 }
 

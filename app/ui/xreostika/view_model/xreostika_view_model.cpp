@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/core/view_model/ov_step.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
 #include "utils/pdf_print.h"
@@ -44,32 +45,6 @@ QString XreostikaViewModel::confirmationText(qint64 daysLeft)
 
 void XreostikaViewModel::_updateError(const Error &error) { _lastError = error; }
 
-namespace {
-
-// One server step of the flow: its reply read on success, its failure (or
-// anything thrown while reading) recorded, the outcome handed back.
-template <typename T>
-QCoro::Task<Result<T>> xreostikaStep(QCoro::Task<Result<T>> call, std::function<void(const T &)> onOk,
-                                     std::function<void(const Error &)> onError)
-{
-    std::optional<Result<T>> outcome;
-    try {
-        Result<T> reply = co_await std::move(call);
-        if (reply.isOk())
-            onOk(reply.value());
-        else
-            onError(reply.error());
-        outcome.emplace(std::move(reply));
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        onError(error);
-        outcome.emplace(error);
-    }
-    co_return std::move(*outcome);
-}
-
-} // namespace
-
 QCoro::Task<Result<Json>> XreostikaViewModel::_getHosp(QString npsCode)
 {
     _lastError.reset();
@@ -79,7 +54,7 @@ QCoro::Task<Result<Json>> XreostikaViewModel::_getHosp(QString npsCode)
         _hospData = xreostika::HospData::from(envelope.data.isEmpty() ? GetHospResponseData{} : envelope.data.first());
     };
     const auto failed = [this](const Error &error) { _updateError(error); };
-    Result<Json> outcome = co_await xreostikaStep<Json>(_hosps->searchWithNpsCode(npsCode), read, failed);
+    Result<Json> outcome = co_await ovStep<Json>([&] { return _hosps->searchWithNpsCode(npsCode); }, read, failed);
     Q_EMIT changed();
     co_return outcome;
 }
@@ -90,7 +65,7 @@ QCoro::Task<Result<qint64>> XreostikaViewModel::_getNumberOfNotePdfs(QString hos
     _numberOfNotePdfs = -1;
     const auto read = [this](const qint64 &count) { _numberOfNotePdfs = count; };
     const auto failed = [this](const Error &error) { _updateError(error); };
-    Result<qint64> outcome = co_await xreostikaStep<qint64>(_notes->numberOfNotePdfs(hospId), read, failed);
+    Result<qint64> outcome = co_await ovStep<qint64>([&] { return _notes->numberOfNotePdfs(hospId); }, read, failed);
     Q_EMIT changed();
     co_return outcome;
 }
@@ -102,7 +77,7 @@ QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdf
     Json body = request.toJson();
     const auto read = [this](const QByteArray &pdf) { _pdf = pdf; };
     const auto failed = [this](const Error &error) { _updateError(error); };
-    Result<QByteArray> outcome = co_await xreostikaStep<QByteArray>(_notes->createNotePdf(body), read, failed);
+    Result<QByteArray> outcome = co_await ovStep<QByteArray>([&] { return _notes->createNotePdf(body); }, read, failed);
     Q_EMIT changed();
     co_return outcome;
 }

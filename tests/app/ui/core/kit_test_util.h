@@ -46,6 +46,15 @@ struct TestWindow {
         window->resize(size);
     }
     ~TestWindow() { UiHost::install(nullptr); }
+
+    // Opens page on the navigator and shows the window; hands page back.
+    template <typename Page>
+    Page *open(Page *page)
+    {
+        nav->push(page);
+        window->show();
+        return page;
+    }
 };
 
 // A real PDF of `pages` pages, made with Qt's PDF writer.

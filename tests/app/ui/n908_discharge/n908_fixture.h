@@ -156,17 +156,3 @@ struct N908Gate {
     void release() { *open = true; }
     ~N908Gate() { release(); }
 };
-
-// The dialog of type D once it shows in window; null after three seconds.
-template <typename D>
-D *n908ShownDialog(QWidget *window)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (D *d = window->findChild<D *>(); d && d->isVisible())
-            return d;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return nullptr;
-}

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QScrollBar>
 #include "ui/core/widgets/ov_error.h"
 #include <QStackedWidget>
 #include <QToolButton>
@@ -332,6 +334,41 @@ private Q_SLOTS:
         list->refresh();
         QTRY_COMPARE(list->body()->currentIndex(), 1);
         QCOMPARE(list->countLine()->text(), QStringLiteral("Σύνολο ασθενών: 0"));
+    }
+
+    // Coming back from a note, the list is where it was left: the same cards
+    // at the same scroll position, though the view model changed meanwhile.
+    void listKeepsItsCardsAndPlaceAcrossTheEditor()
+    {
+        N908Backend b;
+        Json rows = Json::array();
+        for (int i = 0; i < 40; ++i)
+            rows.push_back(Json{{"hosp", std::to_string(4000 + i)}, {"npsCode", "C-" + std::to_string(i)},
+                                {"patientName", "ΑΣΘΕΝΗΣ " + std::to_string(i)}});
+        b.server.on("GET", "/patients/no_discharge", FixtureServer::Reply::json(QByteArray::fromStdString(rows.dump())));
+        b.answerNote("C-25", "4025", "1");
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        auto *list = b.window.open(new N908DischargeList(vm));
+        vm->loadHospCases->execute();
+        QTRY_COMPARE(list->cases()->count(), 40);
+        QScrollBar *bar = list->cases()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        QVERIFY(place > 0);
+        const QPointer<QWidget> card = list->cases()->itemWidget(list->cases()->item(25));
+        QVERIFY(card);
+
+        list->openCase(25);
+        QTRY_VERIFY(vm->holdsNoteOf("C-25"));
+        b.window.nav->pop();
+        QTRY_COMPARE(b.window.nav->current(), static_cast<QWidget *>(list));
+        Q_EMIT vm->changed();
+
+        QVERIFY(card);
+        QCOMPARE(list->cases()->itemWidget(list->cases()->item(25)), card.data());
+        QCOMPARE(bar->value(), place);
     }
 };
 

@@ -48,8 +48,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     N908Backend::settle(*vm);
     vm->loadDischarge->execute(code);
     auto *page = new N908DischargeScreen(vm, code);
-    b.window.nav->push(page);
-    b.window.window->show();
+    b.window.open(page);
     QElapsedTimer t;
     t.start();
     while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
@@ -73,8 +72,7 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
     auto vm = b.viewModel();
     vm->loadDischarge->execute("A-1");
     auto *page = new N908DischargeScreen(vm, "A-1");
-    b.window.nav->push(page);
-    b.window.window->show();
+    b.window.open(page);
     return page;
 }
 
@@ -140,7 +138,7 @@ private Q_SLOTS:
         b.answerNote("B-2", "3052", stored.toStdString());
         b.server.clear();
         auto saving = page->save();
-        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->chooseTarget(target);
         d->saveButton()->click();
@@ -160,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(page->tabs());
         b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::withStatus(500));
         auto saving = page->save();
-        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->saveButton()->click();
         await(std::move(saving));
@@ -184,7 +182,7 @@ private Q_SLOTS:
         OVNotifications::dispatch(rows.at(1), OVDismissNotification{rows.at(1)->id()});
         QTRY_COMPARE(page->tabs()->widget(3)->findChildren<OVDismissible *>().size(), 1);
         auto saving = page->save();
-        auto *d = n908ShownDialog<SaveDialog>(b.window.window.get());
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->saveButton()->click();
         await(std::move(saving));
@@ -266,7 +264,7 @@ private Q_SLOTS:
         auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
         QVERIFY(tab);
         tab->addButton()->click();
-        auto *picker = n908ShownDialog<ICD10Dialog>(b.window.window.get());
+        auto *picker = openDialog<ICD10Dialog>(b.window.window.get());
         QVERIFY(picker);
         QTRY_VERIFY(picker->checkButton()->isEnabled());
         auto *model = picker->listView()->model();
@@ -320,11 +318,10 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { Clock::setOverride({}); });
         TestWindow w;
         auto *field = new n908::OVDatePicker("Ημ/νια γέννησης", "");
-        w.nav->push(field);
-        w.window->show();
+        w.open(field);
         N908Reports reports(field);
         auto pick = field->pick();
-        auto *d = n908ShownDialog<OVDateDialog>(w.window.get());
+        auto *d = openDialog<OVDateDialog>(w.window.get());
         QVERIFY(d);
         QCOMPARE(d->date(), today);
         QCOMPARE(d->calendar()->minimumDate(), today.addDays(-7200));

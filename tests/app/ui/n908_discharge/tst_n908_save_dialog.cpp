@@ -44,11 +44,11 @@ N908Opened n908PickExit(QWidget *window, SaveDialog *d, QDate day, QTime time)
 {
     N908Opened opened;
     auto pick = d->exitField()->pick();
-    if (auto *dateDialog = n908ShownDialog<OVDateDialog>(window)) {
+    if (auto *dateDialog = openDialog<OVDateDialog>(window)) {
         opened = {dateDialog->date(), dateDialog->calendar()->minimumDate(), dateDialog->calendar()->maximumDate(), {}};
         dateDialog->calendar()->setSelectedDate(day);
         dateDialog->accept();
-        if (auto *timeDialog = n908ShownDialog<OVTimeDialog>(window)) {
+        if (auto *timeDialog = openDialog<OVTimeDialog>(window)) {
             opened.time = timeDialog->time();
             timeDialog->timeEdit()->setTime(time);
             timeDialog->accept();
@@ -146,8 +146,7 @@ private Q_SLOTS:
         Clock::setOverride([] { return QDateTime(QDate(2024, 3, 7), QTime(9, 15, 40)); });
         N908Backend b;
         auto *host = new QWidget;
-        b.window.nav->push(host);
-        b.window.window->show();
+        b.window.open(host);
         auto vm = registry().get<N908SaveDialogViewModel>();
         auto task = SaveDialog::open(host, vm, n908Note("1"));
         auto *d = b.window.window->findChild<SaveDialog *>();
@@ -182,8 +181,7 @@ private Q_SLOTS:
     {
         N908Backend b;
         auto *host = new QWidget;
-        b.window.nav->push(host);
-        b.window.window->show();
+        b.window.open(host);
         auto failing = FixtureServer::Reply::withStatus(500);
         failing.delayMs = 200;
         b.server.on("POST", "/discharge", failing);
@@ -223,8 +221,7 @@ private Q_SLOTS:
     {
         N908Backend b;
         auto *host = new QWidget;
-        b.window.nav->push(host);
-        b.window.window->show();
+        b.window.open(host);
         auto task = SaveDialog::open(host, registry().get<N908SaveDialogViewModel>(), n908Note("1"));
         auto *d = b.window.window->findChild<SaveDialog *>();
         QVERIFY(d);
@@ -254,8 +251,7 @@ private Q_SLOTS:
     {
         N908Backend b;
         auto *host = new QWidget;
-        b.window.nav->push(host);
-        b.window.window->show();
+        b.window.open(host);
         auto task = SaveDialog::open(host, registry().get<N908SaveDialogViewModel>(), n908Note("1"));
         auto *modal = b.window.window->findChild<OVModal *>();
         QTest::keyClick(modal, Qt::Key_Escape);

@@ -35,8 +35,7 @@ struct ShownCard {
 
     explicit ShownCard(std::shared_ptr<W500PatientViewModel> vm) : page(new W500PatientDetail(std::move(vm)))
     {
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
     }
 };
 

@@ -35,8 +35,7 @@ struct ShownList {
 
     explicit ShownList(std::shared_ptr<W500PatientsViewModel> vm) : page(new W500PatientsList(std::move(vm)))
     {
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
     }
 };
 
@@ -350,8 +349,7 @@ void TestW500Patients::pageShowsUpgradeNoticeOn412()
     auto vm = makeViewModel(b);
     TestWindow win;
     auto *page = new W500PatientsList(vm);
-    win.nav->push(page);
-    win.window->show();
+    win.open(page);
     QVERIFY(load(*vm).isError());
     auto *err = qobject_cast<OVError *>(page->list()->grid()->stateOverlay());
     QVERIFY(err);
@@ -457,8 +455,7 @@ void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()
     auto vm = makeViewModel(b);
     TestWindow win(QSize(1280, 800));
     auto *page = new W500PatientsList(vm);
-    win.nav->push(page);
-    win.window->show();
+    win.open(page);
     QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
     QVERIFY(load(*vm).isOk());
 

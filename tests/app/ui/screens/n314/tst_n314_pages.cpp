@@ -49,8 +49,7 @@ struct N314Pages {
     N314SearchScreen *openSearch()
     {
         auto *page = new N314SearchScreen(backend.makeViewModel());
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
         return page;
     }
 
@@ -61,8 +60,7 @@ struct N314Pages {
         auto vm = backend.makeViewModel();
         await(vm->loadAll->execute());
         auto *page = new N314Screen(vm);
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
         return page;
     }
 
@@ -648,8 +646,7 @@ private slots:
         b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stored.dump())));
         auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
                                             QStringLiteral("ExitirioXrayLink"));
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->linkField()->valueLabel()->text(), link);
         QCOMPARE(page->categoryField()->valueLabel()->text(), QStringLiteral("Ακτινογραφία"));
@@ -677,8 +674,7 @@ private slots:
         TestWindow win(QSize(800, 600));
         auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
                                             QStringLiteral("ExitirioXrayLink"));
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->hospField()->valueLabel()->text(), QStringLiteral("4100"));
         QVERIFY(!page->openButton()->isEnabled());
@@ -692,8 +688,7 @@ private slots:
         b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::withStatus(500));
         auto *page = new N314W300LinkScreen(QStringLiteral("Xray pdf"), QStringLiteral("4100"), QStringLiteral("ExitirioXrayCategory"),
                                             QStringLiteral("ExitirioXrayLink"));
-        win.nav->push(page);
-        win.window->show();
+        win.open(page);
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->errorView()->isVisible());
         b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(W300Backend::kStoredHosp));
