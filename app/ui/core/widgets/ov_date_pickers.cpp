@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 #include "utils/date_reader.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ namespace widgets {
 OVDatePicker::OVDatePicker(TextController *controller, const QString &label, OVDatePickerOptions options, QWidget *parent)
     : OVControllerPickerField(controller, label, options.required, parent)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     _first = options.firstDate.value_or(today);
     _initial = options.initialDate.value_or(today);
     _last = options.lastDate.value_or(today.addDays(365));
@@ -114,7 +115,7 @@ OVDateTimePicker::OVDateTimePicker(TextController *controller, std::optional<QDa
                                    OVDateTimePickerOptions options, QWidget *parent)
     : OVControllerPickerField(controller, label, options.required, parent), _options(std::move(options))
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     _first = firstDate.value_or(now.date());
     _initial = _options.initialDate.value_or(now.date());
     _initialTime = _options.initialTime.value_or(now.time());
@@ -177,7 +178,7 @@ void OVDatePicker::setValue(const QString &value)
 QCoro::Task<> OVDatePicker::pick()
 {
     QPointer<OVDatePicker> self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const auto read = _value.isEmpty() ? std::nullopt : DateReader::read(_value, kUiDate, false);
     const QDate opening = read ? read->date() : today;
     const auto picked = co_await OVPickers::pickDate(this, opening, today.addDays(-7200), today);

@@ -3,6 +3,7 @@
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,13 +94,13 @@ OVDatePicker::OVDatePicker(const QString &label, const QString &text, QWidget *p
 QDate OVDatePicker::openingDate() const
 {
     const QDate read = QDate::fromString(_holder.text(), kN908DateFormat);
-    return read.isValid() ? read : QDate::currentDate();
+    return read.isValid() ? read : Clock::now().date();
 }
 
 QCoro::Task<> OVDatePicker::selectDate()
 {
     QPointer<OVDatePicker> self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const QDate opening = openingDate();
     const auto picked = co_await OVPickers::pickDate(this, opening, today.addDays(-7200), today);
     if (!self || !picked)

@@ -7,6 +7,7 @@
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "utils/clock.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -40,7 +41,7 @@ struct N908ExitDefaults {
 
 N908ExitDefaults n908ExitDefaults(const Discharge &d)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const auto text = [&d](auto field) { return d.hosp ? ((*d.hosp).*field).value_or(QString()) : QString(); };
     const QString admitted = text(&Hosp::admitionDate);
     const QDate admission = admitted.isEmpty() ? now.date() : QDate::fromString(admitted, QStringLiteral("dd/MM/yyyy"));

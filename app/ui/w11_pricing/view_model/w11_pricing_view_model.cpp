@@ -5,6 +5,7 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/staff_repository.h"
+#include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/utils.h"
 
@@ -96,7 +97,7 @@ bool W11PricingViewModel::supportsLikeField(const QString &key)
 
 Json W11PricingViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     Json inner = Json::object();
     inner["PricingDateFrom"] = json::fromText(Utils::formatDateTime(now.addSecs(-777600)));
     inner["PricingDateTo"] = json::fromText(Utils::formatDateTime(now));

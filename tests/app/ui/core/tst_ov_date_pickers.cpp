@@ -1,4 +1,5 @@
 #include "kit_test_util.h"
+#include "support/test_support.h"
 
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -13,6 +14,8 @@
 
 class TstOvDatePickers : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
     std::unique_ptr<TestWindow> tw;
 
     template <typename W>
@@ -31,7 +34,7 @@ private Q_SLOTS:
     {
         TextController c;
         auto *p = place(new widgets::OVDatePicker(&c, QStringLiteral("Ημ/νία")));
-        const QDate today = QDate::currentDate();
+        const QDate today = PinnedClock::kNow.date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);
@@ -212,7 +215,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Ημ.γέννησης"), QString(), true));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = PinnedClock::kNow.date();
         const int year = today.year() - 10;
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
@@ -260,7 +263,7 @@ private Q_SLOTS:
         auto *p = place(new ui::OVDatePicker(QStringLiteral("Γέννηση"), value));
         QStringList changes;
         connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
-        const QDate today = QDate::currentDate();
+        const QDate today = PinnedClock::kNow.date();
         auto task = p->pick();
         auto *d = openDialog<OVDateDialog>(tw->window.get());
         QVERIFY(d);

@@ -194,9 +194,10 @@ private Q_SLOTS:
         await(vm->loadDischarge->execute("A-1"));
         auto *page = new N908DischargeScreen(vm, "A-1");
         b.window.nav->push(page);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         auto run = n908::printCertificate(vm, page, false);
-        QTest::qWait(100);
+        // Closed while the slow print request is with the backend.
+        QTRY_VERIFY(b.calls({"/printing"}).contains("POST /printing"));
         b.window.nav->close(page);
         await(std::move(run));
         QVERIFY(b.printer.jobs.isEmpty());
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
         // A's page, under B's, does not take the note back while hidden.
-        QTest::qWait(300);
+        QVERIFY(networkSettled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
         QVERIFY(vm->holdsNoteOf("B-2"));
     }

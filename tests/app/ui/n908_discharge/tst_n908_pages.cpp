@@ -44,10 +44,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     auto *page = new N908DischargeScreen(vm, code);
     b.window.nav->push(page);
     b.window.window->show();
-    QElapsedTimer t;
-    t.start();
-    while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
     return page;
 }
 
@@ -55,6 +52,8 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 
 class TestN908Pages : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void statusLine_data()
     {
@@ -232,13 +231,13 @@ private Q_SLOTS:
         auto pick = field->pick();
         auto *d = n908ShownDialog<OVDateDialog>(w.window.get());
         QVERIFY(d);
-        QCOMPARE(d->date(), QDate::currentDate());
-        QCOMPARE(d->calendar()->minimumDate(), QDate::currentDate().addDays(-7200));
-        d->calendar()->setSelectedDate(QDate::currentDate().addDays(-10));
+        QCOMPARE(d->date(), PinnedClock::kNow.date());
+        QCOMPARE(d->calendar()->minimumDate(), PinnedClock::kNow.date().addDays(-7200));
+        d->calendar()->setSelectedDate(PinnedClock::kNow.date().addDays(-10));
         d->accept();
         QCoro::waitFor(std::move(pick));
         QCOMPARE(reports.values.size(), 1);
-        QCOMPARE(reports.values.first().toString(), QDate::currentDate().addDays(-10).toString("dd/MM/yyyy"));
+        QCOMPARE(reports.values.first().toString(), PinnedClock::kNow.date().addDays(-10).toString("dd/MM/yyyy"));
     }
 
     void textFieldReportsEachKeystroke()

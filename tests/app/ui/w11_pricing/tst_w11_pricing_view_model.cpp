@@ -62,7 +62,7 @@ void TestW11PricingViewModel::firstRequest()
     W11Backend b;
     b.answerLookups(clinicListed);
     auto vm = b.listViewModel();
-    const QDate today = QDate::currentDate();
+    const QDate today = PinnedClock::kNow.date();
     vm->loadList->execute();
     QVERIFY(w11WaitIdle(vm->loadList));
     QVERIFY2(vm->loadList->result()->isOk(), qPrintable(vm->loadList->result()->errorText()));

@@ -15,6 +15,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/snackbar_service.h"
 
@@ -417,7 +418,7 @@ QCoro::Task<> N32ViewModel::onSelectDateTime(QWidget *context, TextController *c
     const int entry = _entry;
     // The page may close while a picker is open.
     const QPointer<QWidget> page(context);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = now.addSecs(-259200).date();
     // An older visit opens the calendar at the first day it offers.
@@ -437,7 +438,7 @@ QCoro::Task<> N32ViewModel::onSelectDate(QWidget *page, TextController *controll
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     const QPointer<QWidget> guard(page);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     const std::optional<QDateTime> parsed = _parseFlexibleDate(controller->text());
     const QDate first = firstDate.date();
     const QDate initial = std::clamp(parsed ? parsed->date() : today, std::min(first, today), today);

@@ -6,6 +6,7 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
+#include "utils/clock.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -165,7 +166,7 @@ SearchIncidentScreen::SearchIncidentScreen(std::shared_ptr<N32ViewModel> vm, QWi
     _calendar = ovIconButton(QStringLiteral("calendar_today"), OVColors::kitBlue(), 22);
     _date = new Field(QStringLiteral("Ημ/νια Εισαγωγής"), vmp->dateSearchController, {.button = _calendar}, this);
     connect(_calendar, &QToolButton::clicked, this, [this, vmp] {
-        vmp->onSelectDate(this, vmp->dateSearchController, QDateTime::currentDateTime().addDays(-kN32SearchDays));
+        vmp->onSelectDate(this, vmp->dateSearchController, Clock::now().addDays(-kN32SearchDays));
     });
     searchRow(_date, [vmp] { vmp->onSearchForPendingAdmissionsByDate(); });
 
