@@ -9,7 +9,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -52,8 +51,7 @@ private Q_SLOTS:
         QVERIFY(timer->isActive());
         // Its own four-second timer takes it away, nothing earlier.
         QSignalSpy expired(timer, &QTimer::timeout);
-        const QPointer<QWidget> shown(bar);
-        QTRY_VERIFY_WITH_TIMEOUT(tw.host->messenger()->currentSnackBar() != shown, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tw.host->messenger()->currentSnackBar(), 8000);
         QCOMPARE(expired.count(), 1);
     }
 
