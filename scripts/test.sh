@@ -10,7 +10,4 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORV_HOST_LOCAL=http://127.0.0.1:8080 >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 cd "$BUILD_DIR"
-# A program that fails is run once more and must then pass: one test program
-# (the mail-log list) has been seen, once, to crash on exit after every case
-# passed while the whole suite ran in parallel. Its failure still prints.
-ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2
+ctest --output-on-failure --parallel "$(nproc)"

@@ -23,6 +23,7 @@
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "ui/core/widgets/text_controller.h"
 #include "utils/file_picker.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QLineEdit>
@@ -133,7 +134,7 @@ bool exerciseFormPage(QWidget *current)
         return true;
     }
     if (auto *leave = qobject_cast<DuttyOffFormPage *>(form)) {
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::now().date();
         leave->startController()->setText(today.addDays(7).toString(QStringLiteral("dd/MM/yyyy")));
         leave->endController()->setText(today.addDays(9).toString(QStringLiteral("dd/MM/yyyy")));
     }
@@ -195,7 +196,7 @@ void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString
         auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
         if (!search)
             return;
-        registry().get<N32ViewModel>()->dateSearchController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        registry().get<N32ViewModel>()->dateSearchController->setText(Clock::now().date().toString(QStringLiteral("dd/MM/yyyy")));
         search->searchButtons().at(2)->click();
     };
     *steps << [wizard, shot] {

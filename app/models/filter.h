@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/clock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -51,7 +53,7 @@ public:
 class DateFilter : public Filter {
 public:
     DateFilter(QString key, QString label, std::optional<QDateTime> defaultValue = std::nullopt)
-        : Filter(std::move(key), std::move(label)), lastDate(QDateTime::currentDateTime())
+        : Filter(std::move(key), std::move(label)), lastDate(Clock::now())
     {
         this->defaultValue = defaultValue ? *defaultValue : lastDate;
     }

@@ -19,6 +19,8 @@ int &timeoutSlot()
     return ms;
 }
 
+int pendingRequests = 0;
+
 void removeHeader(QNetworkRequest &request, const QByteArray &name)
 {
     const auto existing = request.rawHeaderList();
@@ -77,6 +79,7 @@ OVHttpClient::OVHttpClient() : _inner(std::make_unique<QNetworkAccessManager>())
 OVHttpClient::~OVHttpClient() = default;
 
 int OVHttpClient::inactivityTimeoutMs() { return timeoutSlot(); }
+int OVHttpClient::pending() { return pendingRequests; }
 void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
 
 void OVHttpClient::stamp(QNetworkRequest &request)
@@ -131,6 +134,9 @@ QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &
 QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // Counted until the caller resumes: locals end before the awaiting coroutine goes on.
+    ++pendingRequests;
+    const std::unique_ptr<int, void (*)(int *)> counted(&pendingRequests, [](int *n) { --*n; });
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
 

@@ -54,6 +54,10 @@ public:
     // Writes the identity headers, replacing any of the same name in any case.
     static void stamp(QNetworkRequest &request);
 
+    // Requests sent whose reply has not yet reached their caller: 0 once every
+    // reply, answered or failed, has been handed over (tests wait for it).
+    static int pending();
+
 private:
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply);
 

@@ -1,7 +1,5 @@
 #include "utils/utils.h"
 
-#include "utils/clock.h"
-
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_dialog_card.h"
@@ -9,6 +7,7 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
 #include "ui/core/widgets/zoomable_image_view.h"
+#include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
@@ -87,7 +86,7 @@ QString Utils::formatStringDate(const QString &uiDate)
 QDateTime Utils::parseDateForDB(const QString &text)
 {
     const auto d = DateReader::read(text, QStringLiteral("dd MMM yyyy"), true);
-    return d ? *d : QDateTime::currentDateTime();
+    return d ? *d : Clock::now();
 }
 
 QDateTime Utils::dateStrToObj(const QString &text)

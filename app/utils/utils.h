@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/clock.h"
 #include "utils/result.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     static QString currentTimestamp();
     // {"Years", "Months", "Days"} with years of 365 and months of 30 days.
     // A date of birth in the future gives all zeros.
-    static QMap<QString, int> getAge(const QDateTime &dateOfBirth, const QDateTime &now = QDateTime::currentDateTime());
+    static QMap<QString, int> getAge(const QDateTime &dateOfBirth, const QDateTime &now = Clock::now());
 
     // ---- grids and errors ----
     // The title's width on one line at 14 px, weight 500, plus 100.

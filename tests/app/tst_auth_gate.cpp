@@ -63,6 +63,8 @@ const QByteArray kFullStaff = R"({"responseEntity":{"staff":{
 
 class TestAuthGate : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 
     std::unique_ptr<FixtureServer> server;
     std::unique_ptr<FakeAuth> auth;
@@ -184,7 +186,7 @@ private slots:
             QVERIFY(!error->retryButton() || error->retryButton()->isHidden());
             QCOMPARE(auth->signOuts, 0); // stays until the next sign-in event
             QVERIFY(!StaffManager::instance().staff());
-            QTest::qWait(100);
+            QVERIFY(networkSettled());
             QCOMPARE(gate.shows(), AuthGate::Shows::Failure);
             break;
         }
@@ -239,7 +241,7 @@ private slots:
         QCOMPARE(within(upgrade->dateLabel()).left(), 16);
         QCOMPARE(scaffold->width() - 1 - within(upgrade->versionLabel()).right(), 16);
         QCOMPARE(upgrade->dateLabel()->font().pixelSize(), 18);
-        QCOMPARE(upgrade->dateLabel()->text(), OVDateStrip::format(QDate::currentDate()));
+        QCOMPARE(upgrade->dateLabel()->text(), OVDateStrip::format(PinnedClock::kNow.date()));
         QCOMPARE(upgrade->versionLabel()->text(), Config::version());
         if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
             gate.grab().save(dir + QStringLiteral("/needs_upgrade.png"));
@@ -293,7 +295,7 @@ private slots:
         QCOMPARE(gate.shows(), AuthGate::Shows::Loading);
         auth->setUser(std::nullopt);
         QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
-        QTest::qWait(600);
+        QVERIFY(networkSettled()); // the slow reply has come and gone
         QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
         QVERIFY(!StaffManager::instance().staff());
     }

@@ -153,6 +153,12 @@ void FixtureServer::on(const QByteArray &method, const QByteArray &path, Handler
     _routes[{method, path}] = std::move(handler);
 }
 
+void FixtureServer::otherwise(Handler handler)
+{
+    std::lock_guard lock(_mutex);
+    _otherwise = std::move(handler);
+}
+
 void FixtureServer::onSequence(const QByteArray &method, const QByteArray &path, std::vector<Reply> replies)
 {
     auto queue = std::make_shared<std::vector<Reply>>(std::move(replies));
@@ -208,6 +214,8 @@ FixtureServer::Reply FixtureServer::replyFor(const Request &request)
         auto it = _routes.find({request.method, request.path});
         if (it != _routes.end())
             handler = it->second;
+        else
+            handler = _otherwise;
     }
     if (!handler)
         return Reply::text("no route", "text/plain", 404);

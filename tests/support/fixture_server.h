@@ -66,6 +66,8 @@ public:
     // the same route replaces the earlier one. Unscripted routes answer 404.
     void on(const QByteArray &method, const QByteArray &path, Reply reply);
     void on(const QByteArray &method, const QByteArray &path, Handler handler);
+    // Answers every route that nothing scripted (instead of 404).
+    void otherwise(Handler handler);
     // A queue of replies: each request takes the next, the last one repeats.
     void onSequence(const QByteArray &method, const QByteArray &path, std::vector<Reply> replies);
 
@@ -84,6 +86,7 @@ private:
     std::thread _acceptThread;
     mutable std::mutex _mutex;
     std::map<std::pair<QByteArray, QByteArray>, Handler> _routes;
+    Handler _otherwise;
     std::vector<Request> _requests;
     std::vector<std::thread> _workers;
     std::vector<int> _openFds;

@@ -2,9 +2,13 @@
 
 #include "support/fixture_server.h"
 #include "models/legacy/staff.h"
+#include "utils/clock.h"
 #include "utils/config.h"
+#include "utils/http_client.h"
 #include "utils/result.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTest>
 
@@ -52,6 +56,32 @@ inline void await(QCoro::Task<> &&task)
         co_return true;
     }(std::move(task)));
 }
+
+// Waits until every request of the shared client has had its reply (or its
+// failure) handled by whoever sent it, and the events that handling posted
+// have run (they may send more: those are waited for too). False when a
+// request is still waiting after timeoutMs.
+[[nodiscard]] inline bool networkSettled(int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!QTest::qWaitFor([] { return OVHttpClient::pending() == 0; }, int(qMax<qint64>(0, deadline.remainingTime()))))
+            return false;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (OVHttpClient::pending() > 0 && !deadline.hasExpired());
+    return OVHttpClient::pending() == 0;
+}
+
+// Fixes Clock::now() for as long as it lives, so that "today" is one day
+// however long a test runs (and across midnight).
+struct PinnedClock {
+    static inline const QDateTime kNow = QDateTime(QDate(2026, 3, 5), QTime(10, 30));
+    explicit PinnedClock(const QDateTime &at = kNow) { Clock::setOverride([at] { return at; }); }
+    ~PinnedClock() { Clock::setOverride({}); }
+    PinnedClock(const PinnedClock &) = delete;
+    PinnedClock &operator=(const PinnedClock &) = delete;
+};
 
 // Signs a sample staff member in (or out, with an empty name) for the
 // staff-name rules and the identity header.

@@ -2,6 +2,7 @@
 
 #include "services/legacy/list_detail_service.h"
 #include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/ov_lazy_column.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_label.h"
@@ -152,14 +153,16 @@ void DetailScreen::showRow(const DataSet &dataSet, const Json &row)
     const QHash<QString, ColumnFunction> functions = _entry.columnFunctions ? _entry.columnFunctions() : QHash<QString, ColumnFunction>();
     auto *column = new QWidget;
     auto *lines = new QVBoxLayout(column);
-    for (const DataSetColumn &c : dataSet.columns)
-        if (QWidget *w = lineWidget(detailLine(dataSet, c, row, functions)))
-            lines->addWidget(w);
     if (_entry.additionalWidgets)
         for (QWidget *w : _entry.additionalWidgets(row))
             lines->addWidget(w);
     lines->addStretch(1);
     auto *scroll = new QScrollArea;
+    // The column's lines go before the additional widgets, made as they are scrolled to.
+    new OVLazyColumn(scroll, lines, 0, dataSet.columns.size(),
+                     [this, dataSet, row, functions](qsizetype i) -> QList<QWidget *> {
+                         return {lineWidget(detailLine(dataSet, dataSet.columns.at(i), row, functions))};
+                     });
     scroll->setObjectName(QStringLiteral("DetailLines"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -7,6 +7,7 @@
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/screens/list_screen_state.h"
+#include "utils/clock.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -107,12 +108,12 @@ QWidget *ListFilterDialog::makeControl(const DataSetColumn &column, int index, c
     if (kind == QLatin1String("date")) {
         widgets::OVDatePickerOptions options;
         options.firstDate = kListFilterFirstDate;
-        options.lastDate = QDate::currentDate();
+        options.lastDate = Clock::now().date();
         options.canClear = true;
         control = new widgets::OVDatePicker(holder, label, options);
     } else if (kind == QLatin1String("datetime")) {
         OVDateTimePickerOptions options;
-        options.lastDate = QDate::currentDate();
+        options.lastDate = Clock::now().date();
         control = new OVDateTimePicker(holder, kListFilterFirstDate, label, options);
     } else if (kind == QLatin1String("integer")) {
         control = new OVInteger(label, holder);

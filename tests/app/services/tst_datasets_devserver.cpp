@@ -120,7 +120,8 @@ struct DatasetWindow {
     // After the posted layout and show events, as the user sees it.
     void shoot(const QString &name)
     {
-        QTest::qWait(150);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         window.grab().save(QStringLiteral("/tmp/wt20_%1.png").arg(name));
     }
 };
@@ -338,7 +339,7 @@ private Q_SLOTS:
             QVERIFY(open);
             open->click();
             QTRY_VERIFY_WITH_TIMEOUT(w.window.findChild<OVModal *>() || qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
-            QTest::qWait(500);
+            QVERIFY(networkSettled());
             w.shoot(code + "_opened");
             if (auto *modal = w.window.findChild<OVModal *>())
                 modal->close();
@@ -362,7 +363,7 @@ private Q_SLOTS:
             QVERIFY(discharge->isEnabled());
             discharge->click();
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<N908DischargeScreen *>(w.nav->current()), 10000);
-            QTest::qWait(1500);
+            QVERIFY(networkSettled());
             w.shoot(code + "_discharge");
         }
         if (code != QLatin1String("n56"))
@@ -374,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(pdf);
         pdf->click();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
-        QTest::qWait(300);
+        QVERIFY(networkSettled());
         w.shoot(code + "_pdf");
     }
 

@@ -86,7 +86,9 @@ private Q_SLOTS:
         request.sender = "ΓΙΑΤΡΟΣ1";
         request.type = "Εξιτήριο";
         Json map = request.toJson();
-        const QByteArray pdf("%PDF-1.4\r\n\x00\xff binary\r\n--not-a-boundary\r\n%%EOF", 46);
+        // Binary bytes with a NUL inside: the length comes from the array, not from a count.
+        static const char bytes[] = "%PDF-1.4\r\n\x00\xff binary\r\n--not-a-boundary\r\n%%EOF";
+        const QByteArray pdf(bytes, sizeof bytes - 1);
         const auto r = await(repo->storeMedImageBytes(map, pdf, "Εξιτήριο - Ν64-2231"));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(map["ActiveUser"], Json("ΓΙΑΤΡΟΣ1"));

@@ -1,4 +1,5 @@
 #include "utils/utils.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
@@ -62,7 +63,7 @@ private Q_SLOTS:
             QCOMPARE(Utils::toUIDate(input), expected);
             return;
         }
-        const QDateTime before = QDateTime::currentDateTime();
+        const PinnedClock clock;
         QString got;
         QDateTime gotDate;
         bool failed = false;
@@ -81,7 +82,7 @@ private Q_SLOTS:
             QVERIFY2(failed, qPrintable(got));
         } else if (expected == "now") {
             QVERIFY(!failed);
-            QVERIFY(gotDate >= before.addSecs(-1) && gotDate <= QDateTime::currentDateTime().addSecs(1));
+            QCOMPARE(gotDate, PinnedClock::kNow);
         } else {
             QVERIFY(!failed);
             QCOMPARE(got, expected);

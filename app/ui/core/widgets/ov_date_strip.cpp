@@ -1,5 +1,6 @@
 #include "ui/core/widgets/ov_date_strip.h"
 
+#include "utils/clock.h"
 #include "utils/config.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ OVDateStrip::OVDateStrip(QWidget *parent)
     row->addWidget(_date);
     row->addStretch(1);
     row->addWidget(_version);
-    showDay(QDate::currentDate());
+    showDay(Clock::now().date());
 }
 
 void OVDateStrip::showDay(const QDate &day) { _date->setText(format(day)); }

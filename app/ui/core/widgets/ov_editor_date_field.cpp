@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -44,7 +45,7 @@ std::optional<QDate> OVEditorDateField::parseDate(const QString &text)
 QDate OVEditorDateField::openingDate(const QString &text) const
 {
     const std::optional<QDate> stored = parseDate(text);
-    const QDate day = stored ? *stored : QDate::currentDate();
+    const QDate day = stored ? *stored : Clock::now().date();
     // The calendar cannot show a day outside its range.
     return std::clamp(day, kFirst, _last);
 }

@@ -85,7 +85,11 @@ N908DischargeList::N908DischargeList(std::shared_ptr<N908DischargeViewModel> vm,
     emptyCol->addWidget(update, 0, Qt::AlignCenter);
     emptyCol->addStretch(1);
     _list->setSpacing(4);
+    _list->setUniformItemSizes(true);
     _list->setStyleSheet(QStringLiteral("QListWidget { border: none; }"));
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &N908DischargeList::showVisibleCards);
+    connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &N908DischargeList::showVisibleCards);
+    _list->viewport()->installEventFilter(this);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openCase(_list->row(item)); });
     _body = new OVStates(_list, [this] { refresh(); }, empty);
     _error = _body->errorView();
@@ -138,19 +142,24 @@ void N908DischargeList::follow()
         return;
     }
     // Every change of the view model (a note loaded, a lookup answered) comes
-    // here: the cards are made again only when the cases are not the ones
+    // here: the rows are made again only when the cases are not the ones
     // shown, so the list keeps its place.
     if (!n908SameCases(cases, _shown)) {
         QScrollBar *bar = _list->verticalScrollBar();
         const int at = bar->value();
         _list->clear();
+        // Every card has the first one's size; a card is made when its row
+        // comes into view, so a list of many thousands shows at once.
+        QSize cardSize;
+        if (!cases.isEmpty()) {
+            const std::unique_ptr<QWidget> first(n908CaseCard(cases.first(), kN908CardTints[0]));
+            cardSize = first->sizeHint();
+        }
         for (int i = 0; i < cases.size(); ++i) {
             const HospCase &c = cases.at(i);
             auto *item = new QListWidgetItem(c.patientName.value_or(QString()) + QLatin1Char('\n') + c.npsCode.value_or(QString()), _list);
-            QWidget *card = n908CaseCard(c, kN908CardTints[i % 3]);
-            item->setSizeHint(card->sizeHint());
+            item->setSizeHint(cardSize);
             item->setForeground(Qt::transparent);
-            _list->setItemWidget(item, card);
         }
         _shown = cases;
         bar->setValue(at);
@@ -159,6 +168,28 @@ void N908DischargeList::follow()
         _body->showEmpty();
     else
         _body->showContent();
+    showVisibleCards();
+}
+
+bool N908DischargeList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        showVisibleCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+void N908DischargeList::showVisibleCards()
+{
+    const auto &cases = _vm->hospCases();
+    const QRect view = _list->viewport()->rect();
+    const QModelIndex top = _list->indexAt(QPoint(view.left() + 1, view.top() + 1));
+    for (int row = top.isValid() ? top.row() : 0; row < _list->count() && row < cases.size(); ++row) {
+        QListWidgetItem *item = _list->item(row);
+        if (!_list->visualItemRect(item).intersects(view))
+            break;
+        if (!_list->itemWidget(item))
+            _list->setItemWidget(item, n908CaseCard(cases.at(row), kN908CardTints[row % 3]));
+    }
 }
 
 void N908DischargeList::openCase(int row)

@@ -30,9 +30,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void follow();
+    void showVisibleCards();
     std::shared_ptr<N908DischargeViewModel> _vm;
     QLabel *_count;
     OVStates *_body;

@@ -9,6 +9,7 @@
 #include "ui/screens/dashboard/dashboard_panel.h"
 #include "ui/screens/dashboard/duty_roaster_panel.h"
 #include "ui/screens/dashboard/user_dashboard_panel.h"
+#include "utils/clock.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -196,7 +197,7 @@ QWidget *Dashboard::makeContent(int index)
 
 void Dashboard::rebuild()
 {
-    _strip->showDay(QDate::currentDate());
+    _strip->showDay(Clock::now().date());
     tabButton(_selected)->setChecked(true);
     // The panel that is left is dropped with its load; the new one starts afresh.
     if (_content) {

@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 #include "utils/snackbar_service.h"
 
 #include <QClipboard>
@@ -81,13 +82,13 @@ QWidget *dutyRow(const DutyRoaster &d, QWidget *parent)
 DutyRoasterPanel::DutyRoasterPanel(QWidget *parent) : PanelView(parent)
 {
     setObjectName(QStringLiteral("DutyRoasterPanel"));
-    _date = QDate::currentDate().toString(kSqlPattern);
+    _date = Clock::now().date().toString(kSqlPattern);
     startLoad();
 }
 
 QDate DutyRoasterPanel::lastSelectableDay()
 {
-    return QDateTime::currentDateTime().addSecs(31536000).date();
+    return Clock::now().addSecs(31536000).date();
 }
 
 QList<QWidget *> DutyRoasterPanel::dutyRows() const
@@ -143,7 +144,7 @@ void DutyRoasterPanel::selectDate(const QDate &day)
 
 void DutyRoasterPanel::resetDate()
 {
-    selectDate(QDate::currentDate());
+    selectDate(Clock::now().date());
 }
 
 QCoro::Task<> DutyRoasterPanel::pickDate()
@@ -151,7 +152,7 @@ QCoro::Task<> DutyRoasterPanel::pickDate()
     QPointer<DutyRoasterPanel> self(this);
     // The calendar opens on today, whatever day is selected.
     const std::optional<QDate> picked =
-        co_await OVPickers::pickDate(this, QDate::currentDate(), firstSelectableDay(), lastSelectableDay());
+        co_await OVPickers::pickDate(this, Clock::now().date(), firstSelectableDay(), lastSelectableDay());
     if (!self || !picked)
         co_return;
     selectDate(*picked);

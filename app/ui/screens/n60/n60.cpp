@@ -4,6 +4,7 @@
 #include "services/core/service_core.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_lazy_column.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/form_page/form_data.h"
 #include "utils/clock.h"
@@ -137,17 +138,20 @@ void N60::showResult()
         none->setAlignment(Qt::AlignCenter);
         list->addWidget(none, 1);
     }
-    for (qsizetype i = 0; i < _result.rows.size(); ++i) {
+    if (!_result.rows.isEmpty())
+        list->addStretch(1);
+    // Rows are made as they are scrolled to.
+    new OVLazyColumn(formScroll(), list, 0, _result.rows.size(), [this, card](qsizetype i) -> QList<QWidget *> {
+        QList<QWidget *> out;
         if (i > 0) {
             auto *divider = new QFrame(card);
             divider->setObjectName(QStringLiteral("n60Divider"));
             divider->setFixedHeight(1);
-            list->addWidget(divider);
+            out << divider;
         }
-        list->addWidget(n60Row(_result.rows.at(i), _result.month, _year, card));
-    }
-    if (!_result.rows.isEmpty())
-        list->addStretch(1);
+        out << n60Row(_result.rows.at(i), _result.month, _year, card);
+        return out;
+    });
     col->addWidget(card, 1);
     formLayout()->addWidget(_content, 1);
 }

@@ -5,6 +5,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/view_model/ov_register_load.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ W12ERViewModel::~W12ERViewModel() = default;
 
 Json W12ERViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     Json map = Json::object();
     map["OrderBy"] = "erDate";
     map["OrderDir"] = "DESC";

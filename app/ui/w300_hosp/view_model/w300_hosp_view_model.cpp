@@ -9,6 +9,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/view_model/ov_register_load.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -58,7 +59,7 @@ W300HospViewModel::~W300HospViewModel() = default;
 
 Json W300HospViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     Json map = Json::object();
     map["OrderBy"] = "HospAdmitionDate";
     map["OrderDir"] = "DESC";

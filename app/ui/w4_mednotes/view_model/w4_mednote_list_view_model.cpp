@@ -6,6 +6,7 @@
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_format.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -56,7 +57,7 @@ const QStringList &W4MednoteListViewModel::enumNames()
 
 Json W4MednoteListViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QString format = QStringLiteral("yyyy-MM-dd");
     Json map = Json::object();
     map["createdFrom"] = json::str(now.addSecs(-777600).date().toString(format));

@@ -2,6 +2,7 @@
 
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -321,7 +322,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_initializeCreate()
         _createMode = true;
         _insertLock.release();
         mailerId.reset();
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = Clock::now();
         _record = _emptyMailer();
         _record["sendDate"] = json::str(Utils::formatDateTime(now, QStringLiteral("dd/MM/yyyy")));
         _record["sendDateTime"] = json::str(Utils::currentTimestamp());

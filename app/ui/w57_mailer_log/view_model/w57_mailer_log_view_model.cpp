@@ -2,6 +2,7 @@
 
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -81,7 +82,7 @@ bool W57MailerLogViewModel::supportsLikeField(const QString &key) { return likeK
 
 Json W57MailerLogViewModel::getDefaultFilter()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QString format = QStringLiteral("dd/MM/yyyy");
     Json map = Json::object();
     map["orderBy"] = "sendDateTime";

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ QCoro::Task<> W57DateField::pick()
 {
     const QPointer<W57DateField> self(this);
     const QDate first(2000, 1, 1), last(2100, 1, 1);
-    QDateTime start = QDateTime::currentDateTime();
+    QDateTime start = Clock::now();
     if (_kind == Kind::Date) {
         if (const auto d = parseDate(_value))
             start = QDateTime(*d, QTime(0, 0));

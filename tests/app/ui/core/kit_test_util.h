@@ -23,6 +23,9 @@ inline void saveForGallery(QWidget *w, const QString &name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    // Layouts and repaints still queued first, so the picture shows the settled page.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

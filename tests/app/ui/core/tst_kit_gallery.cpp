@@ -28,12 +28,12 @@
 
 namespace {
 
-void settle(int ms = 50)
+// Runs the layouts, shows and repaints that are queued; what comes later is
+// waited for by the check that needs it.
+void settle()
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 
@@ -81,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(content);
         tw.nav->push(content);
         tw.window->show();
-        settle(150);
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        settle();
         const QSet<QString> found = classesIn(content);
         for (const QString &c : classes)
             QVERIFY2(found.contains(c), qPrintable(c));
@@ -97,34 +98,30 @@ private Q_SLOTS:
         auto *page = new OVScaffold(QStringLiteral("Μηνύματα"), body, {QStringLiteral("N32"), {}, nullptr, {}, nullptr, nullptr});
         tw.nav->push(page);
         tw.window->show();
-        settle();
-        QVERIFY(page->backButton()->isVisible());
+        QTRY_VERIFY(page->backButton()->isVisible());
 
         SnackbarService::show(QStringLiteral("Η εγγραφή αποθηκεύτηκε."));
-        settle();
-        QCOMPARE(tw.host->messenger()->currentText(), QStringLiteral("Η εγγραφή αποθηκεύτηκε."));
+        QTRY_COMPARE(tw.host->messenger()->currentText(), QStringLiteral("Η εγγραφή αποθηκεύτηκε."));
         saveForGallery(tw.window.get(), QStringLiteral("messages_snackbar"));
 
         OverlayManager::showCustomOverlay();
-        settle();
-        QVERIFY(OverlayManager::current());
+        QTRY_VERIFY(OverlayManager::current());
         saveForGallery(tw.window.get(), QStringLiteral("messages_overlay"));
         OverlayManager::hideCustomOverlay();
 
         Json result = Json::parse(R"({"Errors":[{"Code":"HOSP_INSERT","Message":"Λείπει η κλινική"}],
             "Info":[{"StepName":"Ασθενής","StepMessage":"Ενημερώθηκε"},{"stepName":"Εισαγωγή"}]})");
         BottomSheetService::showExecutionResultSheet(result);
-        settle(100);
-        QCOMPARE(OVModal::shownIn(tw.window.get()).size(), 1);
+        QTRY_COMPARE(OVModal::shownIn(tw.window.get()).size(), 1);
         saveForGallery(tw.window.get(), QStringLiteral("messages_result_sheet"));
         OVModal::shownIn(tw.window.get()).first()->close();
 
         auto *loading = Utils::_showLoadingDialog(page);
-        settle(100);
+        settle();
         saveForGallery(tw.window.get(), QStringLiteral("messages_loading_dialog"));
         loading->close();
         Utils::_showErrorDialog(page, Utils::kUpgradeText);
-        settle(100);
+        settle();
         saveForGallery(tw.window.get(), QStringLiteral("messages_error_dialog"));
     }
 
@@ -144,8 +141,7 @@ private Q_SLOTS:
         tw.window->show();
         settle();
         sel->dropdown()->openPopup();
-        settle(100);
-        QVERIFY(sel->dropdown()->isPopupOpen());
+        QTRY_VERIFY(sel->dropdown()->isPopupOpen());
         QVERIFY(sel->dropdown()->popup()->height() <= OVDropdown::kMaxPopupHeight);
         saveForGallery(sel->dropdown()->popup(), QStringLiteral("popup_dropdown"));
         sel->dropdown()->closePopup();
@@ -168,11 +164,10 @@ private Q_SLOTS:
         auto *viewer = new PdfViewerScreen(makePdf(3));
         tw.nav->push(viewer);
         tw.window->show();
-        settle(300);
-        QCOMPARE(viewer->document()->pageCount(), 3);
+        QTRY_COMPARE(viewer->document()->pageCount(), 3);
         saveForGallery(tw.window.get(), QStringLiteral("viewer_pdf"));
         Utils::_showZoomableImage(viewer, QImage::fromData(makePng()));
-        settle(100);
+        settle();
         saveForGallery(tw.window.get(), QStringLiteral("viewer_image"));
     }
 };

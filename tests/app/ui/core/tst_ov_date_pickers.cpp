@@ -1,4 +1,5 @@
 #include "kit_test_util.h"
+#include "support/test_support.h"
 
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -16,6 +17,8 @@
 
 class TstOvDatePickers : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
     std::unique_ptr<TestWindow> tw;
 
     template <typename W>

@@ -26,6 +26,7 @@ struct ScriptedSanitizer {
     enum Mode { Same, Different, Nothing, Throws };
     Mode mode;
     int *calls;
+    int *answers = nullptr;
     QCoro::Task<std::optional<QString>> operator()(QString text) const
     {
         ++*calls;
@@ -33,6 +34,8 @@ struct ScriptedSanitizer {
         t.setSingleShot(true);
         t.start(30);
         co_await t;
+        if (answers)
+            ++*answers;
         switch (mode) {
         case Same: co_return text;
         case Different: co_return text.trimmed().toUpper();
@@ -276,12 +279,14 @@ private Q_SLOTS:
     {
         int calls = 0;
         auto *f = new OVTextFormField(QStringLiteral("ΑΜΚΑ"));
-        f->setSanitizer(ScriptedSanitizer{ScriptedSanitizer::Different, &calls});
+        int answers = 0;
+        f->setSanitizer(ScriptedSanitizer{ScriptedSanitizer::Different, &calls, &answers});
         QTest::keyClicks(f->lineEdit(), "abc");
         focusOut(f->lineEdit());
         QVERIFY(f->isChecking());
         delete f;
-        QTest::qWait(80); // the answer arrives and changes nothing
+        QTRY_COMPARE(answers, 1); // the answer arrives and changes nothing
+        QCoreApplication::processEvents();
         QCOMPARE(calls, 1);
     }
 

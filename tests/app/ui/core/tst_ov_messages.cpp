@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 
@@ -47,8 +48,11 @@ private Q_SLOTS:
         auto *timer = bar->findChild<QTimer *>();
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 4000);
-        QTest::qWait(3500);
-        QCOMPARE(tw.host->messenger()->currentSnackBar(), bar);
+        QVERIFY(timer->isActive());
+        // Its own four-second timer takes it away, nothing earlier.
+        QSignalSpy expired(timer, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!tw.host->messenger()->currentSnackBar(), 8000);
+        QCOMPARE(expired.count(), 1);
     }
 
     void nothingWithoutAHost()

@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTRY_COMPARE(editorWakes, 1);
         QTRY_COMPARE(listWakes, 1);
         QTRY_VERIFY(!editor && !list);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(editorWakes, 1);
         QCOMPARE(listWakes, 1);
     }

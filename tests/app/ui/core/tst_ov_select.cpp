@@ -201,7 +201,7 @@ private Q_SLOTS:
         d->openPopup();
         QCOMPARE(shown(d), (QStringList{"Αθήνα", "ΑΘΗΝΑΪΚΗ", "Πάτρα", "null"}));
         d->searchBox()->setText(QStringLiteral("αΘ"));
-        QTest::qWait(500);
+        QCoreApplication::processEvents();
         QCOMPARE(d->model()->rowCount(), 4); // not yet
         QTRY_COMPARE_WITH_TIMEOUT(shown(d), (QStringList{"Αθήνα", "ΑΘΗΝΑΪΚΗ"}), 1500);
         d->applySearch(QStringLiteral("null")); // a missing description never matches

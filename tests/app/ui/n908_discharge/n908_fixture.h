@@ -63,8 +63,6 @@ struct N908Backend {
             made << registry().get<N908ICD10DialogViewModel>().get();
         if (registry().made<N908SaveDialogViewModel>())
             made << registry().get<N908SaveDialogViewModel>().get();
-        QElapsedTimer t;
-        t.start();
         const auto busy = [&made] {
             for (QObject *o : made)
                 for (CommandBase *c : o->findChildren<CommandBase *>())
@@ -72,8 +70,7 @@ struct N908Backend {
                         return true;
             return false;
         };
-        while (busy() && t.elapsed() < 10000)
-            QTest::qWait(10);
+        QTest::qWaitFor([&busy] { return !busy(); }, 10000);
     }
 
     static Json note(const std::string &nps, const std::string &hosp, const std::string &status, const std::string &amka = "12031801234")
@@ -134,9 +131,8 @@ struct N908Backend {
     // Waits until the lookups of the view model's constructor have ended.
     static void settle(N908DischargeViewModel &vm)
     {
-        QTest::qWait(0);
         QTRY_VERIFY_WITH_TIMEOUT(!vm.attendingDoctors().isEmpty() || vm.lastError(), 5000);
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
     }
 };
 

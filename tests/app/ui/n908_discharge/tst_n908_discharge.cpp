@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
         // A's page, under B's, does not take the note back while hidden.
-        QTest::qWait(300);
+        QVERIFY(networkSettled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
         QVERIFY(vm->holdsNoteOf("B-2"));
     }

@@ -155,7 +155,7 @@ private Q_SLOTS:
         auto *d = new ICD10Dialog({}, vm);
         b.window.nav->push(d);
         QTRY_COMPARE(d->body()->currentIndex(), 2);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         d->listView()->verticalScrollBar()->setValue(200);
         auto *model = d->listView()->model();
         model->setData(model->index(210, 0), Qt::Checked, Qt::CheckStateRole);

@@ -49,10 +49,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     vm->loadDischarge->execute(code);
     auto *page = new N908DischargeScreen(vm, code);
     b.window.open(page);
-    QElapsedTimer t;
-    t.start();
-    while (!vm->holdsNoteOf(code) && t.elapsed() < 5000)
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
     return page;
 }
 
@@ -80,6 +77,8 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
 
 class TestN908Pages : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void statusLine_data()
     {

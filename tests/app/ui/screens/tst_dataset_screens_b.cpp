@@ -660,7 +660,7 @@ private Q_SLOTS:
         if (c.sends)
             QVERIFY(replied.wait(5000));
         else
-            QTest::qWait(200);
+            QVERIFY(networkSettled());
         const auto sent = requestsTo("/screen/n77/update");
         // Qt's network layer sends an idempotent PUT once more when the
         // connection drops before any answer; one send from the dialog still.
@@ -717,7 +717,7 @@ private Q_SLOTS:
         dialog->field()->setPlainText(QStringLiteral("δεύτερη"));
         dialog->send();
         QVERIFY(replied.wait(5000));
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
         QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
     }
@@ -747,7 +747,7 @@ private Q_SLOTS:
             dialog->closeButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!watched, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/screen/n77/update").size(), std::size_t(1), 5000);
-        QTest::qWait(500);
+        QVERIFY(networkSettled());
         if (closePage) {
             QTRY_VERIFY_WITH_TIMEOUT(!page, 2000);
             return;

@@ -463,7 +463,7 @@ private Q_SLOTS:
             QCOMPARE(tw.nav->current(), page);
         }
         // The flows end on the fixture's refusal; let them settle before the window goes.
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
     }
 
     void detailButtonsWithoutCode_data()
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QTest::mouseClick(b, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo(path).size(), size_t(1), 5000);
         QCOMPARE(QString::fromStdString(bodyJson(requestsTo(path).front()).at("driveLink")), link);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
     }
 
     // N34's debit-note button needs the case's code.

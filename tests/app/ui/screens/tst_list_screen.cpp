@@ -329,7 +329,7 @@ private Q_SLOTS:
         scrollToEnd(*screen);
         QTRY_COMPARE_WITH_TIMEOUT(screen->countLine()->text(), QStringLiteral("Εγγραφές: 45 / 45"), 5000);
         scrollToEnd(*screen);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(execRequests(), 3);
         const auto pages = server->requests();
         QCOMPARE(bodyJson(pages.back())["paging"]["pageKey"].get<int>(), 3);
@@ -360,7 +360,7 @@ private Q_SLOTS:
         screen->selectTab(1);
         QVERIFY(settle(*screen));
         QCOMPARE(screen->cards()->rowCount(), 0);
-        QTest::qWait(600);
+        QVERIFY(networkSettled());
         QCOMPARE(screen->cards()->rowCount(), 0);
         auto *empty = qobject_cast<QLabel *>(screen->overlay());
         QVERIFY(empty);
@@ -501,10 +501,10 @@ private Q_SLOTS:
     {
         serveRows(300);
         auto screen = openScreen();
-        QTest::qWait(50);
+        QTRY_COMPARE(execRequests(), 1);
         screen.reset();
-        QTest::qWait(500);
-        QVERIFY(execRequests() <= 1);
+        QVERIFY(networkSettled());
+        QCOMPARE(execRequests(), 1);
     }
 
     // The card asks for its row by key; an empty reply is a failure with a

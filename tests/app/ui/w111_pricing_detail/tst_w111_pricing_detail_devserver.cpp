@@ -171,7 +171,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
         QVERIFY2(vm->lastErrorText().isEmpty(), qPrintable(vm->lastErrorText()));
         QVERIFY(!vm->rows().isEmpty());
-        QTest::qWait(50);
         saveForGallery(win.window.get(), QStringLiteral("w111_devserver_list"));
 
         // Sorted on the server by a header click.

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!e.page->toolbar()->reloadButton()->isEnabled());
         QVERIFY(e.page->veil());
         e.waitIdle();
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(b.requestsTo("/pricingDetail").size(), size_t(1));
         QCOMPARE(b.lastBodyTo("/pricingDetail")["pricingDetailQuantity"], nlohmann::ordered_json(4));
         QVERIFY(save->isEnabled());
@@ -222,7 +222,7 @@ private Q_SLOTS:
             choice->click();
         }
         QTRY_VERIFY(OVModal::shownIn(e.win.window.get()).isEmpty());
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         e.waitIdle();
         QCOMPARE(b.requestsTo("/pricingDetail").size(), size_t(sent ? 1 : 0));
         QCOMPARE(e.shownButtons().contains("Επαναφορά"), sent);
@@ -402,7 +402,7 @@ private Q_SLOTS:
             e.page->save();
             e.win.nav->pop();
         }
-        QTest::qWait(600);
+        QVERIFY(networkSettled());
         QTRY_VERIFY(weak.expired());
         QCOMPARE(b.requestsTo("/pricingDetail").size(), size_t(1));
     }

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!p.page->list()->footer());
         QVERIFY(!p.panel()->textCell("deleted"));
         QVERIFY(p.panel()->dropdown("deleted"));
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!p.panel()->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(p.win.window.get(), "w111_filters");
     }
 

@@ -55,7 +55,6 @@ private Q_SLOTS:
         for (const Json &row : vm->rows())
             QCOMPARE(json::textFormOf(row, "pricingClinicName"), Config::clinicName());
         QVERIFY(page->findChild<QLabel *>("w11Metric_grandTotalAmount")->text().toDouble() > 0);
-        QTest::qWait(50);
         saveForGallery(win.window.get(), QStringLiteral("w11_devserver_list"));
 
         // A wider filter and a smaller page: paging goes on to page 2.
@@ -100,7 +99,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!detail->storePricing->running() && detail->storePricing->result(), 10000);
         QVERIFY(editor->messageCard(QStringLiteral("Επιτυχία")));
         QCOMPARE(detail->successMessages(), QStringList{"Επιτυχής ενημέρωση"});
-        QTest::qWait(50);
         saveForGallery(win.window.get(), QStringLiteral("w11_devserver_editor"));
 
         // Back on the list: reloaded, the row selected, its new status shown.

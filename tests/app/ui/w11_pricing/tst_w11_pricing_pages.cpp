@@ -256,7 +256,7 @@ void TestW11PricingPages::doubleClickOpensAndReturnReselects()
         QTRY_COMPARE(view->currentIndex().row(), selectedRow);
         QCOMPARE(view->currentIndex().column(), 0);
     } else {
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!view->currentIndex().isValid());
     }
     QVERIFY(!vm->focusPricing);
@@ -294,8 +294,8 @@ void TestW11PricingPages::pickedDateIsStoredAsSqlDate()
     auto *dialog = w11OpenDialog<OVDateDialog>(e.win.window.get());
     QVERIFY(dialog);
     // Unreadable text opens the calendar on today.
-    QCOMPARE(dialog->date(), QDate::currentDate());
-    const QDate picked = QDate::currentDate().addDays(-3);
+    QCOMPARE(dialog->date(), PinnedClock::kNow.date());
+    const QDate picked = PinnedClock::kNow.date().addDays(-3);
     dialog->calendar()->setSelectedDate(picked);
     dialog->accept();
     QCoro::waitFor(std::move(task));
@@ -311,7 +311,7 @@ void TestW11PricingPages::emptyDateBlocksTheSave()
     ShownEditor e(b, "5001");
     QVERIFY(w11WaitIdle(e.vm->loadPricing));
     e.page->toolbar()->saveButton()->click();
-    QTest::qWait(50);
+    QVERIFY(networkSettled());
     QVERIFY(!e.vm->storePricing->running());
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
     QCOMPARE(e.field<ui::OVDatePicker>("PricingDate")->validationError(), QString("Υποχρεωτικό πεδίο"));
@@ -399,7 +399,7 @@ void TestW11PricingPages::saveShowsItsOutcome()
     QCOMPARE(e.page->messageCard(QStringLiteral("Επιτυχία")) != nullptr, !failed);
     QCOMPARE(e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης")) != nullptr, failed);
     // What the user typed stays.
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QCOMPARE(comments->text(), QString("Νέο σχόλιο"));
     saveForGallery(e.win.window.get(), QStringLiteral("w11_editor_") + QString::fromLatin1(QTest::currentDataTag()));
 }
@@ -477,7 +477,7 @@ void TestW11PricingPages::failedLoadKeepsTheFields()
     QWidget *card = e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης"));
     QVERIFY(card);
     QTRY_COMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QCOMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
     QCOMPARE(e.field<OVDisplayField>("Pricing")->valueLabel()->text(), QString("5001"));
 }

@@ -86,7 +86,7 @@ void TestW11PricingPanel::storedFilterIsShown()
     QCOMPARE(panel->dropdownSelection(key).value_or(QString()), selection);
     QVERIFY(panel->isVisible());
     if (QTest::currentDataTag() == QByteArray("code shows its description")) {
-        QTest::qWait(250); // the cross-fade
+        QTRY_VERIFY(!panel->frame()->openCard()->graphicsEffect()); // the cross-fade has ended
         saveForGallery(p.win.window.get(), QStringLiteral("w11_panel_open"));
     }
 }

@@ -17,6 +17,8 @@
 // The pricing register's backend on the loopback fixture: the bootstrap, the
 // four lookups, a page of pricings, one pricing and the save.
 struct W11Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
 
     std::shared_ptr<ClinicRepository> clinic = std::make_shared<ClinicRepository>(std::make_shared<ClinicService>());
@@ -121,10 +123,7 @@ struct W11Backend {
 // Waits until a command has finished.
 inline bool w11WaitIdle(CommandBase *command, int ms = 10000)
 {
-    QDeadlineTimer deadline(ms);
-    while (command->running() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return !command->running();
+    return QTest::qWaitFor([command] { return !command->running(); }, ms);
 }
 
 // Runs a list load to its end and gives its result.

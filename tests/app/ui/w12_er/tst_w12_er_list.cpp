@@ -30,7 +30,7 @@ void w12Type(QLineEdit *edit, const QString &text)
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-QString w12Day(qint64 secsAgo) { return QDateTime::currentDateTime().addSecs(-secsAgo).toString("dd/MM/yyyy"); }
+QString w12Day(qint64 secsAgo) { return PinnedClock::kNow.addSecs(-secsAgo).toString("dd/MM/yyyy"); }
 
 // The first list body with extra entries after the default window.
 QString w12ExpectedBody(qint64 page, const Json &extra = Json::object())
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(panel->dropdown("ERClinic")->selectedText(), QStringLiteral("Παθολογική"));
         QCOMPARE(panel->textCell("ERClinic")->text(), QString());
         tw.window->show();
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!panel->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(tw.window.get(), "w12_filters_open");
     }
 
@@ -407,7 +407,7 @@ private Q_SLOTS:
         std::weak_ptr<W12ERDetailViewModel> detail = editor->viewModel();
         tw.nav->pop();
         QTRY_VERIFY(detail.expired());
-        QTest::qWait(600);
+        QVERIFY(networkSettled());
         QCOMPARE(tw.nav->current(), page);
     }
 
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor->viewModel()->loadER->running());
         QCOMPARE(bodyJson(b.requestsTo("/er/w12/detail").back())["ER"], Json("5001"));
         tw.nav->pop();
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         QVERIFY(b.requestsTo("/er/w12/list").empty());
     }
 

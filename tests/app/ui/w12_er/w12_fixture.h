@@ -8,6 +8,8 @@
 // The ER-visit backend on the loopback fixture: the bootstrap, a page of
 // visits, one visit and the store.
 struct W12Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
     std::shared_ptr<W12Repository> repository = std::make_shared<W12Repository>(std::make_shared<W12Service>());
 

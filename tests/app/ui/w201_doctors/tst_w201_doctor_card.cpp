@@ -31,7 +31,7 @@ struct ShownDoctorCard {
     {
         QTRY_VERIFY_WITH_TIMEOUT(!vm().loadDoctor->running() && !vm().storeDoctor->running(), 10000);
         // The fields take a new value after the current event, as on screen.
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
     }
     OVTextFormField *text(const char *key) const
     {
@@ -117,7 +117,7 @@ private Q_SLOTS:
             // The stored row is the record.
             QCOMPARE(json::textFormOf(c.vm().data(), "DoctorMobile"), QString());
             QVERIFY(c.vm().errors().isEmpty());
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
             QVERIFY(!c.page->card()->banner());
         } else {
             // The edit stays.
@@ -335,7 +335,7 @@ private Q_SLOTS:
             ShownDoctorCard c(vm);
             vm.reset();
             c.vm().loadDoctor->execute();
-            QTest::qWait(50);
+            QTRY_VERIFY(b.server.lastRequest() && b.server.lastRequest()->path == "/doctors/detail");
             c.win.nav->close(c.page);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

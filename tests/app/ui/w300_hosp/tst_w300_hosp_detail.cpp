@@ -138,16 +138,14 @@ private Q_SLOTS:
         QCOMPARE(e.page->messageCard("Προειδοποιήσεις")->lines(), QStringList{"Προσοχή"});
         QVERIFY(e.page->messageCard("Αποτυχία φόρτωσης")->isHidden());
         QVERIFY(!e.page->veil());
-        QTest::qWait(50);
         saveForGallery(e.tw.window.get(), QStringLiteral("w300_editor"));
         e.page->scrollArea()->ensureWidgetVisible(e.page->fieldWidget("AssignmentDoctorS9"));
-        QTest::qWait(50);
         saveForGallery(e.tw.window.get(), QStringLiteral("w300_editor_documents"));
     }
 
     void dateFieldOpening_data()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = PinnedClock::kNow.date();
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("opening");
         QTest::newRow("day first") << "05/03/2024" << QDate(2024, 3, 5);
@@ -206,7 +204,7 @@ private Q_SLOTS:
             QVERIFY(d);
             d->reject();
         }
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(e.vm->dirtyKeys().isEmpty());
     }
 
@@ -222,7 +220,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!page);
         dialog->calendar()->setSelectedDate(QDate(2024, 4, 1));
         dialog->accept();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(e.vm->getValue("HospAdmitionDate"), QStringLiteral("05/03/2024"));
         QVERIFY(e.vm->dirtyKeys().isEmpty());
     }
@@ -336,7 +334,7 @@ private Q_SLOTS:
             e.vm->updateField("HospNpsCode", typed);
         QTest::mouseClick(e.page->toolbar()->debitNoteButton(), Qt::LeftButton);
         if (code.isEmpty()) {
-            QTest::qWait(200);
+            QVERIFY(networkSettled());
             QVERIFY(b.requestsTo("/hosp/detail").empty());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/hosp/detail").size(), size_t(1), 5000);
@@ -381,7 +379,7 @@ private Q_SLOTS:
         QTest::mouseClick(e.field<OVLinkField>("ExitirioXrayLink")->openButton(), Qt::LeftButton);
         if (!path.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(!b.requestsTo(path).empty(), 5000);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         UrlLauncher::setHandler({});
         QCOMPARE(b.paths(), path.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{path});
         QCOMPARE(handed.size(), launched ? 1 : 0);
@@ -417,7 +415,8 @@ private Q_SLOTS:
                 e.vm->updateField("HospComments", QStringLiteral("x"));
                 e.page->save();
             }
-            QTest::qWait(50);
+            // Closed while the request is with the backend.
+            QTRY_VERIFY(!b.server.requests().empty());
             QPointer<QWidget> page = e.page;
             QVERIFY(e.tw.nav->pop());
             QTRY_VERIFY(!page);

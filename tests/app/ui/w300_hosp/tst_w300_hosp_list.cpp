@@ -7,7 +7,7 @@
 
 namespace {
 
-QString w300Day(qint64 secsAgo) { return QDateTime::currentDateTime().addSecs(-secsAgo).toString("dd/MM/yyyy"); }
+QString w300Day(qint64 secsAgo) { return PinnedClock::kNow.addSecs(-secsAgo).toString("dd/MM/yyyy"); }
 
 // The list body: the default window, the extra entries, then the user.
 QString w300ExpectedBody(qint64 page, const Json &extra = Json::object())

@@ -70,7 +70,7 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(bodyJson(b.requestsTo("/hosp/detail").front()).at("HospNpsCode")),
                      QString::fromUtf8(code));
         } else {
-            QTest::qWait(200);
+            QVERIFY(networkSettled());
             QVERIFY(b.server.requests().empty());
         }
     }
@@ -103,7 +103,6 @@ private Q_SLOTS:
         panel->toggle();
         QVERIFY(page->list()->filtersOpen());
         QVERIFY(page->list()->grid()->isHidden());
-        QTest::qWait(100);
         saveForGallery(tw.window.get(), QStringLiteral("w300_panel"));
         QLineEdit *name = panel->textCell(QStringLiteral("PatientName"));
         QVERIFY(name);

@@ -17,6 +17,8 @@
 // lookups, the editor's four enumerations, a page of hospitalizations and one
 // stored hospitalization (id 4100).
 struct W300Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
 
     static inline const QByteArray kLookupPaths[] = {"/insurance/for_dropdown", "/insurer/for_dropdown",

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!e.page->toolbar()->deleteButton()->isVisible());
         // Without a case the form's own check stops the save.
         e.page->toolbar()->saveButton()->click();
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         QVERIFY(b.requestsTo("/mednote/w4").empty());
         e.chooseCase(QStringLiteral("2232"));
         QCOMPARE(e.vm->getValue("mednoteHosp"), QStringLiteral("3052"));
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QPushButton *choice = e.modalButton(answer.constData());
         QVERIFY(choice);
         choice->click();
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         e.waitIdle();
         QCOMPARE(b.requestsTo("/mednote/w4/soft-delete").size(), size_t(sent ? 1 : 0));
         if (!sent) {
@@ -226,7 +226,7 @@ private Q_SLOTS:
         // Whether the question went with its page or is still answered "Ναι".
         if (QPushButton *yes = e.modalButton("ovConfirmYes"))
             yes->click();
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QVERIFY(b.requestsTo("/mednote/w4/soft-delete").empty());
     }
 
@@ -400,7 +400,7 @@ private Q_SLOTS:
         auto *button = qobject_cast<QPushButton *>(e.page->fieldWidget("mednoteLink"));
         QVERIFY(button);
         button->click();
-        QTest::qWait(20);
+        QVERIFY(networkSettled());
         if (launched.isEmpty()) {
             QVERIFY(handed.isEmpty());
             QCOMPARE(e.win.host->messenger()->currentText(), Utils::kLinkRefusedText);

@@ -74,7 +74,6 @@ private Q_SLOTS:
         }
         QVERIFY(!vm->getRefDataItems("MednoteStatus").isEmpty());
         QVERIFY(!vm->getRefDataItems("Staff").isEmpty());
-        QTest::qWait(50);
         saveForGallery(win.window.get(), QStringLiteral("w4_devserver_list"));
     }
 

@@ -108,9 +108,9 @@ private Q_SLOTS:
         for (const QString &key : absent)
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
         // The default window of creation dates travels as "yyyy-MM-dd".
-        QCOMPARE(body.value("createdTo", Json()), Json(QDate::currentDate().toString("yyyy-MM-dd").toStdString()));
+        QCOMPARE(body.value("createdTo", Json()), Json(PinnedClock::kNow.date().toString("yyyy-MM-dd").toStdString()));
         QCOMPARE(body.value("createdFrom", Json()),
-                 Json(QDateTime::currentDateTime().addSecs(-777600).date().toString("yyyy-MM-dd").toStdString()));
+                 Json(PinnedClock::kNow.addSecs(-777600).date().toString("yyyy-MM-dd").toStdString()));
     }
 
     void pageStatistics_data()
@@ -370,7 +370,7 @@ private Q_SLOTS:
         view->setFocus();
         view->setCurrentIndex(view->model()->index(0, 0));
         QTest::keyClick(view, Qt::Key_Down);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(p.win.nav->current(), p.page);
         // One click opens the row's note.
         const QRect cell = view->visualRect(view->model()->index(1, 0));
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(!list->footer()->isVisible());
         QVERIFY(list->panel()->frame()->openCard()->isVisible());
         QVERIFY(list->panel()->frame()->fills());
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!list->panel()->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(p.win.window.get(), "w4_list_filters");
         list->panel()->toggle();
         QVERIFY(!list->filtersOpen());

@@ -188,14 +188,14 @@ private Q_SLOTS:
         QTest::mouseClick(p.panel()->frame()->resetButton(), Qt::LeftButton);
         QVERIFY(p.panel()->isExpanded());
         QVERIFY(p.page->list()->filtersOpen());
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = PinnedClock::kNow;
         QCOMPARE(p.panel()->cellText("createdFrom"), now.addSecs(-777600).date().toString("dd/MM/yyyy"));
         QCOMPARE(p.panel()->cellText("createdTo"), now.date().toString("dd/MM/yyyy"));
         QCOMPARE(p.panel()->cellText("mednote"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(p.backend.requestsTo("/mednote/w4/list").size(), before + 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!p.vm->loadList->running(), 10000);
         QVERIFY(!p.backend.lastBodyTo("/mednote/w4/list").contains("mednote"));
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!p.panel()->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(p.win.window.get(), "w4_panel_open");
     }
 };

@@ -14,6 +14,8 @@
 // enumerations, clinics, attending doctors, the open cases, a page of notes,
 // one note and the four writes.
 struct W4Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
     std::shared_ptr<ClinicRepository> clinics = std::make_shared<ClinicRepository>(std::make_shared<ClinicService>());
     std::shared_ptr<EnumsRepository> enums = std::make_shared<EnumsRepository>(std::make_shared<EnumsService>());

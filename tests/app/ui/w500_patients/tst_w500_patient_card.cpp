@@ -213,7 +213,7 @@ void TestW500PatientCard::saveOutcomes()
         QCOMPARE(name->text(), QString("Παπαδόπουλος Γεώργιος"));
     }
     if (banner.isEmpty()) {
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         QVERIFY(!page->banner());
     } else {
         // Never shown as success: the card says what went wrong.
@@ -245,7 +245,7 @@ void TestW500PatientCard::requiredFieldsBlockTheSave()
     QCOMPARE(qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->errorText(), QString("Υποχρεωτικό πεδίο"));
     QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("DOB"))->errorText(), QString("Υποχρεωτικό πεδίο"));
     QVERIFY(textField(*page, "AMKA")->errorText().isEmpty());
-    QTest::qWait(100);
+    QVERIFY(networkSettled());
     QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
 
     // Filled in, a new patient is saved with a null match.
@@ -424,7 +424,7 @@ void TestW500PatientCard::amkaHook()
                  QString(R"({"AMKA":"%1","DOB":"14/02/2016","DOBFormat":"dd/MM/yyyy"})").arg(typed));
         QTRY_VERIFY_WITH_TIMEOUT(!amka->isChecking(), 10000);
     } else {
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(b.requestsTo("/patients/validate_amka").size(), size_t(0));
     }
     QCOMPARE(amka->text(), after);

@@ -12,7 +12,6 @@
 
 #include "../core/kit_test_util.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -43,9 +42,7 @@ Result<PatientList> load(W500PatientsViewModel &vm)
 {
     vm.refreshList();
     // refreshList starts the load without waiting; wait for it here.
-    QDeadlineTimer deadline(10000);
-    while (vm.loadList->running() && !deadline.hasExpired())
-        QTest::qWait(5);
+    QTest::qWaitFor([&vm] { return !vm.loadList->running(); }, 10000);
     if (!vm.loadList->result())
         return Result<PatientList>(Error(FailureKind::Plain, QStringLiteral("the load did not end")));
     return *vm.loadList->result();
@@ -398,7 +395,7 @@ void TestW500Patients::typedDatesInTheStrip_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent"); // JSON of "DOBFrom" in the list request
     QTest::addColumn<bool>("marked");
-    const QDate today = QDate::currentDate();
+    const QDate today = PinnedClock::kNow.date();
     QTest::newRow("a day") << "14/02/2016" << R"("14/02/2016")" << false;
     QTest::newRow("today") << today.toString("dd/MM/yyyy") << QString("\"%1\"").arg(today.toString("dd/MM/yyyy")) << false;
     QTest::newRow("31 February") << "31/02/2020" << "null" << true;

@@ -13,6 +13,8 @@
 // The backend of the patient register on the loopback fixture: the five
 // lookups, a page of patients, one patient, the save and the AMKA check.
 struct W500Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
 
     std::shared_ptr<CityRepository> city = std::make_shared<CityRepository>(std::make_shared<CityService>());

@@ -43,7 +43,7 @@ private Q_SLOTS:
         W57Backend b;
         auto vm = loadedList(b);
         const auto body = b.lastBodyTo("/mailer/w57/list");
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = PinnedClock::kNow;
         const QString today = now.toString("dd/MM/yyyy");
         const QString nineDaysAgo = now.addDays(-9).toString("dd/MM/yyyy");
         QCOMPARE(W57Backend::keysOf(body), QStringList({"page", "pageSize", "orderBy", "orderDir", "returnBodyTextLength",

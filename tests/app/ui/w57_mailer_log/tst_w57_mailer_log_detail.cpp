@@ -47,7 +47,7 @@ private Q_SLOTS:
         W57Backend b;
         auto vm = newEntry(b);
         QVERIFY(vm->createMode());
-        QCOMPARE(vm->getValue("sendDate"), QDateTime::currentDateTime().toString("dd/MM/yyyy"));
+        QCOMPARE(vm->getValue("sendDate"), PinnedClock::kNow.toString("dd/MM/yyyy"));
         QVERIFY(QDateTime::fromString(vm->getValue("sendDateTime"), "dd/MM/yyyy HH:mm:ss").isValid());
         QCOMPARE(vm->getValue("sentTimes"), QString("1"));
         QVERIFY(vm->record()["deleted"].is_null());

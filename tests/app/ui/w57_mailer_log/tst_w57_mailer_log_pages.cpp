@@ -168,7 +168,7 @@ private Q_SLOTS:
         QPushButton *choice = dialogButton(e.win.window.get(), answer.toLatin1().constData());
         QVERIFY(choice);
         choice->click();
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         e.waitIdle();
         QCOMPARE(b.requestsTo("/mailer/w57/update").size(), size_t(sent ? 1 : 0));
         if (sent)
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(!list->toolbar()->isVisible());
         QVERIFY(list->panel()->frame()->openCard()->isVisible());
         QVERIFY(list->panel()->textCell("subject"));
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!list->panel()->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(win.window.get(), "w57_list_filters");
         list->panel()->toggle();
         QVERIFY(list->grid()->isVisible());

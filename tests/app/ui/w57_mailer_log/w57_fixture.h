@@ -8,6 +8,8 @@
 // The mail log's backend on the loopback fixture: the bootstrap, a page of
 // entries, one entry, create and update.
 struct W57Backend {
+    // "Today" is one fixed day for the whole test.
+    PinnedClock clock;
     FixtureServer server;
     std::shared_ptr<MailerRepository> repository = std::make_shared<MailerRepository>(std::make_shared<MailerService>());
 

@@ -1,4 +1,5 @@
 #include "fake_list_view_model.h"
+#include "support/test_support.h"
 
 #include "../kit_test_util.h"
 
@@ -77,6 +78,8 @@ struct PanelFixture {
 
 class TstOvFilterPanel : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void showsTheStoredFilter_data()
     {
@@ -220,8 +223,7 @@ private Q_SLOTS:
         QVERIFY(frame->openCard()->isVisible());
         QCOMPARE(frame->linesArea()->maximumHeight(), OVFilterPanelFrame::kMaxLinesHeight);
         QCOMPARE(f.reported, QList<bool>{true});
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
-        QVERIFY(!frame->openCard()->graphicsEffect()); // the fade has ended
+        QTRY_VERIFY(!frame->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(f.window.window.get(), QStringLiteral("filter_panel_open"));
         QTest::mouseClick(frame->toggleCard(), Qt::LeftButton);
         QCOMPARE(f.reported, (QList<bool>{true, false}));
@@ -257,7 +259,7 @@ private Q_SLOTS:
         auto task = cell->pick();
         auto *d = openDialog<OVDateDialog>(f.window.window.get());
         QVERIFY(d);
-        QCOMPARE(d->date(), QDate::currentDate());
+        QCOMPARE(d->date(), PinnedClock::kNow.date());
         QCOMPARE(d->calendar()->minimumDate(), QDate(2000, 1, 1));
         QCOMPARE(d->calendar()->maximumDate(), QDate(2100, 1, 1));
         QCOMPARE(d->calendar()->locale().language(), QLocale::Greek);
@@ -276,7 +278,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("expected");
-        const QDate today = QDate::currentDate();
+        const QDate today = PinnedClock::kNow.date();
         QTest::newRow("ui date") << "05/03/2024" << QDate(2024, 3, 5);
         QTest::newRow("iso date and time") << " 2024-03-05T10:00:00 " << QDate(2024, 3, 5);
         QTest::newRow("bad ui date") << "31/02/2024" << today;

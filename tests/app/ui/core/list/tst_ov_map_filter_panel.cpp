@@ -393,7 +393,7 @@ void TstOvMapFilterPanel::frameTakesTheInstanceSettings()
                 QTRY_COMPARE(l->width(), 240);
             }
         QVERIFY(found);
-        QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
+        QTRY_VERIFY(!frame->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(f.window.window.get(), QStringLiteral("map_filter_panel_open"));
     }
     MapPanelFixture filled(Json::object(), true, true);

@@ -47,6 +47,8 @@ QStringList codes(const OVMenu *menu)
 
 class TestDashboard : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void init()
     {
@@ -157,7 +159,7 @@ void TestDashboard::menuColumns()
     auto *menu = new DashboardMenu;
     w.nav->push(menu);
     w.window->show();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     OVMenu *hospitalization = menu->menus()[2]; // ten cards
     QCOMPARE(hospitalization->columnCount(), columns);
     QSet<int> lefts;
@@ -275,7 +277,7 @@ void TestDashboard::switchingTabsLoadsAgain()
     dash->_onItemTapped(2);
     dash->_onItemTapped(1);
     QTRY_COMPARE(countPanel(), 2);
-    QTest::qWait(100);
+    QVERIFY(networkSettled());
     QCOMPARE(countPanel(), 2);
 }
 
@@ -293,7 +295,7 @@ void TestDashboard::switchingAwayWhileLoading()
     QTRY_COMPARE(_server->requests().size(), std::size_t(1));
     dash->_onItemTapped(0);
     QVERIFY(!panel); // dropped at once
-    QTest::qWait(500);
+    QVERIFY(networkSettled());
     QVERIFY(qobject_cast<DashboardMenu *>(dash->content()));
     QVERIFY(!dash->findChild<DashboardPanel *>());
 }
@@ -354,7 +356,7 @@ void TestDashboard::stripShowsDateAndVersion()
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     saveForGallery(w.window.get(), QStringLiteral("dashboard"));
     QCOMPARE(dash->versionLabel()->text(), Config::version());
-    QCOMPARE(dash->dateLabel()->text(), Dashboard::stripDate(QDate::currentDate()));
+    QCOMPARE(dash->dateLabel()->text(), Dashboard::stripDate(PinnedClock::kNow.date()));
     // Greek day and month names, two-digit day.
     const QString s = Dashboard::stripDate(QDate(2024, 3, 5));
     QVERIFY2(s.contains(QStringLiteral(" 05 ")) && s.endsWith(QStringLiteral(" 2024")), qPrintable(s));

@@ -53,6 +53,8 @@ using PanelMaker = std::function<PanelView *(QWidget *)>;
 
 class TestDashboardPanels : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void init()
     {
@@ -185,7 +187,7 @@ void TestDashboardPanels::leavingWhileLoadingDrawsNothing()
     QTRY_COMPARE(_server->requests().size(), std::size_t(1));
     delete view.data();
     // The reply arrives after the panel is gone; nothing may touch it.
-    QTest::qWait(600);
+    QVERIFY(networkSettled());
     QVERIFY(!view);
     QCOMPARE(_server->requests().size(), std::size_t(1));
 }
@@ -249,7 +251,7 @@ void TestDashboardPanels::controlPanelColumns()
     _window->window->resize(window);
     auto *view = static_cast<DashboardPanel *>(make([](QWidget *p) { return new DashboardPanel(p); }));
     QVERIFY(settle(view));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     TileGrid *grid = view->grids().first();
     QCOMPARE(grid->columnCount(), columns);
     // Columns as laid out: the distinct left edges of the tiles.
@@ -331,7 +333,7 @@ void TestDashboardPanels::rosterRequestsToday()
     _server->on("GET", kRosterPath, Reply::json(envelope(rosterEntity("Κλινική Α"))));
     auto *view = static_cast<DutyRoasterPanel *>(make([](QWidget *p) { return new DutyRoasterPanel(p); }));
     QVERIFY(settle(view));
-    const QDate today = QDate::currentDate();
+    const QDate today = PinnedClock::kNow.date();
     QCOMPARE(_server->lastRequest()->query, QByteArray("date=") + today.toString(u"yyyy-MM-dd").toLatin1());
     QCOMPARE(view->dateLabel()->text(), today.toString(u"dd / MM / yyyy"));
     QCOMPARE(view->findChild<QLabel *>(QStringLiteral("clinicDuty"))->text(),
@@ -343,7 +345,7 @@ void TestDashboardPanels::rosterRequestsToday()
     QCOMPARE(view->pickButton()->toolTip(), QStringLiteral("Αλλαγή ημ/νίας"));
     QCOMPARE(view->resetButton()->toolTip(), QStringLiteral("Επαναφορά ημ/νίας"));
     QCOMPARE(view->firstSelectableDay(), QDate(2015, 1, 1));
-    QVERIFY(qAbs(QDate::currentDate().daysTo(view->lastSelectableDay()) - 365) <= 1);
+    QVERIFY(qAbs(PinnedClock::kNow.date().daysTo(view->lastSelectableDay()) - 365) <= 1);
 
     // Without a clinic on duty: two empty lines and the director's caption.
     auto e = rosterEntity("x", 0);
@@ -364,7 +366,7 @@ void TestDashboardPanels::rosterPickedDay()
     view->pickButton()->click();
     OVDateDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = _window->window->findChild<OVDateDialog *>()) != nullptr);
-    QCOMPARE(dialog->calendar()->selectedDate(), QDate::currentDate());
+    QCOMPARE(dialog->calendar()->selectedDate(), PinnedClock::kNow.date());
     QCOMPARE(dialog->calendar()->minimumDate(), QDate(2015, 1, 1));
     dialog->calendar()->setSelectedDate(QDate(2015, 1, 1));
     dialog->accept();
@@ -378,7 +380,7 @@ void TestDashboardPanels::rosterPickedDay()
     view->pickButton()->click();
     QTRY_VERIFY((dialog = _window->window->findChild<OVDateDialog *>()) != nullptr);
     dialog->reject();
-    QTest::qWait(200);
+    QVERIFY(networkSettled());
     QCOMPARE(_server->requests().size(), sent);
     QCOMPARE(view->date(), QStringLiteral("2015-01-01"));
 }
@@ -391,8 +393,10 @@ void TestDashboardPanels::rosterKeepsRecordWhileNextDayLoads()
     Reply slow = Reply::json(envelope(rosterEntity("Κλινική Β")));
     slow.delayMs = 400;
     _server->on("GET", kRosterPath, slow);
+    const std::size_t before = _server->requests().size();
     view->selectDate(QDate(2020, 2, 29));
-    QTest::qWait(150);
+    // While the slow reply is on its way.
+    QTRY_COMPARE(_server->requests().size(), before + 1);
     QCOMPARE(view->shows(), PanelView::Shows::Record);
     QCOMPARE(view->dateLabel()->text(), QStringLiteral("29 / 02 / 2020"));
     QVERIFY(view->findChild<QLabel *>(QStringLiteral("clinicDuty"))->text().startsWith(QStringLiteral("Κλινική Α")));
@@ -417,11 +421,12 @@ void TestDashboardPanels::rosterLateReplyIgnored()
     auto *view = static_cast<DutyRoasterPanel *>(make([](QWidget *p) { return new DutyRoasterPanel(p); }));
     QVERIFY(settle(view));
     QSignalSpy settled(view, &PanelView::settled);
+    const std::size_t before = _server->requests().size();
     view->selectDate(QDate(2021, 3, 1));
-    QTest::qWait(50);
+    QTRY_COMPARE(_server->requests().size(), before + 1);
     view->selectDate(QDate(2021, 3, 2));
     QVERIFY(settled.wait(3000));
-    QTest::qWait(800); // long enough for the slow reply to arrive
+    QVERIFY(networkSettled()); // the slow reply has arrived too
     QCOMPARE(settled.size(), 1);
     QCOMPARE(_server->requests().size(), std::size_t(3));
     QVERIFY(view->findChild<QLabel *>(QStringLiteral("clinicDuty"))->text().startsWith(QStringLiteral("Γρήγορη")));
@@ -439,7 +444,7 @@ void TestDashboardPanels::rosterLateReplyIgnored()
     view->selectDate(QDate(2021, 3, 3));
     view->resetDate();
     QVERIFY(settle(view));
-    QTest::qWait(600);
+    QVERIFY(networkSettled());
     QCOMPARE(view->shows(), PanelView::Shows::Record);
     QVERIFY(view->findChild<QLabel *>(QStringLiteral("clinicDuty"))->text().startsWith(QStringLiteral("Τελευταία")));
 }

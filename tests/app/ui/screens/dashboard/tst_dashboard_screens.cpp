@@ -59,7 +59,7 @@ void TestDashboardScreens::fourTabs()
         dash->_onItemTapped(tab);
         if (auto *panel = qobject_cast<PanelView *>(dash->content()))
             QTRY_COMPARE(panel->shows(), PanelView::Shows::Record);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QVERIFY(dash->content()->isVisible());
         QVERIFY(dash->content()->height() > 100);
         if (!dir.isEmpty()) {

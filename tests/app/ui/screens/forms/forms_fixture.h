@@ -130,7 +130,7 @@ struct FormsBackend {
     {
         for (OVModal *m : OVModal::shownIn(win.window.get()))
             m->close();
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
     }
 
     // The requests to a path (no query), in order.

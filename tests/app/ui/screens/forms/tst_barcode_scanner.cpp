@@ -67,7 +67,7 @@ struct OpenedScanner {
     {
         b.nextPick = b.writeFile(name, makePng());
         QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QTest::qWait(5);
+        QCoreApplication::processEvents();
     }
     Json lastEntity() const
     {
@@ -182,7 +182,7 @@ private Q_SLOTS:
         saveForGallery(s.b.win.window.get(), QStringLiteral("forms_n902_manual_barcode"));
         // A second save without a typed code is stopped by the required field.
         s.page->save();
-        QTest::qWait(20);
+        QVERIFY(networkSettled());
         QCOMPARE(s.b.requestsTo("/screen/barcodeScanner/create").size(), size_t(1));
         QCOMPARE(s.page->barcodeField()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         s.page->barcodeController()->setText(QStringLiteral("XR-2026-0042"));
@@ -274,7 +274,7 @@ private Q_SLOTS:
         if (cancel) {
             s.b.nextPick.reset();
             QTest::mouseClick(s.page->imageField()->folderButton(), Qt::LeftButton);
-            QTest::qWait(5);
+            QCoreApplication::processEvents();
         } else {
             s.pick(QStringLiteral("next.png"));
         }
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(s.page->categoryController()->text(), QString());
         s.pick();
         s.page->save();
-        QTest::qWait(20);
+        QVERIFY(networkSettled());
         QVERIFY(s.b.requestsTo("/screen/barcodeScanner/create").empty());
     }
 

@@ -362,8 +362,8 @@ private Q_SLOTS:
         OpenedForm f(which, slow);
         QPointer<FormPage> page = f.page;
         f.b.win.nav->close(f.page);
-        QTest::qWait(700);
-        QVERIFY(!page);
+        QVERIFY(networkSettled());
+        QTRY_VERIFY(!page);
         QVERIFY(!f.b.dialogText());
         QCOMPARE(f.b.snackText(), QString());
     }
@@ -390,8 +390,8 @@ private Q_SLOTS:
         f.save();
         QPointer<FormPage> page = f.page;
         f.b.win.nav->close(f.page);
-        QTest::qWait(800);
-        QVERIFY(!page);
+        QVERIFY(networkSettled());
+        QTRY_VERIFY(!page);
         QVERIFY(!f.b.dialogText());
         QCOMPARE(f.b.snackText(), QString());
     }
@@ -444,7 +444,7 @@ private Q_SLOTS:
             f.capture()->categoryController()->setText(QStringLiteral("XRAY"));
             f.capture()->imageField()->setPicked(f.b.writeFile(QStringLiteral("a.png"), makePng()));
             f.capture()->save();
-            QTest::qWait(50);
+            QVERIFY(networkSettled());
             QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
         }
     }
@@ -560,7 +560,7 @@ private Q_SLOTS:
         if (!file.isEmpty())
             f.b.nextPick = f.b.writeFile(file, bytes);
         QTest::mouseClick(f.capture()->imageField()->folderButton(), Qt::LeftButton);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(f.capture()->imageField()->pickedPath().has_value(), kept);
         QCOMPARE(f.b.snackText(), snack);
     }

@@ -54,7 +54,6 @@ struct DevForms {
     }
     void shot(const QString &name)
     {
-        QTest::qWait(30);
         saveForGallery(ui->win.window.get(), QStringLiteral("forms_dev_") + name);
     }
     // The first entry of every empty required select that offers one.
@@ -140,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(file != lines.end());
         const QModelIndex item = page->resultsModel()->index(int(file - lines.begin()));
         page->resultsView()->scrollTo(item);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         const QRect row = page->resultsView()->visualRect(item);
         QTest::mouseClick(page->resultsView()->viewport(), Qt::LeftButton, {},
                           N907ResultsDelegate::fileButtonRect(QRect(row.topLeft(), QSize(row.width(), 36))).center());
@@ -244,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
         QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000104")));
         QTRY_COMPARE(page->patientPicker()->nameController()->text(), QStringLiteral("Νίκος Παππάς"));
-        QTest::qWait(300);
+        QVERIFY(networkSettled());
         QCOMPARE(page->insuranceController()->text(), QString());
         QCOMPARE(page->priceController()->text(), QString());
         // One whose insurer is found is priced and saved; the same act again is refused.

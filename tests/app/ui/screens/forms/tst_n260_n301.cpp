@@ -170,7 +170,7 @@ private Q_SLOTS:
         f.page->patientPicker()->codeController()->setText(code);
         f.page->commentsController()->setText(comments);
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(0));
         QCOMPARE(f.b.snackText(), snack);
         const auto texts = f.page->findChildren<widgets::OVText *>();

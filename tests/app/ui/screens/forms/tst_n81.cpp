@@ -82,7 +82,7 @@ struct N81Form {
         return out;
     }
     // Waits until no lookup is running: the requests answered and handled.
-    void settle(int ms = 250) { QTest::qWait(ms); }
+    [[nodiscard]] static bool settle() { return networkSettled(); }
 };
 
 } // namespace
@@ -171,13 +171,13 @@ private Q_SLOTS:
         reply.status = status;
         f.answerInsurance(code, reply);
         QVERIFY(f.chooseAct(act));
-        f.settle();
+        QVERIFY(f.settle());
         // Without an insurer nothing is priced yet.
         QCOMPARE(f.b.requestsTo("/screen/n81/price").size(), size_t(0));
         QVERIFY(f.page->priceController()->text().isEmpty());
         QVERIFY(f.chooseCode(code));
         QTRY_COMPARE(f.page->insuranceController()->text(), insurer);
-        f.settle();
+        QVERIFY(f.settle());
         QCOMPARE(f.page->insuranceController()->text(), insurer);
         QCOMPARE(f.page->insuranceCode(), insuranceCode);
         QCOMPARE(f.page->priceController()->text(), price);
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(f.chooseCode(QStringLiteral("NPS-4")));
         // Qt sends a GET once more when its connection drops unanswered.
         QTRY_VERIFY(!f.b.requestsTo(n81InsurancePath(QStringLiteral("NPS-4"))).empty());
-        f.settle(400);
+        QVERIFY(f.settle());
         QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Νίκος Παππάς"));
         QCOMPARE(f.page->insuranceController()->text(), QString());
         QCOMPARE(f.page->insuranceCode(), QString());
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
         QVERIFY(f.chooseCode(QStringLiteral("NPS-4")));
         QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
-        f.settle(900);
+        QVERIFY(f.settle());
         QCOMPARE(f.b.requestsTo(n81InsurancePath(QStringLiteral("NPS-2"))).size(), size_t(1));
         QCOMPARE(f.page->insuranceController()->text(), QStringLiteral("NN Hellas"));
         QCOMPARE(f.page->insuranceCode(), QStringLiteral("3"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         // The slow price of the first act loses to the second act's.
         f.page->actionController()->setText(QStringLiteral("ECG04"));
         f.page->actionController()->setText(QStringLiteral("LP01"));
-        f.settle(800);
+        QVERIFY(f.settle());
         QCOMPARE(f.b.requestsTo("/screen/n81/price").size(), size_t(3));
         QCOMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
     }
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::loaded(f.page));
         f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("0"));
         QVERIFY(tapDropdownItem(f.page->patientPicker()->nameSelect()->dropdown(), name));
-        f.settle();
+        QVERIFY(f.settle());
         QCOMPARE(f.page->patientPicker()->codeController()->text(), code);
         size_t lookups = 0;
         for (const auto &r : f.b.server.requests())
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(f.page->insuranceCode(), QString());
         // The next act is priced only once a new insurer is found.
         QVERIFY(f.chooseAct(QStringLiteral("Ηλεκτροκαρδιογράφημα")));
-        f.settle();
+        QVERIFY(f.settle());
         QCOMPARE(f.page->priceController()->text(), QString());
         QCOMPARE(f.pricedInsurers(), QStringList{QStringLiteral("3")});
     }
@@ -400,13 +400,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f.page->insuranceController()->text(), QStringLiteral("NN Hellas"));
         if (unmatched) {
             f.page->patientPicker()->codeController()->setText(QStringLiteral("NPS-99"));
-            f.settle();
+            QVERIFY(f.settle());
             f.page->insuranceController()->setText(QStringLiteral("Generali"));
         } else {
             f.page->insuranceSelect()->clear();
         }
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
-        f.settle(100);
+        QVERIFY(f.settle());
         QCOMPARE(f.b.requestsTo("/screen/n81/update").size(), size_t(0));
         QVERIFY(!f.page->isBusy());
         if (unmatched) {
@@ -445,8 +445,8 @@ private Q_SLOTS:
         }
         QPointer<N81> page(f.page);
         f.b.win.nav->close(f.page);
-        QTest::qWait(600);
-        QVERIFY(!page);
+        QVERIFY(networkSettled());
+        QTRY_VERIFY(!page);
         QCOMPARE(f.b.snackText(), QString());
         QVERIFY(!f.b.dialogText());
     }

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QPointer<DuttyOffFormPage> page(f.page);
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!page || !page->isBusy());
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         if (dialog.isEmpty()) {
             QCOMPARE(f.b.win.nav->current(), f.beneath);
             QCOMPARE(f.b.snackText(), DuttyOffFormPage::kSaved);
@@ -204,7 +204,7 @@ private Q_SLOTS:
             f.page->startController()->clear();
         }
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
         QCOMPARE(field->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         QCOMPARE(f.b.win.nav->current(), f.page);

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         QSignalSpy swipes(log.page->swipe(), &OVSwipeRecognizer::swiped);
         log.drag(dx, pauseMs);
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QVERIFY(FormsBackend::idle(log.page));
         const auto reads = log.recordReads();
         if (read.isEmpty()) {
@@ -228,7 +228,7 @@ private Q_SLOTS:
         log.page->turnPage(-900);
         log.page->turnPage(900);
         QVERIFY(FormsBackend::idle(log.page));
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         // Only the reread of the saved record followed.
         const auto reads = log.recordReads();
         QCOMPARE(reads.size(), size_t(2));
@@ -272,7 +272,6 @@ private Q_SLOTS:
         QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
         QCOMPARE(log.page->lineController()->text(), QString());
         QCOMPARE(log.page->historyController()->text(), QStringLiteral("κείμενο 41"));
-        QTest::qWait(50);
         saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_record"));
     }
 
@@ -281,7 +280,7 @@ private Q_SLOTS:
         OpenedLog log(record(41));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         log.page->save();
-        QTest::qWait(20);
+        QVERIFY(networkSettled());
         QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
         bool marked = false;
         for (auto *t : log.page->findChildren<widgets::OVText *>())
@@ -298,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(none->text(), QStringLiteral("Δεν υπάρχουν επικοινωνίες"));
         QVERIFY(!log.page->saveButton()->isVisible());
         log.page->turnPage(-500);
-        QTest::qWait(30);
+        QVERIFY(networkSettled());
         QCOMPARE(log.recordReads().size(), size_t(1));
     }
 

@@ -176,7 +176,6 @@ private Q_SLOTS:
         QVERIFY(r.page->backButton()->isVisible());
         QVERIFY(!r.page->searchButton()->isVisible());
         if (QTest::currentDataTag() == QByteArray("two codes on a day")) {
-            QTest::qWait(30);
             saveForGallery(r.b.win.window.get(), QStringLiteral("forms_n907_results"));
         }
         // Back to the search: the criteria stay, the results go.
@@ -344,12 +343,12 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::loaded(r.page));
         r.search();
         QListView *view = r.page->resultsView();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         const QModelIndex item = r.page->resultsModel()->index(1);
         const QRect rowRect = view->visualRect(item);
         // A tap on the test's name opens nothing; a tap on the file button opens it.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 30, rowRect.top() + 18));
-        QTest::qWait(50);
+        QVERIFY(networkSettled());
         QVERIFY(r.b.requestsTo("/acquireImage").empty());
         const QRect button = N907ResultsDelegate::fileButtonRect(QRect(rowRect.topLeft(), QSize(rowRect.width(), 36)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());

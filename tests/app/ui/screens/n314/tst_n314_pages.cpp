@@ -132,7 +132,7 @@ private slots:
         QTRY_COMPARE(page->fieldColumns(), 2);
         QTRY_VERIFY(page->searchButton()->isEnabled());
         QVERIFY(!page->veil());
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         saveForGallery(p.win.window.get(), QStringLiteral("n314_search_page"));
     }
 
@@ -189,7 +189,7 @@ private slots:
         page->dateTo()->setText(to);
         QTRY_VERIFY(page->searchButton()->isEnabled());
         page->searchButton()->click();
-        QTest::qWait(100);
+        QVERIFY(networkSettled());
         QCOMPARE(page->daysField()->errorText(), fieldError);
         QCOMPARE(p.snackText(), snack);
         QVERIFY(p.backend.requestsTo("/hosp/w300/list").empty());
@@ -259,11 +259,11 @@ private slots:
         QFETCH(bool, arrows);
         N314Pages p;
         auto *page = p.openCases(cases == 1 ? n314OneCase() : n314ThreeCases());
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const int chrome = p.win.window->width() - page->body()->width();
         p.win.window->resize(bodyWidth + chrome, 760);
         QTRY_COMPARE(page->body()->width(), bodyWidth);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(page->nextArrow()->isVisible(), arrows);
         QCOMPARE(page->previousArrow()->isVisible(), arrows);
         QCOMPARE(page->currentCard()->findChild<QLabel *>(QStringLiteral("N314SwipeHint")) != nullptr, cases > 1);
@@ -276,7 +276,7 @@ private slots:
     {
         N314Pages p;
         auto *page = p.openCases(n314ThreeCases());
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         page->previousArrow()->click();
         QCOMPARE(n314CardText(page->currentCard(), "N314CasePosition"), QStringLiteral("3 / 3"));
         page->nextArrow()->click();

@@ -349,7 +349,7 @@ private slots:
         Command0<Unit> *first = allFirst ? vm->loadAll : vm->loadMine;
         Command0<Unit> *second = allFirst ? vm->loadMine : vm->loadAll;
         auto a = first->execute();
-        QTest::qWait(50);
+        QTRY_VERIFY(!b.requestsTo("/patients/no_discharge").empty());
         n314Run(second->execute());
         n314Run(std::move(a));
         QVERIFY(first->result()->isOk());

@@ -367,17 +367,14 @@ void TestN32Page::searchAndContinueFillsTheTabs()
     QCOMPARE(admission->tabBar()->count(), 5);
     QTRY_COMPARE(admission->patientTab()->amkaField()->text(), QStringLiteral("01031212345"));
     QVERIFY(!admission->patientTab()->amkaField()->isEnabled());
-    QTest::qWait(50);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-patient"));
     admission->tabBar()->setCurrentIndex(1);
     QVERIFY(admission->tepTab()->isVisible() && !admission->patientTab()->isVisible());
     QTRY_COMPARE(admission->tepTab()->dateField()->text(), QStringLiteral("05/03/2024 08:09:10"));
-    QTest::qWait(50);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-tep"));
     admission->tabBar()->setCurrentIndex(2);
     auto *clinic = admission->hospTab()->findChildren<OVSelectFormField *>().last();
     QCOMPARE(clinic->selectedText(), QStringLiteral("Ορβάντα"));
-    QTest::qWait(50);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp"));
 }
 
@@ -419,7 +416,7 @@ void TestN32Page::requiredSelectOnAHiddenTab()
     QVERIFY(!admission->trySave());
     QCOMPARE(clinic->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
     QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
-    QTest::qWait(50);
+    QVERIFY(networkSettled());
     QVERIFY(b.savePaths().isEmpty());
     // Chosen, the save starts from the same button.
     vm->clinicController->setText(QStringLiteral("Ορβάντα"));
@@ -559,7 +556,6 @@ void TestN32Page::documentTabsShowTheSlots()
     QCOMPARE(third->preview()->kind(), N32PreviewKind::picked);
     QCOMPARE(third->statusLine()->text(), QStringLiteral("Χωρίς Αυτόματη Αναγνώριση"));
     admission->selectTab(4);
-    QTest::qWait(50);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp-documents"));
 }
 

@@ -120,6 +120,8 @@ QByteArray n32Query(const FixtureServer::Request &r) { return r.query; }
 
 class TestN32Save : public QObject {
     Q_OBJECT
+    // "Today" is one fixed day while the tests run.
+    PinnedClock _clock;
 private Q_SLOTS:
     void stops_data();
     void stops();
@@ -202,7 +204,7 @@ void TestN32Save::stepBodies()
     QCOMPARE(hosp["HospPatient"], Json("10077"));
     QVERIFY(hosp["Hosp"].is_null());
     QVERIFY(hosp["HospER"].is_null());
-    QCOMPARE(hosp["HospAdmitionDate"], Json(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toStdString()));
+    QCOMPARE(hosp["HospAdmitionDate"], Json(PinnedClock::kNow.date().toString(QStringLiteral("dd/MM/yyyy")).toStdString()));
     // The signed-in doctor, found in the staff list by the staff record.
     QCOMPARE(hosp["HospAdmitionDoctor"], Json("101"));
 
@@ -378,7 +380,7 @@ void TestN32Save::newEntryDuringASave()
     s.vm->onInit();
     QVERIFY(!s.vm->isBusy->value());
     QTRY_VERIFY(!s.b.requestsTo("/hosp/intialState").empty());
-    QTest::qWait(100);
+    QVERIFY(networkSettled());
     // The save went on with what it started with, and wrote nothing back.
     const Json er = bodyJson(*s.last("/er"));
     QCOMPARE(er["ERAMKA"], Json("01031212345"));

@@ -574,7 +574,7 @@ void TestN32ViewModel::newEntryDuringLookupWritesNothing()
     QVERIFY(vm->isBusy->value());
     vm->onInit();
     QTRY_COMPARE(int(b.server.requests().size()), 2);
-    QTest::qWait(500);
+    QVERIFY(networkSettled());
     QVERIFY(!vm->searchPatient->running());
     QVERIFY(!vm->isBusy->value());
     QVERIFY(vm->isNewPatient->value());

@@ -5,6 +5,7 @@
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -98,7 +99,7 @@ QDate OVPanelDateCell::initialDate(const QString &text)
         d = QDate::fromString(t, kPanelDateFormat);
     else if (t.contains(QLatin1Char('-')) && t.size() >= 10)
         d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d : QDate::currentDate();
+    return d.isValid() ? d : Clock::now().date();
 }
 
 QCoro::Task<> OVPanelDateCell::pick()

@@ -9,6 +9,7 @@
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 #include "utils/utils.h"
 
 #include <QEvent>
@@ -45,7 +46,7 @@ OVFilterDateCell::OVFilterDateCell(std::shared_ptr<DateFilter> filter, QWidget *
 
 QString OVFilterDateCell::format() const { return _filter ? _filter->dateFormat : QStringLiteral("dd/MM/yyyy"); }
 
-QDate OVFilterDateCell::lastDate() const { return _filter ? _filter->lastDate.date() : QDate::currentDate(); }
+QDate OVFilterDateCell::lastDate() const { return _filter ? _filter->lastDate.date() : Clock::now().date(); }
 
 QString OVFilterDateCell::text() const { return _edit->text(); }
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer (GCC) in
+# its own build directory and runs every test program under both. Any report
+# stops its program, so the test fails; leaks are checked when a program ends.
+# The Windows program is left out: mingw-w64 has no sanitizer runtimes.
+#   scripts/sanitize.sh [ctest arguments...]   e.g. scripts/sanitize.sh -R tst_n81
+# BUILD_DIR (default build-asan) and JOBS (default: the number of cores) adjust it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-asan}
+JOBS=${JOBS:-$(nproc)}
+san="-fsanitize=address,undefined -fno-omit-frame-pointer"
+# -O1 keeps the reports' stacks readable; -g1 gives them file and line at a
+# fraction of full debug information's cost.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="$san" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" -DCMAKE_MODULE_LINKER_FLAGS="$san" \
+  -DORV_PARTS="engine;plugins;app;host;devserver;tests" \
+  -DORV_MINGW_CXX=OFF >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+cd "$BUILD_DIR"
+ctest --output-on-failure --parallel "$JOBS" "$@"

@@ -1,0 +1,306 @@
+// Every screen of the menu and every detail page, opened by its route key
+// while a proxy in front of the development backend spoils each reply in one
+// way: wrong JSON types in every field, an empty or HTML 200, a redirect,
+// invalid UTF-8, a list of 200,000 items, a connection dropped mid-body. Each
+// page must end showing its data or its error: no crash, no endless loading,
+// and nothing written to the backend.
+
+#include "auth/auth_service.h"
+#include "models/legacy/navigation.h"
+#include "support/dev_backend.h"
+#include "support/test_support.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_progress.h"
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include "app/ui/core/kit_test_util.h"
+
+#include <QApplication>
+#include <QSet>
+
+#include <httplib.h>
+
+#include <map>
+
+namespace {
+
+enum class Spoil {
+    NumberForText, // every text value becomes a number
+    TextForNumber, // every number becomes a text
+    ObjectForList, // every list becomes an object
+    Null,          // every plain value becomes null
+    Empty200,
+    Html200,
+    Redirect,
+    InvalidUtf8, // every text value ends in bytes that are not UTF-8
+    HugeList,    // the first non-empty list holds 200,000 copies of its first item
+    Dropped,     // the connection closes half-way through the body
+};
+
+const char *spoilName(Spoil s)
+{
+    switch (s) {
+    case Spoil::NumberForText: return "number for text";
+    case Spoil::TextForNumber: return "text for number";
+    case Spoil::ObjectForList: return "object for list";
+    case Spoil::Null: return "null";
+    case Spoil::Empty200: return "empty 200";
+    case Spoil::Html200: return "HTML 200";
+    case Spoil::Redirect: return "redirect";
+    case Spoil::InvalidUtf8: return "invalid UTF-8";
+    case Spoil::HugeList: return "200000 items";
+    case Spoil::Dropped: return "dropped mid-body";
+    }
+    return "";
+}
+
+const QByteArray kBadBytes = QByteArray("\xC3\x28\xFF\xFE", 4);
+const std::string kBadMark = "~~not-utf8~~";
+
+void spoilValues(Json &j, Spoil how)
+{
+    if (j.is_object() || j.is_array()) {
+        for (auto &v : j)
+            spoilValues(v, how);
+        if (how == Spoil::ObjectForList && j.is_array()) {
+            Json object = Json::object();
+            for (size_t i = 0; i < j.size(); ++i)
+                object[std::to_string(i)] = std::move(j[i]);
+            j = std::move(object);
+        }
+        return;
+    }
+    switch (how) {
+    case Spoil::NumberForText:
+        if (j.is_string())
+            j = 7;
+        break;
+    case Spoil::TextForNumber:
+        if (j.is_number())
+            j = "x";
+        break;
+    case Spoil::Null:
+        j = nullptr;
+        break;
+    case Spoil::InvalidUtf8:
+        if (j.is_string())
+            j = j.get<std::string>() + kBadMark;
+        break;
+    default:
+        break;
+    }
+}
+
+// The first non-empty list, in document order.
+Json *firstList(Json &j)
+{
+    if (j.is_array() && !j.empty())
+        return &j;
+    if (j.is_object() || j.is_array())
+        for (auto &v : j)
+            if (Json *found = firstList(v))
+                return found;
+    return nullptr;
+}
+
+FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
+{
+    switch (how) {
+    case Spoil::Empty200:
+        return FixtureServer::Reply::json(QByteArray(""));
+    case Spoil::Html200:
+        return FixtureServer::Reply::text("<!DOCTYPE html><html><head><title>Maintenance</title></head>"
+                                          "<body><h1>Back soon</h1></body></html>",
+                                          "text/html; charset=utf-8");
+    case Spoil::Redirect: {
+        FixtureServer::Reply r = FixtureServer::Reply::withStatus(302);
+        r.headers.append({QByteArray("Location"), QByteArray("http://127.0.0.1:9/elsewhere")});
+        return r;
+    }
+    case Spoil::Dropped:
+        reply.truncate = true;
+        if (reply.body.size() < 2)
+            reply.drop = true;
+        return reply;
+    default:
+        break;
+    }
+    Json body;
+    try {
+        body = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
+    } catch (const std::exception &) {
+        // Not JSON (a document, an image, a plain text): bytes are all there is to spoil.
+        if (how == Spoil::InvalidUtf8)
+            reply.body += kBadBytes;
+        return reply;
+    }
+    if (how == Spoil::HugeList) {
+        if (Json *list = firstList(body)) {
+            const Json item = (*list)[0];
+            *list = Json::array();
+            for (int i = 0; i < 200000; ++i)
+                list->push_back(item);
+        }
+    } else {
+        spoilValues(body, how);
+    }
+    reply.body = QByteArray::fromStdString(body.dump());
+    if (how == Spoil::InvalidUtf8)
+        reply.body.replace(QByteArray::fromStdString(kBadMark), kBadBytes);
+    return reply;
+}
+
+// Signed in with a display name and a token, for the pages that ask.
+class HostileAuth : public AuthService {
+public:
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
+                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
+    }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return QStringLiteral("hostile-token"); }
+};
+
+// The record each detail page opens: one the development backend has.
+int detailId(const QString &key)
+{
+    static const QHash<QString, int> ids = {};
+    return ids.value(key, 1);
+}
+
+} // namespace
+
+class TestHostileReplies : public QObject {
+    Q_OBJECT
+    DevBackend _backend;
+    FixtureServer _proxy;
+    std::unique_ptr<httplib::Client> _upstream;
+    std::atomic<int> _spoil{-1}; // -1: pass the backend's replies through
+    HostileAuth _auth;
+    // What loading each page sends when nothing is spoiled, as "METHOD path".
+    std::map<QString, QSet<QByteArray>> _plainLoads;
+
+    FixtureServer::Reply forward(const FixtureServer::Request &request)
+    {
+        httplib::Request out;
+        out.method = request.method.toStdString();
+        out.path = request.target.toStdString();
+        for (const auto &[name, value] : request.headers)
+            if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Content-Length", Qt::CaseInsensitive) != 0 &&
+                name.compare("Connection", Qt::CaseInsensitive) != 0)
+                out.headers.emplace(name.toStdString(), value.toStdString());
+        out.body = request.body.toStdString();
+        httplib::Response in;
+        httplib::Error error = httplib::Error::Success;
+        if (!_upstream->send(out, in, error))
+            return FixtureServer::Reply{.status = 200, .drop = true};
+        FixtureServer::Reply reply;
+        reply.status = in.status;
+        for (const auto &[name, value] : in.headers) {
+            const QByteArray n = QByteArray::fromStdString(name);
+            if (n.compare("Content-Type", Qt::CaseInsensitive) == 0 || n.compare("Location", Qt::CaseInsensitive) == 0 ||
+                n.compare("Content-Disposition", Qt::CaseInsensitive) == 0)
+                reply.headers.append({n, QByteArray::fromStdString(value)});
+        }
+        reply.body = QByteArray::fromStdString(in.body);
+        const int how = _spoil.load();
+        return how < 0 ? reply : spoiled(std::move(reply), Spoil(how));
+    }
+
+    // Opens the page of key, waits until it has handled every reply, and
+    // returns what it sent as "METHOD path"; empty with a failure recorded
+    // when it never settled or kept loading.
+    std::optional<QSet<QByteArray>> load(const QString &key)
+    {
+        _proxy.clear();
+        TestWindow win(QSize(1280, 800));
+        win.window->show();
+        QWidget *page = Screens::buildPage(key, Screens::isDetailKey(key) ? std::optional<int>(detailId(key)) : std::nullopt);
+        if (!page) {
+            qWarning("no page for %s", qPrintable(key));
+            return std::nullopt;
+        }
+        win.nav->push(page);
+        if (!networkSettled(60000)) {
+            qWarning("%s: requests still waiting for their replies", qPrintable(key));
+            return std::nullopt;
+        }
+        // A page that handled every reply shows its data or its error, never a ring that turns on.
+        const auto rings = win.window->findChildren<OVProgressRing *>();
+        for (OVProgressRing *ring : rings)
+            if (ring->isVisible()) {
+                qWarning("%s: still loading after every reply (%s)", qPrintable(key),
+                         qPrintable(ring->parentWidget() ? ring->parentWidget()->metaObject()->className() : ""));
+                return std::nullopt;
+            }
+        QSet<QByteArray> sent;
+        for (const auto &r : _proxy.requests())
+            sent.insert(r.method + ' ' + r.path);
+        win.nav->close(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sent;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        OVTheme::apply(*qApp);
+        if (DevBackend::program().isEmpty())
+            QSKIP("this build has no development backend");
+        QVERIFY2(_backend.start({QStringLiteral("--quiet")}), _backend.output().constData());
+        _upstream = std::make_unique<httplib::Client>("127.0.0.1", _backend.port());
+        _upstream->set_keep_alive(true);
+        _proxy.otherwise([this](const FixtureServer::Request &r) { return forward(r); });
+        Config::overrideHost(_proxy.baseUrl());
+        AuthService::setInstance(&_auth);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0)); });
+        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
+    }
+    void cleanupTestCase()
+    {
+        Clock::setOverride({});
+        AuthService::setInstance(nullptr);
+        StaffManager::instance().clear();
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("spoil");
+        for (const QString &key : Screens::routeKeys()) {
+            if (!Screens::isWired(key))
+                continue;
+            for (int s = int(Spoil::NumberForText); s <= int(Spoil::Dropped); ++s)
+                QTest::addRow("%s, %s", qPrintable(key), spoilName(Spoil(s))) << key << s;
+        }
+    }
+
+    void screens()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, spoil);
+        if (!_plainLoads.count(key)) {
+            _spoil = -1;
+            const auto plain = load(key);
+            QVERIFY2(plain, "the page does not load from the unspoilt backend");
+            _plainLoads[key] = *plain;
+        }
+        _spoil = spoil;
+        const auto sent = load(key);
+        _spoil = -1;
+        QVERIFY(sent);
+        // Reads are what the unspoilt load sends too; anything else would be a write.
+        for (const QByteArray &request : *sent)
+            if (!request.startsWith("GET "))
+                QVERIFY2(_plainLoads[key].contains(request), request.constData());
+    }
+};
+
+QTEST_MAIN(TestHostileReplies)
+#include "tst_hostile_replies.moc"
