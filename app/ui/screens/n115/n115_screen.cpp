@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -29,23 +30,10 @@ const RowFieldTable kN115Fields{
 // "2" (sent as text) or unset, not deleted.
 QList<DataSetFilter> n115Defaults(const QString &staffName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Ονομα Ιατρού", Comparison::Equal, staffName),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Εγκυρότητα τιμολογίου", Comparison::Equal, QStringLiteral("2")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Εγκυρότητα τιμολογίου"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return anyColumnIsGroup({"Ονομα Ιατρού"}, staffName)
+           + QList{filterAnd(), filterOpen(), DataSetFilter::compare("Εγκυρότητα τιμολογίου", Comparison::Equal, QStringLiteral("2")),
+                   filterOr(), DataSetFilter::isNull("Εγκυρότητα τιμολογίου"), filterClose(), filterAnd()}
+           + notDeletedGroup();
 }
 
 QWidget *n115Card(const DataSetRow &row)

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/url_launcher.h"
@@ -30,21 +31,8 @@ const RowFieldTable kN130Fields{
 // inspector's or the responsible curator's.
 QList<DataSetFilter> n130Defaults(const QString &email)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Υπόχρεος επικοινωνίας mail*", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Επιθεωρητής mail*", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Υ.Ε. mail", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup() + QList{filterAnd()}
+           + anyColumnIsGroup({"Υπόχρεος επικοινωνίας mail*", "Επιθεωρητής mail*", "Υ.Ε. mail"}, email);
 }
 
 // With a value: copies it, then hands the link on (nothing more happens

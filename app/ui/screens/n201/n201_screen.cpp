@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/snackbar_service.h"
@@ -30,13 +31,7 @@ const RowFieldTable kN201Fields{
 // The register's own deletion column is Greek.
 QList<DataSetFilter> n201Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Διεγραμμένο", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Διεγραμμένο"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup("Διεγραμμένο");
 }
 
 // A number button, always enabled: with a number it copies it and shows it,

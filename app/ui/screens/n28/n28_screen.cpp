@@ -1,6 +1,7 @@
 #include "ui/screens/n28/n28_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -20,13 +21,7 @@ const RowFieldTable kN28Fields{
 
 QList<DataSetFilter> n28Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup();
 }
 
 QWidget *n28Card(const DataSetRow &row)

@@ -3,6 +3,7 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/age_column.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -24,23 +25,11 @@ const RowFieldTable kN500Fields{
 // Not deleted, and without an exit date or discharged less than ten days ago.
 QList<DataSetFilter> n500Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Διεγραμμένο", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Διεγραμμένο"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::isNull("Ημερομηνία εξόδου"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::dateExpression("Ημερομηνία εξόδου", Comparison::Greater, DataSetDateExpression::GreekNowMinus10),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup("Διεγραμμένο")
+           + QList{filterAnd(), filterOpen(), filterOpen(), DataSetFilter::isNull("Ημερομηνία εξόδου"), filterClose(), filterOr(),
+                   filterOpen(),
+                   DataSetFilter::dateExpression("Ημερομηνία εξόδου", Comparison::Greater, DataSetDateExpression::GreekNowMinus10),
+                   filterClose(), filterClose()};
 }
 
 QWidget *n500Card(const DataSetRow &row)

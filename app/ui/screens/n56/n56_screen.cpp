@@ -1,6 +1,7 @@
 #include "ui/screens/n56/n56_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -23,19 +24,8 @@ const RowFieldTable kN56Fields{
 // Not deleted, dated today (Greek time).
 QList<DataSetFilter> n56Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtLeast, DataSetDateExpression::GreekDayStart),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtMost, DataSetDateExpression::GreekDayEnd),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup() + QList{filterAnd()}
+           + dateWindowGroup("Ημερομηνία*", DataSetDateExpression::GreekDayStart, DataSetDateExpression::GreekDayEnd);
 }
 
 QLabel *n56Line(const QString &text, bool bold = false)

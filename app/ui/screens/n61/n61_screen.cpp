@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/ov_elided_label.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
 
 #include <QHBoxLayout>
@@ -24,15 +25,8 @@ const RowFieldTable kN61Fields{
 // Today's entries by the server's clock, not deleted.
 QList<DataSetFilter> n61Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::Equal, DataSetDateExpression::ServerToday),
-    };
+    return notDeletedGroup()
+           + QList{filterAnd(), DataSetFilter::dateExpression("Ημερομηνία*", Comparison::Equal, DataSetDateExpression::ServerToday)};
 }
 
 QWidget *n61Card(const DataSetRow &row)

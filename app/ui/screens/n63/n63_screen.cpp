@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -26,15 +27,7 @@ const RowFieldTable kN63Fields{
 // The requests, not deleted, that the signed-in member of staff made.
 QList<DataSetFilter> n63Defaults(const QString &staffName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::compare("Αίτηση από*", Comparison::Equal, staffName),
-    };
+    return notDeletedGroup() + QList{filterAnd(), DataSetFilter::compare("Αίτηση από*", Comparison::Equal, staffName)};
 }
 
 QWidget *n63Card(const DataSetRow &row)

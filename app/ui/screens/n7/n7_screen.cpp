@@ -1,6 +1,7 @@
 #include "ui/screens/n7/n7_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -18,13 +19,7 @@ const RowFieldTable kN7Fields{
 
 QList<DataSetFilter> n7Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup();
 }
 
 QString n7OrNa(const QString &text)

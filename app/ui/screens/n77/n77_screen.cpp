@@ -8,6 +8,7 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/clock.h"
@@ -44,21 +45,8 @@ const RowFieldTable kN77Fields{
 // Not deleted, and the display name (as it stands) in one of the three roles.
 QList<DataSetFilter> n77Defaults(const QString &displayName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Θεράπων", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Υπεύθυνος επιμελητής", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Διαιτητής", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup() + QList{filterAnd()}
+           + anyColumnIsGroup({"Θεράπων", "Υπεύθυνος επιμελητής", "Διαιτητής"}, displayName);
 }
 
 QLabel *n77Text(const QString &text, bool bold, const char *name = nullptr)
