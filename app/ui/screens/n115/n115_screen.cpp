@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -87,12 +88,6 @@ const DataSetScreenEntry &n115Screen()
     return entry;
 }
 
-static const ScreenRoute n115ListRoute(QStringLiteral("n115"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n115Screen());
-});
-
-static const ScreenRoute n115DetailRoute(QStringLiteral("n115_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n115Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n115_detail")).value_or(QString()));
-});
+static const DataSetRoutes n115Routes(n115Screen);
 
 } // namespace legacy

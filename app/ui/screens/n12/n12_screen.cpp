@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -77,12 +78,6 @@ const DataSetScreenEntry &n12Screen()
     return entry;
 }
 
-static const ScreenRoute n12ListRoute(QStringLiteral("n12"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n12Screen());
-});
-
-static const ScreenRoute n12DetailRoute(QStringLiteral("n12_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n12Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n12_detail")).value_or(QString()));
-});
+static const DataSetRoutes n12Routes(n12Screen);
 
 } // namespace legacy

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -99,12 +100,6 @@ const DataSetScreenEntry &n130Screen()
     return entry;
 }
 
-static const ScreenRoute n130ListRoute(QStringLiteral("n130"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n130Screen());
-});
-
-static const ScreenRoute n130DetailRoute(QStringLiteral("n130_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n130Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n130_detail")).value_or(QString()));
-});
+static const DataSetRoutes n130Routes(n130Screen);
 
 } // namespace legacy

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -126,12 +127,6 @@ const DataSetScreenEntry &n201Screen()
     return entry;
 }
 
-static const ScreenRoute n201ListRoute(QStringLiteral("n201"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n201Screen());
-});
-
-static const ScreenRoute n201DetailRoute(QStringLiteral("n201_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n201Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n201_detail")).value_or(QString()));
-});
+static const DataSetRoutes n201Routes(n201Screen);
 
 } // namespace legacy

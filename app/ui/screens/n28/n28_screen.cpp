@@ -1,6 +1,7 @@
 #include "ui/screens/n28/n28_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -56,12 +57,6 @@ const DataSetScreenEntry &n28Screen()
     return entry;
 }
 
-static const ScreenRoute n28ListRoute(QStringLiteral("n28"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n28Screen());
-});
-
-static const ScreenRoute n28DetailRoute(QStringLiteral("n28_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n28Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n28_detail")).value_or(QString()));
-});
+static const DataSetRoutes n28Routes(n28Screen);
 
 } // namespace legacy

@@ -1,6 +1,7 @@
 #include "ui/screens/n3/n3_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -52,12 +53,6 @@ const DataSetScreenEntry &n3Screen()
     return entry;
 }
 
-static const ScreenRoute n3ListRoute(QStringLiteral("n3"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n3Screen());
-});
-
-static const ScreenRoute n3DetailRoute(QStringLiteral("n3_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n3Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n3_detail")).value_or(QString()));
-});
+static const DataSetRoutes n3Routes(n3Screen);
 
 } // namespace legacy

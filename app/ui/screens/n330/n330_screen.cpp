@@ -1,5 +1,6 @@
 #include "ui/screens/n330/n330_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -77,12 +78,6 @@ const DataSetScreenEntry &n330Screen()
     return entry;
 }
 
-static const ScreenRoute n330ListRoute(QStringLiteral("n330"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n330Screen());
-});
-
-static const ScreenRoute n330DetailRoute(QStringLiteral("n330_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n330Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n330_detail")).value_or(QString()));
-});
+static const DataSetRoutes n330Routes(n330Screen);
 
 } // namespace legacy

@@ -1,5 +1,6 @@
 #include "ui/screens/n471/n471_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -59,12 +60,6 @@ const DataSetScreenEntry &n471Screen()
     return entry;
 }
 
-static const ScreenRoute n471ListRoute(QStringLiteral("n471"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n471Screen());
-});
-
-static const ScreenRoute n471DetailRoute(QStringLiteral("n471_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n471Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n471_detail")).value_or(QString()));
-});
+static const DataSetRoutes n471Routes(n471Screen);
 
 } // namespace legacy

@@ -3,6 +3,7 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/age_column.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -69,12 +70,6 @@ const DataSetScreenEntry &n500Screen()
     return entry;
 }
 
-static const ScreenRoute n500ListRoute(QStringLiteral("n500"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n500Screen());
-});
-
-static const ScreenRoute n500DetailRoute(QStringLiteral("n500_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n500Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n500_detail")).value_or(QString()));
-});
+static const DataSetRoutes n500Routes(n500Screen);
 
 } // namespace legacy

@@ -1,6 +1,7 @@
 #include "ui/screens/n56/n56_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -71,12 +72,6 @@ const DataSetScreenEntry &n56Screen()
     return entry;
 }
 
-static const ScreenRoute n56ListRoute(QStringLiteral("n56"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n56Screen());
-});
-
-static const ScreenRoute n56DetailRoute(QStringLiteral("n56_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n56Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n56_detail")).value_or(QString()));
-});
+static const DataSetRoutes n56Routes(n56Screen);
 
 } // namespace legacy

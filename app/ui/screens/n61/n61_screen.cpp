@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/ov_elided_label.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
 
@@ -88,8 +89,6 @@ const DataSetScreenEntry &n61Screen()
     return entry;
 }
 
-static const ScreenRoute n61ListRoute(QStringLiteral("n61"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n61Screen());
-});
+static const DataSetRoutes n61Routes(n61Screen);
 
 } // namespace legacy

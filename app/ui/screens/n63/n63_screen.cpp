@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -68,12 +69,6 @@ const DataSetScreenEntry &n63Screen()
     return entry;
 }
 
-static const ScreenRoute n63ListRoute(QStringLiteral("n63"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n63Screen());
-});
-
-static const ScreenRoute n63DetailRoute(QStringLiteral("n63_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n63Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n63_detail")).value_or(QString()));
-});
+static const DataSetRoutes n63Routes(n63Screen);
 
 } // namespace legacy

@@ -1,6 +1,7 @@
 #include "ui/screens/n7/n7_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -53,12 +54,6 @@ const DataSetScreenEntry &n7Screen()
     return entry;
 }
 
-static const ScreenRoute n7ListRoute(QStringLiteral("n7"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n7Screen());
-});
-
-static const ScreenRoute n7DetailRoute(QStringLiteral("n7_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n7Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n7_detail")).value_or(QString()));
-});
+static const DataSetRoutes n7Routes(n7Screen);
 
 } // namespace legacy

@@ -8,6 +8,7 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -312,15 +313,14 @@ const DataSetScreenEntry &n77Screen()
 }
 
 // Without a display name the filter would name nobody: the user is told why.
-static const ScreenRoute n77ListRoute(QStringLiteral("n77"), [](std::optional<int>) -> QWidget * {
+static QWidget *n77ListPage()
+{
     if (n77Screen().currentIdentity().isEmpty())
         return Screens::messagePage(QStringLiteral("N77NoDisplayName"), N77RemarksDialog::kNoDisplayNameText);
     return new ListScreen(n77Screen());
-});
+}
 
-static const ScreenRoute n77DetailRoute(QStringLiteral("n77_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n77Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n77_detail")).value_or(QString()));
-});
+static const DataSetRoutes n77Routes(n77Screen, {.list = n77ListPage});
 
 } // namespace legacy
 
