@@ -1,7 +1,7 @@
 #include "ui/screens/n115/n115_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -39,9 +39,7 @@ QList<DataSetFilter> n115Defaults(const QString &staffName)
 
 QWidget *n115Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
         return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
     };

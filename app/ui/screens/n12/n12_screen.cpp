@@ -1,7 +1,7 @@
 #include "ui/screens/n12/n12_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -45,9 +45,7 @@ QPushButton *n12ImageButton(const QString &link)
 
 QWidget *n12Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(cardIconText(QStringLiteral("edit_calendar"), QColor::fromRgba(0xFF00796B), 20, row.text("admissionDate"), 13));
     lines->addWidget(cardIconText(QStringLiteral("boy"), QColor::fromRgba(0xFF460303), 22,
                                   QStringLiteral("Ασθενής: ") + row.text("patient"), 13, 2));

@@ -1,7 +1,7 @@
 #include "ui/screens/n130/n130_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -62,9 +62,7 @@ QToolButton *n130LinkButton(const QString &value, QUrl (*link)(const QString &),
 
 QWidget *n130Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QColor grey = QColor::fromRgba(0xFF607D8B);
     lines->addWidget(cardIconText(QStringLiteral("calendar_today"), grey, 20,
                                   QStringLiteral("Ημερομηνία Ενημέρωσης: ") + row.text("incidentDate"), 14, 1, true));

@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -27,9 +28,7 @@ QList<DataSetFilter> n28Defaults(const QString &)
 
 QWidget *n28Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("contacts"), QStringLiteral("Πελάτης:"), row.text("customer"), 13, true, false,
                                   QColor::fromRgba(0xFF00796B)));
     lines->addWidget(new BuildRow(QStringLiteral("description"), QStringLiteral("Περιστατικό:"), row.text("contactMethod"), 13, false,

@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -27,9 +28,7 @@ QList<DataSetFilter> n3Defaults(const QString &)
 
 QWidget *n3Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("health_and_safety"), QStringLiteral("Ασφαλιστής:"), row.text("name"), 13, false, false,
                                   Qt::black));
     lines->addWidget(new BuildRow(QStringLiteral("business"), QStringLiteral("Εταιρεία:"), row.text("company"), 13, false, false, Qt::black));

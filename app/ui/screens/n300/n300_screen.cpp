@@ -62,9 +62,7 @@ QWidget *n300DateHalf(const char *icon, const QColor &colour, const QString &tex
 
 QWidget *n300Card(const DataSetRow &row, const QString &me)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("npsCode");
     lines->addWidget(new CardLine(QString(), QStringLiteral("Κωδικός ΝΠΣ: ") + code, true));
     auto *dates = new QWidget;

@@ -78,9 +78,7 @@ QWidget *n320RoomBox(const DataSetRow &row)
 
 QWidget *n320Card(const DataSetRow &row, const QString &me)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("nps");
     lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
     const QString role = caseRoleOf(row, me);

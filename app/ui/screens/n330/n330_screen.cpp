@@ -34,21 +34,14 @@ QList<DataSetFilter> n330Defaults(const QString &)
                    filterClose(), filterClose()};
 }
 
-QString n330OrNotKnown(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("N/A") : text;
-}
-
 QWidget *n330Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QStringLiteral("Κωδικός Κράτησης:"), n330ReservationCode(row.integer("roomNpsCode"))));
-    lines->addWidget(new CardLine(QStringLiteral("Ασθενής:"), n330OrNotKnown(row.text("patientName"))));
+    lines->addWidget(new CardLine(QStringLiteral("Ασθενής:"), cardOrNa(row.text("patientName"))));
     lines->addWidget(new CardLine(QStringLiteral("Θάλαμος:"), row.text("room") + QLatin1Char('-') + row.text("bed") + QLatin1Char(' ')
                                                                    + getConcatType(row.text("bedType"))));
-    lines->addWidget(new CardLine(QStringLiteral("Κτήριο:"), n330OrNotKnown(row.text("building"))));
+    lines->addWidget(new CardLine(QStringLiteral("Κτήριο:"), cardOrNa(row.text("building"))));
     return card;
 }
 

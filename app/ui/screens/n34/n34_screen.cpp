@@ -19,9 +19,7 @@ QList<DataSetFilter> n34Defaults(const QString &)
 
 QWidget *n34Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("npsCode");
     lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
     lines->addWidget(new CardLine(QStringLiteral("Επιμελητής:"), row.text("curatorName")));

@@ -42,9 +42,7 @@ QLabel *n470TwoLineTitle(const QString &text)
 
 QWidget *n470Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(n470TwoLineTitle(n470Title(row)));
     lines->addWidget(new CardLine(QString(), QStringLiteral("Κατηγορία: ") + row.text("category")));
     lines->addWidget(cardButtonColumn({cardLinkButton(QStringLiteral("image"), QColor(0xFF7C4DFF), QStringLiteral("Προβολή εικόνας"),

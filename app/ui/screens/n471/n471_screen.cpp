@@ -28,9 +28,7 @@ QList<DataSetFilter> n471Defaults(const QString &)
 
 QWidget *n471Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n471Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Τελευταία Αλλαγή:"), row.text("lastChange")));
     lines->addWidget(new CardLine(QStringLiteral("Καταχώρηση από:"), row.text("changedBy")));

@@ -2,7 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/age_column.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -35,9 +35,7 @@ QList<DataSetFilter> n500Defaults(const QString &)
 
 QWidget *n500Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("boy"), QStringLiteral("Ασθενής:"), cardOrNa(row.text("patientName")), 12, false, false,
                                   QColor::fromRgba(0xFF455A64)));
     lines->addWidget(new BuildRow(QStringLiteral("calendar_today"), QStringLiteral("Ημερομηνία Γέννησης:"), cardOrNa(row.text("birthDate")),

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -29,30 +30,18 @@ QList<DataSetFilter> n56Defaults(const QString &)
            + dateWindowGroup("Ημερομηνία*", DataSetDateExpression::GreekDayStart, DataSetDateExpression::GreekDayEnd);
 }
 
-QLabel *n56Line(const QString &text, bool bold = false)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
-
 QWidget *n56Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(n56Line(QStringLiteral("Κωδικός ΝΠΣ: ") + row.text("npsCode"), true));
+    const auto [card, lines] = cardColumn();
+    lines->addWidget(cardText(QStringLiteral("Κωδικός ΝΠΣ: ") + row.text("npsCode"), true));
     auto *date = new QWidget;
     auto *dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->addWidget(OVIcons::label(QStringLiteral("event_available"), QColor(0xFF388E3C), 18));
-    dateRow->addWidget(n56Line(row.text("admissionDate")), 1);
+    dateRow->addWidget(cardText(row.text("admissionDate")), 1);
     lines->addWidget(date);
-    lines->addWidget(n56Line(QStringLiteral("Οικ. Παιδίατρος: ") + row.text("familyDoctor")));
-    lines->addWidget(n56Line(QStringLiteral("Ασθενής: ") + row.text("patientName")));
+    lines->addWidget(cardText(QStringLiteral("Οικ. Παιδίατρος: ") + row.text("familyDoctor")));
+    lines->addWidget(cardText(QStringLiteral("Ασθενής: ") + row.text("patientName")));
     return card;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
 
@@ -32,9 +33,7 @@ QList<DataSetFilter> n61Defaults(const QString &)
 
 QWidget *n61Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     auto *top = new QWidget;
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #include "ui/screens/n63/n63_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -33,9 +33,7 @@ QList<DataSetFilter> n63Defaults(const QString &staffName)
 
 QWidget *n63Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("person"), QStringLiteral("Αιτών:"), row.text("doctor"), 13, false, false,
                                   QColor::fromRgba(0xFF00796B)));
     lines->addWidget(cardHalves(

@@ -28,9 +28,7 @@ QList<DataSetFilter> n64Defaults(const QString &)
 
 QWidget *n64Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n64Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Ημερομηνία εξόδου:"), row.text("exitDate")));
     lines->addWidget(new CardLine(QStringLiteral("Υπεύθυνος εξιτηρίου:"), row.text("exitResponsible")));

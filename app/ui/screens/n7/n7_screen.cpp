@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -23,18 +24,11 @@ QList<DataSetFilter> n7Defaults(const QString &)
     return notDeletedGroup();
 }
 
-QString n7OrNa(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("N/A") : text;
-}
-
 QWidget *n7Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(new BuildRow(QStringLiteral("label"), QStringLiteral("ICD10:"), n7OrNa(row.text("icd10")), 12, false, false, QColor(0xFF455A64)));
-    lines->addWidget(new BuildRow(QStringLiteral("text_snippet"), QStringLiteral("Περιγραφή:"), n7OrNa(row.text("icdName")), 12, false, false, QColor(0xFF388E3C)));
+    const auto [card, lines] = cardColumn();
+    lines->addWidget(new BuildRow(QStringLiteral("label"), QStringLiteral("ICD10:"), cardOrNa(row.text("icd10")), 12, false, false, QColor(0xFF455A64)));
+    lines->addWidget(new BuildRow(QStringLiteral("text_snippet"), QStringLiteral("Περιγραφή:"), cardOrNa(row.text("icdName")), 12, false, false, QColor(0xFF388E3C)));
     return card;
 }
 

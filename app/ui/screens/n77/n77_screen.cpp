@@ -7,7 +7,7 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/data_set_card_list.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -52,12 +52,7 @@ QList<DataSetFilter> n77Defaults(const QString &displayName)
 
 QLabel *n77Text(const QString &text, bool bold, const char *name = nullptr)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(13);
-    f.setBold(bold);
-    label->setFont(f);
+    QLabel *label = cardText(text, bold, 13);
     if (name)
         label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -104,9 +99,7 @@ void n77OpenRemarks(QWidget *button)
 
 QWidget *n77Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
         return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
     };

@@ -21,9 +21,7 @@ QList<DataSetFilter> n82Defaults(const QString &)
 
 QWidget *n82Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n82Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Οικ. Παιδίατρος:"), row.text("familyDoctor")));
     lines->addWidget(new CardLine(QStringLiteral("Δημιουργία Αρχείου:"), row.text("creationDate")));
