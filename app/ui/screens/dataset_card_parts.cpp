@@ -4,6 +4,7 @@
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_elided_label.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
@@ -37,6 +38,11 @@ QLabel *cardText(const QString &text, bool bold, int pixelSize)
     f.setBold(bold);
     label->setFont(f);
     return label;
+}
+
+QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb colour)
+{
+    return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(title), value, 13, false, false, QColor::fromRgba(colour));
 }
 
 QWidget *cardHalves(QWidget *left, QWidget *right)

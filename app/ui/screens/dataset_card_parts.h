@@ -29,6 +29,9 @@ struct CardColumn {
 CardColumn cardColumn();
 // A plain text on one line; a pixel size of 0 keeps the font's.
 QLabel *cardText(const QString &text, bool bold = false, int pixelSize = 0);
+// The kit's card line at 13 pixels: icon, bold title, value cut with an
+// ellipsis.
+QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb colour);
 // The two widgets side by side, each in half of the line.
 QWidget *cardHalves(QWidget *left, QWidget *right);
 // An icon and a text at a pixel size; a text that does not fit in maxLines

@@ -40,16 +40,13 @@ QList<DataSetFilter> n115Defaults(const QString &staffName)
 QWidget *n115Card(const DataSetRow &row)
 {
     const auto [card, lines] = cardColumn();
-    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
-        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
-    };
-    lines->addWidget(line("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
-    lines->addWidget(line("medical_information", "Περιστατικό:",
+    lines->addWidget(cardRow("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
+    lines->addWidget(cardRow("medical_information", "Περιστατικό:",
                           row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
-    lines->addWidget(line("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
-    lines->addWidget(cardHalves(line("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
-                                line("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
-    lines->addWidget(line("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
+    lines->addWidget(cardRow("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
+    lines->addWidget(cardHalves(cardRow("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
+                                cardRow("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
+    lines->addWidget(cardRow("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
     return card;
 }
 

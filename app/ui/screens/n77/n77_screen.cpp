@@ -100,15 +100,12 @@ void n77OpenRemarks(QWidget *button)
 QWidget *n77Card(const DataSetRow &row)
 {
     const auto [card, lines] = cardColumn();
-    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
-        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
-    };
-    lines->addWidget(line("medical_information", "Περισταικό:",
+    lines->addWidget(cardRow("medical_information", "Περισταικό:",
                           row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
-    lines->addWidget(line("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
-    lines->addWidget(line("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
-    lines->addWidget(line("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));
-    lines->addWidget(line("supervisor_account", "Υπεύθυνος:", row.text("supervisingDoctor"), 0xFFF57C00));
+    lines->addWidget(cardRow("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
+    lines->addWidget(cardRow("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
+    lines->addWidget(cardRow("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));
+    lines->addWidget(cardRow("supervisor_account", "Υπεύθυνος:", row.text("supervisingDoctor"), 0xFFF57C00));
     lines->addWidget(n77DaysLine(row));
     lines->addWidget(cardDivider());
     auto *remarks = new QPushButton(QStringLiteral("Παρατηρήσεις"));
