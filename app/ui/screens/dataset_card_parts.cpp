@@ -4,6 +4,8 @@
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/detail_screen.h"
@@ -18,6 +20,76 @@
 
 namespace legacy {
 
+CardColumn cardColumn()
+{
+    auto *card = new QWidget;
+    auto *lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    return {card, lines};
+}
+
+QLabel *cardText(const QString &text, bool bold, int pixelSize)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    return label;
+}
+
+QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb colour)
+{
+    return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(title), value, 13, false, false, QColor::fromRgba(colour));
+}
+
+QWidget *cardHalves(QWidget *left, QWidget *right)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    left->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    right->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(left, 1);
+    row->addWidget(right, 1);
+    return line;
+}
+
+QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, const QString &text, int pixelSize,
+                      int maxLines, bool bold)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(OVIcons::label(icon, color, iconSize), 0, Qt::AlignTop);
+    auto *label = new OVElidedLabel(text, maxLines);
+    label->setObjectName(QStringLiteral("DataSetCardText"));
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    row->addWidget(label, 1);
+    return line;
+}
+
+QWidget *cardDivider(const QString &colour)
+{
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    return rule;
+}
+
+QString cardOrNa(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
 CardLine::CardLine(const QString &caption, const QString &value, bool boldValue, QWidget *parent)
     : QWidget(parent), _full(value)
 {
@@ -25,18 +97,10 @@ CardLine::CardLine(const QString &caption, const QString &value, bool boldValue,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     if (!caption.isEmpty()) {
-        _caption = new QLabel(caption, this);
-        _caption->setTextFormat(Qt::PlainText);
-        QFont f = _caption->font();
-        f.setBold(true);
-        _caption->setFont(f);
+        _caption = cardText(caption, true);
         row->addWidget(_caption);
     }
-    _value = new QLabel(this);
-    _value->setTextFormat(Qt::PlainText);
-    QFont f = _value->font();
-    f.setBold(boldValue);
-    _value->setFont(f);
+    _value = cardText(QString(), boldValue);
     _value->setMinimumWidth(1);
     _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _value->setToolTip(ovplain::toolTip(value));
@@ -71,11 +135,7 @@ QWidget *cardButtonColumn(const QList<QPushButton *> &buttons)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(2);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: #C8C8C8;"));
-    column->addWidget(divider);
+    column->addWidget(cardDivider(QStringLiteral("#C8C8C8")));
     for (QPushButton *b : buttons)
         column->addWidget(b, 0, Qt::AlignHCenter);
     return box;

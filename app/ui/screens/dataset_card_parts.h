@@ -1,7 +1,10 @@
 #pragma once
 
-// Pieces the dataset cards share: a caption-and-value line cut with an
-// ellipsis, the divider with its centred buttons, the buttons that open a
+// Pieces the dataset cards share beside the kit's BuildRow: the card's
+// column of lines, a plain one-line text, two parts of a line in equal
+// halves, an icon with a text that ends in an ellipsis, a divider, a text
+// made "N/A" when empty, a caption-and-value line cut with an ellipsis, the
+// divider with its centred buttons, the buttons that open a
 // row's stored document, and the two case actions (discharge page and debit
 // note) that the hospitalization cards and details start for an NPS code.
 
@@ -14,8 +17,31 @@
 #include "models/legacy/dataset/data_set_row.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace legacy {
+
+// A card's content: a column of lines without margins.
+struct CardColumn {
+    QWidget *card;
+    QVBoxLayout *lines;
+};
+CardColumn cardColumn();
+// A plain text on one line; a pixel size of 0 keeps the font's.
+QLabel *cardText(const QString &text, bool bold = false, int pixelSize = 0);
+// The kit's card line at 13 pixels: icon, bold title, value cut with an
+// ellipsis.
+QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb colour);
+// The two widgets side by side, each in half of the line.
+QWidget *cardHalves(QWidget *left, QWidget *right);
+// An icon and a text at a pixel size; a text that does not fit in maxLines
+// lines is cut (one line: with an ellipsis). The label keeps the whole text.
+QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, const QString &text, int pixelSize,
+                      int maxLines = 1, bool bold = false);
+// A thin horizontal rule in a stylesheet colour.
+QWidget *cardDivider(const QString &colour = QStringLiteral("#BDBDBD"));
+// The text, or "N/A" when it is empty.
+QString cardOrNa(const QString &text);
 
 // A bold caption (none when empty) followed by the value on one line, the
 // value cut with an ellipsis at the card's width.

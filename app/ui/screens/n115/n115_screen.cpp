@@ -1,7 +1,9 @@
 #include "ui/screens/n115/n115_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -29,40 +31,22 @@ const RowFieldTable kN115Fields{
 // "2" (sent as text) or unset, not deleted.
 QList<DataSetFilter> n115Defaults(const QString &staffName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Ονομα Ιατρού", Comparison::Equal, staffName),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Εγκυρότητα τιμολογίου", Comparison::Equal, QStringLiteral("2")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Εγκυρότητα τιμολογίου"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return anyColumnIsGroup({"Ονομα Ιατρού"}, staffName)
+           + QList{filterAnd(), filterOpen(), DataSetFilter::compare("Εγκυρότητα τιμολογίου", Comparison::Equal, QStringLiteral("2")),
+                   filterOr(), DataSetFilter::isNull("Εγκυρότητα τιμολογίου"), filterClose(), filterAnd()}
+           + notDeletedGroup();
 }
 
 QWidget *n115Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
-    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
-        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
-    };
-    lines->addWidget(line("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
-    lines->addWidget(line("medical_information", "Περιστατικό:",
+    const auto [card, lines] = cardColumn();
+    lines->addWidget(cardRow("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
+    lines->addWidget(cardRow("medical_information", "Περιστατικό:",
                           row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
-    lines->addWidget(line("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
-    lines->addWidget(cardHalves(line("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
-                                line("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
-    lines->addWidget(line("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
+    lines->addWidget(cardRow("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
+    lines->addWidget(cardHalves(cardRow("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
+                                cardRow("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
+    lines->addWidget(cardRow("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
     return card;
 }
 
@@ -99,12 +83,6 @@ const DataSetScreenEntry &n115Screen()
     return entry;
 }
 
-static const ScreenRoute n115ListRoute(QStringLiteral("n115"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n115Screen());
-});
-
-static const ScreenRoute n115DetailRoute(QStringLiteral("n115_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n115Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n115_detail")).value_or(QString()));
-});
+static const DataSetRoutes n115Routes(n115Screen);
 
 } // namespace legacy

@@ -1,7 +1,9 @@
 #include "ui/screens/n12/n12_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/utils.h"
@@ -27,13 +29,7 @@ const RowFieldTable kN12Fields{
 
 QList<DataSetFilter> n12Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup();
 }
 
 // An empty link goes to the opener too: it answers with its own message.
@@ -49,9 +45,7 @@ QPushButton *n12ImageButton(const QString &link)
 
 QWidget *n12Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(cardIconText(QStringLiteral("edit_calendar"), QColor::fromRgba(0xFF00796B), 20, row.text("admissionDate"), 13));
     lines->addWidget(cardIconText(QStringLiteral("boy"), QColor::fromRgba(0xFF460303), 22,
                                   QStringLiteral("Ασθενής: ") + row.text("patient"), 13, 2));
@@ -82,12 +76,6 @@ const DataSetScreenEntry &n12Screen()
     return entry;
 }
 
-static const ScreenRoute n12ListRoute(QStringLiteral("n12"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n12Screen());
-});
-
-static const ScreenRoute n12DetailRoute(QStringLiteral("n12_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n12Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n12_detail")).value_or(QString()));
-});
+static const DataSetRoutes n12Routes(n12Screen);
 
 } // namespace legacy

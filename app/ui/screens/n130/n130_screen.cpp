@@ -1,7 +1,9 @@
 #include "ui/screens/n130/n130_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/url_launcher.h"
@@ -30,21 +32,8 @@ const RowFieldTable kN130Fields{
 // inspector's or the responsible curator's.
 QList<DataSetFilter> n130Defaults(const QString &email)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Υπόχρεος επικοινωνίας mail*", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Επιθεωρητής mail*", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Υ.Ε. mail", Comparison::Equal, email),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup() + QList{filterAnd()}
+           + anyColumnIsGroup({"Υπόχρεος επικοινωνίας mail*", "Επιθεωρητής mail*", "Υ.Ε. mail"}, email);
 }
 
 // With a value: copies it, then hands the link on (nothing more happens
@@ -73,9 +62,7 @@ QToolButton *n130LinkButton(const QString &value, QUrl (*link)(const QString &),
 
 QWidget *n130Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QColor grey = QColor::fromRgba(0xFF607D8B);
     lines->addWidget(cardIconText(QStringLiteral("calendar_today"), grey, 20,
                                   QStringLiteral("Ημερομηνία Ενημέρωσης: ") + row.text("incidentDate"), 14, 1, true));
@@ -111,12 +98,6 @@ const DataSetScreenEntry &n130Screen()
     return entry;
 }
 
-static const ScreenRoute n130ListRoute(QStringLiteral("n130"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n130Screen());
-});
-
-static const ScreenRoute n130DetailRoute(QStringLiteral("n130_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n130Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n130_detail")).value_or(QString()));
-});
+static const DataSetRoutes n130Routes(n130Screen);
 
 } // namespace legacy

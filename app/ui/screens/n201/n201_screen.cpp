@@ -2,6 +2,9 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/snackbar_service.h"
@@ -30,13 +33,7 @@ const RowFieldTable kN201Fields{
 // The register's own deletion column is Greek.
 QList<DataSetFilter> n201Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Διεγραμμένο", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Διεγραμμένο"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup("Διεγραμμένο");
 }
 
 // A number button, always enabled: with a number it copies it and shows it,
@@ -78,9 +75,7 @@ QLabel *n201Text(const QString &text, int pixelSize, bool bold)
 
 QWidget *n201Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     auto *tile = new QWidget;
     auto *tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -131,12 +126,6 @@ const DataSetScreenEntry &n201Screen()
     return entry;
 }
 
-static const ScreenRoute n201ListRoute(QStringLiteral("n201"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n201Screen());
-});
-
-static const ScreenRoute n201DetailRoute(QStringLiteral("n201_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n201Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n201_detail")).value_or(QString()));
-});
+static const DataSetRoutes n201Routes(n201Screen);
 
 } // namespace legacy

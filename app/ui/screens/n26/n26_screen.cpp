@@ -1,6 +1,7 @@
 #include "ui/screens/n26/n26_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
@@ -98,12 +99,6 @@ const DataSetScreenEntry &n26Screen()
     return entry;
 }
 
-static const ScreenRoute n26ListRoute(QStringLiteral("n26"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n26Screen());
-});
-
-static const ScreenRoute n26DetailRoute(QStringLiteral("n26_detail"), [](std::optional<int> id) -> QWidget * {
-    return new N26Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n26_detail")).value_or(QString()));
-});
+static const DataSetRoutes n26Routes(n26Screen, {.detail = ownDetailPage<N26Detail>});
 
 } // namespace legacy

@@ -1,6 +1,9 @@
 #include "ui/screens/n28/n28_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -20,20 +23,12 @@ const RowFieldTable kN28Fields{
 
 QList<DataSetFilter> n28Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup();
 }
 
 QWidget *n28Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("contacts"), QStringLiteral("Πελάτης:"), row.text("customer"), 13, true, false,
                                   QColor::fromRgba(0xFF00796B)));
     lines->addWidget(new BuildRow(QStringLiteral("description"), QStringLiteral("Περιστατικό:"), row.text("contactMethod"), 13, false,
@@ -61,12 +56,6 @@ const DataSetScreenEntry &n28Screen()
     return entry;
 }
 
-static const ScreenRoute n28ListRoute(QStringLiteral("n28"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n28Screen());
-});
-
-static const ScreenRoute n28DetailRoute(QStringLiteral("n28_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n28Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n28_detail")).value_or(QString()));
-});
+static const DataSetRoutes n28Routes(n28Screen);
 
 } // namespace legacy

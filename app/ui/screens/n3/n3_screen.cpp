@@ -1,6 +1,8 @@
 #include "ui/screens/n3/n3_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -26,9 +28,7 @@ QList<DataSetFilter> n3Defaults(const QString &)
 
 QWidget *n3Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("health_and_safety"), QStringLiteral("Ασφαλιστής:"), row.text("name"), 13, false, false,
                                   Qt::black));
     lines->addWidget(new BuildRow(QStringLiteral("business"), QStringLiteral("Εταιρεία:"), row.text("company"), 13, false, false, Qt::black));
@@ -52,12 +52,6 @@ const DataSetScreenEntry &n3Screen()
     return entry;
 }
 
-static const ScreenRoute n3ListRoute(QStringLiteral("n3"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n3Screen());
-});
-
-static const ScreenRoute n3DetailRoute(QStringLiteral("n3_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n3Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n3_detail")).value_or(QString()));
-});
+static const DataSetRoutes n3Routes(n3Screen);
 
 } // namespace legacy

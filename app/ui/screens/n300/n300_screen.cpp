@@ -1,6 +1,7 @@
 #include "ui/screens/n300/n300_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -61,9 +62,7 @@ QWidget *n300DateHalf(const char *icon, const QColor &colour, const QString &tex
 
 QWidget *n300Card(const DataSetRow &row, const QString &me)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("npsCode");
     lines->addWidget(new CardLine(QString(), QStringLiteral("Κωδικός ΝΠΣ: ") + code, true));
     auto *dates = new QWidget;
@@ -119,12 +118,6 @@ const DataSetScreenEntry &n300Screen()
     return entry;
 }
 
-static const ScreenRoute n300ListRoute(QStringLiteral("n300"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n300Screen());
-});
-
-static const ScreenRoute n300DetailRoute(QStringLiteral("n300_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n300Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n300_detail")).value_or(QString()));
-});
+static const DataSetRoutes n300Routes(n300Screen);
 
 } // namespace legacy

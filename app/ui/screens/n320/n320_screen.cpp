@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/age_column.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -77,9 +78,7 @@ QWidget *n320RoomBox(const DataSetRow &row)
 
 QWidget *n320Card(const DataSetRow &row, const QString &me)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("nps");
     lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
     const QString role = caseRoleOf(row, me);
@@ -145,12 +144,6 @@ const DataSetScreenEntry &n320Screen()
     return entry;
 }
 
-static const ScreenRoute n320ListRoute(QStringLiteral("n320"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n320Screen());
-});
-
-static const ScreenRoute n320DetailRoute(QStringLiteral("n320_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n320Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n320_detail")).value_or(QString()));
-});
+static const DataSetRoutes n320Routes(n320Screen);
 
 } // namespace legacy

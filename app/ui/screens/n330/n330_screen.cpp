@@ -1,5 +1,6 @@
 #include "ui/screens/n330/n330_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -33,21 +34,14 @@ QList<DataSetFilter> n330Defaults(const QString &)
                    filterClose(), filterClose()};
 }
 
-QString n330OrNotKnown(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("N/A") : text;
-}
-
 QWidget *n330Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QStringLiteral("Κωδικός Κράτησης:"), n330ReservationCode(row.integer("roomNpsCode"))));
-    lines->addWidget(new CardLine(QStringLiteral("Ασθενής:"), n330OrNotKnown(row.text("patientName"))));
+    lines->addWidget(new CardLine(QStringLiteral("Ασθενής:"), cardOrNa(row.text("patientName"))));
     lines->addWidget(new CardLine(QStringLiteral("Θάλαμος:"), row.text("room") + QLatin1Char('-') + row.text("bed") + QLatin1Char(' ')
                                                                    + getConcatType(row.text("bedType"))));
-    lines->addWidget(new CardLine(QStringLiteral("Κτήριο:"), n330OrNotKnown(row.text("building"))));
+    lines->addWidget(new CardLine(QStringLiteral("Κτήριο:"), cardOrNa(row.text("building"))));
     return card;
 }
 
@@ -77,12 +71,6 @@ const DataSetScreenEntry &n330Screen()
     return entry;
 }
 
-static const ScreenRoute n330ListRoute(QStringLiteral("n330"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n330Screen());
-});
-
-static const ScreenRoute n330DetailRoute(QStringLiteral("n330_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n330Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n330_detail")).value_or(QString()));
-});
+static const DataSetRoutes n330Routes(n330Screen);
 
 } // namespace legacy

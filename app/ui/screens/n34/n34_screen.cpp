@@ -1,5 +1,6 @@
 #include "ui/screens/n34/n34_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
@@ -18,9 +19,7 @@ QList<DataSetFilter> n34Defaults(const QString &)
 
 QWidget *n34Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     const QString code = row.text("npsCode");
     lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
     lines->addWidget(new CardLine(QStringLiteral("Επιμελητής:"), row.text("curatorName")));
@@ -52,12 +51,6 @@ const DataSetScreenEntry &n34Screen()
     return entry;
 }
 
-static const ScreenRoute n34ListRoute(QStringLiteral("n34"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n34Screen());
-});
-
-static const ScreenRoute n34DetailRoute(QStringLiteral("n34_detail"), [](std::optional<int> id) -> QWidget * {
-    return new N34Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n34_detail")).value_or(QString()));
-});
+static const DataSetRoutes n34Routes(n34Screen, {.detail = ownDetailPage<N34Detail>});
 
 } // namespace legacy

@@ -1,5 +1,6 @@
 #include "ui/screens/n470/n470_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -41,9 +42,7 @@ QLabel *n470TwoLineTitle(const QString &text)
 
 QWidget *n470Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(n470TwoLineTitle(n470Title(row)));
     lines->addWidget(new CardLine(QString(), QStringLiteral("Κατηγορία: ") + row.text("category")));
     lines->addWidget(cardButtonColumn({cardLinkButton(QStringLiteral("image"), QColor(0xFF7C4DFF), QStringLiteral("Προβολή εικόνας"),
@@ -72,12 +71,6 @@ const DataSetScreenEntry &n470Screen()
     return entry;
 }
 
-static const ScreenRoute n470ListRoute(QStringLiteral("n470"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n470Screen());
-});
-
-static const ScreenRoute n470DetailRoute(QStringLiteral("n470_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n470Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n470_detail")).value_or(QString()));
-});
+static const DataSetRoutes n470Routes(n470Screen);
 
 } // namespace legacy

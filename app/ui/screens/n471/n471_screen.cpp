@@ -1,5 +1,6 @@
 #include "ui/screens/n471/n471_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -27,9 +28,7 @@ QList<DataSetFilter> n471Defaults(const QString &)
 
 QWidget *n471Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n471Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Τελευταία Αλλαγή:"), row.text("lastChange")));
     lines->addWidget(new CardLine(QStringLiteral("Καταχώρηση από:"), row.text("changedBy")));
@@ -59,12 +58,6 @@ const DataSetScreenEntry &n471Screen()
     return entry;
 }
 
-static const ScreenRoute n471ListRoute(QStringLiteral("n471"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n471Screen());
-});
-
-static const ScreenRoute n471DetailRoute(QStringLiteral("n471_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n471Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n471_detail")).value_or(QString()));
-});
+static const DataSetRoutes n471Routes(n471Screen);
 
 } // namespace legacy

@@ -2,7 +2,9 @@
 
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/age_column.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -24,30 +26,16 @@ const RowFieldTable kN500Fields{
 // Not deleted, and without an exit date or discharged less than ten days ago.
 QList<DataSetFilter> n500Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Διεγραμμένο", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Διεγραμμένο"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::isNull("Ημερομηνία εξόδου"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::dateExpression("Ημερομηνία εξόδου", Comparison::Greater, DataSetDateExpression::GreekNowMinus10),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup("Διεγραμμένο")
+           + QList{filterAnd(), filterOpen(), filterOpen(), DataSetFilter::isNull("Ημερομηνία εξόδου"), filterClose(), filterOr(),
+                   filterOpen(),
+                   DataSetFilter::dateExpression("Ημερομηνία εξόδου", Comparison::Greater, DataSetDateExpression::GreekNowMinus10),
+                   filterClose(), filterClose()};
 }
 
 QWidget *n500Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("boy"), QStringLiteral("Ασθενής:"), cardOrNa(row.text("patientName")), 12, false, false,
                                   QColor::fromRgba(0xFF455A64)));
     lines->addWidget(new BuildRow(QStringLiteral("calendar_today"), QStringLiteral("Ημερομηνία Γέννησης:"), cardOrNa(row.text("birthDate")),
@@ -80,12 +68,6 @@ const DataSetScreenEntry &n500Screen()
     return entry;
 }
 
-static const ScreenRoute n500ListRoute(QStringLiteral("n500"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n500Screen());
-});
-
-static const ScreenRoute n500DetailRoute(QStringLiteral("n500_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n500Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n500_detail")).value_or(QString()));
-});
+static const DataSetRoutes n500Routes(n500Screen);
 
 } // namespace legacy

@@ -1,6 +1,9 @@
 #include "ui/screens/n56/n56_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -23,45 +26,22 @@ const RowFieldTable kN56Fields{
 // Not deleted, dated today (Greek time).
 QList<DataSetFilter> n56Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtLeast, DataSetDateExpression::GreekDayStart),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::AtMost, DataSetDateExpression::GreekDayEnd),
-        DataSetFilter::connective(Connective::Close),
-    };
-}
-
-QLabel *n56Line(const QString &text, bool bold = false)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
+    return notDeletedGroup() + QList{filterAnd()}
+           + dateWindowGroup("Ημερομηνία*", DataSetDateExpression::GreekDayStart, DataSetDateExpression::GreekDayEnd);
 }
 
 QWidget *n56Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(n56Line(QStringLiteral("Κωδικός ΝΠΣ: ") + row.text("npsCode"), true));
+    const auto [card, lines] = cardColumn();
+    lines->addWidget(cardText(QStringLiteral("Κωδικός ΝΠΣ: ") + row.text("npsCode"), true));
     auto *date = new QWidget;
     auto *dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->addWidget(OVIcons::label(QStringLiteral("event_available"), QColor(0xFF388E3C), 18));
-    dateRow->addWidget(n56Line(row.text("admissionDate")), 1);
+    dateRow->addWidget(cardText(row.text("admissionDate")), 1);
     lines->addWidget(date);
-    lines->addWidget(n56Line(QStringLiteral("Οικ. Παιδίατρος: ") + row.text("familyDoctor")));
-    lines->addWidget(n56Line(QStringLiteral("Ασθενής: ") + row.text("patientName")));
+    lines->addWidget(cardText(QStringLiteral("Οικ. Παιδίατρος: ") + row.text("familyDoctor")));
+    lines->addWidget(cardText(QStringLiteral("Ασθενής: ") + row.text("patientName")));
     return card;
 }
 
@@ -81,12 +61,6 @@ const DataSetScreenEntry &n56Screen()
     return entry;
 }
 
-static const ScreenRoute n56ListRoute(QStringLiteral("n56"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n56Screen());
-});
-
-static const ScreenRoute n56DetailRoute(QStringLiteral("n56_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n56Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n56_detail")).value_or(QString()));
-});
+static const DataSetRoutes n56Routes(n56Screen);
 
 } // namespace legacy

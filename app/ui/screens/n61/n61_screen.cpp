@@ -2,6 +2,9 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/ov_elided_label.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
 
 #include <QHBoxLayout>
@@ -24,22 +27,13 @@ const RowFieldTable kN61Fields{
 // Today's entries by the server's clock, not deleted.
 QList<DataSetFilter> n61Defaults(const QString &)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::dateExpression("Ημερομηνία*", Comparison::Equal, DataSetDateExpression::ServerToday),
-    };
+    return notDeletedGroup()
+           + QList{filterAnd(), DataSetFilter::dateExpression("Ημερομηνία*", Comparison::Equal, DataSetDateExpression::ServerToday)};
 }
 
 QWidget *n61Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     auto *top = new QWidget;
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
@@ -94,8 +88,6 @@ const DataSetScreenEntry &n61Screen()
     return entry;
 }
 
-static const ScreenRoute n61ListRoute(QStringLiteral("n61"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n61Screen());
-});
+static const DataSetRoutes n61Routes(n61Screen);
 
 } // namespace legacy

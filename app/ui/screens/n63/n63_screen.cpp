@@ -1,7 +1,9 @@
 #include "ui/screens/n63/n63_screen.h"
 
 #include "ui/core/widgets/common_actions.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 
@@ -26,22 +28,12 @@ const RowFieldTable kN63Fields{
 // The requests, not deleted, that the signed-in member of staff made.
 QList<DataSetFilter> n63Defaults(const QString &staffName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::compare("Αίτηση από*", Comparison::Equal, staffName),
-    };
+    return notDeletedGroup() + QList{filterAnd(), DataSetFilter::compare("Αίτηση από*", Comparison::Equal, staffName)};
 }
 
 QWidget *n63Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new BuildRow(QStringLiteral("person"), QStringLiteral("Αιτών:"), row.text("doctor"), 13, false, false,
                                   QColor::fromRgba(0xFF00796B)));
     lines->addWidget(cardHalves(
@@ -75,12 +67,6 @@ const DataSetScreenEntry &n63Screen()
     return entry;
 }
 
-static const ScreenRoute n63ListRoute(QStringLiteral("n63"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n63Screen());
-});
-
-static const ScreenRoute n63DetailRoute(QStringLiteral("n63_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n63Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n63_detail")).value_or(QString()));
-});
+static const DataSetRoutes n63Routes(n63Screen);
 
 } // namespace legacy

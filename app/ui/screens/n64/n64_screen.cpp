@@ -1,5 +1,6 @@
 #include "ui/screens/n64/n64_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -27,9 +28,7 @@ QList<DataSetFilter> n64Defaults(const QString &)
 
 QWidget *n64Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n64Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Ημερομηνία εξόδου:"), row.text("exitDate")));
     lines->addWidget(new CardLine(QStringLiteral("Υπεύθυνος εξιτηρίου:"), row.text("exitResponsible")));
@@ -61,12 +60,6 @@ const DataSetScreenEntry &n64Screen()
     return entry;
 }
 
-static const ScreenRoute n64ListRoute(QStringLiteral("n64"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n64Screen());
-});
-
-static const ScreenRoute n64DetailRoute(QStringLiteral("n64_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n64Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n64_detail")).value_or(QString()));
-});
+static const DataSetRoutes n64Routes(n64Screen);
 
 } // namespace legacy

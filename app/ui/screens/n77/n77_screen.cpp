@@ -7,7 +7,9 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/data_set_card_list.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/data_set_routes.h"
+#include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "utils/clock.h"
@@ -44,31 +46,13 @@ const RowFieldTable kN77Fields{
 // Not deleted, and the display name (as it stands) in one of the three roles.
 QList<DataSetFilter> n77Defaults(const QString &displayName)
 {
-    return {
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Deleted", Comparison::NotEqual, QStringLiteral("ΝΑΙ")),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::isNull("Deleted"),
-        DataSetFilter::connective(Connective::Close),
-        DataSetFilter::connective(Connective::And),
-        DataSetFilter::connective(Connective::Open),
-        DataSetFilter::compare("Θεράπων", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Υπεύθυνος επιμελητής", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Or),
-        DataSetFilter::compare("Διαιτητής", Comparison::Equal, displayName),
-        DataSetFilter::connective(Connective::Close),
-    };
+    return notDeletedGroup() + QList{filterAnd()}
+           + anyColumnIsGroup({"Θεράπων", "Υπεύθυνος επιμελητής", "Διαιτητής"}, displayName);
 }
 
 QLabel *n77Text(const QString &text, bool bold, const char *name = nullptr)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(13);
-    f.setBold(bold);
-    label->setFont(f);
+    QLabel *label = cardText(text, bold, 13);
     if (name)
         label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -115,18 +99,13 @@ void n77OpenRemarks(QWidget *button)
 
 QWidget *n77Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
-    const auto line = [](const char *icon, const char *label, const QString &value, QRgb color) {
-        return new BuildRow(QString::fromLatin1(icon), QString::fromUtf8(label), value, 13, false, false, QColor::fromRgba(color));
-    };
-    lines->addWidget(line("medical_information", "Περισταικό:",
+    const auto [card, lines] = cardColumn();
+    lines->addWidget(cardRow("medical_information", "Περισταικό:",
                           row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
-    lines->addWidget(line("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
-    lines->addWidget(line("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
-    lines->addWidget(line("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));
-    lines->addWidget(line("supervisor_account", "Υπεύθυνος:", row.text("supervisingDoctor"), 0xFFF57C00));
+    lines->addWidget(cardRow("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
+    lines->addWidget(cardRow("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
+    lines->addWidget(cardRow("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));
+    lines->addWidget(cardRow("supervisor_account", "Υπεύθυνος:", row.text("supervisingDoctor"), 0xFFF57C00));
     lines->addWidget(n77DaysLine(row));
     lines->addWidget(cardDivider());
     auto *remarks = new QPushButton(QStringLiteral("Παρατηρήσεις"));
@@ -324,15 +303,14 @@ const DataSetScreenEntry &n77Screen()
 }
 
 // Without a display name the filter would name nobody: the user is told why.
-static const ScreenRoute n77ListRoute(QStringLiteral("n77"), [](std::optional<int>) -> QWidget * {
+static QWidget *n77ListPage()
+{
     if (n77Screen().currentIdentity().isEmpty())
         return Screens::messagePage(QStringLiteral("N77NoDisplayName"), N77RemarksDialog::kNoDisplayNameText);
     return new ListScreen(n77Screen());
-});
+}
 
-static const ScreenRoute n77DetailRoute(QStringLiteral("n77_detail"), [](std::optional<int> id) -> QWidget * {
-    return new DetailScreen(n77Screen(), id.value_or(0), Screens::detailTitle(QStringLiteral("n77_detail")).value_or(QString()));
-});
+static const DataSetRoutes n77Routes(n77Screen, {.list = n77ListPage});
 
 } // namespace legacy
 

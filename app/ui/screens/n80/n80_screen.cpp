@@ -1,6 +1,7 @@
 #include "ui/screens/n80/n80_screen.h"
 
 #include "ui/core/themes/ov_icons.h"
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/list_screen.h"
@@ -20,9 +21,7 @@ QList<DataSetFilter> n80Defaults(const QString &)
 
 QWidget *n80Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     auto *title = new QWidget;
     auto *titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -53,12 +52,6 @@ const DataSetScreenEntry &n80Screen()
     return entry;
 }
 
-static const ScreenRoute n80ListRoute(QStringLiteral("n80"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n80Screen());
-});
-
-static const ScreenRoute n80DetailRoute(QStringLiteral("n80_detail"), [](std::optional<int> id) -> QWidget * {
-    return new N80Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n80_detail")).value_or(QString()));
-});
+static const DataSetRoutes n80Routes(n80Screen, {.detail = ownDetailPage<N80Detail>});
 
 } // namespace legacy

@@ -1,5 +1,6 @@
 #include "ui/screens/n82/n82_screen.h"
 
+#include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
@@ -20,9 +21,7 @@ QList<DataSetFilter> n82Defaults(const QString &)
 
 QWidget *n82Card(const DataSetRow &row)
 {
-    auto *card = new QWidget;
-    auto *lines = new QVBoxLayout(card);
-    lines->setContentsMargins(0, 0, 0, 0);
+    const auto [card, lines] = cardColumn();
     lines->addWidget(new CardLine(QString(), n82Title(row), true));
     lines->addWidget(new CardLine(QStringLiteral("Οικ. Παιδίατρος:"), row.text("familyDoctor")));
     lines->addWidget(new CardLine(QStringLiteral("Δημιουργία Αρχείου:"), row.text("creationDate")));
@@ -54,12 +53,6 @@ const DataSetScreenEntry &n82Screen()
     return entry;
 }
 
-static const ScreenRoute n82ListRoute(QStringLiteral("n82"), [](std::optional<int>) -> QWidget * {
-    return new ListScreen(n82Screen());
-});
-
-static const ScreenRoute n82DetailRoute(QStringLiteral("n82_detail"), [](std::optional<int> id) -> QWidget * {
-    return new N82Detail(id.value_or(0), Screens::detailTitle(QStringLiteral("n82_detail")).value_or(QString()));
-});
+static const DataSetRoutes n82Routes(n82Screen, {.detail = ownDetailPage<N82Detail>});
 
 } // namespace legacy

@@ -13,7 +13,12 @@
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/list_screen.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "ui/screens/n115/n115_screen.h"
+#include "ui/screens/n12/n12_screen.h"
+#include "ui/screens/n130/n130_screen.h"
+#include "ui/screens/n201/n201_screen.h"
 #include "ui/screens/n26/n26_screen.h"
+#include "ui/screens/n28/n28_screen.h"
 #include "ui/screens/n300/n300_screen.h"
 #include "ui/screens/n34/n34_screen.h"
 #include "ui/screens/n80/n80_screen.h"
@@ -21,7 +26,13 @@
 #include "ui/screens/n330/n330_screen.h"
 #include "ui/screens/n470/n470_screen.h"
 #include "ui/screens/n471/n471_screen.h"
+#include "ui/screens/n500/n500_screen.h"
+#include "ui/screens/n56/n56_screen.h"
+#include "ui/screens/n61/n61_screen.h"
+#include "ui/screens/n63/n63_screen.h"
 #include "ui/screens/n64/n64_screen.h"
+#include "ui/screens/n7/n7_screen.h"
+#include "ui/screens/n77/n77_screen.h"
 #include "ui/screens/n82/n82_screen.h"
 #include "utils/http_client.h"
 
@@ -47,7 +58,10 @@ ScreenOf screenOf(const QString &code)
         {QStringLiteral("n64"), n64Screen},   {QStringLiteral("n82"), n82Screen},   {QStringLiteral("n470"), n470Screen},
         {QStringLiteral("n471"), n471Screen}, {QStringLiteral("n300"), n300Screen}, {QStringLiteral("n320"), n320Screen},
         {QStringLiteral("n330"), n330Screen}, {QStringLiteral("n26"), n26Screen},   {QStringLiteral("n34"), n34Screen},
-        {QStringLiteral("n80"), n80Screen},
+        {QStringLiteral("n80"), n80Screen},   {QStringLiteral("n7"), n7Screen},     {QStringLiteral("n12"), n12Screen},
+        {QStringLiteral("n28"), n28Screen},   {QStringLiteral("n56"), n56Screen},   {QStringLiteral("n61"), n61Screen},
+        {QStringLiteral("n63"), n63Screen},   {QStringLiteral("n77"), n77Screen},   {QStringLiteral("n115"), n115Screen},
+        {QStringLiteral("n130"), n130Screen}, {QStringLiteral("n201"), n201Screen}, {QStringLiteral("n500"), n500Screen},
     };
     return screens.value(code);
 }
@@ -64,6 +78,10 @@ Json tokenJson(const QString &text, const QString &me)
         {QStringLiteral("GreekDayEndPlus1"), DataSetDateExpression::GreekDayEndPlus1},
         {QStringLiteral("GreekDayEndPlus5"), DataSetDateExpression::GreekDayEndPlus5},
         {QStringLiteral("GreekNow"), DataSetDateExpression::GreekNow},
+        {QStringLiteral("GreekDayStart"), DataSetDateExpression::GreekDayStart},
+        {QStringLiteral("GreekDayEnd"), DataSetDateExpression::GreekDayEnd},
+        {QStringLiteral("GreekNowMinus10"), DataSetDateExpression::GreekNowMinus10},
+        {QStringLiteral("ServerToday"), DataSetDateExpression::ServerToday},
     };
     Json t = Json::object();
     const QStringList parts = text.split(QLatin1Char('|'));
@@ -292,6 +310,27 @@ private Q_SLOTS:
         QTest::newRow("n26") << "n26" << kN26Tokens;
         QTest::newRow("n34") << "n34" << kNotDeleted;
         QTest::newRow("n80") << "n80" << kNotDeleted;
+        QTest::newRow("n7") << "n7" << kNotDeleted;
+        QTest::newRow("n12") << "n12" << kNotDeleted;
+        QTest::newRow("n28") << "n28" << kNotDeleted;
+        QTest::newRow("n201") << "n201" << QStringList{"(", "Διεγραμμένο|<>|ΝΑΙ", "OR", "Διεγραμμένο|null", ")"};
+        QTest::newRow("n56 today")
+            << "n56" << kNotDeleted + QStringList{"AND", "(", "Ημερομηνία*|>=|@GreekDayStart", "AND", "Ημερομηνία*|<=|@GreekDayEnd", ")"};
+        QTest::newRow("n61 server today") << "n61" << kNotDeleted + QStringList{"AND", "Ημερομηνία*|=|@ServerToday"};
+        QTest::newRow("n63 own requests") << "n63" << kNotDeleted + QStringList{"AND", "Αίτηση από*|=|me"};
+        QTest::newRow("n77 three roles")
+            << "n77" << kNotDeleted + QStringList{"AND", "(", "Θεράπων|=|me", "OR", "Υπεύθυνος επιμελητής|=|me", "OR", "Διαιτητής|=|me", ")"};
+        QTest::newRow("n130 three e-mails")
+            << "n130"
+            << kNotDeleted + QStringList{"AND", "(", "Υπόχρεος επικοινωνίας mail*|=|me", "OR", "Επιθεωρητής mail*|=|me", "OR", "Υ.Ε. mail|=|me", ")"};
+        QTest::newRow("n115 deletion last")
+            << "n115"
+            << QStringList{"(", "Ονομα Ιατρού|=|me", ")", "AND", "(", "Εγκυρότητα τιμολογίου|=|2", "OR", "Εγκυρότητα τιμολογίου|null", ")", "AND"}
+                   + kNotDeleted;
+        QTest::newRow("n500 recent exits")
+            << "n500"
+            << QStringList{"(", "Διεγραμμένο|<>|ΝΑΙ", "OR", "Διεγραμμένο|null", ")", "AND", "(", "(", "Ημερομηνία εξόδου|null", ")", "OR", "(",
+                           "Ημερομηνία εξόδου|>|@GreekNowMinus10", ")", ")"};
     }
     void defaultFilters()
     {

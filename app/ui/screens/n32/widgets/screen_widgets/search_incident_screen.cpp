@@ -3,7 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_field_frame.h"
-#include "ui/screens/data_set_card_parts.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
