@@ -31,6 +31,10 @@ std::string textOf(const Json &value)
         return value.get_ref<const std::string &>();
     if (value.is_null())
         return std::string();
+    // Whole numbers are written as dump() writes them, without its serializer
+    // (an identifier column is one of these on every row).
+    if (value.is_number_integer())
+        return value.is_number_unsigned() ? std::to_string(value.get<std::uint64_t>()) : std::to_string(value.get<std::int64_t>());
     return value.dump();
 }
 

@@ -488,6 +488,10 @@ private Q_SLOTS:
         QTest::newRow("digit beyond the basic plane") << QByteArray("\"\\ud835\\udfce1\"");
         QTest::newRow("Greek sign of a number") << QByteArray("\"\u0375\"");
         QTest::newRow("a number") << QByteArray("2026");
+        QTest::newRow("a negative number") << QByteArray("-9223372036854775808");
+        QTest::newRow("a number past the signed range") << QByteArray("18446744073709551615");
+        QTest::newRow("a fraction") << QByteArray("2.5");
+        QTest::newRow("a boolean") << QByteArray("true");
         QTest::newRow("null") << QByteArray("null");
     }
     void startsWithDigit()

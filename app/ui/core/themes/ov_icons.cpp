@@ -7,6 +7,7 @@
 #include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 
 
 namespace {
@@ -99,7 +100,9 @@ QFont OVIcons::font(int pixelSize)
     return f;
 }
 
-QPixmap OVIcons::pixmap(const QString &name, const QColor &color, int size, qreal dpr)
+namespace {
+
+QPixmap ovDrawGlyph(const QString &name, const QColor &color, int size, qreal dpr)
 {
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -107,10 +110,26 @@ QPixmap OVIcons::pixmap(const QString &name, const QColor &color, int size, qrea
     QPainter p(&pm);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(color);
-    p.setFont(font(size));
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph(name));
+    p.setFont(OVIcons::font(size));
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, OVIcons::glyph(name));
     return pm;
 }
+
+} // namespace
+
+QPixmap OVIcons::pixmap(const QString &name, const QColor &color, int size, qreal dpr)
+{
+    // A screen of cards shows the same few icons hundreds of times: each is
+    // drawn once and shared (a caller that paints on its copy detaches it).
+    const QString key = QStringLiteral("ovIcon/%1/%2/%3/%4").arg(name).arg(color.rgba(), 0, 16).arg(size).arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = ovDrawGlyph(name, color, size, dpr);
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
 
 namespace {
 

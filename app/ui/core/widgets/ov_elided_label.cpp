@@ -1,5 +1,6 @@
 #include "ui/core/widgets/ov_elided_label.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -23,18 +24,40 @@ OVElidedLabel::OVElidedLabel(const QString &text, int maxLines, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
+    policy.setHeightForWidth(_maxLines > 1);
     setSizePolicy(policy);
 }
 
 void OVElidedLabel::setMaxLines(int lines)
 {
     _maxLines = std::max(1, lines);
+    _cutWidth = -1;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(_maxLines > 1);
+    setSizePolicy(policy);
     updateGeometry();
     update();
 }
 
+void OVElidedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        _cutWidth = -1;
+    QLabel::changeEvent(event);
+}
+
 QStringList OVElidedLabel::linesFor(int width) const
+{
+    // The text is compared, not watched: QLabel::setText is not virtual.
+    if (width != _cutWidth || _cutText != text()) {
+        _cutLines = layOutLines(width);
+        _cutText = text();
+        _cutWidth = width;
+    }
+    return _cutLines;
+}
+
+QStringList OVElidedLabel::layOutLines(int width) const
 {
     const QString full = text();
     QStringList lines;
@@ -71,7 +94,7 @@ QStringList OVElidedLabel::linesFor(int width) const
 int OVElidedLabel::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    const qsizetype lines = std::max<qsizetype>(1, linesFor(width - m.left() - m.right()).size());
+    const qsizetype lines = _maxLines == 1 ? 1 : std::max<qsizetype>(1, linesFor(width - m.left() - m.right()).size());
     return int(lines) * fontMetrics().lineSpacing() + m.top() + m.bottom();
 }
 

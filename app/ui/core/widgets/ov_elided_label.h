@@ -20,15 +20,23 @@ public:
     // What the user reads: the shown lines joined by "\n".
     QString shownText() const { return shownLines().join(QLatin1Char('\n')); }
 
-    bool hasHeightForWidth() const override { return true; }
+    // One line is one line high at any width: only a label of more lines
+    // asks its layout for a height at a width (which lays the text out).
+    bool hasHeightForWidth() const override { return _maxLines > 1; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QStringList linesFor(int width) const;
+    QStringList layOutLines(int width) const;
     int _maxLines;
+    // The last cut: a layout asks for the same width many times over.
+    mutable QString _cutText;
+    mutable int _cutWidth = -1;
+    mutable QStringList _cutLines;
 };

@@ -63,6 +63,37 @@ private Q_SLOTS:
         QCOMPARE(label.heightForWidth(width), int(shown.size()) * label.fontMetrics().lineSpacing());
     }
 
+    // A one-line label is one line high at every width, so its layout never
+    // lays its text out to ask; a label of more lines still asks.
+    void asksForHeightOnlyWithMoreLines()
+    {
+        OVElidedLabel label(QStringLiteral("Κωδ. Περιστατικού"));
+        QVERIFY(!label.hasHeightForWidth());
+        QVERIFY(!label.sizePolicy().hasHeightForWidth());
+        QCOMPARE(label.heightForWidth(5), label.fontMetrics().lineSpacing());
+        label.setMaxLines(2);
+        QVERIFY(label.hasHeightForWidth());
+        QVERIFY(label.sizePolicy().hasHeightForWidth());
+        QCOMPARE(label.heightForWidth(label.fontMetrics().horizontalAdvance(QStringLiteral("Κωδ."))), 2 * label.fontMetrics().lineSpacing());
+    }
+
+    // The cut of the last width is kept: a new text or font at the same width is cut anew.
+    void cutsAnewAfterTextOrFont()
+    {
+        const QString shortText = QStringLiteral("Νοσηλεία");
+        OVElidedLabel label(shortText);
+        label.resize(label.fontMetrics().horizontalAdvance(shortText) + 4, 40);
+        QCOMPARE(label.shownLines(), QStringList{shortText});
+        label.setText(QStringLiteral("Νοσηλεία και εξιτήριο"));
+        QVERIFY(label.shownLines().value(0).endsWith(kEllipsis));
+        label.setText(shortText);
+        QCOMPARE(label.shownLines(), QStringList{shortText});
+        QFont bigger = label.font();
+        bigger.setPixelSize(label.fontInfo().pixelSize() * 2);
+        label.setFont(bigger);
+        QVERIFY(label.shownLines().value(0).endsWith(kEllipsis));
+    }
+
     // The cut is worked out at each width: narrower cuts, wider shows it whole.
     void followsResize()
     {
