@@ -24,16 +24,10 @@ class PricingDetailGrid : public OVRecordsGrid {
 public:
     PricingDetailGrid(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QList<ListField> columns,
                       std::function<void(QString)> openDetail, QWidget *parent = nullptr)
-        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
     {
         setOpenOn(OpenOn::SingleClick);
-        std::weak_ptr<W111PricingDetailListViewModel> weak = _vm;
-        setServerSort([weak](const QString &field, SortMark mark) {
-            const auto vm = weak.lock();
-            return vm && vm->isSortedBy(field, mark);
-        });
-        connect(this, &OVRecordsGrid::sortRequested, this,
-                [this](const QString &field, SortMark mark) { _vm->applySorting(field, mark); });
+        ovBindServerSort(this, _vm);
         connect(this, &OVRecordsGrid::openRequested, this, [this, openDetail = std::move(openDetail)](int row) {
             openDetail(model()->cellText(row, QStringLiteral("pricingDetail")));
         });
@@ -42,15 +36,6 @@ public:
     }
 
 private:
-    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W111PricingDetailListViewModel> &viewModel)
-    {
-        std::weak_ptr<W111PricingDetailListViewModel> weak = viewModel;
-        return [weak] {
-            const auto vm = weak.lock();
-            return vm ? vm->rows() : QList<Json>();
-        };
-    }
-
     void nameState(ListRecordsState state)
     {
         switch (state) {

@@ -79,7 +79,7 @@ private:
 class PricingGrid : public OVRecordsGrid {
 public:
     PricingGrid(std::shared_ptr<W11PricingViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr)
-        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
     {
         connect(this, &OVRecordsGrid::loaded, this, [this] { reselect(); });
         connect(this, &OVRecordsGrid::openRequested, this, [this](int row) {
@@ -88,15 +88,6 @@ public:
     }
 
 private:
-    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W11PricingViewModel> &viewModel)
-    {
-        std::weak_ptr<W11PricingViewModel> weak = viewModel;
-        return [weak] {
-            const auto vm = weak.lock();
-            return vm ? vm->rows() : QList<Json>();
-        };
-    }
-
     void reselect()
     {
         if (!_vm->focusPricing)

@@ -1,5 +1,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/grid/grid_envelope.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
@@ -16,17 +18,6 @@ namespace {
 Result<Unit> w300DetailOk() { return Result<Unit>(Ok<Unit>{}); }
 
 QString w300DetailText(const Json &map, const QString &key) { return json::textFormOf(map, json::str(key)); }
-
-// A lookup list as items: description = name, value = pk as text.
-template <typename Record>
-QList<Enum> w300DetailLookupItems(const QList<Record> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const Record &r : records)
-        out.append(Enum(r.name.value_or(QString()), json::fromText(r.pk ? QString::number(*r.pk) : QString())));
-    return out;
-}
 
 } // namespace
 
@@ -133,16 +124,6 @@ Json W300HospDetailViewModel::mapReadRow(const Json &row)
     Json out = emptyHosp();
     for (const W300HospField &f : fields())
         out[f.key] = json::str(json::textFormOf(row, f.replyKey));
-    return out;
-}
-
-QList<Enum> W300HospDetailViewModel::withEmptyFirst(const QList<Enum> &items)
-{
-    for (const Enum &e : items)
-        if (e.valueText().isEmpty())
-            return items;
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    out.append(items);
     return out;
 }
 
@@ -257,24 +238,24 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadBootstrap()
     const auto insurances = co_await _insurances->getInsurancesForDropdown();
     if (insurances.isError())
         co_return Result<Unit>(insurances.error());
-    storeRef(QStringLiteral("HospInsurance"), w300DetailLookupItems(insurances.value()));
-    storeRef(QStringLiteral("HospSecondaryInsurance"), w300DetailLookupItems(insurances.value()));
+    storeRef(QStringLiteral("HospInsurance"), ovNameIdItems(insurances.value()));
+    storeRef(QStringLiteral("HospSecondaryInsurance"), ovNameIdItems(insurances.value()));
     const auto insurers = co_await _insurers->getInsurersForDropdown();
     if (insurers.isError())
         co_return Result<Unit>(insurers.error());
-    storeRef(QStringLiteral("HospInsurer"), w300DetailLookupItems(insurers.value()));
+    storeRef(QStringLiteral("HospInsurer"), ovNameIdItems(insurers.value()));
     const auto clinics = co_await _clinics->getClinicsForDropdown();
     if (clinics.isError())
         co_return Result<Unit>(clinics.error());
-    storeRef(QStringLiteral("Clinic"), w300DetailLookupItems(clinics.value()));
+    storeRef(QStringLiteral("Clinic"), ovNameIdItems(clinics.value()));
     const auto doctors = co_await _doctors->getDoctorsForDropdown();
     if (doctors.isError())
         co_return Result<Unit>(doctors.error());
-    storeRef(QStringLiteral("Doctor"), w300DetailLookupItems(doctors.value()));
+    storeRef(QStringLiteral("Doctor"), ovNameIdItems(doctors.value()));
     const auto staff = co_await _staff->getAttendingDoctors();
     if (staff.isError())
         co_return Result<Unit>(staff.error());
-    storeRef(QStringLiteral("Staff"), w300DetailLookupItems(staff.value()));
+    storeRef(QStringLiteral("Staff"), ovNameIdItems(staff.value()));
     _refDataLoaded = true;
     co_return w300DetailOk();
 }

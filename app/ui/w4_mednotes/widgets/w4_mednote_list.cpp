@@ -77,19 +77,6 @@ QList<ListField> MednoteList::columns()
     return out;
 }
 
-namespace {
-
-std::function<QList<Json>()> w4RowsOf(const std::shared_ptr<W4MednoteListViewModel> &viewModel)
-{
-    std::weak_ptr<W4MednoteListViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel))
 {
@@ -112,20 +99,15 @@ MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWid
     top->addWidget(_toolbar);
     top->addWidget(_warnings);
     top->addWidget(_info);
-    _grid = new OVRecordsGrid(_vm.get(), columns(), w4RowsOf(_vm), this);
+    _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
     _grid->setOpenOn(OVRecordsGrid::OpenOn::SingleClick);
-    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
-        const auto vm = weak.lock();
-        return vm && vm->isSortedBy(field, mark);
-    });
+    ovBindServerSort(_grid, _vm);
     _footer = new OVListScreenFooter(_vm.get(), this);
     col->addWidget(_panel);
     col->addWidget(_top);
     col->addWidget(_grid, 1);
     col->addWidget(_footer);
 
-    connect(_grid, &OVRecordsGrid::sortRequested, this,
-            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
     connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
     // The strips follow every load: messages of a reply that arrives after the
     // page is built are not held back until the panel is next toggled.

@@ -1,5 +1,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "utils/utils.h"
@@ -17,18 +19,6 @@ QList<Enum> w57EnumEntries(const QList<Enum> &items)
     for (const Enum &e : items)
         if (!e.description.value_or(QString()).trimmed().isEmpty() && !e.valueText().trimmed().isEmpty())
             out << e;
-    return out;
-}
-
-QList<Enum> w57StaffEntries(const QList<Staff> &staff)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    for (const Staff &s : staff) {
-        const QString name = s.name.value_or(QString()).trimmed();
-        const QString pk = s.pk ? QString::number(*s.pk) : QString();
-        if (!name.isEmpty() && !pk.trimmed().isEmpty())
-            out << Enum(name, json::fromText(pk));
-    }
     return out;
 }
 
@@ -93,17 +83,7 @@ Json W57MailerLogViewModel::getDefaultFilter()
     return map;
 }
 
-QString W57MailerLogViewModel::currentOrderBy()
-{
-    const QString text = json::textFormOf(*filter(), "orderBy");
-    return text.isEmpty() ? defaultText("orderBy", "sendDateTime") : text;
-}
 
-QString W57MailerLogViewModel::currentOrderDir()
-{
-    const QString text = json::textFormOf(*filter(), "orderDir");
-    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
-}
 
 void W57MailerLogViewModel::refreshList()
 {
@@ -118,28 +98,7 @@ void W57MailerLogViewModel::refreshList()
     loadList->execute();
 }
 
-void W57MailerLogViewModel::applySorting(const QString &field, SortMark mark)
-{
-    _userSorted = mark != SortMark::None;
-    QString orderBy = field;
-    QString orderDir = mark == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    if (mark == SortMark::None) {
-        orderBy = defaultText("orderBy", "sendDateTime");
-        orderDir = defaultText("orderDir", "DESC");
-    }
-    replaceFilter([&](Json &map) {
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    firstPage();
-}
 
-bool W57MailerLogViewModel::isSortedBy(const QString &field, SortMark mark)
-{
-    if (!_userSorted || mark == SortMark::None || currentOrderBy() != field)
-        return false;
-    return currentOrderDir().toUpper() == (mark == SortMark::Ascending ? u"ASC" : u"DESC");
-}
 
 Json W57MailerLogViewModel::_buildListRequest()
 {
@@ -251,7 +210,7 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
     _setRefValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
     _setRefValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
     _setRefValues(QStringLiteral("Deleted"), w57DeletedEntries());
-    _setRefValues(QStringLiteral("Staff"), w57StaffEntries(data.value().staff));
+    _setRefValues(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
     _bootstrapLoaded = true;
     co_return Result<Unit>(Ok<Unit>{});
 }

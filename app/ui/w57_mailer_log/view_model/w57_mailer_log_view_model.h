@@ -4,6 +4,7 @@
 #include "models/grid/grid_envelope.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_server_sort.h"
 #include "utils/command.h"
 
 #include <QHash>
@@ -37,10 +38,11 @@ public:
     static bool supportsLikeField(const QString &key);
     static const QStringList &likeKeys();
 
-    void applySorting(const QString &field, SortMark mark);
-    bool isSortedBy(const QString &field, SortMark mark);
-    QString currentOrderBy();
-    QString currentOrderDir();
+    void applySorting(const QString &field, SortMark mark) { _sort.apply(field, mark); }
+    bool isSortedBy(const QString &field, SortMark mark) const { return _sort.isSortedBy(field, mark); }
+    QString currentOrderBy() const { return _sort.orderBy(); }
+    QString currentOrderDir() const { return _sort.orderDir(); }
+    OVServerSort &serverSort() { return _sort; }
 
     // The list request for the current filter, page and order.
     Json _buildListRequest();
@@ -68,7 +70,7 @@ private:
 
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
-    bool _userSorted = false;
+    OVServerSort _sort{this, "sendDateTime"};
     QList<Json> _rows;
     TextMap _metrics;
     QStringList _warnings;

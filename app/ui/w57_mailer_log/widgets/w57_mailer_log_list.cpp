@@ -118,19 +118,6 @@ FilterList MailerLogList::filterRows()
     };
 }
 
-namespace {
-
-std::function<QList<Json>()> w57RowsOf(const std::shared_ptr<W57MailerLogViewModel> &viewModel)
-{
-    std::weak_ptr<W57MailerLogViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel)), _filterRows(filterRows())
 {
@@ -149,20 +136,14 @@ MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, Q
     top->addWidget(_toolbar);
     top->addWidget(_warnings);
     top->addWidget(_info);
-    _grid = new OVRecordsGrid(_vm.get(), columns(), w57RowsOf(_vm), this);
-    std::weak_ptr<W57MailerLogViewModel> weak = _vm;
-    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
-        const auto vm = weak.lock();
-        return vm && vm->isSortedBy(field, mark);
-    });
+    _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
+    ovBindServerSort(_grid, _vm);
     _footer = new OVListScreenFooter(_vm.get(), this);
     col->addWidget(_panel);
     col->addWidget(_top);
     col->addWidget(_grid, 1);
     col->addWidget(_footer);
 
-    connect(_grid, &OVRecordsGrid::sortRequested, this,
-            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
     connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
     connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
     connect(_vm.get(), &ListViewModel::changed, this, &MailerLogList::showMessages);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ListViewModel;
@@ -119,3 +120,15 @@ private:
     OVRecordsModel *_model;
     OVViewportOverlay *_overlay = nullptr;
 };
+
+// The rows of a grid's view model as OVRecordsGrid asks for them; none once
+// the view model is gone.
+template <typename ViewModel>
+std::function<QList<Json>()> ovRowsOf(const std::shared_ptr<ViewModel> &viewModel)
+{
+    std::weak_ptr<ViewModel> weak = viewModel;
+    return [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->rows() : QList<Json>();
+    };
+}
