@@ -31,26 +31,10 @@ public:
         connect(this, &OVRecordsGrid::openRequested, this, [this, openDetail = std::move(openDetail)](int row) {
             openDetail(model()->cellText(row, QStringLiteral("pricingDetail")));
         });
-        connect(_vm.get(), &ListViewModel::listRecordsStateChanged, this, &PricingDetailGrid::nameState);
-        nameState(_vm->listRecordsState());
+        nameStates(QStringLiteral("w111"));
     }
 
 private:
-    void nameState(ListRecordsState state)
-    {
-        switch (state) {
-        case ListRecordsState::loading:
-            setObjectName(QStringLiteral("w111_list_loading"));
-            break;
-        case ListRecordsState::error:
-            setObjectName(QStringLiteral("w111_list_error"));
-            break;
-        default:
-            setObjectName(QStringLiteral("w111_list_loaded"));
-            break;
-        }
-    }
-
     std::shared_ptr<W111PricingDetailListViewModel> _vm;
 };
 

@@ -81,6 +81,7 @@ public:
     PricingGrid(std::shared_ptr<W11PricingViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr)
         : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
     {
+        nameStates(QStringLiteral("w11"));
         connect(this, &OVRecordsGrid::loaded, this, [this] { reselect(); });
         connect(this, &OVRecordsGrid::openRequested, this, [this](int row) {
             openW11PricingAndReload(this, _vm, model()->cellText(row, QStringLiteral("pricing")));

@@ -1,5 +1,7 @@
 #include "ui/w12_er/widgets/w12_er_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "registry.h"
 #include "repositories/w12_repository.h"
 #include "ui/core/themes/ov_theme.h"
@@ -87,17 +89,6 @@ const QList<W12FieldRow> &w12DetailFields()
     return table;
 }
 
-QLabel *w12SectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Medium);
-    label->setFont(f);
-    label->setContentsMargins(8, 16, 8, 4);
-    return label;
-}
-
 } // namespace
 
 W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidget *parent)
@@ -167,7 +158,7 @@ void W12ERDetail::buildSections(QWidget *form)
     constexpr int kW12Columns = 3;
     for (const W12FieldRow &row : w12DetailFields()) {
         if (row.section) {
-            formCol->addWidget(w12SectionTitle(QString::fromUtf8(row.section), form));
+            formCol->addWidget(ovSectionHeading(QString::fromUtf8(row.section), form));
             auto *section = new QWidget(form);
             grid = new QGridLayout(section);
             grid->setContentsMargins(0, 0, 0, 0);

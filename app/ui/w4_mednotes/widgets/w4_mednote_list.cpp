@@ -78,57 +78,23 @@ QList<ListField> MednoteList::columns()
 }
 
 MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _panel = new W4MednoteFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, true, this);
-    _top = new QWidget(this);
-    auto *top = new QVBoxLayout(_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(4);
     std::weak_ptr<W4MednoteListViewModel> weak = _vm;
     const QPointer<MednoteList> self(this);
     _toolbar = new w4::list::Toolbar(_vm, [self, weak] {
         if (const auto vm = weak.lock(); vm && self)
             openMednote(self, vm, std::nullopt);
-    }, _top);
-    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), _top);
-    _info = new OVMessageCard(QStringLiteral("Info"), OVColors::secondaryContainer(), _top);
-    top->addWidget(_toolbar);
-    top->addWidget(_warnings);
-    top->addWidget(_info);
+    }, this);
     _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
     _grid->setOpenOn(OVRecordsGrid::OpenOn::SingleClick);
     ovBindServerSort(_grid, _vm);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_top);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-
+    W4MednoteListViewModel *vm = _vm.get();
+    // The map panel follows its own toggle; the strips follow every load.
+    assemble({_panel, {}, _toolbar, _grid, QStringLiteral("Warnings"), QStringLiteral("Info"),
+              [vm] { return vm->warnings(); }, [vm] { return vm->info(); }});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
-    // The strips follow every load: messages of a reply that arrives after the
-    // page is built are not held back until the panel is next toggled.
-    connect(_vm.get(), &ListViewModel::changed, this, &MednoteList::showMessages);
-    setFiltersOpen(false);
-}
-
-void MednoteList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _top->setVisible(!open);
-    _grid->setVisible(!open);
-    _footer->setVisible(!open);
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-    showMessages();
-}
-
-void MednoteList::showMessages()
-{
-    _warnings->setLines(_vm->warnings());
-    _info->setLines(_vm->info());
 }
 
 void MednoteList::openRow(int row)

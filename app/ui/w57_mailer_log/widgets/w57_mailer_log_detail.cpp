@@ -1,5 +1,7 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
@@ -83,13 +85,8 @@ const W57FieldRow kW57Fields[] = {
 
 QLabel *w57SectionHeading(const char *text)
 {
-    auto *heading = new QLabel(QString::fromUtf8(text));
+    auto *heading = ovSectionHeading(QString::fromUtf8(text));
     heading->setObjectName(QStringLiteral("w57Section"));
-    QFont f = heading->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setWeight(QFont::Medium);
-    heading->setFont(f);
-    heading->setContentsMargins(8, 16, 8, 4);
     return heading;
 }
 

@@ -119,51 +119,19 @@ FilterList MailerLogList::filterRows()
 }
 
 MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _filterRows(filterRows())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _filterRows(filterRows())
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     const auto like = [](const QString &key) { return W57MailerLogViewModel::supportsLikeField(key); };
     _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, like, false, [this](bool open) { setFiltersOpen(open); }, this);
-    _top = new QWidget(this);
-    auto *top = new QVBoxLayout(_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(4);
-    _toolbar = new w57::list::Toolbar(_vm, _top);
-    _warnings = new OVMessageCard(QStringLiteral("Προειδοποιήσεις"), OVColors::tertiaryContainer(), _top);
-    _info = new OVMessageCard(QStringLiteral("Πληροφορίες"), OVColors::secondaryContainer(), _top);
-    top->addWidget(_toolbar);
-    top->addWidget(_warnings);
-    top->addWidget(_info);
+    _toolbar = new w57::list::Toolbar(_vm, this);
     _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
     ovBindServerSort(_grid, _vm);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_top);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-
+    W57MailerLogViewModel *vm = _vm.get();
+    assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
+              QStringLiteral("Προειδοποιήσεις"), QStringLiteral("Πληροφορίες"), [vm] { return vm->warnings(); },
+              [vm] { return vm->info(); }});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
     connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
-    connect(_vm.get(), &ListViewModel::changed, this, &MailerLogList::showMessages);
-    showMessages();
-    setFiltersOpen(false);
-}
-
-void MailerLogList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _top->setVisible(!open);
-    _grid->setVisible(!open);
-    _footer->setVisible(!open);
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-}
-
-void MailerLogList::showMessages()
-{
-    _warnings->setLines(_vm->warnings());
-    _info->setLines(_vm->info());
 }
 
 bool MailerLogList::openRow(int row)

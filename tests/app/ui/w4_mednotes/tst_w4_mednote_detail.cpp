@@ -17,6 +17,7 @@
 
 #include <QCalendarWidget>
 #include <QListView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -265,6 +266,20 @@ private Q_SLOTS:
         e.page->toolbar()->saveButton()->click();
         e.waitIdle();
         QCOMPARE(w4DetailSent(b, "/mednote/w4/update")["mednoteFiling"], Json("2024-05-02"));
+    }
+
+    void sectionHeadingsStandAboveTheBody()
+    {
+        W4Backend b;
+        b.setReply("/mednote/w4/detail", Json{{"Data", Json::array({W4Backend::note("501")})}});
+        W4Editor e(b, QStringLiteral("501"));
+        const auto headings = e.page->findChildren<QLabel *>(QStringLiteral("w4Section"));
+        QVERIFY(!headings.isEmpty());
+        const int body = e.page->font().pixelSize();
+        for (QLabel *heading : headings) {
+            QCOMPARE(heading->font().pixelSize(), 16);
+            QVERIFY2(heading->font().pixelSize() > body, qPrintable(heading->text()));
+        }
     }
 
     void choosingTheCaseClearsItsRequiredText()

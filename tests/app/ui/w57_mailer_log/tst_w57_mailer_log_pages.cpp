@@ -18,6 +18,7 @@
 #include "../core/kit_test_util.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,6 +104,24 @@ private Q_SLOTS:
         for (const QString &key : inputs)
             QTRY_COMPARE(e.page->fieldWidget(key)->height(), e.page->fieldWidget(key)->sizeHint().height());
         saveForGallery(e.win.window.get(), create ? "w57_new_entry" : "w57_entry");
+    }
+
+    void sectionHeadingsStandAboveTheBody()
+    {
+        W57Backend b;
+        b.setDetail(W57Backend::entry("1001", ""));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        const auto headings = e.page->findChildren<QLabel *>(QStringLiteral("w57Section"));
+        QVERIFY(!headings.isEmpty());
+        const int body = e.page->font().pixelSize();
+        for (QLabel *heading : headings) {
+            QCOMPARE(heading->font().pixelSize(), 16);
+            QVERIFY2(heading->font().pixelSize() > body, qPrintable(heading->text()));
+        }
     }
 
     void newEntryRequiresFromAddress()
@@ -283,11 +302,16 @@ private Q_SLOTS:
         QVERIFY(!list->toolbar()->isVisible());
         QVERIFY(list->panel()->frame()->openCard()->isVisible());
         QVERIFY(list->panel()->textCell("subject"));
+        // The open panel fills the page rather than keeping the height it has above the grid.
+        QWidget *openCard = list->panel()->frame()->openCard();
+        QTRY_VERIFY2(openCard->height() > list->height() * 3 / 4,
+                     qPrintable(QString("%1 of %2").arg(openCard->height()).arg(list->height())));
         QTest::qWait(OVFilterPanelFrame::kFadeMs + 100);
         saveForGallery(win.window.get(), "w57_list_filters");
         list->panel()->toggle();
         QVERIFY(list->grid()->isVisible());
         QCOMPARE(list->warnings()->lines(), QStringList{"Αργή απάντηση"});
+        QVERIFY(list->warnings()->isVisible());
     }
 };
 

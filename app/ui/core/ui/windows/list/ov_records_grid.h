@@ -89,6 +89,10 @@ public:
     // The mark a column's header shows (None without server sort).
     SortMark sortMark(int column) const;
 
+    // The grid's object name follows the rows' state: prefix + "_list_loading",
+    // "_list_error" or "_list_loaded" (what a test or a screenshot looks for).
+    void nameStates(const QString &prefix);
+
     QTableView *view() const { return _view; }
     OVRecordsModel *model() const { return _model; }
     // What lies where the rows would be (spinner, error view or the
