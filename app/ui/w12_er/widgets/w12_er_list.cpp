@@ -70,7 +70,7 @@ ERList::ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
     W12ERViewModel *vm = _vm.get();
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
               QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); },
-              [vm] { return vm->info(); }});
+              [vm] { return vm->info(); }, nullptr, QMargins()});
 }
 
 W12ERList::W12ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)

@@ -84,7 +84,7 @@ HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent
     W300HospViewModel *vm = _vm.get();
     // The register has no "Info" strip.
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
-              QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); }, {}});
+              QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); }, {}, nullptr, QMargins()});
     // The grid has named the row to reselect; closing the editor reloads.
     std::shared_ptr<W300HospViewModel> shared = _vm;
     _grid->setOpener([shared](QWidget *context, const QString &hospId) {

@@ -93,7 +93,7 @@ MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWid
     W4MednoteListViewModel *vm = _vm.get();
     // The map panel follows its own toggle; the strips follow every load.
     assemble({_panel, {}, _toolbar, _grid, QStringLiteral("Warnings"), QStringLiteral("Info"),
-              [vm] { return vm->warnings(); }, [vm] { return vm->info(); }});
+              [vm] { return vm->warnings(); }, [vm] { return vm->info(); }, nullptr, QMargins()});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
 }
 

@@ -129,7 +129,7 @@ MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, Q
     W57MailerLogViewModel *vm = _vm.get();
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
               QStringLiteral("Προειδοποιήσεις"), QStringLiteral("Πληροφορίες"), [vm] { return vm->warnings(); },
-              [vm] { return vm->info(); }});
+              [vm] { return vm->info(); }, nullptr, QMargins()});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
     connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
 }

@@ -31,6 +31,8 @@ void OVRegisterListPage::assemble(OVRegisterListParts parts)
     _info = new OVMessageCard(_parts.infoTitle, OVColors::secondaryContainer(), content);
     top->addWidget(_parts.panel, 1);
     top->addWidget(_parts.toolbar);
+    if (_parts.strip)
+        top->addWidget(_parts.strip);
     top->addWidget(_warnings);
     top->addWidget(_info);
 
@@ -43,7 +45,15 @@ void OVRegisterListPage::assemble(OVRegisterListParts parts)
 
     _footer = new OVListScreenFooter(_vm, this);
     _column->addWidget(_top);
-    _column->addWidget(_parts.grid, 1);
+    if (_parts.gridMargins.isNull()) {
+        _gridBox = _parts.grid;
+    } else {
+        _gridBox = new QWidget(this);
+        auto *box = new QVBoxLayout(_gridBox);
+        box->setContentsMargins(_parts.gridMargins);
+        box->addWidget(_parts.grid);
+    }
+    _column->addWidget(_gridBox, 1);
     _column->addWidget(_footer);
     if (_vm)
         connect(_vm, &ListViewModel::changed, this, &OVRegisterListPage::showMessages);
@@ -56,7 +66,9 @@ void OVRegisterListPage::setFiltersOpen(bool open)
     if (_parts.expandPanel)
         _parts.expandPanel(open);
     _parts.toolbar->setVisible(!open);
-    _parts.grid->setVisible(!open);
+    if (_parts.strip)
+        _parts.strip->setVisible(!open);
+    _gridBox->setVisible(!open);
     _footer->setVisible(!open);
     // Closed, the block is no taller than what it holds and gives way to the
     // grid on a short page (it scrolls then); open, the panel fills the page.

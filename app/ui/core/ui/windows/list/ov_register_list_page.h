@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ struct OVRegisterListParts {
     // view model.
     std::function<QStringList()> warnings;
     std::function<QStringList()> info;
+    // A register's own strip under the toolbar (the totals of W11), or null.
+    QWidget *strip = nullptr;
+    // Room around the grid.
+    QMargins gridMargins;
 };
 
 // The list page of a register: a top block that scrolls (filter panel,
@@ -63,6 +68,7 @@ private:
     void capTopBlock();
     QVBoxLayout *_column = nullptr;
     QScrollArea *_top = nullptr;
+    QWidget *_gridBox = nullptr;
     OVMessageCard *_warnings = nullptr;
     OVMessageCard *_info = nullptr;
     OVListScreenFooter *_footer = nullptr;
