@@ -144,10 +144,8 @@ void W57MailerLogViewModel::applyFilter(const FilterList &filters)
         } else if (f->kind() == Filter::Kind::Select) {
             // Without its list (not loaded yet) a description has no code: a
             // typed text must never be sent where a code is expected.
-            QString code;
-            for (const auto &[description, v] : _refValues.value(std::static_pointer_cast<SelectFilter>(f)->refDataKey))
-                if (description == text)
-                    code = v;
+            const QString code =
+                _ref.valueOf(std::static_pointer_cast<SelectFilter>(f)->refDataKey, text).value_or(QString());
             value = code.isEmpty() ? Json(nullptr) : json::fromText(code);
         } else {
             value = json::fromText(text);
@@ -158,7 +156,7 @@ void W57MailerLogViewModel::applyFilter(const FilterList &filters)
     firstPage();
 }
 
-QStringList W57MailerLogViewModel::getRefDataItems(const QString &refDataKey) { return _refItems.value(refDataKey); }
+QStringList W57MailerLogViewModel::getRefDataItems(const QString &refDataKey) { return _ref.items(refDataKey); }
 
 QString W57MailerLogViewModel::getRefDataDescription(const QString &refDataKey, const QString &value)
 {
@@ -166,37 +164,9 @@ QString W57MailerLogViewModel::getRefDataDescription(const QString &refDataKey, 
         return QString();
     QString bare = value;
     bare.remove(QLatin1Char('%'));
-    if (_refItems.value(refDataKey).contains(bare))
+    if (_ref.items(refDataKey).contains(bare))
         return bare;
-    return _refDescriptions.value(refDataKey).value(value);
-}
-
-void W57MailerLogViewModel::_setRefValues(const QString &key, const QList<Enum> &entries)
-{
-    QList<QPair<QString, QString>> values;
-    QHash<QString, QString> descriptions;
-    for (const Enum &e : entries) {
-        const QString description = e.description.value_or(QString()).trimmed();
-        const QString value = e.valueText();
-        auto same = std::find_if(values.begin(), values.end(), [&](const auto &p) { return p.first == description; });
-        if (same != values.end())
-            same->second = value;
-        else
-            values.append({description, value});
-        if (!value.isEmpty())
-            descriptions.insert(value, description);
-    }
-    QStringList items;
-    for (const auto &p : values)
-        items << p.first;
-    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
-        if (a.isEmpty() != b.isEmpty())
-            return a.isEmpty();
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-    _refValues.insert(key, values);
-    _refDescriptions.insert(key, descriptions);
-    _refItems.insert(key, items);
+    return _ref.descriptionOf(refDataKey, value).value_or(QString());
 }
 
 QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
@@ -206,11 +176,11 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
     Result<W57Data> data = co_await _repository->getW57Data();
     if (data.isError())
         co_return Result<Unit>(data.error());
-    _setRefValues(QStringLiteral("YesNo"), w57EnumEntries(data.value().yesNo));
-    _setRefValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
-    _setRefValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
-    _setRefValues(QStringLiteral("Deleted"), w57DeletedEntries());
-    _setRefValues(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
+    _ref.setValues(QStringLiteral("YesNo"), w57EnumEntries(data.value().yesNo));
+    _ref.setValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
+    _ref.setValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
+    _ref.setValues(QStringLiteral("Deleted"), w57DeletedEntries());
+    _ref.setValues(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
     _bootstrapLoaded = true;
     co_return Result<Unit>(Ok<Unit>{});
 }

@@ -4,6 +4,7 @@
 #include "models/grid/grid_envelope.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_ref_table.h"
 #include "ui/core/view_model/ov_server_sort.h"
 #include "utils/command.h"
 
@@ -65,7 +66,6 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
-    void _setRefValues(const QString &key, const QList<Enum> &entries);
     Result<Unit> failList(const Error &error);
 
     std::shared_ptr<MailerRepository> _repository;
@@ -76,7 +76,5 @@ private:
     QStringList _warnings;
     QStringList _info;
     // Per reference key: description -> value in first-seen order, and back.
-    QHash<QString, QList<QPair<QString, QString>>> _refValues;
-    QHash<QString, QHash<QString, QString>> _refDescriptions;
-    QHash<QString, QStringList> _refItems;
+    OVRefTable _ref;
 };
