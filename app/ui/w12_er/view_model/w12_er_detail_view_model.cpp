@@ -267,6 +267,7 @@ void W12ERDetailViewModel::buildRefData()
     _refItems.insert(QStringLiteral("ERFamilyDoctor"), w12LookupItems(b.familyDoctors));
     _refItems.insert(QStringLiteral("ERInsurance"), w12LookupItems(b.insurances));
     _refItems.insert(QStringLiteral("ERHosp"), w12LookupItems(b.hosps));
+    ++_refRevision;
 }
 
 void W12ERDetailViewModel::clearSaveMessages()

@@ -241,6 +241,9 @@ void W12ERDetail::refresh()
     _cards.value(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
     _cards.value(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
     _cards.value(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
+    // Drop-down items are handed over only when the lists have changed.
+    const bool newItems = _shownRefRevision != _vm->refDataRevision();
+    _shownRefRevision = _vm->refDataRevision();
     for (auto it = _widgets.cbegin(); it != _widgets.cend(); ++it) {
         const QString value = _vm->getValue(it.key());
         QWidget *w = it.value();
@@ -256,11 +259,8 @@ void W12ERDetail::refresh()
             time->setValue(value);
         } else if (auto *select = qobject_cast<ui::OVSelect *>(w)) {
             const QString list = _selectLists.value(it.key());
-            const QList<Enum> items = _vm->getItems(list);
-            if (!_selectItems.contains(it.key()) || _selectItems.value(it.key()) != items) {
-                _selectItems.insert(it.key(), items);
-                select->setItems(items);
-            }
+            if (newItems)
+                select->setItems(_vm->getItems(list));
             select->setSelectedItem(_vm->getItemForValue(list, value));
         } else if (auto *lines = qobject_cast<w12::detail::MultilineTextField *>(w)) {
             lines->setValue(value);

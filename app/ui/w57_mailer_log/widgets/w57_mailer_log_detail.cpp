@@ -9,6 +9,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_flow_layout.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -16,7 +17,6 @@
 #include "ui/w57_mailer_log/widgets/w57_fields.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -96,14 +96,13 @@ namespace w57::detail {
 
 Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
 {
-    QHBoxLayout *row = ovToolbarRow(this);
+    OVFlowLayout *row = ovToolbarFlow(this);
     _save = ovAddToolbarButton(row, "save", "Αποθήκευση");
     _clear = ovAddToolbarButton(row, "refresh", "Εκκαθάριση");
     _reload = ovAddToolbarButton(row, "refresh", "Επαναφόρτωση");
     _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
     _delete = ovAddToolbarButton(row, "delete_outline", "Διαγραφή");
     _restore = ovAddToolbarButton(row, "restore", "Επαναφορά");
-    row->addStretch(1);
 }
 
 void Toolbar::follow(const W57MailerLogDetailViewModel &vm)

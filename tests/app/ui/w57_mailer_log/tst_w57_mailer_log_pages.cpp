@@ -124,6 +124,15 @@ private Q_SLOTS:
         }
     }
 
+    void editorToolbarWrapsOnANarrowPage()
+    {
+        w57::detail::Toolbar toolbar;
+        // Narrow, the buttons go onto further lines rather than widening the page.
+        QVERIFY(toolbar.hasHeightForWidth());
+        QVERIFY(toolbar.heightForWidth(160) > toolbar.heightForWidth(3000));
+        QVERIFY(toolbar.minimumSizeHint().width() < 300);
+    }
+
     void newEntryRequiresFromAddress()
     {
         W57Backend b;
