@@ -14,6 +14,7 @@
 #include "utils/utils.h"
 
 #include "../core/kit_test_util.h"
+#include "../core/section_heading_check.h"
 
 #include <QCalendarWidget>
 #include <QListView>
@@ -273,13 +274,7 @@ private Q_SLOTS:
         W4Backend b;
         b.setReply("/mednote/w4/detail", Json{{"Data", Json::array({W4Backend::note("501")})}});
         W4Editor e(b, QStringLiteral("501"));
-        const auto headings = e.page->findChildren<QLabel *>(QStringLiteral("w4Section"));
-        QVERIFY(!headings.isEmpty());
-        const int body = e.page->font().pixelSize();
-        for (QLabel *heading : headings) {
-            QCOMPARE(heading->font().pixelSize(), 16);
-            QVERIFY2(heading->font().pixelSize() > body, qPrintable(heading->text()));
-        }
+        verifySectionHeadings(e.page, QStringLiteral("w4Section"));
     }
 
     void choosingTheCaseClearsItsRequiredText()

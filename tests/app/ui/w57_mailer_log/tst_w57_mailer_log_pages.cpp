@@ -16,6 +16,7 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_list.h"
 
 #include "../core/kit_test_util.h"
+#include "../core/section_heading_check.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -115,13 +116,7 @@ private Q_SLOTS:
         ShownEntry e(vm);
         vm->loadMailer->execute();
         e.waitIdle();
-        const auto headings = e.page->findChildren<QLabel *>(QStringLiteral("w57Section"));
-        QVERIFY(!headings.isEmpty());
-        const int body = e.page->font().pixelSize();
-        for (QLabel *heading : headings) {
-            QCOMPARE(heading->font().pixelSize(), 16);
-            QVERIFY2(heading->font().pixelSize() > body, qPrintable(heading->text()));
-        }
+        verifySectionHeadings(e.page, QStringLiteral("w57Section"));
     }
 
     void editorToolbarWrapsOnANarrowPage()
