@@ -1,14 +1,12 @@
 #include "ui/core/view_model/ov_ref_table.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include <algorithm>
 
 void OVRefTable::setEnums(const QString &name, const QList<Enum> &items)
 {
-    QList<Enum> all;
-    all.reserve(items.size() + 1);
-    all.append(Enum(QString(), json::fromText(QString())));
-    all.append(items);
-    setValues(name, all);
+    setValues(name, ovEmptyThen(items));
 }
 
 void OVRefTable::setLookups(const QString &name, const QList<GridLookup> &lookups)

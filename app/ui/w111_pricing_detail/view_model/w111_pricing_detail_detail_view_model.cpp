@@ -1,5 +1,7 @@
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/grid/grid_envelope.h"
 #include "repositories/pricing_detail_repository.h"
 #include "services/grid_body.h"
@@ -10,14 +12,6 @@
 namespace {
 
 const QString kW111Yes = QStringLiteral("ΝΑΙ");
-
-// The select fields' lists: a blank item, then the bootstrap's items as sent.
-QList<Enum> w111DetailEnumItems(const QList<Enum> &items)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    out.append(items);
-    return out;
-}
 
 QList<Enum> w111DetailLookupItems(const QList<PricingDetailLookup> &lookups)
 {
@@ -115,12 +109,7 @@ bool W111PricingDetailDetailViewModel::isFieldEditable(const QString &key) const
 
 std::optional<Enum> W111PricingDetailDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    for (const Enum &item : _refData.value(refDataKey))
-        if (item.valueText() == value)
-            return item;
-    return std::nullopt;
+    return ovItemForValue(_refData.value(refDataKey), value);
 }
 
 bool W111PricingDetailDetailViewModel::isExistingRecord() const { return !heldId().isEmpty(); }
@@ -230,7 +219,7 @@ void W111PricingDetailDetailViewModel::buildReferenceData(const W111Data &data)
 {
     for (const char *name : {"PricingStatus", "YesNo", "TypeOfPay", "PriceCategory", "MedicalAction",
                              "ArbitrationDetailOutcome"})
-        _refData.insert(QLatin1String(name), w111DetailEnumItems(data.enums.value(QLatin1String(name))));
+        _refData.insert(QLatin1String(name), ovEmptyThen(data.enums.value(QLatin1String(name))));
     _refData.insert(QStringLiteral("Staff"), w111DetailLookupItems(data.staff));
     _refData.insert(QStringLiteral("Doctors"), w111DetailLookupItems(data.doctors));
     _refData.insert(QStringLiteral("Insurances"), w111DetailLookupItems(data.insurances));

@@ -83,17 +83,7 @@ Json W111PricingDetailListViewModel::getDefaultFilter()
     return map;
 }
 
-QString W111PricingDetailListViewModel::currentOrderBy()
-{
-    const QString text = json::textFormOf(*filter(), "orderBy");
-    return text.isEmpty() ? defaultText("orderBy", "pricingDetailDate") : text;
-}
 
-QString W111PricingDetailListViewModel::currentOrderDir()
-{
-    const QString text = json::textFormOf(*filter(), "orderDir");
-    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
-}
 
 void W111PricingDetailListViewModel::refreshList()
 {
@@ -174,28 +164,7 @@ void W111PricingDetailListViewModel::applyFilterValues(const Json &values)
     firstPage();
 }
 
-void W111PricingDetailListViewModel::applySorting(const QString &sortField, SortMark sort)
-{
-    _userSortActive = sort != SortMark::None;
-    QString orderBy = sortField;
-    QString orderDir = sort == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    if (sort == SortMark::None) {
-        orderBy = defaultText("orderBy", "pricingDetailDate");
-        orderDir = defaultText("orderDir", "DESC");
-    }
-    replaceFilter([&](Json &map) {
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    firstPage();
-}
 
-bool W111PricingDetailListViewModel::isSortedBy(const QString &sortField, SortMark sort)
-{
-    if (!_userSortActive || sort == SortMark::None || currentOrderBy() != sortField)
-        return false;
-    return currentOrderDir().toUpper() == (sort == SortMark::Ascending ? u"ASC" : u"DESC");
-}
 
 QString W111PricingDetailListViewModel::rowText(const Json &value)
 {

@@ -7,6 +7,7 @@
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_server_sort.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
@@ -52,11 +53,12 @@ public:
     }
     QObject *filterSourceObject() override { return this; }
     QMetaObject::Connection connectFilterChanged(QObject *context, std::function<void()> onChanged) override;
-    void applySorting(const QString &sortField, SortMark sort);
-    bool isSortedBy(const QString &sortField, SortMark sort);
-    QString currentOrderBy();
-    QString currentOrderDir();
-    bool userSortActive() const { return _userSortActive; }
+    void applySorting(const QString &sortField, SortMark sort) { _sort.apply(sortField, sort); }
+    bool isSortedBy(const QString &sortField, SortMark sort) const { return _sort.isSortedBy(sortField, sort); }
+    QString currentOrderBy() const { return _sort.orderBy(); }
+    QString currentOrderDir() const { return _sort.orderDir(); }
+    bool userSortActive() const { return _sort.active(); }
+    OVServerSort &serverSort() { return _sort; }
 
     // The text unchanged when it holds "%", else wrapped in "%".
     QString asLikeValue(const QString &text) override;
@@ -93,5 +95,5 @@ private:
     OVRefTable _refs;
     QList<Json> _rows;
     TextMap _metrics;
-    bool _userSortActive = false;
+    OVServerSort _sort{this, "pricingDetailDate"};
 };

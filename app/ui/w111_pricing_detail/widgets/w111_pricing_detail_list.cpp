@@ -4,6 +4,7 @@
 #include "repositories/pricing_detail_repository.h"
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
@@ -24,48 +25,17 @@ class PricingDetailGrid : public OVRecordsGrid {
 public:
     PricingDetailGrid(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QList<ListField> columns,
                       std::function<void(QString)> openDetail, QWidget *parent = nullptr)
-        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
     {
         setOpenOn(OpenOn::SingleClick);
-        std::weak_ptr<W111PricingDetailListViewModel> weak = _vm;
-        setServerSort([weak](const QString &field, SortMark mark) {
-            const auto vm = weak.lock();
-            return vm && vm->isSortedBy(field, mark);
-        });
-        connect(this, &OVRecordsGrid::sortRequested, this,
-                [this](const QString &field, SortMark mark) { _vm->applySorting(field, mark); });
+        ovBindServerSort(this, _vm);
         connect(this, &OVRecordsGrid::openRequested, this, [this, openDetail = std::move(openDetail)](int row) {
             openDetail(model()->cellText(row, QStringLiteral("pricingDetail")));
         });
-        connect(_vm.get(), &ListViewModel::listRecordsStateChanged, this, &PricingDetailGrid::nameState);
-        nameState(_vm->listRecordsState());
+        nameStates(QStringLiteral("w111"));
     }
 
 private:
-    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W111PricingDetailListViewModel> &viewModel)
-    {
-        std::weak_ptr<W111PricingDetailListViewModel> weak = viewModel;
-        return [weak] {
-            const auto vm = weak.lock();
-            return vm ? vm->rows() : QList<Json>();
-        };
-    }
-
-    void nameState(ListRecordsState state)
-    {
-        switch (state) {
-        case ListRecordsState::loading:
-            setObjectName(QStringLiteral("w111_list_loading"));
-            break;
-        case ListRecordsState::error:
-            setObjectName(QStringLiteral("w111_list_error"));
-            break;
-        default:
-            setObjectName(QStringLiteral("w111_list_loaded"));
-            break;
-        }
-    }
-
     std::shared_ptr<W111PricingDetailListViewModel> _vm;
 };
 
@@ -96,95 +66,29 @@ QList<ListField> PricingDetailList::columns()
 }
 
 PricingDetailList::PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _columns(columns())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _columns(columns())
 {
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-}
-
-void PricingDetailList::setFiltersOpen(bool open)
-{
-    if (open == _filtersOpen)
-        return;
-    _filtersOpen = open;
-    rebuild();
+    _panel = new W111PricingDetailFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, this);
+    QPointer<PricingDetailList> self(this);
+    _toolbar = new w111::list::Toolbar(_vm, [self] {
+        if (self)
+            self->openDetail(QString());
+    }, this);
+    _grid = new w111::list::PricingDetailGrid(_vm, _columns, [self](QString id) {
+        if (self)
+            self->openDetail(id);
+    }, this);
+    OVRegisterListParts parts;
+    parts.panel = _panel;
+    // The map panel follows its own toggle; open, its lines fill the page.
+    parts.expandPanel = [this](bool open) { _panel->frame()->setFill(open); };
+    parts.toolbar = _toolbar;
+    parts.grid = _grid;
+    parts.gridMargins = QMargins(16, 16, 16, 16);
+    assemble(std::move(parts));
 }
 
 void PricingDetailList::openDetail(const QString &pricingDetailId) { openW111PricingDetail(this, _vm, pricingDetailId); }
-
-void PricingDetailList::rebuild()
-{
-    // The panel may be the caller (its own toggle): the old layout goes later.
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
-    _panel = nullptr;
-    _toolbar = nullptr;
-    _grid = nullptr;
-    _footer = nullptr;
-
-    _content = new QWidget(this);
-    auto *col = new QVBoxLayout(_content);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
-    if (_filtersOpen) {
-        _panel = makePanel(true);
-        col->addWidget(_panel, 1);
-    } else {
-        auto *top = new QWidget;
-        auto *topCol = new QVBoxLayout(top);
-        topCol->setContentsMargins(0, 0, 0, 0);
-        topCol->setSpacing(4);
-        _panel = makePanel(false);
-        topCol->addWidget(_panel);
-        QPointer<PricingDetailList> self(this);
-        _toolbar = new w111::list::Toolbar(_vm, [self] {
-            if (self)
-                self->openDetail(QString());
-        }, top);
-        topCol->addWidget(_toolbar);
-        auto *scroll = new QScrollArea(_content);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(top);
-        scroll->viewport()->setAutoFillBackground(false);
-        top->setAutoFillBackground(false);
-        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        scroll->setMaximumHeight(top->sizeHint().height() + 2);
-        col->addWidget(scroll);
-        auto *gridBox = new QWidget(_content);
-        auto *gridLay = new QVBoxLayout(gridBox);
-        gridLay->setContentsMargins(16, 16, 16, 16);
-        auto open = [self](QString id) {
-            if (self)
-                self->openDetail(id);
-        };
-        _grid = new w111::list::PricingDetailGrid(_vm, _columns, open, gridBox);
-        gridLay->addWidget(_grid);
-        col->addWidget(gridBox, 1);
-        _footer = new OVListScreenFooter(_vm.get(), _content);
-        col->addWidget(_footer);
-    }
-    layout()->addWidget(_content);
-    // A layout shows a new child of a shown page only on a later turn.
-    if (isVisible())
-        _content->show();
-}
-
-W111PricingDetailFilterPanel *PricingDetailList::makePanel(bool expanded)
-{
-    // The panel reports from inside its own handlers; rebuild() only hides the
-    // old panel and deletes it later.
-    QPointer<PricingDetailList> self(this);
-    auto onExpandedChanged = [self](bool open) {
-        if (self)
-            self->setFiltersOpen(open);
-    };
-    return new W111PricingDetailFilterPanel(_vm.get(), expanded, onExpandedChanged);
-}
 
 W111PricingDetailList::W111PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 #include <qcorotask.h>
@@ -21,19 +22,16 @@ class Toolbar;
 // The body of the billing-line register. Closed, the filter panel's card and
 // the toolbar sit above the grid (sorted by the server) and its paging footer;
 // open, the filter panel alone fills the body.
-class PricingDetailList : public QWidget {
+class PricingDetailList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent = nullptr);
 
-    bool filtersOpen() const { return _filtersOpen; }
-    void setFiltersOpen(bool open);
-
-    // What the current layout shows; null where it shows none.
+    // What the page shows; null where it shows none (the panel open).
     W111PricingDetailFilterPanel *filterPanel() const { return _panel; }
-    w111::list::Toolbar *toolbar() const { return _toolbar; }
-    OVRecordsGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
+    w111::list::Toolbar *toolbar() const { return filtersOpen() ? nullptr : _toolbar; }
+    OVRecordsGrid *grid() const { return filtersOpen() ? nullptr : _grid; }
+    OVListScreenFooter *footer() const { return filtersOpen() ? nullptr : OVRegisterListPage::footer(); }
 
     // Opens a line's editor (an empty id: a new line); the list reloads when it closes.
     void openDetail(const QString &pricingDetailId);
@@ -42,17 +40,11 @@ public:
     static QList<ListField> columns();
 
 private:
-    void rebuild();
-    W111PricingDetailFilterPanel *makePanel(bool expanded);
-
     std::shared_ptr<W111PricingDetailListViewModel> _vm;
     QList<ListField> _columns;
-    bool _filtersOpen = false;
-    QWidget *_content = nullptr;
     W111PricingDetailFilterPanel *_panel = nullptr;
     w111::list::Toolbar *_toolbar = nullptr;
     OVRecordsGrid *_grid = nullptr;
-    OVListScreenFooter *_footer = nullptr;
 };
 
 // The page of the route "w111".

@@ -1,5 +1,7 @@
 #include "ui/w111_pricing_detail/widgets/w111_pricing_detail_screen.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
@@ -73,14 +75,8 @@ const W111FieldRow kW111Fields[] = {
 
 QLabel *w111SectionHeading(const char *text, QWidget *parent)
 {
-    auto *heading = new QLabel(QString::fromUtf8(text), parent);
-    heading->setTextFormat(Qt::PlainText);
+    auto *heading = ovPricingSectionHeading(QString::fromUtf8(text), parent);
     heading->setObjectName(QStringLiteral("w111Section"));
-    QFont f = heading->font();
-    f.setPixelSize(17);
-    f.setWeight(QFont::DemiBold);
-    heading->setFont(f);
-    heading->setContentsMargins(0, 12, 0, 4);
     return heading;
 }
 

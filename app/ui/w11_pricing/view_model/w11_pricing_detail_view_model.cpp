@@ -1,5 +1,7 @@
 #include "ui/w11_pricing/view_model/w11_pricing_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/grid/grid_envelope.h"
 #include "registry.h"
 #include "repositories/clinic_repository.h"
@@ -86,19 +88,12 @@ const char *const kW11TypedNumbers[] = {"PricingRequestTotalAmount"};
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
-// A drop-down's items: an empty one, then the given ones.
-QList<Enum> w11DetailWithEmptyFirst(QList<Enum> items)
-{
-    items.prepend(Enum(QString(QLatin1String("")), Json("")));
-    return items;
-}
-
 QList<Enum> w11DetailLookupItems(const QList<PricingLookup> &lookups)
 {
     QList<Enum> items;
     for (const PricingLookup &l : lookups)
         items.append(Enum(l.name, json::fromText(l.pk)));
-    return w11DetailWithEmptyFirst(std::move(items));
+    return ovEmptyThen(std::move(items));
 }
 
 QString w11GreekFailure(const QString &text, const QString &empty, const QString &prefix)
@@ -167,12 +162,7 @@ QString W11PricingDetailViewModel::getValue(const QString &key) const { return j
 
 std::optional<Enum> W11PricingDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    for (const Enum &item : _refData.value(refDataKey))
-        if (item.valueText() == value)
-            return item;
-    return std::nullopt;
+    return ovItemForValue(_refData.value(refDataKey), value);
 }
 
 void W11PricingDetailViewModel::updateField(const QString &key, const std::optional<QString> &value)
@@ -293,8 +283,8 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
         if (!self)
             co_return Ok<Unit>{};
         _w11Data = data.value();
-        _refData.insert(QStringLiteral("PricingStatus"), w11DetailWithEmptyFirst(_w11Data->pricingStatus));
-        _refData.insert(QStringLiteral("PricingCompleted"), w11DetailWithEmptyFirst(_w11Data->yesNo));
+        _refData.insert(QStringLiteral("PricingStatus"), ovEmptyThen(_w11Data->pricingStatus));
+        _refData.insert(QStringLiteral("PricingCompleted"), ovEmptyThen(_w11Data->yesNo));
         _refData.insert(QStringLiteral("WorkflowStaff"), w11DetailLookupItems(_w11Data->staff));
         _refData.insert(QStringLiteral("WorkflowMailer"), w11DetailLookupItems(_w11Data->mailers));
     }
@@ -307,7 +297,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
         QList<Enum> items;
         for (const Clinic &c : clinics.value())
             items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
-        _refData.insert(QStringLiteral("PricingClinic"), w11DetailWithEmptyFirst(std::move(items)));
+        _refData.insert(QStringLiteral("PricingClinic"), ovEmptyThen(std::move(items)));
         _clinicsHeld = true;
     }
     co_return Ok<Unit>{};

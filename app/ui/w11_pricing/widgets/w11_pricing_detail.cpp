@@ -1,5 +1,7 @@
 #include "ui/w11_pricing/widgets/w11_pricing_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "ui/core/themes/ov_theme.h"
 #include "registry.h"
 #include "ui/core/ui/ov_editor_opener.h"
@@ -21,22 +23,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *w11SectionTitle(const char *title, QWidget *parent)
-{
-    auto *label = new QLabel(QString::fromUtf8(title), parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(17);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    label->setContentsMargins(0, 12, 0, 4);
-    return label;
-}
-
-} // namespace
 
 const QList<W11PricingDetail::Section> &W11PricingDetail::sections()
 {
@@ -113,7 +99,7 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     }
     constexpr int kColumns = 3;
     for (const Section &section : sections()) {
-        formCol->addWidget(w11SectionTitle(section.title, _form));
+        formCol->addWidget(ovPricingSectionHeading(QString::fromUtf8(section.title), _form));
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(24);
         grid->setVerticalSpacing(4);

@@ -81,8 +81,9 @@ private:
 class PricingGrid : public OVRecordsGrid {
 public:
     PricingGrid(std::shared_ptr<W11PricingViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr)
-        : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
     {
+        nameStates(QStringLiteral("w11"));
         connect(this, &OVRecordsGrid::loaded, this, [this] { reselect(); });
         connect(this, &OVRecordsGrid::openRequested, this, [this](int row) {
             openW11PricingAndReload(this, _vm, model()->cellText(row, QStringLiteral("pricing")));
@@ -90,15 +91,6 @@ public:
     }
 
 private:
-    static std::function<QList<Json>()> rowsOf(const std::shared_ptr<W11PricingViewModel> &viewModel)
-    {
-        std::weak_ptr<W11PricingViewModel> weak = viewModel;
-        return [weak] {
-            const auto vm = weak.lock();
-            return vm ? vm->rows() : QList<Json>();
-        };
-    }
-
     void reselect()
     {
         if (!_vm->focusPricing)
@@ -178,88 +170,22 @@ FilterList PricingList::makeFilterRows()
 }
 
 PricingList::PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _columns(columns()), _filterRows(makeFilterRows())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _columns(columns()),
+      _filterRows(makeFilterRows())
 {
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-}
-
-void PricingList::setFiltersOpen(bool open)
-{
-    if (open == _filtersOpen)
-        return;
-    _filtersOpen = open;
-    rebuild();
-}
-
-void PricingList::rebuild()
-{
-    // The panel may be the caller (its own toggle): the old layout goes later.
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
-    _panel = nullptr;
-    _toolbar = nullptr;
-    _metrics = nullptr;
-    _grid = nullptr;
-    _footer = nullptr;
-
-    _content = new QWidget(this);
-    auto *col = new QVBoxLayout(_content);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
-    if (_filtersOpen) {
-        _panel = makePanel(true);
-        col->addWidget(_panel, 1);
-    } else {
-        auto *top = new QWidget;
-        auto *topCol = new QVBoxLayout(top);
-        topCol->setContentsMargins(0, 0, 0, 0);
-        topCol->setSpacing(4);
-        _panel = makePanel(false);
-        _toolbar = new w11::list::Toolbar(_vm, top);
-        _metrics = new w11::list::MetricsStrip(_vm, top);
-        topCol->addWidget(_panel);
-        topCol->addWidget(_toolbar);
-        topCol->addWidget(_metrics);
-        auto *scroll = new QScrollArea(_content);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(top);
-        scroll->viewport()->setAutoFillBackground(false);
-        top->setAutoFillBackground(false);
-        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        scroll->setMaximumHeight(top->sizeHint().height() + 2);
-        col->addWidget(scroll);
-        auto *gridBox = new QWidget(_content);
-        auto *gridLay = new QVBoxLayout(gridBox);
-        gridLay->setContentsMargins(16, 16, 16, 16);
-        _grid = new w11::list::PricingGrid(_vm, _columns, gridBox);
-        gridLay->addWidget(_grid);
-        col->addWidget(gridBox, 1);
-        _footer = new OVListScreenFooter(_vm.get(), _content);
-        col->addWidget(_footer);
-    }
-    layout()->addWidget(_content);
-    // A layout shows a new child of a shown page only on a later turn.
-    if (isVisible())
-        _content->show();
-}
-
-QWidget *PricingList::makePanel(bool expanded)
-{
-    // The panel reports from inside its own handlers; rebuild() only hides the
-    // old panel and deletes it later.
-    QPointer<PricingList> self(this);
-    auto onExpandedChanged = [self](bool open) {
-        if (self)
-            self->setFiltersOpen(open);
-    };
-    return new W11PricingFilterPanel(_vm.get(), _filterRows, &W11PricingViewModel::supportsLikeField, expanded,
-                                     onExpandedChanged);
+    _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, &W11PricingViewModel::supportsLikeField, false,
+                                       [this](bool open) { setFiltersOpen(open); }, this);
+    _toolbar = new w11::list::Toolbar(_vm, this);
+    _metrics = new w11::list::MetricsStrip(_vm, this);
+    _grid = new w11::list::PricingGrid(_vm, _columns, this);
+    OVRegisterListParts parts;
+    parts.panel = _panel;
+    parts.expandPanel = [this](bool open) { _panel->setInitiallyExpanded(open); };
+    parts.toolbar = _toolbar;
+    parts.strip = _metrics;
+    parts.grid = _grid;
+    parts.gridMargins = QMargins(16, 16, 16, 16);
+    assemble(std::move(parts));
 }
 
 W11PricingList::W11PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent)

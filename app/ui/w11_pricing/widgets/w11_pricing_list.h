@@ -2,6 +2,8 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
+#include "ui/w11_pricing/w11_pricing_filter_panel.h"
 
 #include <QWidget>
 
@@ -10,6 +12,7 @@
 class OVBusyIndicator;
 class OVListScreen;
 class OVListScreenFooter;
+class W11PricingFilterPanel;
 class OVRecordsGrid;
 class W11PricingViewModel;
 
@@ -20,20 +23,17 @@ class Toolbar;
 // The body of the pricing register. Closed, the filter panel's card, the
 // toolbar and the page totals scroll above the grid and its paging footer;
 // open, the filter panel alone fills the body.
-class PricingList : public QWidget {
+class PricingList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent = nullptr);
 
-    bool filtersOpen() const { return _filtersOpen; }
-    void setFiltersOpen(bool open);
-
-    // What the current layout shows; null where it shows none.
+    // What the page shows; null where it shows none (the panel open).
     QWidget *filterPanel() const { return _panel; }
-    w11::list::Toolbar *toolbar() const { return _toolbar; }
-    QWidget *metricsStrip() const { return _metrics; }
-    OVRecordsGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
+    w11::list::Toolbar *toolbar() const { return filtersOpen() ? nullptr : _toolbar; }
+    QWidget *metricsStrip() const { return filtersOpen() ? nullptr : _metrics; }
+    OVRecordsGrid *grid() const { return filtersOpen() ? nullptr : _grid; }
+    OVListScreenFooter *footer() const { return filtersOpen() ? nullptr : OVRegisterListPage::footer(); }
     const FilterList &filterRows() const { return _filterRows; }
 
     // The 19 grid columns and the 20 filter rows.
@@ -41,19 +41,13 @@ public:
     static FilterList makeFilterRows();
 
 private:
-    void rebuild();
-    QWidget *makePanel(bool expanded);
-
     std::shared_ptr<W11PricingViewModel> _vm;
     QList<ListField> _columns;
     FilterList _filterRows;
-    bool _filtersOpen = false;
-    QWidget *_content = nullptr;
-    QWidget *_panel = nullptr;
+    W11PricingFilterPanel *_panel = nullptr;
     w11::list::Toolbar *_toolbar = nullptr;
     QWidget *_metrics = nullptr;
     OVRecordsGrid *_grid = nullptr;
-    OVListScreenFooter *_footer = nullptr;
 };
 
 // The pricing register's page ("w11").

@@ -1,5 +1,7 @@
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/w12_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
@@ -98,23 +100,13 @@ bool w12IsLongText(const QString &key)
 
 QString w12Text(const Json &map, const QString &key) { return json::textFormOf(map, json::str(key)); }
 
-QList<Enum> w12WithEmptyFirst(const QList<Enum> &items)
-{
-    for (const Enum &e : items)
-        if (e.valueText().isEmpty())
-            return items;
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    out.append(items);
-    return out;
-}
-
 QList<Enum> w12LookupItems(const QList<W12Lookup> &lookups)
 {
     QList<Enum> out;
     out.reserve(lookups.size());
     for (const W12Lookup &l : lookups)
         out.append(Enum(l.name, json::fromText(l.pk)));
-    return w12WithEmptyFirst(out);
+    return ovWithEmptyFirst(out);
 }
 
 Result<Unit> w12Ok() { return Result<Unit>(Ok<Unit>{}); }
@@ -142,12 +134,7 @@ QString W12ERDetailViewModel::getValue(const QString &key) const { return w12Tex
 
 std::optional<Enum> W12ERDetailViewModel::getItemForValue(const QString &list, const QString &code) const
 {
-    if (code.isEmpty())
-        return std::nullopt;
-    for (const Enum &e : _refItems.value(list))
-        if (e.valueText() == code)
-            return e;
-    return std::nullopt;
+    return ovItemForValue(_refItems.value(list), code);
 }
 
 std::optional<QString> W12ERDetailViewModel::resolveRefValue(const QString &list, const QString &text) const
@@ -271,8 +258,8 @@ QString W12ERDetailViewModel::storeRefusal() const
 void W12ERDetailViewModel::buildRefData()
 {
     const W12Data &b = *_bootstrap;
-    _refItems.insert(QStringLiteral("EROutcome"), w12WithEmptyFirst(b.erOutcome));
-    _refItems.insert(QStringLiteral("YesNo"), w12WithEmptyFirst(b.yesNo));
+    _refItems.insert(QStringLiteral("EROutcome"), ovWithEmptyFirst(b.erOutcome));
+    _refItems.insert(QStringLiteral("YesNo"), ovWithEmptyFirst(b.yesNo));
     _refItems.insert(QStringLiteral("Deleted"),
                      QList<Enum>{Enum(QString(), json::fromText(QString())), Enum(kW12Deleted, json::fromText(kW12Deleted))});
     _refItems.insert(QStringLiteral("ERClinic"), w12LookupItems(b.clinics));
@@ -280,6 +267,7 @@ void W12ERDetailViewModel::buildRefData()
     _refItems.insert(QStringLiteral("ERFamilyDoctor"), w12LookupItems(b.familyDoctors));
     _refItems.insert(QStringLiteral("ERInsurance"), w12LookupItems(b.insurances));
     _refItems.insert(QStringLiteral("ERHosp"), w12LookupItems(b.hosps));
+    ++_refRevision;
 }
 
 void W12ERDetailViewModel::clearSaveMessages()

@@ -40,6 +40,9 @@ public:
     // The one way the page changes the record; none clears a choice.
     void updateField(const QString &key, const std::optional<QString> &value);
     QList<Enum> getItems(const QString &list) const { return _refItems.value(list); }
+    // Grows whenever the drop-down lists are built again: a page hands its
+    // drop-downs new items only then, not on every change of a value.
+    int refDataRevision() const { return _refRevision; }
     std::optional<Enum> getItemForValue(const QString &list, const QString &code) const;
 
     const Json &record() const { return _record; }
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<W12Repository> _repository;
     std::optional<W12Data> _bootstrap;
     QHash<QString, QList<Enum>> _refItems;
+    int _refRevision = 0;
     Json _record;
     Json _loadedRecord;
     QSet<QString> _dirty;

@@ -1,5 +1,7 @@
 #include "ui/w12_er/widgets/w12_er_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "registry.h"
 #include "repositories/w12_repository.h"
 #include "ui/core/themes/ov_theme.h"
@@ -87,18 +89,6 @@ const QList<W12FieldRow> &w12DetailFields()
     return table;
 }
 
-QLabel *w12SectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Medium);
-    label->setFont(f);
-    label->setContentsMargins(8, 16, 8, 4);
-    return label;
-}
-
 } // namespace
 
 W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidget *parent)
@@ -168,7 +158,7 @@ void W12ERDetail::buildSections(QWidget *form)
     constexpr int kW12Columns = 3;
     for (const W12FieldRow &row : w12DetailFields()) {
         if (row.section) {
-            formCol->addWidget(w12SectionTitle(QString::fromUtf8(row.section), form));
+            formCol->addWidget(ovSectionHeading(QString::fromUtf8(row.section), form));
             auto *section = new QWidget(form);
             grid = new QGridLayout(section);
             grid->setContentsMargins(0, 0, 0, 0);
@@ -251,6 +241,9 @@ void W12ERDetail::refresh()
     _cards.value(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
     _cards.value(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
     _cards.value(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
+    // Drop-down items are handed over only when the lists have changed.
+    const bool newItems = _shownRefRevision != _vm->refDataRevision();
+    _shownRefRevision = _vm->refDataRevision();
     for (auto it = _widgets.cbegin(); it != _widgets.cend(); ++it) {
         const QString value = _vm->getValue(it.key());
         QWidget *w = it.value();
@@ -266,11 +259,8 @@ void W12ERDetail::refresh()
             time->setValue(value);
         } else if (auto *select = qobject_cast<ui::OVSelect *>(w)) {
             const QString list = _selectLists.value(it.key());
-            const QList<Enum> items = _vm->getItems(list);
-            if (!_selectItems.contains(it.key()) || _selectItems.value(it.key()) != items) {
-                _selectItems.insert(it.key(), items);
-                select->setItems(items);
-            }
+            if (newItems)
+                select->setItems(_vm->getItems(list));
             select->setSelectedItem(_vm->getItemForValue(list, value));
         } else if (auto *lines = qobject_cast<w12::detail::MultilineTextField *>(w)) {
             lines->setValue(value);

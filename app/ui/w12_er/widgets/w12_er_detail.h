@@ -56,7 +56,7 @@ private:
     OVFormVeil *_formVeil = nullptr;
     QHash<QString, QWidget *> _widgets;
     QHash<QString, QString> _selectLists;
-    QHash<QString, QList<Enum>> _selectItems;
+    int _shownRefRevision = -1;
     QHash<QString, OVMessageCard *> _cards;
 };
 

@@ -61,53 +61,16 @@ QList<ListField> ERList::columns()
 }
 
 ERList::ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W12ERViewModel::supportsLikeField, _filtersOpen, onExpanded, this);
+    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W12ERViewModel::supportsLikeField, false, onExpanded, this);
     _toolbar = new w12::list::Toolbar(_vm, this);
-    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), this);
-    _info = new OVMessageCard(QStringLiteral("Info"), OVColors::secondaryContainer(), this);
     _grid = new w12::list::ERGrid(_vm, columns(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_toolbar);
-    col->addWidget(_warnings);
-    col->addWidget(_info);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-    connect(_vm.get(), &ListViewModel::changed, this, &ERList::refreshStrips);
-    refreshStrips();
-}
-
-void ERList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _panel->setInitiallyExpanded(open);
-    for (QWidget *w : {static_cast<QWidget *>(_toolbar), static_cast<QWidget *>(_grid), static_cast<QWidget *>(_footer)})
-        w->setVisible(!open);
-    if (open) {
-        _warnings->hide();
-        _info->hide();
-    } else {
-        refreshStrips();
-        _warnings->setVisible(!_warnings->lines().isEmpty());
-        _info->setVisible(!_info->lines().isEmpty());
-    }
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-}
-
-void ERList::refreshStrips()
-{
-    _warnings->setLines(_vm->warnings());
-    _info->setLines(_vm->info());
-    if (_filtersOpen) {
-        _warnings->hide();
-        _info->hide();
-    }
+    W12ERViewModel *vm = _vm.get();
+    assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
+              QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); },
+              [vm] { return vm->info(); }, nullptr, QMargins()});
 }
 
 W12ERList::W12ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -21,37 +22,26 @@ class Toolbar;
 // The register's body: the filter panel, the toolbar, the "Warnings" and
 // "Info" strips, the grid and the paging footer. While the panel is open it
 // alone fills the body.
-class ERList : public QWidget {
+class ERList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent = nullptr);
 
-    bool filtersOpen() const { return _filtersOpen; }
     const FilterList &filterRows() const { return _rows; }
     W11PricingFilterPanel *filterPanel() const { return _panel; }
     w12::list::Toolbar *toolbar() const { return _toolbar; }
-    OVMessageCard *warningsStrip() const { return _warnings; }
-    OVMessageCard *infoStrip() const { return _info; }
     w12::list::ERGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
 
     // The twelve filter rows and the twelve columns, in order.
     static FilterList makeFilterRows();
     static QList<ListField> columns();
 
 private:
-    void setFiltersOpen(bool open);
-    void refreshStrips();
-
     std::shared_ptr<W12ERViewModel> _vm;
     FilterList _rows;
-    bool _filtersOpen = false;
     W11PricingFilterPanel *_panel;
     w12::list::Toolbar *_toolbar;
-    OVMessageCard *_warnings;
-    OVMessageCard *_info;
     w12::list::ERGrid *_grid;
-    OVListScreenFooter *_footer;
 };
 
 // The register's page, "W12 Εξωτερικά ιατρεία".

@@ -1,5 +1,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/grid/grid_envelope.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
@@ -123,16 +125,6 @@ Json W300HospDetailViewModel::mapReadRow(const Json &row)
     Json out = emptyHosp();
     for (const W300HospField &f : fields())
         out[f.key] = json::str(json::textFormOf(row, f.replyKey));
-    return out;
-}
-
-QList<Enum> W300HospDetailViewModel::withEmptyFirst(const QList<Enum> &items)
-{
-    for (const Enum &e : items)
-        if (e.valueText().isEmpty())
-            return items;
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    out.append(items);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/enums/enum.h"
+
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -89,7 +91,7 @@ public:
     static const QStringList &writableKeys();
     // A list stored as received when some item has an empty value, else with
     // an empty item put in front.
-    static QList<Enum> withEmptyFirst(const QList<Enum> &items);
+    static QList<Enum> withEmptyFirst(const QList<Enum> &items) { return ovWithEmptyFirst(items); }
     // A save failure's text, or the fixed text when it is blank.
     static QString toFailureMessage(const QString &text);
 

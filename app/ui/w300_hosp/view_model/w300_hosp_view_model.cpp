@@ -1,5 +1,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/hosp_repository.h"
@@ -125,16 +127,7 @@ Json W300HospViewModel::normalizeListRow(const Json &row)
 
 void W300HospViewModel::setLookupRefValues(const QString &key, const QList<DropdownRecord> &records)
 {
-    // Items without a description or a code cannot be chosen or shown.
-    QList<Enum> items;
-    items.append(Enum(QString(), json::fromText(QString())));
-    for (const DropdownRecord &r : records) {
-        const QString description = r.name.value_or(QString()).trimmed();
-        const QString value = r.pk ? QString::number(*r.pk) : QString();
-        if (!description.isEmpty() && !value.trimmed().isEmpty())
-            items.append(Enum(description, json::fromText(value)));
-    }
-    _ref.setValues(key, items);
+    _ref.setValues(key, ovNameIdItems(records, OVNameIds::EmptyFirstNamed));
 }
 
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadBootstrap()

@@ -1,5 +1,7 @@
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
@@ -32,18 +34,6 @@
 namespace {
 
 constexpr int kW300DetailColumns = 3;
-
-QLabel *w300SectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Medium);
-    label->setFont(f);
-    label->setContentsMargins(8, 16, 8, 4);
-    return label;
-}
 
 // Opens a link of the record; a page closed meanwhile is not touched again.
 QCoro::Task<> w300OpenLink(QPointer<QWidget> page, QString link)
@@ -157,7 +147,7 @@ void W300HospDetail::buildSections(QWidget *form)
     int index = 0;
     for (const W300HospField &field : W300HospDetailViewModel::fields()) {
         if (field.section) {
-            formCol->addWidget(w300SectionTitle(QString::fromUtf8(field.section), form));
+            formCol->addWidget(ovSectionHeading(QString::fromUtf8(field.section), form));
             auto *section = new QWidget(form);
             grid = new QGridLayout(section);
             grid->setContentsMargins(0, 0, 0, 0);

@@ -75,46 +75,21 @@ QList<ListField> HospList::columns()
 }
 
 HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W300HospViewModel::supportsLikeField, _filtersOpen, onExpanded, this);
+    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W300HospViewModel::supportsLikeField, false, onExpanded, this);
     _grid = new w300::list::HospGrid(_vm, columns(), this);
     _toolbar = new w300::list::Toolbar(_vm, _grid, this);
-    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_toolbar);
-    col->addWidget(_warnings);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-    // The strip is drawn again after each successful load.
-    connect(_grid, &OVRecordsGrid::loaded, this, &HospList::refreshStrip);
+    W300HospViewModel *vm = _vm.get();
+    // The register has no "Info" strip.
+    assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
+              QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); }, {}, nullptr, QMargins()});
     // The grid has named the row to reselect; closing the editor reloads.
-    std::shared_ptr<W300HospViewModel> vm = _vm;
-    _grid->setOpener([vm](QWidget *context, const QString &hospId) {
-        openW300HospDetail(context, hospId, [vm] { vm->refreshList(); });
+    std::shared_ptr<W300HospViewModel> shared = _vm;
+    _grid->setOpener([shared](QWidget *context, const QString &hospId) {
+        openW300HospDetail(context, hospId, [shared] { shared->refreshList(); });
     });
-    refreshStrip();
-}
-
-void HospList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _panel->setInitiallyExpanded(open);
-    for (QWidget *w : {static_cast<QWidget *>(_toolbar), static_cast<QWidget *>(_grid), static_cast<QWidget *>(_footer)})
-        w->setVisible(!open);
-    refreshStrip();
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-}
-
-void HospList::refreshStrip()
-{
-    _warnings->setLines(_vm->warnings());
-    _warnings->setVisible(!_filtersOpen && !_warnings->lines().isEmpty());
 }
 
 W300HospList::W300HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -21,35 +22,26 @@ class Toolbar;
 // The register's body: the filter panel, the toolbar, the "Warnings" strip,
 // the grid and the paging footer. While the panel is open it alone fills the
 // body.
-class HospList : public QWidget {
+class HospList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent = nullptr);
 
-    bool filtersOpen() const { return _filtersOpen; }
     const FilterList &filterRows() const { return _rows; }
     W11PricingFilterPanel *filterPanel() const { return _panel; }
     w300::list::Toolbar *toolbar() const { return _toolbar; }
-    OVMessageCard *warningsStrip() const { return _warnings; }
     w300::list::HospGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
 
     // The twenty filter rows and the seventeen columns, in order.
     static FilterList makeFilterRows();
     static QList<ListField> columns();
 
 private:
-    void setFiltersOpen(bool open);
-    void refreshStrip();
-
     std::shared_ptr<W300HospViewModel> _vm;
     FilterList _rows;
-    bool _filtersOpen = false;
     W11PricingFilterPanel *_panel;
     w300::list::HospGrid *_grid;
     w300::list::Toolbar *_toolbar;
-    OVMessageCard *_warnings;
-    OVListScreenFooter *_footer;
 };
 
 // The register's page, "W300 Περιστατικά νοσηλείας".

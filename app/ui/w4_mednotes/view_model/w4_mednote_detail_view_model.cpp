@@ -1,5 +1,7 @@
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/grid/grid_envelope.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/enums_repository.h"
@@ -94,16 +96,6 @@ Json w4DetailNumberOrText(const QString &text)
 {
     const std::optional<qint64> n = grid::parseInteger(text);
     return n ? Json(*n) : json::fromText(text);
-}
-
-// Name → pk as text, the form of the clinics and staff lists.
-template <typename Record>
-QList<Enum> w4DetailDropdownItems(const QList<Record> &records)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    for (const Record &r : records)
-        out.append(Enum(r.name.value_or(QString()), json::fromText(r.pk ? QString::number(*r.pk) : QString())));
-    return out;
 }
 
 const QStringList kW4Operations{"INSERT", "UPDATE", "SOFT_DELETE", "UNDO_SOFT_DELETE"};
@@ -216,12 +208,7 @@ bool W4MednoteDetailViewModel::isBusy() const
 
 std::optional<Enum> W4MednoteDetailViewModel::getItemForValue(const QString &list, const QString &value) const
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    for (const Enum &e : _refItems.value(list))
-        if (e.valueText() == value)
-            return e;
-    return std::nullopt;
+    return ovItemForValue(_refItems.value(list), value);
 }
 
 // ---- loading ------------------------------------------------------------------
@@ -241,11 +228,11 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_loadRefData()
     Result<QList<Clinic>> clinics = co_await _clinics->getClinicsForDropdown();
     if (clinics.isError())
         co_return Result<Unit>(clinics.error());
-    _refItems.insert(QStringLiteral("Clinics"), w4DetailDropdownItems(clinics.value()));
+    _refItems.insert(QStringLiteral("Clinics"), ovNameIdItems(clinics.value(), OVNameIds::EmptyFirst));
     Result<QList<Staff>> staff = co_await _staff->getAttendingDoctors();
     if (staff.isError())
         co_return Result<Unit>(staff.error());
-    _refItems.insert(QStringLiteral("Staff"), w4DetailDropdownItems(staff.value()));
+    _refItems.insert(QStringLiteral("Staff"), ovNameIdItems(staff.value(), OVNameIds::EmptyFirst));
     _refDataLoaded = true;
     co_return Result<Unit>(Ok<Unit>{});
 }

@@ -1,5 +1,7 @@
 #include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/clinic_repository.h"
 #include "repositories/enums_repository.h"
 #include "repositories/mednote_repository.h"
@@ -13,17 +15,6 @@
 #include <QPointer>
 
 namespace {
-
-// Name → pk as text (empty when missing), the form of the clinics and staff lists.
-template <typename Record>
-QList<Enum> w4ListDropdownItems(const QList<Record> &records)
-{
-    QList<Enum> out;
-    out.reserve(records.size());
-    for (const Record &r : records)
-        out.append(Enum(r.name.value_or(QString()), json::fromText(r.pk ? QString::number(*r.pk) : QString())));
-    return out;
-}
 
 qint64 w4MetricOr(const TextMap &metrics, const char *key, qint64 fallback)
 {
@@ -68,17 +59,7 @@ Json W4MednoteListViewModel::getDefaultFilter()
     return map;
 }
 
-QString W4MednoteListViewModel::currentOrderBy()
-{
-    const QString text = json::textFormOf(*filter(), "orderBy");
-    return text.isEmpty() ? defaultText("orderBy", "mednote") : text;
-}
 
-QString W4MednoteListViewModel::currentOrderDir()
-{
-    const QString text = json::textFormOf(*filter(), "orderDir");
-    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
-}
 
 void W4MednoteListViewModel::refreshList()
 {
@@ -140,28 +121,7 @@ void W4MednoteListViewModel::applyFilterValues(const Json &values)
     firstPage();
 }
 
-void W4MednoteListViewModel::applySorting(const QString &sortField, SortMark mark)
-{
-    _sortActive = mark != SortMark::None;
-    QString orderBy = sortField;
-    QString orderDir = mark == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    if (mark == SortMark::None) {
-        orderBy = defaultText("orderBy", "mednote");
-        orderDir = defaultText("orderDir", "DESC");
-    }
-    replaceFilter([&](Json &map) {
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    firstPage();
-}
 
-bool W4MednoteListViewModel::isSortedBy(const QString &field, SortMark mark)
-{
-    if (!_sortActive || mark == SortMark::None || currentOrderBy() != field)
-        return false;
-    return currentOrderDir().toUpper() == (mark == SortMark::Ascending ? u"ASC" : u"DESC");
-}
 
 Json W4MednoteListViewModel::_buildListRequest()
 {
@@ -212,11 +172,11 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadRefData()
     Result<QList<Clinic>> clinics = co_await _clinics->getClinicsForDropdown();
     if (clinics.isError())
         co_return Result<Unit>(clinics.error());
-    _ref.setEnums(QStringLiteral("Clinics"), w4ListDropdownItems(clinics.value()));
+    _ref.setEnums(QStringLiteral("Clinics"), ovNameIdItems(clinics.value()));
     Result<QList<Staff>> staff = co_await _staff->getAttendingDoctors();
     if (staff.isError())
         co_return Result<Unit>(staff.error());
-    _ref.setEnums(QStringLiteral("Staff"), w4ListDropdownItems(staff.value()));
+    _ref.setEnums(QStringLiteral("Staff"), ovNameIdItems(staff.value()));
     _refDataLoaded = true;
     co_return Result<Unit>(Ok<Unit>{});
 }

@@ -5,6 +5,7 @@
 #include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_server_sort.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
@@ -54,11 +55,12 @@ public:
     QMetaObject::Connection connectFilterChanged(QObject *context, std::function<void()> onChanged) override;
 
     // ---- server order ----
-    void applySorting(const QString &sortField, SortMark mark);
-    bool isSortedBy(const QString &field, SortMark mark);
-    QString currentOrderBy();
-    QString currentOrderDir();
-    bool sortActive() const { return _sortActive; }
+    void applySorting(const QString &sortField, SortMark mark) { _sort.apply(sortField, mark); }
+    bool isSortedBy(const QString &field, SortMark mark) const { return _sort.isSortedBy(field, mark); }
+    QString currentOrderBy() const { return _sort.orderBy(); }
+    QString currentOrderDir() const { return _sort.orderDir(); }
+    bool sortActive() const { return _sort.active(); }
+    OVServerSort &serverSort() { return _sort; }
 
     // The items of a reference list (the empty one first); empty when not loaded.
     QList<Enum> getItems(const QString &list) const { return _ref.enums(list); }
@@ -86,7 +88,7 @@ private:
     std::shared_ptr<MednoteRepository> _mednotes;
     std::shared_ptr<StaffRepository> _staff;
     bool _refDataLoaded = false;
-    bool _sortActive = false;
+    OVServerSort _sort{this, "mednote"};
     OVRefTable _ref;
     QList<Json> _rows;
     QStringList _errors;

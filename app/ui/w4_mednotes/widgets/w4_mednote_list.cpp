@@ -77,76 +77,24 @@ QList<ListField> MednoteList::columns()
     return out;
 }
 
-namespace {
-
-std::function<QList<Json>()> w4RowsOf(const std::shared_ptr<W4MednoteListViewModel> &viewModel)
-{
-    std::weak_ptr<W4MednoteListViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _panel = new W4MednoteFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, true, this);
-    _top = new QWidget(this);
-    auto *top = new QVBoxLayout(_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(4);
     std::weak_ptr<W4MednoteListViewModel> weak = _vm;
     const QPointer<MednoteList> self(this);
     _toolbar = new w4::list::Toolbar(_vm, [self, weak] {
         if (const auto vm = weak.lock(); vm && self)
             openMednote(self, vm, std::nullopt);
-    }, _top);
-    _warnings = new OVMessageCard(QStringLiteral("Warnings"), OVColors::tertiaryContainer(), _top);
-    _info = new OVMessageCard(QStringLiteral("Info"), OVColors::secondaryContainer(), _top);
-    top->addWidget(_toolbar);
-    top->addWidget(_warnings);
-    top->addWidget(_info);
-    _grid = new OVRecordsGrid(_vm.get(), columns(), w4RowsOf(_vm), this);
+    }, this);
+    _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
     _grid->setOpenOn(OVRecordsGrid::OpenOn::SingleClick);
-    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
-        const auto vm = weak.lock();
-        return vm && vm->isSortedBy(field, mark);
-    });
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_top);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-
-    connect(_grid, &OVRecordsGrid::sortRequested, this,
-            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
+    ovBindServerSort(_grid, _vm);
+    W4MednoteListViewModel *vm = _vm.get();
+    // The map panel follows its own toggle; the strips follow every load.
+    assemble({_panel, {}, _toolbar, _grid, QStringLiteral("Warnings"), QStringLiteral("Info"),
+              [vm] { return vm->warnings(); }, [vm] { return vm->info(); }, nullptr, QMargins()});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
-    // The strips follow every load: messages of a reply that arrives after the
-    // page is built are not held back until the panel is next toggled.
-    connect(_vm.get(), &ListViewModel::changed, this, &MednoteList::showMessages);
-    setFiltersOpen(false);
-}
-
-void MednoteList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _top->setVisible(!open);
-    _grid->setVisible(!open);
-    _footer->setVisible(!open);
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-    showMessages();
-}
-
-void MednoteList::showMessages()
-{
-    _warnings->setLines(_vm->warnings());
-    _info->setLines(_vm->info());
 }
 
 void MednoteList::openRow(int row)

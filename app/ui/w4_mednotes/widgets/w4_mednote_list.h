@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -37,18 +38,16 @@ private:
 // last reply's warnings and info, the grid in the server's order (a click
 // opens a note) and the paging footer. With the panel open, only the panel
 // shows, filling the body.
-class MednoteList : public QWidget {
+class MednoteList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent = nullptr);
 
     W4MednoteFilterPanel *panel() const { return _panel; }
     w4::list::Toolbar *toolbar() const { return _toolbar; }
-    OVMessageCard *warnings() const { return _warnings; }
-    OVMessageCard *info() const { return _info; }
+    OVMessageCard *warnings() const { return warningsStrip(); }
+    OVMessageCard *info() const { return infoStrip(); }
     OVRecordsGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
-    bool filtersOpen() const { return _filtersOpen; }
 
     // Opens the note of a grid row; a row without "mednote" opens a new note.
     void openRow(int row);
@@ -56,18 +55,11 @@ public:
     static QList<ListField> columns();
 
 private:
-    void setFiltersOpen(bool open);
-    void showMessages();
 
     std::shared_ptr<W4MednoteListViewModel> _vm;
-    bool _filtersOpen = false;
     W4MednoteFilterPanel *_panel;
-    QWidget *_top;
     w4::list::Toolbar *_toolbar;
-    OVMessageCard *_warnings;
-    OVMessageCard *_info;
     OVRecordsGrid *_grid;
-    OVListScreenFooter *_footer;
 };
 
 // The register's page ("w4"), under the busy overlay of the view model's

@@ -1,6 +1,8 @@
 #include "ui/w4_mednotes/widgets/w4_mednote_screen.h"
 #include "ui/core/ui/ov_plain_text.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_confirm_dialog.h"
@@ -43,14 +45,8 @@ QString w4ScreenSectionAt(const QString &key)
 
 QLabel *w4ScreenHeading(const QString &text)
 {
-    auto *heading = new QLabel(text);
-    heading->setTextFormat(Qt::PlainText);
+    auto *heading = ovSectionHeading(text);
     heading->setObjectName(QStringLiteral("w4Section"));
-    QFont f = heading->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setWeight(QFont::Medium);
-    heading->setFont(f);
-    heading->setContentsMargins(8, 16, 8, 4);
     return heading;
 }
 

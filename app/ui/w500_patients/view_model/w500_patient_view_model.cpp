@@ -1,5 +1,7 @@
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "models/patient/patient_list.h"
 #include "models/patient/patient_response.h"
 #include "registry.h"
@@ -145,13 +147,7 @@ QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
 
 std::optional<Enum> W500PatientViewModel::getItemForValue(const QString &refDataKey, const QString &text) const
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    // With two entries of one value the first is shown.
-    for (const Enum &e : getItems(refDataKey))
-        if (e.value && e.valueText() == text)
-            return e;
-    return std::nullopt;
+    return ovItemForValue(getItems(refDataKey), text);
 }
 
 void W500PatientViewModel::updateField(const QString &key, const Json &value)

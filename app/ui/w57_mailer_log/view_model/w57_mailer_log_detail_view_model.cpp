@@ -1,5 +1,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "utils/clock.h"
@@ -26,18 +28,6 @@ QList<Enum> w57DetailEnumList(QList<Enum> items)
             return items;
     items.prepend(Enum(QString(), json::fromText(QString())));
     return items;
-}
-
-QList<Enum> w57DetailStaffList(const QList<Staff> &staff)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    for (const Staff &s : staff) {
-        const QString name = s.name.value_or(QString()).trimmed();
-        const QString pk = s.pk ? QString::number(*s.pk) : QString();
-        if (!name.isEmpty() && !pk.trimmed().isEmpty())
-            out << Enum(name, json::fromText(pk));
-    }
-    return out;
 }
 
 QList<Enum> w57DetailDeletedList() { return {Enum(QString(), std::nullopt), Enum(kW57Yes, json::fromText(kW57Yes))}; }
@@ -154,12 +144,7 @@ bool W57MailerLogDetailViewModel::isRequired(const QString &key) const
 
 std::optional<Enum> W57MailerLogDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    for (const Enum &e : getItems(refDataKey))
-        if (e.valueText() == value)
-            return e;
-    return std::nullopt;
+    return ovItemForValue(getItems(refDataKey), value);
 }
 
 bool W57MailerLogDetailViewModel::isDeleted() const { return getValue(QStringLiteral("deleted")).trimmed() == kW57Yes; }
@@ -303,7 +288,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadBootstrap()
     _refData.insert(QStringLiteral("YesNo"), w57DetailEnumList(data.value().yesNo));
     _refData.insert(QStringLiteral("MailerType"), w57DetailEnumList(data.value().mailerType));
     _refData.insert(QStringLiteral("MailerSendSuccess"), w57DetailEnumList(data.value().mailerSendSuccess));
-    _refData.insert(QStringLiteral("Staff"), w57DetailStaffList(data.value().staff));
+    _refData.insert(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
     _refData.insert(QStringLiteral("Deleted"), w57DetailDeletedList());
     _bootstrapLoaded = true;
     co_return w57Done();

@@ -1,5 +1,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 
+#include "ui/core/view_model/ov_choice_items.h"
+
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "utils/clock.h"
@@ -18,18 +20,6 @@ QList<Enum> w57EnumEntries(const QList<Enum> &items)
     for (const Enum &e : items)
         if (!e.description.value_or(QString()).trimmed().isEmpty() && !e.valueText().trimmed().isEmpty())
             out << e;
-    return out;
-}
-
-QList<Enum> w57StaffEntries(const QList<Staff> &staff)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    for (const Staff &s : staff) {
-        const QString name = s.name.value_or(QString()).trimmed();
-        const QString pk = s.pk ? QString::number(*s.pk) : QString();
-        if (!name.isEmpty() && !pk.trimmed().isEmpty())
-            out << Enum(name, json::fromText(pk));
-    }
     return out;
 }
 
@@ -94,17 +84,7 @@ Json W57MailerLogViewModel::getDefaultFilter()
     return map;
 }
 
-QString W57MailerLogViewModel::currentOrderBy()
-{
-    const QString text = json::textFormOf(*filter(), "orderBy");
-    return text.isEmpty() ? defaultText("orderBy", "sendDateTime") : text;
-}
 
-QString W57MailerLogViewModel::currentOrderDir()
-{
-    const QString text = json::textFormOf(*filter(), "orderDir");
-    return text.isEmpty() ? defaultText("orderDir", "DESC") : text;
-}
 
 void W57MailerLogViewModel::refreshList()
 {
@@ -119,28 +99,7 @@ void W57MailerLogViewModel::refreshList()
     loadList->execute();
 }
 
-void W57MailerLogViewModel::applySorting(const QString &field, SortMark mark)
-{
-    _userSorted = mark != SortMark::None;
-    QString orderBy = field;
-    QString orderDir = mark == SortMark::Ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    if (mark == SortMark::None) {
-        orderBy = defaultText("orderBy", "sendDateTime");
-        orderDir = defaultText("orderDir", "DESC");
-    }
-    replaceFilter([&](Json &map) {
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    firstPage();
-}
 
-bool W57MailerLogViewModel::isSortedBy(const QString &field, SortMark mark)
-{
-    if (!_userSorted || mark == SortMark::None || currentOrderBy() != field)
-        return false;
-    return currentOrderDir().toUpper() == (mark == SortMark::Ascending ? u"ASC" : u"DESC");
-}
 
 Json W57MailerLogViewModel::_buildListRequest()
 {
@@ -186,10 +145,8 @@ void W57MailerLogViewModel::applyFilter(const FilterList &filters)
         } else if (f->kind() == Filter::Kind::Select) {
             // Without its list (not loaded yet) a description has no code: a
             // typed text must never be sent where a code is expected.
-            QString code;
-            for (const auto &[description, v] : _refValues.value(std::static_pointer_cast<SelectFilter>(f)->refDataKey))
-                if (description == text)
-                    code = v;
+            const QString code =
+                _ref.valueOf(std::static_pointer_cast<SelectFilter>(f)->refDataKey, text).value_or(QString());
             value = code.isEmpty() ? Json(nullptr) : json::fromText(code);
         } else {
             value = json::fromText(text);
@@ -200,7 +157,7 @@ void W57MailerLogViewModel::applyFilter(const FilterList &filters)
     firstPage();
 }
 
-QStringList W57MailerLogViewModel::getRefDataItems(const QString &refDataKey) { return _refItems.value(refDataKey); }
+QStringList W57MailerLogViewModel::getRefDataItems(const QString &refDataKey) { return _ref.items(refDataKey); }
 
 QString W57MailerLogViewModel::getRefDataDescription(const QString &refDataKey, const QString &value)
 {
@@ -208,37 +165,9 @@ QString W57MailerLogViewModel::getRefDataDescription(const QString &refDataKey, 
         return QString();
     QString bare = value;
     bare.remove(QLatin1Char('%'));
-    if (_refItems.value(refDataKey).contains(bare))
+    if (_ref.items(refDataKey).contains(bare))
         return bare;
-    return _refDescriptions.value(refDataKey).value(value);
-}
-
-void W57MailerLogViewModel::_setRefValues(const QString &key, const QList<Enum> &entries)
-{
-    QList<QPair<QString, QString>> values;
-    QHash<QString, QString> descriptions;
-    for (const Enum &e : entries) {
-        const QString description = e.description.value_or(QString()).trimmed();
-        const QString value = e.valueText();
-        auto same = std::find_if(values.begin(), values.end(), [&](const auto &p) { return p.first == description; });
-        if (same != values.end())
-            same->second = value;
-        else
-            values.append({description, value});
-        if (!value.isEmpty())
-            descriptions.insert(value, description);
-    }
-    QStringList items;
-    for (const auto &p : values)
-        items << p.first;
-    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
-        if (a.isEmpty() != b.isEmpty())
-            return a.isEmpty();
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-    _refValues.insert(key, values);
-    _refDescriptions.insert(key, descriptions);
-    _refItems.insert(key, items);
+    return _ref.descriptionOf(refDataKey, value).value_or(QString());
 }
 
 QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
@@ -248,11 +177,11 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
     Result<W57Data> data = co_await _repository->getW57Data();
     if (data.isError())
         co_return Result<Unit>(data.error());
-    _setRefValues(QStringLiteral("YesNo"), w57EnumEntries(data.value().yesNo));
-    _setRefValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
-    _setRefValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
-    _setRefValues(QStringLiteral("Deleted"), w57DeletedEntries());
-    _setRefValues(QStringLiteral("Staff"), w57StaffEntries(data.value().staff));
+    _ref.setValues(QStringLiteral("YesNo"), w57EnumEntries(data.value().yesNo));
+    _ref.setValues(QStringLiteral("MailerType"), w57EnumEntries(data.value().mailerType));
+    _ref.setValues(QStringLiteral("MailerSendSuccess"), w57EnumEntries(data.value().mailerSendSuccess));
+    _ref.setValues(QStringLiteral("Deleted"), w57DeletedEntries());
+    _ref.setValues(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
     _bootstrapLoaded = true;
     co_return Result<Unit>(Ok<Unit>{});
 }

@@ -4,6 +4,8 @@
 #include "models/grid/grid_envelope.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_ref_table.h"
+#include "ui/core/view_model/ov_server_sort.h"
 #include "utils/command.h"
 
 #include <QHash>
@@ -37,10 +39,11 @@ public:
     static bool supportsLikeField(const QString &key);
     static const QStringList &likeKeys();
 
-    void applySorting(const QString &field, SortMark mark);
-    bool isSortedBy(const QString &field, SortMark mark);
-    QString currentOrderBy();
-    QString currentOrderDir();
+    void applySorting(const QString &field, SortMark mark) { _sort.apply(field, mark); }
+    bool isSortedBy(const QString &field, SortMark mark) const { return _sort.isSortedBy(field, mark); }
+    QString currentOrderBy() const { return _sort.orderBy(); }
+    QString currentOrderDir() const { return _sort.orderDir(); }
+    OVServerSort &serverSort() { return _sort; }
 
     // The list request for the current filter, page and order.
     Json _buildListRequest();
@@ -63,18 +66,15 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
-    void _setRefValues(const QString &key, const QList<Enum> &entries);
     Result<Unit> failList(const Error &error);
 
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
-    bool _userSorted = false;
+    OVServerSort _sort{this, "sendDateTime"};
     QList<Json> _rows;
     TextMap _metrics;
     QStringList _warnings;
     QStringList _info;
     // Per reference key: description -> value in first-seen order, and back.
-    QHash<QString, QList<QPair<QString, QString>>> _refValues;
-    QHash<QString, QHash<QString, QString>> _refDescriptions;
-    QHash<QString, QStringList> _refItems;
+    OVRefTable _ref;
 };

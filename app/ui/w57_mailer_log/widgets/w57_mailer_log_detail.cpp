@@ -1,5 +1,7 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
 
+#include "ui/core/ui/ov_section_heading.h"
+
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
@@ -7,6 +9,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/list/ov_flow_layout.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -14,7 +17,6 @@
 #include "ui/w57_mailer_log/widgets/w57_fields.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -83,14 +85,8 @@ const W57FieldRow kW57Fields[] = {
 
 QLabel *w57SectionHeading(const char *text)
 {
-    auto *heading = new QLabel(QString::fromUtf8(text));
-    heading->setTextFormat(Qt::PlainText);
+    auto *heading = ovSectionHeading(QString::fromUtf8(text));
     heading->setObjectName(QStringLiteral("w57Section"));
-    QFont f = heading->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setWeight(QFont::Medium);
-    heading->setFont(f);
-    heading->setContentsMargins(8, 16, 8, 4);
     return heading;
 }
 
@@ -100,14 +96,13 @@ namespace w57::detail {
 
 Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
 {
-    QHBoxLayout *row = ovToolbarRow(this);
+    OVFlowLayout *row = ovToolbarFlow(this);
     _save = ovAddToolbarButton(row, "save", "Αποθήκευση");
     _clear = ovAddToolbarButton(row, "refresh", "Εκκαθάριση");
     _reload = ovAddToolbarButton(row, "refresh", "Επαναφόρτωση");
     _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
     _delete = ovAddToolbarButton(row, "delete_outline", "Διαγραφή");
     _restore = ovAddToolbarButton(row, "restore", "Επαναφορά");
-    row->addStretch(1);
 }
 
 void Toolbar::follow(const W57MailerLogDetailViewModel &vm)

@@ -118,71 +118,20 @@ FilterList MailerLogList::filterRows()
     };
 }
 
-namespace {
-
-std::function<QList<Json>()> w57RowsOf(const std::shared_ptr<W57MailerLogViewModel> &viewModel)
-{
-    std::weak_ptr<W57MailerLogViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel)), _filterRows(filterRows())
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _filterRows(filterRows())
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     const auto like = [](const QString &key) { return W57MailerLogViewModel::supportsLikeField(key); };
     _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, like, false, [this](bool open) { setFiltersOpen(open); }, this);
-    _top = new QWidget(this);
-    auto *top = new QVBoxLayout(_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(4);
-    _toolbar = new w57::list::Toolbar(_vm, _top);
-    _warnings = new OVMessageCard(QStringLiteral("Προειδοποιήσεις"), OVColors::tertiaryContainer(), _top);
-    _info = new OVMessageCard(QStringLiteral("Πληροφορίες"), OVColors::secondaryContainer(), _top);
-    top->addWidget(_toolbar);
-    top->addWidget(_warnings);
-    top->addWidget(_info);
-    _grid = new OVRecordsGrid(_vm.get(), columns(), w57RowsOf(_vm), this);
-    std::weak_ptr<W57MailerLogViewModel> weak = _vm;
-    _grid->setServerSort([weak](const QString &field, OVRecordsGrid::SortMark mark) {
-        const auto vm = weak.lock();
-        return vm && vm->isSortedBy(field, mark);
-    });
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_panel);
-    col->addWidget(_top);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
-
-    connect(_grid, &OVRecordsGrid::sortRequested, this,
-            [this](const QString &field, OVRecordsGrid::SortMark mark) { _vm->applySorting(field, mark); });
+    _toolbar = new w57::list::Toolbar(_vm, this);
+    _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
+    ovBindServerSort(_grid, _vm);
+    W57MailerLogViewModel *vm = _vm.get();
+    assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
+              QStringLiteral("Προειδοποιήσεις"), QStringLiteral("Πληροφορίες"), [vm] { return vm->warnings(); },
+              [vm] { return vm->info(); }, nullptr, QMargins()});
     connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
     connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
-    connect(_vm.get(), &ListViewModel::changed, this, &MailerLogList::showMessages);
-    showMessages();
-    setFiltersOpen(false);
-}
-
-void MailerLogList::setFiltersOpen(bool open)
-{
-    _filtersOpen = open;
-    _top->setVisible(!open);
-    _grid->setVisible(!open);
-    _footer->setVisible(!open);
-    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_panel, open ? 1 : 0);
-}
-
-void MailerLogList::showMessages()
-{
-    _warnings->setLines(_vm->warnings());
-    _info->setLines(_vm->info());
 }
 
 bool MailerLogList::openRow(int row)

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -38,18 +39,16 @@ private:
 // The body of the mail log: the filter panel over the 27 rows, the toolbar,
 // the warnings and information of the last reply, the grid sorted by the
 // server, and the paging footer. With the panel open, only the panel shows.
-class MailerLogList : public QWidget {
+class MailerLogList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent = nullptr);
 
     W11PricingFilterPanel *panel() const { return _panel; }
     w57::list::Toolbar *toolbar() const { return _toolbar; }
-    OVMessageCard *warnings() const { return _warnings; }
-    OVMessageCard *info() const { return _info; }
+    OVMessageCard *warnings() const { return warningsStrip(); }
+    OVMessageCard *info() const { return infoStrip(); }
     OVRecordsGrid *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
-    bool filtersOpen() const { return _filtersOpen; }
 
     // Opens the entry of a grid row, as a double click does. False when its
     // "mailer" is empty.
@@ -59,20 +58,13 @@ public:
     static FilterList filterRows();
 
 private:
-    void setFiltersOpen(bool open);
-    void showMessages();
     void reselect();
 
     std::shared_ptr<W57MailerLogViewModel> _vm;
     FilterList _filterRows;
-    bool _filtersOpen = false;
     W11PricingFilterPanel *_panel;
-    QWidget *_top;
     w57::list::Toolbar *_toolbar;
-    OVMessageCard *_warnings;
-    OVMessageCard *_info;
     OVRecordsGrid *_grid;
-    OVListScreenFooter *_footer;
 };
 
 // The mail log's page ("w57").

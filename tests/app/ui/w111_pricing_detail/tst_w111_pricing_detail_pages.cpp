@@ -74,6 +74,15 @@ class TestW111PricingDetailPages : public QObject {
 private Q_SLOTS:
     void initTestCase() { OVTheme::apply(*qApp); }
 
+    void editorToolbarWrapsOnANarrowPage()
+    {
+        w111::detail::Toolbar toolbar;
+        // Narrow, the buttons go onto further lines rather than widening the page.
+        QVERIFY(toolbar.hasHeightForWidth());
+        QVERIFY(toolbar.heightForWidth(160) > toolbar.heightForWidth(3000));
+        QVERIFY(toolbar.minimumSizeHint().width() < 300);
+    }
+
     void requiredOnlyOnANewLine_data()
     {
         QTest::addColumn<QString>("id");

@@ -168,8 +168,10 @@ void TestW11PricingPages::failedLoadShowsTheErrorAndKeepsTotals()
     win.nav->push(page);
     win.window->show();
     QVERIFY(w11Load(*vm).isOk());
+    QCOMPARE(page->list()->grid()->objectName(), QString("w11_list_loaded"));
     b.server.on("POST", "/pricing/list", FixtureServer::Reply::json("{}", 500));
     QVERIFY(w11Load(*vm).isError());
+    QCOMPARE(page->list()->grid()->objectName(), QString("w11_list_error"));
     auto *error = qobject_cast<OVError *>(page->list()->grid()->stateOverlay());
     QVERIFY(error);
     QVERIFY(error->findChild<QLabel *>());
@@ -189,6 +191,7 @@ void TestW11PricingPages::failedLoadShowsTheErrorAndKeepsTotals()
     QTRY_COMPARE(b.requestsTo("/pricing/list").size(), before + 1);
     QVERIFY(w11WaitIdle(vm->loadList));
     QTRY_COMPARE(page->list()->grid()->model()->rowCount(), 2);
+    QCOMPARE(page->list()->grid()->objectName(), QString("w11_list_loaded"));
 }
 
 void TestW11PricingPages::refreshReloadsTheSamePage()

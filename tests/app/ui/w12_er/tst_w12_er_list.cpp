@@ -5,6 +5,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
+#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w12_er/widgets/list/w12_er_grid.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -337,6 +340,31 @@ private Q_SLOTS:
         QCOMPARE(list->warningsStrip()->lines(), QStringList{"Παλιά δεδομένα"});
         QCOMPARE(list->warningsStrip()->background(), OVColors::tertiaryContainer());
         QVERIFY(!list->infoStrip()->isVisible());
+    }
+
+    void shortPageScrollsTheTopBlockAndKeepsTheGrid()
+    {
+        W12Backend b;
+        Json warnings = Json::array();
+        for (int i = 0; i < 14; ++i)
+            warnings.push_back(Json{{"message", "Προειδοποίηση " + std::to_string(i + 1)}});
+        const Json reply{{"Data", Json::array()}, {"Metrics", Json::object()}, {"Errors", Json::array()},
+                         {"Warnings", warnings}, {"Info", Json::array()}};
+        b.server.on("POST", "/er/w12/list", FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump())));
+        auto vm = std::make_shared<W12ERViewModel>(b.repository);
+        TestWindow tw(QSize(1000, 480));
+        auto *page = new W12ERList(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        await(vm->loadList->execute());
+        ERList *list = page->list();
+        QTRY_COMPARE(list->warningsStrip()->lines().size(), 14);
+        // The strips scroll in their block; the grid keeps room for rows.
+        QTRY_VERIFY2(list->grid()->height() >= 120, qPrintable(QString::number(list->grid()->height())));
+        QTRY_VERIFY2(list->topBlock()->verticalScrollBar()->maximum() > 0,
+                     qPrintable(QString("%1 in %2").arg(list->topBlock()->widget()->height()).arg(list->topBlock()->height())));
+        QVERIFY(list->footer()->isVisible());
     }
 
     void doubleClickOpensAndClosingReselects()

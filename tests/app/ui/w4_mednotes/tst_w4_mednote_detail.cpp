@@ -14,9 +14,11 @@
 #include "utils/utils.h"
 
 #include "../core/kit_test_util.h"
+#include "../core/section_heading_check.h"
 
 #include <QCalendarWidget>
 #include <QListView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -265,6 +267,14 @@ private Q_SLOTS:
         e.page->toolbar()->saveButton()->click();
         e.waitIdle();
         QCOMPARE(w4DetailSent(b, "/mednote/w4/update")["mednoteFiling"], Json("2024-05-02"));
+    }
+
+    void sectionHeadingsStandAboveTheBody()
+    {
+        W4Backend b;
+        b.setReply("/mednote/w4/detail", Json{{"Data", Json::array({W4Backend::note("501")})}});
+        W4Editor e(b, QStringLiteral("501"));
+        verifySectionHeadings(e.page, QStringLiteral("w4Section"));
     }
 
     void choosingTheCaseClearsItsRequiredText()

@@ -16,8 +16,10 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_list.h"
 
 #include "../core/kit_test_util.h"
+#include "../core/section_heading_check.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,6 +105,27 @@ private Q_SLOTS:
         for (const QString &key : inputs)
             QTRY_COMPARE(e.page->fieldWidget(key)->height(), e.page->fieldWidget(key)->sizeHint().height());
         saveForGallery(e.win.window.get(), create ? "w57_new_entry" : "w57_entry");
+    }
+
+    void sectionHeadingsStandAboveTheBody()
+    {
+        W57Backend b;
+        b.setDetail(W57Backend::entry("1001", ""));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        verifySectionHeadings(e.page, QStringLiteral("w57Section"));
+    }
+
+    void editorToolbarWrapsOnANarrowPage()
+    {
+        w57::detail::Toolbar toolbar;
+        // Narrow, the buttons go onto further lines rather than widening the page.
+        QVERIFY(toolbar.hasHeightForWidth());
+        QVERIFY(toolbar.heightForWidth(160) > toolbar.heightForWidth(3000));
+        QVERIFY(toolbar.minimumSizeHint().width() < 300);
     }
 
     void newEntryRequiresFromAddress()
@@ -283,11 +306,16 @@ private Q_SLOTS:
         QVERIFY(!list->toolbar()->isVisible());
         QVERIFY(list->panel()->frame()->openCard()->isVisible());
         QVERIFY(list->panel()->textCell("subject"));
+        // The open panel fills the page rather than keeping the height it has above the grid.
+        QWidget *openCard = list->panel()->frame()->openCard();
+        QTRY_VERIFY2(openCard->height() > list->height() * 3 / 4,
+                     qPrintable(QString("%1 of %2").arg(openCard->height()).arg(list->height())));
         QTRY_VERIFY(!list->panel()->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(win.window.get(), "w57_list_filters");
         list->panel()->toggle();
         QVERIFY(list->grid()->isVisible());
         QCOMPARE(list->warnings()->lines(), QStringList{"Αργή απάντηση"});
+        QVERIFY(list->warnings()->isVisible());
     }
 };
 

@@ -1,22 +1,20 @@
 #include "ui/w111_pricing_detail/widgets/detail/toolbar.h"
 
+#include "ui/core/ui/windows/list/ov_flow_layout.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace w111::detail {
 
 Toolbar::Toolbar(QWidget *parent) : QWidget(parent)
 {
-    QHBoxLayout *row = ovToolbarRow(this);
-    row->setSpacing(8);
+    OVFlowLayout *row = ovToolbarFlow(this, 8);
     _save = ovAddToolbarButton(row, "save", "Αποθήκευση");
     _reload = ovAddToolbarButton(row, "refresh", "Επαναφόρτωση");
     _delete = ovAddToolbarButton(row, "delete", "Διαγραφή");
     _restore = ovAddToolbarButton(row, "restore", "Επαναφορά");
-    row->addStretch(1);
 }
 
 void Toolbar::follow(const W111PricingDetailDetailViewModel &vm)

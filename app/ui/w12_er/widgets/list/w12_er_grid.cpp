@@ -5,21 +5,8 @@
 
 namespace w12::list {
 
-namespace {
-
-std::function<QList<Json>()> w12RowsOf(const std::shared_ptr<W12ERViewModel> &viewModel)
-{
-    std::weak_ptr<W12ERViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 ERGrid::ERGrid(std::shared_ptr<W12ERViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), w12RowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
 {
     connect(this, &OVRecordsGrid::loaded, this, &ERGrid::reselect);
     connect(this, &OVRecordsGrid::openRequested, this, &ERGrid::openRow);

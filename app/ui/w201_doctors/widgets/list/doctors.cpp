@@ -5,21 +5,8 @@
 
 namespace w201::list {
 
-namespace {
-
-std::function<QList<Json>()> w201RowsOf(const std::shared_ptr<W201DoctorsViewModel> &viewModel)
-{
-    std::weak_ptr<W201DoctorsViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 Doctors::Doctors(std::shared_ptr<W201DoctorsViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), w201RowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
 {
     connect(this, &OVRecordsGrid::loaded, this, &Doctors::reselect);
     connect(this, &OVRecordsGrid::openRequested, this, &Doctors::openRow);

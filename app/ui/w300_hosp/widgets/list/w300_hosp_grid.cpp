@@ -6,21 +6,8 @@
 
 namespace w300::list {
 
-namespace {
-
-std::function<QList<Json>()> w300RowsOf(const std::shared_ptr<W300HospViewModel> &viewModel)
-{
-    std::weak_ptr<W300HospViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 HospGrid::HospGrid(std::shared_ptr<W300HospViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), w300RowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
 {
     connect(this, &OVRecordsGrid::loaded, this, &HospGrid::reselect);
     connect(this, &OVRecordsGrid::openRequested, this, &HospGrid::openRow);

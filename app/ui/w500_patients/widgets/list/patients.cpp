@@ -5,21 +5,8 @@
 
 namespace w500::list {
 
-namespace {
-
-std::function<QList<Json>()> rowsOf(const std::shared_ptr<W500PatientsViewModel> &viewModel)
-{
-    std::weak_ptr<W500PatientsViewModel> weak = viewModel;
-    return [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->rows() : QList<Json>();
-    };
-}
-
-} // namespace
-
 Patients::Patients(std::shared_ptr<W500PatientsViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), rowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
 {
     connect(this, &OVRecordsGrid::loaded, this, &Patients::reselect);
     connect(this, &OVRecordsGrid::openRequested, this, &Patients::openRow);

@@ -3,6 +3,7 @@
 
 #include "../kit_test_util.h"
 
+#include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -228,6 +229,36 @@ private Q_SLOTS:
         QTest::mouseClick(frame->toggleCard(), Qt::LeftButton);
         QCOMPARE(f.reported, (QList<bool>{true, false}));
         QVERIFY(!frame->openCard()->isVisible());
+    }
+
+    void frameDrawsSubtitleDividersAndWrappedLabels()
+    {
+        PanelFixture f(Json::object());
+        OVFilterPanelFrame *frame = f.panel->frame();
+        QTest::mouseClick(frame->toggleCard(), Qt::LeftButton);
+        // The subtitle: 12-pixel text at 65 % of the on-surface colour.
+        QLabel *subtitle = frame->toggleSubtitle();
+        QCOMPARE(subtitle->font().pixelSize(), 12);
+        const QColor shown = subtitle->palette().color(QPalette::WindowText);
+        QCOMPARE(shown.rgb(), OVColors::onSurface().rgb());
+        QVERIFY(qAbs(shown.alphaF() - 0.65) < 0.01);
+        // Thin rules under the header and between the lines: 10 pixels of room, a 1-pixel line.
+        const auto dividers = frame->openCard()->findChildren<QFrame *>(QStringLiteral("ovFilterPanelDivider"));
+        QCOMPARE(dividers.size(), f.rows.size());
+        for (QFrame *divider : dividers) {
+            QCOMPARE(divider->height(), 10);
+            auto *line = divider->findChild<QFrame *>(QStringLiteral("ovFilterPanelDividerLine"));
+            QVERIFY(line);
+            QCOMPARE(line->height(), 1);
+        }
+        // A label longer than its column wraps instead of being cut.
+        bool found = false;
+        for (QLabel *label : frame->openCard()->findChildren<QLabel *>())
+            if (label->text() == u"Ημ.γέννησης Από") {
+                found = true;
+                QVERIFY(label->wordWrap());
+            }
+        QVERIFY(found);
     }
 
     void startOpenFills()

@@ -33,12 +33,21 @@ QFrame *filterPanelCard(QWidget *parent)
     return card;
 }
 
+// A thin rule between lines: 10 pixels of room, a 1-pixel line in its middle
+// in the divider colour (black) at 28 percent.
 QFrame *filterPanelDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::surfaceVariant().name()));
-    return line;
+    auto *room = new QFrame(parent);
+    room->setObjectName(QStringLiteral("ovFilterPanelDivider"));
+    room->setFixedHeight(10);
+    auto *column = new QVBoxLayout(room);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QFrame(room);
+    line->setObjectName(QStringLiteral("ovFilterPanelDividerLine"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("#ovFilterPanelDividerLine { background: rgba(0, 0, 0, 28%); border: none; }"));
+    column->addWidget(line, 0, Qt::AlignVCenter);
+    return room;
 }
 
 QLabel *filterPanelHeading(const QString &text, QWidget *parent)
@@ -143,6 +152,14 @@ OVFilterPanelFrame::OVFilterPanelFrame(const QString &elementKey, QWidget *paren
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(filterPanelHeading(QStringLiteral("Φίλτρα"), _toggle));
+    QFont subtitleFont = _subtitle->font();
+    subtitleFont.setPixelSize(12);
+    _subtitle->setFont(subtitleFont);
+    QPalette subtitlePalette = _subtitle->palette();
+    QColor subtitleColor = OVColors::onSurface();
+    subtitleColor.setAlphaF(0.65f);
+    subtitlePalette.setColor(QPalette::WindowText, subtitleColor);
+    _subtitle->setPalette(subtitlePalette);
     // Room for the longer subtitle, so the card keeps its size when it opens.
     _subtitle->setMinimumWidth(_subtitle->fontMetrics().horizontalAdvance(QStringLiteral("Απόκρυψη")) + 4);
     titles->addWidget(_subtitle);
@@ -263,6 +280,8 @@ void OVFilterPanelFrame::addLine(const QString &label, QWidget *textCell, QWidge
     auto *name = new QLabel(label, line);
     name->setTextFormat(Qt::PlainText);
     name->setFixedWidth(_labelWidth);
+    // A long label wraps inside its column rather than being cut.
+    name->setWordWrap(true);
     row->addWidget(name);
     row->addWidget(textCell, 1);
     if (dropdownCell)

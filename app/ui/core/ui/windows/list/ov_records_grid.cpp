@@ -312,4 +312,18 @@ bool OVRecordsGrid::selectRow(const QString &field, const QString &value)
     return false;
 }
 
+void OVRecordsGrid::nameStates(const QString &prefix)
+{
+    const auto name = [this, prefix] {
+        const ListRecordsState state = _vm ? _vm->listRecordsState() : ListRecordsState::idle;
+        const char *suffix = state == ListRecordsState::loading ? "_list_loading"
+                             : state == ListRecordsState::error ? "_list_error"
+                                                                : "_list_loaded";
+        setObjectName(prefix + QLatin1String(suffix));
+    };
+    if (_vm)
+        connect(_vm, &ListViewModel::listRecordsStateChanged, this, name);
+    name();
+}
+
 #include "moc_ov_records_grid.cpp"

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ListViewModel;
@@ -88,6 +89,10 @@ public:
     // The mark a column's header shows (None without server sort).
     SortMark sortMark(int column) const;
 
+    // The grid's object name follows the rows' state: prefix + "_list_loading",
+    // "_list_error" or "_list_loaded" (what a test or a screenshot looks for).
+    void nameStates(const QString &prefix);
+
     QTableView *view() const { return _view; }
     OVRecordsModel *model() const { return _model; }
     // What lies where the rows would be (spinner, error view or the
@@ -119,3 +124,15 @@ private:
     OVRecordsModel *_model;
     OVViewportOverlay *_overlay = nullptr;
 };
+
+// The rows of a grid's view model as OVRecordsGrid asks for them; none once
+// the view model is gone.
+template <typename ViewModel>
+std::function<QList<Json>()> ovRowsOf(const std::shared_ptr<ViewModel> &viewModel)
+{
+    std::weak_ptr<ViewModel> weak = viewModel;
+    return [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->rows() : QList<Json>();
+    };
+}

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/windows/list/ov_flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -22,7 +23,14 @@ QHBoxLayout *ovToolbarRow(QWidget *owner)
     return row;
 }
 
-QPushButton *ovAddToolbarButton(QHBoxLayout *row, const char *icon, const char *text)
+OVFlowLayout *ovToolbarFlow(QWidget *owner, int spacing)
+{
+    auto *flow = new OVFlowLayout(owner, spacing);
+    flow->setContentsMargins(4, 4, 4, 4);
+    return flow;
+}
+
+QPushButton *ovAddToolbarButton(QLayout *row, const char *icon, const char *text)
 {
     QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), row->parentWidget());
     row->addWidget(b);

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class OVFlowLayout;
 class QHBoxLayout;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -13,4 +15,7 @@ QPushButton *ovToolbarButton(const QString &icon, const QString &text, QWidget *
 // The row of a page's command buttons, laid out in owner, and one such button
 // added at its end.
 QHBoxLayout *ovToolbarRow(QWidget *owner);
-QPushButton *ovAddToolbarButton(QHBoxLayout *row, const char *icon, const char *text);
+// The wrapping row of an editor's command buttons: a narrow page puts them on
+// further lines instead of widening itself.
+OVFlowLayout *ovToolbarFlow(QWidget *owner, int spacing = 4);
+QPushButton *ovAddToolbarButton(QLayout *row, const char *icon, const char *text);

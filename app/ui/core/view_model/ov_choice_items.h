@@ -1,0 +1,50 @@
+#pragma once
+
+#include "models/enums/enum.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The item of a drop-down that stores value; none for an empty value or one
+// that no item holds (with two items of one value, the first).
+std::optional<Enum> ovItemForValue(const QList<Enum> &items, const QString &value);
+
+// The empty item in front, unless an item already stores the empty value.
+QList<Enum> ovWithEmptyFirst(const QList<Enum> &items);
+// The empty item, then the items as they are.
+QList<Enum> ovEmptyThen(const QList<Enum> &items);
+
+// How ovNameIdItems makes its list.
+enum class OVNameIds {
+    // Every record: description = name, value = pk as text ("" when missing).
+    All,
+    // The empty item first, then every record as with All.
+    EmptyFirst,
+    // The empty item first, then only the records with a name and a pk, the
+    // name trimmed: an item without either cannot be chosen or shown.
+    EmptyFirstNamed,
+};
+
+// A lookup list (records with an optional name and pk, as the clinics, staff
+// and doctors lists) as drop-down items.
+template <typename Record>
+QList<Enum> ovNameIdItems(const QList<Record> &records, OVNameIds how = OVNameIds::All)
+{
+    QList<Enum> out;
+    out.reserve(records.size() + 1);
+    if (how != OVNameIds::All)
+        out.append(Enum(QString(), json::fromText(QString())));
+    for (const Record &r : records) {
+        const QString pk = r.pk ? QString::number(*r.pk) : QString();
+        if (how != OVNameIds::EmptyFirstNamed) {
+            out.append(Enum(r.name.value_or(QString()), json::fromText(pk)));
+            continue;
+        }
+        const QString name = r.name.value_or(QString()).trimmed();
+        if (!name.isEmpty() && !pk.trimmed().isEmpty())
+            out.append(Enum(name, json::fromText(pk)));
+    }
+    return out;
+}
