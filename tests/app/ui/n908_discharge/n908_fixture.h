@@ -70,7 +70,7 @@ struct N908Backend {
                         return true;
             return false;
         };
-        QTest::qWaitFor([&busy] { return !busy(); }, 10000);
+        [[maybe_unused]] const bool settled = QTest::qWaitFor([&busy] { return !busy(); }, 10000);
     }
 
     static Json note(const std::string &nps, const std::string &hosp, const std::string &status, const std::string &amka = "12031801234")

@@ -49,7 +49,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     vm->loadDischarge->execute(code);
     auto *page = new N908DischargeScreen(vm, code);
     b.window.open(page);
-    QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
     return page;
 }
 

@@ -198,8 +198,11 @@ class TestHostileReplies : public QObject {
         out.body = request.body.toStdString();
         httplib::Response in;
         httplib::Error error = httplib::Error::Success;
-        if (!_upstream->send(out, in, error))
-            return FixtureServer::Reply{.status = 200, .drop = true};
+        if (!_upstream->send(out, in, error)) {
+            FixtureServer::Reply dropped;
+            dropped.drop = true;
+            return dropped;
+        }
         FixtureServer::Reply reply;
         reply.status = in.status;
         for (const auto &[name, value] : in.headers) {

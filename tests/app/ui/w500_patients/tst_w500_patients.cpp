@@ -42,7 +42,7 @@ Result<PatientList> load(W500PatientsViewModel &vm)
 {
     vm.refreshList();
     // refreshList starts the load without waiting; wait for it here.
-    QTest::qWaitFor([&vm] { return !vm.loadList->running(); }, 10000);
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&vm] { return !vm.loadList->running(); }, 10000);
     if (!vm.loadList->result())
         return Result<PatientList>(Error(FailureKind::Plain, QStringLiteral("the load did not end")));
     return *vm.loadList->result();
