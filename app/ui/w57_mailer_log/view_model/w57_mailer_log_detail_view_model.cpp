@@ -1,4 +1,5 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "repositories/mailer_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
@@ -402,7 +403,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             reply = std::move(updated);
         }
         if (reply.isError()) {
-            const QString text = reply.error().toString().trimmed();
+            const QString text = OVError::userText(reply.error(), QString());
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
         _saveErrors = ovEnvelope::messages(reply.value().errors);
@@ -432,7 +433,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(e.toString().trimmed().isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : e.toString().trimmed(), e);
+        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
     }
 }
 
@@ -449,7 +450,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         body["deleted"] = deleted ? json::fromText(kW57Yes) : Json(nullptr);
         Result<W57Envelope> reply = co_await _repository->updateW57Mailer(body);
         if (reply.isError()) {
-            const QString text = reply.error().toString().trimmed();
+            const QString text = OVError::userText(reply.error(), QString());
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
         _saveErrors = ovEnvelope::messages(reply.value().errors);
@@ -463,7 +464,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(e.toString().trimmed().isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : e.toString().trimmed(), e);
+        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
     }
 }
 
