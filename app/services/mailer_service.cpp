@@ -41,13 +41,14 @@ qint64 MailerService::updatePasskey()
         value = Config::preferences().getString(passkeyPreferenceKey).value_or(QString()).trimmed();
     if (value.isEmpty())
         throw OVFailure(FailureKind::Plain,
-                        QStringLiteral("The mail-log write guard is not set: set the environment variable %1 or the "
-                                       "preference \"%2\". Nothing was sent.")
+                        QStringLiteral("Λείπει η ρύθμιση %1 (κωδικός εγγραφής αλληλογραφίας): ορίστε τη μεταβλητή "
+                                       "περιβάλλοντος %1 ή την προτίμηση «%2». Δεν στάλθηκε τίποτα.")
                             .arg(QString::fromLatin1(passkeyEnvironmentVariable), passkeyPreferenceKey));
     static const QRegularExpression sevenDigits(QStringLiteral("^[0-9]{7}$"));
     if (!sevenDigits.match(value).hasMatch())
         throw OVFailure(FailureKind::Plain,
-                        QStringLiteral("The mail-log write guard setting is not a seven-digit number. Nothing was sent."));
+                        QStringLiteral("Η ρύθμιση %1 δεν είναι επταψήφιος αριθμός. Δεν στάλθηκε τίποτα.")
+                            .arg(QString::fromLatin1(passkeyEnvironmentVariable)));
     return value.toLongLong();
 }
 

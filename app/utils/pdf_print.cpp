@@ -1,6 +1,7 @@
 #include "utils/pdf_print.h"
 
 #include "platform_channel.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QJsonObject>
 
@@ -34,7 +35,9 @@ PrintOutcome PdfPrint::outcomeOf(const platform_channel::Reply &reply)
             return PrintOutcome::failed(QStringLiteral("Η εκτύπωση έδωσε απάντηση που δεν αναγνωρίζεται."));
         return {reply.result.toBool() ? PrintOutcome::Kind::Printed : PrintOutcome::Kind::Cancelled, {}};
     case Kind::Error:
-        return PrintOutcome::failed(reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage);
+        // The plug-in's text is English; the user reads what failed.
+        return PrintOutcome::failed(OVError::userText(reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage,
+                                                      QStringLiteral("Η εκτύπωση απέτυχε.")));
     case Kind::NotImplemented:
         break;
     }

@@ -19,7 +19,7 @@ struct Reply;
 struct PrintOutcome {
     enum class Kind { Printed, Cancelled, Failed };
     Kind kind = Kind::Failed;
-    QString error; // the failure's text; empty unless kind is Failed
+    QString error; // what failed, as the user reads it; empty unless kind is Failed
 
     bool printed() const { return kind == Kind::Printed; }
     static PrintOutcome failed(const QString &text) { return {Kind::Failed, text}; }

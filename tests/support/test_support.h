@@ -136,3 +136,16 @@ inline void typeScript(QWidget *w, const QString &script)
         QCoreApplication::processEvents();
     }
 }
+
+// Words of Latin letters with no Greek among them: a programmer's or Qt's
+// English text, which no failure the user reads may be.
+inline bool latinOnly(const QString &text)
+{
+    bool latin = false;
+    for (const QChar c : text) {
+        if ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF)))
+            return false;
+        latin = latin || (c.isLetter() && c.unicode() < 0x250);
+    }
+    return latin;
+}

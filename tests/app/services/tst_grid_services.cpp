@@ -426,9 +426,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("missing") << QByteArray() << "is not set";
-        QTest::newRow("six digits") << QByteArray("123456") << "seven-digit";
-        QTest::newRow("letters") << QByteArray("12345a7") << "seven-digit";
+        QTest::newRow("missing") << QByteArray() << "Λείπει η ρύθμιση";
+        QTest::newRow("six digits") << QByteArray("123456") << "επταψήφιος";
+        QTest::newRow("letters") << QByteArray("12345a7") << "επταψήφιος";
     }
     void mailerUpdateWithoutPasskeySendsNothing()
     {

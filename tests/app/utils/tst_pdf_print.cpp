@@ -37,9 +37,9 @@ private Q_SLOTS:
         QTest::newRow("printed") << pdfPrintReply(K::Success, true) << PrintOutcome::Kind::Printed << QString();
         QTest::newRow("cancelled") << pdfPrintReply(K::Success, false) << PrintOutcome::Kind::Cancelled << QString();
         QTest::newRow("failure text") << pdfPrintReply(K::Error, {}, "print_failed", "The printer refused a page")
-                                      << PrintOutcome::Kind::Failed << QStringLiteral("The printer refused a page");
+                                      << PrintOutcome::Kind::Failed << QStringLiteral("Η εκτύπωση απέτυχε.");
         QTest::newRow("failure code only") << pdfPrintReply(K::Error, {}, "bad_document")
-                                           << PrintOutcome::Kind::Failed << QStringLiteral("bad_document");
+                                           << PrintOutcome::Kind::Failed << QStringLiteral("Η εκτύπωση απέτυχε.");
         QTest::newRow("no plug-in") << pdfPrintReply(K::NotImplemented, {}) << PrintOutcome::Kind::Failed
                                     << QStringLiteral("Η εκτύπωση δεν είναι διαθέσιμη σε αυτόν τον υπολογιστή.");
         QTest::newRow("answer not a flag") << pdfPrintReply(K::Success, QStringLiteral("true"))
@@ -54,6 +54,8 @@ private Q_SLOTS:
         const PrintOutcome outcome = PdfPrint::outcomeOf(reply);
         QCOMPARE(outcome.kind, kind);
         QCOMPARE(outcome.error, error);
+        // Both callers show the text as it is.
+        QVERIFY2(!latinOnly(outcome.error), qPrintable(outcome.error));
         QCOMPARE(outcome.printed(), kind == PrintOutcome::Kind::Printed);
     }
 

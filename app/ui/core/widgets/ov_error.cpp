@@ -60,7 +60,7 @@ static QString ovErrorForUser(const QString &text)
     return QString(text).remove(programmersWord).trimmed();
 }
 
-QString OVError::userText(const Error &error)
+QString OVError::userText(const Error &error, const QString &otherwise)
 {
     if (isUpgradeRequired(error))
         return Utils::kUpgradeText;
@@ -75,13 +75,13 @@ QString OVError::userText(const Error &error)
     }
     if (error.kind() == FailureKind::Transport)
         return kCommunicationText;
-    return userText(error.message());
+    return userText(error.message(), otherwise);
 }
 
-QString OVError::userText(const QString &text)
+QString OVError::userText(const QString &text, const QString &otherwise)
 {
     const QString message = ovErrorForUser(text);
-    return isUserText(message) ? message : kFailureText;
+    return isUserText(message) ? message : otherwise;
 }
 
 // The hint under the icon: the network hint when no reply came (or nothing

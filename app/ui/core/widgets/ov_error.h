@@ -41,10 +41,11 @@ public:
     // the communication text; a reply with a status says "not found" for 404
     // and otherwise gives the server's own message (a Greek text) or the
     // server-failure text. Our own Greek texts pass unchanged; a programmer's
-    // or Qt's English text never reaches the user.
-    static QString userText(const Error &error);
+    // or Qt's English text never reaches the user: it reads as `otherwise`
+    // (a screen's own "what failed" text, or the general one).
+    static QString userText(const Error &error, const QString &otherwise = kFailureText);
     // The same for a bare text, whose kind is unknown.
-    static QString userText(const QString &text);
+    static QString userText(const QString &text, const QString &otherwise = kFailureText);
     // Whether a text is meant for the user: it has Greek letters.
     static bool isUserText(const QString &text);
 

@@ -85,7 +85,7 @@ QString n81SnackText(const Error &error)
 {
     if (OVError::isUpgradeRequired(error))
         return OVError::kUpgradeLine1 + QLatin1Char(' ') + OVError::kUpgradeLine2;
-    return error.toString();
+    return OVError::userText(error);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -229,7 +230,7 @@ void W111PricingDetailDetailViewModel::buildReferenceData(const W111Data &data)
 
 Result<Unit> W111PricingDetailDetailViewModel::failLoad(const Error &error)
 {
-    _loadErrors = QStringList{error.toString()};
+    _loadErrors = QStringList{OVError::userText(error)};
     const QString id = heldId();
     if (!id.isEmpty() && !_lineLoaded)
         _loadErrors << QStringLiteral("Η εγγραφή με pricingDetail %1 δεν φορτώθηκε.").arg(id);
@@ -328,7 +329,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_write(QString mode)
 {
     auto keep = weak_from_this().lock();
     std::function<QCoro::Task<Result<Unit>>()> body = [this, mode] { return _writeBody(mode); };
-    std::function<void(const Error &)> onThrow = [this](const Error &e) { failWrite(e.toString(), e); };
+    std::function<void(const Error &)> onThrow = [this](const Error &e) { failWrite(OVError::userText(e), e); };
     Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, std::move(body), std::move(onThrow));
     co_return outcome;
 }
@@ -349,7 +350,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
     const Json body = buildBody(mode);
     Result<PricingDetailResponse> reply = co_await _repository->upsertPricingDetail(body);
     if (reply.isError())
-        co_return failWrite(reply.error().toString(), reply.error());
+        co_return failWrite(OVError::userText(reply.error()), reply.error());
     _saveErrors = reply.value().errors;
     _saveWarnings = reply.value().warnings;
     _saveInfo = reply.value().info;

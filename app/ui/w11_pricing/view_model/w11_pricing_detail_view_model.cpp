@@ -1,4 +1,5 @@
 #include "ui/w11_pricing/view_model/w11_pricing_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -186,7 +187,7 @@ std::optional<QString> W11PricingDetailViewModel::errorMessageGreek() const
 {
     if (!_lastError)
         return std::nullopt;
-    return toGreekLoadFailureMessage(_lastError->toString());
+    return toGreekLoadFailureMessage(OVError::userText(*_lastError, QString()));
 }
 
 bool W11PricingDetailViewModel::looksGreek(const QString &text)
@@ -265,7 +266,7 @@ Result<Unit> W11PricingDetailViewModel::failLoad(const Error &error)
 
 Result<Unit> W11PricingDetailViewModel::failSave(const Error &error)
 {
-    _saveErrors = QStringList{toGreekFailureMessage(error.toString())};
+    _saveErrors = QStringList{toGreekFailureMessage(OVError::userText(error, QString()))};
     _successMessages.clear();
     _lastError = error;
     _lastStackTrace = error.stackTrace();

@@ -1,4 +1,5 @@
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -365,7 +366,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_storeER()
     const std::shared_ptr<W12ERDetailViewModel> keep = weak_from_this().lock();
     std::function<QCoro::Task<Result<Unit>>()> body = [this] { return _sendStore(); };
     std::function<void(const Error &)> onThrow = [this](const Error &e) {
-        _saveErrors = QStringList{toFailureMessage(e.toString())};
+        _saveErrors = QStringList{toFailureMessage(OVError::userText(e, QString()))};
         Q_EMIT changed();
     };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
@@ -396,7 +397,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
     Json request = buildStoreRequest();
     const Result<W12Envelope> reply = co_await _repository->upsertW12(request);
     if (reply.isError()) {
-        _saveErrors = QStringList{toFailureMessage(reply.error().toString())};
+        _saveErrors = QStringList{toFailureMessage(OVError::userText(reply.error(), QString()))};
         Q_EMIT changed();
         co_return Result<Unit>(reply.error());
     }

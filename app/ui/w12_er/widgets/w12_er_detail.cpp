@@ -1,4 +1,5 @@
 #include "ui/w12_er/widgets/w12_er_detail.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/ui/ov_section_heading.h"
 
@@ -235,7 +236,7 @@ void W12ERDetail::buildSections(QWidget *form)
 
 void W12ERDetail::refresh()
 {
-    const QString loadError = _vm->loadError() ? _vm->loadError()->toString().trimmed() : QString();
+    const QString loadError = _vm->loadError() ? OVError::userText(*_vm->loadError()) : QString();
     _cards.value(QStringLiteral("Αποτυχία φόρτωσης"))->setLines(loadError.isEmpty() ? QStringList() : QStringList{loadError});
     _cards.value(QStringLiteral("Προειδοποιήσεις φόρτωσης"))->setLines(_vm->loadWarnings());
     _cards.value(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());

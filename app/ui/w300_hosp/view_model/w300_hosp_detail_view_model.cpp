@@ -1,4 +1,5 @@
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -296,7 +297,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_updateHosp()
     // The edits and dirty stay, so a second press sends them again.
     std::function<void(const Error &)> onThrow = [this](const Error &e) {
         _saveWarnings.clear();
-        failSave(QStringList{toFailureMessage(e.toString())}, e);
+        failSave(QStringList{toFailureMessage(OVError::userText(e, QString()))}, e);
     };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
     co_return outcome;
@@ -319,7 +320,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     const Result<W300WriteEnvelope> reply = co_await _hosps->updateW300Hosp(request);
     if (reply.isError()) {
         _saveWarnings.clear();
-        co_return failSave(QStringList{toFailureMessage(reply.error().toString())}, reply.error());
+        co_return failSave(QStringList{toFailureMessage(OVError::userText(reply.error(), QString()))}, reply.error());
     }
     const Result<Unit> taken = afterUpdate(reply.value());
     if (taken.isError())

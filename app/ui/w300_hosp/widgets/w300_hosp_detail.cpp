@@ -1,4 +1,5 @@
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/ui/ov_section_heading.h"
 
@@ -168,7 +169,7 @@ void W300HospDetail::buildSections(QWidget *form)
 
 void W300HospDetail::refresh()
 {
-    const QString loadError = _vm->lastError() ? _vm->lastError()->toString().trimmed() : QString();
+    const QString loadError = _vm->lastError() ? OVError::userText(*_vm->lastError()) : QString();
     _cards.value(QStringLiteral("Αποτυχία φόρτωσης"))->setLines(loadError.isEmpty() ? QStringList() : QStringList{loadError});
     _cards.value(QStringLiteral("Προειδοποιήσεις"))->setLines(_vm->loadWarnings());
     _cards.value(QStringLiteral("Αποτυχία ενημέρωσης"))->setLines(_vm->saveErrors());

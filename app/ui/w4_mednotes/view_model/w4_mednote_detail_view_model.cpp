@@ -1,4 +1,5 @@
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -254,7 +255,7 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_loadActiveHospCases()
 
 Result<Unit> W4MednoteDetailViewModel::failLoad(const Error &error)
 {
-    _loadErrors = QStringList{error.toString()};
+    _loadErrors = QStringList{OVError::userText(error)};
     Q_EMIT changed();
     return Result<Unit>(error);
 }
@@ -360,7 +361,7 @@ Json W4MednoteDetailViewModel::_buildRequest(const QString &operation) const
 
 Result<Unit> W4MednoteDetailViewModel::failWrite(const Error &error)
 {
-    _writeErrors = QStringList{error.toString()};
+    _writeErrors = QStringList{OVError::userText(error)};
     Q_EMIT changed();
     return Result<Unit>(error);
 }

@@ -1,4 +1,5 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/view_model/ov_choice_items.h"
 
@@ -388,7 +389,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             reply = std::move(updated);
         }
         if (reply.isError()) {
-            const QString text = reply.error().toString().trimmed();
+            const QString text = OVError::userText(reply.error(), QString());
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
         _saveErrors = ovEnvelope::messages(reply.value().errors);
@@ -418,7 +419,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(e.toString().trimmed().isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : e.toString().trimmed(), e);
+        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
     }
 }
 
@@ -435,7 +436,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         body["deleted"] = deleted ? json::fromText(kW57Yes) : Json(nullptr);
         Result<W57Envelope> reply = co_await _repository->updateW57Mailer(body);
         if (reply.isError()) {
-            const QString text = reply.error().toString().trimmed();
+            const QString text = OVError::userText(reply.error(), QString());
             co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
         }
         _saveErrors = ovEnvelope::messages(reply.value().errors);
@@ -449,7 +450,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(e.toString().trimmed().isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : e.toString().trimmed(), e);
+        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/ui/ov_section_heading.h"
 
@@ -311,7 +312,7 @@ void W57MailerLogDetail::refresh()
         buildForm();
     refreshValues();
     const std::optional<Error> &error = _vm->lastError();
-    const QString failure = error ? error->toString().trimmed() : QString();
+    const QString failure = error ? OVError::userText(*error) : QString();
     _cards[0]->setLines(failure.isEmpty() ? QStringList() : QStringList{failure});
     _cards[1]->setLines(_vm->loadWarnings());
     _cards[2]->setLines(_vm->loadInfo());

@@ -20,19 +20,6 @@
 
 namespace {
 
-// Words of Latin letters with no Greek among them: a programmer's or Qt's
-// English text.
-bool latinOnly(const QString &text)
-{
-    bool latin = false;
-    for (const QChar c : text) {
-        if (OVError::isUserText(QString(c)))
-            return false;
-        latin = latin || (c.isLetter() && c.unicode() < 0x250);
-    }
-    return latin;
-}
-
 // How a failure is made: a real request, or a failure a step throws.
 enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, Fault };
 
@@ -182,6 +169,27 @@ private Q_SLOTS:
         for (const QAbstractButton *b : view.findChildren<QAbstractButton *>())
             if (b->isVisible())
                 QVERIFY2(!latinOnly(b->text()), qPrintable(b->text()));
+    }
+
+    // A screen that has its own "what failed" text gets it in place of the
+    // general one; whatever the user can read passes unchanged.
+    void screensOwnTextForAnUnknownFailure_data()
+    {
+        QTest::addColumn<Cause>("cause");
+        QTest::addColumn<QString>("shown");
+        const QString own = QStringLiteral("Η αποθήκευση απέτυχε.");
+        QTest::newRow("a fault") << Cause::Fault << own;
+        QTest::newRow("broken reply") << Cause::BadJson << own;
+        QTest::newRow("no reply") << Cause::Refused << OVError::kCommunicationText;
+        QTest::newRow("500") << Cause::Status500 << OVError::kServerFailureText;
+        QTest::newRow("the server's Greek message") << Cause::StatusGreek << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη.";
+        QTest::newRow("our own text") << Cause::DatasetText << "Δεν βρέθηκε η εγγραφή 7";
+    }
+    void screensOwnTextForAnUnknownFailure()
+    {
+        QFETCH(Cause, cause);
+        QFETCH(QString, shown);
+        QCOMPARE(OVError::userText(failureOf(cause), QStringLiteral("Η αποθήκευση απέτυχε.")), shown);
     }
 
     void messageOnlyUsesTheTextTest()

@@ -1,4 +1,5 @@
 #include "w111_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 
@@ -168,6 +169,8 @@ private Q_SLOTS:
         QVERIFY(!vm->isLineLoaded());
         QVERIFY(!vm->loadErrors().isEmpty());
         QVERIFY2(vm->loadErrors().last().contains("70001"), qPrintable(vm->loadErrors().join('|')));
+        for (const QString &line : vm->loadErrors())
+            QVERIFY2(!latinOnly(line), qPrintable(line));
         w111FillNewLine(*vm);
         for (Command0<Unit> *write : {vm->savePricingDetail, vm->softDeletePricingDetail, vm->restorePricingDetail}) {
             await(write->execute());
@@ -343,8 +346,7 @@ private Q_SLOTS:
         b.setWrite("{}", 500);
         vm->updateField("pricingDetailQuantity", QStringLiteral("5"));
         await(vm->savePricingDetail->execute());
-        QCOMPARE(vm->saveErrors().size(), 1);
-        QVERIFY(!vm->saveErrors().first().isEmpty());
+        QCOMPARE(vm->saveErrors(), QStringList{OVError::kServerFailureText});
         QVERIFY(vm->saveInfo().isEmpty());
         QCOMPARE(vm->dirtyKeys(), QStringList{"pricingDetailQuantity"});
         QCOMPARE(vm->getValue("pricingDetailQuantity"), QString("5"));

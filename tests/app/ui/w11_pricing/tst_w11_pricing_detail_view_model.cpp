@@ -1,4 +1,5 @@
 #include "w11_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QTest>
 
@@ -247,9 +248,9 @@ void TestW11PricingDetailViewModel::refusedSaveKeepsTypedValues()
     QVERIFY(w11Run(vm->loadPricing).isOk());
     vm->updateField("PricingComments", QStringLiteral("Νέο σχόλιο"));
     QVERIFY(w11Run(vm->storePricing).isError());
-    QCOMPARE(vm->saveErrors(), QStringList{"Η ενημέρωση απέτυχε: Record locked"});
+    QCOMPARE(vm->saveErrors(), QStringList{"Η ενημέρωση απέτυχε."});
     QVERIFY(vm->successMessages().isEmpty());
-    QCOMPARE(vm->errorMessageGreek(), std::optional<QString>("Η φόρτωση απέτυχε: Record locked"));
+    QCOMPARE(vm->errorMessageGreek(), std::optional<QString>("Η φόρτωση απέτυχε."));
     QCOMPARE(vm->getValue("PricingComments"), QString("Νέο σχόλιο"));
     // A later good load clears the failure.
     QVERIFY(w11Run(vm->loadPricing).isOk());
@@ -288,7 +289,8 @@ void TestW11PricingDetailViewModel::failedClinicsAreFetchedAgain()
     auto vm = b.detailViewModel();
     vm->pricingId = "5001";
     QVERIFY(w11Run(vm->loadPricing).isError());
-    QVERIFY(vm->errorMessageGreek()->startsWith("Η φόρτωση απέτυχε: Clinic API response"));
+    // A reply came: the server failed, told in Greek.
+    QCOMPARE(*vm->errorMessageGreek(), OVError::kServerFailureText);
     QCOMPARE(vm->getValue("Pricing"), QString());
     b.answerLookups();
     QVERIFY(w11Run(vm->loadPricing).isOk());

@@ -363,7 +363,7 @@ void TestW11PricingPages::saveShowsItsOutcome_data()
     QTest::newRow("saved") << w11PageDetailReply(w11PageRow()) << 200 << "Επιτυχία" << "Επιτυχής ενημέρωση";
     QTest::newRow("refused") << QByteArray(R"({"Data": [], "Errors": ["Η τιμολόγηση είναι κλειδωμένη"]})") << 200
                              << "Αποτυχία ενημέρωσης" << "Η τιμολόγηση είναι κλειδωμένη";
-    QTest::newRow("failed") << QByteArray("{}") << 500 << "Αποτυχία ενημέρωσης" << "Η ενημέρωση απέτυχε: Pricing API response";
+    QTest::newRow("failed") << QByteArray("{}") << 500 << "Αποτυχία ενημέρωσης" << OVError::kServerFailureText;
 }
 
 void TestW11PricingPages::saveShowsItsOutcome()
@@ -398,6 +398,11 @@ void TestW11PricingPages::saveShowsItsOutcome()
     for (QLabel *l : shown->findChildren<QLabel *>())
         found = found || l->text().startsWith(cardText);
     QVERIFY2(found, qPrintable(cardText));
+    // No failure card reads in English.
+    for (const QString &failureCard : {QStringLiteral("Αποτυχία ενημέρωσης"), QStringLiteral("Αποτυχία φόρτωσης")})
+        if (QWidget *c = e.page->messageCard(failureCard))
+            for (QLabel *l : c->findChildren<QLabel *>())
+                QVERIFY2(!latinOnly(l->text()), qPrintable(l->text()));
     const bool failed = card != QStringLiteral("Επιτυχία");
     QCOMPARE(e.page->messageCard(QStringLiteral("Επιτυχία")) != nullptr, !failed);
     QCOMPARE(e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης")) != nullptr, failed);

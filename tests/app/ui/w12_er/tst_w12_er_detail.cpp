@@ -1,4 +1,5 @@
 #include "w12_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "../core/kit_test_util.h"
 
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("line");
-        QTest::newRow("status") << 500 << QByteArray() << "";
+        QTest::newRow("status") << 500 << QByteArray() << OVError::kServerFailureText;
         QTest::newRow("reply errors") << 200 << QByteArray(R"({"Data": [], "Errors": [{"message": " Διπλή εγγραφή "}], "Warnings": [{"message": "Έλεγχος"}]})")
                                       << "Διπλή εγγραφή";
     }
@@ -296,13 +297,10 @@ private Q_SLOTS:
         vm->updateField("ERMobilePhone", QStringLiteral(" 6941111111 "));
         await(vm->storeER->execute());
         QCOMPARE(vm->saveErrors().size(), 1);
-        if (line.isEmpty()) {
-            QVERIFY(vm->saveErrors()[0].startsWith("W12 API response ("));
-            QVERIFY(vm->saveErrors()[0].endsWith("500"));
-        } else {
-            QCOMPARE(vm->saveErrors()[0], line);
+        QCOMPARE(vm->saveErrors()[0], line);
+        QVERIFY2(!latinOnly(vm->saveErrors()[0]), qPrintable(vm->saveErrors()[0]));
+        if (status == 200)
             QCOMPARE(vm->saveWarnings(), QStringList{"Έλεγχος"});
-        }
         QCOMPARE(vm->getValue("ERMobilePhone"), QStringLiteral("6941111111"));
         QCOMPARE(vm->dirtyKeys(), QSet<QString>{"ERMobilePhone"});
     }

@@ -1,4 +1,5 @@
 #include "w300_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QTest>
 
@@ -388,23 +389,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("errors");
-        QTest::newRow("status") << QByteArray("{}") << 500 << QStringList{"Hosp API response: 500"};
+        QTest::addColumn<QStringList>("errors");    // what the user reads
+        QTest::addColumn<QString>("failure");       // the failure's own text
+        QTest::newRow("status") << QByteArray("{}") << 500 << QStringList{OVError::kServerFailureText}
+                                << QStringLiteral("Hosp API response: 500");
         QTest::newRow("reply errors") << QByteArray(R"({"Data": null, "Errors": [{"message": " Α "}, {"message": "Β"}]})") << 200
-                                      << QStringList{"Α", "Β"};
+                                      << QStringList{"Α", "Β"} << QStringLiteral("Α\nΒ");
     }
     void failedSaveKeepsTheEdits()
     {
         QFETCH(QByteArray, reply);
         QFETCH(int, status);
         QFETCH(QStringList, errors);
+        QFETCH(QString, failure);
         W300Backend b;
         b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(reply, status));
         auto vm = w300Opened(b);
         vm->updateField("HospNpsCode", QStringLiteral("Ν64-9"));
         w300Run(vm->updateHosp);
         QCOMPARE(vm->saveErrors(), errors);
-        QCOMPARE(vm->lastError()->toString(), errors.join('\n'));
+        for (const QString &line : vm->saveErrors())
+            QVERIFY2(!latinOnly(line), qPrintable(line));
+        QCOMPARE(vm->lastError()->toString(), failure);
         QCOMPARE(vm->getValue("HospNpsCode"), QStringLiteral("Ν64-9"));
         QVERIFY(vm->dirtyKeys().contains("HospNpsCode"));
         // The code of the last good load, not the edit.

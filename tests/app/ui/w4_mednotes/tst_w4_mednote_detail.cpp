@@ -1,4 +1,5 @@
 #include "w4_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_display_field.h"
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QTest::newRow("stored note, only unwritten keys") << true << W4Edits{{"patientName", "Χ"}} << "UPDATE"
                                                           << "Δεν υπάρχουν αλλαγές για αποθήκευση.";
         QTest::newRow("delete without an id") << false << W4Edits{} << "SOFT_DELETE" << "Δεν υπάρχει mednote για ενημέρωση.";
-        QTest::newRow("unknown operation") << true << W4Edits{} << "PURGE" << "Unsupported W4 operation: PURGE";
+        QTest::newRow("unknown operation") << true << W4Edits{} << "PURGE" << OVError::kFailureText;
     }
     void refusedWrites()
     {
@@ -337,9 +338,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("shown"); // part of the error card's line
-        QTest::newRow("status 500") << 500 << QByteArray("{}") << "500";
+        QTest::newRow("status 500") << 500 << QByteArray("{}") << OVError::kServerFailureText;
         QTest::newRow("errors in the reply") << 200 << QByteArray(R"({"Errors": ["Κλειδωμένη εγγραφή"]})") << "Κλειδωμένη εγγραφή";
-        QTest::newRow("not an object") << 200 << QByteArray("[]") << "not a JSON object";
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << OVError::kFailureText;
     }
     void failedWriteKeepsTheEdits()
     {
@@ -359,6 +360,7 @@ private Q_SLOTS:
         const QStringList errors = e.page->messageCards()[1]->lines();
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains(shown), qPrintable(errors.first()));
+        QVERIFY2(!latinOnly(errors.first()), qPrintable(errors.first()));
         QVERIFY(!e.page->veil()); // the veil goes with the command
         QVERIFY(e.page->toolbar()->saveButton()->isEnabled());
     }

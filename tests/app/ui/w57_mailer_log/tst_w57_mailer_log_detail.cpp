@@ -214,6 +214,7 @@ private Q_SLOTS:
         QCOMPARE(b.requestsTo("/mailer/w57/update").size(), size_t(0));
         QCOMPARE(vm->saveErrors().size(), 1);
         QVERIFY(vm->saveErrors()[0].contains("ORV_MAILER_UPDATE_PASSKEY"));
+        QVERIFY2(vm->saveErrors()[0].startsWith(QStringLiteral("Λείπει η ρύθμιση")), qPrintable(vm->saveErrors()[0]));
         QVERIFY(!vm->saveErrors()[0].contains(QString::fromLatin1(kW57TestPasskey)));
         // The typed value stays for a second try.
         QCOMPARE(vm->getValue("comments"), QString("νέο"));

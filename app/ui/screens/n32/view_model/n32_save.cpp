@@ -5,6 +5,7 @@
 // while its wizard entry is the current one.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "models/er/set_er_request.h"
 #include "models/er/set_er_response.h"
@@ -37,6 +38,13 @@ const QString kN32SaveInitialText = QStringLiteral("Αρχικοποίηση σ�
 }
 
 bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
+
+// An ER-store refusal as the user reads it; the record's own text form is
+// not meant for them.
+QString n32SaveERFailure(const SetERResponseError &error)
+{
+    return QStringLiteral("Η αποθήκευση Τ.Ε.Π. απέτυχε (κωδικός %1).").arg(error.code);
+}
 
 // A step's busy text as a failure list names it: without its dots.
 QString n32SaveStepName(QString text)
@@ -131,7 +139,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
     try {
         const bool stored = co_await _saveSteps(run);
         if (!stored) {
-            snack = run->lastError ? run->lastError->toString() : QString();
+            snack = run->lastError ? OVError::userText(*run->lastError) : QString();
         } else {
             const QStringList failedDocuments = co_await _saveDocuments(run);
             snack = run->failedSteps.isEmpty() ? QStringLiteral("Αποθηκεύτηκε")
@@ -145,7 +153,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
         run->lastError = thrown;
         if (!_stale(run->entry))
             _lastError = thrown;
-        snack = thrown.toString();
+        snack = OVError::userText(thrown);
     }
     _endSave(run, snack);
 }
@@ -358,7 +366,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     }
     const SetERResponse read = SetERResponse::fromJson(reply.value());
     if (!read.errors.isEmpty()) {
-        _saveError(run, N32ViewModel::wizardFailure(read.errors.first().toString()));
+        _saveError(run, N32ViewModel::wizardFailure(n32SaveERFailure(read.errors.first())));
         co_return Ok<Unit>{};
     }
     if (read.data.isEmpty())

@@ -280,7 +280,7 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
     if (thrown)
         _lastError = thrown;
     if (_lastError) {
-        SnackbarService::show(_lastError->toString());
+        SnackbarService::show(OVError::userText(*_lastError));
         isBusy->setValue(false);
         co_return;
     }

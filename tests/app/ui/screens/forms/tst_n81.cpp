@@ -3,6 +3,7 @@
 // submission with the access token and its replies.
 
 #include "forms_fixture.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
@@ -151,8 +152,8 @@ private Q_SLOTS:
                              << "Λανθασμένο αίτημα για το ΑΜΚΑ/NPS.";
         QTest::newRow("412") << "NPS-2" << lp << 412 << QByteArray() << "" << "" << ""
                              << "Υπάρχει νέα έκδοση της εφαρμογής. Απαιτείται αναβάθμιση.";
-        QTest::newRow("500") << "NPS-2" << lp << 500 << QByteArray() << "" << "" << ""
-                             << "Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.";
+        // A reply came: the server failed, it is not a connection problem.
+        QTest::newRow("500") << "NPS-2" << lp << 500 << QByteArray() << "" << "" << "" << OVError::kServerFailureText;
     }
 
     void lookup()
@@ -185,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(f.b.requestsTo(n81InsurancePath(code)).size(), size_t(1));
         QCOMPARE(f.pricedInsurers(), insuranceCode.isEmpty() ? QStringList() : QStringList{insuranceCode});
         QCOMPARE(f.b.snackText(), snack);
+        QVERIFY2(!latinOnly(f.b.snackText()), qPrintable(f.b.snackText()));
     }
 
     // Patient A's insurer found, then patient B's lookup finds none: nothing

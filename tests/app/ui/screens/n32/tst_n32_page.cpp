@@ -641,7 +641,10 @@ void TestN32Page::failedAmkaLookupShowsItsText()
     QVERIFY(vm->lastError());
     QVERIFY(!vm->lastError()->toString().isEmpty());
     QVERIFY(w.win.host->messenger()->currentSnackBar());
-    QCOMPARE(w.win.host->messenger()->currentText(), vm->lastError()->toString());
+    // A reply came: the server failed, and the user reads that in Greek,
+    // never the failure's own English text.
+    QCOMPARE(w.win.host->messenger()->currentText(), OVError::kServerFailureText);
+    QVERIFY2(!latinOnly(w.win.host->messenger()->currentText()), qPrintable(w.win.host->messenger()->currentText()));
     // The wizard stays on its step; the user can type again.
     QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
 }

@@ -2,7 +2,9 @@
 
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "utils/utils.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -15,7 +17,8 @@ using Reply = FixtureServer::Reply;
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
 
 // One stop of the save: what the backend says, what was sent up to the stop,
-// what the wizard keeps and what the snack bar reads.
+// what the wizard keeps and what the snack bar reads (and the failure's own
+// text, where that is not meant for the user).
 struct N32StopRow {
     const char *name;
     std::function<void(N32Backend &)> script;
@@ -25,6 +28,7 @@ struct N32StopRow {
     bool hospStored;
     QString snack;
     ActiveStep step = ActiveStep::admission;
+    QString technical = {};
 };
 
 const QList<N32StopRow> &n32StopRows()
@@ -49,11 +53,11 @@ const QList<N32StopRow> &n32StopRows()
         {"hospitalization store fails",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(500)); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Hosp API response: 500")},
+         OVError::kServerFailureText, ActiveStep::admission, QStringLiteral("Hosp API response: 500")},
         {"hospitalization store outdated (412)",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(412)); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Hosp API response: 412"), ActiveStep::error},
+         Utils::kUpgradeText, ActiveStep::error, QStringLiteral("Hosp API response: 412")},
         {"hospitalization reply with errors",
          [](N32Backend &b) {
              const Json errors = Json::array({{{"Code", "E_REQ"}, {"Field", "HospClinic"}, {"Message", "Λείπει η κλινική"}}});
@@ -70,7 +74,7 @@ const QList<N32StopRow> &n32StopRows()
              b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}}))));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("SetERResponseError(\n      code: ER_LOCKED,\n    )")},
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. απέτυχε (κωδικός ER_LOCKED).")},
         {"ER with an empty id",
          [](N32Backend &b) { b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply(""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
@@ -160,8 +164,9 @@ void TestN32Save::stops()
     QCOMPARE(s.vm->isHospStored->value(), r.hospStored);
     QVERIFY(!s.vm->isBusy->value());
     QVERIFY(s.vm->lastError());
-    QCOMPARE(s.vm->lastError()->toString(), r.snack);
+    QCOMPARE(s.vm->lastError()->toString(), r.technical.isEmpty() ? r.snack : r.technical);
     QCOMPARE(s.snack(), r.snack);
+    QVERIFY2(!latinOnly(s.snack()), qPrintable(s.snack()));
     QCOMPARE(s.vm->activeStep->value(), r.step);
     // What was typed stays.
     QCOMPARE(s.vm->lastNameController->text(), QStringLiteral("Παπαδόπουλος"));
