@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,8 +123,8 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
         co_return;
     setWaiting(false);
     if (outcome.isError()) {
-        _message->setText(outcome.error().message().isEmpty() ? QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")
-                                                              : outcome.error().message());
+        // The sign-in plug-in and the identity provider may answer in English.
+        _message->setText(OVError::userText(outcome.error().message(), QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")));
         _message->show();
     }
 }

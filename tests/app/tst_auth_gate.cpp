@@ -321,6 +321,33 @@ private slots:
         QCOMPARE(auth->signIns, 2);
     }
 
+    // What the plug-in or the provider says in English is not what the user
+    // reads: the page says in Greek that signing in failed.
+    void signInFailureIsToldInGreek_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
+        QTest::newRow("browser") << QStringLiteral("The browser could not be opened") << failed;
+        QTest::newRow("provider's code") << QStringLiteral("invalid_grant") << failed;
+        QTest::newRow("empty") << QString() << failed;
+        QTest::newRow("programmer's word") << QStringLiteral("Exception: Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
+        QTest::newRow("greek") << QStringLiteral("Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
+    }
+    void signInFailureIsToldInGreek()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        auth->signInOutcomes = {Error(FailureKind::Plain, message)};
+        AuthGate gate;
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        page->providerButton(0)->click();
+        QTRY_VERIFY(!page->isWaiting());
+        QVERIFY(!page->messageLabel()->isHidden());
+        QCOMPARE(page->messageLabel()->text(), shown);
+    }
+
     // However many lines the failure takes on the card, all of them show.
     void signInFailureIsReadInFull_data()
     {

@@ -182,10 +182,15 @@ void N908DischargeList::showVisibleCards()
 {
     const auto &cases = _vm->hospCases();
     const QRect view = _list->viewport()->rect();
+    // The top pixel may fall in the spacing between two rows: then the rows
+    // above the view are passed over until the first one in it.
     const QModelIndex top = _list->indexAt(QPoint(view.left() + 1, view.top() + 1));
     for (int row = top.isValid() ? top.row() : 0; row < _list->count() && row < cases.size(); ++row) {
         QListWidgetItem *item = _list->item(row);
-        if (!_list->visualItemRect(item).intersects(view))
+        const QRect at = _list->visualItemRect(item);
+        if (at.bottom() < view.top())
+            continue;
+        if (at.top() > view.bottom())
             break;
         if (!_list->itemWidget(item))
             _list->setItemWidget(item, n908CaseCard(cases.at(row), kN908CardTints[row % 3]));

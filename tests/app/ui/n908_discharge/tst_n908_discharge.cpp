@@ -354,11 +354,12 @@ private Q_SLOTS:
         QTRY_COMPARE(list->cases()->count(), 40);
         QScrollBar *bar = list->cases()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 2);
+        // Cards are made as their rows come into view: bring the case's row there.
+        list->cases()->scrollToItem(list->cases()->item(25), QAbstractItemView::PositionAtCenter);
         const int place = bar->value();
         QVERIFY(place > 0);
+        QTRY_VERIFY(list->cases()->itemWidget(list->cases()->item(25)));
         const QPointer<QWidget> card = list->cases()->itemWidget(list->cases()->item(25));
-        QVERIFY(card);
 
         list->openCase(25);
         QTRY_VERIFY(vm->holdsNoteOf("C-25"));
