@@ -12,8 +12,8 @@
 enum class OVChoiceGaps {
     Kept,      // the description or value stays missing
     EmptyName, // a missing name is shown as ""; a missing pk has no value
-    EmptyText, // a missing name is shown as "", a missing pk is the value ""
 };
+// (Both missing as "": ovNameIdItems in ov_choice_items.h.)
 
 // Lookup records ({pk, name}) as drop-down choices: the name shown, the pk as
 // text for the value.
@@ -27,8 +27,6 @@ QList<Enum> ovChoices(const QList<Record> &records, OVChoiceGaps gaps = OVChoice
         std::optional<Json> value;
         if (r.pk)
             value = json::fromText(QString::number(*r.pk));
-        else if (gaps == OVChoiceGaps::EmptyText)
-            value = json::fromText(QString());
         out.append(Enum(name, value));
     }
     return out;

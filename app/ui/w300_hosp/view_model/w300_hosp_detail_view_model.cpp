@@ -11,7 +11,6 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/staff_repository.h"
-#include "ui/core/view_model/ov_choices.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 
@@ -240,24 +239,24 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadBootstrap()
     const auto insurances = co_await _insurances->getInsurancesForDropdown();
     if (insurances.isError())
         co_return Result<Unit>(insurances.error());
-    storeRef(QStringLiteral("HospInsurance"), ovChoices(insurances.value(), OVChoiceGaps::EmptyText));
-    storeRef(QStringLiteral("HospSecondaryInsurance"), ovChoices(insurances.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("HospInsurance"), ovNameIdItems(insurances.value()));
+    storeRef(QStringLiteral("HospSecondaryInsurance"), ovNameIdItems(insurances.value()));
     const auto insurers = co_await _insurers->getInsurersForDropdown();
     if (insurers.isError())
         co_return Result<Unit>(insurers.error());
-    storeRef(QStringLiteral("HospInsurer"), ovChoices(insurers.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("HospInsurer"), ovNameIdItems(insurers.value()));
     const auto clinics = co_await _clinics->getClinicsForDropdown();
     if (clinics.isError())
         co_return Result<Unit>(clinics.error());
-    storeRef(QStringLiteral("Clinic"), ovChoices(clinics.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("Clinic"), ovNameIdItems(clinics.value()));
     const auto doctors = co_await _doctors->getDoctorsForDropdown();
     if (doctors.isError())
         co_return Result<Unit>(doctors.error());
-    storeRef(QStringLiteral("Doctor"), ovChoices(doctors.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("Doctor"), ovNameIdItems(doctors.value()));
     const auto staff = co_await _staff->getAttendingDoctors();
     if (staff.isError())
         co_return Result<Unit>(staff.error());
-    storeRef(QStringLiteral("Staff"), ovChoices(staff.value(), OVChoiceGaps::EmptyText));
+    storeRef(QStringLiteral("Staff"), ovNameIdItems(staff.value()));
     _refDataLoaded = true;
     co_return w300DetailOk();
 }
