@@ -23,3 +23,18 @@ QCoro::Task<> ovOpenEditor(QWidget *context, QWidget *page, std::function<void()
     if (onClosed)
         onClosed();
 }
+
+QWidget *ovPushNewEditor(QWidget *context, const std::function<QWidget *()> &make)
+{
+    if (!Navigator::of(context))
+        return nullptr;
+    return ovPushEditor(context, make());
+}
+
+QCoro::Task<> ovOpenNewEditor(QWidget *context, std::function<QWidget *()> make, std::function<void()> onClosed)
+{
+    if (!Navigator::of(context))
+        co_return;
+    QWidget *page = make();
+    co_await ovOpenEditor(context, page, std::move(onClosed));
+}

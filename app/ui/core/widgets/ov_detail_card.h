@@ -5,6 +5,7 @@
 #include "utils/json.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Where a detail card's form reads its values and sends its edits.
@@ -20,6 +21,37 @@ struct OVDetailCardSource {
     // Moves whenever the reference lists are replaced.
     std::function<int()> revision;
 };
+
+// The source of a card's view model: getItems, getItemForValue, updateField
+// with a JSON value and refDataRevision, its record read by recordOf (the
+// record as a JSON map). The card never keeps the view model alive.
+template <typename VM, typename RecordOf>
+OVDetailCardSource ovDetailCardSourceOf(const std::shared_ptr<VM> &viewModel, RecordOf recordOf)
+{
+    const std::weak_ptr<VM> weak = viewModel;
+    OVDetailCardSource source;
+    source.valueText = [weak, recordOf](const QString &key) {
+        const auto vm = weak.lock();
+        return vm ? json::textFormOf(recordOf(*vm), key.toStdString()) : QString();
+    };
+    source.items = [weak](const QString &list) {
+        const auto vm = weak.lock();
+        return vm ? vm->getItems(list) : QList<Enum>();
+    };
+    source.itemForValue = [weak](const QString &list, const QString &text) {
+        const auto vm = weak.lock();
+        return vm ? vm->getItemForValue(list, text) : std::nullopt;
+    };
+    source.update = [weak](const QString &key, const Json &value) {
+        if (const auto vm = weak.lock())
+            vm->updateField(key, value);
+    };
+    source.revision = [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->refDataRevision() : 0;
+    };
+    return source;
+}
 
 class CommandBase;
 class OVDetailToolbar;

@@ -168,7 +168,7 @@ std::optional<Enum> W201DoctorViewModel::getItemForValue(const QString &refDataK
     if (value.isEmpty())
         return std::nullopt;
     const QString wanted = value.trimmed().toLower();
-    for (const Enum &item : items(refDataKey))
+    for (const Enum &item : getItems(refDataKey))
         if (item.valueText().trimmed().toLower() == wanted
             || item.description.value_or(QString()).trimmed().toLower() == wanted)
             return item;

@@ -61,7 +61,7 @@ public:
     void updateField(const QString &key, const Json &value);
     QString sanitizeField(const QString &text) const { return text; }
     // The choices of a reference key, the empty choice first.
-    QList<Enum> items(const QString &refDataKey) const { return _lookups.value(refDataKey); }
+    QList<Enum> getItems(const QString &refDataKey) const { return _lookups.value(refDataKey); }
     // Moves whenever the choices are replaced.
     int refDataRevision() const { return _refRevision; }
     // The choice a record value stands for, across letter case and spaces.

@@ -1,7 +1,6 @@
 #include "ui/w201_doctors/widgets/w201_doctor_detail.h"
 
 #include "registry.h"
-#include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
@@ -9,37 +8,13 @@
 
 namespace {
 
-OVDetailCardSource w201CardSource(const std::weak_ptr<W201DoctorViewModel> &weak)
-{
-    OVDetailCardSource source;
-    source.valueText = [weak](const QString &key) {
-        const auto vm = weak.lock();
-        return vm ? json::textFormOf(vm->data(), key.toStdString()) : QString();
-    };
-    source.items = [weak](const QString &list) {
-        const auto vm = weak.lock();
-        return vm ? vm->items(list) : QList<Enum>();
-    };
-    source.itemForValue = [weak](const QString &list, const QString &text) {
-        const auto vm = weak.lock();
-        return vm ? vm->getItemForValue(list, text) : std::nullopt;
-    };
-    source.update = [weak](const QString &key, const Json &value) {
-        if (const auto vm = weak.lock())
-            vm->updateField(key, value);
-    };
-    source.revision = [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->refDataRevision() : 0;
-    };
-    return source;
-}
+const Json &w201Record(const W201DoctorViewModel &vm) { return vm.data(); }
 
 } // namespace
 
 W201DoctorDetail::W201DoctorDetail(std::shared_ptr<W201DoctorViewModel> viewModel, QWidget *parent)
     : OVDetailCard(kTitle, QStringLiteral("w201DoctorForm"), new w201::detail::Toolbar, W201DoctorViewModel::fields(),
-                   w201CardSource(viewModel), parent),
+                   ovDetailCardSourceOf(viewModel, &w201Record), parent),
       _vm(std::move(viewModel))
 {
     connect(_vm.get(), &W201DoctorViewModel::changed, this, &OVRegisterEditorPage::refreshFields);
@@ -75,21 +50,14 @@ W201DoctorDetail *w201NewCard(std::optional<qint64> doctorId)
 
 W201DoctorDetail *openDoctorCard(QWidget *context, std::optional<qint64> doctorId)
 {
-    if (!Navigator::of(context))
-        return nullptr;
-    return static_cast<W201DoctorDetail *>(ovPushEditor(context, w201NewCard(doctorId)));
+    return static_cast<W201DoctorDetail *>(ovPushNewEditor(context, [doctorId] { return w201NewCard(doctorId); }));
 }
 
 QCoro::Task<> openDoctorCardAndReload(QWidget *context, std::shared_ptr<W201DoctorsViewModel> list,
                                       std::optional<qint64> doctorId)
 {
-    if (!Navigator::of(context))
-        co_return;
-    const std::function<void()> reload = [list] {
-        if (list)
-            list->refreshList();
-    };
-    co_await ovOpenEditor(context, w201NewCard(doctorId), reload);
+    const std::function<QWidget *()> make = [doctorId] { return w201NewCard(doctorId); };
+    co_await ovOpenNewEditor(context, make, ovRefreshListOnClose(std::move(list)));
 }
 
 #include "moc_w201_doctor_detail.cpp"

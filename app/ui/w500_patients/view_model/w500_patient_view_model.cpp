@@ -60,9 +60,9 @@ W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityR
                                            std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
     : QObject(parent), loadPatient(new Command0<Unit>([this] { return _loadPatient(); }, this)),
       storePatient(new Command0<Json>([this] { return _storePatient(); }, this)),
-      _cityRepository(std::move(cityRepository)), _doctorRepository(std::move(doctorRepository)),
-      _enumsRepository(std::move(enumsRepository)), _insuranceRepository(std::move(insuranceRepository)),
-      _insurerRepository(std::move(insurerRepository)), _patientsRepository(std::move(patientsRepository)),
+      _lookupSources{std::move(enumsRepository), std::move(cityRepository), std::move(doctorRepository),
+                     std::move(insuranceRepository), std::move(insurerRepository)},
+      _patientsRepository(std::move(patientsRepository)),
       _lookups(kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
 {
 }
@@ -202,8 +202,7 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
     _loadError.reset();
 
     // Lists that came in before a failure stay: a new card keeps its choices.
-    PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
-                                 _insurerRepository};
+    PatientLookupSources sources = _lookupSources;
     Result<Unit> lookups = co_await _lookups.load(std::move(sources));
     if (lookups.isError())
         co_return failLoad(lookups.error());

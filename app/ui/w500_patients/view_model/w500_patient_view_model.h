@@ -1,26 +1,14 @@
 #pragma once
 
-#include "models/city/city.h"
 #include "models/detail_field.h"
-#include "models/doctor/doctor.h"
-#include "models/enums/enum.h"
-#include "models/insurance/insurance.h"
-#include "models/insurer/insurer.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
 #include <QObject>
-#include <QStringList>
 
-#include <memory>
 #include <optional>
 
-class CityRepository;
-class DoctorRepository;
-class EnumsRepository;
-class InsuranceRepository;
-class InsurerRepository;
 class PatientsRepository;
 class Registry;
 
@@ -122,11 +110,7 @@ private:
     QCoro::Task<Result<Json>> _storePatient();
     QCoro::Task<Result<Json>> _storePatientSteps();
 
-    std::shared_ptr<CityRepository> _cityRepository;
-    std::shared_ptr<DoctorRepository> _doctorRepository;
-    std::shared_ptr<EnumsRepository> _enumsRepository;
-    std::shared_ptr<InsuranceRepository> _insuranceRepository;
-    std::shared_ptr<InsurerRepository> _insurerRepository;
+    PatientLookupSources _lookupSources;
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
     PatientLookups _lookups;

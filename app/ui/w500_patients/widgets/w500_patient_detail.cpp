@@ -1,7 +1,6 @@
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
 
 #include "registry.h"
-#include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
@@ -12,37 +11,13 @@
 
 namespace {
 
-OVDetailCardSource w500CardSource(const std::weak_ptr<W500PatientViewModel> &weak)
-{
-    OVDetailCardSource source;
-    source.valueText = [weak](const QString &key) {
-        const auto vm = weak.lock();
-        return vm ? json::textFormOf(vm->record, key.toStdString()) : QString();
-    };
-    source.items = [weak](const QString &list) {
-        const auto vm = weak.lock();
-        return vm ? vm->getItems(list) : QList<Enum>();
-    };
-    source.itemForValue = [weak](const QString &list, const QString &text) {
-        const auto vm = weak.lock();
-        return vm ? vm->getItemForValue(list, text) : std::nullopt;
-    };
-    source.update = [weak](const QString &key, const Json &value) {
-        if (const auto vm = weak.lock())
-            vm->updateField(key, value);
-    };
-    source.revision = [weak] {
-        const auto vm = weak.lock();
-        return vm ? vm->refDataRevision() : 0;
-    };
-    return source;
-}
+const Json &w500Record(const W500PatientViewModel &vm) { return vm.record; }
 
 } // namespace
 
 W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewModel, QWidget *parent)
     : OVDetailCard(kTitle, QStringLiteral("w500PatientForm"), new w500::detail::Toolbar, W500PatientViewModel::fields(),
-                   w500CardSource(viewModel), parent),
+                   ovDetailCardSourceOf(viewModel, &w500Record), parent),
       _vm(std::move(viewModel))
 {
     // A field with a server check (the AMKA) runs it when it loses focus.
@@ -115,21 +90,14 @@ W500PatientDetail *w500NewCard(std::optional<qint64> patientId)
 
 W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
 {
-    if (!Navigator::of(context))
-        return nullptr;
-    return static_cast<W500PatientDetail *>(ovPushEditor(context, w500NewCard(patientId)));
+    return static_cast<W500PatientDetail *>(ovPushNewEditor(context, [patientId] { return w500NewCard(patientId); }));
 }
 
 QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500PatientsViewModel> list,
                                        std::optional<qint64> patientId)
 {
-    if (!Navigator::of(context))
-        co_return;
-    const std::function<void()> reload = [list] {
-        if (list)
-            list->refreshList();
-    };
-    co_await ovOpenEditor(context, w500NewCard(patientId), reload);
+    const std::function<QWidget *()> make = [patientId] { return w500NewCard(patientId); };
+    co_await ovOpenNewEditor(context, make, ovRefreshListOnClose(std::move(list)));
 }
 
 #include "moc_w500_patient_detail.cpp"

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(item.has_value(), !description.isEmpty());
         if (item)
             QCOMPARE(item->description, std::optional<QString>(description));
-        QCOMPARE(vm->items(key).first().description, std::optional<QString>(QString()));
+        QCOMPARE(vm->getItems(key).first().description, std::optional<QString>(QString()));
     }
 
     void newFormThenSaveStoresANewDoctor()
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QTRY_VERIFY(c.page->loadFailure());
         const QString shown = c.page->loadFailure()->findChild<QLabel *>("stripText")->text();
         QVERIFY2(shown.startsWith(W201DoctorViewModel::kListsNotLoadedText + u'\n'), qPrintable(shown));
-        QVERIFY(c.vm().items("DoctorState").isEmpty());
+        QVERIFY(c.vm().getItems("DoctorState").isEmpty());
         QPushButton *retry = nullptr;
         for (QPushButton *button : c.page->loadFailure()->findChildren<QPushButton *>())
             if (button->text() == u"Δοκιμάστε ξανά")
@@ -281,7 +281,7 @@ private Q_SLOTS:
         c.waitIdle();
         QCOMPARE(b.requestsTo(W201Backend::kCardEnumsPath).size(), size_t(2));
         QTRY_VERIFY(!c.page->loadFailure());
-        QVERIFY(!c.vm().items("DoctorState").isEmpty());
+        QVERIFY(!c.vm().getItems("DoctorState").isEmpty());
     }
 
     void newDoctorStoredWithoutIdRefusesSaving()
