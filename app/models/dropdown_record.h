@@ -29,14 +29,19 @@ struct DropdownRecord {
     QString describe(const char *className) const;
 };
 
-// A record read strictly, named by its class.
-template <typename Derived>
-struct StrictDropdownRecord : DropdownRecord {
+// A record read by one of the two readings, named by its class.
+template <typename Derived, DropdownRecord (*reading)(const Json &)>
+struct DropdownRecordReadBy : DropdownRecord {
     using DropdownRecord::DropdownRecord;
     static Derived fromJson(const Json &obj)
     {
         Derived d;
-        static_cast<DropdownRecord &>(d) = readStrict(obj);
+        static_cast<DropdownRecord &>(d) = reading(obj);
         return d;
     }
+};
+
+template <typename Derived>
+struct StrictDropdownRecord : DropdownRecordReadBy<Derived, &DropdownRecord::readStrict> {
+    using DropdownRecordReadBy<Derived, &DropdownRecord::readStrict>::DropdownRecordReadBy;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +159,40 @@ inline QStringList textList(const Json &obj, std::string_view key)
         out.append(json::qs(item.get_ref<const std::string &>()));
     }
     return out;
+}
+
+// "Data" as a list of objects, or as one object (missing or null reads as an
+// empty one).
+template <typename Row>
+void readData(const Json &obj, QList<Row> &out)
+{
+    out = objectList<Row>(obj, "Data", [](const Json &row) { return Row::fromJson(row); });
+}
+
+template <typename Row>
+void readData(const Json &obj, Row &out)
+{
+    out = Row::fromJson(objectOrEmpty(obj, "Data"));
+}
+
+// A reply of the entity families (an EntityReply): it must be an object, and
+// its parts are read in wire order, so the first part of a wrong type names
+// the failure.
+template <typename Reply>
+Reply readReply(const Json &obj)
+{
+    const auto items = [&obj](auto &out, std::string_view key) {
+        using Item = typename std::decay_t<decltype(out)>::value_type;
+        out = objectList<Item>(obj, key, [](const Json &item) { return Item::fromJson(item); });
+    };
+    json::expectObject(obj);
+    Reply r;
+    readData(obj, r.data);
+    items(r.errors, "Errors");
+    items(r.warnings, "Warnings");
+    items(r.info, "Info");
+    r.metrics = decltype(r.metrics)::fromJson(objectOrEmpty(obj, "Metrics"));
+    return r;
 }
 
 // Checks that each key holds a text, or is missing or null, without keeping it.

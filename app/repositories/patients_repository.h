@@ -13,20 +13,16 @@ public:
     // The query by AMKA: only the filter's "AMKA" is set (an empty text stays a text).
     QCoro::Task<Result<Json>> searchPatientByAmka(QString amka)
     {
-        GetPatientRequest request;
-        request.filter = GetPatientRequestFilter{};
-        request.filter->amka = amka;
-        Json map = request.toJson();
-        co_return co_await _service->getPatient(map);
+        GetPatientRequestFilter filter;
+        filter.amka = amka;
+        return queryBy(std::move(filter));
     }
     // Every patient whose name begins with the text.
     QCoro::Task<Result<Json>> searchPatientByLastName(QString lastName)
     {
-        GetPatientRequest request;
-        request.filter = GetPatientRequestFilter{};
-        request.filter->nameLike = lastName + QLatin1Char('%');
-        Json map = request.toJson();
-        co_return co_await _service->getPatient(map);
+        GetPatientRequestFilter filter;
+        filter.nameLike = lastName + QLatin1Char('%');
+        return queryBy(std::move(filter));
     }
     QCoro::Task<Result<Json>> storePatient(Json &body) { return _service->storePatient(body); }
     QCoro::Task<Result<QList<HospCase>>> getPatientsWithoutDischarge() { return _service->getPatientsWithoutDischarge(); }
@@ -36,5 +32,13 @@ public:
     QCoro::Task<Result<QString>> callAmkaFn(AmkaFnRequest request) { return _service->callAmkaFn(std::move(request)); }
 
 private:
+    QCoro::Task<Result<Json>> queryBy(GetPatientRequestFilter filter)
+    {
+        GetPatientRequest request;
+        request.filter = std::move(filter);
+        Json map = request.toJson();
+        co_return co_await _service->getPatient(map);
+    }
+
     std::shared_ptr<PatientsService> _service;
 };

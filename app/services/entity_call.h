@@ -19,15 +19,9 @@ namespace service {
 template <typename T, typename F>
 QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
 {
-    Json body;
-    try {
-        body = applyStaffRule(rule, request);
-    } catch (...) {
-        co_return Result<T>(Error::fromCurrentException());
-    }
-    // Named first: g++ 12 destroys a closure passed as a temporary inside co_await twice.
-    auto operation = [send, body = std::move(body)]() { return send(body); };
-    co_return co_await guarded<T>(std::move(operation));
+    return withStaffRule<T>(rule, request, [send](Json body) {
+        return guarded<T>([send, body = std::move(body)]() { return send(body); });
+    });
 }
 
 } // namespace service

@@ -172,12 +172,6 @@ const wire::TextTable<GetERResponseData> &erRowTable()
     return t;
 }
 
-template <typename M>
-QList<M> erMessages(const Json &obj, std::string_view key)
-{
-    return wire::objectList<M>(obj, key, [](const Json &item) { return M::fromJson(item); });
-}
-
 } // namespace
 
 Json GetERRequest::toJson() const { return getRequestTable().write(*this); }
@@ -198,17 +192,7 @@ GetERResponseMetric GetERResponseMetric::fromJson(const Json &obj)
     return t.read(obj);
 }
 
-GetERResponse GetERResponse::fromJson(const Json &obj)
-{
-    json::expectObject(obj);
-    GetERResponse r;
-    r.data = wire::objectList<GetERResponseData>(obj, "Data", [](const Json &row) { return GetERResponseData::fromJson(row); });
-    r.errors = erMessages<GetERResponseError>(obj, "Errors");
-    r.warnings = erMessages<GetERResponseWarning>(obj, "Warnings");
-    r.info = erMessages<GetERResponseInfo>(obj, "Info");
-    r.metrics = GetERResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
-    return r;
-}
+GetERResponse GetERResponse::fromJson(const Json &obj) { return wire::readReply<GetERResponse>(obj); }
 
 SetERResponseData SetERResponseData::fromJson(const Json &obj)
 {
@@ -225,14 +209,4 @@ SetERResponseMetric SetERResponseMetric::fromJson(const Json &obj)
     return m;
 }
 
-SetERResponse SetERResponse::fromJson(const Json &obj)
-{
-    json::expectObject(obj);
-    SetERResponse r;
-    r.data = wire::objectList<SetERResponseData>(obj, "Data", [](const Json &row) { return SetERResponseData::fromJson(row); });
-    r.errors = erMessages<SetERResponseError>(obj, "Errors");
-    r.warnings = erMessages<SetERResponseWarning>(obj, "Warnings");
-    r.info = erMessages<SetERResponseInfo>(obj, "Info");
-    r.metrics = SetERResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
-    return r;
-}
+SetERResponse SetERResponse::fromJson(const Json &obj) { return wire::readReply<SetERResponse>(obj); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/entity_reply.h"
 #include "models/er/er_message.h"
 
 #include <QList>
@@ -76,12 +77,7 @@ struct GetERResponseMetric {
     static GetERResponseMetric fromJson(const Json &obj);
 };
 
-struct GetERResponse {
-    QList<GetERResponseData> data;
-    QList<GetERResponseError> errors;
-    QList<GetERResponseWarning> warnings;
-    QList<GetERResponseInfo> info;
-    GetERResponseMetric metrics;
-
+struct GetERResponse : EntityReply<QList<GetERResponseData>, GetERResponseError, GetERResponseWarning, GetERResponseInfo,
+                                    GetERResponseMetric> {
     static GetERResponse fromJson(const Json &obj);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/entity_reply.h"
 #include "models/er/er_message.h"
 
 #include <QList>
@@ -18,12 +19,7 @@ struct SetERResponseMetric {
 };
 
 // The reply to the save. "Data" is a list here, unlike the hospitalization save.
-struct SetERResponse {
-    QList<SetERResponseData> data;
-    QList<SetERResponseError> errors;
-    QList<SetERResponseWarning> warnings;
-    QList<SetERResponseInfo> info;
-    SetERResponseMetric metrics;
-
+struct SetERResponse : EntityReply<QList<SetERResponseData>, SetERResponseError, SetERResponseWarning, SetERResponseInfo,
+                                    SetERResponseMetric> {
     static SetERResponse fromJson(const Json &obj);
 };

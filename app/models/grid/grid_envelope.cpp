@@ -73,6 +73,7 @@ J *gridMemberOf(J &obj, const char *key)
 namespace grid {
 
 GridRows readRows(const Json *data, RowsPolicy policy) { return gridRowsOf(data, policy); }
+GridRows takeRows(Json &reply, RowsPolicy policy) { return gridRowsOf(gridMemberOf(reply, "Data"), policy); }
 
 namespace {
 
@@ -165,28 +166,6 @@ Json readMetricsObject(const Json *metrics)
 
 namespace {
 
-template <typename Message>
-QList<Message> messagesOf(const Json &obj, const char *key, grid::MessagesPolicy policy)
-{
-    QList<Message> out;
-    for (const QString &text : grid::readMessages(json::find(obj, key), policy))
-        out.append(Message{text});
-    return out;
-}
-
-// The fields shared by the envelopes whose messages are plain texts.
-template <typename Envelope, typename J>
-Envelope textEnvelope(J &obj, grid::RowsPolicy rows, grid::MessagesPolicy messages)
-{
-    Envelope e;
-    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), rows);
-    e.metrics = grid::readTextMap(json::find(obj, "Metrics"));
-    e.errors = grid::readMessages(json::find(obj, "Errors"), messages);
-    e.warnings = grid::readMessages(json::find(obj, "Warnings"), messages);
-    e.info = grid::readMessages(json::find(obj, "Info"), messages);
-    return e;
-}
-
 qint64 intOr(const Json *value, qint64 fallback)
 {
     if (!value || value->is_null())
@@ -237,96 +216,6 @@ W300ReadMetrics W300ReadMetrics::fromJson(const Json &obj)
     return m;
 }
 
-namespace {
-
-template <typename J>
-W12Envelope gridW12EnvelopeOf(J &obj)
-{
-    using grid::MessagesPolicy;
-    W12Envelope e;
-    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::Strict);
-    e.metrics = W12EnvelopeMetrics::fromJson(grid::readMetricsObject(json::find(obj, "Metrics")));
-    e.errors = messagesOf<W12EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
-    e.warnings = messagesOf<W12EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
-    e.info = messagesOf<W12EnvelopeMessage>(obj, "Info", MessagesPolicy::KeyedBlanksKept);
-    return e;
-}
-
-} // namespace
-
-W12Envelope W12Envelope::fromJson(const Json &obj) { return gridW12EnvelopeOf(obj); }
-W12Envelope W12Envelope::fromJson(Json &&obj) { return gridW12EnvelopeOf(obj); }
-
-namespace {
-
-template <typename J>
-W300ReadEnvelope gridW300ReadEnvelopeOf(J &obj)
-{
-    using grid::MessagesPolicy;
-    W300ReadEnvelope e;
-    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::Strict);
-    e.metrics = W300ReadMetrics::fromJson(grid::readMetricsObject(json::find(obj, "Metrics")));
-    e.errors = messagesOf<W300EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
-    e.warnings = messagesOf<W300EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
-    e.info = messagesOf<W300EnvelopeMessage>(obj, "Info", MessagesPolicy::KeyedBlanksKept);
-    return e;
-}
-
-} // namespace
-
-W300ReadEnvelope W300ReadEnvelope::fromJson(const Json &obj) { return gridW300ReadEnvelopeOf(obj); }
-W300ReadEnvelope W300ReadEnvelope::fromJson(Json &&obj) { return gridW300ReadEnvelopeOf(obj); }
-
-namespace {
-
-template <typename J>
-W57Envelope gridW57EnvelopeOf(J &obj)
-{
-    using grid::MessagesPolicy;
-    W57Envelope e;
-    e.rows = gridRowsOf(gridMemberOf(obj, "Data"), grid::RowsPolicy::PaddedOrSingle);
-    e.metrics = grid::readTextMap(json::find(obj, "Metrics"));
-    e.errors = messagesOf<W57EnvelopeMessage>(obj, "Errors", MessagesPolicy::LowerKeyBlanksDropped);
-    e.warnings = messagesOf<W57EnvelopeMessage>(obj, "Warnings", MessagesPolicy::LowerKeyBlanksDropped);
-    e.info = messagesOf<W57EnvelopeMessage>(obj, "Info", MessagesPolicy::LowerKeyBlanksDropped);
-    return e;
-}
-
-} // namespace
-
-W57Envelope W57Envelope::fromJson(const Json &obj) { return gridW57EnvelopeOf(obj); }
-W57Envelope W57Envelope::fromJson(Json &&obj) { return gridW57EnvelopeOf(obj); }
-
-W4Envelope W4Envelope::fromJson(const Json &obj)
-{
-    return textEnvelope<W4Envelope>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsBlanksDropped);
-}
-
-W4Envelope W4Envelope::fromJson(Json &&obj)
-{
-    return textEnvelope<W4Envelope>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsBlanksDropped);
-}
-
-PricingResponse PricingResponse::fromJson(const Json &obj)
-{
-    return textEnvelope<PricingResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
-}
-
-PricingResponse PricingResponse::fromJson(Json &&obj)
-{
-    return textEnvelope<PricingResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
-}
-
-PricingDetailResponse PricingDetailResponse::fromJson(const Json &obj)
-{
-    return textEnvelope<PricingDetailResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
-}
-
-PricingDetailResponse PricingDetailResponse::fromJson(Json &&obj)
-{
-    return textEnvelope<PricingDetailResponse>(obj, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks);
-}
-
 W300WriteData W300WriteData::fromJson(const Json &obj)
 {
     return {grid::textOrEmpty(json::find(obj, "Hosp")), grid::textOrEmpty(json::find(obj, "IsInsert"))};
@@ -339,8 +228,8 @@ W300WriteEnvelope W300WriteEnvelope::fromJson(const Json &obj)
     W300WriteEnvelope e;
     if (const Json *data = json::find(obj, "Data"); data && data->is_object())
         e.data = W300WriteData::fromJson(*data);
-    e.errors = messagesOf<W300EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
-    e.warnings = messagesOf<W300EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
-    e.info = messagesOf<W300EnvelopeMessage>(obj, "Info", MessagesPolicy::KeyedBlanksKept);
+    e.errors = grid::messagesOf<W300EnvelopeMessage>(obj, "Errors", MessagesPolicy::KeyedBlanksKept);
+    e.warnings = grid::messagesOf<W300EnvelopeMessage>(obj, "Warnings", MessagesPolicy::KeyedBlanksKept);
+    e.info = grid::messagesOf<W300EnvelopeMessage>(obj, "Info", MessagesPolicy::KeyedBlanksKept);
     return e;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 // One row of a grid: a JSON object of column values, as decoded.
 using GridRow = Json;
@@ -114,70 +115,78 @@ struct W300ReadMetrics {
     static W300ReadMetrics fromJson(const Json &obj);
 };
 
-struct W12Envelope {
+namespace grid {
+
+// The rows of "Data" moved out of a reply's own tree, by the same policy.
+GridRows takeRows(Json &reply, RowsPolicy policy);
+
+// What an envelope keeps of "Metrics": every value as text (tolerant), or the
+// object itself for the metrics records, where a "Metrics" that is no object
+// fails the reply.
+inline void readMetrics(const Json *metrics, TextMap &out) { out = readTextMap(metrics); }
+inline void readMetrics(const Json *metrics, W12EnvelopeMetrics &out) { out = W12EnvelopeMetrics::fromJson(readMetricsObject(metrics)); }
+inline void readMetrics(const Json *metrics, W300ReadMetrics &out) { out = W300ReadMetrics::fromJson(readMetricsObject(metrics)); }
+
+// The messages under key, each text made into a Message.
+template <typename Message>
+QList<Message> messagesOf(const Json &obj, const char *key, MessagesPolicy policy)
+{
+    QStringList texts = readMessages(json::find(obj, key), policy);
+    if constexpr (std::is_same_v<Message, QString>) {
+        return texts;
+    } else {
+        QList<Message> out;
+        out.reserve(texts.size());
+        for (QString &text : texts)
+            out.append(Message{std::move(text)});
+        return out;
+    }
+}
+
+// One page of a grid module's reply, read by the module's own policies. Self
+// is the module's envelope, so each keeps its own name.
+template <typename Self, typename Message, typename Metrics, RowsPolicy Rows, MessagesPolicy Messages>
+struct Envelope {
     GridRows rows;
-    W12EnvelopeMetrics metrics;
-    QList<W12EnvelopeMessage> errors;
-    QList<W12EnvelopeMessage> warnings;
-    QList<W12EnvelopeMessage> info;
-
-    static W12Envelope fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static W12Envelope fromJson(Json &&obj);
-};
-
-struct W300ReadEnvelope {
-    GridRows rows;
-    W300ReadMetrics metrics;
-    QList<W300EnvelopeMessage> errors;
-    QList<W300EnvelopeMessage> warnings;
-    QList<W300EnvelopeMessage> info;
-
-    static W300ReadEnvelope fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static W300ReadEnvelope fromJson(Json &&obj);
-};
-
-struct W57Envelope {
-    GridRows rows;
-    TextMap metrics;
-    QList<W57EnvelopeMessage> errors;
-    QList<W57EnvelopeMessage> warnings;
-    QList<W57EnvelopeMessage> info;
-
-    static W57Envelope fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static W57Envelope fromJson(Json &&obj);
-};
-
-// The envelopes whose messages are plain texts.
-struct TextEnvelope {
-    GridRows rows;
-    TextMap metrics;
-    QStringList errors;
-    QStringList warnings;
-    QStringList info;
+    Metrics metrics;
+    QList<Message> errors;
+    QList<Message> warnings;
+    QList<Message> info;
 
     bool hasErrors() const { return !errors.isEmpty(); }
+
+    static Self fromJson(const Json &obj) { return read(obj, readRows(json::find(obj, "Data"), Rows)); }
+    // The same from a reply's own tree, whose rows move out of it.
+    static Self fromJson(Json &&obj) { return read(obj, takeRows(obj, Rows)); }
+
+private:
+    static Self read(const Json &obj, GridRows rows)
+    {
+        Self e;
+        e.rows = std::move(rows);
+        readMetrics(json::find(obj, "Metrics"), e.metrics);
+        e.errors = messagesOf<Message>(obj, "Errors", Messages);
+        e.warnings = messagesOf<Message>(obj, "Warnings", Messages);
+        e.info = messagesOf<Message>(obj, "Info", Messages);
+        return e;
+    }
 };
 
-struct W4Envelope : TextEnvelope {
-    static W4Envelope fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static W4Envelope fromJson(Json &&obj);
-};
+} // namespace grid
 
-struct PricingResponse : TextEnvelope {
-    static PricingResponse fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static PricingResponse fromJson(Json &&obj);
-};
+struct W12Envelope
+    : grid::Envelope<W12Envelope, W12EnvelopeMessage, W12EnvelopeMetrics, grid::RowsPolicy::Strict, grid::MessagesPolicy::KeyedBlanksKept> {};
+struct W300ReadEnvelope
+    : grid::Envelope<W300ReadEnvelope, W300EnvelopeMessage, W300ReadMetrics, grid::RowsPolicy::Strict, grid::MessagesPolicy::KeyedBlanksKept> {};
+struct W57Envelope
+    : grid::Envelope<W57Envelope, W57EnvelopeMessage, TextMap, grid::RowsPolicy::PaddedOrSingle, grid::MessagesPolicy::LowerKeyBlanksDropped> {};
 
-struct PricingDetailResponse : TextEnvelope {
-    static PricingDetailResponse fromJson(const Json &obj);
-    // The same from a reply's own tree, whose rows move out of it.
-    static PricingDetailResponse fromJson(Json &&obj);
-};
+// The envelopes whose messages are plain texts.
+struct W4Envelope : grid::Envelope<W4Envelope, QString, TextMap, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsBlanksDropped> {};
+struct PricingResponse
+    : grid::Envelope<PricingResponse, QString, TextMap, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks> {};
+struct PricingDetailResponse
+    : grid::Envelope<PricingDetailResponse, QString, TextMap, grid::RowsPolicy::Padded, grid::MessagesPolicy::TextsWithFallbacks> {};
 
 // What the backend did with a hospitalization update.
 struct W300WriteData {

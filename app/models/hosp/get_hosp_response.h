@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/entity_reply.h"
 #include "models/hosp/hosp_message.h"
 
 #include <QList>
@@ -71,12 +72,6 @@ struct GetHospResponseData {
     QString toString() const;
 };
 
-struct GetHospResponse {
-    QList<GetHospResponseData> data;
-    QList<GetHospResponseError> errors;
-    QList<GetHospResponseWarning> warnings;
-    QList<GetHospResponseInfo> info;
-    GetHospResponseMetrics metrics;
-
+struct GetHospResponse : EntityReply<QList<GetHospResponseData>, HospMessage, HospMessage, HospMessage, GetHospResponseMetrics> {
     static GetHospResponse fromJson(const Json &obj);
 };

@@ -15,10 +15,3 @@ struct HospMessage {
     QString displayError() const;
     QString toString() const;
 };
-
-using GetHospResponseError = HospMessage;
-using GetHospResponseWarning = HospMessage;
-using GetHospResponseInfo = HospMessage;
-using SetHospResponseError = HospMessage;
-using SetHospResponseWarning = HospMessage;
-using SetHospResponseInfo = HospMessage;

@@ -134,11 +134,6 @@ const wire::TextTable<SetHospResponseData, QString> &setHospDataTable()
     return t;
 }
 
-QList<HospMessage> hospMessages(const Json &obj, std::string_view key)
-{
-    return wire::objectList<HospMessage>(obj, key, [](const Json &item) { return HospMessage::fromJson(item); });
-}
-
 } // namespace
 
 HospMessage HospMessage::fromJson(const Json &obj) { return messageTable().read(obj); }
@@ -156,17 +151,7 @@ GetHospResponseData GetHospResponseData::fromJson(const Json &obj) { return hosp
 
 QString GetHospResponseData::toString() const { return hospRowTable().describe(*this, "GetHospResponseData"); }
 
-GetHospResponse GetHospResponse::fromJson(const Json &obj)
-{
-    json::expectObject(obj);
-    GetHospResponse r;
-    r.data = wire::objectList<GetHospResponseData>(obj, "Data", [](const Json &row) { return GetHospResponseData::fromJson(row); });
-    r.errors = hospMessages(obj, "Errors");
-    r.warnings = hospMessages(obj, "Warnings");
-    r.info = hospMessages(obj, "Info");
-    r.metrics = GetHospResponseMetrics::fromJson(wire::objectOrEmpty(obj, "Metrics"));
-    return r;
-}
+GetHospResponse GetHospResponse::fromJson(const Json &obj) { return wire::readReply<GetHospResponse>(obj); }
 
 Json SetHospRequest::toJson() const { return setHospRequestTable().write(*this); }
 
@@ -195,14 +180,4 @@ SetHospResponseMetric SetHospResponseMetric::fromJson(const Json &obj)
     return m;
 }
 
-SetHospResponse SetHospResponse::fromJson(const Json &obj)
-{
-    json::expectObject(obj);
-    SetHospResponse r;
-    r.data = SetHospResponseData::fromJson(wire::objectOrEmpty(obj, "Data"));
-    r.errors = hospMessages(obj, "Errors");
-    r.warnings = hospMessages(obj, "Warnings");
-    r.info = hospMessages(obj, "Info");
-    r.metrics = SetHospResponseMetric::fromJson(wire::objectOrEmpty(obj, "Metrics"));
-    return r;
-}
+SetHospResponse SetHospResponse::fromJson(const Json &obj) { return wire::readReply<SetHospResponse>(obj); }

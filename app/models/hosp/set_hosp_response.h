@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/entity_reply.h"
 #include "models/hosp/hosp_message.h"
 
 #include <QList>
@@ -21,12 +22,6 @@ struct SetHospResponseMetric {
 };
 
 // The reply to both saves. "Data" is one object here, not a list.
-struct SetHospResponse {
-    SetHospResponseData data;
-    QList<SetHospResponseError> errors;
-    QList<SetHospResponseWarning> warnings;
-    QList<SetHospResponseInfo> info;
-    SetHospResponseMetric metrics;
-
+struct SetHospResponse : EntityReply<SetHospResponseData, HospMessage, HospMessage, HospMessage, SetHospResponseMetric> {
     static SetHospResponse fromJson(const Json &obj);
 };

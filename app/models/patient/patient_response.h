@@ -123,13 +123,3 @@ struct PatientResponse {
 
 using GetPatientResponse = PatientResponse;
 using SetPatientResponse = PatientResponse;
-using GetPatientResponseData = PatientRow;
-using SetPatientResponseData = PatientRow;
-using GetPatientResponseDataAgeValue = PatientAgeValue;
-using SetPatientResponseDataAgeValue = PatientAgeValue;
-using GetPatientResponseMetrics = PatientResponseMetrics;
-using SetPatientResponseMetrics = PatientResponseMetrics;
-using GetPatientResponseDerived = PatientResponseDerived;
-using SetPatientResponseDerived = PatientResponseDerived;
-using GetPatientResponseStack = PatientResponseStack;
-using SetPatientResponseStack = PatientResponseStack;

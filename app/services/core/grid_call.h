@@ -9,27 +9,6 @@
 
 namespace service {
 
-// A task that has already failed (a failure found before anything is sent).
-template <typename T>
-QCoro::Task<Result<T>> failed(Error error)
-{
-    co_return Result<T>(std::move(error));
-}
-
-// Applies the staff-name rule now, before the caller's map can go away, and
-// hands the body to send. When the rule fails nothing is sent.
-template <typename T, typename Send>
-QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
-{
-    Json body;
-    try {
-        body = applyStaffRule(rule, callerMap);
-    } catch (...) {
-        return failed<T>(Error::fromCurrentException());
-    }
-    return send(std::move(body));
-}
-
 // POSTs the body as JSON and reads the reply object as Envelope; a reply that
 // is no object fails with the service's notAnObject text. `check` may
 // turn a delivered envelope into a failure by throwing.

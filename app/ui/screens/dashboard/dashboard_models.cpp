@@ -133,9 +133,7 @@ ERStats ERStats::fromJson(const Json &obj)
 ClinicSelvaraStats ClinicSelvaraStats::fromJson(const Json &obj)
 {
     ClinicSelvaraStats s;
-    s.incidentsToday = integer(obj, "incidentsToday");
-    s.incidentsYesterday = integer(obj, "incidentsYesterday");
-    s.incidentsLastYear = integer(obj, "incidentsLastYear");
+    static_cast<ERStats &>(s) = ERStats::fromJson(obj);
     s.listToday = integerOrZero(obj, "listToday");
     s.listYesterday = integerOrZero(obj, "listYesterday");
     s.listLastYear = integerOrZero(obj, "listLastYear");

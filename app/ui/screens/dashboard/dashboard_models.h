@@ -38,10 +38,8 @@ struct ERStats {
     static ERStats fromJson(const Json &obj);
 };
 
-struct ClinicSelvaraStats {
-    qint64 incidentsToday = 0;
-    qint64 incidentsYesterday = 0;
-    qint64 incidentsLastYear = 0;
+// The incident figures as the ER's, read by the same rule, and the list's.
+struct ClinicSelvaraStats : ERStats {
     qint64 listToday = 0;
     qint64 listYesterday = 0;
     qint64 listLastYear = 0;
