@@ -123,5 +123,5 @@ int main(int argc, char **argv)
 {
     ORV_BENCHMARK(BM_W4BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     ORV_BENCHMARK(BM_W4ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    return benchMain(argc, argv, {{"W4 list / bare model", "BM_W4ListFromFixture", "BM_W4BareStandardItemModel", "at most 3"}});
+    return benchMain(argc, argv, {{"W4 list / bare model", "BM_W4ListFromFixture", "BM_W4BareStandardItemModel", "at most 1.5"}});
 }
