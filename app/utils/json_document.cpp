@@ -135,6 +135,25 @@ private:
             ++_p;
     }
 
+    enum class Next { Item, Closed, Fault };
+
+    // What follows an item of a list or an object: a comma and another item,
+    // or the closing bracket.
+    Next afterItem(char closing)
+    {
+        skipSpace();
+        if (_p == _end)
+            return Next::Fault;
+        if (*_p == ',') {
+            ++_p;
+            return Next::Item;
+        }
+        if (*_p != closing)
+            return Next::Fault;
+        ++_p;
+        return Next::Closed;
+    }
+
     bool isDigitAt() const { return _p != _end && *_p >= '0' && *_p <= '9'; }
 
     bool value(Json &out, int depth)
@@ -199,17 +218,11 @@ private:
                 return false;
             const std::size_t hash = std::hash<std::string_view>()(key);
             _members.push_back(Member{std::move(key), std::move(v), hash});
-            skipSpace();
-            if (_p == _end)
+            const Next next = afterItem('}');
+            if (next == Next::Fault)
                 return false;
-            if (*_p == ',') {
-                ++_p;
-                continue;
-            }
-            if (*_p != '}')
-                return false;
-            ++_p;
-            break;
+            if (next == Next::Closed)
+                break;
         }
         // The members move in at once (growing an ordered object copies them),
         // a repeated key keeping its first place and taking its last value.
@@ -249,17 +262,9 @@ private:
             if (!value(v, depth))
                 return false;
             items.push_back(std::move(v));
-            skipSpace();
-            if (_p == _end)
-                return false;
-            if (*_p == ',') {
-                ++_p;
-                continue;
-            }
-            if (*_p != ']')
-                return false;
-            ++_p;
-            return true;
+            const Next next = afterItem(']');
+            if (next != Next::Item)
+                return next == Next::Closed;
         }
     }
 
