@@ -172,6 +172,6 @@ int main(int argc, char **argv)
     ORV_BENCHMARK(BM_ICD10_BareParse)->Unit(benchmark::kMillisecond);
     ORV_BENCHMARK(BM_ICD10_ServiceRead)->Unit(benchmark::kMillisecond);
     return benchMain<QCoreApplication>(argc, argv,
-                                       {{"ER: service read / bare parse", "BM_ER_ServiceRead", "BM_ER_BareParse", "none set"},
-                                        {"ICD10: service read / bare parse", "BM_ICD10_ServiceRead", "BM_ICD10_BareParse", "none set"}});
+                                       {{"ER: service read / bare parse", "BM_ER_ServiceRead", "BM_ER_BareParse", "at most 1.5"},
+                                        {"ICD10: service read / bare parse", "BM_ICD10_ServiceRead", "BM_ICD10_BareParse", "at most 1.5"}});
 }

@@ -99,7 +99,7 @@ void BM_OrvantaHostFirstFrame(benchmark::State &state)
 }
 
 // Both programs alternately; the counters carry the medians and their ratio.
-void compareWithBare(benchmark::State &state, const char *variable, const char *fallback)
+void compareWithBare(benchmark::State &state, const char *variable, const char *fallback, const char *aim)
 {
     std::vector<double> host, bare;
     for (auto _ : state) {
@@ -111,18 +111,19 @@ void compareWithBare(benchmark::State &state, const char *variable, const char *
     state.counters["host_median_ms"] = h * 1000;
     state.counters["bare_median_ms"] = b * 1000;
     state.counters["ratio"] = h / b;
+    state.SetLabel(aim);
 }
 
-// The host, engine and plug-ins: within 1.5 times the bare program.
+// The host, engine and plug-ins: within 1.3 times the bare program.
 void BM_HostOverBare(benchmark::State &state)
 {
-    compareWithBare(state, "ORV_BENCH_CHAIN", ORV_CHAIN_EXE);
+    compareWithBare(state, "ORV_BENCH_CHAIN", ORV_CHAIN_EXE, "ratio aim: at most 1.3");
 }
 
 // The whole application to its sign-in page.
 void BM_AppOverBare(benchmark::State &state)
 {
-    compareWithBare(state, "ORV_BENCH_HOST", ORV_HOST_EXE);
+    compareWithBare(state, "ORV_BENCH_HOST", ORV_HOST_EXE, "ratio aim: at most 1.3");
 }
 
 } // namespace

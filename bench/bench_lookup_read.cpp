@@ -58,5 +58,5 @@ int main(int argc, char **argv)
 {
     ORV_BENCHMARK(BM_BareParse);
     ORV_BENCHMARK(BM_ServiceCoreRead);
-    return benchMain<QCoreApplication>(argc, argv, {});
+    return benchMain<QCoreApplication>(argc, argv, {{"lookup read / bare parse", "BM_ServiceCoreRead", "BM_BareParse", "at most 1.5"}});
 }

@@ -132,6 +132,6 @@ int main(int argc, char **argv)
     ORV_BENCHMARK(BM_BareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     ORV_BENCHMARK(BM_N32SearchStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
-        {"search step / bare frames", "BM_N32SearchStep", "BM_BareFrames", "at most 2"}
+        {"search step / bare frames", "BM_N32SearchStep", "BM_BareFrames", "at most 1.5"}
     });
 }

@@ -1,7 +1,7 @@
 // The laboratory results of a 3,000-row reply (40 days, 12 categories), from
 // the reply's bytes to the results view laid out offscreen, against filling a
 // QListWidget with the same lines' texts and laying it out, in the same run.
-// Prints the ratio of the two (the aim is 3 or below).
+// Prints the ratio of the two (the aim is 1.5 or below).
 
 #include "support/bench_harness.h"
 #include "ui/screens/n907_quorix/n907_results.h"
@@ -99,6 +99,6 @@ int main(int argc, char **argv)
     ORV_BENCHMARK(BM_N907ResultsView)->Unit(benchmark::kMillisecond);
     ORV_BENCHMARK(BM_QListWidgetBaseline)->Unit(benchmark::kMillisecond);
     return benchMain(argc, argv, {
-        {"N907 results view / QListWidget", "BM_N907ResultsView", "BM_QListWidgetBaseline", "at most 3"}
+        {"N907 results view / QListWidget", "BM_N907ResultsView", "BM_QListWidgetBaseline", "at most 1.5"}
     });
 }

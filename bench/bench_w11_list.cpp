@@ -139,6 +139,6 @@ int main(int argc, char **argv)
     ORV_BENCHMARK(BM_W11BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     ORV_BENCHMARK(BM_W11ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     return benchMain(argc, argv, {
-        {"W11 list from the fixture / bare QStandardItemModel", "BM_W11ListFromFixture", "BM_W11BareStandardItemModel", "at most 3"}
+        {"W11 list from the fixture / bare QStandardItemModel", "BM_W11ListFromFixture", "BM_W11BareStandardItemModel", "at most 1.5"}
     });
 }

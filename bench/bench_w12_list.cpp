@@ -89,5 +89,5 @@ int main(int argc, char **argv)
 {
     ORV_BENCHMARK(BM_W12BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     ORV_BENCHMARK(BM_W12ListFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    return benchMain(argc, argv, {{"W12 list / bare model", "BM_W12ListFromFixture", "BM_W12BareStandardItemModel", "at most 3"}});
+    return benchMain(argc, argv, {{"W12 list / bare model", "BM_W12ListFromFixture", "BM_W12BareStandardItemModel", "at most 1.5"}});
 }

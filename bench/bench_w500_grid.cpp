@@ -101,5 +101,5 @@ int main(int argc, char **argv)
 {
     ORV_BENCHMARK(BM_BareStandardItemModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     ORV_BENCHMARK(BM_GridFromFixture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    return benchMain(argc, argv, {});
+    return benchMain(argc, argv, {{"W500 grid / bare model", "BM_GridFromFixture", "BM_BareStandardItemModel", "at most 1.5"}});
 }

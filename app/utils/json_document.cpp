@@ -1,7 +1,13 @@
 #include "utils/json_document.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -87,12 +93,380 @@ private:
     std::vector<std::pair<std::string, Json>> _members;
 };
 
+
+// The common shape of a reply read in one pass over the bytes: the library's
+// reader goes through its input adapter and its token buffer one character at
+// a time, which is most of what a register pays for a page. This reader takes
+// only what the library takes and builds the same tree; on anything it does
+// not take (not JSON, or what it leaves to the library: a byte order mark,
+// deep nesting, a number that is out of range for a whole number or a double)
+// it gives up, and the library reads the text again, with its own verdict and
+// message.
+class JsonDocumentFastReader {
+public:
+    JsonDocumentFastReader(const char *begin, const char *end) : _p(begin), _end(end) {}
+
+    bool read(Json &out)
+    {
+        if (!value(out, 0))
+            return false;
+        skipSpace();
+        return _p == _end;
+    }
+
+private:
+    // The library's reader nests without a limit; this one recurses.
+    static constexpr int kMaxDepth = 200;
+
+    struct Member {
+        std::string key;
+        Json value;
+        std::size_t hash;
+    };
+
+    const char *_p;
+    const char *_end;
+    // The members of the open objects, as in the builder below.
+    std::vector<Member> _members;
+
+    void skipSpace()
+    {
+        while (_p != _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
+
+    enum class Next { Item, Closed, Fault };
+
+    // What follows an item of a list or an object: a comma and another item,
+    // or the closing bracket.
+    Next afterItem(char closing)
+    {
+        skipSpace();
+        if (_p == _end)
+            return Next::Fault;
+        if (*_p == ',') {
+            ++_p;
+            return Next::Item;
+        }
+        if (*_p != closing)
+            return Next::Fault;
+        ++_p;
+        return Next::Closed;
+    }
+
+    bool isDigitAt() const { return _p != _end && *_p >= '0' && *_p <= '9'; }
+
+    bool value(Json &out, int depth)
+    {
+        skipSpace();
+        if (_p == _end)
+            return false;
+        switch (*_p) {
+        case '{':
+            return depth < kMaxDepth && object(out, depth + 1);
+        case '[':
+            return depth < kMaxDepth && array(out, depth + 1);
+        case '"': {
+            std::string text;
+            if (!string(text))
+                return false;
+            out = Json(std::move(text));
+            return true;
+        }
+        case 't':
+            return literal("true") && (out = Json(true), true);
+        case 'f':
+            return literal("false") && (out = Json(false), true);
+        case 'n':
+            return literal("null") && (out = Json(nullptr), true);
+        default:
+            return number(out);
+        }
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (std::size_t(_end - _p) < word.size() || std::string_view(_p, word.size()) != word)
+            return false;
+        _p += word.size();
+        return true;
+    }
+
+    bool object(Json &out, int depth)
+    {
+        ++_p;
+        const std::size_t first = _members.size();
+        skipSpace();
+        if (_p != _end && *_p == '}') {
+            ++_p;
+            out = Json(Json::value_t::object);
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (_p == _end || *_p != '"')
+                return false;
+            std::string key;
+            if (!string(key))
+                return false;
+            skipSpace();
+            if (_p == _end || *_p != ':')
+                return false;
+            ++_p;
+            Json v;
+            if (!value(v, depth))
+                return false;
+            const std::size_t hash = std::hash<std::string_view>()(key);
+            _members.push_back(Member{std::move(key), std::move(v), hash});
+            const Next next = afterItem('}');
+            if (next == Next::Fault)
+                return false;
+            if (next == Next::Closed)
+                break;
+        }
+        // The members move in at once (growing an ordered object copies them),
+        // a repeated key keeping its first place and taking its last value.
+        out = Json(Json::value_t::object);
+        auto &members = out.get_ref<Json::object_t &>();
+        members.reserve(_members.size() - first);
+        std::uint64_t seen[8] = {};
+        for (std::size_t i = first; i < _members.size(); ++i) {
+            Member &m = _members[i];
+            const std::size_t bit = m.hash & 511;
+            if (seen[bit / 64] & (std::uint64_t(1) << (bit % 64))) {
+                const auto same = std::find_if(members.begin(), members.end(), [&m](const auto &e) { return e.first == m.key; });
+                if (same != members.end()) {
+                    same->second = std::move(m.value);
+                    continue;
+                }
+            }
+            seen[bit / 64] |= std::uint64_t(1) << (bit % 64);
+            members.emplace_back(std::move(m.key), std::move(m.value));
+        }
+        _members.resize(first);
+        return true;
+    }
+
+    bool array(Json &out, int depth)
+    {
+        ++_p;
+        out = Json(Json::value_t::array);
+        auto &items = out.get_ref<Json::array_t &>();
+        skipSpace();
+        if (_p != _end && *_p == ']') {
+            ++_p;
+            return true;
+        }
+        for (;;) {
+            Json v;
+            if (!value(v, depth))
+                return false;
+            items.push_back(std::move(v));
+            const Next next = afterItem(']');
+            if (next != Next::Item)
+                return next == Next::Closed;
+        }
+    }
+
+    // One well-formed UTF-8 sequence (RFC 3629, as the library checks it).
+    bool utf8Sequence()
+    {
+        const auto *s = reinterpret_cast<const unsigned char *>(_p);
+        const std::size_t left = std::size_t(_end - _p);
+        const auto follows = [s, left](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            return i < left && s[i] >= lo && s[i] <= hi;
+        };
+        const unsigned c = s[0];
+        std::size_t n = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = follows(1) ? 2 : 0;
+        else if (c == 0xE0)
+            n = follows(1, 0xA0) && follows(2) ? 3 : 0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            n = follows(1) && follows(2) ? 3 : 0;
+        else if (c == 0xED)
+            n = follows(1, 0x80, 0x9F) && follows(2) ? 3 : 0;
+        else if (c == 0xF0)
+            n = follows(1, 0x90) && follows(2) && follows(3) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3)
+            n = follows(1) && follows(2) && follows(3) ? 4 : 0;
+        else if (c == 0xF4)
+            n = follows(1, 0x80, 0x8F) && follows(2) && follows(3) ? 4 : 0;
+        _p += n;
+        return n != 0;
+    }
+
+    bool hex4(char32_t &cp)
+    {
+        if (_end - _p < 4)
+            return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char h = *_p++;
+            cp <<= 4;
+            if (h >= '0' && h <= '9')
+                cp |= char32_t(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                cp |= char32_t(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                cp |= char32_t(h - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string &out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool escape(std::string &out)
+    {
+        if (_p == _end)
+            return false;
+        const char e = *_p++;
+        switch (e) {
+        case '"': out += '"'; return true;
+        case '\\': out += '\\'; return true;
+        case '/': out += '/'; return true;
+        case 'b': out += '\b'; return true;
+        case 'f': out += '\f'; return true;
+        case 'n': out += '\n'; return true;
+        case 'r': out += '\r'; return true;
+        case 't': out += '\t'; return true;
+        case 'u': break;
+        default: return false;
+        }
+        char32_t cp = 0;
+        if (!hex4(cp) || (cp >= 0xDC00 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            char32_t low = 0;
+            if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
+                return false;
+            _p += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, cp);
+        return true;
+    }
+
+    // A text from its opening quote; the plain stretches between escapes are
+    // copied whole.
+    bool string(std::string &out)
+    {
+        ++_p;
+        const char *plain = _p;
+        while (_p != _end) {
+            const auto c = static_cast<unsigned char>(*_p);
+            if (c == '"') {
+                out.append(plain, _p);
+                ++_p;
+                return true;
+            }
+            if (c == '\\') {
+                out.append(plain, _p);
+                ++_p;
+                if (!escape(out))
+                    return false;
+                plain = _p;
+            } else if (c < 0x20) {
+                return false;
+            } else if (c < 0x80) {
+                ++_p;
+            } else if (!utf8Sequence()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // The library's types: a whole number without a sign is unsigned, with one
+    // signed; with a fraction or an exponent a double.
+    bool number(Json &out)
+    {
+        const char *start = _p;
+        const bool negative = *_p == '-';
+        if (negative)
+            ++_p;
+        if (!isDigitAt())
+            return false;
+        if (*_p == '0')
+            ++_p;
+        else
+            while (isDigitAt())
+                ++_p;
+        bool whole = true;
+        if (_p != _end && *_p == '.') {
+            whole = false;
+            ++_p;
+            if (!isDigitAt())
+                return false;
+            while (isDigitAt())
+                ++_p;
+        }
+        if (_p != _end && (*_p == 'e' || *_p == 'E')) {
+            whole = false;
+            ++_p;
+            if (_p != _end && (*_p == '+' || *_p == '-'))
+                ++_p;
+            if (!isDigitAt())
+                return false;
+            while (isDigitAt())
+                ++_p;
+        }
+        if (whole) {
+            std::uint64_t v = 0;
+            for (const char *d = start + (negative ? 1 : 0); d != _p; ++d) {
+                const unsigned digit = unsigned(*d - '0');
+                if (v > (UINT64_MAX - digit) / 10)
+                    return false;
+                v = v * 10 + digit;
+            }
+            if (!negative) {
+                out = Json(Json::number_unsigned_t(v));
+                return true;
+            }
+            if (v > std::uint64_t(INT64_MAX) + 1)
+                return false;
+            out = Json(Json::number_integer_t(v == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -std::int64_t(v)));
+            return true;
+        }
+        double d = 0;
+        const auto [end, error] = std::from_chars(start, _p, d);
+        if (error != std::errc() || end != _p || !std::isfinite(d))
+            return false;
+        out = Json(Json::number_float_t(d));
+        return true;
+    }
+};
+
 } // namespace
 
 namespace json {
 
 Json parseDocument(const char *begin, const char *end)
 {
+    Json read;
+    if (JsonDocumentFastReader(begin, end).read(read))
+        return read;
     OrderedTreeBuilder builder;
     try {
         Json::sax_parse(begin, end, &builder);

@@ -40,9 +40,11 @@ std::string textOf(const Json &value)
 
 bool startsWithDigit(const Json &value)
 {
-    if (!value.is_string())
-        return false;
-    const std::string &text = value.get_ref<const std::string &>();
+    return value.is_string() && startsWithDigit(std::string_view(value.get_ref<const std::string &>()));
+}
+
+bool startsWithDigit(std::string_view text)
+{
     if (text.empty())
         return false;
     // The first code point of the (valid) UTF-8; beyond the basic plane the
@@ -64,5 +66,19 @@ bool startsWithDigit(const Json &value)
 Json textRow(const Json &row) { return gridTextRow(row, textOf); }
 
 Json textRow(const Json &row, const std::function<std::string(const Json &)> &text) { return gridTextRow(row, text); }
+
+Json textRowInPlace(Json &&row, const std::function<void(std::string &)> &rewrite)
+{
+    if (!row.is_object())
+        return Json::object();
+    for (auto &member : row.get_ref<Json::object_t &>()) {
+        Json &value = member.second;
+        if (!value.is_string())
+            value = textOf(value);
+        else if (rewrite)
+            rewrite(value.get_ref<std::string &>());
+    }
+    return std::move(row);
+}
 
 } // namespace grid

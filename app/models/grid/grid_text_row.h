@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace grid {
 
@@ -18,6 +19,10 @@ namespace grid {
 // at each growth, and look every key up again.
 Json textRow(const Json &row);
 Json textRow(const Json &row, const std::function<std::string(const Json &)> &text);
+// The same from a row the caller gives up, converted where it stands, with no
+// copy of its keys or texts: a text stays (rewritten in place by `rewrite` when
+// given), any other value takes its text form. No room is made for added keys.
+Json textRowInPlace(Json &&row, const std::function<void(std::string &)> &rewrite = {});
 
 // The text form textRow gives a value.
 std::string textOf(const Json &value);
@@ -26,5 +31,7 @@ std::string textOf(const Json &value);
 // script, as QChar::isDigit sees it): what the text of a date begins with. It
 // reads one character, so a screen rewrites only the texts that may be dates.
 bool startsWithDigit(const Json &value);
+// The same for a text.
+bool startsWithDigit(std::string_view text);
 
 } // namespace grid

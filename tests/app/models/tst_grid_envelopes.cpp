@@ -467,6 +467,20 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(out[keys.front()].get<std::string>()), QStringLiteral("replaced"));
     }
 
+    // A row given up converts where it stands into the same texts; its texts
+    // only are handed to the rewrite.
+    void textRowInPlace_data() { textRow_data(); }
+    void textRowInPlace()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, texts);
+        const Json in = Json::parse(row.constData());
+        QCOMPARE(QString::fromStdString(grid::textRowInPlace(Json(in)).dump()), QString::fromUtf8(texts));
+        const Json out = grid::textRowInPlace(Json(in), [](std::string &text) { text = "<" + text + ">"; });
+        const Json copied = grid::textRow(in, [](const Json &v) { return v.is_string() ? "<" + v.get<std::string>() + ">" : grid::textOf(v); });
+        QCOMPARE(QString::fromStdString(out.dump()), QString::fromStdString(copied.dump()));
+    }
+
     void textRowWithTexts()
     {
         const Json in = Json::parse("{\"a\":\"2024-03-07\",\"b\":7,\"c\":null}");

@@ -20,5 +20,7 @@ std::optional<QString> formatDeleted(const Json *value);
 // A backend row with every value as display text (the "deleted" key by its
 // own rule; the list shows a blank one as "").
 Json normalizeRow(const Json &row);
+// The same from a row the caller gives up, converted where it stands.
+Json normalizeRow(Json &&row);
 
 } // namespace w4

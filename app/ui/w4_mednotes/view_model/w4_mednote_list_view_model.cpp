@@ -217,14 +217,14 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
             co_return Result<Unit>(Ok<Unit>{});
         if (reply.isError())
             co_return failList(reply.error());
-        const W4Envelope &envelope = reply.value();
+        W4Envelope &envelope = reply.value();
         _errors = envelope.errors;
         _warnings = envelope.warnings;
         _info = envelope.info;
         QList<Json> rows;
         rows.reserve(envelope.rows.size());
-        for (const Json &row : envelope.rows)
-            rows << w4::normalizeRow(row);
+        for (Json &row : envelope.rows)
+            rows << w4::normalizeRow(std::move(row));
         _rows = std::move(rows);
         if (!envelope.errors.isEmpty()) {
             setLastError(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
