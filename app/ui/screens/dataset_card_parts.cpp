@@ -90,6 +90,11 @@ QString cardOrNa(const QString &text)
     return text.isEmpty() ? QStringLiteral("N/A") : text;
 }
 
+QString cardCaseText(const QString &patient, const QString &npsCode)
+{
+    return patient + QStringLiteral(" (") + npsCode + QLatin1Char(')');
+}
+
 CardLine::CardLine(const QString &caption, const QString &value, bool boldValue, QWidget *parent)
     : QWidget(parent), _full(value)
 {
