@@ -21,6 +21,12 @@ struct LoopbackBackend {
         Config::overrideHost(server.baseUrl());
         signInAs(staffName, email);
     }
+    // Signed in with this staff record as it is.
+    explicit LoopbackBackend(const legacy::Staff &staff)
+    {
+        Config::overrideHost(server.baseUrl());
+        StaffManager::instance().setStaff(staff);
+    }
 
     // Requests to a path, in order.
     std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
