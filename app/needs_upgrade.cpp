@@ -27,15 +27,7 @@ NeedsUpgrade::NeedsUpgrade(std::function<void()> onLogout, QWidget *parent)
     setObjectName(QStringLiteral("NeedsUpgrade"));
     const auto user = AuthService::instance().currentUser();
     auto *avatar = new AccountAvatar(user ? user->photoUrl : QString());
-    _logout = new QToolButton;
-    _logout->setIcon(OVIcons::icon(QStringLiteral("logout"), OVColors::onSurface()));
-    _logout->setIconSize(QSize(24, 24));
-    _logout->setAutoRaise(true);
-    _logout->setToolTip(QStringLiteral("Αποσύνδεση"));
-    connect(_logout, &QToolButton::clicked, this, [this] {
-        if (_onLogout)
-            _onLogout();
-    });
+    _logout = ovLogoutButton(_onLogout, this);
 
     // Between the bar and the content, as on the dashboard: today and the version.
     _strip = new OVDateStrip;

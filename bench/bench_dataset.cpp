@@ -78,6 +78,15 @@ const QByteArray &datasetBody()
     return body;
 }
 
+HttpResponse datasetReply()
+{
+    HttpResponse reply;
+    reply.statusCode = 200;
+    reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    reply.body = datasetBody();
+    return reply;
+}
+
 // The referral archive's default shape: 37 tokens.
 QList<DataSetFilter> datasetTokens()
 {
@@ -118,10 +127,7 @@ void BM_Read_BareParse(benchmark::State &state)
 
 void BM_Read_Client(benchmark::State &state)
 {
-    HttpResponse reply;
-    reply.statusCode = 200;
-    reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    reply.body = datasetBody();
+    const HttpResponse reply = datasetReply();
     for (auto _ : state) {
         Json request = Json::object();
         request["datasetId"] = "N26List";
@@ -137,22 +143,11 @@ void BM_Read_Client(benchmark::State &state)
     }
 }
 
-// The rows as the N56 card reads them.
-QList<DataSetRow> cardRows()
+// The baseline of a card list: a QListView given the same rows, a page of 20
+// at a time, as one text each, and laid out after each page.
+template <typename TextOf>
+void runBareListView(benchmark::State &state, const QList<DataSetRow> &rows, TextOf textOf)
 {
-    HttpResponse reply;
-    reply.statusCode = 200;
-    reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    reply.body = datasetBody();
-    QList<DataSetRow> rows;
-    for (const LegacyRows &row : readLegacy(LegacyShape::Page, reply).rows)
-        rows.append(DataSetRow::read(*n56Screen().fields, row));
-    return rows;
-}
-
-void BM_Cards_BareListView(benchmark::State &state)
-{
-    const QList<DataSetRow> rows = cardRows();
     for (auto _ : state) {
         QStandardItemModel model;
         QListView view;
@@ -160,23 +155,20 @@ void BM_Cards_BareListView(benchmark::State &state)
         view.resize(420, 640);
         view.show();
         for (int page = 0; page < kDatasetRows / 20; ++page) {
-            for (int i = page * 20; i < page * 20 + 20; ++i) {
-                const DataSetRow &r = rows[i];
-                model.appendRow(new QStandardItem(QStringLiteral("Κωδικός ΝΠΣ: ") + r.text("npsCode") + QLatin1Char('\n') + r.text("admissionDate")
-                                                  + QStringLiteral("\nΟικ. Παιδίατρος: ") + r.text("familyDoctor")
-                                                  + QStringLiteral("\nΑσθενής: ") + r.text("patientName")));
-            }
+            for (int i = page * 20; i < page * 20 + 20; ++i)
+                model.appendRow(new QStandardItem(textOf(rows[i])));
             view.doItemsLayout();
             QCoreApplication::processEvents();
         }
     }
 }
 
-void BM_Cards_DataSetCardList(benchmark::State &state)
+// The card list given the rows a page of 20 at a time, laid out after each.
+template <typename Card>
+void runCardList(benchmark::State &state, const QList<DataSetRow> &rows, const Card &card)
 {
-    const QList<DataSetRow> rows = cardRows();
     for (auto _ : state) {
-        DataSetCardList list(n56Screen().card, true);
+        DataSetCardList list(card, true);
         list.resize(420, 640);
         list.show();
         for (int page = 0; page < kDatasetRows / 20; ++page) {
@@ -185,6 +177,28 @@ void BM_Cards_DataSetCardList(benchmark::State &state)
             QCoreApplication::processEvents();
         }
     }
+}
+
+// The rows as the N56 card reads them.
+QList<DataSetRow> cardRows()
+{
+    const HttpResponse reply = datasetReply();
+    QList<DataSetRow> rows;
+    for (const LegacyRows &row : readLegacy(LegacyShape::Page, reply).rows)
+        rows.append(DataSetRow::read(*n56Screen().fields, row));
+    return rows;
+}
+
+void BM_Cards_BareListView(benchmark::State &state)
+{
+    runBareListView(state, cardRows(), [](const DataSetRow &r) -> QString {
+        return QStringLiteral("Κωδικός ΝΠΣ: ") + r.text("npsCode") + QLatin1Char('\n') + r.text("admissionDate") + QStringLiteral("\nΟικ. Παιδίατρος: ") + r.text("familyDoctor") + QStringLiteral("\nΑσθενής: ") + r.text("patientName");
+    });
+}
+
+void BM_Cards_DataSetCardList(benchmark::State &state)
+{
+    runCardList(state, cardRows(), n56Screen().card);
 }
 
 // The in-patients of a clinic, as the clinic-status card reads them.
@@ -211,41 +225,15 @@ QList<DataSetRow> n320CardRows()
 
 void BM_N320Cards_BareListView(benchmark::State &state)
 {
-    const QList<DataSetRow> rows = n320CardRows();
-    for (auto _ : state) {
-        QStandardItemModel model;
-        QListView view;
-        view.setModel(&model);
-        view.resize(420, 640);
-        view.show();
-        for (int page = 0; page < kDatasetRows / 20; ++page) {
-            for (int i = page * 20; i < page * 20 + 20; ++i) {
-                const DataSetRow &r = rows[i];
-                model.appendRow(new QStandardItem(QStringLiteral("Περιστατικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("nps")
-                                                  + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ")
-                                                  + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ')
-                                                  + r.text("admissionDate")));
-            }
-            view.doItemsLayout();
-            QCoreApplication::processEvents();
-        }
-    }
+    runBareListView(state, n320CardRows(), [](const DataSetRow &r) -> QString {
+        return QStringLiteral("Περιστατικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("nps") + QStringLiteral(")\nΕπιμελητής: ") + r.text("curator") + QStringLiteral("\nΟικ. Παιδίατρος: ") + r.text("familyDoctor") + QLatin1Char('\n') + r.text("room") + QLatin1Char(' ') + r.text("admissionDate");
+    });
 }
 
 void BM_N320Cards_DataSetCardList(benchmark::State &state)
 {
-    const QList<DataSetRow> rows = n320CardRows();
     const auto card = n320Screen().identityCard;
-    for (auto _ : state) {
-        DataSetCardList list([card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); }, true);
-        list.resize(420, 640);
-        list.show();
-        for (int page = 0; page < kDatasetRows / 20; ++page) {
-            list.appendRows(rows.mid(page * 20, 20));
-            list.widget()->layout()->activate();
-            QCoreApplication::processEvents();
-        }
-    }
+    runCardList(state, n320CardRows(), [card](const DataSetRow &row) { return card(row, QStringLiteral("g.papadopoulos@orvanta.test")); });
 }
 
 // Arbitration rows as the N77 card reads them.
@@ -271,42 +259,14 @@ QList<DataSetRow> arbitrationRows()
 
 void BM_Cards_N77BareListView(benchmark::State &state)
 {
-    const QList<DataSetRow> rows = arbitrationRows();
-    for (auto _ : state) {
-        QStandardItemModel model;
-        QListView view;
-        view.setModel(&model);
-        view.resize(420, 640);
-        view.show();
-        for (int page = 0; page < kDatasetRows / 20; ++page) {
-            for (int i = page * 20; i < page * 20 + 20; ++i) {
-                const DataSetRow &r = rows[i];
-                model.appendRow(new QStandardItem(
-                    QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode")
-                    + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor")
-                    + QStringLiteral("\nΔιαιτητής: ") + r.text("arbitrationDoctor") + QStringLiteral("\nΥπεύθυνος: ") + r.text("supervisingDoctor")
-                    + QLatin1Char('\n') + r.text("executionDate") + QStringLiteral(" Ημέρες: ") + r.text("hospitalizationDays")
-                    + QStringLiteral(" Χαμένες: ") + r.text("lostDays") + QStringLiteral("\nΠαρατηρήσεις")));
-            }
-            view.doItemsLayout();
-            QCoreApplication::processEvents();
-        }
-    }
+    runBareListView(state, arbitrationRows(), [](const DataSetRow &r) -> QString {
+        return QStringLiteral("Περισταικό: ") + r.text("patientName") + QStringLiteral(" (") + r.text("npsCode") + QStringLiteral(")\nΑποτέλεσμα: ") + r.text("arbitrationResult") + QStringLiteral("\nΘεράπων: ") + r.text("attendingDoctor") + QStringLiteral("\nΔιαιτητής: ") + r.text("arbitrationDoctor") + QStringLiteral("\nΥπεύθυνος: ") + r.text("supervisingDoctor") + QLatin1Char('\n') + r.text("executionDate") + QStringLiteral(" Ημέρες: ") + r.text("hospitalizationDays") + QStringLiteral(" Χαμένες: ") + r.text("lostDays") + QStringLiteral("\nΠαρατηρήσεις");
+    });
 }
 
 void BM_Cards_N77CardList(benchmark::State &state)
 {
-    const QList<DataSetRow> rows = arbitrationRows();
-    for (auto _ : state) {
-        DataSetCardList list(n77Screen().card, true);
-        list.resize(420, 640);
-        list.show();
-        for (int page = 0; page < kDatasetRows / 20; ++page) {
-            list.appendRows(rows.mid(page * 20, 20));
-            list.widget()->layout()->activate();
-            QCoreApplication::processEvents();
-        }
-    }
+    runCardList(state, arbitrationRows(), n77Screen().card);
 }
 
 } // namespace

@@ -115,29 +115,11 @@ QByteArray icd10Reply()
     return QByteArray::fromStdString(list.dump());
 }
 
-HttpResponse replyWith(const QByteArray &body)
-{
-    HttpResponse r;
-    r.statusCode = 200;
-    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    r.body = body;
-    return r;
-}
-
-void bareParse(benchmark::State &state, const QByteArray &body)
-{
-    for (auto _ : state) {
-        auto parsed = nlohmann::json::parse(body.constData(), body.constData() + body.size());
-        benchmark::DoNotOptimize(parsed);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
-}
-
-void BM_ER_BareParse(benchmark::State &state) { bareParse(state, erReply()); }
+void BM_ER_BareParse(benchmark::State &state) { benchBareParse(state, erReply()); }
 
 void BM_ER_ServiceRead(benchmark::State &state)
 {
-    const HttpResponse reply = replyWith(erReply());
+    const HttpResponse reply = benchJsonReply(erReply());
     for (auto _ : state) {
         auto read = GetERResponse::fromJson(service::jsonObjectBody(reply));
         if (read.data.size() != 500)
@@ -147,11 +129,11 @@ void BM_ER_ServiceRead(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * reply.body.size());
 }
 
-void BM_ICD10_BareParse(benchmark::State &state) { bareParse(state, icd10Reply()); }
+void BM_ICD10_BareParse(benchmark::State &state) { benchBareParse(state, icd10Reply()); }
 
 void BM_ICD10_ServiceRead(benchmark::State &state)
 {
-    const HttpResponse reply = replyWith(icd10Reply());
+    const HttpResponse reply = benchJsonReply(icd10Reply());
     for (auto _ : state) {
         auto read = service::readList<MDiagnosis>(service::jsonBody(reply));
         if (read.size() != 11008)

@@ -23,28 +23,11 @@ QByteArray lookupReply()
     return QByteArray::fromStdString(rows.dump());
 }
 
-HttpResponse replyWith(const QByteArray &body)
-{
-    HttpResponse r;
-    r.statusCode = 200;
-    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    r.body = body;
-    return r;
-}
-
-void BM_BareParse(benchmark::State &state)
-{
-    const QByteArray body = lookupReply();
-    for (auto _ : state) {
-        auto parsed = nlohmann::json::parse(body.constData(), body.constData() + body.size());
-        benchmark::DoNotOptimize(parsed);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
-}
+void BM_BareParse(benchmark::State &state) { benchBareParse(state, lookupReply()); }
 
 void BM_ServiceCoreRead(benchmark::State &state)
 {
-    const HttpResponse reply = replyWith(lookupReply());
+    const HttpResponse reply = benchJsonReply(lookupReply());
     for (auto _ : state) {
         auto doctors = service::readList<Doctor>(service::jsonBody(reply));
         benchmark::DoNotOptimize(doctors);

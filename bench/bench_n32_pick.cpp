@@ -20,6 +20,18 @@
 
 namespace {
 
+// The image as a JPEG of quality 90, the encoding a picked document gets.
+QByteArray n32BenchJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
 // A photograph-like picture: gradients and shapes, so the encoder has work.
 QByteArray n32BenchPhoto()
 {
@@ -34,13 +46,7 @@ QByteArray n32BenchPhoto()
         p.drawEllipse(QPoint((i * 197) % 4000, (i * 131) % 3000), 40 + i % 90, 30 + i % 70);
     }
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return bytes;
+    return n32BenchJpeg(image);
 }
 
 struct N32BenchFile {
@@ -86,12 +92,7 @@ void BM_BareScale(benchmark::State &state)
         QImageReader reader(path);
         const QImage image = reader.read();
         const QImage scaled = image.scaled(1024, 768, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
-        writer.write(scaled);
+        const QByteArray bytes = n32BenchJpeg(scaled);
         benchmark::DoNotOptimize(bytes.size());
     }
 }

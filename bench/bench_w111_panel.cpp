@@ -148,19 +148,7 @@ qint64 w111OpenBare(W111BenchSetup &s)
 void BM_W111PanelOverBare(benchmark::State &state)
 {
     W111BenchSetup &s = w111BenchSetup();
-    double panel = 0, bare = 0;
-    bool panelFirst = true;
-    for (auto _ : state) {
-        // Alternating which goes first keeps warm-up out of the comparison.
-        if (panelFirst) {
-            panel += double(w111OpenPanel(state, s));
-            bare += double(w111OpenBare(s));
-        } else {
-            bare += double(w111OpenBare(s));
-            panel += double(w111OpenPanel(state, s));
-        }
-        panelFirst = !panelFirst;
-    }
+    const auto [panel, bare] = benchAlternating(state, [&] { return w111OpenPanel(state, s); }, [&] { return w111OpenBare(s); });
     state.counters["panel_ms"] = benchmark::Counter(panel / 1e6 / double(state.iterations()));
     state.counters["bare_ms"] = benchmark::Counter(bare / 1e6 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(bare > 0 ? panel / bare : 0);

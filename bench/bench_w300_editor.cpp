@@ -18,8 +18,6 @@
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
@@ -96,23 +94,6 @@ struct W300BenchEditor {
     }
 };
 
-// Types kW300BenchKeystrokes characters, letting the event loop run after
-// each as a user's typing would; nanoseconds spent.
-qint64 w300BenchType(QLineEdit *edit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kW300BenchKeystrokes; ++i) {
-        const QString ch(QChar(u'α' + i % 24));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
-        QCoreApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
-        QCoreApplication::sendEvent(edit, &release);
-        QCoreApplication::processEvents();
-    }
-    return timer.nsecsElapsed();
-}
-
 // One round on an editor: clears the field, then types into it.
 qint64 w300BenchRound(W300BenchEditor &editor, benchmark::State &state)
 {
@@ -120,7 +101,7 @@ qint64 w300BenchRound(W300BenchEditor &editor, benchmark::State &state)
     QCoreApplication::processEvents();
     QLineEdit *edit = editor.comments();
     edit->setFocus();
-    const qint64 spent = w300BenchType(edit);
+    const qint64 spent = benchTypeInto(edit, kW300BenchKeystrokes);
     if (editor.vm->getValue(QStringLiteral("HospComments")).size() != kW300BenchKeystrokes)
         state.SkipWithError("the keystrokes did not reach the view model");
     return spent;
@@ -134,19 +115,8 @@ void BM_W300KeystrokeLargeOverSmallLists(benchmark::State &state)
         state.SkipWithError("the reference lists did not load");
         return;
     }
-    double largeNs = 0, smallNs = 0;
-    bool largeFirst = true;
-    for (auto _ : state) {
-        // Alternating which goes first keeps warm-up out of the comparison.
-        if (largeFirst) {
-            largeNs += double(w300BenchRound(large, state));
-            smallNs += double(w300BenchRound(small, state));
-        } else {
-            smallNs += double(w300BenchRound(small, state));
-            largeNs += double(w300BenchRound(large, state));
-        }
-        largeFirst = !largeFirst;
-    }
+    const auto [largeNs, smallNs] =
+        benchAlternating(state, [&] { return w300BenchRound(large, state); }, [&] { return w300BenchRound(small, state); });
     const double strokes = double(state.iterations()) * kW300BenchKeystrokes;
     state.counters["large_us"] = benchmark::Counter(largeNs / 1e3 / strokes);
     state.counters["small_us"] = benchmark::Counter(smallNs / 1e3 / strokes);

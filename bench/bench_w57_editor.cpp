@@ -8,9 +8,7 @@
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
@@ -27,23 +25,6 @@ Json benchEntry()
                 {"comments", ""},                          {"deleted", ""}};
 }
 
-// Sends kKeystrokes characters to w, each as a key press and release, and lets
-// the event loop run after each as a user's typing would.
-qint64 typeInto(QWidget *w)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kKeystrokes; ++i) {
-        const QString ch(QChar(u'α' + i % 24));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
-        QCoreApplication::sendEvent(w, &release);
-        QCoreApplication::processEvents();
-    }
-    return timer.nsecsElapsed();
-}
-
 // One round of typing into the entry page; the page is shown and laid out first.
 qint64 typeIntoEntry(benchmark::State &state)
 {
@@ -55,7 +36,7 @@ qint64 typeIntoEntry(benchmark::State &state)
     QCoreApplication::processEvents();
     auto *comments = qobject_cast<OVTextFormField *>(editor.fieldWidget(QStringLiteral("comments")));
     comments->lineEdit()->setFocus();
-    const qint64 spent = typeInto(comments->lineEdit());
+    const qint64 spent = benchTypeInto(comments->lineEdit(), kKeystrokes);
     if (vm->getValue(QStringLiteral("comments")).size() != kKeystrokes)
         state.SkipWithError("the keystrokes did not reach the view model");
     return spent;
@@ -75,24 +56,12 @@ qint64 typeIntoBarePage()
     plain.show();
     QCoreApplication::processEvents();
     edits[39]->setFocus();
-    return typeInto(edits[39]);
+    return benchTypeInto(edits[39], kKeystrokes);
 }
 
 void BM_W57CommentsOverBare(benchmark::State &state)
 {
-    double page = 0, bare = 0;
-    bool pageFirst = true;
-    for (auto _ : state) {
-        // Alternating which goes first keeps warm-up out of the comparison.
-        if (pageFirst) {
-            page += double(typeIntoEntry(state));
-            bare += double(typeIntoBarePage());
-        } else {
-            bare += double(typeIntoBarePage());
-            page += double(typeIntoEntry(state));
-        }
-        pageFirst = !pageFirst;
-    }
+    const auto [page, bare] = benchAlternating(state, [&] { return typeIntoEntry(state); }, [] { return typeIntoBarePage(); });
     state.counters["page_ms"] = benchmark::Counter(page / 1e6 / double(state.iterations()));
     state.counters["bare_ms"] = benchmark::Counter(bare / 1e6 / double(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(bare > 0 ? page / bare : 0);

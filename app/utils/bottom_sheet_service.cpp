@@ -1,5 +1,6 @@
 #include "utils/bottom_sheet_service.h"
 
+#include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
@@ -125,12 +126,7 @@ ExecutionResultSheet::ExecutionResultSheet(const Json &result, const QString &ti
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(16, 0, 16, 16);
     col->setSpacing(8);
-    auto *t = new QLabel(title, content);
-    t->setTextFormat(Qt::PlainText);
-    QFont tf = t->font();
-    tf.setPixelSize(22);
-    t->setFont(tf);
-    col->addWidget(t);
+    col->addWidget(ovTextLabel(title, 22, std::nullopt, content));
     for (const Line &l : _lines)
         col->addWidget(lineCard(l, content));
     col->addStretch(1);

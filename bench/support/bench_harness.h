@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QString>
+#include <QWidget>
 
 #include <cstdio>
 #include <functional>
@@ -41,6 +44,63 @@ struct BenchServer {
         server.on(method, path, std::forward<Answer>(answer));
     }
 };
+
+// A 200 reply of JSON bytes, as the client's transport hands it on.
+inline HttpResponse benchJsonReply(const QByteArray &body)
+{
+    HttpResponse r;
+    r.statusCode = 200;
+    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    r.body = body;
+    return r;
+}
+
+// The baseline of a reader: nlohmann's parse of the same bytes.
+inline void benchBareParse(benchmark::State &state, const QByteArray &body)
+{
+    for (auto _ : state) {
+        auto parsed = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+}
+
+// Sends count characters to w, each as a key press and release, letting the
+// event loop run after each as a user's typing would; nanoseconds spent.
+inline qint64 benchTypeInto(QWidget *w, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QString ch(QChar(u'α' + i % 24));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(w, &release);
+        QCoreApplication::processEvents();
+    }
+    return timer.nsecsElapsed();
+}
+
+// Both rounds once an iteration, which one goes first alternating so that
+// warm-up stays out of the comparison; the nanoseconds each spent in all.
+template <typename First, typename Second>
+std::pair<double, double> benchAlternating(benchmark::State &state, First &&first, Second &&second)
+{
+    double a = 0, b = 0;
+    bool firstFirst = true;
+    for (auto _ : state) {
+        if (firstFirst) {
+            a += double(first());
+            b += double(second());
+        } else {
+            b += double(second());
+            a += double(first());
+        }
+        firstFirst = !firstFirst;
+    }
+    return {a, b};
+}
 
 // A measured benchmark over its baseline, and what the quotient should stay at.
 struct BenchRatio {

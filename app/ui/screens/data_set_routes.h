@@ -18,13 +18,6 @@ struct DataSetPages {
     QWidget *(*detail)(int key, const QString &title) = nullptr;
 };
 
-// A screen's own detail page class, made from the key and title.
-template <class Page>
-QWidget *ownDetailPage(int key, const QString &title)
-{
-    return new Page(key, title);
-}
-
 struct DataSetRoutes {
     explicit DataSetRoutes(const DataSetScreenEntry &(*entry)(), DataSetPages pages = {});
 };

@@ -1,4 +1,6 @@
 #include "ui/screens/dataset_card_parts.h"
+
+#include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/ui/ov_plain_text.h"
 
 #include "registry.h"
@@ -30,14 +32,7 @@ CardColumn cardColumn()
 
 QLabel *cardText(const QString &text, bool bold, int pixelSize)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    if (pixelSize > 0)
-        f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
+    return ovTextLabel(text, pixelSize, bold ? QFont::Bold : QFont::Normal);
 }
 
 QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb colour)
@@ -88,6 +83,11 @@ QWidget *cardDivider(const QString &colour)
 QString cardOrNa(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
+QString cardCaseText(const QString &patient, const QString &npsCode)
+{
+    return patient + QStringLiteral(" (") + npsCode + QLatin1Char(')');
 }
 
 CardLine::CardLine(const QString &caption, const QString &value, bool boldValue, QWidget *parent)

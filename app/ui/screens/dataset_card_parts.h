@@ -42,6 +42,8 @@ QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, co
 QWidget *cardDivider(const QString &colour = QStringLiteral("#BDBDBD"));
 // The text, or "N/A" when it is empty.
 QString cardOrNa(const QString &text);
+// A case as the cards name it: "patient (NPS code)".
+QString cardCaseText(const QString &patient, const QString &npsCode);
 
 // A bold caption (none when empty) followed by the value on one line, the
 // value cut with an ellipsis at the card's width.

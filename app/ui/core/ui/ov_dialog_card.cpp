@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QFrame *ovDialogCard(const QString &title, const QString &text)
+QFrame *ovDialogFrame(const QString &title)
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("ovDialog"));
@@ -19,11 +19,17 @@ QFrame *ovDialogCard(const QString &title, const QString &text)
     tf.setPixelSize(24);
     titleLabel->setFont(tf);
     col->addWidget(titleLabel);
+    return card;
+}
+
+QFrame *ovDialogCard(const QString &title, const QString &text)
+{
+    QFrame *card = ovDialogFrame(title);
     auto *textLabel = new QLabel(text, card);
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setObjectName(QStringLiteral("ovDialogText"));
     textLabel->setWordWrap(true);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(textLabel);
+    static_cast<QVBoxLayout *>(card->layout())->addWidget(textLabel);
     return card;
 }

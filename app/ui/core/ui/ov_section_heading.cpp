@@ -2,14 +2,22 @@
 
 #include <QLabel>
 
-QLabel *ovSectionHeading(const QString &text, QWidget *parent, const OVHeadingStyle &style)
+QLabel *ovTextLabel(const QString &text, int pixelSize, std::optional<QFont::Weight> weight, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
-    f.setPixelSize(style.pixelSize);
-    f.setWeight(style.weight);
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    if (weight)
+        f.setWeight(*weight);
     label->setFont(f);
+    return label;
+}
+
+QLabel *ovSectionHeading(const QString &text, QWidget *parent, const OVHeadingStyle &style)
+{
+    QLabel *label = ovTextLabel(text, style.pixelSize, style.weight, parent);
     label->setContentsMargins(style.margins);
     return label;
 }

@@ -25,6 +25,11 @@ enum class OVNameIds {
     // The empty item first, then only the records with a name and a pk, the
     // name trimmed: an item without either cannot be chosen or shown.
     EmptyFirstNamed,
+    // Every record; a missing name stays without a description and a missing
+    // pk without a value.
+    KeepGaps,
+    // Every record; a missing name is shown as "", a missing pk has no value.
+    NoValueWithoutPk,
 };
 
 // A lookup list (records with an optional name and pk, as the clinics, staff
@@ -34,17 +39,31 @@ QList<Enum> ovNameIdItems(const QList<Record> &records, OVNameIds how = OVNameId
 {
     QList<Enum> out;
     out.reserve(records.size() + 1);
-    if (how != OVNameIds::All)
+    if (how == OVNameIds::EmptyFirst || how == OVNameIds::EmptyFirstNamed)
         out.append(Enum(QString(), json::fromText(QString())));
     for (const Record &r : records) {
         const QString pk = r.pk ? QString::number(*r.pk) : QString();
-        if (how != OVNameIds::EmptyFirstNamed) {
+        switch (how) {
+        case OVNameIds::All:
+        case OVNameIds::EmptyFirst:
             out.append(Enum(r.name.value_or(QString()), json::fromText(pk)));
-            continue;
+            break;
+        case OVNameIds::EmptyFirstNamed: {
+            const QString name = r.name.value_or(QString()).trimmed();
+            if (!name.isEmpty() && !pk.trimmed().isEmpty())
+                out.append(Enum(name, json::fromText(pk)));
+            break;
         }
-        const QString name = r.name.value_or(QString()).trimmed();
-        if (!name.isEmpty() && !pk.trimmed().isEmpty())
-            out.append(Enum(name, json::fromText(pk)));
+        case OVNameIds::KeepGaps:
+        case OVNameIds::NoValueWithoutPk: {
+            const std::optional<QString> name = how == OVNameIds::KeepGaps ? r.name : r.name.value_or(QString());
+            std::optional<Json> value;
+            if (r.pk)
+                value = json::fromText(pk);
+            out.append(Enum(name, value));
+            break;
+        }
+        }
     }
     return out;
 }

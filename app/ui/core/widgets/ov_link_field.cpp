@@ -1,5 +1,6 @@
 #include "ui/core/widgets/ov_link_field.h"
 
+#include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_display_field.h"
@@ -29,13 +30,7 @@ OVLinkField::OVLinkField(const QString &label, QWidget *parent)
     auto *col = new QVBoxLayout(_card);
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(4);
-    auto *title = new QLabel(label, _card);
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::Medium);
-    title->setFont(titleFont);
-    col->addWidget(title);
+    col->addWidget(ovTextLabel(label, 14, QFont::Medium, _card));
     auto *row = new QHBoxLayout;
     _linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _linkLabel->setTextFormat(Qt::PlainText);

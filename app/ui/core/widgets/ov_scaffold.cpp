@@ -1,5 +1,6 @@
 #include "ui/core/widgets/ov_scaffold.h"
 
+#include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_field_frame.h"
@@ -118,6 +119,20 @@ void OVScaffold::placeFab()
     const int bottom = _bottom ? _bottom->height() : 0;
     _fab->setGeometry(width() - s.width() - 16, height() - bottom - s.height() - 16, s.width(), s.height());
     _fab->raise();
+}
+
+QToolButton *ovLogoutButton(std::function<void()> onLogout, QObject *context)
+{
+    auto *button = new QToolButton;
+    button->setIcon(OVIcons::icon(QStringLiteral("logout"), OVColors::onSurface()));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setToolTip(QStringLiteral("Αποσύνδεση"));
+    QObject::connect(button, &QToolButton::clicked, context, [onLogout = std::move(onLogout)] {
+        if (onLogout)
+            onLogout(); // started, not awaited
+    });
+    return button;
 }
 
 #include "moc_ov_scaffold.cpp"

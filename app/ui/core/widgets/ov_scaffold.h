@@ -4,6 +4,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -52,3 +53,7 @@ private:
     QWidget *_fab = nullptr;
     QWidget *_bottom = nullptr;
 };
+
+// The bar's sign-out button of the start and upgrade pages: a click calls
+// onLogout, when there is one, as long as context lives.
+QToolButton *ovLogoutButton(std::function<void()> onLogout, QObject *context);

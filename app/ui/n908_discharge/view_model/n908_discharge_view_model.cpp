@@ -14,7 +14,7 @@
 #include "repositories/print_repository.h"
 #include "repositories/room_repository.h"
 #include "repositories/staff_repository.h"
-#include "ui/core/view_model/ov_choices.h"
+#include "ui/core/view_model/ov_choice_items.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadEnumValues(QString names)
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
 {
     _lastError.reset();
-    const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = ovChoices(staff); };
+    const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = ovNameIdItems(staff, OVNameIds::KeepGaps); };
     const Result<QList<Staff>> r = co_await _step<QList<Staff>>([&] { return _staffRepository->getAttendingDoctors(); }, read);
     Q_EMIT changed();
     co_return n908Done(r);
@@ -102,7 +102,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadDoctors()
 {
     _lastError.reset();
-    const auto read = [this](const QList<Doctor> &doctors) { _doctors = ovChoices(doctors); };
+    const auto read = [this](const QList<Doctor> &doctors) { _doctors = ovNameIdItems(doctors, OVNameIds::KeepGaps); };
     const Result<QList<Doctor>> r = co_await _step<QList<Doctor>>([&] { return _doctorRepository->getDoctorsForDropdown(); }, read);
     Q_EMIT changed();
     co_return n908Done(r);

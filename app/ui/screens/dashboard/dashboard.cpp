@@ -120,16 +120,8 @@ Dashboard::Dashboard(std::function<void()> onLogout, QWidget *parent) : QWidget(
     const auto &staff = StaffManager::instance().staff();
 
     _avatar = new DashboardAvatar(staff && staff->photoURL ? *staff->photoURL : QString());
-    _logout = new QToolButton;
+    _logout = ovLogoutButton(_onLogout, this);
     _logout->setObjectName(QStringLiteral("logout"));
-    _logout->setIcon(OVIcons::icon(QStringLiteral("logout"), OVColors::onSurface()));
-    _logout->setIconSize(QSize(24, 24));
-    _logout->setAutoRaise(true);
-    _logout->setToolTip(QStringLiteral("Αποσύνδεση"));
-    connect(_logout, &QToolButton::clicked, this, [this] {
-        if (_onLogout)
-            _onLogout(); // started, not awaited
-    });
 
     _strip = new OVDateStrip;
 

@@ -1,5 +1,6 @@
 #include "ui/screens/dashboard/panel_view.h"
 
+#include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
@@ -17,13 +18,7 @@ PanelView::PanelView(QWidget *parent) : QWidget(parent), _stack(new QStackedLayo
 
 QLabel *PanelView::label(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    l->setFont(f);
-    return l;
+    return ovTextLabel(text, pixelSize, weight, parent);
 }
 
 QLabel *PanelView::heading(const QString &text, int pixelSize, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_dialog_card.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
@@ -238,19 +239,8 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     QWidget *window = page ? page->window() : nullptr;
     if (!window)
         return nullptr;
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("ovDialog"));
-    card->setStyleSheet(QStringLiteral("#ovDialog { background: white; border-radius: 28px; }"));
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(24, 24, 24, 16);
-    col->setSpacing(16);
-    auto *title = new QLabel(QStringLiteral("Σφάλμα"), card);
-    title->setTextFormat(Qt::PlainText);
-    title->setObjectName(QStringLiteral("ovDialogTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(24);
-    title->setFont(tf);
-    col->addWidget(title);
+    QFrame *card = ovDialogFrame(QStringLiteral("Σφάλμα"));
+    auto *col = static_cast<QVBoxLayout *>(card->layout());
     // Plain text: an HTML body is shown as the backend sent it, not rendered.
     // It wraps anywhere and scrolls, and can be selected and copied.
     const int width = qBound(280, window->width() - 80, 640);

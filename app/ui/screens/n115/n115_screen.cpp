@@ -42,7 +42,7 @@ QWidget *n115Card(const DataSetRow &row)
     const auto [card, lines] = cardColumn();
     lines->addWidget(cardRow("calendar_today", "Ημερομηνία:", row.text("issueDate"), 0xFF388E3C));
     lines->addWidget(cardRow("medical_information", "Περιστατικό:",
-                          row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
+                          cardCaseText(row.text("patientName"), row.text("npsCode")), 0xFF00796B));
     lines->addWidget(cardRow("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
     lines->addWidget(cardHalves(cardRow("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
                                 cardRow("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));

@@ -1,5 +1,6 @@
 #include "ui/screens/n201/n201_screen.h"
 
+#include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_routes.h"
@@ -64,13 +65,7 @@ QToolButton *n201NumberButton(const QString &number, const char *icon, const cha
 
 QLabel *n201Text(const QString &text, int pixelSize, bool bold)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
+    return ovTextLabel(text, pixelSize, bold ? QFont::Bold : QFont::Normal);
 }
 
 QWidget *n201Card(const DataSetRow &row)

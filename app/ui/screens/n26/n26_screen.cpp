@@ -80,7 +80,6 @@ DatasetListTexts n26Texts()
 
 } // namespace
 
-N26Detail::N26Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n26Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n26Screen()
 {
@@ -99,6 +98,6 @@ const DataSetScreenEntry &n26Screen()
     return entry;
 }
 
-static const DataSetRoutes n26Routes(n26Screen, {.detail = ownDetailPage<N26Detail>});
+static const DataSetRoutes n26Routes(n26Screen);
 
 } // namespace legacy

@@ -11,6 +11,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/screens/detail_screen.h"
 #include "ui/screens/n26/n26_fields.h"
 #include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n314/n314_related_list_screen.h"
@@ -160,22 +161,22 @@ void n314OpenRelated(QWidget *context, N314Action action, const N314Case &c)
     case N314Action::xreostiko:
         n314PushDataSet(context, c, QStringLiteral("Χρεωστικό"), legacy::N34Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
                         legacy::n34Fields(), n314DebitNoteItem, "n34_detail",
-                        [](qint64 key) -> QWidget * { return new legacy::N34Detail(key, QStringLiteral("Χρεωστικό")); });
+                        [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n34Screen(), key, QStringLiteral("Χρεωστικό")); });
         break;
     case N314Action::mednote:
         n314PushDataSet(context, c, QStringLiteral("Ενημερωτικό"), legacy::N82Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
                         legacy::n82Fields(), n314SheetItem, "n82_detail",
-                        [](qint64 key) -> QWidget * { return new legacy::N82Detail(key, QStringLiteral("Ενημερωτικό")); });
+                        [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n82Screen(), key, QStringLiteral("Ενημερωτικό")); });
         break;
     case N314Action::referrals:
         n314PushDataSet(context, c, QStringLiteral("Παραπομπές"), legacy::N26Service, n314PatientNameFilters(c),
                         legacy::n26Fields(), n314ReferralItem, "n26_detail",
-                        [](qint64 key) -> QWidget * { return new legacy::N26Detail(key, QStringLiteral("Παραπομπή")); });
+                        [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n26Screen(), key, QStringLiteral("Παραπομπή")); });
         break;
     case N314Action::procedures:
         n314PushDataSet(context, c, QStringLiteral("Πράξεις"), legacy::N80Service, n314NpsFilters("Κωδικός ΝΠΣ", c.npsCode()),
                         legacy::n80Fields(), n314ProcedureItem, "n80_detail",
-                        [](qint64 key) -> QWidget * { return new legacy::N80Detail(key, QStringLiteral("Πράξη")); });
+                        [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n80Screen(), key, QStringLiteral("Πράξη")); });
         break;
     case N314Action::hospitalizations: {
         auto repository = registry().get<HospRepository>();

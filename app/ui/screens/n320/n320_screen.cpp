@@ -80,7 +80,7 @@ QWidget *n320Card(const DataSetRow &row, const QString &me)
 {
     const auto [card, lines] = cardColumn();
     const QString code = row.text("nps");
-    lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
+    lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), cardCaseText(row.text("patientName"), code)));
     const QString role = caseRoleOf(row, me);
     if (!role.isEmpty()) {
         auto *line = new CardLine(QStringLiteral("Είμαι:"), role);

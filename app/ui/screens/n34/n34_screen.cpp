@@ -21,7 +21,7 @@ QWidget *n34Card(const DataSetRow &row)
 {
     const auto [card, lines] = cardColumn();
     const QString code = row.text("npsCode");
-    lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), row.text("patientName") + QStringLiteral(" (") + code + QLatin1Char(')')));
+    lines->addWidget(new CardLine(QStringLiteral("Περιστατικό:"), cardCaseText(row.text("patientName"), code)));
     lines->addWidget(new CardLine(QStringLiteral("Επιμελητής:"), row.text("curatorName")));
     QPushButton *pdf = cardLinkButton(QStringLiteral("picture_as_pdf"), QColor(0xFFFF5252), QStringLiteral("Προβολή PDF"), CardOpener::Pdf,
                                       row.text("pdfLink"));
@@ -35,7 +35,6 @@ QWidget *n34Card(const DataSetRow &row)
 
 } // namespace
 
-N34Detail::N34Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n34Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n34Screen()
 {
@@ -51,6 +50,6 @@ const DataSetScreenEntry &n34Screen()
     return entry;
 }
 
-static const DataSetRoutes n34Routes(n34Screen, {.detail = ownDetailPage<N34Detail>});
+static const DataSetRoutes n34Routes(n34Screen);
 
 } // namespace legacy

@@ -54,7 +54,7 @@ QWidget *n470Card(const DataSetRow &row)
 
 QString n470Title(const DataSetRow &row)
 {
-    return row.text("patient") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+    return cardCaseText(row.text("patient"), row.text("npsCode"));
 }
 
 const DataSetScreenEntry &n470Screen()

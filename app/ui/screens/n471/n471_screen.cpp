@@ -41,7 +41,7 @@ QWidget *n471Card(const DataSetRow &row)
 
 QString n471Title(const DataSetRow &row)
 {
-    return row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+    return cardCaseText(row.text("patientName"), row.text("npsCode"));
 }
 
 const DataSetScreenEntry &n471Screen()

@@ -1,5 +1,6 @@
 #include "ui/screens/n60/n60.h"
 
+#include "ui/core/ui/ov_section_heading.h"
 #include "models/legacy/navigation.h"
 #include "services/core/service_core.h"
 #include "ui/core/themes/ov_theme.h"
@@ -31,11 +32,7 @@ const QColor kN60Card(0xF6, 0xF3, 0xF2);
 
 QLabel *n60Label(const QString &text, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
+    QLabel *label = ovTextLabel(text, pixelSize, std::nullopt, parent);
     label->setWordWrap(true);
     return label;
 }

@@ -42,7 +42,7 @@ QWidget *n64Card(const DataSetRow &row)
 
 QString n64Title(const DataSetRow &row)
 {
-    return row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+    return cardCaseText(row.text("patientName"), row.text("npsCode"));
 }
 
 const DataSetScreenEntry &n64Screen()

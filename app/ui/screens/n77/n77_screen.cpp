@@ -101,7 +101,7 @@ QWidget *n77Card(const DataSetRow &row)
 {
     const auto [card, lines] = cardColumn();
     lines->addWidget(cardRow("medical_information", "Περισταικό:",
-                          row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), 0xFF00796B));
+                          cardCaseText(row.text("patientName"), row.text("npsCode")), 0xFF00796B));
     lines->addWidget(cardRow("gavel", "Αποτέλεσμα:", row.text("arbitrationResult"), 0xFF673AB7));
     lines->addWidget(cardRow("medical_services", "Θεράπων:", row.text("attendingDoctor"), 0xFF455A64));
     lines->addWidget(cardRow("badge", "Διαιτητής:", row.text("arbitrationDoctor"), 0xFF5D4037));

@@ -26,7 +26,7 @@ QWidget *n80Card(const DataSetRow &row)
     auto *titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(OVIcons::label(QStringLiteral("medical_information"), QColor(0xFF1B5BBB), 18));
-    titleRow->addWidget(new CardLine(QString(), row.text("patientName") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')'), true), 1);
+    titleRow->addWidget(new CardLine(QString(), cardCaseText(row.text("patientName"), row.text("npsCode")), true), 1);
     lines->addWidget(title);
     lines->addWidget(new CardLine(QStringLiteral("Ημ/νία Εκτέλεσης:"), row.text("executionDate")));
     lines->addWidget(new CardLine(QStringLiteral("Εκτελέσας ιατρός:"), row.text("doctor")));
@@ -36,7 +36,6 @@ QWidget *n80Card(const DataSetRow &row)
 
 } // namespace
 
-N80Detail::N80Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n80Screen(), pk, title, parent) {}
 
 const DataSetScreenEntry &n80Screen()
 {
@@ -52,6 +51,6 @@ const DataSetScreenEntry &n80Screen()
     return entry;
 }
 
-static const DataSetRoutes n80Routes(n80Screen, {.detail = ownDetailPage<N80Detail>});
+static const DataSetRoutes n80Routes(n80Screen);
 
 } // namespace legacy

@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <qcorotask.h>
 
-class PatientPicker;
-class QToolButton;
 class TextController;
 namespace widgets {
 class OVSelect;

@@ -32,11 +32,10 @@ QWidget *n82Card(const DataSetRow &row)
 
 } // namespace
 
-N82Detail::N82Detail(qint64 pk, const QString &title, QWidget *parent) : DetailScreen(n82Screen(), pk, title, parent) {}
 
 QString n82Title(const DataSetRow &row)
 {
-    return row.text("patient") + QStringLiteral(" (") + row.text("npsCode") + QLatin1Char(')');
+    return cardCaseText(row.text("patient"), row.text("npsCode"));
 }
 
 const DataSetScreenEntry &n82Screen()
@@ -53,6 +52,6 @@ const DataSetScreenEntry &n82Screen()
     return entry;
 }
 
-static const DataSetRoutes n82Routes(n82Screen, {.detail = ownDetailPage<N82Detail>});
+static const DataSetRoutes n82Routes(n82Screen);
 
 } // namespace legacy

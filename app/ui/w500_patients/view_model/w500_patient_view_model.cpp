@@ -11,7 +11,6 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
-#include "ui/core/view_model/ov_choices.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
@@ -135,13 +134,13 @@ Json W500PatientViewModel::_defaultFilter() const
 QList<Enum> W500PatientViewModel::getItems(const QString &refDataKey) const
 {
     if (refDataKey == u"City")
-        return ovChoices(_lookups.cities(), OVChoiceGaps::EmptyName);
+        return ovNameIdItems(_lookups.cities(), OVNameIds::NoValueWithoutPk);
     if (refDataKey == u"Doctor")
-        return ovChoices(_lookups.doctors(), OVChoiceGaps::EmptyName);
+        return ovNameIdItems(_lookups.doctors(), OVNameIds::NoValueWithoutPk);
     if (refDataKey == u"Insurance")
-        return ovChoices(_lookups.insurances(), OVChoiceGaps::EmptyName);
+        return ovNameIdItems(_lookups.insurances(), OVNameIds::NoValueWithoutPk);
     if (refDataKey == u"Insurer")
-        return ovChoices(_lookups.insurers(), OVChoiceGaps::EmptyName);
+        return ovNameIdItems(_lookups.insurers(), OVNameIds::NoValueWithoutPk);
     return _lookups.enumList(refDataKey);
 }
 

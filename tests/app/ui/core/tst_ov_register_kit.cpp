@@ -6,6 +6,8 @@
 #include "ui/core/ui/ov_form_veil.h"
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_progress.h"
+#include "models/dropdown_record.h"
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/view_model/ov_ref_table.h"
@@ -29,6 +31,15 @@ QList<Enum> kitItems(const QList<std::pair<QString, QString>> &pairs)
     QList<Enum> out;
     for (const auto &[d, v] : pairs)
         out << Enum(d, json::fromText(v));
+    return out;
+}
+
+// Items as "description|value", "-" for a part that is absent.
+QStringList kitItemTexts(const QList<Enum> &items)
+{
+    QStringList out;
+    for (const Enum &e : items)
+        out << e.description.value_or(QStringLiteral("-")) + QLatin1Char('|') + (e.value ? e.valueText() : QStringLiteral("-"));
     return out;
 }
 
@@ -87,6 +98,29 @@ private Q_SLOTS:
         t.setEnums("YesNo", kitItems({{"ΝΑΙ", "Y"}, {"ΟΧΙ", "N"}}));
         const QString list = value == u"Y" ? QStringLiteral("YesNo") : QStringLiteral("Clinic");
         QCOMPARE(t.description(list, value), expected);
+    }
+
+    // One lookup list with every kind of gap, through each way of making items.
+    void nameIdItemsByMode_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all") << int(OVNameIds::All) << QStringList{"Άλφα|7", "Βήτα|", "|9", "  Γάμμα |11"};
+        QTest::newRow("empty first") << int(OVNameIds::EmptyFirst) << QStringList{"|", "Άλφα|7", "Βήτα|", "|9", "  Γάμμα |11"};
+        QTest::newRow("empty first, named") << int(OVNameIds::EmptyFirstNamed) << QStringList{"|", "Άλφα|7", "Γάμμα|11"};
+        QTest::newRow("gaps kept") << int(OVNameIds::KeepGaps) << QStringList{"Άλφα|7", "Βήτα|-", "-|9", "  Γάμμα |11"};
+        QTest::newRow("no value without pk") << int(OVNameIds::NoValueWithoutPk)
+                                             << QStringList{"Άλφα|7", "Βήτα|-", "|9", "  Γάμμα |11"};
+    }
+    void nameIdItemsByMode()
+    {
+        QFETCH(int, how);
+        QFETCH(QStringList, expected);
+        const QList<DropdownRecord> records{{7, QStringLiteral("Άλφα")},
+                                            {std::nullopt, QStringLiteral("Βήτα")},
+                                            {9, std::nullopt},
+                                            {11, QStringLiteral("  Γάμμα ")}};
+        QCOMPARE(kitItemTexts(ovNameIdItems(records, OVNameIds(how))), expected);
     }
 
     void envelopeMessages_data()

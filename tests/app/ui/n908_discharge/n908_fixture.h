@@ -2,6 +2,7 @@
 
 #include "registry.h"
 #include "support/pdf_print_recorder.h"
+#include "support/loopback_backend.h"
 #include "support/test_support.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
@@ -20,17 +21,14 @@
 // open cases, notes by NPS code, rooms, the print template and the medical
 // images. The app's registry is pointed at it, so the pages' own lookups of
 // the dialogs' view models reach it too.
-struct N908Backend {
-    FixtureServer server;
+struct N908Backend : LoopbackBackend {
     TestWindow window;
     PdfPrintRecorder printer;
 
     static inline const QByteArray kPdf = QByteArrayLiteral("%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
 
-    N908Backend()
+    N908Backend() : LoopbackBackend(QStringLiteral("mnikolaou"))
     {
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("mnikolaou"));
         server.on("GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
             "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
             "ExitirioStatus": [{"description": "Προσχέδιο", "value": "1"}, {"description": "Ακυρο", "value": "2"},
@@ -111,23 +109,6 @@ struct N908Backend {
 
     std::shared_ptr<N908DischargeViewModel> viewModel() { return registry().get<N908DischargeViewModel>(); }
 
-    // The requests to these paths, in order, as "METHOD path".
-    QStringList calls(const QList<QByteArray> &paths) const
-    {
-        QStringList out;
-        for (const auto &r : server.requests())
-            if (paths.contains(r.path))
-                out << QString::fromLatin1(r.method + ' ' + r.path);
-        return out;
-    }
-    std::optional<FixtureServer::Request> last(const QByteArray &method, const QByteArray &path) const
-    {
-        std::optional<FixtureServer::Request> found;
-        for (const auto &r : server.requests())
-            if (r.method == method && r.path == path)
-                found = r;
-        return found;
-    }
     // Waits until the lookups of the view model's constructor have ended.
     static void settle(N908DischargeViewModel &vm)
     {

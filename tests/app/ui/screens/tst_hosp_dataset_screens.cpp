@@ -11,6 +11,7 @@
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/dataset_card_parts.h"
+#include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/n115/n115_screen.h"
@@ -613,13 +614,13 @@ private Q_SLOTS:
         server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(datasetRowsReply("[]")));
         std::unique_ptr<DetailScreen> page;
         if (which == QLatin1String("n26"))
-            page = std::make_unique<N26Detail>(2601, title);
+            page = std::make_unique<DetailScreen>(n26Screen(), 2601, title);
         else if (which == QLatin1String("n34"))
-            page = std::make_unique<N34Detail>(2601, title);
+            page = std::make_unique<DetailScreen>(n34Screen(), 2601, title);
         else if (which == QLatin1String("n80"))
-            page = std::make_unique<N80Detail>(2601, title);
+            page = std::make_unique<DetailScreen>(n80Screen(), 2601, title);
         else
-            page = std::make_unique<N82Detail>(2601, title);
+            page = std::make_unique<DetailScreen>(n82Screen(), 2601, title);
         page->show();
         QCOMPARE(page->scaffold()->barTitle()->text(), title);
         QCOMPARE(page->pk(), 2601);

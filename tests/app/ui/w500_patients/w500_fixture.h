@@ -6,16 +6,16 @@
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
+#include "support/loopback_backend.h"
 #include "support/test_support.h"
 
 #include <memory>
 
 // The backend of the patient register on the loopback fixture: the five
 // lookups, a page of patients, one patient, the save and the AMKA check.
-struct W500Backend {
+struct W500Backend : LoopbackBackend {
     // "Today" is one fixed day for the whole test.
     PinnedClock clock;
-    FixtureServer server;
 
     std::shared_ptr<CityRepository> city = std::make_shared<CityRepository>(std::make_shared<CityService>());
     std::shared_ptr<DoctorRepository> doctor = std::make_shared<DoctorRepository>(std::make_shared<DoctorService>());
@@ -28,10 +28,8 @@ struct W500Backend {
     static inline const QByteArray kListEnumsPath = "/enums/Attendance,IncludeDeleted,Deleted,Gender,FamilyStatus";
     static inline const QByteArray kCardEnumsPath = "/enums/Attendance,Deleted,Gender,FamilyStatus,YesNo";
 
-    W500Backend()
+    W500Backend() : LoopbackBackend(QStringLiteral("dpapadopoulos"))
     {
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("dpapadopoulos"));
         answerLookups();
         setPage(50, 3, 120);
     }
@@ -128,15 +126,5 @@ struct W500Backend {
                          {"Metrics", {{"TotalMatches", std::to_string(total)}, {"PageCount", std::to_string(pages)}}},
                          {"Data", rows(count)}};
         server.on("POST", "/patients/list", FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump())));
-    }
-
-    // Requests to a path, in order.
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
-    {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
     }
 };

@@ -5,6 +5,7 @@
 // the reference replies of the pages.
 
 #include "auth/auth_service.h"
+#include "support/loopback_backend.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
@@ -41,8 +42,7 @@ public:
     }
 };
 
-struct FormsBackend {
-    FixtureServer server;
+struct FormsBackend : LoopbackBackend {
     TestWindow win{QSize(900, 1100)};
     QTemporaryDir files;
     // What the next pick answers; nothing is a cancel.
@@ -50,14 +50,17 @@ struct FormsBackend {
 
     static inline const QDateTime kNow = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 0));
 
-    FormsBackend()
+    static legacy::Staff formsStaff()
     {
-        Config::overrideHost(server.baseUrl());
         legacy::Staff s;
         s.staffName = QStringLiteral("gpapadopoulos");
         s.staffRealName = QStringLiteral("Γεώργιος Παπαδόπουλος");
         s.staffeMail = QStringLiteral("g.papadopoulos@orvanta.test");
-        StaffManager::instance().setStaff(s);
+        return s;
+    }
+
+    FormsBackend() : LoopbackBackend(formsStaff())
+    {
         Clock::setOverride([] { return kNow; });
         FilePicker::setOverride([this] { return nextPick; });
         win.window->show();
@@ -133,15 +136,6 @@ struct FormsBackend {
         QCoreApplication::processEvents();
     }
 
-    // The requests to a path (no query), in order.
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
-    {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
-    }
 
     // Scrolls the page's form from top to bottom and checks at every step
     // that no shown part of a drop-down's arrow lies under the button.

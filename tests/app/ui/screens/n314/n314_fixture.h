@@ -3,6 +3,7 @@
 #include "repositories/hosp_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
+#include "support/loopback_backend.h"
 #include "support/test_support.h"
 #include "ui/screens/n314/n314_view_model.h"
 
@@ -13,17 +14,14 @@
 // The case search's backend on the loopback fixture: the open cases, one
 // hospitalization lookup per NPS code (rows, or a status), the hospitalization
 // search, the AMKA lookup and the attending doctors.
-struct N314Backend {
-    FixtureServer server;
+struct N314Backend : LoopbackBackend {
     // NPS code → the detail rows (a JSON array text) or a failing status.
     QMap<std::string, nlohmann::ordered_json> detailRows;
     QMap<std::string, int> detailStatus;
     int detailDelayMs = 0;
 
-    N314Backend()
+    N314Backend() : LoopbackBackend(QStringLiteral("gpapadopoulos"), QStringLiteral("g.papadopoulos@orvanta.test"))
     {
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("gpapadopoulos"), QStringLiteral("g.papadopoulos@orvanta.test"));
         server.on("POST", "/hosp/detail", [this](const FixtureServer::Request &r) {
             const std::string code = bodyJson(r).value("HospNpsCode", std::string());
             FixtureServer::Reply reply = FixtureServer::Reply::json(hospReply(detailRows.value(code, nlohmann::ordered_json::array())));
@@ -73,15 +71,6 @@ struct N314Backend {
         return std::make_shared<N314ViewModel>(std::make_shared<HospRepository>(std::make_shared<HospService>()),
                                                std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
                                                std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
-    }
-
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
-    {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
     }
 
     // The NPS codes looked up, in order.

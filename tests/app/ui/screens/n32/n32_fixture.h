@@ -2,6 +2,7 @@
 
 #include "registry.h"
 #include "models/legacy/staff.h"
+#include "support/loopback_backend.h"
 #include "support/test_support.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "utils/clock.h"
@@ -18,8 +19,7 @@ struct N32PinnedClock {
 
 // The admission wizard's backend on the loopback fixture: the seven reference
 // lists, the ER, hospitalization and patient queries.
-struct N32Backend {
-    FixtureServer server;
+struct N32Backend : LoopbackBackend {
 
     static inline const QByteArray kEnumsPath = "/enums/Attendance,MedImageType";
     static inline const QList<QByteArray> kLookupPaths{kEnumsPath,
@@ -30,10 +30,8 @@ struct N32Backend {
                                                        "/insurance/for_dropdown",
                                                        "/insurer/for_dropdown"};
 
-    N32Backend()
+    N32Backend() : LoopbackBackend(QStringLiteral("gpapadopoulos"))
     {
-        Config::overrideHost(server.baseUrl());
-        signInAs(QStringLiteral("gpapadopoulos"));
         answerLookups();
         // A case without stored documents, for the load's last stage.
         server.on("POST", "/medImage/detail", FixtureServer::Reply::json(
@@ -215,15 +213,6 @@ struct N32Backend {
         return out;
     }
 
-    // Requests to a path, in order.
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
-    {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
-    }
     QList<QByteArray> paths() const
     {
         QList<QByteArray> out;
