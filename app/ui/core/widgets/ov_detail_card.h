@@ -1,21 +1,11 @@
 #pragma once
 
 #include "models/detail_field.h"
-#include "models/enums/enum.h"
+#include "ui/core/ui/windows/editor/ov_register_editor_page.h"
 #include "utils/json.h"
-#include "utils/result.h"
-
-#include <QFrame>
-#include <QHash>
-#include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class CommandBase;
-class OVFormVeil;
-class QScrollArea;
 
 // Where a detail card's form reads its values and sends its edits.
 struct OVDetailCardSource {
@@ -27,60 +17,67 @@ struct OVDetailCardSource {
     std::function<std::optional<Enum>(const QString &refDataKey, const QString &text)> itemForValue;
     // An edit: the key and its new value (null for an emptied field).
     std::function<void(const QString &key, const Json &value)> update;
+    // Moves whenever the reference lists are replaced.
+    std::function<int()> revision;
 };
 
-// A coloured strip with an icon, a text of one or more lines ("stripText") and
-// one button.
-QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
-                       const QString &buttonText, std::function<void()> onButton, QWidget *parent);
+class CommandBase;
+class OVDetailToolbar;
 
-// The shape of an older-generation record card ("W500 Ασθενής", "W201 Ιατρός"):
-// the page frame with its title, the card's toolbar, a banner for what a save
-// answered, a note when the record could not be loaded, and a scrolling form
-// built from a DetailFieldList (three columns: a display field for a read-only
-// row, a date picker, a select or a text field), with a busy veil over it.
-class OVDetailCard : public QWidget {
+// The editor page of an older-generation record ("W500 Ασθενής", "W201
+// Ιατρός"): its fields come from a DetailFieldList in one section without a
+// heading (a display field for a read-only row, a date picker, a select or a
+// text field), and every edit is the field's value as JSON. Its flow over the
+// record's load and store commands is the same for every such card; a
+// register answers the questions below from its view model.
+class OVDetailCard : public OVRegisterEditorPage {
     Q_OBJECT
 public:
-    OVDetailCard(const QString &title, const QString &formName, QWidget *toolbar, DetailFieldList fields,
+    OVDetailCard(const QString &title, const QString &formName, OVDetailToolbar *toolbar, DetailFieldList fields,
                  OVDetailCardSource source, QWidget *parent = nullptr);
 
     const DetailFieldList &fields() const { return _fields; }
-    // The editor of a record key (OVTextFormField, ui::OVSelect, ui::OVDatePicker
-    // or OVDisplayField).
-    QWidget *fieldWidget(const QString &key) const { return _widgets.value(key); }
-    QWidget *form() const { return _form; }
 
-    // Shows every field's value as the source holds it now.
-    void refreshFields();
+    // "New form": the form's validation and the banner go, then the record.
+    void newForm();
+    // "Save": only a form whose every field is valid is stored.
+    void save();
+    // "Update": the record read again.
+    void update() { reload(); }
 
-    // The veil over the form while any of the commands runs.
-    void setBusyCommands(const QList<CommandBase *> &commands);
-    QWidget *veil() const;
+protected:
+    // Wires the toolbar and the two commands; called once by the subclass when
+    // its view model is in place. Each change of a command refreshes the
+    // state and the fields and, after the frame being drawn, shows what the
+    // store answered; a load starting forgets what validation said about the
+    // values it replaces; the veil covers the form while either runs.
+    void follow(CommandBase *load, CommandBase *store);
 
-    // The banner of a save's answer, on the primary colour or (for a failure)
-    // the error colour, with "Κατάλαβα"; a new one replaces the old.
-    void showBanner(const QString &text, bool failure);
-    void hideBanner();
-    QFrame *banner() const { return _banner; }
-    QString bannerText() const;
+    virtual void clearRecord() = 0;
+    virtual void startStore() = 0;
+    virtual void reload() = 0;
+    // What the failed load's note retries.
+    virtual void retryLoad() { reload(); }
+    // Why "Save" is refused now (its tool tip), or nothing.
+    virtual std::optional<QString> saveRefusal() const = 0;
+    virtual std::optional<Error> loadError() const = 0;
+    // The first line of the failed load's note.
+    virtual QString loadFailureLead() const = 0;
+    // The last store's messages (a banner on the primary colour) or, without
+    // any, why it failed (a banner on the error colour).
+    virtual QStringList storeMessages() const = 0;
+    virtual std::optional<QString> storeFailure() const = 0;
+    // The save button, the failed load's note, and what the subclass adds.
+    virtual void refreshState();
 
-    // The note of a failed load ("lead" and the failure's text, the upgrade
-    // notice for a 412) with "Δοκιμάστε ξανά"; nothing hides it.
-    void setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry);
-    QFrame *loadFailure() const { return _loadFailure; }
+    OVDetailToolbar *detailToolbar() const { return _toolbar; }
 
 private:
-    QWidget *makeField(const std::shared_ptr<DetailField> &field);
+    void showStoreAnswer();
 
     DetailFieldList _fields;
-    OVDetailCardSource _source;
-    QHash<QString, QWidget *> _widgets;
-    QHash<QString, QList<Enum>> _widgetItems;
-    QWidget *_messages = nullptr;
-    QScrollArea *_scroll = nullptr;
-    QWidget *_form = nullptr;
-    QPointer<QFrame> _banner;
-    QPointer<QFrame> _loadFailure;
-    OVFormVeil *_veil = nullptr;
+    OVDetailToolbar *_toolbar;
+    CommandBase *_load = nullptr;
+    CommandBase *_store = nullptr;
+    bool _loading = false;
 };

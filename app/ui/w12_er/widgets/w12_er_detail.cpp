@@ -1,31 +1,17 @@
 #include "ui/w12_er/widgets/w12_er_detail.h"
-#include "ui/core/widgets/ov_error.h"
-
-#include "ui/core/ui/ov_section_heading.h"
 
 #include "registry.h"
 #include "repositories/w12_repository.h"
 #include "ui/core/themes/ov_theme.h"
-#include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_editor_opener.h"
-#include "ui/core/ui/ov_form_veil.h"
 #include "ui/core/ui/ov_message_card.h"
-#include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
-#include "ui/core/widgets/ov_date_pickers.h"
-#include "ui/core/widgets/ov_editor_time_field.h"
-#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
 #include "ui/w12_er/widgets/detail/w12_detail_toolbar.h"
 #include "ui/w12_er/widgets/detail/w12_multiline_field.h"
-#include "utils/utils.h"
 
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -93,24 +79,10 @@ const QList<W12FieldRow> &w12DetailFields()
 } // namespace
 
 W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterEditorPage(kTitle, QStringLiteral("w12ERForm"), new w12::detail::Toolbar, ovEditorSourceOf(viewModel),
+                           parent),
+      _vm(std::move(viewModel))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    _toolbar = new w12::detail::Toolbar(body);
-    col->addWidget(_toolbar);
-    _scroll = new QScrollArea(body);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _form = new QWidget;
-    _form->setObjectName(QStringLiteral("w12ERForm"));
-    auto *formCol = new QVBoxLayout(_form);
-    formCol->setContentsMargins(16, 8, 16, 16);
-    formCol->setSpacing(6);
     const std::pair<const char *, QColor> cards[] = {
         {"Αποτυχία φόρτωσης", OVColors::errorContainer()},
         {"Προειδοποιήσεις φόρτωσης", OVColors::tertiaryContainer()},
@@ -118,155 +90,73 @@ W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidge
         {"Προειδοποιήσεις αποθήκευσης", OVColors::tertiaryContainer()},
         {"Επιτυχία", OVColors::secondaryContainer()},
     };
-    for (const auto &[title, colour] : cards) {
-        auto *card = new OVMessageCard(QString::fromUtf8(title), colour, _form);
-        _cards.insert(card->title(), card);
-        formCol->addWidget(card);
-    }
-    buildSections(_form);
-    formCol->addStretch(1);
-    _scroll->setWidget(_form);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _form->setAutoFillBackground(false);
-    col->addWidget(_scroll, 1);
-    outer->addWidget(new OVScaffold(kTitle, body));
+    for (const auto &[title, colour] : cards)
+        addMessageCard(QString::fromUtf8(title), colour);
+    buildSections();
 
-    connect(_toolbar->saveButton(), &QPushButton::clicked, this, [this] { _vm->storeER->execute(); });
-    connect(_toolbar->reloadButton(), &QPushButton::clicked, this, [this] { _vm->loadER->execute(); });
+    connect(toolbar(), &OVEditorToolbar::saveRequested, this, [this] { _vm->storeER->execute(); });
+    connect(toolbar(), &OVEditorToolbar::reloadRequested, this, [this] { _vm->loadER->execute(); });
     connect(_vm.get(), &W12ERDetailViewModel::changed, this, &W12ERDetail::refresh);
     connect(_vm->loadER, &CommandBase::changed, this, &W12ERDetail::refresh);
     connect(_vm->storeER, &CommandBase::changed, this, &W12ERDetail::refresh);
-    _formVeil = new OVFormVeil(_scroll, {_vm->loadER, _vm->storeER});
+    setBusyCommands({_vm->loadER, _vm->storeER});
     refresh();
 }
 
 W12ERDetail::~W12ERDetail() = default;
 
-QWidget *W12ERDetail::veil() const { return _formVeil->veil(); }
+w12::detail::Toolbar *W12ERDetail::toolbar() const { return static_cast<w12::detail::Toolbar *>(toolbarWidget()); }
 
-QString W12ERDetail::toUiDate(const QString &text)
+void W12ERDetail::buildSections()
 {
-    if (text.size() < 10 || !text.contains(QLatin1Char('-')))
-        return text;
-    return Utils::toUIDate(text.left(10));
-}
-
-void W12ERDetail::buildSections(QWidget *form)
-{
-    auto *formCol = static_cast<QVBoxLayout *>(form->layout());
-    QGridLayout *grid = nullptr;
-    int index = 0;
-    constexpr int kW12Columns = 3;
     for (const W12FieldRow &row : w12DetailFields()) {
-        if (row.section) {
-            formCol->addWidget(ovSectionHeading(QString::fromUtf8(row.section), form));
-            auto *section = new QWidget(form);
-            grid = new QGridLayout(section);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setHorizontalSpacing(24);
-            for (int c = 0; c < kW12Columns; ++c)
-                grid->setColumnStretch(c, 1);
-            formCol->addWidget(section);
-            index = 0;
-        }
+        if (row.section)
+            addSection(QString::fromUtf8(row.section));
         const QString key = QString::fromLatin1(row.key);
         const QString label = QString::fromUtf8(row.label);
-        QWidget *w = nullptr;
-        int span = 1;
         switch (row.kind) {
         case W12FieldKind::Display:
-            w = new OVDisplayField(label, QString());
+            addField({key, label, OVEditorFieldKind::Display});
             break;
         case W12FieldKind::Text:
+            addField({key, label, OVEditorFieldKind::Text});
+            break;
         case W12FieldKind::Amka: {
-            auto *text = new OVTextFormField(label);
-            if (row.kind == W12FieldKind::Amka) {
-                text->setInputFilter(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), text));
-                text->setMaxLength(11);
-            }
-            connect(text, &OVTextFormField::changed, this, [this, key](const QString &t) { _vm->updateField(key, t); });
-            w = text;
+            auto *text = static_cast<OVTextFormField *>(addField({key, label, OVEditorFieldKind::Text}));
+            text->setInputFilter(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), text));
+            text->setMaxLength(11);
             break;
         }
-        case W12FieldKind::Date: {
-            auto *picker = new ui::OVDatePicker(label, QString());
-            connect(picker, &ui::OVDatePicker::changed, this, [this, key](const QString &t) {
-                // The field reports "dd/MM/yyyy"; the record keeps "yyyy-MM-dd".
-                try {
-                    _vm->updateField(key, Utils::formatStringDate(t));
-                } catch (const OVFailure &) {
-                }
-            });
-            w = picker;
+        case W12FieldKind::Date:
+            addField({key, label, OVEditorFieldKind::IsoDate});
             break;
-        }
-        case W12FieldKind::Time: {
-            auto *time = new OVEditorTimeField(label);
-            connect(time, &OVEditorTimeField::picked, this, [this, key](const QString &t) { _vm->updateField(key, t); });
-            w = time;
+        case W12FieldKind::Time:
+            addField({key, label, OVEditorFieldKind::Time});
             break;
-        }
-        case W12FieldKind::Select: {
-            auto *select = new ui::OVSelect(label, {});
-            connect(select, &ui::OVSelect::changed, this, [this, key](const std::optional<Enum> &item) {
-                _vm->updateField(key, item ? std::optional<QString>(item->valueText()) : std::nullopt);
-            });
-            _selectLists.insert(key, QString::fromLatin1(row.list));
-            w = select;
+        case W12FieldKind::Select:
+            addField({key, label, OVEditorFieldKind::Select, QString::fromLatin1(row.list)});
             break;
-        }
         case W12FieldKind::Lines3:
         case W12FieldKind::Lines4: {
             auto *lines = new w12::detail::MultilineTextField(label, row.kind == W12FieldKind::Lines3 ? 3 : 4);
             connect(lines, &w12::detail::MultilineTextField::changed, this,
                     [this, key](const QString &t) { _vm->updateField(key, t); });
-            w = lines;
-            span = kW12Columns;
+            addCustomField(key, lines, [lines](const QString &value) { lines->setValue(value); }, kColumns);
             break;
         }
         }
-        w->setObjectName(QStringLiteral("field_") + key);
-        _widgets.insert(key, w);
-        if (span > 1 && index % kW12Columns)
-            index += kW12Columns - index % kW12Columns;
-        grid->addWidget(w, index / kW12Columns, index % kW12Columns, 1, span, Qt::AlignTop);
-        index += span;
     }
 }
 
 void W12ERDetail::refresh()
 {
     const QString loadError = _vm->loadError() ? OVError::userText(*_vm->loadError()) : QString();
-    _cards.value(QStringLiteral("Αποτυχία φόρτωσης"))->setLines(loadError.isEmpty() ? QStringList() : QStringList{loadError});
-    _cards.value(QStringLiteral("Προειδοποιήσεις φόρτωσης"))->setLines(_vm->loadWarnings());
-    _cards.value(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
-    _cards.value(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
-    _cards.value(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
-    // Drop-down items are handed over only when the lists have changed.
-    const bool newItems = _shownRefRevision != _vm->refDataRevision();
-    _shownRefRevision = _vm->refDataRevision();
-    for (auto it = _widgets.cbegin(); it != _widgets.cend(); ++it) {
-        const QString value = _vm->getValue(it.key());
-        QWidget *w = it.value();
-        if (auto *display = qobject_cast<OVDisplayField *>(w)) {
-            display->setValue(value);
-        } else if (auto *text = qobject_cast<OVTextFormField *>(w)) {
-            text->setValue(value);
-        } else if (auto *picker = qobject_cast<ui::OVDatePicker *>(w)) {
-            const QString shown = toUiDate(value);
-            if (picker->value() != shown)
-                picker->setValue(shown);
-        } else if (auto *time = qobject_cast<OVEditorTimeField *>(w)) {
-            time->setValue(value);
-        } else if (auto *select = qobject_cast<ui::OVSelect *>(w)) {
-            const QString list = _selectLists.value(it.key());
-            if (newItems)
-                select->setItems(_vm->getItems(list));
-            select->setSelectedItem(_vm->getItemForValue(list, value));
-        } else if (auto *lines = qobject_cast<w12::detail::MultilineTextField *>(w)) {
-            lines->setValue(value);
-        }
-    }
+    messageCard(QStringLiteral("Αποτυχία φόρτωσης"))->setLines(loadError.isEmpty() ? QStringList() : QStringList{loadError});
+    messageCard(QStringLiteral("Προειδοποιήσεις φόρτωσης"))->setLines(_vm->loadWarnings());
+    messageCard(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
+    messageCard(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
+    messageCard(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
+    refreshFields();
 }
 
 namespace {

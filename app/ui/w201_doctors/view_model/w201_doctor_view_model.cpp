@@ -179,14 +179,18 @@ QCoro::Task<void> W201DoctorViewModel::_loadLookupLists()
 {
     const auto cities = co_await _repos.cities->getCitiesForDropdown();
     _lookups.insert(QStringLiteral("DoctorCity"), w201LookupItems(cities));
+    ++_refRevision;
     const auto specialties = co_await _repos.specialties->getSpecialtiesForDropdown();
     _lookups.insert(QStringLiteral("DoctorSpecialty"), w201LookupItems(specialties));
+    ++_refRevision;
     const auto institutions = co_await _repos.institutions->getInstitutionsForDropdown();
     _lookups.insert(QStringLiteral("DoctorInstitution"), w201LookupItems(institutions));
+    ++_refRevision;
     const auto staff = co_await _repos.staff->getAttendingDoctors();
     const QList<Enum> attending = w201LookupItems(staff);
     _lookups.insert(QStringLiteral("DoctorCurrrentCooperation"), attending);
     _lookups.insert(QStringLiteral("DoctorCurrentCommunication"), attending);
+    ++_refRevision;
 }
 
 QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
@@ -204,6 +208,7 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
     try {
         _loadError.reset();
         _lookups.clear();
+        ++_refRevision;
         const Result<EnumMap> enums = co_await _repos.enums->getMultipleEnumValues(kEnumNames);
         if (enums.isError())
             co_return fail(enums.error());
@@ -211,6 +216,7 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
             _lookups.insert(name, w201WithEmptyFirst(enums.value().value(name)));
         if (enums.value().value(QStringLiteral("DoctorActive")).isEmpty())
             _lookups.insert(QStringLiteral("DoctorActive"), _lookups.value(QStringLiteral("YesNo")));
+        ++_refRevision;
         co_await _loadLookupLists();
 
         _loadFailureLead = kNotLoadedText;

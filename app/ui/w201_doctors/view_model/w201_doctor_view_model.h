@@ -62,6 +62,8 @@ public:
     QString sanitizeField(const QString &text) const { return text; }
     // The choices of a reference key, the empty choice first.
     QList<Enum> items(const QString &refDataKey) const { return _lookups.value(refDataKey); }
+    // Moves whenever the choices are replaced.
+    int refDataRevision() const { return _refRevision; }
     // The choice a record value stands for, across letter case and spaces.
     std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const;
 
@@ -91,6 +93,7 @@ private:
     std::optional<qint64> _doctor;
     Json _data = Json::object();
     QHash<QString, QList<Enum>> _lookups;
+    int _refRevision = 0;
     QStringList _errors;
     std::optional<QString> _storeFailure;
     std::optional<Error> _loadError;

@@ -3,15 +3,9 @@
 #include "registry.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_editor_opener.h"
-#include "ui/core/widgets/ov_detail_card.h"
-#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w201_doctors/widgets/detail/toolbar.h"
-
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -34,80 +28,37 @@ OVDetailCardSource w201CardSource(const std::weak_ptr<W201DoctorViewModel> &weak
         if (const auto vm = weak.lock())
             vm->updateField(key, value);
     };
+    source.revision = [weak] {
+        const auto vm = weak.lock();
+        return vm ? vm->refDataRevision() : 0;
+    };
     return source;
 }
 
 } // namespace
 
 W201DoctorDetail::W201DoctorDetail(std::shared_ptr<W201DoctorViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVDetailCard(kTitle, QStringLiteral("w201DoctorForm"), new w201::detail::Toolbar, W201DoctorViewModel::fields(),
+                   w201CardSource(viewModel), parent),
+      _vm(std::move(viewModel))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _toolbar = new w201::detail::Toolbar;
-    _card = new OVDetailCard(kTitle, QStringLiteral("w201DoctorForm"), _toolbar, W201DoctorViewModel::fields(),
-                             w201CardSource(_vm), this);
-    outer->addWidget(_card);
-
-    connect(_toolbar, &OVDetailToolbar::newFormRequested, this, &W201DoctorDetail::newForm);
-    connect(_toolbar, &OVDetailToolbar::saveRequested, this, &W201DoctorDetail::save);
-    connect(_toolbar, &OVDetailToolbar::updateRequested, this, &W201DoctorDetail::update);
-    connect(_vm.get(), &W201DoctorViewModel::changed, _card, &OVDetailCard::refreshFields);
-    for (CommandBase *command : {static_cast<CommandBase *>(_vm->loadDoctor), static_cast<CommandBase *>(_vm->storeDoctor)})
-        connect(command, &CommandBase::changed, this, [this] {
-            refreshState();
-            _card->refreshFields();
-            // The banner follows the frame being drawn.
-            QTimer::singleShot(0, this, &W201DoctorDetail::showBanner);
-        });
-    _card->setBusyCommands({_vm->loadDoctor, _vm->storeDoctor});
-    _card->refreshFields();
-    refreshState();
+    connect(_vm.get(), &W201DoctorViewModel::changed, this, &OVRegisterEditorPage::refreshFields);
+    follow(_vm->loadDoctor, _vm->storeDoctor);
 }
 
 W201DoctorDetail::~W201DoctorDetail() = default;
 
-void W201DoctorDetail::refreshState()
-{
-    const bool loading = _vm->loadDoctor->running();
-    // A reload brings the record anew: what validation said no longer holds.
-    if (loading && !_loading)
-        OVForm::clearValidation(_card->form());
-    _loading = loading;
+w201::detail::Toolbar *W201DoctorDetail::toolbar() const { return static_cast<w201::detail::Toolbar *>(detailToolbar()); }
 
-    const std::optional<QString> refusal = _vm->saveRefusal();
-    _toolbar->saveButton()->setEnabled(!refusal);
-    _toolbar->saveButton()->setToolTip(refusal.value_or(QString()));
-    const bool failed = !loading && _vm->loadError();
-    _card->setLoadFailure(failed ? _vm->loadError() : std::nullopt, _vm->loadFailureLead(),
-                          [this] { _vm->retryLoad(); });
-}
-
-void W201DoctorDetail::showBanner()
-{
-    if (_vm->storeDoctor->running())
-        return;
-    if (!_vm->errors().isEmpty())
-        _card->showBanner(_vm->errors().join(QLatin1Char('\n')), false);
-    else if (_vm->storeFailure())
-        _card->showBanner(*_vm->storeFailure(), true);
-}
-
-void W201DoctorDetail::newForm()
-{
-    OVForm::clearValidation(_card->form());
-    _card->hideBanner();
-    _vm->clear();
-}
-
-void W201DoctorDetail::save()
-{
-    if (!OVForm::validate(_card->form()))
-        return;
-    _vm->storeDoctor->execute();
-}
-
-void W201DoctorDetail::update() { _vm->refresh(); }
+std::optional<QString> W201DoctorDetail::saveRefusal() const { return _vm->saveRefusal(); }
+std::optional<Error> W201DoctorDetail::loadError() const { return _vm->loadError(); }
+QString W201DoctorDetail::loadFailureLead() const { return _vm->loadFailureLead(); }
+QStringList W201DoctorDetail::storeMessages() const { return _vm->errors(); }
+std::optional<QString> W201DoctorDetail::storeFailure() const { return _vm->storeFailure(); }
+void W201DoctorDetail::clearRecord() { _vm->clear(); }
+void W201DoctorDetail::startStore() { _vm->storeDoctor->execute(); }
+void W201DoctorDetail::reload() { _vm->refresh(); }
+void W201DoctorDetail::retryLoad() { _vm->retryLoad(); }
 
 namespace {
 

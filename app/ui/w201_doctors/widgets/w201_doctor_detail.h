@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QFrame>
-#include <QWidget>
+#include "ui/core/widgets/ov_detail_card.h"
+
 #include <qcorotask.h>
 
 #include <memory>
 #include <optional>
 
-class OVDetailCard;
 class W201DoctorViewModel;
 class W201DoctorsViewModel;
 
@@ -18,31 +17,30 @@ class Toolbar;
 // The doctor card ("W201 Ιατρός"): the 31 fields of an outside doctor, the
 // banner of what a store answered and the note of a failed load, in the
 // shape of the patient card. It owns its view model.
-class W201DoctorDetail : public QWidget {
+class W201DoctorDetail : public OVDetailCard {
     Q_OBJECT
 public:
     explicit W201DoctorDetail(std::shared_ptr<W201DoctorViewModel> viewModel, QWidget *parent = nullptr);
     ~W201DoctorDetail() override;
 
     std::shared_ptr<W201DoctorViewModel> viewModel() const { return _vm; }
-    OVDetailCard *card() const { return _card; }
-    w201::detail::Toolbar *toolbar() const { return _toolbar; }
-
-    // "New form", "Save" and "Update", as the toolbar's buttons do.
-    void newForm();
-    void save();
-    void update();
+    w201::detail::Toolbar *toolbar() const;
 
     static inline const QString kTitle = QStringLiteral("W201 Ιατρός");
 
-private:
-    void refreshState();
-    void showBanner();
+protected:
+    void clearRecord() override;
+    void startStore() override;
+    void reload() override;
+    void retryLoad() override;
+    std::optional<QString> saveRefusal() const override;
+    std::optional<Error> loadError() const override;
+    QString loadFailureLead() const override;
+    QStringList storeMessages() const override;
+    std::optional<QString> storeFailure() const override;
 
+private:
     std::shared_ptr<W201DoctorViewModel> _vm;
-    w201::detail::Toolbar *_toolbar = nullptr;
-    OVDetailCard *_card = nullptr;
-    bool _loading = false;
 };
 
 // Opens a doctor card over context's page: a new view model with the

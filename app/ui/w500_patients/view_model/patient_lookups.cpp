@@ -41,25 +41,30 @@ QCoro::Task<Result<Unit>> PatientLookups::load(PatientLookupSources from)
         co_return enums.error();
     for (const QString &name : std::as_const(_enumNames))
         _enums.insert(name, shaped(enums.value().value(name), _emptyChoice));
+    ++_revision;
 
     Result<QList<City>> cities = co_await from.cities->getCitiesForDropdown();
     if (cities.isError())
         co_return cities.error();
     _cities = shaped(cities.value(), _emptyChoice);
+    ++_revision;
 
     Result<QList<Doctor>> doctors = co_await from.doctors->getDoctorsForDropdown();
     if (doctors.isError())
         co_return doctors.error();
     _doctors = shaped(doctors.value(), _emptyChoice);
+    ++_revision;
 
     Result<QList<Insurance>> insurances = co_await from.insurances->getInsurancesForDropdown();
     if (insurances.isError())
         co_return insurances.error();
     _insurances = shaped(insurances.value(), _emptyChoice);
+    ++_revision;
 
     Result<QList<Insurer>> insurers = co_await from.insurers->getInsurersForDropdown();
     if (insurers.isError())
         co_return insurers.error();
     _insurers = shaped(insurers.value(), _emptyChoice);
+    ++_revision;
     co_return Ok<Unit>{};
 }

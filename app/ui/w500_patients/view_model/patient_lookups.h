@@ -55,6 +55,8 @@ public:
     const QList<Doctor> &doctors() const { return _doctors; }
     const QList<Insurance> &insurances() const { return _insurances; }
     const QList<Insurer> &insurers() const { return _insurers; }
+    // Moves whenever a list is replaced.
+    int revision() const { return _revision; }
 
 private:
     QStringList _enumNames;
@@ -64,4 +66,5 @@ private:
     QList<Doctor> _doctors;
     QList<Insurance> _insurances;
     QList<Insurer> _insurers;
+    int _revision = 0;
 };

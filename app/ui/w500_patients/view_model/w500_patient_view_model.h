@@ -86,6 +86,8 @@ public:
 
     // The choices of a select field.
     QList<Enum> getItems(const QString &refDataKey) const;
+    // Moves whenever the reference lists are replaced.
+    int refDataRevision() const { return _lookups.revision(); }
     // The choice whose value is text, or nothing.
     std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &text) const;
     // Stores value under key when it differs, and notifies.

@@ -35,7 +35,7 @@ struct ShownDoctorCard {
     }
     OVTextFormField *text(const char *key) const
     {
-        return qobject_cast<OVTextFormField *>(page->card()->fieldWidget(QString::fromLatin1(key)));
+        return qobject_cast<OVTextFormField *>(page->fieldWidget(QString::fromLatin1(key)));
     }
     QPushButton *saveButton() const { return page->toolbar()->saveButton(); }
 };
@@ -64,10 +64,10 @@ private Q_SLOTS:
         QCOMPARE(body["OrderBy"], nlohmann::ordered_json("Doctor ASC"));
         QCOMPARE(c.text("DoctorName")->text(), QString("ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ 42"));
         // A read-only statistic is shown, not edited.
-        auto *visits = qobject_cast<OVDisplayField *>(c.page->card()->fieldWidget("DoctorTotalVisits"));
+        auto *visits = qobject_cast<OVDisplayField *>(c.page->fieldWidget("DoctorTotalVisits"));
         QVERIFY(visits);
         QCOMPARE(visits->valueLabel()->text(), QString("17"));
-        auto *specialty = qobject_cast<ui::OVSelect *>(c.page->card()->fieldWidget("DoctorSpecialty"));
+        auto *specialty = qobject_cast<ui::OVSelect *>(c.page->fieldWidget("DoctorSpecialty"));
         QCOMPARE(specialty->selectedItem()->description, std::optional<QString>("Παιδίατρος"));
         QVERIFY(c.saveButton()->isEnabled());
         saveForGallery(c.win.window.get(), "w201_doctor_card");
@@ -118,13 +118,13 @@ private Q_SLOTS:
             QCOMPARE(json::textFormOf(c.vm().data(), "DoctorMobile"), QString());
             QVERIFY(c.vm().errors().isEmpty());
             QCoreApplication::processEvents();
-            QVERIFY(!c.page->card()->banner());
+            QVERIFY(!c.page->banner());
         } else {
             // The edit stays.
             QCOMPARE(c.text("DoctorMobile")->text(), QString("6900000001"));
-            QTRY_VERIFY(c.page->card()->banner());
-            QCOMPARE(c.page->card()->bannerText(), banner);
-            QCOMPARE(c.page->card()->banner()->palette().color(QPalette::Window),
+            QTRY_VERIFY(c.page->banner());
+            QCOMPARE(c.page->bannerText(), banner);
+            QCOMPARE(c.page->banner()->palette().color(QPalette::Window),
                      failureColour ? OVColors::error() : OVColors::primary());
         }
         QCOMPARE(c.vm().doctor(), std::optional<qint64>(42));
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(body["Match"]["Doctor"].is_null());
         // The new doctor's id is held from then on.
         QCOMPARE(c.vm().doctor(), std::optional<qint64>(777));
-        QCOMPARE(qobject_cast<OVDisplayField *>(c.page->card()->fieldWidget("Doctor"))->valueLabel()->text(), QString("777"));
+        QCOMPARE(qobject_cast<OVDisplayField *>(c.page->fieldWidget("Doctor"))->valueLabel()->text(), QString("777"));
         c.page->save();
         c.waitIdle();
         QCOMPARE(b.lastBodyTo("/doctors")["Match"]["Doctor"], nlohmann::ordered_json("777"));
@@ -240,8 +240,8 @@ private Q_SLOTS:
         ShownDoctorCard c(b.cardViewModel(42));
         c.vm().loadDoctor->execute();
         c.waitIdle();
-        QTRY_VERIFY(c.page->card()->loadFailure());
-        const QString shown = c.page->card()->loadFailure()->findChild<QLabel *>("stripText")->text();
+        QTRY_VERIFY(c.page->loadFailure());
+        const QString shown = c.page->loadFailure()->findChild<QLabel *>("stripText")->text();
         if (note.endsWith(u'*'))
             QVERIFY2(shown.startsWith(note.chopped(1)) && shown.size() > note.size(), qPrintable(shown));
         else
@@ -255,7 +255,7 @@ private Q_SLOTS:
         b.setDoctor(W201Backend::row(42));
         c.page->update();
         c.waitIdle();
-        QTRY_VERIFY(!c.page->card()->loadFailure());
+        QTRY_VERIFY(!c.page->loadFailure());
         QVERIFY(c.saveButton()->isEnabled());
     }
 
@@ -266,12 +266,12 @@ private Q_SLOTS:
         ShownDoctorCard c(b.cardViewModel(std::nullopt));
         c.vm().loadDoctor->execute();
         c.waitIdle();
-        QTRY_VERIFY(c.page->card()->loadFailure());
-        const QString shown = c.page->card()->loadFailure()->findChild<QLabel *>("stripText")->text();
+        QTRY_VERIFY(c.page->loadFailure());
+        const QString shown = c.page->loadFailure()->findChild<QLabel *>("stripText")->text();
         QVERIFY2(shown.startsWith(W201DoctorViewModel::kListsNotLoadedText + u'\n'), qPrintable(shown));
         QVERIFY(c.vm().items("DoctorState").isEmpty());
         QPushButton *retry = nullptr;
-        for (QPushButton *button : c.page->card()->loadFailure()->findChildren<QPushButton *>())
+        for (QPushButton *button : c.page->loadFailure()->findChildren<QPushButton *>())
             if (button->text() == u"Δοκιμάστε ξανά")
                 retry = button;
         QVERIFY(retry);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QTest::mouseClick(retry, Qt::LeftButton);
         c.waitIdle();
         QCOMPARE(b.requestsTo(W201Backend::kCardEnumsPath).size(), size_t(2));
-        QTRY_VERIFY(!c.page->card()->loadFailure());
+        QTRY_VERIFY(!c.page->loadFailure());
         QVERIFY(!c.vm().items("DoctorState").isEmpty());
     }
 
@@ -296,8 +296,8 @@ private Q_SLOTS:
         b.setStoreReply(w201Json({{"ResultCode", "1"}, {"Data", Json::array({stored})}}));
         c.page->save();
         c.waitIdle();
-        QTRY_VERIFY(c.page->card()->banner());
-        QCOMPARE(c.page->card()->bannerText(), W201DoctorViewModel::kNoIdText);
+        QTRY_VERIFY(c.page->banner());
+        QCOMPARE(c.page->bannerText(), W201DoctorViewModel::kNoIdText);
         QVERIFY(!c.saveButton()->isEnabled());
         await(c.vm().storeDoctor->execute());
         QCOMPARE(b.requestsTo("/doctors").size(), size_t(1));
@@ -317,9 +317,9 @@ private Q_SLOTS:
         b.setStoreReply("{}", 503);
         c.page->save();
         c.waitIdle();
-        QTRY_VERIFY(c.page->card()->banner());
-        QVERIFY(c.page->card()->bannerText().startsWith("Η αποθήκευση δεν ολοκληρώθηκε.\n"));
-        QCOMPARE(c.page->card()->banner()->palette().color(QPalette::Window), OVColors::error());
+        QTRY_VERIFY(c.page->banner());
+        QVERIFY(c.page->bannerText().startsWith("Η αποθήκευση δεν ολοκληρώθηκε.\n"));
+        QCOMPARE(c.page->banner()->palette().color(QPalette::Window), OVColors::error());
         QCOMPARE(c.text("DoctorPhone")->text(), QString("2101234567"));
     }
 

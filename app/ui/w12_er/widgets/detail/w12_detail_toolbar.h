@@ -1,23 +1,13 @@
 #pragma once
 
-#include <QWidget>
-
-class QPushButton;
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 
 namespace w12::detail {
 
 // The editor's toolbar, always enabled: "Αποθήκευση" and "Επαναφόρτωση".
-class Toolbar : public QWidget {
-    Q_OBJECT
+class Toolbar : public OVEditorToolbar {
 public:
-    explicit Toolbar(QWidget *parent = nullptr);
-
-    QPushButton *saveButton() const { return _save; }
-    QPushButton *reloadButton() const { return _reload; }
-
-private:
-    QPushButton *_save;
-    QPushButton *_reload;
+    explicit Toolbar(QWidget *parent = nullptr) : OVEditorToolbar(parent) { addSaveAndReload(); }
 };
 
 } // namespace w12::detail

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class OVFlowLayout;
+class QPushButton;
+
+// The toolbar of a register's editor: flat command buttons with icons on a row
+// that wraps onto further lines on a narrow page instead of widening it. A
+// register adds its own buttons in order; the common ones come with their
+// signals.
+class OVEditorToolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit OVEditorToolbar(QWidget *parent = nullptr, int spacing = 4);
+
+    // A button at the end of the row.
+    QPushButton *addButton(const char *icon, const char *text);
+    // The save button (saveRequested) and the reload button (reloadRequested),
+    // under the texts a register gives them.
+    QPushButton *addSave(const char *text = "Αποθήκευση");
+    QPushButton *addReload(const char *text = "Επαναφόρτωση");
+    // "Αποθήκευση" and "Επαναφόρτωση".
+    void addSaveAndReload();
+    // "Διαγραφή" (deleteRequested) and "Επαναφορά" (restoreRequested), of which
+    // follow() shows one.
+    void addDeleteAndRestore(const char *deleteIcon = "delete");
+
+    QPushButton *saveButton() const { return _save; }
+    QPushButton *reloadButton() const { return _reload; }
+    QPushButton *deleteButton() const { return _delete; }
+    QPushButton *restoreButton() const { return _restore; }
+    const QList<QPushButton *> &buttons() const { return _buttons; }
+    OVFlowLayout *flow() const { return _flow; }
+
+    // What the buttons follow in an editor whose record can be deleted.
+    struct RecordState {
+        bool existing = false;
+        bool deleted = false;
+        bool busy = false;
+        // Non-empty while the editor refuses saving: the save button's tool tip.
+        QString saveLock;
+    };
+    // "Διαγραφή" for a stored record that is not deleted, "Επαναφορά" for a
+    // deleted one; every button disabled while a command runs, and the save
+    // button also while saving is refused.
+    void follow(const RecordState &state);
+
+Q_SIGNALS:
+    void saveRequested();
+    void reloadRequested();
+    void deleteRequested();
+    void restoreRequested();
+
+private:
+    OVFlowLayout *_flow;
+    QList<QPushButton *> _buttons;
+    QPushButton *_save = nullptr;
+    QPushButton *_reload = nullptr;
+    QPushButton *_delete = nullptr;
+    QPushButton *_restore = nullptr;
+};

@@ -1,0 +1,317 @@
+#include "ui/core/ui/windows/editor/ov_register_editor_page.h"
+
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_form_veil.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/ov_section_heading.h"
+#include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_editor_date_field.h"
+#include "ui/core/widgets/ov_editor_time_field.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_link_field.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "utils/utils.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Opens a record's link; a page closed meanwhile is not touched again.
+QCoro::Task<> ovEditorOpenLink(QPointer<QWidget> page, QString link)
+{
+    if (!page)
+        co_return;
+    co_await Utils::openRecordLink(page.data(), link);
+}
+
+} // namespace
+
+QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
+                       const QString &buttonText, std::function<void()> onButton, QWidget *parent)
+{
+    auto *strip = new QFrame(parent);
+    strip->setAutoFillBackground(true);
+    QPalette p = strip->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, foreground);
+    p.setColor(QPalette::ButtonText, foreground);
+    strip->setPalette(p);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(OVIcons::label(icon, foreground, 24, strip), 0, Qt::AlignTop);
+    auto *label = new QLabel(text, strip);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("stripText"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(label, 1);
+    auto *button = new QPushButton(buttonText, strip);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 6px 12px; }").arg(foreground.name()));
+    QObject::connect(button, &QPushButton::clicked, strip, std::move(onButton));
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    return strip;
+}
+
+OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &formName, QWidget *toolbar,
+                                           OVEditorSource source, QWidget *parent)
+    : QWidget(parent), _source(std::move(source)), _toolbar(toolbar)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(_toolbar);
+    _messages = new QWidget(body);
+    auto *messages = new QVBoxLayout(_messages);
+    messages->setContentsMargins(8, 0, 8, 0);
+    messages->setSpacing(4);
+    col->addWidget(_messages);
+
+    _scroll = new QScrollArea(body);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _form = new QWidget;
+    _form->setObjectName(formName);
+    _column = new QVBoxLayout(_form);
+    _column->setContentsMargins(16, 8, 16, 16);
+    _column->setSpacing(6);
+    _column->addStretch(1);
+    _scroll->setWidget(_form);
+    // The form lies on the page's card: neither it nor the scroll area paints
+    // the window colour over the card's.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _form->setAutoFillBackground(false);
+    col->addWidget(_scroll, 1);
+    outer->addWidget(new OVScaffold(title, body));
+}
+
+OVRegisterEditorPage::~OVRegisterEditorPage() = default;
+
+void OVRegisterEditorPage::insertInForm(QWidget *widget, int at) { _column->insertWidget(at, widget); }
+
+OVMessageCard *OVRegisterEditorPage::addMessageCard(const QString &title, const QColor &background)
+{
+    auto *card = new OVMessageCard(title, background, _form);
+    insertInForm(card, int(_cardList.size()));
+    _cards.insert(card->title(), card);
+    _cardList << card;
+    return card;
+}
+
+QLabel *OVRegisterEditorPage::addSection(const QString &heading, const QString &headingName)
+{
+    const int end = _column->count() - 1; // before the closing stretch
+    QLabel *label = nullptr;
+    int at = end;
+    if (!heading.isEmpty()) {
+        label = ovSectionHeading(heading, _form);
+        if (!headingName.isEmpty())
+            label->setObjectName(headingName);
+        insertInForm(label, at++);
+    }
+    auto *section = new QWidget(_form);
+    _grid = new QGridLayout(section);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setHorizontalSpacing(24);
+    _grid->setVerticalSpacing(4);
+    for (int c = 0; c < kColumns; ++c)
+        _grid->setColumnStretch(c, 1);
+    insertInForm(section, at);
+    _gridIndex = 0;
+    return label;
+}
+
+void OVRegisterEditorPage::place(const QString &key, QWidget *widget, int span)
+{
+    if (!_grid)
+        addSection(QString());
+    widget->setObjectName(QStringLiteral("field_") + key);
+    _keys << key;
+    _widgets.insert(key, widget);
+    span = std::clamp(span, 1, kColumns);
+    if (span > 1 && _gridIndex % kColumns)
+        _gridIndex += kColumns - _gridIndex % kColumns;
+    _grid->addWidget(widget, _gridIndex / kColumns, _gridIndex % kColumns, 1, span, Qt::AlignTop);
+    _gridIndex += span;
+}
+
+QWidget *OVRegisterEditorPage::addField(const OVEditorField &field, int span)
+{
+    QWidget *w = makeField(field);
+    place(field.key, w, span);
+    return w;
+}
+
+void OVRegisterEditorPage::addCustomField(const QString &key, QWidget *widget, std::function<void(const QString &)> show,
+                                          int span)
+{
+    _shows.insert(key, std::move(show));
+    place(key, widget, span);
+}
+
+QWidget *OVRegisterEditorPage::makeField(const OVEditorField &f)
+{
+    const QString key = f.key;
+    auto editText = [this, key](const QString &text) {
+        if (_source.editText)
+            _source.editText(key, text);
+    };
+    switch (f.kind) {
+    case OVEditorFieldKind::Display: {
+        auto *display = new OVDisplayField(f.label, QString());
+        _shows.insert(key, [display](const QString &v) { display->setValue(v); });
+        return display;
+    }
+    case OVEditorFieldKind::Text:
+        break;
+    case OVEditorFieldKind::Date:
+    case OVEditorFieldKind::IsoDate: {
+        const bool iso = f.kind == OVEditorFieldKind::IsoDate;
+        auto *picker = new ui::OVDatePicker(f.label, QString(), f.required);
+        connect(picker, &ui::OVDatePicker::changed, this, [editText, iso](const QString &t) {
+            if (!iso) {
+                editText(t);
+                return;
+            }
+            // The picker reports "dd/MM/yyyy"; the record keeps "yyyy-MM-dd".
+            try {
+                editText(Utils::formatStringDate(t));
+            } catch (const OVFailure &) {
+            }
+        });
+        _shows.insert(key, [picker, iso](const QString &v) {
+            const QString shown = iso ? toUiDate(v) : v;
+            if (picker->value() != shown)
+                picker->setValue(shown);
+        });
+        return picker;
+    }
+    case OVEditorFieldKind::EditorDate: {
+        auto *date = new OVEditorDateField(f.label, f.lastDate);
+        connect(date, &OVEditorDateField::picked, this, editText);
+        _shows.insert(key, [date](const QString &v) { date->setValue(v); });
+        return date;
+    }
+    case OVEditorFieldKind::Time: {
+        auto *time = new OVEditorTimeField(f.label);
+        connect(time, &OVEditorTimeField::picked, this, editText);
+        _shows.insert(key, [time](const QString &v) { time->setValue(v); });
+        return time;
+    }
+    case OVEditorFieldKind::Select: {
+        auto *select = new ui::OVSelect(f.label, {}, std::nullopt, f.required);
+        connect(select, &ui::OVSelect::changed, this, [this, key](const std::optional<Enum> &item) {
+            if (_source.editChoice)
+                _source.editChoice(key, item);
+        });
+        _selectLists.insert(key, f.list);
+        return select;
+    }
+    case OVEditorFieldKind::Link: {
+        auto *link = new OVLinkField(f.label);
+        connect(link, &OVLinkField::openRequested, this, [this](const QString &l) { ovEditorOpenLink(this, l); });
+        _shows.insert(key, [link](const QString &v) { link->setValue(v); });
+        return link;
+    }
+    }
+    auto *text = new OVTextFormField(f.label, QString(), f.required);
+    connect(text, &OVTextFormField::changed, this, editText);
+    _shows.insert(key, [text](const QString &v) { text->setValue(v); });
+    return text;
+}
+
+void OVRegisterEditorPage::refreshFields()
+{
+    const int revision = _source.revision ? _source.revision() : 0;
+    const bool newItems = !_source.revision || _shownRevision != revision;
+    _shownRevision = revision;
+    for (const QString &key : std::as_const(_keys)) {
+        const QString value = _source.value ? _source.value(key) : QString();
+        const auto show = _shows.constFind(key);
+        if (show != _shows.cend()) {
+            (*show)(value);
+            continue;
+        }
+        auto *select = qobject_cast<ui::OVSelect *>(_widgets.value(key));
+        if (!select)
+            continue;
+        const QString list = _selectLists.value(key);
+        if (newItems)
+            select->setItems(_source.items ? _source.items(list) : QList<Enum>());
+        select->setSelectedItem(_source.itemForValue ? _source.itemForValue(list, value) : std::nullopt);
+    }
+}
+
+QString OVRegisterEditorPage::toUiDate(const QString &text)
+{
+    if (text.size() < 10 || !text.contains(QLatin1Char('-')))
+        return text;
+    return Utils::toUIDate(text.left(10));
+}
+
+QWidget *OVRegisterEditorPage::veil() const { return _veil ? _veil->veil() : nullptr; }
+
+void OVRegisterEditorPage::setBusyCommands(const QList<CommandBase *> &commands)
+{
+    delete _veil;
+    _veil = new OVFormVeil(_scroll, commands);
+}
+
+QString OVRegisterEditorPage::bannerText() const
+{
+    if (!_banner)
+        return QString();
+    auto *label = _banner->findChild<QLabel *>(QStringLiteral("stripText"));
+    return label ? label->text() : QString();
+}
+
+void OVRegisterEditorPage::showBanner(const QString &text, bool failure)
+{
+    hideBanner();
+    _banner = ovMessageStrip(failure ? OVColors::error() : OVColors::primary(), Qt::white, QStringLiteral("warning"), text,
+                             QStringLiteral("Κατάλαβα"), [this] { hideBanner(); }, _messages);
+    static_cast<QVBoxLayout *>(_messages->layout())->insertWidget(0, _banner);
+}
+
+void OVRegisterEditorPage::hideBanner()
+{
+    if (!_banner)
+        return;
+    _banner->hide();
+    _banner->deleteLater();
+    _banner = nullptr;
+}
+
+void OVRegisterEditorPage::setLoadFailure(const std::optional<Error> &error, const QString &lead,
+                                          std::function<void()> retry)
+{
+    if (error && !_loadFailure) {
+        const QString why = OVError::isUpgradeRequired(*error) ? Utils::kUpgradeText : OVError::userText(*error);
+        _loadFailure = ovMessageStrip(OVColors::error(), OVColors::onError(), QStringLiteral("error_outline"),
+                                      lead + QLatin1Char('\n') + why, QStringLiteral("Δοκιμάστε ξανά"), std::move(retry),
+                                      _messages);
+        _messages->layout()->addWidget(_loadFailure);
+        // A layout shows a new child of a shown page only on a later turn of
+        // the event loop; the note belongs to this one.
+        _loadFailure->show();
+    } else if (!error && _loadFailure) {
+        _loadFailure->hide();
+        _loadFailure->deleteLater();
+    }
+}
+
+#include "moc_ov_register_editor_page.cpp"

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "models/enums/enum.h"
+#include "utils/result.h"
+
+#include <QColor>
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CommandBase;
+class OVFormVeil;
+class OVMessageCard;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+// A coloured strip with an icon, a text of one or more lines ("stripText") and
+// one button.
+QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
+                       const QString &buttonText, std::function<void()> onButton, QWidget *parent);
+
+// The kinds of field the editor page builds itself.
+enum class OVEditorFieldKind {
+    Display,    // OVDisplayField: shown, never edited
+    Text,       // OVTextFormField
+    Date,       // ui::OVDatePicker over the record's text as it is
+    IsoDate,    // ui::OVDatePicker over a stored "yyyy-MM-dd…": shown and picked
+                // as "dd/MM/yyyy", edited as "yyyy-MM-dd"
+    EditorDate, // OVEditorDateField (typed or picked, up to lastDate)
+    Time,       // OVEditorTimeField
+    Select,     // ui::OVSelect over a reference list
+    Link,       // OVLinkField, opened outside the application
+};
+
+struct OVEditorField {
+    OVEditorField(QString key, QString label, OVEditorFieldKind kind = OVEditorFieldKind::Text, QString list = QString())
+        : key(std::move(key)), label(std::move(label)), kind(kind), list(std::move(list))
+    {
+    }
+
+    QString key;
+    QString label;
+    OVEditorFieldKind kind = OVEditorFieldKind::Text;
+    // A select's reference list.
+    QString list;
+    bool required = false;
+    QDate lastDate{2100, 1, 1};
+};
+
+// Where an editor page reads its values and sends its edits.
+struct OVEditorSource {
+    // The record's value for key as text ("" when it has none).
+    std::function<QString(const QString &key)> value;
+    // The choices of a reference list.
+    std::function<QList<Enum>(const QString &list)> items;
+    // The choice a record value stands for, or nothing.
+    std::function<std::optional<Enum>(const QString &list, const QString &text)> itemForValue;
+    // Changes whenever the reference lists are replaced: the drop-downs get
+    // their items only then, not on every keystroke. Without it they get them
+    // on every refresh.
+    std::function<int()> revision;
+    // A text, date or time field's edit.
+    std::function<void(const QString &key, const QString &text)> editText;
+    // A select's choice (nothing when cleared).
+    std::function<void(const QString &key, const std::optional<Enum> &item)> editChoice;
+};
+
+// A register's editor page: the scaffold with its title, the toolbar, the
+// strips of a save's answer and of a failed load, and a scrolling form of
+// message cards followed by sections (a heading in the title style over a
+// grid of three columns). A veil covers the form, never the toolbar, while a
+// command runs. The page shows the source's values on refreshFields(); a
+// register adds its cards, sections and fields in order, then refreshes.
+class OVRegisterEditorPage : public QWidget {
+    Q_OBJECT
+public:
+    OVRegisterEditorPage(const QString &title, const QString &formName, QWidget *toolbar, OVEditorSource source,
+                         QWidget *parent = nullptr);
+    ~OVRegisterEditorPage() override;
+
+    static constexpr int kColumns = 3;
+
+    QWidget *toolbarWidget() const { return _toolbar; }
+    QWidget *form() const { return _form; }
+    QScrollArea *scrollArea() const { return _scroll; }
+
+    // A card of messages at the top of the form, after the cards added before.
+    OVMessageCard *addMessageCard(const QString &title, const QColor &background);
+    // A message card by its title, or null.
+    OVMessageCard *messageCard(const QString &title) const { return _cards.value(title); }
+    const QList<OVMessageCard *> &messageCards() const { return _cardList; }
+
+    // Starts a section; an empty heading gives a grid without one. The heading
+    // is a direct child of form().
+    QLabel *addSection(const QString &heading, const QString &headingName = QString());
+    // A field of a built-in kind, named "field_<key>", in the current section;
+    // a span over several columns starts on a new row.
+    QWidget *addField(const OVEditorField &field, int span = 1);
+    // A widget of the register's own, shown by show(value) on every refresh.
+    void addCustomField(const QString &key, QWidget *widget, std::function<void(const QString &value)> show, int span = 1);
+    // The field of a record key, or null.
+    QWidget *fieldWidget(const QString &key) const { return _widgets.value(key); }
+    // The keys of the fields, in order.
+    const QStringList &fieldKeys() const { return _keys; }
+
+    // Shows every field's value as the source holds it now; drop-downs get new
+    // items only when the source's revision has moved.
+    void refreshFields();
+
+    // The veil over the form while any of the commands runs.
+    void setBusyCommands(const QList<CommandBase *> &commands);
+    // The veil while shown, else null.
+    QWidget *veil() const;
+
+    // The banner of a save's answer, on the primary colour or (for a failure)
+    // the error colour, with "Κατάλαβα"; a new one replaces the old.
+    void showBanner(const QString &text, bool failure);
+    void hideBanner();
+    QFrame *banner() const { return _banner; }
+    QString bannerText() const;
+
+    // The note of a failed load ("lead" and the failure's text, the upgrade
+    // notice for a 412) with "Δοκιμάστε ξανά"; an error of none removes it.
+    void setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry);
+    QFrame *loadFailure() const { return _loadFailure; }
+
+    // "dd/MM/yyyy" for a stored "yyyy-MM-dd…"; other texts as they are.
+    static QString toUiDate(const QString &text);
+
+private:
+    QWidget *makeField(const OVEditorField &field);
+    void place(const QString &key, QWidget *widget, int span);
+    void insertInForm(QWidget *widget, int at);
+
+    OVEditorSource _source;
+    QWidget *_toolbar;
+    QWidget *_messages;
+    QScrollArea *_scroll;
+    QWidget *_form;
+    QVBoxLayout *_column;
+    QGridLayout *_grid = nullptr;
+    int _gridIndex = 0;
+    QStringList _keys;
+    QHash<QString, QWidget *> _widgets;
+    QHash<QString, std::function<void(const QString &)>> _shows;
+    QHash<QString, QString> _selectLists;
+    std::optional<int> _shownRevision;
+    QHash<QString, OVMessageCard *> _cards;
+    QList<OVMessageCard *> _cardList;
+    QPointer<QFrame> _banner;
+    QPointer<QFrame> _loadFailure;
+    OVFormVeil *_veil = nullptr;
+};
+
+// The source of a view model with the editors' usual operations (getValue,
+// getItems, getItemForValue, updateField, and refDataRevision when it counts
+// its lists). The page never keeps the view model alive.
+template <typename VM>
+OVEditorSource ovEditorSourceOf(const std::shared_ptr<VM> &viewModel)
+{
+    const std::weak_ptr<VM> weak = viewModel;
+    OVEditorSource s;
+    s.value = [weak](const QString &key) {
+        const auto vm = weak.lock();
+        return vm ? vm->getValue(key) : QString();
+    };
+    s.items = [weak](const QString &list) {
+        const auto vm = weak.lock();
+        return vm ? vm->getItems(list) : QList<Enum>();
+    };
+    s.itemForValue = [weak](const QString &list, const QString &text) {
+        const auto vm = weak.lock();
+        return vm ? vm->getItemForValue(list, text) : std::nullopt;
+    };
+    if constexpr (requires(const VM &v) { v.refDataRevision(); }) {
+        s.revision = [weak] {
+            const auto vm = weak.lock();
+            return vm ? vm->refDataRevision() : 0;
+        };
+    }
+    s.editText = [weak](const QString &key, const QString &text) {
+        if (const auto vm = weak.lock())
+            vm->updateField(key, text);
+    };
+    s.editChoice = [weak](const QString &key, const std::optional<Enum> &item) {
+        const auto vm = weak.lock();
+        if (!vm)
+            return;
+        if constexpr (requires(VM &v, std::optional<QString> o) { v.updateField(QString(), o); })
+            vm->updateField(key, item ? std::optional<QString>(item->valueText()) : std::nullopt);
+        else
+            vm->updateField(key, item ? item->valueText() : QString());
+    };
+    return s;
+}
