@@ -14,10 +14,17 @@
 std::optional<Enum> ovItemForValue(const QList<Enum> &items, const QString &value);
 
 // An editor's drop-down lists by list name, as its view model offers them
-// to the page (getItems, getItemForValue).
+// to the page (getItems, getItemForValue, refDataRevision).
 class OVChoiceLists {
 public:
-    void insert(const QString &list, QList<Enum> items) { _lists.insert(list, std::move(items)); }
+    void insert(const QString &list, QList<Enum> items)
+    {
+        _lists.insert(list, std::move(items));
+        ++_revision;
+    }
+    // Moves with every list put in: a page gives its drop-downs new items only
+    // then, not on each keystroke.
+    int revision() const { return _revision; }
     // The items of a list; none for a list not (yet) held.
     QList<Enum> items(const QString &list) const { return _lists.value(list); }
     std::optional<Enum> itemForValue(const QString &list, const QString &value) const
@@ -27,6 +34,7 @@ public:
 
 private:
     QHash<QString, QList<Enum>> _lists;
+    int _revision = 0;
 };
 
 // The empty item in front, unless an item already stores the empty value.

@@ -53,6 +53,7 @@ public:
     {
         return _refData.itemForValue(refDataKey, value);
     }
+    int refDataRevision() const { return _refData.revision(); }
     // The editor holds an id: a line opened by id, or one an insert created.
     bool isExistingRecord() const;
     bool isDeleted() const;

@@ -51,6 +51,7 @@ public:
     {
         return _refData.itemForValue(refDataKey, value);
     }
+    int refDataRevision() const { return _refData.revision(); }
     // Sets a record value (none counts as ""), and the matching identifier
     // for "Pricing", "PricingHosp" and "PricingER"; notifies when it changed.
     void updateField(const QString &key, const std::optional<QString> &value);

@@ -66,6 +66,7 @@ public:
     {
         return _refItems.itemForValue(list, value);
     }
+    int refDataRevision() const { return _refItems.revision(); }
     bool refDataLoaded() const { return _refDataLoaded; }
     bool activeHospCasesLoaded() const { return _activeHospCasesLoaded; }
 

@@ -58,6 +58,7 @@ public:
     {
         return _refData.itemForValue(refDataKey, value);
     }
+    int refDataRevision() const { return _refData.revision(); }
     bool isDeleted() const;
 
     const Json &record() const { return _record; }
