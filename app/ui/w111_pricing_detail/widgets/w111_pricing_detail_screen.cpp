@@ -14,51 +14,43 @@ namespace {
 
 using W111Kind = OVEditorFieldKind;
 
-struct W111FieldRow {
-    const char *section; // set on a section's first row
-    const char *label;
-    const char *key;
-    W111Kind kind;
-    const char *list;
-};
-
-const W111FieldRow kW111Fields[] = {
-    {"Ταυτότητα", "PricingDetail", "pricingDetail", W111Kind::Display, nullptr},
-    {nullptr, "Ημερομηνία εγγραφής", "pricingDetailDate", W111Kind::Display, nullptr},
-    {nullptr, "Διαγραμμένο", "deleted", W111Kind::Display, nullptr},
-    {"Χρέωση", "Hosp NPS Code", "hospNpsCode", W111Kind::Text, nullptr},
+const OVEditorRow kW111Fields[] = {
+    {"Ταυτότητα", "PricingDetail", "pricingDetail", W111Kind::Display},
+    {nullptr, "Ημερομηνία εγγραφής", "pricingDetailDate", W111Kind::Display},
+    {nullptr, "Διαγραμμένο", "deleted", W111Kind::Display},
+    {"Χρέωση", "Hosp NPS Code", "hospNpsCode", W111Kind::Text},
     {nullptr, "Παραλήπτης", "pricingDetailRecipient", W111Kind::Select, "Staff"},
     {nullptr, "Πραγματικός παραλήπτης", "pricingDetailRealRecipient", W111Kind::Select, "Staff"},
-    {nullptr, "Χειριστής", "pricingDetailOperatorName", W111Kind::Display, nullptr},
+    {nullptr, "Χειριστής", "pricingDetailOperatorName", W111Kind::Display},
     {nullptr, "Mailer", "pricingDetailMailer", W111Kind::Select, "Mailers"},
     {nullptr, "Κατάσταση", "pricingDetailStatus", W111Kind::Select, "PricingStatus"},
     {nullptr, "Μη έγκυρο", "pricingDetailNotValid", W111Kind::Select, "YesNo"},
     {nullptr, "Τρόπος πληρωμής", "pricingDetailTypeOfPay", W111Kind::Select, "TypeOfPay"},
     {nullptr, "Κατηγορία τιμής", "pricingDetailPriceCategory", W111Kind::Select, "PriceCategory"},
-    {nullptr, "Ιατρική πράξη", "pricingDetailMedicalActionDescription", W111Kind::Display, nullptr},
-    {nullptr, "Ποσότητα", "pricingDetailQuantity", W111Kind::Text, nullptr},
-    {nullptr, "Τιμή", "pricingDetailPrice", W111Kind::Text, nullptr},
-    {nullptr, "Σύνολο", "pricingDetailTotal", W111Kind::Text, nullptr},
-    {nullptr, "Αριθμός απόδειξης", "pricingDetailReceiptNo", W111Kind::Text, nullptr},
-    {nullptr, "Απόδειξη παραλήπτη", "pricingDetailRecipientReceiptNo", W111Kind::Text, nullptr},
-    {nullptr, "Ημερομηνία είσπραξης", "pricingDetailCollectionDate", W111Kind::IsoDate, nullptr},
-    {nullptr, "Σχόλια", "pricingDetailComments", W111Kind::Text, nullptr},
-    {nullptr, "Έκβαση διαιτησίας", "arbitrationOutcomeDescription", W111Kind::Display, nullptr},
-    {"Σχετικές εγγραφές", "Pricing", "pricing", W111Kind::Display, nullptr},
-    {nullptr, "Pricing Date", "pricingDate", W111Kind::Display, nullptr},
-    {nullptr, "Hosp", "hosp", W111Kind::Display, nullptr},
-    {nullptr, "Περιστατικό", "hospPatientName", W111Kind::Display, nullptr},
-    {nullptr, "Υπηρεσία", "pricingDetailServiceDescription", W111Kind::Display, nullptr},
-    {nullptr, "Ασφάλιση", "hospInsuranceName", W111Kind::Display, nullptr},
-    {nullptr, "Θεράπων", "hospAttendingDoctorName", W111Kind::Display, nullptr},
-    {nullptr, "2ος Θεράπων", "hospSecondAttendingDoctorName", W111Kind::Display, nullptr},
-    {nullptr, "Οικογενειακός παιδίατρος", "hospFamilyDoctorName", W111Kind::Display, nullptr},
-    {nullptr, "Κλινική", "pricingClinicName", W111Kind::Display, nullptr},
-    {nullptr, "ER ασθενής", "pricingErPatientName", W111Kind::Display, nullptr},
-    {"Σύνοψη", "Arbitration Count", "arbitrationCount", W111Kind::Display, nullptr},
-    {nullptr, "Money Transfer Total", "moneyTransferTotal", W111Kind::Display, nullptr},
-    {nullptr, "Pricing Total For Pricing", "pricingTotalForPricing", W111Kind::Display, nullptr},
-    {nullptr, "Accounting Difference", "accountingDifference", W111Kind::Display, nullptr},
+    {nullptr, "Ιατρική πράξη", "pricingDetailMedicalActionDescription", W111Kind::Display},
+    {nullptr, "Ποσότητα", "pricingDetailQuantity", W111Kind::Text},
+    {nullptr, "Τιμή", "pricingDetailPrice", W111Kind::Text},
+    {nullptr, "Σύνολο", "pricingDetailTotal", W111Kind::Text},
+    {nullptr, "Αριθμός απόδειξης", "pricingDetailReceiptNo", W111Kind::Text},
+    {nullptr, "Απόδειξη παραλήπτη", "pricingDetailRecipientReceiptNo", W111Kind::Text},
+    {nullptr, "Ημερομηνία είσπραξης", "pricingDetailCollectionDate", W111Kind::IsoDate},
+    {nullptr, "Σχόλια", "pricingDetailComments", W111Kind::Text},
+    {nullptr, "Έκβαση διαιτησίας", "arbitrationOutcomeDescription", W111Kind::Display},
+    {"Σχετικές εγγραφές", "Pricing", "pricing", W111Kind::Display},
+    {nullptr, "Pricing Date", "pricingDate", W111Kind::Display},
+    {nullptr, "Hosp", "hosp", W111Kind::Display},
+    {nullptr, "Περιστατικό", "hospPatientName", W111Kind::Display},
+    {nullptr, "Υπηρεσία", "pricingDetailServiceDescription", W111Kind::Display},
+    {nullptr, "Ασφάλιση", "hospInsuranceName", W111Kind::Display},
+    {nullptr, "Θεράπων", "hospAttendingDoctorName", W111Kind::Display},
+    {nullptr, "2ος Θεράπων", "hospSecondAttendingDoctorName", W111Kind::Display},
+    {nullptr, "Οικογενειακός παιδίατρος", "hospFamilyDoctorName", W111Kind::Display},
+    {nullptr, "Κλινική", "pricingClinicName", W111Kind::Display},
+    {nullptr, "ER ασθενής", "pricingErPatientName", W111Kind::Display},
+    {"Σύνοψη", "Arbitration Count", "arbitrationCount", W111Kind::Display},
+    {nullptr, "Money Transfer Total", "moneyTransferTotal", W111Kind::Display},
+    {nullptr, "Pricing Total For Pricing", "pricingTotalForPricing", W111Kind::Display},
+    {nullptr, "Accounting Difference", "accountingDifference", W111Kind::Display},
 };
 
 } // namespace
@@ -75,15 +67,13 @@ W111PricingDetailScreen::W111PricingDetailScreen(std::shared_ptr<W111PricingDeta
                                       std::pair{"Προειδοποιήσεις αποθήκευσης", M::Warnings},
                                       std::pair{"Πληροφορίες αποθήκευσης", M::Info}})
         addMessageCard(QString::fromUtf8(title), kind);
-    for (const W111FieldRow &row : kW111Fields) {
-        if (row.section)
-            addSection(QString::fromUtf8(row.section), QStringLiteral("w111Section"));
-        const QString key = QString::fromLatin1(row.key);
+    for (const OVEditorRow &row : kW111Fields) {
+        OVEditorField field = openRow(row, QStringLiteral("w111Section"));
         // An input only for a key the line may write.
-        const W111Kind kind = _vm->isFieldEditable(key) ? row.kind : W111Kind::Display;
-        QWidget *w = addField({key, QString::fromUtf8(row.label), kind, QString::fromLatin1(row.list ? row.list : "")});
-        if (auto *text = qobject_cast<OVTextFormField *>(w))
-            text->setNumeric(W111PricingDetailDetailViewModel::isTypedNumberKey(key));
+        if (!_vm->isFieldEditable(field.key))
+            field.kind = W111Kind::Display;
+        if (auto *text = qobject_cast<OVTextFormField *>(addField(field)))
+            text->setNumeric(W111PricingDetailDetailViewModel::isTypedNumberKey(field.key));
     }
 
     connect(toolbar(), &OVEditorToolbar::saveRequested, this, &W111PricingDetailScreen::save);

@@ -14,37 +14,29 @@ namespace {
 
 using W11Kind = OVEditorFieldKind;
 
-struct W11FieldRow {
-    const char *section; // set on a section's first row
-    const char *label;
-    const char *key;
-    W11Kind kind;
-    const char *list;
-};
-
-const W11FieldRow kW11Fields[] = {
-    {"Ταυτότητα", "Κωδικός τιμολόγησης", "Pricing", W11Kind::Display, nullptr},
-    {nullptr, "Ημερομηνία τιμολόγησης", "PricingDate", W11Kind::IsoDate, nullptr},
+const OVEditorRow kW11Fields[] = {
+    {"Ταυτότητα", "Κωδικός τιμολόγησης", "Pricing", W11Kind::Display},
+    {nullptr, "Ημερομηνία τιμολόγησης", "PricingDate", W11Kind::IsoDate},
     {nullptr, "Κατάσταση", "PricingStatus", W11Kind::Select, "PricingStatus"},
     {nullptr, "Κλινική", "PricingClinic", W11Kind::Select, "PricingClinic"},
     {nullptr, "Ολοκλήρωση", "PricingCompleted", W11Kind::Select, "PricingCompleted"},
-    {nullptr, "Κωδικός νοσηλείας", "PricingHosp", W11Kind::Text, nullptr},
-    {nullptr, "Κωδικός ΤΕΠ", "PricingER", W11Kind::Text, nullptr},
-    {"Πελάτης και Ασθενής", "Χρέωση", "BillingName", W11Kind::Text, nullptr},
-    {nullptr, "Επωνυμία πελάτη", "PricingEponimiaPelati", W11Kind::Text, nullptr},
-    {nullptr, "Ονοματεπώνυμο ασθενούς", "PatientName", W11Kind::Text, nullptr},
-    {nullptr, "ΑΜΚΑ ασθενούς", "PatientAmka", W11Kind::Text, nullptr},
+    {nullptr, "Κωδικός νοσηλείας", "PricingHosp", W11Kind::Text},
+    {nullptr, "Κωδικός ΤΕΠ", "PricingER", W11Kind::Text},
+    {"Πελάτης και Ασθενής", "Χρέωση", "BillingName", W11Kind::Text},
+    {nullptr, "Επωνυμία πελάτη", "PricingEponimiaPelati", W11Kind::Text},
+    {nullptr, "Ονοματεπώνυμο ασθενούς", "PatientName", W11Kind::Text},
+    {nullptr, "ΑΜΚΑ ασθενούς", "PatientAmka", W11Kind::Text},
     // The save does not carry it: an edit here would be lost.
-    {nullptr, "Κωδικός ΝΠΣ", "HospNpsCode", W11Kind::Display, nullptr},
-    {"Στοιχεία αιτήματος", "Ποσό αιτήματος", "PricingRequestTotalAmount", W11Kind::Text, nullptr},
-    {nullptr, "Σχόλια αιτήματος", "PricingRequestComments", W11Kind::Text, nullptr},
-    {"Σύνοψη και σχόλια", "Χειριστής", "PricingOperatorName", W11Kind::Display, nullptr},
-    {nullptr, "Τελευταία ενημέρωση", "PricingModified", W11Kind::Display, nullptr},
-    {nullptr, "Συνολικό ποσό", "TotalAmount", W11Kind::Display, nullptr},
-    {nullptr, "Συνολική έκπτωση", "DiscountAmount", W11Kind::Display, nullptr},
-    {nullptr, "Συνολικές πληρωμές", "TotalPayments", W11Kind::Display, nullptr},
-    {nullptr, "Σύνολο πιστωτικών", "PricingCreditNoteTotals", W11Kind::Display, nullptr},
-    {nullptr, "Σχόλια", "PricingComments", W11Kind::Text, nullptr},
+    {nullptr, "Κωδικός ΝΠΣ", "HospNpsCode", W11Kind::Display},
+    {"Στοιχεία αιτήματος", "Ποσό αιτήματος", "PricingRequestTotalAmount", W11Kind::Text},
+    {nullptr, "Σχόλια αιτήματος", "PricingRequestComments", W11Kind::Text},
+    {"Σύνοψη και σχόλια", "Χειριστής", "PricingOperatorName", W11Kind::Display},
+    {nullptr, "Τελευταία ενημέρωση", "PricingModified", W11Kind::Display},
+    {nullptr, "Συνολικό ποσό", "TotalAmount", W11Kind::Display},
+    {nullptr, "Συνολική έκπτωση", "DiscountAmount", W11Kind::Display},
+    {nullptr, "Συνολικές πληρωμές", "TotalPayments", W11Kind::Display},
+    {nullptr, "Σύνολο πιστωτικών", "PricingCreditNoteTotals", W11Kind::Display},
+    {nullptr, "Σχόλια", "PricingComments", W11Kind::Text},
 };
 
 } // namespace
@@ -57,15 +49,12 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     addMessageCard(QStringLiteral("Αποτυχία φόρτωσης"), OVMessageKind::Errors);
     addMessageCard(QStringLiteral("Αποτυχία ενημέρωσης"), OVMessageKind::Errors);
     addMessageCard(QStringLiteral("Επιτυχία"), OVMessageKind::Info);
-    for (const W11FieldRow &row : kW11Fields) {
-        if (row.section)
-            addSection(QString::fromUtf8(row.section), QStringLiteral("w11Section"));
-        const QString key = QString::fromLatin1(row.key);
+    for (const OVEditorRow &row : kW11Fields) {
+        OVEditorField field = openRow(row, QStringLiteral("w11Section"));
         // The date is the one field a save cannot go without.
-        QWidget *w = addField({key, QString::fromUtf8(row.label), row.kind, QString::fromLatin1(row.list ? row.list : ""),
-                               row.kind == W11Kind::IsoDate});
-        if (auto *text = qobject_cast<OVTextFormField *>(w))
-            text->setNumeric(W11PricingDetailViewModel::isTypedNumberKey(key));
+        field.required = field.kind == W11Kind::IsoDate;
+        if (auto *text = qobject_cast<OVTextFormField *>(addField(field)))
+            text->setNumeric(W11PricingDetailViewModel::isTypedNumberKey(field.key));
     }
 
     connect(toolbar(), &OVEditorToolbar::saveRequested, this, &W11PricingDetail::save);

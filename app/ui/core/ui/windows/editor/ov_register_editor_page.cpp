@@ -184,6 +184,14 @@ QLabel *OVRegisterEditorPage::addSection(const QString &heading, const QString &
     return label;
 }
 
+OVEditorField OVRegisterEditorPage::openRow(const OVEditorRow &row, const QString &headingName)
+{
+    if (row.section)
+        addSection(QString::fromUtf8(row.section), headingName);
+    return {QString::fromLatin1(row.key), QString::fromUtf8(row.label), row.kind,
+            QString::fromLatin1(row.list ? row.list : "")};
+}
+
 void OVRegisterEditorPage::place(const QString &key, QWidget *widget, int span)
 {
     if (!_grid)

@@ -64,6 +64,15 @@ struct OVEditorField {
     QDate lastDate{2100, 1, 1};
 };
 
+// A row of a register's table of fields; a section's title on its first row.
+struct OVEditorRow {
+    const char *section;
+    const char *label;
+    const char *key;
+    OVEditorFieldKind kind;
+    const char *list = nullptr;
+};
+
 // Where an editor page reads its values and sends its edits.
 struct OVEditorSource {
     // The record's value for key as text ("" when it has none).
@@ -114,6 +123,9 @@ public:
     // Starts a section; an empty heading gives a grid without one. The heading
     // is a direct child of form().
     QLabel *addSection(const QString &heading, const QString &headingName = QString());
+    // Starts the section a table row opens (its heading named headingName)
+    // and gives the row's field, for the register to adjust and add.
+    OVEditorField openRow(const OVEditorRow &row, const QString &headingName);
     // A field of a built-in kind, named "field_<key>", in the current section;
     // a span over several columns starts on a new row.
     QWidget *addField(const OVEditorField &field, int span = 1);
