@@ -21,8 +21,3 @@ QLabel *ovSectionHeading(const QString &text, QWidget *parent, const OVHeadingSt
     label->setContentsMargins(style.margins);
     return label;
 }
-
-QLabel *ovPricingSectionHeading(const QString &text, QWidget *parent)
-{
-    return ovSectionHeading(text, parent, {kOVPricingHeadingPixels, QFont::DemiBold, QMargins(0, 12, 0, 4)});
-}

@@ -24,6 +24,3 @@ struct OVHeadingStyle {
 };
 
 QLabel *ovSectionHeading(const QString &text, QWidget *parent = nullptr, const OVHeadingStyle &style = {});
-// The larger heading of the pricing editors.
-inline constexpr int kOVPricingHeadingPixels = 17;
-QLabel *ovPricingSectionHeading(const QString &text, QWidget *parent = nullptr);

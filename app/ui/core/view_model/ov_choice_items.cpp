@@ -28,3 +28,13 @@ QList<Enum> ovEmptyThen(const QList<Enum> &items)
     out.append(items);
     return out;
 }
+
+QList<Enum> ovGridLookupItems(const QList<GridLookup> &lookups)
+{
+    QList<Enum> out;
+    out.reserve(lookups.size() + 1);
+    out.append(Enum(QString(), json::fromText(QString())));
+    for (const GridLookup &l : lookups)
+        out.append(Enum(l.name, json::fromText(l.pk)));
+    return out;
+}

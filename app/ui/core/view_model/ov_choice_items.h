@@ -1,7 +1,9 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "models/grid/grid_bootstrap.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -10,6 +12,30 @@
 // The item of a drop-down that stores value; none for an empty value or one
 // that no item holds (with two items of one value, the first).
 std::optional<Enum> ovItemForValue(const QList<Enum> &items, const QString &value);
+
+// An editor's drop-down lists by list name, as its view model offers them
+// to the page (getItems, getItemForValue, refDataRevision).
+class OVChoiceLists {
+public:
+    void insert(const QString &list, QList<Enum> items)
+    {
+        _lists.insert(list, std::move(items));
+        ++_revision;
+    }
+    // Moves with every list put in: a page gives its drop-downs new items only
+    // then, not on each keystroke.
+    int revision() const { return _revision; }
+    // The items of a list; none for a list not (yet) held.
+    QList<Enum> items(const QString &list) const { return _lists.value(list); }
+    std::optional<Enum> itemForValue(const QString &list, const QString &value) const
+    {
+        return ovItemForValue(_lists.value(list), value);
+    }
+
+private:
+    QHash<QString, QList<Enum>> _lists;
+    int _revision = 0;
+};
 
 // The empty item in front, unless an item already stores the empty value.
 QList<Enum> ovWithEmptyFirst(const QList<Enum> &items);
@@ -66,4 +92,13 @@ QList<Enum> ovNameIdItems(const QList<Record> &records, OVNameIds how = OVNameId
         }
     }
     return out;
+}
+
+// A grid bootstrap's lookup list ({pk, name} as texts) as drop-down items,
+// the empty item first; every record is kept as it came.
+QList<Enum> ovGridLookupItems(const QList<GridLookup> &lookups);
+template <typename Lookup>
+QList<Enum> ovGridLookupItems(const QList<Lookup> &lookups)
+{
+    return ovGridLookupItems(QList<GridLookup>(lookups.cbegin(), lookups.cend()));
 }

@@ -14,14 +14,6 @@ namespace {
 
 const QString kW111Yes = QStringLiteral("ΝΑΙ");
 
-QList<Enum> w111DetailLookupItems(const QList<PricingDetailLookup> &lookups)
-{
-    QList<Enum> out{Enum(QString(), json::fromText(QString()))};
-    for (const PricingDetailLookup &l : lookups)
-        out.append(Enum(l.name, json::fromText(l.pk)));
-    return out;
-}
-
 bool w111IsKeyOf(const char *const *keys, std::size_t count, const QString &key)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -107,11 +99,6 @@ QString W111PricingDetailDetailViewModel::getValue(const QString &key) const
 }
 
 bool W111PricingDetailDetailViewModel::isFieldEditable(const QString &key) const { return writableKeys().contains(key); }
-
-std::optional<Enum> W111PricingDetailDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
-{
-    return ovItemForValue(_refData.value(refDataKey), value);
-}
 
 bool W111PricingDetailDetailViewModel::isExistingRecord() const { return !heldId().isEmpty(); }
 
@@ -221,11 +208,11 @@ void W111PricingDetailDetailViewModel::buildReferenceData(const W111Data &data)
     for (const char *name : {"PricingStatus", "YesNo", "TypeOfPay", "PriceCategory", "MedicalAction",
                              "ArbitrationDetailOutcome"})
         _refData.insert(QLatin1String(name), ovEmptyThen(data.enums.value(QLatin1String(name))));
-    _refData.insert(QStringLiteral("Staff"), w111DetailLookupItems(data.staff));
-    _refData.insert(QStringLiteral("Doctors"), w111DetailLookupItems(data.doctors));
-    _refData.insert(QStringLiteral("Insurances"), w111DetailLookupItems(data.insurances));
-    _refData.insert(QStringLiteral("Clinics"), w111DetailLookupItems(data.clinics));
-    _refData.insert(QStringLiteral("Mailers"), w111DetailLookupItems(data.mailers));
+    _refData.insert(QStringLiteral("Staff"), ovGridLookupItems(data.staff));
+    _refData.insert(QStringLiteral("Doctors"), ovGridLookupItems(data.doctors));
+    _refData.insert(QStringLiteral("Insurances"), ovGridLookupItems(data.insurances));
+    _refData.insert(QStringLiteral("Clinics"), ovGridLookupItems(data.clinics));
+    _refData.insert(QStringLiteral("Mailers"), ovGridLookupItems(data.mailers));
 }
 
 Result<Unit> W111PricingDetailDetailViewModel::failLoad(const Error &error)

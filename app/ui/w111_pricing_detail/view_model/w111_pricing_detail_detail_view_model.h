@@ -2,6 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -47,8 +48,12 @@ public:
     QString getValue(const QString &key) const;
     void updateField(const QString &key, const std::optional<QString> &value);
     bool isFieldEditable(const QString &key) const;
-    QList<Enum> getItems(const QString &refDataKey) const { return _refData.value(refDataKey); }
-    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const;
+    QList<Enum> getItems(const QString &refDataKey) const { return _refData.items(refDataKey); }
+    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const
+    {
+        return _refData.itemForValue(refDataKey, value);
+    }
+    int refDataRevision() const { return _refData.revision(); }
     // The editor holds an id: a line opened by id, or one an insert created.
     bool isExistingRecord() const;
     bool isDeleted() const;
@@ -106,7 +111,7 @@ private:
 
     std::shared_ptr<PricingDetailRepository> _repository;
     std::optional<W111Data> _w111Data;
-    QHash<QString, QList<Enum>> _refData;
+    OVChoiceLists _refData;
     Json _record;
     QStringList _dirtyKeys;
     bool _lineLoaded = false;

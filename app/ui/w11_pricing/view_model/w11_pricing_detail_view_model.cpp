@@ -89,14 +89,6 @@ const char *const kW11TypedNumbers[] = {"PricingRequestTotalAmount"};
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
-QList<Enum> w11DetailLookupItems(const QList<PricingLookup> &lookups)
-{
-    QList<Enum> items;
-    for (const PricingLookup &l : lookups)
-        items.append(Enum(l.name, json::fromText(l.pk)));
-    return ovEmptyThen(std::move(items));
-}
-
 QString w11GreekFailure(const QString &text, const QString &empty, const QString &prefix)
 {
     const QString t = text.trimmed();
@@ -160,11 +152,6 @@ bool W11PricingDetailViewModel::isTypedNumberKey(const QString &key)
 }
 
 QString W11PricingDetailViewModel::getValue(const QString &key) const { return json::textFormOf(_record, json::str(key)); }
-
-std::optional<Enum> W11PricingDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
-{
-    return ovItemForValue(_refData.value(refDataKey), value);
-}
 
 void W11PricingDetailViewModel::updateField(const QString &key, const std::optional<QString> &value)
 {
@@ -274,20 +261,27 @@ Result<Unit> W11PricingDetailViewModel::failSave(const Error &error)
     return Result<Unit>(error);
 }
 
+void W11PricingDetailViewModel::holdBootstrap(const W11Data &data)
+{
+    _refData.insert(QStringLiteral("PricingStatus"), ovEmptyThen(data.pricingStatus));
+    _refData.insert(QStringLiteral("PricingCompleted"), ovEmptyThen(data.yesNo));
+    _refData.insert(QStringLiteral("WorkflowStaff"), ovGridLookupItems(data.staff));
+    _refData.insert(QStringLiteral("WorkflowMailer"), ovGridLookupItems(data.mailers));
+    _bootstrapHeld = true;
+}
+
 QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
 {
+    // Each list is asked for until it has arrived once; a page closed
+    // meanwhile takes nothing.
     QPointer<W11PricingDetailViewModel> self(this);
-    if (!_w11Data) {
+    if (!_bootstrapHeld) {
         Result<W11Data> data = co_await _pricingRepository->getW11Data();
         if (data.isError())
             co_return Result<Unit>(data.error());
         if (!self)
             co_return Ok<Unit>{};
-        _w11Data = data.value();
-        _refData.insert(QStringLiteral("PricingStatus"), ovEmptyThen(_w11Data->pricingStatus));
-        _refData.insert(QStringLiteral("PricingCompleted"), ovEmptyThen(_w11Data->yesNo));
-        _refData.insert(QStringLiteral("WorkflowStaff"), w11DetailLookupItems(_w11Data->staff));
-        _refData.insert(QStringLiteral("WorkflowMailer"), w11DetailLookupItems(_w11Data->mailers));
+        holdBootstrap(data.value());
     }
     if (!_clinicsHeld) {
         Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
@@ -295,13 +289,18 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
             co_return Result<Unit>(clinics.error());
         if (!self)
             co_return Ok<Unit>{};
-        QList<Enum> items;
-        for (const Clinic &c : clinics.value())
-            items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
-        _refData.insert(QStringLiteral("PricingClinic"), ovEmptyThen(std::move(items)));
+        _refData.insert(QStringLiteral("PricingClinic"), ovNameIdItems(clinics.value(), OVNameIds::EmptyFirst));
         _clinicsHeld = true;
     }
     co_return Ok<Unit>{};
+}
+
+Result<Unit> W11PricingDetailViewModel::succeeded()
+{
+    _lastError.reset();
+    _lastStackTrace.reset();
+    Q_EMIT changed();
+    return Ok<Unit>{};
 }
 
 QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
@@ -339,15 +338,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
         } else {
             _record = emptyPricing();
         }
-        _lastError.reset();
-        _lastStackTrace.reset();
-        Q_EMIT changed();
-        co_return Ok<Unit>{};
+        co_return succeeded();
     } catch (...) {
         const Error error = Error::fromCurrentException();
-        if (!self)
-            co_return Result<Unit>(error);
-        co_return failLoad(error);
+        co_return self ? failLoad(error) : Result<Unit>(error);
     }
 }
 
@@ -401,15 +395,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             pricingId = target;
             _record["Pricing"] = json::str(target);
         }
-        _lastError.reset();
-        _lastStackTrace.reset();
-        Q_EMIT changed();
-        co_return Ok<Unit>{};
+        co_return succeeded();
     } catch (...) {
         const Error error = Error::fromCurrentException();
-        if (!self)
-            co_return Result<Unit>(error);
-        co_return failSave(error);
+        co_return self ? failSave(error) : Result<Unit>(error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/enums/enum.h"
 #include "models/grid/grid_bootstrap.h"
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_reference_failures.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -44,9 +45,13 @@ public:
     const Json &record() const { return _record; }
     // The record's value as text; "" when absent or null.
     QString getValue(const QString &key) const;
-    QList<Enum> getItems(const QString &refDataKey) const { return _refData.value(refDataKey); }
+    QList<Enum> getItems(const QString &refDataKey) const { return _refData.items(refDataKey); }
     // The first item of the list whose code is value; none for "".
-    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const;
+    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const
+    {
+        return _refData.itemForValue(refDataKey, value);
+    }
+    int refDataRevision() const { return _refData.revision(); }
     // Sets a record value (none counts as ""), and the matching identifier
     // for "Pricing", "PricingHosp" and "PricingER"; notifies when it changed.
     void updateField(const QString &key, const std::optional<QString> &value);
@@ -84,6 +89,9 @@ private:
     QCoro::Task<Result<Unit>> _loadPricing();
     QCoro::Task<Result<Unit>> _storePricing();
     QCoro::Task<Result<Unit>> _loadReferenceData();
+    void holdBootstrap(const W11Data &data);
+    // A load or save that ended well: no failure left, and the page told.
+    Result<Unit> succeeded();
     Result<Unit> failLoad(const Error &error);
     Result<Unit> failSave(const Error &error);
     void normalizeStorePatch(const Json &row);
@@ -91,11 +99,12 @@ private:
     std::shared_ptr<ClinicRepository> _clinicRepository;
     std::shared_ptr<PricingRepository> _pricingRepository;
 
-    std::optional<W11Data> _w11Data;
-    // Until the clinics arrive, every load asks for them again.
+    // Until the bootstrap's lists and the clinics arrive, every load asks
+    // for them again.
+    bool _bootstrapHeld = false;
     bool _clinicsHeld = false;
     OVReferenceFailures _referenceFailures;
-    QHash<QString, QList<Enum>> _refData;
+    OVChoiceLists _refData;
     Json _record;
     QStringList _successMessages;
     QStringList _saveErrors;

@@ -207,11 +207,6 @@ bool W4MednoteDetailViewModel::isBusy() const
            restoreMednote->running();
 }
 
-std::optional<Enum> W4MednoteDetailViewModel::getItemForValue(const QString &list, const QString &value) const
-{
-    return ovItemForValue(_refItems.value(list), value);
-}
-
 // ---- loading ------------------------------------------------------------------
 
 QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_loadRefData()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -60,8 +61,12 @@ public:
     // note a second time, so "Αποθήκευση" is refused in this editor.
     bool isSaveLocked() const { return _insertLock.isLocked(); }
 
-    QList<Enum> getItems(const QString &list) const { return _refItems.value(list); }
-    std::optional<Enum> getItemForValue(const QString &list, const QString &value) const;
+    QList<Enum> getItems(const QString &list) const { return _refItems.items(list); }
+    std::optional<Enum> getItemForValue(const QString &list, const QString &value) const
+    {
+        return _refItems.itemForValue(list, value);
+    }
+    int refDataRevision() const { return _refItems.revision(); }
     bool refDataLoaded() const { return _refDataLoaded; }
     bool activeHospCasesLoaded() const { return _activeHospCasesLoaded; }
 
@@ -111,7 +116,7 @@ private:
     bool _refDataLoaded = false;
     bool _activeHospCasesLoaded = false;
     OVInsertLock _insertLock{kNoIdText};
-    QHash<QString, QList<Enum>> _refItems;
+    OVChoiceLists _refItems;
     Json _record;
     QStringList _dirtyFields;
     QStringList _loadErrors;

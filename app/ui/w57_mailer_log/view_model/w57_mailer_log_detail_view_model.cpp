@@ -22,15 +22,6 @@ QString w57TextOf(const Json &record, const QString &key)
 
 // The bootstrap's list as received, a blank choice first unless one has an
 // empty value already.
-QList<Enum> w57DetailEnumList(QList<Enum> items)
-{
-    for (const Enum &e : items)
-        if (e.valueText().isEmpty())
-            return items;
-    items.prepend(Enum(QString(), json::fromText(QString())));
-    return items;
-}
-
 QList<Enum> w57DetailDeletedList() { return {Enum(QString(), std::nullopt), Enum(kW57Yes, json::fromText(kW57Yes))}; }
 
 Result<Unit> w57Done() { return Result<Unit>(Ok<Unit>{}); }
@@ -141,11 +132,6 @@ bool W57MailerLogDetailViewModel::isEditable(const QString &key) const
 bool W57MailerLogDetailViewModel::isRequired(const QString &key) const
 {
     return _createMode && (key == u"fromAddress" || key == u"daemon" || key == u"sendDateTime" || key == u"sentTimes");
-}
-
-std::optional<Enum> W57MailerLogDetailViewModel::getItemForValue(const QString &refDataKey, const QString &value) const
-{
-    return ovItemForValue(getItems(refDataKey), value);
 }
 
 bool W57MailerLogDetailViewModel::isDeleted() const { return getValue(QStringLiteral("deleted")).trimmed() == kW57Yes; }
@@ -272,6 +258,24 @@ Result<Unit> W57MailerLogDetailViewModel::failWrite(const QString &text, const E
     return fail(error);
 }
 
+std::optional<Result<Unit>> W57MailerLogDetailViewModel::takeWriteReply(const Result<W57Envelope> &reply,
+                                                                          const QString &doneText)
+{
+    if (reply.isError()) {
+        const QString text = OVError::userText(reply.error(), QString());
+        return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
+    }
+    _saveErrors = ovEnvelope::messages(reply.value().errors);
+    _saveWarnings = ovEnvelope::messages(reply.value().warnings);
+    _saveInfo = ovEnvelope::messages(reply.value().info);
+    if (!_saveErrors.isEmpty())
+        return fail(Error(FailureKind::Format, _saveErrors.join(QLatin1Char('\n'))));
+    // A reply that says nothing still tells the user what was done.
+    if (_saveInfo.isEmpty())
+        _saveInfo << doneText;
+    return std::nullopt;
+}
+
 void W57MailerLogDetailViewModel::clearSaveMessages()
 {
     _saveErrors.clear();
@@ -286,9 +290,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadBootstrap()
     Result<W57Data> data = co_await _repository->getW57Data();
     if (data.isError())
         co_return Result<Unit>(data.error());
-    _refData.insert(QStringLiteral("YesNo"), w57DetailEnumList(data.value().yesNo));
-    _refData.insert(QStringLiteral("MailerType"), w57DetailEnumList(data.value().mailerType));
-    _refData.insert(QStringLiteral("MailerSendSuccess"), w57DetailEnumList(data.value().mailerSendSuccess));
+    _refData.insert(QStringLiteral("YesNo"), ovWithEmptyFirst(data.value().yesNo));
+    _refData.insert(QStringLiteral("MailerType"), ovWithEmptyFirst(data.value().mailerType));
+    _refData.insert(QStringLiteral("MailerSendSuccess"), ovWithEmptyFirst(data.value().mailerSendSuccess));
     _refData.insert(QStringLiteral("Staff"), ovNameIdItems(data.value().staff, OVNameIds::EmptyFirstNamed));
     _refData.insert(QStringLiteral("Deleted"), w57DetailDeletedList());
     _bootstrapLoaded = true;
@@ -388,17 +392,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             Result<W57Envelope> updated = co_await _repository->updateW57Mailer(body);
             reply = std::move(updated);
         }
-        if (reply.isError()) {
-            const QString text = OVError::userText(reply.error(), QString());
-            co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
-        }
-        _saveErrors = ovEnvelope::messages(reply.value().errors);
-        _saveWarnings = ovEnvelope::messages(reply.value().warnings);
-        _saveInfo = ovEnvelope::messages(reply.value().info);
-        if (!_saveErrors.isEmpty())
-            co_return fail(Error(FailureKind::Format, _saveErrors.join(QLatin1Char('\n'))));
-        if (_saveInfo.isEmpty())
-            _saveInfo << (creating ? QStringLiteral("Επιτυχής καταχώρηση") : QStringLiteral("Επιτυχής ενημέρωση"));
+        if (std::optional<Result<Unit>> failed =
+                takeWriteReply(reply, creating ? QStringLiteral("Επιτυχής καταχώρηση") : QStringLiteral("Επιτυχής ενημέρωση")))
+            co_return *failed;
         QString newId;
         if (!reply.value().rows.isEmpty())
             newId = json::textFormOf(reply.value().rows.first(), "mailer").trimmed();
@@ -435,17 +431,9 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         body["mailer"] = mailer ? *mailer : Json("");
         body["deleted"] = deleted ? json::fromText(kW57Yes) : Json(nullptr);
         Result<W57Envelope> reply = co_await _repository->updateW57Mailer(body);
-        if (reply.isError()) {
-            const QString text = OVError::userText(reply.error(), QString());
-            co_return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
-        }
-        _saveErrors = ovEnvelope::messages(reply.value().errors);
-        _saveWarnings = ovEnvelope::messages(reply.value().warnings);
-        _saveInfo = ovEnvelope::messages(reply.value().info);
-        if (!_saveErrors.isEmpty())
-            co_return fail(Error(FailureKind::Format, _saveErrors.join(QLatin1Char('\n'))));
-        if (_saveInfo.isEmpty())
-            _saveInfo << (deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά"));
+        if (std::optional<Result<Unit>> failed =
+                takeWriteReply(reply, deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά")))
+            co_return *failed;
         Result<Unit> reload = co_await _loadMailerInternal(true);
         co_return reload;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -14,6 +15,7 @@
 #include <optional>
 
 class MailerRepository;
+struct W57Envelope;
 
 // One mail-log entry (W57) while its page is open: loads it by id, edits the
 // few keys an existing entry allows, prepares a new entry with defaults,
@@ -51,8 +53,12 @@ public:
     QString getValue(const QString &key) const;
     bool isEditable(const QString &key) const;
     bool isRequired(const QString &key) const;
-    QList<Enum> getItems(const QString &refDataKey) const { return _refData.value(refDataKey); }
-    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const;
+    QList<Enum> getItems(const QString &refDataKey) const { return _refData.items(refDataKey); }
+    std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const
+    {
+        return _refData.itemForValue(refDataKey, value);
+    }
+    int refDataRevision() const { return _refData.revision(); }
     bool isDeleted() const;
 
     const Json &record() const { return _record; }
@@ -97,13 +103,17 @@ private:
     Result<Unit> fail(const Error &error);
     // A write that failed or was refused: its text in saveErrors.
     Result<Unit> failWrite(const QString &text, const Error &error);
+    // The messages of a write's reply; the failure to end the write with when
+    // it failed or reported errors, else nothing (doneText added when the
+    // reply has no information of its own).
+    std::optional<Result<Unit>> takeWriteReply(const Result<W57Envelope> &reply, const QString &doneText);
     void clearSaveMessages();
 
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
     bool _createMode = false;
     OVInsertLock _insertLock{kNoIdText};
-    QHash<QString, QList<Enum>> _refData;
+    OVChoiceLists _refData;
     QSet<QString> _dirty;
     Json _record;
     Json _baseline;

@@ -3,8 +3,10 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/ui/windows/editor/ov_register_editor_page.h"
+#include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "utils/command.h"
 
@@ -45,6 +47,39 @@ struct EditorPageSource {
         return s;
     }
 };
+
+// View models of the two ways an editor takes an edit: a text that may be
+// absent, and a JSON value.
+struct OptionalTextRecord {
+    QStringList edits;
+    QString getValue(const QString &) const { return QString(); }
+    QList<Enum> getItems(const QString &) const { return {}; }
+    std::optional<Enum> getItemForValue(const QString &, const QString &) const { return std::nullopt; }
+    void updateField(const QString &key, const std::optional<QString> &value)
+    {
+        edits << key + QLatin1Char('=') + (value ? *value : QStringLiteral("<none>"));
+    }
+};
+struct JsonRecord {
+    QStringList edits;
+    QString getValue(const QString &) const { return QString(); }
+    QList<Enum> getItems(const QString &) const { return {}; }
+    std::optional<Enum> getItemForValue(const QString &, const QString &) const { return std::nullopt; }
+    void updateField(const QString &key, const Json &value) { edits << key + QLatin1Char('=') + QString::fromStdString(value.dump()); }
+};
+
+template <typename VM>
+QStringList editsThroughSource()
+{
+    auto vm = std::make_shared<VM>();
+    const OVEditorSource s = ovEditorSourceOf(vm);
+    s.editText(QStringLiteral("Name"), QStringLiteral("Άννα"));
+    s.editChoice(QStringLiteral("Clinic"), Enum(QStringLiteral("Α"), json::fromText(QStringLiteral("1"))));
+    s.editChoice(QStringLiteral("Clinic"), std::nullopt);
+    // The empty item of a list whose empty choice stands for no value.
+    s.editChoice(QStringLiteral("Deleted"), Enum(QString(), std::nullopt));
+    return vm->edits;
+}
 
 } // namespace
 
@@ -126,6 +161,82 @@ private Q_SLOTS:
         QVERIFY(born);
         QCOMPARE(born->value(), QStringLiteral("04/03/2015"));
         QCOMPARE(page.messageCard(QStringLiteral("Αποτυχία"))->isHidden(), true);
+    }
+
+    // A register whose fields follow the record's mode builds them anew: the
+    // message cards stay, the new fields are in place and showing their
+    // values at once, and the new drop-downs get their items though the
+    // lists have not changed.
+    void sectionsBuiltAnew()
+    {
+        EditorPageSource src;
+        src.values.insert(QStringLiteral("Name"), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ"));
+        src.values.insert(QStringLiteral("Clinic"), QStringLiteral("1"));
+        OVRegisterEditorPage page(QStringLiteral("Τίτλος"), QStringLiteral("form"), new OVEditorToolbar, src.source(true));
+        OVMessageCard *card = page.addMessageCard(QStringLiteral("Σφάλματα"), OVMessageKind::Errors);
+        page.addSection(QStringLiteral("Πρώτη"), QStringLiteral("editorSection"));
+        page.addField({QStringLiteral("Name"), QStringLiteral("Όνομα"), OVEditorFieldKind::Display});
+        page.addField({QStringLiteral("Clinic"), QStringLiteral("Κλινική"), OVEditorFieldKind::Select, QStringLiteral("Clinic")});
+        page.resize(900, 700);
+        page.show();
+        page.refreshFields();
+        QCOMPARE(src.itemCalls, 1);
+        QPointer<QWidget> oldName = page.fieldWidget(QStringLiteral("Name"));
+
+        page.clearSections();
+        page.addSection(QStringLiteral("Άλλη"), QStringLiteral("editorSection"));
+        page.addField({QStringLiteral("Name"), QStringLiteral("Όνομα"), OVEditorFieldKind::Text, QString(), true});
+        page.addField({QStringLiteral("Clinic"), QStringLiteral("Κλινική"), OVEditorFieldKind::Select, QStringLiteral("Clinic")});
+
+        QCOMPARE(page.messageCards(), QList<OVMessageCard *>{card});
+        QCOMPARE(page.fieldKeys(), (QStringList{"Name", "Clinic"}));
+        QVERIFY(oldName && !oldName->isVisibleTo(&page));
+        auto *name = qobject_cast<OVTextFormField *>(page.fieldWidget(QStringLiteral("Name")));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ"));
+        QVERIFY(name->isVisibleTo(&page));
+        QCOMPARE(name->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        page.refreshFields();
+        QCOMPARE(src.itemCalls, 2);
+        auto *clinic = qobject_cast<ui::OVSelect *>(page.fieldWidget(QStringLiteral("Clinic")));
+        QVERIFY(clinic && clinic->selectedItem());
+        QCOMPARE(clinic->selectedItem()->valueText(), QStringLiteral("1"));
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oldName);
+        QStringList headings;
+        for (QLabel *l : page.form()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            headings << l->text();
+        QCOMPARE(headings, QStringList{"Άλλη"});
+    }
+
+    // Each card takes the colour of what it holds and, in page order, its lines.
+    void messageCardsByKind()
+    {
+        OVTheme::apply(*qApp);
+        EditorPageSource src;
+        OVRegisterEditorPage page(QStringLiteral("Τίτλος"), QStringLiteral("form"), new OVEditorToolbar, src.source(true));
+        OVMessageCard *errors = page.addMessageCard(QStringLiteral("Σφάλματα"), OVMessageKind::Errors);
+        OVMessageCard *warnings = page.addMessageCard(QStringLiteral("Προειδοποιήσεις"), OVMessageKind::Warnings);
+        OVMessageCard *info = page.addMessageCard(QStringLiteral("Πληροφορίες"), OVMessageKind::Info);
+        QCOMPARE(errors->background(), OVColors::errorContainer());
+        QCOMPARE(warnings->background(), OVColors::tertiaryContainer());
+        QCOMPARE(info->background(), OVColors::secondaryContainer());
+        page.showMessages({{QStringLiteral("α")}, {}, {QStringLiteral("β"), QStringLiteral("γ")}});
+        QCOMPARE(errors->lines(), QStringList{"α"});
+        QVERIFY(warnings->lines().isEmpty());
+        QVERIFY(warnings->isHidden());
+        QCOMPARE(info->lines(), (QStringList{"β", "γ"}));
+    }
+
+    // An edit reaches the view model in the form it takes: a cleared choice is
+    // no value, or null for a record of JSON values.
+    void editsInTheViewModelsTerms()
+    {
+        QCOMPARE(editsThroughSource<OptionalTextRecord>(),
+                 (QStringList{"Name=Άννα", "Clinic=1", "Clinic=<none>", "Deleted="}));
+        QCOMPARE(editsThroughSource<JsonRecord>(),
+                 (QStringList{"Name=\"Άννα\"", "Clinic=\"1\"", "Clinic=null", "Deleted=null"}));
     }
 
     // The veil covers the form while a command runs; the toolbar stays in reach.

@@ -97,7 +97,7 @@ private Q_SLOTS:
         Q_EMIT status->changed(other);
         editor->toolbar()->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!detail->storePricing->running() && detail->storePricing->result(), 10000);
-        QVERIFY(editor->messageCard(QStringLiteral("Επιτυχία")));
+        QVERIFY(editor->shownMessageCard(QStringLiteral("Επιτυχία")));
         QCOMPARE(detail->successMessages(), QStringList{"Επιτυχής ενημέρωση"});
         saveForGallery(win.window.get(), QStringLiteral("w11_devserver_editor"));
 

@@ -392,7 +392,7 @@ void TestW11PricingPages::saveShowsItsOutcome()
     e.page->toolbar()->saveButton()->click();
     QVERIFY(w11WaitIdle(e.vm->storePricing));
     QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingStatus"], Json(json::str(items.last().valueText())));
-    QWidget *shown = e.page->messageCard(card);
+    QWidget *shown = e.page->shownMessageCard(card);
     QVERIFY2(shown, qPrintable(card));
     bool found = false;
     for (QLabel *l : shown->findChildren<QLabel *>())
@@ -400,12 +400,12 @@ void TestW11PricingPages::saveShowsItsOutcome()
     QVERIFY2(found, qPrintable(cardText));
     // No failure card reads in English.
     for (const QString &failureCard : {QStringLiteral("Αποτυχία ενημέρωσης"), QStringLiteral("Αποτυχία φόρτωσης")})
-        if (QWidget *c = e.page->messageCard(failureCard))
+        if (QWidget *c = e.page->shownMessageCard(failureCard))
             for (QLabel *l : c->findChildren<QLabel *>())
                 QVERIFY2(!latinOnly(l->text()), qPrintable(l->text()));
     const bool failed = card != QStringLiteral("Επιτυχία");
-    QCOMPARE(e.page->messageCard(QStringLiteral("Επιτυχία")) != nullptr, !failed);
-    QCOMPARE(e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης")) != nullptr, failed);
+    QCOMPARE(e.page->shownMessageCard(QStringLiteral("Επιτυχία")) != nullptr, !failed);
+    QCOMPARE(e.page->shownMessageCard(QStringLiteral("Αποτυχία φόρτωσης")) != nullptr, failed);
     // What the user typed stays.
     QCoreApplication::processEvents();
     QCOMPARE(comments->text(), QString("Νέο σχόλιο"));
@@ -482,7 +482,7 @@ void TestW11PricingPages::failedLoadKeepsTheFields()
     b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json("{}", 503));
     e.page->toolbar()->reloadButton()->click();
     QVERIFY(w11WaitIdle(e.vm->loadPricing));
-    QWidget *card = e.page->messageCard(QStringLiteral("Αποτυχία φόρτωσης"));
+    QWidget *card = e.page->shownMessageCard(QStringLiteral("Αποτυχία φόρτωσης"));
     QVERIFY(card);
     QTRY_COMPARE(e.field<OVTextFormField>("PricingComments")->text(), QString("Ελέγχθηκε"));
     QCoreApplication::processEvents();

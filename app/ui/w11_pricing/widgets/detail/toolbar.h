@@ -1,27 +1,13 @@
 #pragma once
 
-#include <QWidget>
-
-class QPushButton;
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 
 namespace w11::detail {
 
 // The pricing editor's toolbar, always usable: save and reload.
-class Toolbar : public QWidget {
-    Q_OBJECT
+class Toolbar : public OVEditorToolbar {
 public:
-    explicit Toolbar(QWidget *parent = nullptr);
-
-    QPushButton *saveButton() const { return _save; }
-    QPushButton *reloadButton() const { return _reload; }
-
-Q_SIGNALS:
-    void saveRequested();
-    void reloadRequested();
-
-private:
-    QPushButton *_save;
-    QPushButton *_reload;
+    explicit Toolbar(QWidget *parent = nullptr) : OVEditorToolbar(parent) { addSaveAndReload(); }
 };
 
 } // namespace w11::detail

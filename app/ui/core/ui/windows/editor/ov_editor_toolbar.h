@@ -62,3 +62,11 @@ private:
     QPushButton *_delete = nullptr;
     QPushButton *_restore = nullptr;
 };
+
+// The record state of a view model that tells it in the editors' usual words
+// (isExistingRecord, isDeleted, isBusy, isSaveLocked with its kNoIdText).
+template <typename VM>
+OVEditorToolbar::RecordState ovRecordStateOf(const VM &vm)
+{
+    return {vm.isExistingRecord(), vm.isDeleted(), vm.isBusy(), vm.isSaveLocked() ? VM::kNoIdText : QString()};
+}

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_form_veil.h"
 #include "ui/core/ui/ov_message_card.h"
@@ -101,7 +102,14 @@ OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &
 
 OVRegisterEditorPage::~OVRegisterEditorPage() = default;
 
-void OVRegisterEditorPage::insertInForm(QWidget *widget, int at) { _column->insertWidget(at, widget); }
+// A layout shows a new child of a shown page only on a later turn of the
+// event loop; a form built anew on a shown page is there at once.
+void OVRegisterEditorPage::insertInForm(QWidget *widget, int at)
+{
+    _column->insertWidget(at, widget);
+    if (_form->isVisible())
+        widget->show();
+}
 
 OVMessageCard *OVRegisterEditorPage::addMessageCard(const QString &title, const QColor &background)
 {
@@ -110,6 +118,47 @@ OVMessageCard *OVRegisterEditorPage::addMessageCard(const QString &title, const 
     _cards.insert(card->title(), card);
     _cardList << card;
     return card;
+}
+
+OVMessageCard *OVRegisterEditorPage::addMessageCard(const QString &title, OVMessageKind kind)
+{
+    switch (kind) {
+    case OVMessageKind::Errors:
+        return addMessageCard(title, OVColors::errorContainer());
+    case OVMessageKind::Warnings:
+        return addMessageCard(title, OVColors::tertiaryContainer());
+    case OVMessageKind::Info:
+        break;
+    }
+    return addMessageCard(title, OVColors::secondaryContainer());
+}
+
+void OVRegisterEditorPage::showMessages(const QList<QStringList> &lines)
+{
+    for (qsizetype i = 0; i < lines.size() && i < _cardList.size(); ++i)
+        _cardList[i]->setLines(lines[i]);
+}
+
+void OVRegisterEditorPage::clearSections()
+{
+    // Out of the layout at once: the new fields take the old ones' place in
+    // this frame, not after the old ones have gone on a later turn.
+    while (_column->count() > _cardList.size() + 1) {
+        QLayoutItem *item = _column->takeAt(int(_cardList.size()));
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _grid = nullptr;
+    _gridIndex = 0;
+    _keys.clear();
+    _widgets.clear();
+    _shows.clear();
+    _selectLists.clear();
+    // New drop-downs have no items yet, whatever the revision.
+    _shownRevision.reset();
 }
 
 QLabel *OVRegisterEditorPage::addSection(const QString &heading, const QString &headingName)
@@ -135,17 +184,29 @@ QLabel *OVRegisterEditorPage::addSection(const QString &heading, const QString &
     return label;
 }
 
+OVEditorField OVRegisterEditorPage::openRow(const OVEditorRow &row, const QString &headingName)
+{
+    if (row.section)
+        addSection(QString::fromUtf8(row.section), headingName);
+    return {QString::fromLatin1(row.key), QString::fromUtf8(row.label), row.kind,
+            QString::fromLatin1(row.list ? row.list : "")};
+}
+
 void OVRegisterEditorPage::place(const QString &key, QWidget *widget, int span)
 {
     if (!_grid)
         addSection(QString());
     widget->setObjectName(QStringLiteral("field_") + key);
+    // A field keeps its height: the form scrolls rather than squeezing it.
+    widget->setSizePolicy(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     _keys << key;
     _widgets.insert(key, widget);
     span = std::clamp(span, 1, kColumns);
     if (span > 1 && _gridIndex % kColumns)
         _gridIndex += kColumns - _gridIndex % kColumns;
     _grid->addWidget(widget, _gridIndex / kColumns, _gridIndex % kColumns, 1, span, Qt::AlignTop);
+    if (_form->isVisible())
+        widget->show();
     _gridIndex += span;
 }
 
@@ -228,7 +289,9 @@ QWidget *OVRegisterEditorPage::makeField(const OVEditorField &f)
         return link;
     }
     }
-    auto *text = new OVTextFormField(f.label, QString(), f.required);
+    // Made with the record's value: a form built anew shows it at once, not a
+    // turn of the event loop later.
+    auto *text = new OVTextFormField(f.label, _source.value ? _source.value(key) : QString(), f.required);
     connect(text, &OVTextFormField::changed, this, editText);
     _shows.insert(key, [text](const QString &v) { text->setValue(v); });
     return text;
@@ -254,6 +317,16 @@ void OVRegisterEditorPage::refreshFields()
             select->setItems(_source.items ? _source.items(list) : QList<Enum>());
         select->setSelectedItem(_source.itemForValue ? _source.itemForValue(list, value) : std::nullopt);
     }
+}
+
+QCoro::Task<> OVRegisterEditorPage::confirmDeleteThen(std::function<void()> deleteRecord)
+{
+    const QPointer<QWidget> self(this);
+    const QString title = QStringLiteral("Επιβεβαίωση διαγραφής");
+    const QString text = QStringLiteral("Θέλετε σίγουρα να διαγράψετε την εγγραφή;");
+    const bool yes = co_await OVConfirmDialog::ask(self, title, text);
+    if (yes && self)
+        deleteRecord();
 }
 
 QString OVRegisterEditorPage::toUiDate(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "utils/json.h"
 #include "utils/result.h"
 
 #include <QColor>
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include <qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -41,9 +44,14 @@ enum class OVEditorFieldKind {
     Link,       // OVLinkField, opened outside the application
 };
 
+// What a message card holds, and so its colour: the theme's error-container,
+// tertiary-container or secondary-container colour.
+enum class OVMessageKind { Errors, Warnings, Info };
+
 struct OVEditorField {
-    OVEditorField(QString key, QString label, OVEditorFieldKind kind = OVEditorFieldKind::Text, QString list = QString())
-        : key(std::move(key)), label(std::move(label)), kind(kind), list(std::move(list))
+    OVEditorField(QString key, QString label, OVEditorFieldKind kind = OVEditorFieldKind::Text, QString list = QString(),
+                  bool required = false)
+        : key(std::move(key)), label(std::move(label)), kind(kind), list(std::move(list)), required(required)
     {
     }
 
@@ -54,6 +62,15 @@ struct OVEditorField {
     QString list;
     bool required = false;
     QDate lastDate{2100, 1, 1};
+};
+
+// A row of a register's table of fields; a section's title on its first row.
+struct OVEditorRow {
+    const char *section;
+    const char *label;
+    const char *key;
+    OVEditorFieldKind kind;
+    const char *list = nullptr;
 };
 
 // Where an editor page reads its values and sends its edits.
@@ -95,6 +112,10 @@ public:
 
     // A card of messages at the top of the form, after the cards added before.
     OVMessageCard *addMessageCard(const QString &title, const QColor &background);
+    OVMessageCard *addMessageCard(const QString &title, OVMessageKind kind);
+    // The cards' lines, in the order the cards were added; a card with none
+    // is hidden.
+    void showMessages(const QList<QStringList> &lines);
     // A message card by its title, or null.
     OVMessageCard *messageCard(const QString &title) const { return _cards.value(title); }
     const QList<OVMessageCard *> &messageCards() const { return _cardList; }
@@ -102,9 +123,15 @@ public:
     // Starts a section; an empty heading gives a grid without one. The heading
     // is a direct child of form().
     QLabel *addSection(const QString &heading, const QString &headingName = QString());
+    // Starts the section a table row opens (its heading named headingName)
+    // and gives the row's field, for the register to adjust and add.
+    OVEditorField openRow(const OVEditorRow &row, const QString &headingName);
     // A field of a built-in kind, named "field_<key>", in the current section;
     // a span over several columns starts on a new row.
     QWidget *addField(const OVEditorField &field, int span = 1);
+    // Takes every section, heading and field out of the form (the message
+    // cards stay), for a register whose fields follow the record's mode.
+    void clearSections();
     // A widget of the register's own, shown by show(value) on every refresh.
     void addCustomField(const QString &key, QWidget *widget, std::function<void(const QString &value)> show, int span = 1);
     // The field of a record key, or null.
@@ -132,6 +159,10 @@ public:
     // notice for a 412) with "Δοκιμάστε ξανά"; an error of none removes it.
     void setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry);
     QFrame *loadFailure() const { return _loadFailure; }
+
+    // Asks "Επιβεβαίωση διαγραφής" over the page; deleteRecord runs only on
+    // "Ναι", and only while the page still stands.
+    QCoro::Task<> confirmDeleteThen(std::function<void()> deleteRecord);
 
     // "dd/MM/yyyy" for a stored "yyyy-MM-dd…"; other texts as they are.
     static QString toUiDate(const QString &text);
@@ -188,8 +219,13 @@ OVEditorSource ovEditorSourceOf(const std::shared_ptr<VM> &viewModel)
         };
     }
     s.editText = [weak](const QString &key, const QString &text) {
-        if (const auto vm = weak.lock())
+        const auto vm = weak.lock();
+        if (!vm)
+            return;
+        if constexpr (requires(VM &v, QString t) { v.updateField(QString(), t); })
             vm->updateField(key, text);
+        else
+            vm->updateField(key, json::fromText(text));
     };
     s.editChoice = [weak](const QString &key, const std::optional<Enum> &item) {
         const auto vm = weak.lock();
@@ -197,8 +233,10 @@ OVEditorSource ovEditorSourceOf(const std::shared_ptr<VM> &viewModel)
             return;
         if constexpr (requires(VM &v, std::optional<QString> o) { v.updateField(QString(), o); })
             vm->updateField(key, item ? std::optional<QString>(item->valueText()) : std::nullopt);
-        else
+        else if constexpr (requires(VM &v, QString t) { v.updateField(QString(), t); })
             vm->updateField(key, item ? item->valueText() : QString());
+        else // a record of JSON values: the item's own value, null when cleared
+            vm->updateField(key, item && item->value ? *item->value : Json(nullptr));
     };
     return s;
 }
