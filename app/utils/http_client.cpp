@@ -3,13 +3,14 @@
 #include "models/legacy/staff.h"
 #include "utils/config.h"
 #include "utils/result.h"
+#include "utils/signal_latch.h"
 
 #include <QHttpMultiPart>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <qcoronetworkreply.h>
+#include <QScopeGuard>
 
 namespace {
 
@@ -133,12 +134,24 @@ QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &
 
 QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const QPointer<QNetworkReply> alive(reply);
+    const auto owner = qScopeGuard([&alive] {
+        if (alive)
+            alive->deleteLater();
+    });
     // Counted until the caller resumes: locals end before the awaiting coroutine goes on.
     ++pendingRequests;
     const std::unique_ptr<int, void (*)(int *)> counted(&pendingRequests, [](int *n) { --*n; });
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+    if (!reply->isFinished()) {
+        OVSignalLatch latch;
+        QObject::connect(reply, &QNetworkReply::finished, &latch, &OVSignalLatch::fire);
+        // The client, and its replies with it, ends with the application: a
+        // request still on its way then fails at once instead of waiting for ever.
+        QObject::connect(reply, &QObject::destroyed, &latch, &OVSignalLatch::end);
+        co_await latch.ended();
+    }
+    if (!alive)
+        throw OVFailure(TransportCause::Other, QStringLiteral("Connection failed: the application is closing"));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

@@ -91,6 +91,13 @@ ORV_ENGINE_EXPORT void OrvResyncOutputStreams(void);
 
 ORV_ENGINE_EXPORT OrvMessengerRef OrvPluginRegistrarGetMessenger(OrvPluginRegistrarRef registrar);
 
+/* Called once with user_data when the engine that gave registrar is destroyed,
+ * while its messenger still works (latest added first): what a plug-in made at
+ * registration lives as long as the engine it serves. */
+typedef void (*OrvRegistrarDestroyed)(void *user_data);
+ORV_ENGINE_EXPORT void OrvPluginRegistrarAddDestructionHandler(OrvPluginRegistrarRef registrar,
+                                                               OrvRegistrarDestroyed handler, void *user_data);
+
 /* A message arriving on a channel. The handler must answer every message once
  * with OrvMessengerSendResponse (an empty answer means "not handled"). */
 typedef struct {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct OrvMessageResponseHandle {
@@ -80,6 +81,13 @@ struct OrvMessengerState : QObject {
 struct OrvPluginRegistrarState {
     OrvEngineState *engine = nullptr;
     std::string name;
+    std::vector<std::pair<OrvRegistrarDestroyed, void *>> onDestroyed;
+
+    ~OrvPluginRegistrarState()
+    {
+        for (auto it = onDestroyed.rbegin(); it != onDestroyed.rend(); ++it)
+            it->first(it->second);
+    }
 };
 
 struct OrvViewState {
@@ -90,6 +98,7 @@ struct OrvEngineState : QObject {
     QLibrary library;
     OrvAppEntry entry = nullptr;
     OrvMessengerState messenger;
+    // After the messenger: the registrars, and what plug-ins keep with them, go first.
     std::map<std::string, std::unique_ptr<OrvPluginRegistrarState>> registrars;
     std::vector<std::string> argStorage;
     std::vector<const char *> argv;
@@ -343,7 +352,7 @@ OrvPluginRegistrarRef OrvEngineGetPluginRegistrar(OrvEngineRef engine, const cha
         return nullptr;
     auto &slot = engine->registrars[pluginName];
     if (!slot)
-        slot.reset(new OrvPluginRegistrarState{engine, pluginName});
+        slot.reset(new OrvPluginRegistrarState{engine, pluginName, {}});
     return slot.get();
 }
 
@@ -365,6 +374,13 @@ void OrvResyncOutputStreams(void)
 OrvMessengerRef OrvPluginRegistrarGetMessenger(OrvPluginRegistrarRef registrar)
 {
     return registrar ? &registrar->engine->messenger : nullptr;
+}
+
+void OrvPluginRegistrarAddDestructionHandler(OrvPluginRegistrarRef registrar, OrvRegistrarDestroyed handler,
+                                             void *userData)
+{
+    if (registrar && handler)
+        registrar->onDestroyed.emplace_back(handler, userData);
 }
 
 void OrvMessengerSetCallback(OrvMessengerRef messenger, const char *channel, OrvMessageCallback callback,

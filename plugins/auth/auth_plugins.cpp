@@ -28,15 +28,19 @@ struct AuthChannel {
     orv::plugin::MethodChannel channel;
     OrvMessengerRef messenger;
     bool listening = false;
+    QMetaObject::Connection stateFollower;
 
     explicit AuthChannel(OrvMessengerRef m) : channel(m, QStringLiteral("orvanta/auth")), messenger(m)
     {
         AuthKit &kit = AuthKit::defaultApp();
-        QObject::connect(&kit, &AuthKit::authStateChanged, &kit, [this] { sendState(); });
+        stateFollower = QObject::connect(&kit, &AuthKit::authStateChanged, &kit, [this] { sendState(); });
         channel.setHandler([this](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> r) {
             handle(call, std::move(r));
         });
     }
+
+    // The kit outlives an engine: it stops telling this one.
+    ~AuthChannel() { QObject::disconnect(stateFollower); }
 
     void sendState()
     {
@@ -123,14 +127,10 @@ struct CoreChannel {
 
 extern "C" void OrvAuthPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    static AuthChannel *channel = nullptr;
-    if (!channel)
-        channel = new AuthChannel(OrvPluginRegistrarGetMessenger(registrar));
+    orv::plugin::keepWithEngine(registrar, std::make_unique<AuthChannel>(OrvPluginRegistrarGetMessenger(registrar)));
 }
 
 extern "C" void OrvAuthCorePluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    static CoreChannel *channel = nullptr;
-    if (!channel)
-        channel = new CoreChannel(OrvPluginRegistrarGetMessenger(registrar));
+    orv::plugin::keepWithEngine(registrar, std::make_unique<CoreChannel>(OrvPluginRegistrarGetMessenger(registrar)));
 }

@@ -53,4 +53,24 @@ private:
     MethodHandler _handler;
 };
 
+// Keeps what a plug-in makes at registration until the engine behind registrar
+// is destroyed (while its messenger still works). Null, and nothing kept,
+// without a registrar.
+template <typename T>
+T *keepWithEngine(OrvPluginRegistrarRef registrar, std::unique_ptr<T> made)
+{
+    if (!registrar)
+        return nullptr;
+    T *kept = made.release();
+    OrvPluginRegistrarAddDestructionHandler(registrar, [](void *p) { delete static_cast<T *>(p); }, kept);
+    return kept;
+}
+
+// The plug-in's channel called name on the engine behind registrar, for as long
+// as that engine lives. Null without a registrar.
+inline MethodChannel *openChannel(OrvPluginRegistrarRef registrar, const QString &name)
+{
+    return keepWithEngine(registrar, std::make_unique<MethodChannel>(OrvPluginRegistrarGetMessenger(registrar), name));
+}
+
 } // namespace orv::plugin

@@ -28,8 +28,9 @@ extern "C" void OrvDeepLinksPluginRegisterWithRegistrar(OrvPluginRegistrarRef re
         args.removeFirst();
     const std::optional<QString> link = orv::deep_links::initialLink(args);
 
-    auto *channel = new orv::plugin::MethodChannel(OrvPluginRegistrarGetMessenger(registrar),
-                                                   QStringLiteral("orvanta/deep_links"));
+    auto *channel = orv::plugin::openChannel(registrar, QStringLiteral("orvanta/deep_links"));
+    if (!channel)
+        return;
     channel->setHandler([link](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
         if (call.method == QLatin1String("getInitialLink"))
             result->success(link ? QJsonValue(*link) : QJsonValue(QJsonValue::Null));

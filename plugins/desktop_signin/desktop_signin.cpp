@@ -245,7 +245,7 @@ struct SignInChannel {
 
 extern "C" void OrvDesktopSignInPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    new SignInChannel(OrvPluginRegistrarGetMessenger(registrar));
+    orv::plugin::keepWithEngine(registrar, std::make_unique<SignInChannel>(OrvPluginRegistrarGetMessenger(registrar)));
 }
 
 #include "moc_desktop_signin.cpp"

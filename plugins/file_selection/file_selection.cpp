@@ -59,8 +59,9 @@ std::optional<QString> openFile(const QString &title, bool imagesOnly)
 
 extern "C" void OrvFileSelectionPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    auto *channel = new orv::plugin::MethodChannel(OrvPluginRegistrarGetMessenger(registrar),
-                                                   QStringLiteral("orvanta/file_selection"));
+    auto *channel = orv::plugin::openChannel(registrar, QStringLiteral("orvanta/file_selection"));
+    if (!channel)
+        return;
     channel->setHandler([](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
         if (call.method != QLatin1String("openFile")) {
             result->notImplemented();

@@ -80,8 +80,9 @@ Outcome printPdfWithDialog(const QByteArray &pdf, const QString &jobName)
 
 extern "C" void OrvPrintingPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    auto *channel = new orv::plugin::MethodChannel(OrvPluginRegistrarGetMessenger(registrar),
-                                                   QStringLiteral("orvanta/printing"));
+    auto *channel = orv::plugin::openChannel(registrar, QStringLiteral("orvanta/printing"));
+    if (!channel)
+        return;
     channel->setHandler([](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
         if (call.method != QLatin1String("printPdf")) {
             result->notImplemented();

@@ -58,9 +58,9 @@ void setSystemOpener(std::function<bool(const QUrl &)> o)
 
 extern "C" void OrvUrlLauncherPluginRegisterWithRegistrar(OrvPluginRegistrarRef registrar)
 {
-    // Lives as long as the engine's messenger, which lives for the process.
-    auto *channel = new orv::plugin::MethodChannel(OrvPluginRegistrarGetMessenger(registrar),
-                                                   QStringLiteral("orvanta/url_launcher"));
+    auto *channel = orv::plugin::openChannel(registrar, QStringLiteral("orvanta/url_launcher"));
+    if (!channel)
+        return;
     channel->setHandler([](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
         const QUrl url(call.args.toObject().value(QStringLiteral("url")).toString(), QUrl::StrictMode);
         if (call.method == QLatin1String("canLaunch"))

@@ -7,10 +7,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -24,6 +26,16 @@ void onReply(const uint8_t *data, size_t size, void *userData)
     auto *r = static_cast<Reply *>(userData);
     ++r->count;
     r->bytes = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(data ? size : 0));
+}
+
+// True once an event posted now has run: everything posted before it has
+// run too.
+bool eventLoopPassed()
+{
+    bool passed = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&passed] { passed = true; });
+    return QTest::qWaitFor([&passed] { return passed; }, 5000);
 }
 
 OrvViewControllerRef create(const QByteArray &library, int width = 320, int height = 200)
@@ -99,9 +111,10 @@ private Q_SLOTS:
         QTRY_COMPARE(frames, 1);
         QVERIFY(viewFilledAtFrame);
         QVERIFY(!view->isVisible());
-        // The callback is for one frame only.
+        // The callback is for one frame only: once an event posted after the
+        // second redraw has run, that frame has been drawn too.
         OrvViewControllerForceRedraw(_controller);
-        QTest::qWait(50);
+        QVERIFY(eventLoopPassed());
         QCOMPARE(frames, 1);
     }
 
@@ -125,7 +138,12 @@ private Q_SLOTS:
         QCOMPARE(echo.count, 0);
         QTRY_COMPARE(echo.count, 1);
         QCOMPARE(echo.bytes, QByteArray("ping!"));
-        QTest::qWait(20);
+        QCOMPARE(calls, 1);
+        // Messages are delivered in order: once a later one has its answer, a
+        // second answer to the first would have arrived.
+        Reply later;
+        QVERIFY(OrvMessengerSend(m, "tst/unheard", reinterpret_cast<const uint8_t *>("x"), 1, &onReply, &later));
+        QTRY_COMPARE(later.count, 1);
         QCOMPARE(echo.count, 1);
         QCOMPARE(calls, 1);
 
@@ -191,6 +209,36 @@ private Q_SLOTS:
         const auto decoded = orv::channel::decodeReply(fromApp.bytes);
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.result.toString(), QStringLiteral("a@b.test"));
+    }
+
+    // What plug-ins keep with their registrar goes with its engine, latest
+    // first, while the messenger still takes their callbacks back.
+    void pluginsEndWithTheirEngine()
+    {
+        OrvViewControllerRef other = create(ORV_APP_LIBRARY);
+        QVERIFY(other);
+        OrvPluginRegistrarRef registrar = OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(other), "tst");
+        struct Kept {
+            OrvMessengerRef messenger;
+            QStringList *ended;
+            QString name;
+        };
+        QStringList ended;
+        const auto keep = [&](const QString &name) {
+            OrvMessengerRef m = OrvPluginRegistrarGetMessenger(registrar);
+            OrvMessengerSetCallback(m, name.toUtf8().constData(), [](OrvMessengerRef, const OrvChannelMessage *, void *) {},
+                                    nullptr);
+            OrvPluginRegistrarAddDestructionHandler(registrar, [](void *p) {
+                std::unique_ptr<Kept> k(static_cast<Kept *>(p));
+                OrvMessengerSetCallback(k->messenger, k->name.toUtf8().constData(), nullptr, nullptr);
+                *k->ended << k->name;
+            }, new Kept{m, &ended, name});
+        };
+        keep(QStringLiteral("tst/first"));
+        keep(QStringLiteral("tst/second"));
+        QVERIFY(ended.isEmpty());
+        OrvViewControllerDestroy(other);
+        QCOMPARE(ended, (QStringList{QStringLiteral("tst/second"), QStringLiteral("tst/first")}));
     }
 
     void cleanupTestCase()

@@ -122,8 +122,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QCOMPARE(int(finished.first().first().value<RedirectResult>().outcome), outcome);
         QCOMPARE(!_opened.isEmpty(), browserOpened);
-        // Finished means finished: nothing more arrives.
-        QTest::qWait(300);
+        // Finished means finished: the wait, its timer and the port are given
+        // up, so nothing more arrives, not even from a later cancel.
+        QVERIFY(!session.isWaiting());
+        QCOMPARE(session.port(), quint16(0));
+        session.cancel();
         QCOMPARE(finished.size(), 1);
     }
 

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
+#include "utils/signal_latch.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,7 +34,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcorotimer.h>
 
 namespace {
 
@@ -75,11 +75,12 @@ QWidget *textFields()
     requiredEmpty->validate();
     auto *filled = new OVTextFormField(QStringLiteral("Όνομα"), QStringLiteral("Μαρία"));
     auto *checking = new OVTextFormField(QStringLiteral("ΑΜΚΑ (έλεγχος)"), QStringLiteral("01010112345"));
-    checking->setSanitizer([](QString) -> QCoro::Task<std::optional<QString>> {
-        QTimer never;
-        never.setSingleShot(true);
-        never.start(3600 * 1000);
-        co_await never;
+    // Answers only when the field goes, so the checking state stays on show
+    // and the check does not outlive its field.
+    checking->setSanitizer([checking](QString) -> QCoro::Task<std::optional<QString>> {
+        OVSignalLatch fieldGone;
+        QObject::connect(checking, &QObject::destroyed, &fieldGone, &OVSignalLatch::end);
+        co_await fieldGone.ended();
         co_return std::nullopt;
     });
     // Starts a check that never answers, to show the checking state.

@@ -146,6 +146,35 @@ private Q_SLOTS:
         }
     }
 
+    // A request still on its way when its client goes (with the application)
+    // fails at once instead of waiting, and leaking, for ever.
+    void requestInFlightEndsWithItsClient()
+    {
+        FixtureServer::Reply slow = FixtureServer::Reply::json("{}");
+        slow.delayMs = 3000;
+        server->on("GET", "/slow", slow);
+        auto client = std::make_unique<OVHttpClient>();
+        std::optional<FailureKind> failed;
+        bool answered = false;
+        auto caller = [](OVHttpClient *c, QUrl u, bool *answered, std::optional<FailureKind> *failed) -> QCoro::Task<> {
+            const HttpHeaders none;
+            try {
+                const HttpResponse r = co_await c->get(u, none);
+                *answered = r.statusCode != 0;
+            } catch (const OVFailure &f) {
+                *failed = f.kind();
+            }
+        };
+        auto task = caller(client.get(), url("/slow"), &answered, &failed);
+        QTRY_VERIFY(server->lastRequest().has_value());
+        QCOMPARE(OVHttpClient::pending(), 1);
+        client.reset();
+        QVERIFY(task.isReady());
+        QVERIFY(!answered);
+        QCOMPARE(failed, std::optional<FailureKind>(FailureKind::Transport));
+        QCOMPARE(OVHttpClient::pending(), 0);
+    }
+
     void closedPortIsTransportFailure()
     {
         quint16 port;

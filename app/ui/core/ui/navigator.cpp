@@ -1,10 +1,9 @@
 #include "ui/core/ui/navigator.h"
 
 #include "ui/core/ui/ui_host.h"
+#include "utils/signal_latch.h"
 
 #include <QApplication>
-#include <QTimer>
-#include <qcorosignal.h>
 
 namespace {
 const char *const kClosed = "ovClosed";
@@ -113,19 +112,18 @@ QCoro::Task<> Navigator::waitClosed(QWidget *page)
         co_return;
     // One wake-up however many pages close in one turn: awaiting `closed`
     // again in a loop left a second queued call aimed at a freed awaiter when
-    // two pages closed together.
-    QPointer<QTimer> done = new QTimer(this);
-    done->setSingleShot(true);
+    // two pages closed together. The latch is the coroutine's own, so the wait
+    // ends even when the navigator goes first (with its window, at shutdown).
+    OVSignalLatch latch;
     QPointer<QWidget> watched(page);
-    const auto check = [this, watched, done] {
-        if (done && (!watched || !_pages.contains(watched)))
-            done->start(0);
+    const auto check = [this, watched, &latch] {
+        if (!watched || !_pages.contains(watched))
+            latch.fire();
     };
-    connect(this, &Navigator::closed, done, check);
-    connect(page, &QObject::destroyed, done, check);
-    co_await qCoro(done.data(), &QTimer::timeout);
-    if (done)
-        done->deleteLater();
+    connect(this, &Navigator::closed, &latch, check);
+    connect(page, &QObject::destroyed, &latch, &OVSignalLatch::fire);
+    connect(this, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    co_await latch.ended();
 }
 
 Navigator *Navigator::of(const QWidget *w)

@@ -2,11 +2,11 @@
 
 #include "ui/core/ui/ov_dialog_card.h"
 #include "ui/core/ui/ov_modal.h"
+#include "utils/signal_latch.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 #include <memory>
 
@@ -80,6 +80,9 @@ QCoro::Task<bool> OVConfirmDialog::ask(QPointer<QWidget> page, QString title, QS
     if (!modal)
         co_return false;
     // Closed in any way, or gone with its window, it says so.
-    co_await qCoro(modal.data(), &OVModal::closed);
+    OVSignalLatch latch;
+    QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
+    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    co_await latch.ended();
     co_return chosen->value_or(false) && !page.isNull();
 }

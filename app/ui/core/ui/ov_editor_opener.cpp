@@ -20,7 +20,8 @@ QCoro::Task<> ovOpenEditor(QWidget *context, QWidget *page, std::function<void()
     if (!pushed || !nav)
         co_return;
     co_await nav->waitClosed(pushed);
-    if (onClosed)
+    // Not when the navigator itself has gone: nothing is left to refresh.
+    if (onClosed && nav)
         onClosed();
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "ui/core/ui/ov_modal.h"
-#include "ui/core/ui/signal_latch.h"
+#include "utils/signal_latch.h"
 
 #include <QPointer>
 
-#include <qcorosignal.h>
 #include <qcorotask.h>
 
 #include <utility>
@@ -24,8 +23,8 @@ QCoro::Task<R> ovModalAnswer(OVModal *modal, Dialog *dialog, void (Dialog::*answ
         latch.fire();
     });
     QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::fire);
-    co_await qCoro(&latch, &OVSignalLatch::fired);
+    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    co_await latch.ended();
     if (guard)
         guard->close();
     co_return result;

@@ -1,6 +1,6 @@
 #include "ui/core/widgets/ov_picker_dialogs.h"
 
-#include "ui/core/ui/signal_latch.h"
+#include "utils/signal_latch.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 #include <algorithm>
 
@@ -36,9 +35,9 @@ QCoro::Task<bool> run(QDialog *d)
     d->setAttribute(Qt::WA_DeleteOnClose, false);
     OVSignalLatch latch;
     QObject::connect(d, &QDialog::finished, &latch, &OVSignalLatch::fire);
-    QObject::connect(d, &QObject::destroyed, &latch, &OVSignalLatch::fire);
+    QObject::connect(d, &QObject::destroyed, &latch, &OVSignalLatch::end);
     d->open();
-    co_await qCoro(&latch, &OVSignalLatch::fired);
+    co_await latch.ended();
     co_return guard && guard->result() == QDialog::Accepted;
 }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_confirm_dialog.h"
+#include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/view_model/action_state_notifier.h"
@@ -138,6 +140,34 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(editorWakes, 1);
         QCOMPARE(listWakes, 1);
+    }
+
+    // Waits on pages, and on a question shown over one, end with their window
+    // at once, with no event loop to run them (as at shutdown): none is left
+    // suspended. The editor's callback does not run for a navigator that has gone.
+    void waitsEndWithTheirWindow()
+    {
+        auto tw = std::make_unique<TestWindow>();
+        tw->nav->push(new QLabel("root"));
+        QPointer<QLabel> page = new QLabel("page");
+        tw->nav->push(page);
+        bool woke = false;
+        auto waiter = [](Navigator *nav, QWidget *p, bool *flag) -> QCoro::Task<> {
+            co_await nav->waitClosed(p);
+            *flag = true;
+        };
+        auto onPage = waiter(tw->nav, page, &woke);
+        int refreshed = 0;
+        auto editor = ovOpenEditor(page, new QLabel("editor"), [&refreshed] { ++refreshed; });
+        auto question = OVConfirmDialog::ask(page.data(), QStringLiteral("Ερώτηση"), QStringLiteral("Σίγουρα;"));
+        QVERIFY(!onPage.isReady() && !editor.isReady() && !question.isReady());
+        tw.reset();
+        QVERIFY(woke);
+        QVERIFY(onPage.isReady());
+        QVERIFY(editor.isReady());
+        QCOMPARE(refreshed, 0);
+        QVERIFY(question.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(question)), false);
     }
 
     // Two quick clicks on the arrow (a double click to the system): the first

@@ -12,10 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 // The discharge module's backend on the loopback fixture: the three lookups,
 // open cases, notes by NPS code, rooms, the print template and the medical
@@ -120,16 +120,28 @@ struct N908Backend : LoopbackBackend {
 // Holds the replies of the routes it is given until released (or destroyed),
 // so a test can act while a request is known to be in flight.
 struct N908Gate {
-    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 
     void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
     {
-        server.on(method, path, [open = open, reply](const FixtureServer::Request &) {
-            for (int i = 0; i < 1000 && !*open; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.on(method, path, [state = state, reply](const FixtureServer::Request &) {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait_for(lock, std::chrono::seconds(10), [&state] { return state->open; });
             return reply;
         });
     }
-    void release() { *open = true; }
+    void release()
+    {
+        {
+            const std::lock_guard lock(state->mutex);
+            state->open = true;
+        }
+        state->changed.notify_all();
+    }
     ~N908Gate() { release(); }
 };

@@ -256,15 +256,21 @@ private Q_SLOTS:
         b.window.nav->push(pageB);
         QCOMPARE(pageB->body()->currentIndex(), 0);
         QVERIFY(!pageB->saveButton()->isEnabled());
+        // Looked at after every change of the view model or of B's body (the
+        // page follows the view model first: it connected first).
         bool sawANoteOnB = false;
-        QElapsedTimer t;
-        t.start();
-        while (!vm->holdsNoteOf("B-2") && t.elapsed() < 5000) {
-            QTest::qWait(10);
+        const auto look = [&] {
             if (pageB->body()->currentIndex() == 2 && !vm->holdsNoteOf("B-2"))
                 sawANoteOnB = true;
             if (vm->heldCode() == QStringLiteral("A-1") && pageB->saveButton()->isEnabled())
                 sawANoteOnB = true;
+        };
+        {
+            QObject watching;
+            connect(vm.get(), &N908DischargeViewModel::changed, &watching, look);
+            connect(vm->loadDischarge, &CommandBase::changed, &watching, look);
+            connect(pageB->body(), &QStackedWidget::currentChanged, &watching, look);
+            QTRY_VERIFY_WITH_TIMEOUT(vm->holdsNoteOf("B-2"), 5000);
         }
         QVERIFY(!sawANoteOnB);
         QTRY_COMPARE(pageB->body()->currentIndex(), 2);

@@ -704,7 +704,8 @@ void TestN32Page::fieldChecksRefuseTheSave()
         return;
     }
     QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Διορθώστε τα πεδία με μη έγκυρη τιμή"));
-    QTest::qWait(50);
+    // A save started anyway would still be pending, or already recorded.
+    QVERIFY(networkSettled());
     QVERIFY(b.savePaths().isEmpty());
 }
 

@@ -224,7 +224,8 @@ void SearchIncidentScreen::refreshCards()
     for (const TempER &row : std::as_const(_shown))
         cards->addWidget(new TempIncident(row, onContinue, box));
     QWidget *old = _cardBox;
-    _cardLayout->replaceWidget(old, box);
+    // The layout hands back the old box's item: it is ours to free.
+    delete _cardLayout->replaceWidget(old, box);
     box->setParent(this);
     box->show();
     old->hide();
