@@ -1,5 +1,7 @@
-// Start-up to the first frame against a bare Qt program that shows one empty
-// window, both on the offscreen platform, measured in the same run. The host is
+// Start-up to the first frame against a bare Qt program, both on the offscreen
+// platform, measured in the same run. The bare program shows one empty window
+// against the host, and the sign-in page's texts and button against the client
+// as shipped, whose first page shows them. The host is
 // measured twice: beside an application library whose entry only shows an
 // empty root page (host, engine and the eight plug-ins: the bounded figure),
 // and as shipped (the application's own start-up on top: configuration, the
@@ -32,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Seconds from spawn to "READY=1"; the process is then terminated and reaped.
-double startToFirstFrame(const char *program)
+double startToFirstFrame(const char *program, const char *argument = nullptr)
 {
     const std::string socketPath = "/tmp/orv-bench-" + std::to_string(::getpid()) + ".sock";
     ::unlink(socketPath.c_str());
@@ -52,7 +54,8 @@ double startToFirstFrame(const char *program)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg0(program);
-    char *argv[] = {arg0.data(), nullptr};
+    std::string arg1(argument ? argument : "");
+    char *argv[] = {arg0.data(), argument ? arg1.data() : nullptr, nullptr};
 
     const auto start = Clock::now();
     pid_t pid = 0;
@@ -99,11 +102,12 @@ void BM_OrvantaHostFirstFrame(benchmark::State &state)
 }
 
 // Both programs alternately; the counters carry the medians and their ratio.
-void compareWithBare(benchmark::State &state, const char *variable, const char *fallback, const char *aim)
+void compareWithBare(benchmark::State &state, const char *variable, const char *fallback, const char *aim,
+                     const char *bareArgument = nullptr)
 {
     std::vector<double> host, bare;
     for (auto _ : state) {
-        bare.push_back(startToFirstFrame(program("ORV_BENCH_BARE", ORV_BARE_EXE)));
+        bare.push_back(startToFirstFrame(program("ORV_BENCH_BARE", ORV_BARE_EXE), bareArgument));
         host.push_back(startToFirstFrame(program(variable, fallback)));
         state.SetIterationTime(host.back());
     }
@@ -120,10 +124,11 @@ void BM_HostOverBare(benchmark::State &state)
     compareWithBare(state, "ORV_BENCH_CHAIN", ORV_CHAIN_EXE, "ratio aim: at most 1.3");
 }
 
-// The whole application to its sign-in page.
+// The whole application to its sign-in page, against a bare window showing
+// the same texts.
 void BM_AppOverBare(benchmark::State &state)
 {
-    compareWithBare(state, "ORV_BENCH_HOST", ORV_HOST_EXE, "ratio aim: at most 1.3");
+    compareWithBare(state, "ORV_BENCH_HOST", ORV_HOST_EXE, "ratio aim: at most 1.3", "--sign-in-page");
 }
 
 } // namespace
