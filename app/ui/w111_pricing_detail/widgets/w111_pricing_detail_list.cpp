@@ -70,7 +70,7 @@ PricingDetailList::PricingDetailList(std::shared_ptr<W111PricingDetailListViewMo
 {
     _panel = new W111PricingDetailFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, this);
     QPointer<PricingDetailList> self(this);
-    _toolbar = new w111::list::Toolbar(_vm, [self] {
+    _toolbar = new w111::list::Toolbar(_vm.get(), "add_box", [self] {
         if (self)
             self->openDetail(QString());
     }, this);

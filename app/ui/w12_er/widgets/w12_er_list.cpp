@@ -4,7 +4,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w12_er/widgets/list/w12_er_grid.h"
 #include "ui/w12_er/widgets/list/w12_list_toolbar.h"
@@ -64,7 +64,7 @@ ERList::ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W12ERViewModel::supportsLikeField, false, onExpanded, this);
+    _panel = new OVColumnFilterPanel(_vm.get(), _rows, {QStringLiteral("w12"), &W12ERViewModel::supportsLikeField, {}, false, onExpanded}, this);
     _toolbar = new w12::list::Toolbar(_vm, this);
     _grid = new w12::list::ERGrid(_vm, columns(), this);
     W12ERViewModel *vm = _vm.get();

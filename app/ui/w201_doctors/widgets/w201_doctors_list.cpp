@@ -3,7 +3,6 @@
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
-#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w201_doctors/widgets/list/doctors.h"
 #include "ui/w201_doctors/widgets/list/toolbar.h"
@@ -68,19 +67,17 @@ FilterList DoctorsList::filterRows()
 }
 
 DoctorsList::DoctorsList(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _filters = new OVListScreenFilters(_vm.get(), filterRows(), this);
     _toolbar = new w201::list::Toolbar(_vm, this);
     _grid = new w201::list::Doctors(_vm, columns(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_filters);
-    col->addWidget(_toolbar);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
+    // The strip never closes, and the register shows no message strips.
+    OVRegisterListParts parts;
+    parts.panel = _filters;
+    parts.toolbar = _toolbar;
+    parts.grid = _grid;
+    assemble(std::move(parts));
 }
 
 W201DoctorsList::W201DoctorsList(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent)

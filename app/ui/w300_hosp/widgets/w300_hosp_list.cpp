@@ -4,7 +4,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
 #include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
@@ -78,18 +78,17 @@ HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W300HospViewModel::supportsLikeField, false, onExpanded, this);
-    _grid = new w300::list::HospGrid(_vm, columns(), this);
+    _panel = new OVColumnFilterPanel(_vm.get(), _rows, {QStringLiteral("w300"), &W300HospViewModel::supportsLikeField, {}, false, onExpanded}, this);
+    // The grid names the row to reselect; closing the editor reloads.
+    std::shared_ptr<W300HospViewModel> shared = _vm;
+    _grid = new w300::list::HospGrid(_vm, columns(), [shared](QWidget *context, const QString &hospId) {
+        openW300HospDetail(context, hospId, [shared] { shared->refreshList(); });
+    }, this);
     _toolbar = new w300::list::Toolbar(_vm, _grid, this);
     W300HospViewModel *vm = _vm.get();
     // The register has no "Info" strip.
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
               QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); }, {}, nullptr, QMargins()});
-    // The grid has named the row to reselect; closing the editor reloads.
-    std::shared_ptr<W300HospViewModel> shared = _vm;
-    _grid->setOpener([shared](QWidget *context, const QString &hospId) {
-        openW300HospDetail(context, hospId, [shared] { shared->refreshList(); });
-    });
 }
 
 W300HospList::W300HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)

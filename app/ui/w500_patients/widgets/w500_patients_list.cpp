@@ -3,7 +3,6 @@
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
-#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w500_patients/widgets/list/patients.h"
 #include "ui/w500_patients/widgets/list/toolbar.h"
@@ -77,19 +76,17 @@ FilterList PatientsList::filterRows()
 }
 
 PatientsList::PatientsList(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _filters = new OVListScreenFilters(_vm.get(), filterRows(), this);
     _toolbar = new w500::list::Toolbar(_vm, this);
     _grid = new w500::list::Patients(_vm, columns(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_filters);
-    col->addWidget(_toolbar);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
+    // The strip never closes, and the register shows no message strips.
+    OVRegisterListParts parts;
+    parts.panel = _filters;
+    parts.toolbar = _toolbar;
+    parts.grid = _grid;
+    assemble(std::move(parts));
 }
 
 W500PatientsList::W500PatientsList(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)
