@@ -11,6 +11,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
@@ -56,10 +57,7 @@ QList<ListField> MednoteList::columns()
         {"Σχόλια", "mednoteComments"},
         {"Deleted", "deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)

@@ -5,11 +5,12 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
-#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
@@ -51,55 +52,43 @@ QList<ListField> MailerLogList::columns()
         {"Πλήθος αποστολών", "sentTimes"},
         {"Διαγραμμένο", "deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 FilterList MailerLogList::filterRows()
 {
-    auto text = [](const char *label, const char *key) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *label, const char *key, const char *list) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
-    };
-    auto date = [](const char *label, const char *key) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
     // Date-and-time rows stay text cells, as the panel reads them.
     auto dateTime = [](const char *label, const char *key) {
         return std::make_shared<DateTimeFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
     };
     return FilterList{
-        text("Mailer", "mailer"),
-        text("Θέμα", "subject"),
-        text("Από", "fromAddress"),
-        text("Προς", "toAddress"),
-        text("Πίνακας Mailer", "mailerTable"),
-        text("Mailer PK", "mailerPk"),
-        text("Συνάρτηση κλήσης", "functionCalledBy"),
-        select("Χρήστης κλήσης", "staffCalledBy", "Staff"),
-        text("Όνομα χρήστη κλήσης", "staffCalledByName"),
-        select("Χειριστής", "operator", "Staff"),
-        text("Όνομα χειριστή", "operatorName"),
-        select("Τύπος Mailer", "mailerType", "MailerType"),
-        text("Περιγραφή τύπου Mailer", "mailerTypeDescription"),
-        select("Επιτυχία αποστολής", "sendSuccess", "MailerSendSuccess"),
-        text("Περιγραφή επιτυχίας αποστολής", "sendSuccessDescription"),
-        select("Χωρίς απάντηση", "noReply", "YesNo"),
-        text("Περιγραφή χωρίς απάντηση", "noReplyDescription"),
-        select("Daemon", "daemon", "YesNo"),
-        date("Ημ/νία αποστολής από", "sendDateFrom"),
-        date("Ημ/νία αποστολής έως", "sendDateTo"),
+        ovTextRow("mailer", "Mailer"),
+        ovTextRow("subject", "Θέμα"),
+        ovTextRow("fromAddress", "Από"),
+        ovTextRow("toAddress", "Προς"),
+        ovTextRow("mailerTable", "Πίνακας Mailer"),
+        ovTextRow("mailerPk", "Mailer PK"),
+        ovTextRow("functionCalledBy", "Συνάρτηση κλήσης"),
+        ovSelectRow("staffCalledBy", "Χρήστης κλήσης", "Staff"),
+        ovTextRow("staffCalledByName", "Όνομα χρήστη κλήσης"),
+        ovSelectRow("operator", "Χειριστής", "Staff"),
+        ovTextRow("operatorName", "Όνομα χειριστή"),
+        ovSelectRow("mailerType", "Τύπος Mailer", "MailerType"),
+        ovTextRow("mailerTypeDescription", "Περιγραφή τύπου Mailer"),
+        ovSelectRow("sendSuccess", "Επιτυχία αποστολής", "MailerSendSuccess"),
+        ovTextRow("sendSuccessDescription", "Περιγραφή επιτυχίας αποστολής"),
+        ovSelectRow("noReply", "Χωρίς απάντηση", "YesNo"),
+        ovTextRow("noReplyDescription", "Περιγραφή χωρίς απάντηση"),
+        ovSelectRow("daemon", "Daemon", "YesNo"),
+        ovDateRow("sendDateFrom", "Ημ/νία αποστολής από"),
+        ovDateRow("sendDateTo", "Ημ/νία αποστολής έως"),
         dateTime("Ημ/νία και ώρα αποστολής από", "sendDateTimeFrom"),
         dateTime("Ημ/νία και ώρα αποστολής έως", "sendDateTimeTo"),
-        date("Δημιουργία από", "createdFrom"),
-        date("Δημιουργία έως", "createdTo"),
-        date("Τροποποίηση από", "modifiedFrom"),
-        date("Τροποποίηση έως", "modifiedTo"),
-        select("Διαγραμμένο", "deleted", "Deleted"),
+        ovDateRow("createdFrom", "Δημιουργία από"),
+        ovDateRow("createdTo", "Δημιουργία έως"),
+        ovDateRow("modifiedFrom", "Τροποποίηση από"),
+        ovDateRow("modifiedTo", "Τροποποίηση έως"),
+        ovSelectRow("deleted", "Διαγραμμένο", "Deleted"),
     };
 }
 
