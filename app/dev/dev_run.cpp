@@ -7,7 +7,7 @@
 #include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "ui/screens/n314/n314_search_screen.h"
 #include "auth_gate.h"
@@ -301,7 +301,7 @@ std::optional<DevFilterPanel> devFilterPanel(Navigator *nav)
     QWidget *current = nav->current();
     if (!current)
         return std::nullopt;
-    if (auto *panel = current->findChild<W11PricingFilterPanel *>())
+    if (auto *panel = current->findChild<OVColumnFilterPanel *>())
         return DevFilterPanel{[panel] { return panel->isExpanded(); }, [panel] { panel->toggle(); }};
     if (auto *panel = current->findChild<OVMapFilterPanel *>())
         return DevFilterPanel{[panel] { return panel->isExpanded(); }, [panel] { panel->toggle(); }};

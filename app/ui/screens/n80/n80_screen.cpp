@@ -8,6 +8,7 @@
 #include "ui/screens/n80/n80_fields.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace legacy {

@@ -47,7 +47,7 @@ bool w111BlankEntry(const Json &value)
 
 W111PricingDetailListViewModel::W111PricingDetailListViewModel(std::shared_ptr<PricingDetailRepository> repository,
                                                                QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)), _repository(std::move(repository))
 {
 }
@@ -247,18 +247,7 @@ void W111PricingDetailListViewModel::applyPage(const PricingDetailResponse &page
     // A page size of 0 or less would divide by zero: the rows per page stand in.
     if (size <= 0)
         size = now.recordsPerPage > 0 ? now.recordsPerPage : 1;
-    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
-    setPageStats(PageStats{current, pages, total, size});
-}
-
-Result<Unit> W111PricingDetailListViewModel::fail(const Error &error, bool inReferenceStep)
-{
-    setLastError(error);
-    if (inReferenceStep)
-        setRefDataState(RefDataState::error);
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
-    return Result<Unit>(error);
+    setPageStats(PageStats{current, pageCount(total, size), total, size});
 }
 
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadReference()
@@ -283,29 +272,17 @@ QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadPage()
     Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
     if (!self)
         co_return Result<Unit>(Ok<Unit>{});
-    if (page.isError())
-        co_return fail(page.error(), false);
+    if (page.isError()) {
+        markFailed(page.error());
+        co_return Result<Unit>(page.error());
+    }
     applyPage(page.value(), request);
-    setLastError(std::nullopt);
-    setListRecordsState(ListRecordsState::idle);
-    notifyListeners();
-    co_return Result<Unit>(Ok<Unit>{});
+    co_return showLoaded();
 }
 
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadList()
 {
-    QPointer<W111PricingDetailListViewModel> self(this);
-    try {
-        std::function<QCoro::Task<Result<Unit>>()> reference = [this] { return _loadReference(); };
-        std::function<QCoro::Task<Result<Unit>>()> page = [this] { return _loadPage(); };
-        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, page);
-        co_return outcome;
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (!self)
-            co_return Result<Unit>(error);
-        co_return fail(error, refDataState() == RefDataState::loading);
-    }
+    return referenceThenPageKeepingRows([this] { return _loadReference(); }, [this] { return _loadPage(); });
 }
 
 #include "moc_w111_pricing_detail_list_view_model.cpp"

@@ -6,7 +6,7 @@
 #include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/view_model/action_state_notifier.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_server_sort.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
@@ -21,7 +21,7 @@ class PricingDetailRepository;
 // reference lists of the panel's drop-downs (read once per run). App-wide:
 // filter, order and page survive between visits. Its filter panel reads and
 // replaces the filter through the map panel's source interface.
-class W111PricingDetailListViewModel : public ListViewModel, public OVMapFilterSource {
+class W111PricingDetailListViewModel : public OVRegisterListViewModel, public OVMapFilterSource {
     Q_OBJECT
 public:
     using SortMark = OVRecordsGrid::SortMark;
@@ -77,7 +77,6 @@ public:
     std::optional<QString> valueByDescription(const QString &refDataKey, const QString &description) const;
 
     bool holdsW111Data() const { return _w111Data.has_value(); }
-    const QList<Json> &rows() const { return _rows; }
     const TextMap &metrics() const { return _metrics; }
 
     static const QStringList &referenceKeys();
@@ -88,12 +87,10 @@ private:
     QCoro::Task<Result<Unit>> _loadPage();
     void buildReferenceLists(const W111Data &data);
     void applyPage(const PricingDetailResponse &page, const Json &request);
-    Result<Unit> fail(const Error &error, bool inReferenceStep);
 
     std::shared_ptr<PricingDetailRepository> _repository;
     std::optional<W111Data> _w111Data;
     OVRefTable _refs;
-    QList<Json> _rows;
     TextMap _metrics;
     OVServerSort _sort{this, "pricingDetailDate"};
 };

@@ -7,6 +7,7 @@
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
@@ -59,10 +60,7 @@ QList<ListField> PricingDetailList::columns()
         {"Κλινική", "pricingClinicName"},
         {"Deleted", "deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 PricingDetailList::PricingDetailList(std::shared_ptr<W111PricingDetailListViewModel> viewModel, QWidget *parent)
@@ -70,7 +68,7 @@ PricingDetailList::PricingDetailList(std::shared_ptr<W111PricingDetailListViewMo
 {
     _panel = new W111PricingDetailFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, this);
     QPointer<PricingDetailList> self(this);
-    _toolbar = new w111::list::Toolbar(_vm, [self] {
+    _toolbar = new w111::list::Toolbar(_vm.get(), "add_box", [self] {
         if (self)
             self->openDetail(QString());
     }, this);

@@ -2,6 +2,7 @@
 
 #include "models/list_field.h"
 #include "ui/core/ui/windows/list/ov_register_list_page.h"
+#include "ui/w111_pricing_detail/widgets/list/toolbar.h"
 
 #include <QWidget>
 #include <qcorotask.h>
@@ -14,10 +15,6 @@ class OVListScreenFooter;
 class OVRecordsGrid;
 class W111PricingDetailFilterPanel;
 class W111PricingDetailListViewModel;
-
-namespace w111::list {
-class Toolbar;
-}
 
 // The body of the billing-line register. Closed, the filter panel's card and
 // the toolbar sit above the grid (sorted by the server) and its paging footer;

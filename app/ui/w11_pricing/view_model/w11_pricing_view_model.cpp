@@ -71,7 +71,7 @@ W11PricingViewModel::W11PricingViewModel(std::shared_ptr<ClinicRepository> clini
                                          std::shared_ptr<InsuranceRepository> insuranceRepository,
                                          std::shared_ptr<PricingRepository> pricingRepository,
                                          std::shared_ptr<StaffRepository> staffRepository, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)), _clinicRepository(std::move(clinicRepository)),
       _doctorRepository(std::move(doctorRepository)), _insuranceRepository(std::move(insuranceRepository)),
       _pricingRepository(std::move(pricingRepository)), _staffRepository(std::move(staffRepository))
@@ -207,18 +207,7 @@ void W11PricingViewModel::applyPage(const PricingResponse &page)
     const std::optional<qint64> sent = w11Integer(_metrics, "pageSize");
     // A page size of 0 or less would divide by zero: the rows per page stand in.
     const qint64 size = sent && *sent > 0 ? *sent : pageStats().recordsPerPage;
-    const qint64 pages = total <= 0 ? 1 : std::max<qint64>(1, total / size + (total % size ? 1 : 0));
-    setPageStats(pageStats().copyWith(current, pages, total, size));
-}
-
-Result<Unit> W11PricingViewModel::fail(const Error &error, bool inReferenceStep)
-{
-    setLastError(error);
-    if (inReferenceStep)
-        setRefDataState(RefDataState::error);
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
-    return Result<Unit>(error);
+    setPageStats(pageStats().copyWith(current, pageCount(total, size), total, size));
 }
 
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
@@ -228,29 +217,17 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
     Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
     if (!self)
         co_return Ok<Unit>{};
-    if (page.isError())
-        co_return fail(page.error(), false);
+    if (page.isError()) {
+        markFailed(page.error());
+        co_return Result<Unit>(page.error());
+    }
     applyPage(page.value());
-    setLastError(std::nullopt);
-    setListRecordsState(ListRecordsState::idle);
-    notifyListeners();
-    co_return Ok<Unit>{};
+    co_return showLoaded();
 }
 
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadList()
 {
-    QPointer<W11PricingViewModel> self(this);
-    try {
-        std::function<QCoro::Task<Result<Unit>>()> reference = [this] { return _loadBootstrap(); };
-        std::function<QCoro::Task<Result<Unit>>()> page = [this] { return _loadPage(); };
-        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, page);
-        co_return outcome;
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (!self)
-            co_return Result<Unit>(error);
-        co_return fail(error, refDataState() == RefDataState::loading);
-    }
+    return referenceThenPageKeepingRows([this] { return _loadBootstrap(); }, [this] { return _loadPage(); });
 }
 
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadBootstrap()

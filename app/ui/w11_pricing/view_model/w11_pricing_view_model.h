@@ -3,7 +3,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "ui/core/view_model/action_state_notifier.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
@@ -19,7 +19,7 @@ class StaffRepository;
 // The pricing register's list: the filter sent to the backend, one server
 // page of pricings with its totals, and the reference lists behind the filter
 // panel's drop-downs. App-wide: the filter and the page survive between visits.
-class W11PricingViewModel : public ListViewModel {
+class W11PricingViewModel : public OVRegisterListViewModel {
     Q_OBJECT
 public:
     W11PricingViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
@@ -44,7 +44,6 @@ public:
     static bool supportsLikeField(const QString &key);
 
     // The rows of the last good page, normalised (every value a text).
-    const QList<Json> &rows() const { return _rows; }
     // The "Metrics" of the last good page.
     const TextMap &metrics() const { return _metrics; }
     bool holdsW11Data() const { return _w11Data.has_value(); }
@@ -67,7 +66,6 @@ private:
     // of "Filter" as codes.
     Json buildListRequest();
     void applyPage(const PricingResponse &page);
-    Result<Unit> fail(const Error &error, bool inReferenceStep);
 
     std::shared_ptr<ClinicRepository> _clinicRepository;
     std::shared_ptr<DoctorRepository> _doctorRepository;
@@ -83,6 +81,5 @@ private:
     bool _doctorsHeld = false;
     bool _staffHeld = false;
     OVRefTable _refs;
-    QList<Json> _rows;
     TextMap _metrics;
 };

@@ -2,11 +2,12 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_busy_indicator.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/w11_pricing/widgets/list/toolbar.h"
 #include "ui/w11_pricing/widgets/w11_pricing_detail.h"
 
@@ -77,30 +78,24 @@ private:
 };
 
 // The records grid: a double click opens the pricing, and the pricing opened
-// last becomes the current row again when the list comes back.
+// last (the editor names it) becomes the current row again when the list
+// comes back.
 class PricingGrid : public OVRecordsGrid {
 public:
     PricingGrid(std::shared_ptr<W11PricingViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr)
-        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
+        : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent)
     {
         nameStates(QStringLiteral("w11"));
-        connect(this, &OVRecordsGrid::loaded, this, [this] { reselect(); });
-        connect(this, &OVRecordsGrid::openRequested, this, [this](int row) {
-            openW11PricingAndReload(this, _vm, model()->cellText(row, QStringLiteral("pricing")));
-        });
+        std::weak_ptr<W11PricingViewModel> weak = viewModel;
+        setReopen({QStringLiteral("pricing"),
+                   [this, weak](const QString &id) {
+                       const std::shared_ptr<W11PricingViewModel> vm = weak.lock();
+                       if (vm)
+                           openW11PricingAndReload(this, vm, id);
+                       return bool(vm);
+                   },
+                   ovTakeNumber(viewModel, &W11PricingViewModel::focusPricing)});
     }
-
-private:
-    void reselect()
-    {
-        if (!_vm->focusPricing)
-            return;
-        selectRow(QStringLiteral("pricing"), QString::number(*_vm->focusPricing));
-        // Found or not, the next load selects nothing of its own.
-        _vm->focusPricing.reset();
-    }
-
-    std::shared_ptr<W11PricingViewModel> _vm;
 };
 
 } // namespace w11::list
@@ -128,44 +123,32 @@ QList<ListField> PricingList::columns()
         {"Επιμελητής", "hospCuratorDoctorName"},
         {"Ιατρός εισαγωγής", "hospAdmitionDoctorName"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 FilterList PricingList::makeFilterRows()
 {
-    auto text = [](const char *label, const char *key) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *label, const char *key, const char *list) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
-    };
-    auto date = [](const char *label, const char *key) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
     return FilterList{
-        text("Pricing", "Pricing"),
-        date("Ημ/νία Από", "PricingDateFrom"),
-        date("Ημ/νία Έως", "PricingDateTo"),
-        text("Ασθενής", "PatientName"),
-        text("AMKA", "PatientAmka"),
-        select("Κατάσταση", "PricingStatus", "PricingStatus"),
-        select("Κλινική", "PricingClinic", "PricingClinic"),
-        select("Ολοκλήρωση", "PricingCompleted", "PricingCompleted"),
-        select("Χειριστής", "PricingOperator", "PricingOperator"),
-        text("NPS", "HospNpsCode"),
-        select("Ασφάλιση", "HospInsuranceName", "Insurance"),
-        select("Θεράπων", "HospAttendingDoctorName", "Staff"),
-        select("2ος Θεράπων", "HospSecondAttendingDoctorName", "Doctor"),
-        select("Επιμελητής", "HospCuratorDoctorName", "Staff"),
-        select("Ιατρός εισαγωγής", "HospAdmitionDoctorName", "Staff"),
-        text("Ασθενής ΤΕΠ", "ERPatientName"),
-        text("ER", "PricingER"),
-        text("Hosp", "PricingHosp"),
-        text("Πελάτης", "PricingEponimiaPelati"),
-        text("Χρέωση", "BillingName"),
+        ovTextRow("Pricing", "Pricing"),
+        ovDateRow("PricingDateFrom", "Ημ/νία Από"),
+        ovDateRow("PricingDateTo", "Ημ/νία Έως"),
+        ovTextRow("PatientName", "Ασθενής"),
+        ovTextRow("PatientAmka", "AMKA"),
+        ovSelectRow("PricingStatus", "Κατάσταση", "PricingStatus"),
+        ovSelectRow("PricingClinic", "Κλινική", "PricingClinic"),
+        ovSelectRow("PricingCompleted", "Ολοκλήρωση", "PricingCompleted"),
+        ovSelectRow("PricingOperator", "Χειριστής", "PricingOperator"),
+        ovTextRow("HospNpsCode", "NPS"),
+        ovSelectRow("HospInsuranceName", "Ασφάλιση", "Insurance"),
+        ovSelectRow("HospAttendingDoctorName", "Θεράπων", "Staff"),
+        ovSelectRow("HospSecondAttendingDoctorName", "2ος Θεράπων", "Doctor"),
+        ovSelectRow("HospCuratorDoctorName", "Επιμελητής", "Staff"),
+        ovSelectRow("HospAdmitionDoctorName", "Ιατρός εισαγωγής", "Staff"),
+        ovTextRow("ERPatientName", "Ασθενής ΤΕΠ"),
+        ovTextRow("PricingER", "ER"),
+        ovTextRow("PricingHosp", "Hosp"),
+        ovTextRow("PricingEponimiaPelati", "Πελάτης"),
+        ovTextRow("BillingName", "Χρέωση"),
     };
 }
 
@@ -173,8 +156,12 @@ PricingList::PricingList(std::shared_ptr<W11PricingViewModel> viewModel, QWidget
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _columns(columns()),
       _filterRows(makeFilterRows())
 {
-    _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, &W11PricingViewModel::supportsLikeField, false,
-                                       [this](bool open) { setFiltersOpen(open); }, this);
+    // The pricing dates come back from the server as "yyyy-MM-dd…".
+    _panel = new OVColumnFilterPanel(_vm.get(), _filterRows,
+                                     {QStringLiteral("w11"), &W11PricingViewModel::supportsLikeField,
+                                      {QStringLiteral("PricingDateFrom"), QStringLiteral("PricingDateTo")}, false,
+                                      [this](bool open) { setFiltersOpen(open); }},
+                                     this);
     _toolbar = new w11::list::Toolbar(_vm, this);
     _metrics = new w11::list::MetricsStrip(_vm, this);
     _grid = new w11::list::PricingGrid(_vm, _columns, this);

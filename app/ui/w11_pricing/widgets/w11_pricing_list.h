@@ -3,7 +3,7 @@
 #include "models/filter.h"
 #include "models/list_field.h"
 #include "ui/core/ui/windows/list/ov_register_list_page.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@
 class OVBusyIndicator;
 class OVListScreen;
 class OVListScreenFooter;
-class W11PricingFilterPanel;
+class OVColumnFilterPanel;
 class OVRecordsGrid;
 class W11PricingViewModel;
 
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<W11PricingViewModel> _vm;
     QList<ListField> _columns;
     FilterList _filterRows;
-    W11PricingFilterPanel *_panel = nullptr;
+    OVColumnFilterPanel *_panel = nullptr;
     w11::list::Toolbar *_toolbar = nullptr;
     QWidget *_metrics = nullptr;
     OVRecordsGrid *_grid = nullptr;

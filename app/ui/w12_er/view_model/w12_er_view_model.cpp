@@ -3,8 +3,6 @@
 #include "models/grid/grid_text_row.h"
 #include "repositories/w12_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
-#include "ui/core/view_model/ov_kept_action.h"
-#include "ui/core/view_model/ov_register_load.h"
 #include "utils/clock.h"
 #include "utils/utils.h"
 
@@ -17,19 +15,10 @@ constexpr qint64 kW12DefaultWindowSecs = 9 * 24 * 3600;
 
 QString w12TextOf(const Json &row, const char *key) { return json::textFormOf(row, key); }
 
-// The text of a filter map entry, or the fallback when it is absent or null.
-QString w12MapText(const Json &map, const char *key, const QString &fallback)
-{
-    const Json *v = json::find(map, key);
-    if (!v || v->is_null())
-        return fallback;
-    return json::textForm(*v).value_or(fallback);
-}
-
 } // namespace
 
 W12ERViewModel::W12ERViewModel(std::shared_ptr<W12Repository> repository, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       _repository(std::move(repository))
 {
     // Before the base first reads the default filter, which carries the size.
@@ -82,8 +71,8 @@ Json W12ERViewModel::buildRequest()
     Json body = Json::object();
     body["Page"] = pageStats().currentPage;
     body["PageSize"] = pageStats().recordsPerPage;
-    body["OrderBy"] = json::str(w12MapText(*map, "OrderBy", QStringLiteral("erDate")));
-    body["OrderDir"] = json::str(w12MapText(*map, "OrderDir", QStringLiteral("DESC")));
+    body["OrderBy"] = json::str(mapText(*map, "OrderBy", QStringLiteral("erDate")));
+    body["OrderDir"] = json::str(mapText(*map, "OrderDir", QStringLiteral("DESC")));
     if (const Json *inner = json::find(*map, "Filter"); inner && inner->is_object()) {
         for (const auto &[key, value] : inner->items()) {
             const QString text = json::textForm(value).value_or(QString()).trimmed();
@@ -150,28 +139,10 @@ QCoro::Task<Result<Unit>> W12ERViewModel::_loadBootstrap()
     co_return Result<Unit>(Ok<Unit>{});
 }
 
-Result<Unit> W12ERViewModel::failList(const Error &error)
-{
-    setLastError(error);
-    _warnings.clear();
-    _info.clear();
-    _rows.clear();
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
-    return Result<Unit>(error);
-}
-
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
 {
-    const std::shared_ptr<W12ERViewModel> keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> reference = [this]() { return _loadBootstrap(); };
-    std::function<QCoro::Task<Result<Unit>>()> page = [this]() { return _loadPage(); };
-    std::function<QCoro::Task<Result<Unit>>()> body = [this, reference, page]() {
-        return ovLoadReferenceThenPage(*this, reference, page);
-    };
-    std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
-    const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
-    co_return outcome;
+    return keptReferenceThenPage(weak_from_this().lock(), [this] { return _loadBootstrap(); },
+                                 [this] { return _loadPage(); });
 }
 
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
@@ -192,17 +163,9 @@ QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
     _rows = std::move(rows);
 
     const W12EnvelopeMetrics &m = envelope.metrics;
-    const qint64 total = std::max<qint64>(0, m.intValue(QStringLiteral("rowsTotal"), 0));
-    const qint64 pageRead = m.intValue(QStringLiteral("page"), 1);
-    const qint64 sizeRead = m.intValue(QStringLiteral("pageSize"), kW12RowsPerPage);
-    const qint64 page = pageRead > 0 ? pageRead : 1;
-    const qint64 size = sizeRead > 0 ? sizeRead : pageStats().recordsPerPage;
-    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
-    setPageStats(pageStats().copyWith(page, pages, total, size));
-    setLastError(std::nullopt);
-    setListRecordsState(ListRecordsState::idle);
-    notifyListeners();
-    co_return Result<Unit>(Ok<Unit>{});
+    setPageFromReply(m.intValue(QStringLiteral("rowsTotal"), 0), m.intValue(QStringLiteral("page"), 1),
+                     m.intValue(QStringLiteral("pageSize"), kW12RowsPerPage));
+    co_return showLoaded();
 }
 
 #include "moc_w12_er_view_model.cpp"

@@ -2,7 +2,7 @@
 
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
@@ -17,7 +17,7 @@ class W12Repository;
 // the filter map the panel edits, and the reference lists built once from the
 // screen's bootstrap. App-wide: the filter, the page and the reference data
 // survive from one visit of the page to the next.
-class W12ERViewModel : public ListViewModel, public std::enable_shared_from_this<W12ERViewModel> {
+class W12ERViewModel : public OVRegisterListViewModel, public std::enable_shared_from_this<W12ERViewModel> {
     Q_OBJECT
 public:
     explicit W12ERViewModel(std::shared_ptr<W12Repository> repository, QObject *parent = nullptr);
@@ -34,10 +34,6 @@ public:
     // The panel's LIKE test: the patient's name only.
     static bool supportsLikeField(const QString &key);
 
-    // The current page's rows, each a map of reply keys to texts.
-    const QList<Json> &rows() const { return _rows; }
-    const QStringList &warnings() const { return _warnings; }
-    const QStringList &info() const { return _info; }
     const std::optional<W12Data> &bootstrap() const { return _bootstrap; }
     std::shared_ptr<W12Repository> repository() const { return _repository; }
 
@@ -58,13 +54,9 @@ private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadPage();
-    Result<Unit> failList(const Error &error);
     void buildRefData();
 
     std::shared_ptr<W12Repository> _repository;
     std::optional<W12Data> _bootstrap;
     OVRefTable _ref;
-    QList<Json> _rows;
-    QStringList _warnings;
-    QStringList _info;
 };

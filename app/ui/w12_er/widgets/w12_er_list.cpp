@@ -2,9 +2,10 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w12_er/widgets/list/w12_er_grid.h"
 #include "ui/w12_er/widgets/list/w12_list_toolbar.h"
@@ -13,28 +14,19 @@
 
 FilterList ERList::makeFilterRows()
 {
-    auto text = [](const char *key, const char *label) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto date = [](const char *key, const char *label) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *key, const char *label) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(key));
-    };
     return FilterList{
-        text("ER", "ER"),
-        date("DateFrom", "Ημ/νία από"),
-        date("DateTo", "Ημ/νία έως"),
-        text("ERPatientName", "Ασθενής"),
-        text("ERAMKA", "AMKA"),
-        select("ERClinic", "Κλινική"),
-        select("ERDoctor", "Ιατρός"),
-        select("ERFamilyDoctor", "Οικ. παιδίατρος"),
-        select("ERInsurance", "Ασφάλιση"),
-        select("ERHosp", "Hosp"),
-        select("ERMatchStatus", "Match status"),
-        select("EROutcome", "Έκβαση"),
+        ovTextRow("ER", "ER"),
+        ovDateRow("DateFrom", "Ημ/νία από"),
+        ovDateRow("DateTo", "Ημ/νία έως"),
+        ovTextRow("ERPatientName", "Ασθενής"),
+        ovTextRow("ERAMKA", "AMKA"),
+        ovSelectRow("ERClinic", "Κλινική"),
+        ovSelectRow("ERDoctor", "Ιατρός"),
+        ovSelectRow("ERFamilyDoctor", "Οικ. παιδίατρος"),
+        ovSelectRow("ERInsurance", "Ασφάλιση"),
+        ovSelectRow("ERHosp", "Hosp"),
+        ovSelectRow("ERMatchStatus", "Match status"),
+        ovSelectRow("EROutcome", "Έκβαση"),
     };
 }
 
@@ -54,17 +46,14 @@ QList<ListField> ERList::columns()
         {"Έκβαση", "erOutcomeDescription"},
         {"Τελευταία αλλαγή", "erModified"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 ERList::ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent)
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W12ERViewModel::supportsLikeField, false, onExpanded, this);
+    _panel = new OVColumnFilterPanel(_vm.get(), _rows, {QStringLiteral("w12"), &W12ERViewModel::supportsLikeField, {}, false, onExpanded}, this);
     _toolbar = new w12::list::Toolbar(_vm, this);
     _grid = new w12::list::ERGrid(_vm, columns(), this);
     W12ERViewModel *vm = _vm.get();

@@ -11,7 +11,7 @@
 class OVListScreen;
 class OVListScreenFooter;
 class OVMessageCard;
-class W11PricingFilterPanel;
+class OVColumnFilterPanel;
 class W12ERViewModel;
 
 namespace w12::list {
@@ -28,7 +28,7 @@ public:
     explicit ERList(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent = nullptr);
 
     const FilterList &filterRows() const { return _rows; }
-    W11PricingFilterPanel *filterPanel() const { return _panel; }
+    OVColumnFilterPanel *filterPanel() const { return _panel; }
     w12::list::Toolbar *toolbar() const { return _toolbar; }
     w12::list::ERGrid *grid() const { return _grid; }
 
@@ -39,7 +39,7 @@ public:
 private:
     std::shared_ptr<W12ERViewModel> _vm;
     FilterList _rows;
-    W11PricingFilterPanel *_panel;
+    OVColumnFilterPanel *_panel;
     w12::list::Toolbar *_toolbar;
     w12::list::ERGrid *_grid;
 };

@@ -98,7 +98,7 @@ W201DoctorsViewModel::W201DoctorsViewModel(std::shared_ptr<CityRepository> cityR
                                            std::shared_ptr<InstitutionRepository> institutionRepository,
                                            std::shared_ptr<SpecialtyRepository> specialtyRepository,
                                            std::shared_ptr<StaffRepository> staffRepository, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<DoctorList>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<DoctorList>([this] { return _loadList(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)),
       _repos{std::move(cityRepository),        std::move(doctorRepository),    std::move(enumsRepository),
              std::move(institutionRepository), std::move(specialtyRepository), std::move(staffRepository)}
@@ -272,15 +272,6 @@ Json W201DoctorsViewModel::_normalizeListRow(const Json &row) const
     return out;
 }
 
-Result<DoctorList> W201DoctorsViewModel::fail(const Error &error)
-{
-    setLastError(error);
-    setListRecordsState(ListRecordsState::error);
-    setRefDataState(RefDataState::error);
-    notifyListeners();
-    return Result<DoctorList>(error);
-}
-
 QCoro::Task<Result<DoctorList>> W201DoctorsViewModel::_loadList()
 {
     try {
@@ -298,7 +289,7 @@ QCoro::Task<Result<DoctorList>> W201DoctorsViewModel::_loadList()
         request["Options"] = w201Options(json::find(request, "Options"));
         Result<DoctorList> page = co_await _repos.doctors->getDoctorsList(request);
         if (page.isError())
-            co_return fail(page.error());
+            co_return failWithReference<DoctorList>(page.error());
         const DoctorList &list = page.value();
         QList<Json> rows;
         rows.reserve(list.doctors.size());
@@ -306,13 +297,11 @@ QCoro::Task<Result<DoctorList>> W201DoctorsViewModel::_loadList()
             rows.append(_normalizeListRow(row));
         _rows = std::move(rows);
         setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
-        setLastError(std::nullopt);
-        setListRecordsState(ListRecordsState::idle);
-        notifyListeners();
+        showLoaded();
         co_return page;
     } catch (...) {
         // Nothing may leave the list loading for ever.
-        co_return fail(Error::fromCurrentException());
+        co_return failWithReference<DoctorList>(Error::fromCurrentException());
     }
 }
 

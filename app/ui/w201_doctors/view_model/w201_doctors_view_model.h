@@ -2,7 +2,7 @@
 
 #include "models/doctor/doctor_list.h"
 #include "ui/core/view_model/action_state_notifier.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/w201_doctors/view_model/w201_repositories.h"
 #include "utils/command.h"
 
@@ -13,7 +13,7 @@
 // The doctors register (W201): one server page of outside doctors with the
 // filter strip's map and the reference lists its choices come from, read again
 // before every page. App-wide: the filters and the page survive between visits.
-class W201DoctorsViewModel : public ListViewModel {
+class W201DoctorsViewModel : public OVRegisterListViewModel {
     Q_OBJECT
 public:
     W201DoctorsViewModel(std::shared_ptr<CityRepository> cityRepository, std::shared_ptr<DoctorRepository> doctorRepository,
@@ -34,8 +34,6 @@ public:
     QStringList getRefDataItems(const QString &refDataKey) override;
     QString getRefDataDescription(const QString &refDataKey, const QString &code) override;
 
-    // The current page, each row the 20 keys the grid shows.
-    const QList<Json> &rows() const { return _rows; }
 
     // The doctor whose card was opened last; the grid selects that row again
     // after its next load, then forgets it.
@@ -56,10 +54,8 @@ private:
     void _setRefValues(const QString &key, const QList<RefEntry> &entries);
     Json _normalizeListRow(const Json &row) const;
     QString _resolveRefDisplay(const Json *code, const QString &refKey) const;
-    Result<DoctorList> fail(const Error &error);
 
     W201Repositories _repos;
-    QList<Json> _rows;
     // Per reference key: the entries in order, one per display text.
     QHash<QString, QList<RefEntry>> _refEntries;
     QHash<QString, QStringList> _refItems;

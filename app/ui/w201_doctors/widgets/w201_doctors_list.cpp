@@ -3,7 +3,7 @@
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
-#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w201_doctors/widgets/list/doctors.h"
 #include "ui/w201_doctors/widgets/list/toolbar.h"
@@ -34,53 +34,42 @@ QList<ListField> DoctorsList::columns()
         {"Καταχώρηση από*", "DoctorOperator"},
         {"Διεγραμμένο", "Deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 FilterList DoctorsList::filterRows()
 {
-    auto text = [](const char *key, const char *label) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *key, const char *label) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(key));
-    };
     return FilterList{
-        text("Doctor", "Doctor"),
-        text("NameLike", "Ονοματεπώνυμο ιατρού"),
-        text("DoctorHospitalName", "Ονοματεπώνυμο ιατρού στο ΝΠΣ"),
-        text("DoctorMobile", "Κινητό τηλέφωνο"),
-        text("DoctorEmail", "eMail"),
-        select("DoctorSpecialty", "Ειδικότητα ιατρού"),
-        select("DoctorState", "Κατάσταση ιατρού"),
-        select("DoctorActive", "Ενεργός ιατρός"),
-        select("DoctorCooperation", "Τρόπος συνεργασίας"),
-        select("DoctorLogistirioStatus", "Κατάσταση λογιστηρίου"),
-        select("DoctorCurrrentCooperation", "Συνεργάτης του ιατρού"),
-        select("DoctorCurrentCommunication", "Υπεύθυνος επικοινωνίας"),
-        select("DoctorCity", "Περιοχή"),
-        select("DoctorInstitution", "Εργασία σε ίδρυμα"),
-        select("IncludeDeleted", "Διεγραμμένο"),
+        ovTextRow("Doctor", "Doctor"),
+        ovTextRow("NameLike", "Ονοματεπώνυμο ιατρού"),
+        ovTextRow("DoctorHospitalName", "Ονοματεπώνυμο ιατρού στο ΝΠΣ"),
+        ovTextRow("DoctorMobile", "Κινητό τηλέφωνο"),
+        ovTextRow("DoctorEmail", "eMail"),
+        ovSelectRow("DoctorSpecialty", "Ειδικότητα ιατρού"),
+        ovSelectRow("DoctorState", "Κατάσταση ιατρού"),
+        ovSelectRow("DoctorActive", "Ενεργός ιατρός"),
+        ovSelectRow("DoctorCooperation", "Τρόπος συνεργασίας"),
+        ovSelectRow("DoctorLogistirioStatus", "Κατάσταση λογιστηρίου"),
+        ovSelectRow("DoctorCurrrentCooperation", "Συνεργάτης του ιατρού"),
+        ovSelectRow("DoctorCurrentCommunication", "Υπεύθυνος επικοινωνίας"),
+        ovSelectRow("DoctorCity", "Περιοχή"),
+        ovSelectRow("DoctorInstitution", "Εργασία σε ίδρυμα"),
+        ovSelectRow("IncludeDeleted", "Διεγραμμένο"),
     };
 }
 
 DoctorsList::DoctorsList(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _filters = new OVListScreenFilters(_vm.get(), filterRows(), this);
     _toolbar = new w201::list::Toolbar(_vm, this);
     _grid = new w201::list::Doctors(_vm, columns(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_filters);
-    col->addWidget(_toolbar);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
+    // The strip never closes, and the register shows no message strips.
+    OVRegisterListParts parts;
+    parts.panel = _filters;
+    parts.toolbar = _toolbar;
+    parts.grid = _grid;
+    assemble(std::move(parts));
 }
 
 W201DoctorsList::W201DoctorsList(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class Toolbar;
 } // namespace w201::list
 
 // The body of the doctors register: filter strip, toolbar, grid and paging footer.
-class DoctorsList : public QWidget {
+class DoctorsList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit DoctorsList(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent = nullptr);
@@ -27,7 +28,6 @@ public:
     OVListScreenFilters *filters() const { return _filters; }
     w201::list::Toolbar *toolbar() const { return _toolbar; }
     w201::list::Doctors *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
 
     // The 20 grid columns and the 15 filter rows, made afresh for each page.
     static QList<ListField> columns();
@@ -38,7 +38,6 @@ private:
     OVListScreenFilters *_filters;
     w201::list::Toolbar *_toolbar;
     w201::list::Doctors *_grid;
-    OVListScreenFooter *_footer;
 };
 
 // The doctors register's page ("w201"): the list screen under the busy overlay.

@@ -9,8 +9,6 @@
 #include "repositories/insurer_repository.h"
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
-#include "ui/core/view_model/ov_kept_action.h"
-#include "ui/core/view_model/ov_register_load.h"
 #include "utils/clock.h"
 #include "utils/utils.h"
 
@@ -29,14 +27,6 @@ const char *const kW300RowKeys[] = {
     "admissionDoctorName", "attendingDoctorName", "realAttendingDoctorName", "hospComments", "pricing",
     "notePdfLink", "medNoteLink", "hospModified"};
 
-QString w300MapText(const Json &map, const char *key, const QString &fallback)
-{
-    const Json *v = json::find(map, key);
-    if (!v || v->is_null())
-        return fallback;
-    return json::textForm(*v).value_or(fallback);
-}
-
 template <typename T>
 QList<DropdownRecord> w300Records(const QList<T> &list)
 {
@@ -49,7 +39,7 @@ W300HospViewModel::W300HospViewModel(std::shared_ptr<ClinicRepository> clinics, 
                                      std::shared_ptr<HospRepository> hosps, std::shared_ptr<InsuranceRepository> insurances,
                                      std::shared_ptr<InsurerRepository> insurers, std::shared_ptr<StaffRepository> staff,
                                      QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       _clinics(std::move(clinics)), _doctors(std::move(doctors)), _hosps(std::move(hosps)),
       _insurances(std::move(insurances)), _insurers(std::move(insurers)), _staff(std::move(staff))
 {
@@ -101,8 +91,8 @@ Json W300HospViewModel::buildRequest() const
     Json body = Json::object();
     body["Page"] = pageStats().currentPage;
     body["PageSize"] = pageStats().recordsPerPage;
-    body["OrderBy"] = json::str(w300MapText(*map, "OrderBy", QStringLiteral("HospAdmitionDate")));
-    body["OrderDir"] = json::str(w300MapText(*map, "OrderDir", QStringLiteral("DESC")));
+    body["OrderBy"] = json::str(mapText(*map, "OrderBy", QStringLiteral("HospAdmitionDate")));
+    body["OrderDir"] = json::str(mapText(*map, "OrderDir", QStringLiteral("DESC")));
     if (const Json *inner = json::find(*map, "Filter"); inner && inner->is_object()) {
         for (const auto &[key, value] : inner->items()) {
             const QString text = json::textForm(value).value_or(QString()).trimmed();
@@ -158,37 +148,10 @@ QCoro::Task<Result<Unit>> W300HospViewModel::_loadBootstrap()
     co_return Result<Unit>(Ok<Unit>{});
 }
 
-Result<Unit> W300HospViewModel::failList(const Error &error)
-{
-    setLastError(error);
-    _warnings.clear();
-    _rows.clear();
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
-    return Result<Unit>(error);
-}
-
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadList()
 {
-    const std::shared_ptr<W300HospViewModel> keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> reference = [this]() { return _loadBootstrap(); };
-    std::function<QCoro::Task<Result<Unit>>()> page = [this]() { return _loadPage(); };
-    std::function<QCoro::Task<Result<Unit>>()> body = [this, reference, page]() {
-        return ovLoadReferenceThenPage(*this, reference, page);
-    };
-    std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
-    const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
-    co_return outcome;
-}
-
-void W300HospViewModel::applyMetrics(const W300ReadMetrics &m)
-{
-    const qint64 total = std::max<qint64>(0, m.rowsTotal);
-    const qint64 page = m.page > 0 ? m.page : 1;
-    // A size of 0 would divide by zero: the current size stays.
-    const qint64 size = m.pageSize > 0 ? m.pageSize : pageStats().recordsPerPage;
-    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
-    setPageStats(pageStats().copyWith(page, pages, total, size));
+    return keptReferenceThenPage(weak_from_this().lock(), [this] { return _loadBootstrap(); },
+                                 [this] { return _loadPage(); });
 }
 
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadPage()
@@ -208,11 +171,8 @@ QCoro::Task<Result<Unit>> W300HospViewModel::_loadPage()
     for (const Json &row : envelope.rows)
         rows << normalizeListRow(row);
     _rows = std::move(rows);
-    applyMetrics(envelope.metrics);
-    setLastError(std::nullopt);
-    setListRecordsState(ListRecordsState::idle);
-    notifyListeners();
-    co_return Result<Unit>(Ok<Unit>{});
+    setPageFromReply(envelope.metrics.rowsTotal, envelope.metrics.page, envelope.metrics.pageSize);
+    co_return showLoaded();
 }
 
 #include "moc_w300_hosp_view_model.cpp"

@@ -2,7 +2,7 @@
 
 #include "models/grid/grid_envelope.h"
 #include "models/dropdown_record.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
 
@@ -21,7 +21,7 @@ class StaffRepository;
 // The hospitalization register's list: one server page (25 rows by default),
 // the filter map the panel edits, and five reference lists loaded once per
 // run. App-wide: filter, page and lists survive between visits of the page.
-class W300HospViewModel : public ListViewModel, public std::enable_shared_from_this<W300HospViewModel> {
+class W300HospViewModel : public OVRegisterListViewModel, public std::enable_shared_from_this<W300HospViewModel> {
     Q_OBJECT
 public:
     W300HospViewModel(std::shared_ptr<ClinicRepository> clinics, std::shared_ptr<DoctorRepository> doctors,
@@ -41,8 +41,6 @@ public:
     static bool supportsLikeField(const QString &key);
 
     bool refDataLoaded() const { return _refDataLoaded; }
-    const QList<Json> &rows() const { return _rows; }
-    const QStringList &warnings() const { return _warnings; }
     std::shared_ptr<HospRepository> hospRepository() const { return _hosps; }
 
     // The row opened last; the grid makes it current after the next load.
@@ -57,9 +55,7 @@ private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadPage();
-    Result<Unit> failList(const Error &error);
     void setLookupRefValues(const QString &key, const QList<DropdownRecord> &records);
-    void applyMetrics(const W300ReadMetrics &metrics);
 
     std::shared_ptr<ClinicRepository> _clinics;
     std::shared_ptr<DoctorRepository> _doctors;
@@ -69,6 +65,4 @@ private:
     std::shared_ptr<StaffRepository> _staff;
     bool _refDataLoaded = false;
     OVRefTable _ref;
-    QList<Json> _rows;
-    QStringList _warnings;
 };

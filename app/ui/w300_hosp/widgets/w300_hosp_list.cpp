@@ -2,9 +2,10 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
 #include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
@@ -14,36 +15,27 @@
 
 FilterList HospList::makeFilterRows()
 {
-    auto text = [](const char *key, const char *label) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto date = [](const char *key, const char *label) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *key, const char *label, const char *ref) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(ref));
-    };
     return FilterList{
-        text("Hosp", "Hosp"),
-        text("HospNpsCode", "ΝΠΣ"),
-        date("DateFrom", "Εισαγωγή από"),
-        date("DateTo", "Εισαγωγή έως"),
-        date("DischargeDateFrom", "Εξιτήριο από"),
-        date("DischargeDateTo", "Εξιτήριο έως"),
-        select("HospClinic", "Κλινική", "Clinic"),
-        text("HospER", "ER"),
-        text("HospPatient", "Patient ID"),
-        text("HospPatientCity", "Πόλη ασθενή"),
-        text("PatientName", "Ασθενής"),
-        text("HospRealRefferal", "Παραπομπή"),
-        text("HospComments", "Σχόλια"),
-        select("HospInsurance", "Ασφάλιση", "Insurance"),
-        select("HospSecondaryInsurance", "2η Ασφάλιση", "Insurance"),
-        select("HospInsurer", "Ασφαλιστής", "Insurer"),
-        select("HospReferralDoctor", "Ιατρός παραπομπής", "Doctor"),
-        select("HospFamilyDoctor", "Οικ. παιδίατρος", "Doctor"),
-        select("HospAdmitionDoctor", "Ιατρός εισαγωγής", "Staff"),
-        select("HospRealAttendingDoctor", "Πραγμ. θεράπων", "Staff"),
+        ovTextRow("Hosp", "Hosp"),
+        ovTextRow("HospNpsCode", "ΝΠΣ"),
+        ovDateRow("DateFrom", "Εισαγωγή από"),
+        ovDateRow("DateTo", "Εισαγωγή έως"),
+        ovDateRow("DischargeDateFrom", "Εξιτήριο από"),
+        ovDateRow("DischargeDateTo", "Εξιτήριο έως"),
+        ovSelectRow("HospClinic", "Κλινική", "Clinic"),
+        ovTextRow("HospER", "ER"),
+        ovTextRow("HospPatient", "Patient ID"),
+        ovTextRow("HospPatientCity", "Πόλη ασθενή"),
+        ovTextRow("PatientName", "Ασθενής"),
+        ovTextRow("HospRealRefferal", "Παραπομπή"),
+        ovTextRow("HospComments", "Σχόλια"),
+        ovSelectRow("HospInsurance", "Ασφάλιση", "Insurance"),
+        ovSelectRow("HospSecondaryInsurance", "2η Ασφάλιση", "Insurance"),
+        ovSelectRow("HospInsurer", "Ασφαλιστής", "Insurer"),
+        ovSelectRow("HospReferralDoctor", "Ιατρός παραπομπής", "Doctor"),
+        ovSelectRow("HospFamilyDoctor", "Οικ. παιδίατρος", "Doctor"),
+        ovSelectRow("HospAdmitionDoctor", "Ιατρός εισαγωγής", "Staff"),
+        ovSelectRow("HospRealAttendingDoctor", "Πραγμ. θεράπων", "Staff"),
     };
 }
 
@@ -68,28 +60,24 @@ QList<ListField> HospList::columns()
         {"Τελευταία αλλαγή", "hospModified"},
         {"Σχόλια", "hospComments"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 HospList::HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _rows(makeFilterRows())
 {
     auto onExpanded = [this](bool open) { setFiltersOpen(open); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _rows, &W300HospViewModel::supportsLikeField, false, onExpanded, this);
-    _grid = new w300::list::HospGrid(_vm, columns(), this);
+    _panel = new OVColumnFilterPanel(_vm.get(), _rows, {QStringLiteral("w300"), &W300HospViewModel::supportsLikeField, {}, false, onExpanded}, this);
+    // The grid names the row to reselect; closing the editor reloads.
+    std::shared_ptr<W300HospViewModel> shared = _vm;
+    _grid = new w300::list::HospGrid(_vm, columns(), [shared](QWidget *context, const QString &hospId) {
+        openW300HospDetail(context, hospId, [shared] { shared->refreshList(); });
+    }, this);
     _toolbar = new w300::list::Toolbar(_vm, _grid, this);
     W300HospViewModel *vm = _vm.get();
     // The register has no "Info" strip.
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
               QStringLiteral("Warnings"), QStringLiteral("Info"), [vm] { return vm->warnings(); }, {}, nullptr, QMargins()});
-    // The grid has named the row to reselect; closing the editor reloads.
-    std::shared_ptr<W300HospViewModel> shared = _vm;
-    _grid->setOpener([shared](QWidget *context, const QString &hospId) {
-        openW300HospDetail(context, hospId, [shared] { shared->refreshList(); });
-    });
 }
 
 W300HospList::W300HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent)

@@ -11,7 +11,7 @@
 class OVListScreen;
 class OVListScreenFooter;
 class OVMessageCard;
-class W11PricingFilterPanel;
+class OVColumnFilterPanel;
 class W300HospViewModel;
 
 namespace w300::list {
@@ -28,7 +28,7 @@ public:
     explicit HospList(std::shared_ptr<W300HospViewModel> viewModel, QWidget *parent = nullptr);
 
     const FilterList &filterRows() const { return _rows; }
-    W11PricingFilterPanel *filterPanel() const { return _panel; }
+    OVColumnFilterPanel *filterPanel() const { return _panel; }
     w300::list::Toolbar *toolbar() const { return _toolbar; }
     w300::list::HospGrid *grid() const { return _grid; }
 
@@ -39,7 +39,7 @@ public:
 private:
     std::shared_ptr<W300HospViewModel> _vm;
     FilterList _rows;
-    W11PricingFilterPanel *_panel;
+    OVColumnFilterPanel *_panel;
     w300::list::HospGrid *_grid;
     w300::list::Toolbar *_toolbar;
 };

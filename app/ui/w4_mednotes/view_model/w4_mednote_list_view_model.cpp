@@ -32,7 +32,7 @@ W4MednoteListViewModel::W4MednoteListViewModel(std::shared_ptr<ClinicRepository>
                                                std::shared_ptr<EnumsRepository> enums,
                                                std::shared_ptr<MednoteRepository> mednotes,
                                                std::shared_ptr<StaffRepository> staff, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)), _clinics(std::move(clinics)),
       _enums(std::move(enums)), _mednotes(std::move(mednotes)), _staff(std::move(staff))
 {
@@ -154,8 +154,7 @@ void W4MednoteListViewModel::_syncPageStats(const Json &request, const TextMap &
     // A page size below 1 never divides: the rows per page stand in for it.
     if (size < 1)
         size = askedSize >= 1 ? askedSize : std::max<qint64>(now.recordsPerPage, 1);
-    const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
-    setPageStats(PageStats{page, pages, total, size});
+    setPageStats(PageStats{page, pageCount(total, size), total, size});
 }
 
 QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadRefData()
@@ -181,15 +180,12 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadRefData()
     co_return Result<Unit>(Ok<Unit>{});
 }
 
-Result<Unit> W4MednoteListViewModel::failList(const Error &error)
+Result<Unit> W4MednoteListViewModel::failKeepingRows(const Error &error)
 {
-    // The rows of the last page stay; the grid shows the failure instead.
     _errors = QStringList{error.toString()};
     _warnings.clear();
     _info.clear();
-    setLastError(error);
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
+    markFailed(error);
     return Result<Unit>(error);
 }
 
@@ -203,10 +199,7 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
         if (!self)
             co_return ref;
         if (ref.isError()) {
-            setLastError(ref.error());
-            setRefDataState(RefDataState::error);
-            setListRecordsState(ListRecordsState::error);
-            notifyListeners();
+            markFailed(ref.error(), true);
             co_return ref;
         }
         setRefDataState(RefDataState::idle);
@@ -216,7 +209,7 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
         if (!self)
             co_return Result<Unit>(Ok<Unit>{});
         if (reply.isError())
-            co_return failList(reply.error());
+            co_return failKeepingRows(reply.error());
         W4Envelope &envelope = reply.value();
         _errors = envelope.errors;
         _warnings = envelope.warnings;
@@ -227,16 +220,11 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
             rows << w4::normalizeRow(std::move(row));
         _rows = std::move(rows);
         if (!envelope.errors.isEmpty()) {
-            setLastError(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
-            setListRecordsState(ListRecordsState::error);
-            notifyListeners();
+            markFailed(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
             co_return Result<Unit>(*lastError());
         }
         _syncPageStats(request, envelope.metrics);
-        setLastError(std::nullopt);
-        setListRecordsState(ListRecordsState::idle);
-        notifyListeners();
-        co_return Result<Unit>(Ok<Unit>{});
+        co_return showLoaded();
     } catch (...) {
         // What the data layer lets through still ends the load.
         const Error error = Error::fromCurrentException();
@@ -244,7 +232,7 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
             co_return Result<Unit>(error);
         if (refDataState() == RefDataState::loading)
             setRefDataState(_refDataLoaded ? RefDataState::idle : RefDataState::error);
-        co_return failList(error);
+        co_return failKeepingRows(error);
     }
 }
 

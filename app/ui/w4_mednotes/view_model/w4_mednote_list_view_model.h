@@ -4,7 +4,7 @@
 #include "models/grid/grid_envelope.h"
 #include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_server_sort.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "utils/command.h"
@@ -23,7 +23,7 @@ class StaffRepository;
 // order, the reference lists of its filter panel (read once per run) and the
 // last reply's messages. App-wide: filter, order, page and sort survive
 // between visits. Its filter is one flat map that the panel replaces whole.
-class W4MednoteListViewModel : public ListViewModel, public OVMapFilterSource {
+class W4MednoteListViewModel : public OVRegisterListViewModel, public OVMapFilterSource {
     Q_OBJECT
 public:
     using SortMark = OVRecordsGrid::SortMark;
@@ -65,10 +65,7 @@ public:
     // The items of a reference list (the empty one first); empty when not loaded.
     QList<Enum> getItems(const QString &list) const { return _ref.enums(list); }
     bool refDataLoaded() const { return _refDataLoaded; }
-    const QList<Json> &rows() const { return _rows; }
     const QStringList &errors() const { return _errors; }
-    const QStringList &warnings() const { return _warnings; }
-    const QStringList &info() const { return _info; }
 
     // The body of the list request for the current filter, page and order.
     Json _buildListRequest();
@@ -81,7 +78,8 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadRefData();
-    Result<Unit> failList(const Error &error);
+    // A failed load keeps the rows of the last page; the grid shows the failure instead.
+    Result<Unit> failKeepingRows(const Error &error);
 
     std::shared_ptr<ClinicRepository> _clinics;
     std::shared_ptr<EnumsRepository> _enums;
@@ -90,8 +88,5 @@ private:
     bool _refDataLoaded = false;
     OVServerSort _sort{this, "mednote"};
     OVRefTable _ref;
-    QList<Json> _rows;
     QStringList _errors;
-    QStringList _warnings;
-    QStringList _info;
 };

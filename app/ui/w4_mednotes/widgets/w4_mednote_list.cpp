@@ -11,6 +11,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
@@ -21,21 +22,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace w4::list {
-
-Toolbar::Toolbar(std::shared_ptr<W4MednoteListViewModel> viewModel, std::function<void()> onNew, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
-{
-    QHBoxLayout *row = ovToolbarRow(this);
-    _refresh = ovAddToolbarButton(row, "refresh", "Ανανέωση");
-    _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
-    row->addStretch(1);
-    connect(_refresh, &QPushButton::clicked, this, [this] { _vm->refreshList(); });
-    connect(_new, &QPushButton::clicked, this, std::move(onNew));
-}
-
-} // namespace w4::list
 
 QCoro::Task<> openMednote(QWidget *context, std::shared_ptr<W4MednoteListViewModel> list, std::optional<QString> mednoteId)
 {
@@ -71,10 +57,7 @@ QList<ListField> MednoteList::columns()
         {"Σχόλια", "mednoteComments"},
         {"Deleted", "deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
@@ -83,7 +66,7 @@ MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWid
     _panel = new W4MednoteFilterPanel(_vm.get(), false, [this](bool open) { setFiltersOpen(open); }, true, this);
     std::weak_ptr<W4MednoteListViewModel> weak = _vm;
     const QPointer<MednoteList> self(this);
-    _toolbar = new w4::list::Toolbar(_vm, [self, weak] {
+    _toolbar = new w4::list::Toolbar(_vm.get(), "add", [self, weak] {
         if (const auto vm = weak.lock(); vm && self)
             openMednote(self, vm, std::nullopt);
     }, this);
@@ -94,14 +77,16 @@ MednoteList::MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWid
     // The map panel follows its own toggle; the strips follow every load.
     assemble({_panel, {}, _toolbar, _grid, QStringLiteral("Warnings"), QStringLiteral("Info"),
               [vm] { return vm->warnings(); }, [vm] { return vm->info(); }, nullptr, QMargins()});
-    connect(_grid, &OVRecordsGrid::openRequested, this, &MednoteList::openRow);
+    // A row without "mednote" opens a new note; the list selects nothing again.
+    _grid->nameStates(QStringLiteral("w4"));
+    _grid->setReopen({QStringLiteral("mednote"), [self, weak](const QString &id) {
+                          if (const auto vm = weak.lock(); vm && self)
+                              openMednote(self, vm, id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+                          return true;
+                      }, {}});
 }
 
-void MednoteList::openRow(int row)
-{
-    const QString id = _grid->model()->cellText(row, QStringLiteral("mednote"));
-    openMednote(this, _vm, id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-}
+void MednoteList::openRow(int row) { _grid->openRow(row); }
 
 W4MednoteList::W4MednoteList(std::shared_ptr<W4MednoteListViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel))

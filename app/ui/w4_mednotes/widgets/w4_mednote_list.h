@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 #include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
@@ -19,18 +20,7 @@ class W4MednoteListViewModel;
 namespace w4::list {
 
 // The register's toolbar: "Ανανέωση" and "Νέα εγγραφή", always enabled.
-class Toolbar : public QWidget {
-    Q_OBJECT
-public:
-    Toolbar(std::shared_ptr<W4MednoteListViewModel> viewModel, std::function<void()> onNew, QWidget *parent = nullptr);
-    QPushButton *refreshButton() const { return _refresh; }
-    QPushButton *newButton() const { return _new; }
-
-private:
-    std::shared_ptr<W4MednoteListViewModel> _vm;
-    QPushButton *_refresh;
-    QPushButton *_new;
-};
+using Toolbar = OVRefreshNewToolbar;
 
 } // namespace w4::list
 
@@ -55,7 +45,6 @@ public:
     static QList<ListField> columns();
 
 private:
-
     std::shared_ptr<W4MednoteListViewModel> _vm;
     W4MednoteFilterPanel *_panel;
     w4::list::Toolbar *_toolbar;

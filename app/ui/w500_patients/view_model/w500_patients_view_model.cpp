@@ -54,7 +54,7 @@ W500PatientsViewModel::W500PatientsViewModel(std::shared_ptr<CityRepository> cit
                                              std::shared_ptr<InsuranceRepository> insuranceRepository,
                                              std::shared_ptr<InsurerRepository> insurerRepository,
                                              std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<PatientList>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<PatientList>([this] { return _loadList(); }, this)),
       accountSync(new Command0<Unit>([this] { return _accountSync(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)), _cityRepository(std::move(cityRepository)),
       _doctorRepository(std::move(doctorRepository)), _enumsRepository(std::move(enumsRepository)),
@@ -171,15 +171,6 @@ QString W500PatientsViewModel::getRefDataDescription(const QString &refDataKey, 
     return code;
 }
 
-Result<PatientList> W500PatientsViewModel::fail(const Error &error)
-{
-    setLastError(error);
-    setListRecordsState(ListRecordsState::error);
-    setRefDataState(RefDataState::error);
-    notifyListeners();
-    return Result<PatientList>(error);
-}
-
 QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
 {
     try {
@@ -192,7 +183,7 @@ QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
                                      _insurerRepository};
         Result<Unit> lookups = co_await _lookups.load(std::move(sources));
         if (lookups.isError())
-            co_return fail(lookups.error());
+            co_return failWithReference<PatientList>(lookups.error());
         setLastError(std::nullopt);
         setRefDataState(RefDataState::idle);
 
@@ -200,22 +191,16 @@ QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
         // local reference keeps it alive should the filter be reset meanwhile.
         const std::shared_ptr<Json> map = filter();
         Result<PatientList> page = co_await _patientsRepository->getPatientsList(*map);
-        if (page.isOk()) {
-            const PatientList &list = page.value();
-            setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
-            _rows = list.patients;
-            setLastError(std::nullopt);
-            setListRecordsState(ListRecordsState::idle);
-        } else {
-            setLastError(page.error());
-            setListRecordsState(ListRecordsState::error);
-            setRefDataState(RefDataState::error);
-        }
-        notifyListeners();
+        if (page.isError())
+            co_return failWithReference<PatientList>(page.error());
+        const PatientList &list = page.value();
+        setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
+        _rows = list.patients;
+        showLoaded();
         co_return page;
     } catch (...) {
         // Nothing may leave the list loading for ever.
-        co_return fail(Error::fromCurrentException());
+        co_return failWithReference<PatientList>(Error::fromCurrentException());
     }
 }
 

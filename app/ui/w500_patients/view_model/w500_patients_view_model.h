@@ -8,7 +8,7 @@
 #include "models/patient/patient_list.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 #include "ui/core/view_model/action_state_notifier.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "utils/command.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ class PatientsRepository;
 // The patient register's list: one server page of patients with the filter
 // strip's map, the reference lists its choices come from, and the account
 // synchronisation. App-wide: the filters and the page survive between visits.
-class W500PatientsViewModel : public ListViewModel {
+class W500PatientsViewModel : public OVRegisterListViewModel {
     Q_OBJECT
 public:
     W500PatientsViewModel(std::shared_ptr<CityRepository> cityRepository, std::shared_ptr<DoctorRepository> doctorRepository,
@@ -45,8 +45,6 @@ public:
     QStringList getRefDataItems(const QString &refDataKey) override;
     QString getRefDataDescription(const QString &refDataKey, const QString &code) override;
 
-    // The rows of the current page as the backend sent them.
-    const QList<Json> &rows() const { return _rows; }
 
     const QList<City> &cities() const { return _lookups.cities(); }
     const QList<Doctor> &doctors() const { return _lookups.doctors(); }
@@ -72,7 +70,6 @@ public:
 private:
     QCoro::Task<Result<PatientList>> _loadList();
     QCoro::Task<Result<Unit>> _accountSync();
-    Result<PatientList> fail(const Error &error);
     // The code that a strip text stands for in a reference list: the Enum
     // value or the record key of the entry with that description or name; the
     // text itself when none has it.
@@ -86,5 +83,4 @@ private:
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
     PatientLookups _lookups;
-    QList<Json> _rows;
 };

@@ -3,7 +3,7 @@
 #include "ui/core/ui/ov_busy_indicator.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_filters.h"
-#include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w500_patients/widgets/list/patients.h"
 #include "ui/w500_patients/widgets/list/toolbar.h"
@@ -41,55 +41,41 @@ QList<ListField> PatientsList::columns()
         {"Σταθερό τηλέφωνο οικίας", "Phone"},
         {"Deleted", "Deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 FilterList PatientsList::filterRows()
 {
-    auto text = [](const char *key, const char *label) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *key, const char *label, const char *list) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
-    };
-    auto date = [](const char *key, const char *label) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
     return FilterList{
-        text("Patient", "Patient"),
-        text("PatientName", "Ονοματεπώνυμο ασθενή"),
-        text("NameLike", "Ονοματεπώνυμο ασθενή (ξεκινά με)"),
-        text("AMKA", "ΑΜΚΑ"),
-        date("DOBFrom", "Ημ.γέννησης Από"),
-        date("DOBTo", "Ημ.γέννησης Έως"),
-        select("GenderId", "Φύλο", "Gender"),
-        select("CityId", "Περιοχή", "City"),
-        select("AttendanceId", "Πραγματική σύσταση", "Attendance"),
-        select("FamilyStatusId", "Οικογενειακή κατάσταση", "FamilyStatus"),
-        select("FamilyDoctorId", "Οικογενειακός παιδίατρος", "Doctor"),
-        select("PrimaryInsuranceId", "Κύρια ιδ. ασφάλιση", "Insurance"),
-        select("InsurerId", "Ασφαλιστής", "Insurer"),
-        select("IncludeDeleted", "Deleted", "IncludeDeleted"),
+        ovTextRow("Patient", "Patient"),
+        ovTextRow("PatientName", "Ονοματεπώνυμο ασθενή"),
+        ovTextRow("NameLike", "Ονοματεπώνυμο ασθενή (ξεκινά με)"),
+        ovTextRow("AMKA", "ΑΜΚΑ"),
+        ovDateRow("DOBFrom", "Ημ.γέννησης Από"),
+        ovDateRow("DOBTo", "Ημ.γέννησης Έως"),
+        ovSelectRow("GenderId", "Φύλο", "Gender"),
+        ovSelectRow("CityId", "Περιοχή", "City"),
+        ovSelectRow("AttendanceId", "Πραγματική σύσταση", "Attendance"),
+        ovSelectRow("FamilyStatusId", "Οικογενειακή κατάσταση", "FamilyStatus"),
+        ovSelectRow("FamilyDoctorId", "Οικογενειακός παιδίατρος", "Doctor"),
+        ovSelectRow("PrimaryInsuranceId", "Κύρια ιδ. ασφάλιση", "Insurance"),
+        ovSelectRow("InsurerId", "Ασφαλιστής", "Insurer"),
+        ovSelectRow("IncludeDeleted", "Deleted", "IncludeDeleted"),
     };
 }
 
 PatientsList::PatientsList(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+    : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(8, 8, 8, 4);
-    col->setSpacing(4);
     _filters = new OVListScreenFilters(_vm.get(), filterRows(), this);
     _toolbar = new w500::list::Toolbar(_vm, this);
     _grid = new w500::list::Patients(_vm, columns(), this);
-    _footer = new OVListScreenFooter(_vm.get(), this);
-    col->addWidget(_filters);
-    col->addWidget(_toolbar);
-    col->addWidget(_grid, 1);
-    col->addWidget(_footer);
+    // The strip never closes, and the register shows no message strips.
+    OVRegisterListParts parts;
+    parts.panel = _filters;
+    parts.toolbar = _toolbar;
+    parts.grid = _grid;
+    assemble(std::move(parts));
 }
 
 W500PatientsList::W500PatientsList(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class Toolbar;
 } // namespace w500::list
 
 // The body of the register: filter strip, toolbar, grid and paging footer.
-class PatientsList : public QWidget {
+class PatientsList : public OVRegisterListPage {
     Q_OBJECT
 public:
     explicit PatientsList(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent = nullptr);
@@ -27,7 +28,6 @@ public:
     OVListScreenFilters *filters() const { return _filters; }
     w500::list::Toolbar *toolbar() const { return _toolbar; }
     w500::list::Patients *grid() const { return _grid; }
-    OVListScreenFooter *footer() const { return _footer; }
 
     // The 27 grid columns and the 14 filter rows, made afresh for each page.
     static QList<ListField> columns();
@@ -38,7 +38,6 @@ private:
     OVListScreenFilters *_filters;
     w500::list::Toolbar *_toolbar;
     w500::list::Patients *_grid;
-    OVListScreenFooter *_footer;
 };
 
 // The patient register's page ("w500"): the list screen under the busy overlay

@@ -48,7 +48,7 @@ qint64 w57MetricOr(const TextMap &metrics, const char *key, qint64 fallback)
 } // namespace
 
 W57MailerLogViewModel::W57MailerLogViewModel(std::shared_ptr<MailerRepository> repository, QObject *parent)
-    : ListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       _repository(std::move(repository))
 {
     // The page size is set first, so that the default filter carries it.
@@ -186,18 +186,6 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
     co_return Result<Unit>(Ok<Unit>{});
 }
 
-Result<Unit> W57MailerLogViewModel::failList(const Error &error)
-{
-    setLastError(error);
-    _rows.clear();
-    _warnings.clear();
-    _info.clear();
-    _metrics = TextMap();
-    setListRecordsState(ListRecordsState::error);
-    notifyListeners();
-    return Result<Unit>(error);
-}
-
 QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
 {
     try {
@@ -206,10 +194,7 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
         Result<Unit> bootstrap = co_await _loadBootstrap();
         if (bootstrap.isError()) {
             // The rows and messages of the last page stay; the next load asks again.
-            setLastError(bootstrap.error());
-            setRefDataState(RefDataState::error);
-            setListRecordsState(ListRecordsState::error);
-            notifyListeners();
+            markFailed(bootstrap.error(), true);
             co_return bootstrap;
         }
         setRefDataState(RefDataState::idle);
@@ -232,18 +217,9 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
         _rows = std::move(rows);
 
         const PageStats now = pageStats();
-        const qint64 total = w57MetricOr(_metrics, "rowsTotal", _rows.size());
-        const qint64 page = w57MetricOr(_metrics, "page", now.currentPage);
-        qint64 size = w57MetricOr(_metrics, "pageSize", now.recordsPerPage);
-        // A page size below 1 never divides.
-        if (size < 1)
-            size = now.recordsPerPage;
-        const qint64 pages = total == 0 ? 1 : std::max<qint64>(1, (total + size - 1) / size);
-        setPageStats(PageStats{std::max<qint64>(page, 1), pages, total, size});
-        setLastError(std::nullopt);
-        setListRecordsState(ListRecordsState::idle);
-        notifyListeners();
-        co_return Result<Unit>(Ok<Unit>{});
+        setPageFromReply(w57MetricOr(_metrics, "rowsTotal", _rows.size()), w57MetricOr(_metrics, "page", now.currentPage),
+                         w57MetricOr(_metrics, "pageSize", now.recordsPerPage));
+        co_return showLoaded();
     } catch (...) {
         // What the data layer lets through still ends the load.
         setRefDataState(_bootstrapLoaded ? RefDataState::idle : RefDataState::error);

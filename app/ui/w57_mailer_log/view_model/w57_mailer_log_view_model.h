@@ -3,7 +3,7 @@
 #include "models/enums/enum.h"
 #include "models/grid/grid_envelope.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
-#include "ui/core/view_model/list_view_model.h"
+#include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_ref_table.h"
 #include "ui/core/view_model/ov_server_sort.h"
 #include "utils/command.h"
@@ -19,7 +19,7 @@ class MailerRepository;
 // The mail log (W57): one server page of mail-log entries, the five reference
 // lists of the filter panel (read once per run), the reply's messages and the
 // server's sort order. App-wide: filter, order and page survive between visits.
-class W57MailerLogViewModel : public ListViewModel {
+class W57MailerLogViewModel : public OVRegisterListViewModel {
     Q_OBJECT
 public:
     using SortMark = OVRecordsGrid::SortMark;
@@ -49,11 +49,7 @@ public:
     Json _buildListRequest();
 
     bool bootstrapLoaded() const { return _bootstrapLoaded; }
-    // The rows of the current page, every value as text.
-    const QList<Json> &rows() const { return _rows; }
     const TextMap &metrics() const { return _metrics; }
-    const QStringList &warnings() const { return _warnings; }
-    const QStringList &info() const { return _info; }
 
     // The entry the user opened; the grid selects it again after its next
     // load, then clears it.
@@ -66,15 +62,12 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
-    Result<Unit> failList(const Error &error);
+    void clearPage() override { _metrics = TextMap(); }
 
     std::shared_ptr<MailerRepository> _repository;
     bool _bootstrapLoaded = false;
     OVServerSort _sort{this, "sendDateTime"};
-    QList<Json> _rows;
     TextMap _metrics;
-    QStringList _warnings;
-    QStringList _info;
     // Per reference key: description -> value in first-seen order, and back.
     OVRefTable _ref;
 };

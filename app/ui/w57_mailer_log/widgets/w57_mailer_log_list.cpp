@@ -5,11 +5,12 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_list_screen.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
+#include "ui/core/ui/windows/list/ov_list_tables.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
@@ -17,21 +18,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace w57::list {
-
-Toolbar::Toolbar(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
-{
-    QHBoxLayout *row = ovToolbarRow(this);
-    _refresh = ovAddToolbarButton(row, "refresh", "Ανανέωση");
-    _new = ovAddToolbarButton(row, "add", "Νέα εγγραφή");
-    row->addStretch(1);
-    connect(_refresh, &QPushButton::clicked, this, [this] { _vm->refreshList(); });
-    connect(_new, &QPushButton::clicked, this, [this] { openMailerEntry(this, _vm, std::nullopt); });
-}
-
-} // namespace w57::list
 
 QCoro::Task<> openMailerEntry(QWidget *context, std::shared_ptr<W57MailerLogViewModel> list, std::optional<QString> mailerId)
 {
@@ -66,90 +52,72 @@ QList<ListField> MailerLogList::columns()
         {"Πλήθος αποστολών", "sentTimes"},
         {"Διαγραμμένο", "deleted"},
     };
-    QList<ListField> out;
-    for (const auto &c : table)
-        out.append(ListField(QString::fromUtf8(c[0]), QString::fromLatin1(c[1])));
-    return out;
+    return ovListFields(table);
 }
 
 FilterList MailerLogList::filterRows()
 {
-    auto text = [](const char *label, const char *key) {
-        return std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
-    auto select = [](const char *label, const char *key, const char *list) {
-        return std::make_shared<SelectFilter>(QString::fromLatin1(key), QString::fromUtf8(label), QString::fromLatin1(list));
-    };
-    auto date = [](const char *label, const char *key) {
-        return std::make_shared<DateFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
-    };
     // Date-and-time rows stay text cells, as the panel reads them.
     auto dateTime = [](const char *label, const char *key) {
         return std::make_shared<DateTimeFilter>(QString::fromLatin1(key), QString::fromUtf8(label));
     };
     return FilterList{
-        text("Mailer", "mailer"),
-        text("Θέμα", "subject"),
-        text("Από", "fromAddress"),
-        text("Προς", "toAddress"),
-        text("Πίνακας Mailer", "mailerTable"),
-        text("Mailer PK", "mailerPk"),
-        text("Συνάρτηση κλήσης", "functionCalledBy"),
-        select("Χρήστης κλήσης", "staffCalledBy", "Staff"),
-        text("Όνομα χρήστη κλήσης", "staffCalledByName"),
-        select("Χειριστής", "operator", "Staff"),
-        text("Όνομα χειριστή", "operatorName"),
-        select("Τύπος Mailer", "mailerType", "MailerType"),
-        text("Περιγραφή τύπου Mailer", "mailerTypeDescription"),
-        select("Επιτυχία αποστολής", "sendSuccess", "MailerSendSuccess"),
-        text("Περιγραφή επιτυχίας αποστολής", "sendSuccessDescription"),
-        select("Χωρίς απάντηση", "noReply", "YesNo"),
-        text("Περιγραφή χωρίς απάντηση", "noReplyDescription"),
-        select("Daemon", "daemon", "YesNo"),
-        date("Ημ/νία αποστολής από", "sendDateFrom"),
-        date("Ημ/νία αποστολής έως", "sendDateTo"),
+        ovTextRow("mailer", "Mailer"),
+        ovTextRow("subject", "Θέμα"),
+        ovTextRow("fromAddress", "Από"),
+        ovTextRow("toAddress", "Προς"),
+        ovTextRow("mailerTable", "Πίνακας Mailer"),
+        ovTextRow("mailerPk", "Mailer PK"),
+        ovTextRow("functionCalledBy", "Συνάρτηση κλήσης"),
+        ovSelectRow("staffCalledBy", "Χρήστης κλήσης", "Staff"),
+        ovTextRow("staffCalledByName", "Όνομα χρήστη κλήσης"),
+        ovSelectRow("operator", "Χειριστής", "Staff"),
+        ovTextRow("operatorName", "Όνομα χειριστή"),
+        ovSelectRow("mailerType", "Τύπος Mailer", "MailerType"),
+        ovTextRow("mailerTypeDescription", "Περιγραφή τύπου Mailer"),
+        ovSelectRow("sendSuccess", "Επιτυχία αποστολής", "MailerSendSuccess"),
+        ovTextRow("sendSuccessDescription", "Περιγραφή επιτυχίας αποστολής"),
+        ovSelectRow("noReply", "Χωρίς απάντηση", "YesNo"),
+        ovTextRow("noReplyDescription", "Περιγραφή χωρίς απάντηση"),
+        ovSelectRow("daemon", "Daemon", "YesNo"),
+        ovDateRow("sendDateFrom", "Ημ/νία αποστολής από"),
+        ovDateRow("sendDateTo", "Ημ/νία αποστολής έως"),
         dateTime("Ημ/νία και ώρα αποστολής από", "sendDateTimeFrom"),
         dateTime("Ημ/νία και ώρα αποστολής έως", "sendDateTimeTo"),
-        date("Δημιουργία από", "createdFrom"),
-        date("Δημιουργία έως", "createdTo"),
-        date("Τροποποίηση από", "modifiedFrom"),
-        date("Τροποποίηση έως", "modifiedTo"),
-        select("Διαγραμμένο", "deleted", "Deleted"),
+        ovDateRow("createdFrom", "Δημιουργία από"),
+        ovDateRow("createdTo", "Δημιουργία έως"),
+        ovDateRow("modifiedFrom", "Τροποποίηση από"),
+        ovDateRow("modifiedTo", "Τροποποίηση έως"),
+        ovSelectRow("deleted", "Διαγραμμένο", "Deleted"),
     };
 }
 
 MailerLogList::MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
     : OVRegisterListPage(viewModel.get(), parent), _vm(std::move(viewModel)), _filterRows(filterRows())
 {
-    const auto like = [](const QString &key) { return W57MailerLogViewModel::supportsLikeField(key); };
-    _panel = new W11PricingFilterPanel(_vm.get(), _filterRows, like, false, [this](bool open) { setFiltersOpen(open); }, this);
-    _toolbar = new w57::list::Toolbar(_vm, this);
+    _panel = new OVColumnFilterPanel(_vm.get(), _filterRows,
+                                     {QStringLiteral("w57"), &W57MailerLogViewModel::supportsLikeField, {}, false,
+                                      [this](bool open) { setFiltersOpen(open); }},
+                                     this);
+    const QPointer<MailerLogList> self(this);
+    std::weak_ptr<W57MailerLogViewModel> weak = _vm;
+    _toolbar = new w57::list::Toolbar(_vm.get(), "add", [self, weak] {
+        if (const auto vm = weak.lock(); vm && self)
+            openMailerEntry(self, vm, std::nullopt);
+    }, this);
     _grid = new OVRecordsGrid(_vm.get(), columns(), ovRowsOf(_vm), this);
     ovBindServerSort(_grid, _vm);
     W57MailerLogViewModel *vm = _vm.get();
     assemble({_panel, [this](bool open) { _panel->setInitiallyExpanded(open); }, _toolbar, _grid,
               QStringLiteral("Προειδοποιήσεις"), QStringLiteral("Πληροφορίες"), [vm] { return vm->warnings(); },
               [vm] { return vm->info(); }, nullptr, QMargins()});
-    connect(_grid, &OVRecordsGrid::openRequested, this, &MailerLogList::openRow);
-    connect(_grid, &OVRecordsGrid::loaded, this, &MailerLogList::reselect);
+    _grid->setReopen(ovReopenByText(_vm, "mailer", &W57MailerLogViewModel::pendingSelection, [self, weak](const QString &id) {
+        if (const auto vm = weak.lock(); vm && self)
+            openMailerEntry(self, vm, id);
+    }));
 }
 
-bool MailerLogList::openRow(int row)
-{
-    const QString id = _grid->model()->cellText(row, QStringLiteral("mailer"));
-    if (id.isEmpty())
-        return false;
-    _vm->pendingSelection = id;
-    openMailerEntry(this, _vm, id);
-    return true;
-}
-
-void MailerLogList::reselect()
-{
-    if (_vm->pendingSelection && !_vm->pendingSelection->isEmpty())
-        _grid->selectRow(QStringLiteral("mailer"), *_vm->pendingSelection);
-    _vm->pendingSelection.reset();
-}
+bool MailerLogList::openRow(int row) { return _grid->openRow(row); }
 
 W57MailerLogList::W57MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent)
     : QWidget(parent), _vm(std::move(viewModel))

@@ -2,6 +2,7 @@
 
 #include "models/filter.h"
 #include "models/list_field.h"
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 #include "ui/core/ui/windows/list/ov_register_list_page.h"
 
 #include <QWidget>
@@ -15,24 +16,13 @@ class QPushButton;
 class OVListScreenFooter;
 class OVMessageCard;
 class OVRecordsGrid;
-class W11PricingFilterPanel;
+class OVColumnFilterPanel;
 class W57MailerLogViewModel;
 
 namespace w57::list {
 
 // The mail log's toolbar: "Ανανέωση" and "Νέα εγγραφή".
-class Toolbar : public QWidget {
-    Q_OBJECT
-public:
-    explicit Toolbar(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent = nullptr);
-    QPushButton *refreshButton() const { return _refresh; }
-    QPushButton *newButton() const { return _new; }
-
-private:
-    std::shared_ptr<W57MailerLogViewModel> _vm;
-    QPushButton *_refresh;
-    QPushButton *_new;
-};
+using Toolbar = OVRefreshNewToolbar;
 
 } // namespace w57::list
 
@@ -44,7 +34,7 @@ class MailerLogList : public OVRegisterListPage {
 public:
     explicit MailerLogList(std::shared_ptr<W57MailerLogViewModel> viewModel, QWidget *parent = nullptr);
 
-    W11PricingFilterPanel *panel() const { return _panel; }
+    OVColumnFilterPanel *panel() const { return _panel; }
     w57::list::Toolbar *toolbar() const { return _toolbar; }
     OVMessageCard *warnings() const { return warningsStrip(); }
     OVMessageCard *info() const { return infoStrip(); }
@@ -58,11 +48,9 @@ public:
     static FilterList filterRows();
 
 private:
-    void reselect();
-
     std::shared_ptr<W57MailerLogViewModel> _vm;
     FilterList _filterRows;
-    W11PricingFilterPanel *_panel;
+    OVColumnFilterPanel *_panel;
     w57::list::Toolbar *_toolbar;
     OVRecordsGrid *_grid;
 };

@@ -1,4 +1,5 @@
 #include "kit_test_util.h"
+#include "list/fake_list_view_model.h"
 
 #include "support/test_support.h"
 #include "ui/core/themes/ov_theme.h"
@@ -11,6 +12,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/view_model/ov_ref_table.h"
+#include "ui/core/view_model/ov_register_load.h"
 #include "ui/core/widgets/ov_editor_time_field.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "models/grid/grid_envelope.h"
@@ -189,6 +191,28 @@ private Q_SLOTS:
         store.released = true;
         QCoro::waitFor(std::move(second));
         QVERIFY(!veil.veil());
+    }
+
+    void loadLeavesAViewModelThatWentAway()
+    {
+        // The page closed (its view model gone) while the reference step waited:
+        // the load ends with that step's outcome and asks for no page.
+        auto *vm = new FakeListViewModel;
+        bool pageAsked = false;
+        std::function<QCoro::Task<Result<Unit>>()> reference = []() -> QCoro::Task<Result<Unit>> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_return Result<Unit>(Ok<Unit>{});
+        };
+        std::function<QCoro::Task<Result<Unit>>()> page = [&pageAsked]() -> QCoro::Task<Result<Unit>> {
+            pageAsked = true;
+            co_return Result<Unit>(Ok<Unit>{});
+        };
+        QCoro::Task<Result<Unit>> load = ovLoadReferenceThenPage(*vm, reference, page);
+        QCOMPARE(vm->listRecordsState(), ListRecordsState::loading);
+        delete vm;
+        const Result<Unit> r = await(std::move(load));
+        QVERIFY(r.isOk());
+        QVERIFY(!pageAsked);
     }
 
     void keptActionTurnsThrowsIntoErrors()

@@ -4,7 +4,7 @@
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/core/widgets/ov_dropdown.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w11_pricing/widgets/w11_pricing_list.h"
 
 #include "../core/kit_test_util.h"
@@ -31,7 +31,7 @@ struct PanelPage {
         win.nav->push(page);
         win.window->show();
     }
-    W11PricingFilterPanel *panel() const { return qobject_cast<W11PricingFilterPanel *>(page->list()->filterPanel()); }
+    OVColumnFilterPanel *panel() const { return qobject_cast<OVColumnFilterPanel *>(page->list()->filterPanel()); }
     void toggle() const { QTest::mouseClick(panel()->frame()->toggleCard(), Qt::LeftButton); }
 };
 
@@ -79,12 +79,15 @@ void TestW11PricingPanel::storedFilterIsShown()
     PanelPage p(vm, filter);
     p.toggle();
     QTRY_VERIFY(p.page->list()->filtersOpen());
-    W11PricingFilterPanel *panel = p.panel();
+    OVColumnFilterPanel *panel = p.panel();
     QVERIFY(panel && panel->isExpanded());
     const QString shown = panel->dateCell(key) ? panel->dateCell(key)->text() : panel->textCell(key)->text();
     QCOMPARE(shown, cellText);
     QCOMPARE(panel->dropdownSelection(key).value_or(QString()), selection);
     QVERIFY(panel->isVisible());
+    // The register names the panel's elements.
+    QCOMPARE(panel->frame()->openCard()->objectName(), QStringLiteral("w11_filters_open"));
+    QVERIFY(panel->findChild<QWidget *>(QStringLiteral("w11_filter_text_") + key));
     if (QTest::currentDataTag() == QByteArray("code shows its description")) {
         QTRY_VERIFY(!panel->frame()->openCard()->graphicsEffect()); // the cross-fade has ended
         saveForGallery(p.win.window.get(), QStringLiteral("w11_panel_open"));
@@ -118,7 +121,7 @@ void TestW11PricingPanel::applyingSendsTheRowsAndClosesThePanel()
     PanelPage p(vm, (*vm->filter())["Filter"]);
     p.toggle();
     QTRY_VERIFY(p.page->list()->filtersOpen());
-    W11PricingFilterPanel *panel = p.panel();
+    OVColumnFilterPanel *panel = p.panel();
     QLineEdit *patient = panel->textCell("PatientName");
     patient->setFocus();
     for (const QChar c : QStringLiteral("Παπα"))

@@ -6,7 +6,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_list_screen_footer.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w12_er/view_model/w12_er_view_model.h"
 #include "ui/w12_er/widgets/list/w12_er_grid.h"
 #include "ui/w12_er/widgets/list/w12_list_toolbar.h"
@@ -119,7 +119,7 @@ private Q_SLOTS:
         await(vm->loadList->execute());
         auto *list = new ERList(vm);
         tw.nav->push(list);
-        W11PricingFilterPanel *panel = list->filterPanel();
+        OVColumnFilterPanel *panel = list->filterPanel();
         panel->toggle();
         w12Type(panel->textCell("ERAMKA"), "123");
         panel->apply();
@@ -144,6 +144,9 @@ private Q_SLOTS:
         QCOMPARE(panel->dropdown("ERClinic")->selectedText(), QStringLiteral("Παθολογική"));
         QCOMPARE(panel->textCell("ERClinic")->text(), QString());
         tw.window->show();
+        // The panel's parts carry the register's key, not another register's.
+        QCOMPARE(panel->frame()->openCard()->objectName(), QStringLiteral("w12_filters_open"));
+        QCOMPARE(panel->textCell("ERAMKA")->objectName(), QStringLiteral("w12_filter_text_ERAMKA"));
         QTRY_VERIFY(!panel->frame()->openCard()->graphicsEffect()); // the fade has ended
         saveForGallery(tw.window.get(), "w12_filters_open");
     }

@@ -3,7 +3,7 @@
 #include "../core/kit_test_util.h"
 
 #include "ui/core/ui/ov_message_card.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
 #include "ui/w300_hosp/widgets/list/w300_list_toolbar.h"
 #include "ui/w300_hosp/widgets/w300_hosp_list.h"
@@ -99,7 +99,7 @@ private Q_SLOTS:
         tw.nav->push(page);
         tw.window->show();
         await(vm->loadList->execute());
-        W11PricingFilterPanel *panel = page->list()->filterPanel();
+        OVColumnFilterPanel *panel = page->list()->filterPanel();
         panel->toggle();
         QVERIFY(page->list()->filtersOpen());
         QVERIFY(page->list()->grid()->isHidden());

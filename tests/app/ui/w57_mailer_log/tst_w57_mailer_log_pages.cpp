@@ -8,7 +8,7 @@
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 #include "ui/w57_mailer_log/widgets/w57_fields.h"

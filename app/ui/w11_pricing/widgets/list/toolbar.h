@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
 #include <memory>
 
-class QPushButton;
 class W11PricingViewModel;
 
 namespace w11::list {
 
 // The register's toolbar: "Ανανέωση" reloads the same filter and page.
-class Toolbar : public QWidget {
+class Toolbar : public OVListToolbar {
 public:
     explicit Toolbar(std::shared_ptr<W11PricingViewModel> viewModel, QWidget *parent = nullptr);
 
     QPushButton *refreshButton() const { return _refresh; }
 
 private:
-    std::shared_ptr<W11PricingViewModel> _vm;
     QPushButton *_refresh;
 };
 

@@ -6,29 +6,14 @@
 namespace w12::list {
 
 ERGrid::ERGrid(std::shared_ptr<W12ERViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent)
 {
-    connect(this, &OVRecordsGrid::loaded, this, &ERGrid::reselect);
-    connect(this, &OVRecordsGrid::openRequested, this, &ERGrid::openRow);
-}
-
-void ERGrid::reselect()
-{
-    if (!_vm->lastOpenedER || _vm->lastOpenedER->isEmpty())
-        return;
-    selectRow(QStringLiteral("er"), *_vm->lastOpenedER);
-    _vm->lastOpenedER.reset();
-}
-
-bool ERGrid::openRow(int row)
-{
-    const QString id = model()->cellText(row, QStringLiteral("er")).trimmed();
-    if (id.isEmpty())
-        return false;
-    const std::shared_ptr<W12ERViewModel> vm = _vm;
-    vm->lastOpenedER = id;
-    openW12ERDetail(this, vm->repository(), id, [vm] { vm->refreshList(); });
-    return true;
+    nameStates(QStringLiteral("w12"));
+    std::weak_ptr<W12ERViewModel> weak = viewModel;
+    setReopen(ovReopenByText(viewModel, "er", &W12ERViewModel::lastOpenedER, [this, weak](const QString &id) {
+        if (const std::shared_ptr<W12ERViewModel> vm = weak.lock())
+            openW12ERDetail(this, vm->repository(), id, [vm] { vm->refreshList(); });
+    }, true));
 }
 
 } // namespace w12::list

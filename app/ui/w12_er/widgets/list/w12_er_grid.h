@@ -8,20 +8,13 @@ class W12ERViewModel;
 
 namespace w12::list {
 
-// The register's grid: a double click opens the visit in its editor, and the
-// row of the visit opened last is selected again when the list comes back.
+// The register's grid: a double click opens the visit in its editor (not a
+// row whose "er" is empty), and the row of the visit opened last is selected
+// again when the list comes back.
 class ERGrid : public OVRecordsGrid {
     Q_OBJECT
 public:
     ERGrid(std::shared_ptr<W12ERViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr);
-
-    // Opens the visit of a row, as a double click does. False when its "er" is empty.
-    bool openRow(int row);
-
-private:
-    void reselect();
-
-    std::shared_ptr<W12ERViewModel> _vm;
 };
 
 } // namespace w12::list

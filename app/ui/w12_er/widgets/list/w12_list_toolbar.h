@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
 #include <memory>
 
-class QPushButton;
 class W12ERViewModel;
 
 namespace w12::list {
 
 // The register's toolbar: "Νέο ER" opens an empty editor and reloads the list
 // once it closes; "Ανανέωση" reloads.
-class Toolbar : public QWidget {
+class Toolbar : public OVListToolbar {
     Q_OBJECT
 public:
     explicit Toolbar(std::shared_ptr<W12ERViewModel> viewModel, QWidget *parent = nullptr);
@@ -20,7 +19,6 @@ public:
     QPushButton *refreshButton() const { return _refresh; }
 
 private:
-    std::shared_ptr<W12ERViewModel> _vm;
     QPushButton *_new;
     QPushButton *_refresh;
 };

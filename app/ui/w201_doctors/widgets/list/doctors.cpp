@@ -6,29 +6,14 @@
 namespace w201::list {
 
 Doctors::Doctors(std::shared_ptr<W201DoctorsViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent)
 {
-    connect(this, &OVRecordsGrid::loaded, this, &Doctors::reselect);
-    connect(this, &OVRecordsGrid::openRequested, this, &Doctors::openRow);
-}
-
-void Doctors::reselect()
-{
-    if (!_vm->selectedDoctor)
-        return;
-    selectRow(QStringLiteral("Doctor"), QString::number(*_vm->selectedDoctor));
-    _vm->selectedDoctor.reset();
-}
-
-bool Doctors::openRow(int row)
-{
-    bool ok = false;
-    const qint64 id = model()->cellText(row, QStringLiteral("Doctor")).trimmed().toLongLong(&ok);
-    if (!ok)
-        return false;
-    _vm->selectedDoctor = id;
-    openDoctorCardAndReload(this, _vm, id);
-    return true;
+    nameStates(QStringLiteral("doctors"));
+    std::weak_ptr<W201DoctorsViewModel> weak = viewModel;
+    setReopen(ovReopenByNumber(viewModel, "Doctor", &W201DoctorsViewModel::selectedDoctor, [this, weak](qint64 id) {
+        if (const std::shared_ptr<W201DoctorsViewModel> vm = weak.lock())
+            openDoctorCardAndReload(this, vm, id);
+    }));
 }
 
 } // namespace w201::list

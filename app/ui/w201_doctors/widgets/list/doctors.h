@@ -9,21 +9,13 @@ class W201DoctorsViewModel;
 
 namespace w201::list {
 
-// The register's grid: a double click opens the doctor's card, and the row of
-// the card opened last is selected again when the list comes back.
+// The register's grid: a double click opens the doctor's card (not a row
+// whose "Doctor" is not a whole number), and the row of the card opened last
+// is selected again when the list comes back.
 class Doctors : public OVRecordsGrid {
     Q_OBJECT
 public:
     Doctors(std::shared_ptr<W201DoctorsViewModel> viewModel, QList<ListField> columns, QWidget *parent = nullptr);
-
-    // Opens the card of a row, as a double click does. False when the row's
-    // "Doctor" is not a whole number.
-    bool openRow(int row);
-
-private:
-    void reselect();
-
-    std::shared_ptr<W201DoctorsViewModel> _vm;
 };
 
 } // namespace w201::list

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
 #include <memory>
 
-class QPushButton;
 class W201DoctorsViewModel;
 
 namespace w201::list {
 
 // The register's toolbar: a new doctor's card and a reload.
-class Toolbar : public QWidget {
-    Q_OBJECT
+class Toolbar : public OVListToolbar {
 public:
     explicit Toolbar(std::shared_ptr<W201DoctorsViewModel> viewModel, QWidget *parent = nullptr);
 
@@ -19,7 +17,6 @@ public:
     QPushButton *updateButton() const { return _update; }
 
 private:
-    std::shared_ptr<W201DoctorsViewModel> _vm;
     QPushButton *_create;
     QPushButton *_update;
 };

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
 #include <memory>
 
-class QPushButton;
 class W300HospViewModel;
 
 namespace w300::list {
@@ -13,7 +12,7 @@ class HospGrid;
 
 // "Ανανέωση" reloads; "Δημιουργία νέου χρεωστικού" starts a debit note for
 // the grid's current row.
-class Toolbar : public QWidget {
+class Toolbar : public OVListToolbar {
     Q_OBJECT
 public:
     Toolbar(std::shared_ptr<W300HospViewModel> viewModel, HospGrid *grid, QWidget *parent = nullptr);
@@ -26,7 +25,6 @@ public:
     bool startDebitNote();
 
 private:
-    std::shared_ptr<W300HospViewModel> _vm;
     HospGrid *_grid;
     QPushButton *_refresh;
     QPushButton *_debitNote;

@@ -6,29 +6,13 @@
 namespace w500::list {
 
 Patients::Patients(std::shared_ptr<W500PatientsViewModel> viewModel, QList<ListField> columns, QWidget *parent)
-    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent), _vm(std::move(viewModel))
+    : OVRecordsGrid(viewModel.get(), std::move(columns), ovRowsOf(viewModel), parent)
 {
-    connect(this, &OVRecordsGrid::loaded, this, &Patients::reselect);
-    connect(this, &OVRecordsGrid::openRequested, this, &Patients::openRow);
-}
-
-void Patients::reselect()
-{
-    if (!_vm->reselectPatientId)
-        return;
-    selectRow(QStringLiteral("Patient"), QString::number(*_vm->reselectPatientId));
-    _vm->reselectPatientId.reset();
-}
-
-bool Patients::openRow(int row)
-{
-    bool ok = false;
-    const qint64 id = model()->cellText(row, QStringLiteral("Patient")).trimmed().toLongLong(&ok);
-    if (!ok)
-        return false;
-    _vm->reselectPatientId = id;
-    openPatientCardAndReload(this, _vm, id);
-    return true;
+    std::weak_ptr<W500PatientsViewModel> weak = viewModel;
+    setReopen(ovReopenByNumber(viewModel, "Patient", &W500PatientsViewModel::reselectPatientId, [this, weak](qint64 id) {
+        if (const std::shared_ptr<W500PatientsViewModel> vm = weak.lock())
+            openPatientCardAndReload(this, vm, id);
+    }));
 }
 
 } // namespace w500::list

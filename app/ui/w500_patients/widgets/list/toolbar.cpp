@@ -1,11 +1,7 @@
 #include "ui/w500_patients/widgets/list/toolbar.h"
 
-#include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w500_patients/widgets/w500_patient_detail.h"
-
-#include <QHBoxLayout>
-#include <QPushButton>
 
 namespace w500::list {
 
@@ -20,18 +16,12 @@ QCoro::Task<> syncThenReload(std::shared_ptr<W500PatientsViewModel> vm)
 
 } // namespace
 
-Toolbar::Toolbar(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent)
-    : QWidget(parent), _vm(std::move(viewModel))
+Toolbar::Toolbar(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent) : OVListToolbar(parent)
 {
-    QHBoxLayout *row = ovToolbarRow(this);
-    _create = ovAddToolbarButton(row, "add", "Δημιουργία ασθενή");
-    _update = ovAddToolbarButton(row, "refresh", "Update");
-    _sync = ovAddToolbarButton(row, "sync", "Στοιχεία απο ΝΠΣ");
-    row->addStretch(1);
-
-    connect(_create, &QPushButton::clicked, this, [this] { openPatientCardAndReload(this, _vm, std::nullopt); });
-    connect(_update, &QPushButton::clicked, this, [this] { _vm->refreshList(); });
-    connect(_sync, &QPushButton::clicked, this, [this] { syncThenReload(_vm); });
+    _create = addButton("add", "Δημιουργία ασθενή",
+                        [this, vm = viewModel] { openPatientCardAndReload(this, vm, std::nullopt); });
+    _update = addButton("refresh", "Update", [vm = viewModel] { vm->refreshList(); });
+    _sync = addButton("sync", "Στοιχεία απο ΝΠΣ", [vm = viewModel] { syncThenReload(vm); });
 }
 
 } // namespace w500::list

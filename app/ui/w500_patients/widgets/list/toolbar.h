@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
 #include <memory>
 
-class QPushButton;
 class W500PatientsViewModel;
 
 namespace w500::list {
 
 // The register's toolbar: a new patient's card, a reload, and the
 // synchronisation of patient data from the national hospital system.
-class Toolbar : public QWidget {
-    Q_OBJECT
+class Toolbar : public OVListToolbar {
 public:
     explicit Toolbar(std::shared_ptr<W500PatientsViewModel> viewModel, QWidget *parent = nullptr);
 
@@ -21,7 +19,6 @@ public:
     QPushButton *syncButton() const { return _sync; }
 
 private:
-    std::shared_ptr<W500PatientsViewModel> _vm;
     QPushButton *_create;
     QPushButton *_update;
     QPushButton *_sync;

@@ -7,7 +7,7 @@
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -62,13 +62,15 @@ struct PanelFixture {
     FakeListViewModel vm;
     FilterList rows = panelRows();
     QList<bool> reported;
-    W11PricingFilterPanel *panel = nullptr;
+    OVColumnFilterPanel *panel = nullptr;
 
     explicit PanelFixture(const Json &stored, bool open = false)
     {
         vm.setFilter(std::make_shared<Json>(Json{{"PageKey", 1}, {"Filter", stored}}));
         auto like = [](const QString &key) { return key == u"NameLike"; };
-        panel = new W11PricingFilterPanel(&vm, rows, like, open, [this](bool e) { reported << e; });
+        // The register names the panel's elements and its server-date rows.
+        panel = new OVColumnFilterPanel(
+            &vm, rows, {QStringLiteral("kit"), like, {QStringLiteral("PricingDateFrom")}, open, [this](bool e) { reported << e; }});
         window.nav->push(panel);
         window.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
@@ -93,7 +95,7 @@ private Q_SLOTS:
         QTest::newRow("code without description") << "GenderId" << "9" << "9" << "";
         QTest::newRow("like without percent") << "NameLike" << "%ΠΑΠ%" << "ΠΑΠ" << "";
         QTest::newRow("percent kept outside like") << "Patient" << "%12" << "%12" << "";
-        QTest::newRow("pricing date turned") << "PricingDateFrom" << "2024-03-05T00:00:00" << "05/03/2024" << "";
+        QTest::newRow("server date turned") << "PricingDateFrom" << "2024-03-05T00:00:00" << "05/03/2024" << "";
         QTest::newRow("other date unchanged") << "DOBFrom" << "2024-03-05" << "2024-03-05" << "";
         QTest::newRow("ui date unchanged") << "PricingDateFrom" << "05/03/2024" << "05/03/2024" << "";
     }
@@ -216,11 +218,11 @@ private Q_SLOTS:
         PanelFixture f(Json::object());
         OVFilterPanelFrame *frame = f.panel->frame();
         QCOMPARE(frame->toggleSubtitle()->text(), QStringLiteral("Άνοιγμα"));
-        QCOMPARE(frame->closedPlaceholder()->objectName(), QStringLiteral("w11_filters_closed"));
+        QCOMPARE(frame->closedPlaceholder()->objectName(), QStringLiteral("kit_filters_closed"));
         QVERIFY(!frame->openCard()->isVisible());
         QTest::mouseClick(frame->toggleCard(), Qt::LeftButton);
         QCOMPARE(frame->toggleSubtitle()->text(), QStringLiteral("Απόκρυψη"));
-        QCOMPARE(frame->openCard()->objectName(), QStringLiteral("w11_filters_open"));
+        QCOMPARE(frame->openCard()->objectName(), QStringLiteral("kit_filters_open"));
         QVERIFY(frame->openCard()->isVisible());
         QCOMPARE(frame->linesArea()->maximumHeight(), OVFilterPanelFrame::kMaxLinesHeight);
         QCOMPARE(f.reported, QList<bool>{true});

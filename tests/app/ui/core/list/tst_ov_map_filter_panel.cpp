@@ -394,6 +394,15 @@ void TstOvMapFilterPanel::frameTakesTheInstanceSettings()
             }
         QVERIFY(found);
         QTRY_VERIFY(!frame->openCard()->graphicsEffect()); // the fade has ended
+        // A line's missing cell is empty room as high as its text cell.
+        QLineEdit *note = f.panel->findChild<QLineEdit *>("kit_filter_text_note");
+        QVERIFY(note);
+        QWidget *room = nullptr;
+        for (QWidget *w : note->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w != note && !qobject_cast<QLabel *>(w))
+                room = w;
+        QVERIFY(room);
+        QTRY_COMPARE(room->height(), note->height());
         saveForGallery(f.window.window.get(), QStringLiteral("map_filter_panel_open"));
     }
     MapPanelFixture filled(Json::object(), true, true);

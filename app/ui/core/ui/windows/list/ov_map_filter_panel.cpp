@@ -9,13 +9,9 @@
 
 namespace {
 
-// Empty room where a line has no cell, as high as a cell.
-QWidget *mapPanelEmptyCell()
-{
-    auto *w = new QWidget;
-    w->setFixedHeight(52);
-    return w;
-}
+// Empty room where a line has no cell: it takes the height of the line's
+// other cell, so every line is as high as the column panel's.
+QWidget *mapPanelEmptyCell() { return new QWidget; }
 
 } // namespace
 
@@ -92,7 +88,6 @@ QWidget *OVMapFilterPanel::makeTextCell(const OVMapFilterRow &row)
     }
     auto *edit = new QLineEdit;
     edit->setObjectName(name);
-    edit->setFixedHeight(40);
     connect(edit, &QLineEdit::textChanged, this, [this, row](const QString &text) { onTyped(row, text); });
     connect(edit, &QLineEdit::returnPressed, this, &OVMapFilterPanel::apply);
     _texts.insert(row.key, edit);

@@ -312,6 +312,41 @@ bool OVRecordsGrid::selectRow(const QString &field, const QString &value)
     return false;
 }
 
+void OVRecordsGrid::setReopen(Reopen reopen)
+{
+    const bool first = !_reopen.open;
+    _reopen = std::move(reopen);
+    if (!first)
+        return;
+    connect(this, &OVRecordsGrid::openRequested, this, &OVRecordsGrid::openRow);
+    connect(this, &OVRecordsGrid::loaded, this, &OVRecordsGrid::reselect);
+}
+
+bool OVRecordsGrid::openRow(int row)
+{
+    return _reopen.open && _reopen.open(_model->cellText(row, _reopen.idField));
+}
+
+std::optional<QString> OVRecordsGrid::currentCell(const QString &field) const
+{
+    const QModelIndex current = _view->currentIndex();
+    if (!current.isValid() || current.row() >= _model->rowCount())
+        return std::nullopt;
+    return _model->cellText(current.row(), field);
+}
+
+void OVRecordsGrid::reselect()
+{
+    if (_reopen.clearCurrent)
+        _view->setCurrentIndex(QModelIndex());
+    if (!_reopen.takeLast)
+        return;
+    // Found or not, the next load selects nothing of its own.
+    const std::optional<QString> last = _reopen.takeLast();
+    if (last && !last->isEmpty())
+        selectRow(_reopen.idField, *last);
+}
+
 void OVRecordsGrid::nameStates(const QString &prefix)
 {
     const auto name = [this, prefix] {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ListViewModel;
@@ -89,6 +90,24 @@ public:
     // The mark a column's header shows (None without server sort).
     SortMark sortMark(int column) const;
 
+    // How a register's rows open and come back: a row opens through open
+    // with the text of its idField cell (false: not a record the register
+    // opens); after each load, the id takeLast gives (the record opened last,
+    // which the register then forgets) makes its row current again.
+    struct Reopen {
+        QString idField;
+        std::function<bool(const QString &cellText)> open;
+        std::function<std::optional<QString>()> takeLast;
+        // A load also leaves no current row of its own.
+        bool clearCurrent = false;
+    };
+    // The user's open (openRequested) goes through reopen.open from now on.
+    void setReopen(Reopen reopen);
+    // Opens a row as the user's open does; false when it did not open.
+    bool openRow(int row);
+    // The current row's value of a field, untrimmed; nothing without a current row.
+    std::optional<QString> currentCell(const QString &field) const;
+
     // The grid's object name follows the rows' state: prefix + "_list_loading",
     // "_list_error" or "_list_loaded" (what a test or a screenshot looks for).
     void nameStates(const QString &prefix);
@@ -111,6 +130,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void reselect();
     void setOverlay(QWidget *overlay);
     void showSortMarks();
     void headerClicked(int column);
@@ -118,6 +138,7 @@ private:
     QPointer<ListViewModel> _vm;
     std::function<QList<Json>()> _rows;
     std::function<void()> _onRetry;
+    Reopen _reopen;
     SortedBy _isSortedBy;
     OpenOn _openOn = OpenOn::DoubleClick;
     QTableView *_view;
@@ -135,4 +156,62 @@ std::function<QList<Json>()> ovRowsOf(const std::shared_ptr<ViewModel> &viewMode
         const auto vm = weak.lock();
         return vm ? vm->rows() : QList<Json>();
     };
+}
+
+// Reopening by a text id the view model keeps in slot (trimmed when trim).
+template <typename ViewModel>
+OVRecordsGrid::Reopen ovReopenByText(const std::shared_ptr<ViewModel> &viewModel, const char *idField,
+                                     std::optional<QString> ViewModel::*slot, std::function<void(const QString &id)> open,
+                                     bool trim = false)
+{
+    std::weak_ptr<ViewModel> weak = viewModel;
+    return {QString::fromLatin1(idField),
+            [weak, slot, open = std::move(open), trim](const QString &cell) {
+                const auto vm = weak.lock();
+                const QString id = trim ? cell.trimmed() : cell;
+                if (!vm || id.isEmpty())
+                    return false;
+                (*vm).*slot = id;
+                open(id);
+                return true;
+            },
+            [weak, slot]() -> std::optional<QString> {
+                const auto vm = weak.lock();
+                return vm ? std::exchange((*vm).*slot, std::nullopt) : std::nullopt;
+            }};
+}
+
+// The number the view model keeps in slot, taken, as the text a row shows.
+template <typename ViewModel>
+std::function<std::optional<QString>()> ovTakeNumber(const std::shared_ptr<ViewModel> &viewModel,
+                                                     std::optional<qint64> ViewModel::*slot)
+{
+    std::weak_ptr<ViewModel> weak = viewModel;
+    return [weak, slot]() -> std::optional<QString> {
+        const auto vm = weak.lock();
+        if (!vm)
+            return std::nullopt;
+        const std::optional<qint64> last = std::exchange((*vm).*slot, std::nullopt);
+        return last ? std::optional<QString>(QString::number(*last)) : std::nullopt;
+    };
+}
+
+// Reopening by a whole-number id (the trimmed cell) the view model keeps in slot.
+template <typename ViewModel>
+OVRecordsGrid::Reopen ovReopenByNumber(const std::shared_ptr<ViewModel> &viewModel, const char *idField,
+                                       std::optional<qint64> ViewModel::*slot, std::function<void(qint64 id)> open)
+{
+    std::weak_ptr<ViewModel> weak = viewModel;
+    return {QString::fromLatin1(idField),
+            [weak, slot, open = std::move(open)](const QString &cell) {
+                bool ok = false;
+                const qint64 id = cell.trimmed().toLongLong(&ok);
+                const auto vm = weak.lock();
+                if (!ok || !vm)
+                    return false;
+                (*vm).*slot = id;
+                open(id);
+                return true;
+            },
+            ovTakeNumber(viewModel, slot)};
 }

@@ -1,4 +1,4 @@
-#include "ui/w11_pricing/w11_pricing_filter_panel.h"
+#include "ui/core/ui/windows/list/ov_column_filter_panel.h"
 
 #include "ui/core/ui/windows/list/ov_filter_panel_frame.h"
 #include "ui/core/view_model/list_view_model.h"
@@ -11,7 +11,7 @@
 namespace {
 
 // The stored value of a key in the filter map's "Filter", "" when absent or null.
-QString w11PanelStoredValue(const std::shared_ptr<Json> &filter, const QString &key)
+QString columnPanelStoredValue(const std::shared_ptr<Json> &filter, const QString &key)
 {
     if (!filter)
         return QString();
@@ -21,7 +21,7 @@ QString w11PanelStoredValue(const std::shared_ptr<Json> &filter, const QString &
     return json::textFormOf(*inner, key.toStdString());
 }
 
-std::optional<QString> w11PanelNonBlank(const QString &text)
+std::optional<QString> columnPanelNonBlank(const QString &text)
 {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -29,25 +29,25 @@ std::optional<QString> w11PanelNonBlank(const QString &text)
 
 } // namespace
 
-W11PricingFilterPanel::W11PricingFilterPanel(ListViewModel *viewModel, FilterList filters, LikeTest supportsLikeField,
-                                             bool initiallyExpanded, ExpandedChanged onExpandedChanged, QWidget *parent)
-    : QWidget(parent), _vm(viewModel), _filters(std::move(filters)), _supportsLike(std::move(supportsLikeField)),
-      _onExpandedChanged(std::move(onExpandedChanged)), _frame(new OVFilterPanelFrame(QStringLiteral("w11"), this))
+OVColumnFilterPanel::OVColumnFilterPanel(ListViewModel *viewModel, FilterList filters, OVColumnFilterPanelOptions options,
+                                         QWidget *parent)
+    : QWidget(parent), _vm(viewModel), _filters(std::move(filters)), _options(std::move(options)),
+      _frame(new OVFilterPanelFrame(_options.elementKey, this))
 {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(_frame);
-    connect(_frame, &OVFilterPanelFrame::toggleRequested, this, &W11PricingFilterPanel::toggle);
-    connect(_frame, &OVFilterPanelFrame::applyRequested, this, &W11PricingFilterPanel::apply);
-    connect(_frame, &OVFilterPanelFrame::resetRequested, this, &W11PricingFilterPanel::reset);
+    connect(_frame, &OVFilterPanelFrame::toggleRequested, this, &OVColumnFilterPanel::toggle);
+    connect(_frame, &OVFilterPanelFrame::applyRequested, this, &OVColumnFilterPanel::apply);
+    connect(_frame, &OVFilterPanelFrame::resetRequested, this, &OVColumnFilterPanel::reset);
     buildLines();
     setViewModel(viewModel);
-    setInitiallyExpanded(initiallyExpanded);
+    setInitiallyExpanded(_options.initiallyExpanded);
 }
 
-W11PricingFilterPanel::~W11PricingFilterPanel() = default;
+OVColumnFilterPanel::~OVColumnFilterPanel() = default;
 
-void W11PricingFilterPanel::setInitiallyExpanded(bool expanded)
+void OVColumnFilterPanel::setInitiallyExpanded(bool expanded)
 {
     // A panel that starts open fills the page's space; one opened above the
     // grid keeps its lines short.
@@ -55,31 +55,31 @@ void W11PricingFilterPanel::setInitiallyExpanded(bool expanded)
     setExpanded(expanded, false);
 }
 
-void W11PricingFilterPanel::setFilters(FilterList filters)
+void OVColumnFilterPanel::setFilters(FilterList filters)
 {
     _filters = std::move(filters);
     buildLines();
     syncControllers();
 }
 
-void W11PricingFilterPanel::setViewModel(ListViewModel *viewModel)
+void OVColumnFilterPanel::setViewModel(ListViewModel *viewModel)
 {
     disconnect(_vmChanged);
     _vm = viewModel;
     if (_vm)
-        _vmChanged = connect(_vm, &ListViewModel::changed, this, &W11PricingFilterPanel::refreshItems);
+        _vmChanged = connect(_vm, &ListViewModel::changed, this, &OVColumnFilterPanel::refreshItems);
     syncControllers();
 }
 
-void W11PricingFilterPanel::setExpanded(bool expanded, bool notify)
+void OVColumnFilterPanel::setExpanded(bool expanded, bool notify)
 {
     _expanded = expanded;
     _frame->setExpanded(expanded);
-    if (notify && _onExpandedChanged)
-        _onExpandedChanged(expanded);
+    if (notify && _options.onExpandedChanged)
+        _options.onExpandedChanged(expanded);
 }
 
-void W11PricingFilterPanel::buildLines()
+void OVColumnFilterPanel::buildLines()
 {
     _frame->clearLines();
     _texts.clear();
@@ -91,15 +91,15 @@ void W11PricingFilterPanel::buildLines()
         OVDropdown *dropdown = nullptr;
         if (row->kind() == Filter::Kind::Date) {
             auto *cell = new OVPanelDateCell;
-            connect(cell, &OVPanelDateCell::edited, this, [row](const QString &text) { row->value = w11PanelNonBlank(text); });
-            connect(cell, &OVPanelDateCell::returnPressed, this, &W11PricingFilterPanel::apply);
+            connect(cell, &OVPanelDateCell::edited, this, [row](const QString &text) { row->value = columnPanelNonBlank(text); });
+            connect(cell, &OVPanelDateCell::returnPressed, this, &OVColumnFilterPanel::apply);
             _dates.insert(row->key, cell);
             textCell = cell;
         } else {
             auto *edit = new QLineEdit;
             edit->setClearButtonEnabled(false);
             connect(edit, &QLineEdit::textEdited, this, [this, row](const QString &text) { onTextEdited(row, text); });
-            connect(edit, &QLineEdit::returnPressed, this, &W11PricingFilterPanel::apply);
+            connect(edit, &QLineEdit::returnPressed, this, &OVColumnFilterPanel::apply);
             _texts.insert(row->key, edit);
             textCell = edit;
         }
@@ -108,14 +108,14 @@ void W11PricingFilterPanel::buildLines()
             connect(dropdown, &OVDropdown::chosen, this, [this, row](int index) { onChosen(row, index); });
             _dropdowns.insert(row->key, dropdown);
         }
-        textCell->setObjectName(QStringLiteral("w11_filter_text_") + row->key);
+        textCell->setObjectName(_options.elementKey + QStringLiteral("_filter_text_") + row->key);
         _frame->addLine(row->label, textCell, dropdown);
     }
 }
 
-void W11PricingFilterPanel::onTextEdited(const std::shared_ptr<Filter> &row, const QString &text)
+void OVColumnFilterPanel::onTextEdited(const std::shared_ptr<Filter> &row, const QString &text)
 {
-    row->value = w11PanelNonBlank(text);
+    row->value = columnPanelNonBlank(text);
     if (row->kind() == Filter::Kind::Select && row->value) {
         // Typed text replaces a choice made before it.
         _selections.insert(row->key, std::nullopt);
@@ -124,7 +124,7 @@ void W11PricingFilterPanel::onTextEdited(const std::shared_ptr<Filter> &row, con
     }
 }
 
-void W11PricingFilterPanel::onChosen(const std::shared_ptr<Filter> &row, int index)
+void OVColumnFilterPanel::onChosen(const std::shared_ptr<Filter> &row, int index)
 {
     OVDropdown *dd = _dropdowns.value(row->key);
     const std::optional<QString> chosen =
@@ -133,7 +133,7 @@ void W11PricingFilterPanel::onChosen(const std::shared_ptr<Filter> &row, int ind
     row->value = chosen;
 }
 
-std::optional<QString> W11PricingFilterPanel::selectedDescription(const Filter &row, const QString &value)
+std::optional<QString> OVColumnFilterPanel::selectedDescription(const Filter &row, const QString &value)
 {
     if (row.kind() != Filter::Kind::Select || value.isEmpty() || !_vm)
         return std::nullopt;
@@ -144,25 +144,24 @@ std::optional<QString> W11PricingFilterPanel::selectedDescription(const Filter &
     return d;
 }
 
-QString W11PricingFilterPanel::displayValue(const Filter &row, const QString &value, bool hasSelection) const
+QString OVColumnFilterPanel::displayValue(const Filter &row, const QString &value, bool hasSelection) const
 {
     if (value.isEmpty() || hasSelection)
         return QString();
-    if ((row.key == u"PricingDateFrom" || row.key == u"PricingDateTo") && value.contains(QLatin1Char('-')) &&
-        value.size() >= 10)
+    if (_options.serverDateKeys.contains(row.key) && value.contains(QLatin1Char('-')) && value.size() >= 10)
         return Utils::toUIDate(value.left(10));
-    if (_supportsLike && _supportsLike(row.key)) {
+    if (_options.supportsLikeField && _options.supportsLikeField(row.key)) {
         QString bare = value;
         return bare.remove(QLatin1Char('%'));
     }
     return value;
 }
 
-void W11PricingFilterPanel::syncControllers()
+void OVColumnFilterPanel::syncControllers()
 {
     const std::shared_ptr<Json> filter = _vm ? _vm->filter() : nullptr;
     for (const auto &row : std::as_const(_filters)) {
-        const QString v = w11PanelStoredValue(filter, row->key);
+        const QString v = columnPanelStoredValue(filter, row->key);
         row->value = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
         const std::optional<QString> selection = selectedDescription(*row, v);
         _selections.insert(row->key, selection);
@@ -175,7 +174,7 @@ void W11PricingFilterPanel::syncControllers()
     refreshItems();
 }
 
-void W11PricingFilterPanel::refreshItems()
+void OVColumnFilterPanel::refreshItems()
 {
     if (!_vm)
         return;
@@ -188,7 +187,7 @@ void W11PricingFilterPanel::refreshItems()
     }
 }
 
-void W11PricingFilterPanel::commitPendingInputs()
+void OVColumnFilterPanel::commitPendingInputs()
 {
     for (const auto &row : std::as_const(_filters)) {
         QString text;
@@ -196,7 +195,7 @@ void W11PricingFilterPanel::commitPendingInputs()
             text = edit->text();
         else if (OVPanelDateCell *cell = _dates.value(row->key))
             text = cell->text();
-        std::optional<QString> value = w11PanelNonBlank(text);
+        std::optional<QString> value = columnPanelNonBlank(text);
         if (!value) {
             const std::optional<QString> selection = _selections.value(row->key);
             if (selection && !selection->isEmpty())
@@ -206,7 +205,7 @@ void W11PricingFilterPanel::commitPendingInputs()
     }
 }
 
-void W11PricingFilterPanel::toggle()
+void OVColumnFilterPanel::toggle()
 {
     const bool opening = !_expanded;
     if (opening)
@@ -214,7 +213,7 @@ void W11PricingFilterPanel::toggle()
     setExpanded(opening, true);
 }
 
-void W11PricingFilterPanel::apply()
+void OVColumnFilterPanel::apply()
 {
     commitPendingInputs();
     if (_vm)
@@ -222,7 +221,7 @@ void W11PricingFilterPanel::apply()
     setExpanded(false, true);
 }
 
-void W11PricingFilterPanel::reset()
+void OVColumnFilterPanel::reset()
 {
     if (!_vm)
         return;
@@ -231,4 +230,4 @@ void W11PricingFilterPanel::reset()
     _vm->refreshList();
 }
 
-#include "moc_w11_pricing_filter_panel.cpp"
+#include "moc_ov_column_filter_panel.cpp"

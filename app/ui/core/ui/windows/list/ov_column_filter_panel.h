@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,21 +16,33 @@ class OVFilterPanelFrame;
 class OVPanelDateCell;
 class QLineEdit;
 
-// The expandable filter panel of the newer registers, bound to a page's
-// Filter rows over any ListViewModel. Each register passes its own rows, its
-// LIKE test and a callback told the panel's new open state; the panel writes
-// the rows' values and hands them to the view model's applyFilter. Opening,
-// "Καθαρισμός" and a new row list or view model read the stored filter again,
-// so the panel always shows what was last applied or reset.
-class W11PricingFilterPanel : public QWidget {
+// What a register tells its column panel.
+struct OVColumnFilterPanelOptions {
+    // Names the panel's elements: key + "_filters_open" / "_filters_closed",
+    // key + "_filter_text_" + a row's key.
+    QString elementKey;
+    // The rows sent with "%" around their value (shown without it).
+    std::function<bool(const QString &key)> supportsLikeField;
+    // The rows whose stored value is a server date ("yyyy-MM-dd…"), shown as
+    // "dd/MM/yyyy"; other rows show what is stored.
+    QStringList serverDateKeys;
+    bool initiallyExpanded = false;
+    // Told the panel's new open state when the user opens or closes it.
+    std::function<void(bool expanded)> onExpandedChanged;
+};
+
+// The expandable filter panel of a register, bound to a page's Filter rows
+// over any ListViewModel: one line per row (label, text or date cell, and a
+// drop-down for a choice row). The panel writes the rows' values and hands
+// them to the view model's applyFilter. Opening, "Καθαρισμός" and a new row
+// list or view model read the stored filter again, so the panel always shows
+// what was last applied or reset.
+class OVColumnFilterPanel : public QWidget {
     Q_OBJECT
 public:
-    using LikeTest = std::function<bool(const QString &key)>;
-    using ExpandedChanged = std::function<void(bool expanded)>;
-
-    W11PricingFilterPanel(ListViewModel *viewModel, FilterList filters, LikeTest supportsLikeField,
-                          bool initiallyExpanded, ExpandedChanged onExpandedChanged, QWidget *parent = nullptr);
-    ~W11PricingFilterPanel() override;
+    OVColumnFilterPanel(ListViewModel *viewModel, FilterList filters, OVColumnFilterPanelOptions options,
+                        QWidget *parent = nullptr);
+    ~OVColumnFilterPanel() override;
 
     // The page rebuilt the panel: a new open state is taken as it is, another
     // row list or view model is read again.
@@ -66,8 +79,7 @@ private:
 
     QPointer<ListViewModel> _vm;
     FilterList _filters;
-    LikeTest _supportsLike;
-    ExpandedChanged _onExpandedChanged;
+    OVColumnFilterPanelOptions _options;
     bool _expanded = false;
     OVFilterPanelFrame *_frame;
     QHash<QString, QLineEdit *> _texts;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/core/view_model/list_view_model.h"
+
+#include <QList>
+#include <QStringList>
+#include <qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+// What the registers' list view models hold beyond ListViewModel: the rows of
+// the current page with the last reply's warnings and info, and the steps
+// every load ends with (shown, failed, the page statistics of a reply).
+class OVRegisterListViewModel : public ListViewModel {
+    Q_OBJECT
+public:
+    explicit OVRegisterListViewModel(QObject *parent = nullptr);
+    ~OVRegisterListViewModel() override;
+
+    // The current page's rows, as the grid shows them.
+    const QList<Json> &rows() const { return _rows; }
+    const QStringList &warnings() const { return _warnings; }
+    const QStringList &info() const { return _info; }
+
+    // The pages that total rows fill at size a page: a list of no rows (or a
+    // size below 1) still has page 1.
+    static qint64 pageCount(qint64 total, qint64 size);
+    // The text of a filter map entry, or fallback when it is absent or null.
+    static QString mapText(const Json &map, const char *key, const QString &fallback);
+
+protected:
+    // The load showed its page: no error, the rows idle, listeners told.
+    Result<Unit> showLoaded();
+    // The load failed: the error kept, the rows (and the reference data when
+    // referenceToo) in error, listeners told.
+    void markFailed(const Error &error, bool referenceToo = false);
+    // A load that failed with its reference data, its error as a result of any kind.
+    template <typename T>
+    Result<T> failWithReference(const Error &error)
+    {
+        markFailed(error, true);
+        return Result<T>(error);
+    }
+    // A failed page load: rows and messages emptied (and clearPage), then
+    // markFailed; the error is the load's result.
+    Result<Unit> failList(const Error &error);
+    // What a register keeps of a page beyond rows and messages (W11's totals).
+    virtual void clearPage() {}
+    // The page statistics of a reply: its total (at least 0), its page (1
+    // when below 1) and its size (the current one when below 1).
+    void setPageFromReply(qint64 total, qint64 page, qint64 size);
+    // The load of the registers with reference data: reference then page
+    // (ovLoadReferenceThenPage), keep alive until it ends, and a throw
+    // anywhere ends it through failList.
+    QCoro::Task<Result<Unit>> keptReferenceThenPage(std::shared_ptr<void> keep,
+                                                    std::function<QCoro::Task<Result<Unit>>()> reference,
+                                                    std::function<QCoro::Task<Result<Unit>>()> page);
+    // The same load for the registers whose failed load keeps the rows of
+    // the last page: a throw marks the load failed (the reference data too
+    // when the reference step threw).
+    QCoro::Task<Result<Unit>> referenceThenPageKeepingRows(std::function<QCoro::Task<Result<Unit>>()> reference,
+                                                           std::function<QCoro::Task<Result<Unit>>()> page);
+
+    QList<Json> _rows;
+    QStringList _warnings;
+    QStringList _info;
+};
