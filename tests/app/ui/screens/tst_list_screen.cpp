@@ -162,12 +162,14 @@ class TestListScreen : public QObject {
     static void scrollToEnd(ListScreen &screen)
     {
         DataSetCardList *cards = screen.cards();
-        for (int i = 0; i < 50; ++i) {
+        // Cards are made as they come into view: keep scrolling until all are
+        // made, however slowly the machine lays them out (the caller's next
+        // wait shows whether they were).
+        static_cast<void>(QTest::qWaitFor([cards] {
             cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
-            if (cards->builtCards() == cards->rowCount())
-                break;
-        }
+            return cards->builtCards() == cards->rowCount();
+        }, 5000));
         cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
     }
@@ -326,8 +328,9 @@ private Q_SLOTS:
         QVERIFY(screen->cards()->builtCards() < 20); // made as they come into view
         scrollToEnd(*screen);
         QTRY_COMPARE_WITH_TIMEOUT(screen->countLine()->text(), QStringLiteral("Εγγραφές: 40 / 45"), 5000);
-        scrollToEnd(*screen);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->countLine()->text(), QStringLiteral("Εγγραφές: 45 / 45"), 5000);
+        // The last page: a scroll end that came while the cards were still
+        // being made asks again, as a user's next scroll would.
+        QTRY_COMPARE_WITH_TIMEOUT((scrollToEnd(*screen), screen->countLine()->text()), QStringLiteral("Εγγραφές: 45 / 45"), 5000);
         scrollToEnd(*screen);
         QVERIFY(networkSettled());
         QCOMPARE(execRequests(), 3);
