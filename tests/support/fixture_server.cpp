@@ -176,6 +176,15 @@ std::vector<FixtureServer::Request> FixtureServer::requests() const
     return _requests;
 }
 
+std::vector<FixtureServer::Request> FixtureServer::requestsTo(const QByteArray &path) const
+{
+    std::vector<Request> out;
+    for (const Request &r : requests())
+        if (r.path == path)
+            out.push_back(r);
+    return out;
+}
+
 std::optional<FixtureServer::Request> FixtureServer::lastRequest() const
 {
     std::lock_guard lock(_mutex);

@@ -72,6 +72,8 @@ public:
     void onSequence(const QByteArray &method, const QByteArray &path, std::vector<Reply> replies);
 
     std::vector<Request> requests() const;
+    // The requests sent to a path, in order.
+    std::vector<Request> requestsTo(const QByteArray &path) const;
     std::optional<Request> lastRequest() const;
     void clear();
 

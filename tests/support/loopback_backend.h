@@ -31,11 +31,7 @@ struct LoopbackBackend {
     // Requests to a path, in order.
     std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
     {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
+        return server.requestsTo(path);
     }
 
     // The last request of this method to this path, if any came.

@@ -77,11 +77,7 @@ struct W111Backend {
 
     std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
     {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
+        return server.requestsTo(path);
     }
     nlohmann::ordered_json lastBodyTo(const QByteArray &path) const
     {

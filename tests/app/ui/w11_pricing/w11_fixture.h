@@ -103,11 +103,7 @@ struct W11Backend {
     // Requests to a path, in order.
     std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
     {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
+        return server.requestsTo(path);
     }
 
     std::shared_ptr<W11PricingViewModel> listViewModel()

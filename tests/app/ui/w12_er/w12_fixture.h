@@ -53,10 +53,6 @@ struct W12Backend {
     // The requests sent to a path, in order.
     std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const
     {
-        std::vector<FixtureServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.path == path)
-                out.push_back(r);
-        return out;
+        return server.requestsTo(path);
     }
 };
