@@ -1,6 +1,6 @@
 #include "ui/core/themes/ov_icons.h"
 
-#include <QFile>
+#include <QByteArrayMatcher>
 #include <QGuiApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -8,14 +8,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QResource>
 
 
 namespace {
 
-struct IconData {
-    QString family;
-    QHash<QString, char32_t> codePoints;
-};
+const QString kFontPath = QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf");
 
 int hexDigit(char c)
 {
@@ -28,63 +28,99 @@ int hexDigit(char c)
     return -1;
 }
 
-// Lines such as:   "error_outline": e001,
-QHash<QString, char32_t> parseCodePoints(const QByteArray &text)
+QByteArray resourceBytes(const QString &path)
 {
-    QHash<QString, char32_t> out;
-    out.reserve(2400);
-    qsizetype pos = 0;
-    while ((pos = text.indexOf('"', pos)) >= 0) {
-        const qsizetype end = text.indexOf('"', pos + 1);
-        if (end < 0)
-            break;
-        const QByteArrayView name(text.constData() + pos + 1, end - pos - 1);
-        qsizetype i = end + 1;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        pos = end + 1;
-        if (i >= text.size() || text[i] != ':')
-            continue;
-        ++i;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        qsizetype digits = 0;
-        uint cp = 0;
-        for (int d; i < text.size() && (d = hexDigit(text[i])) >= 0; ++i, ++digits)
-            cp = cp * 16 + uint(d);
-        if (digits < 4 || digits > 6 || name.isEmpty())
-            continue;
-        out.insert(QString::fromLatin1(name), char32_t(cp));
-        pos = i;
-    }
-    return out;
+    // Uncompressed resources are read in place, without a copy.
+    QResource r(path);
+    if (!r.isValid())
+        return {};
+    if (r.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(r.data()), qsizetype(r.size()));
+    return r.uncompressedData();
 }
 
-IconData load()
+// The code-point list has thousands of lines such as   "error_outline": e001,
+// while a page shows a handful of icons: a name is looked up in the text when
+// first asked for and remembered, so start-up does not read the whole list.
+class CodePoints {
+public:
+    char32_t find(const QString &name)
+    {
+        const auto known = _found.constFind(name);
+        if (known != _found.cend())
+            return *known;
+        const char32_t cp = scan(name);
+        _found.insert(name, cp);
+        return cp;
+    }
+
+private:
+    char32_t scan(const QString &name) const
+    {
+        if (name.isEmpty() || name.contains(QLatin1Char('"')))
+            return 0;
+        const QByteArray quoted = '"' + name.toUtf8() + '"';
+        const QByteArrayMatcher matcher(quoted);
+        const QByteArray &text = _text;
+        // The last valid line wins, as it would in a table read from the top.
+        char32_t found = 0;
+        for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + 1)) {
+            // A match must be a whole quoted name, not the tail of "...": "name".
+            if (at > 0 && !isNameStart(text, at))
+                continue;
+            qsizetype i = at + quoted.size();
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            if (i >= text.size() || text[i] != ':')
+                continue;
+            ++i;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            qsizetype digits = 0;
+            uint cp = 0;
+            for (int d; i < text.size() && (d = hexDigit(text[i])) >= 0; ++i, ++digits)
+                cp = cp * 16 + uint(d);
+            if (digits >= 4 && digits <= 6)
+                found = char32_t(cp);
+        }
+        return found;
+    }
+
+    // Whether the quote at `at` opens a name: an even number of quotes before it.
+    bool isNameStart(const QByteArray &text, qsizetype at) const
+    {
+        const qsizetype lineStart = text.lastIndexOf('\n', at - 1) + 1;
+        return QByteArrayView(text.constData() + lineStart, at - lineStart).count('"') % 2 == 0;
+    }
+
+    QByteArray _text = resourceBytes(QStringLiteral(":/ov/icons/codepoints.scss"));
+    QHash<QString, char32_t> _found;
+};
+
+CodePoints &codePoints()
 {
-    IconData data;
+    static CodePoints table;
+    return table;
+}
+
+QString registeredFamily()
+{
     // The font database exists only with a GUI application; the names do not need one.
     const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    const int id = gui ? QFontDatabase::addApplicationFont(QStringLiteral(":/ov/icons/MaterialIcons-Regular.ttf")) : -1;
+    const int id = gui ? QFontDatabase::addApplicationFont(kFontPath) : -1;
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    data.family = families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
-    QFile f(QStringLiteral(":/ov/icons/codepoints.scss"));
-    if (f.open(QIODevice::ReadOnly))
-        data.codePoints = parseCodePoints(f.readAll());
-    return data;
-}
-
-const IconData &data()
-{
-    static const IconData d = load();
-    return d;
+    return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
 }
 
 } // namespace
 
-QString OVIcons::family() { return data().family; }
+QString OVIcons::family()
+{
+    static const QString f = registeredFamily();
+    return f;
+}
 
-char32_t OVIcons::codePoint(const QString &name) { return data().codePoints.value(name, 0); }
+char32_t OVIcons::codePoint(const QString &name) { return codePoints().find(name); }
 
 QString OVIcons::glyph(const QString &name)
 {
@@ -102,16 +138,47 @@ QFont OVIcons::font(int pixelSize)
 
 namespace {
 
+// The glyphs are drawn from the font file itself rather than through the
+// font database: matching a family costs a fontconfig pass per size, which
+// start-up pays for the first icon it shows.
+const QRawFont &rawFont(int pixelSize)
+{
+    static const QByteArray bytes = resourceBytes(kFontPath);
+    static QHash<int, QRawFont> fonts;
+    auto it = fonts.find(pixelSize);
+    if (it == fonts.end())
+        it = fonts.insert(pixelSize, QRawFont(bytes, pixelSize));
+    return *it;
+}
+
 QPixmap ovDrawGlyph(const QString &name, const QColor &color, int size, qreal dpr)
 {
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
+    const char32_t cp = OVIcons::codePoint(name);
+    const QRawFont &font = rawFont(size);
+    if (!cp || !font.isValid())
+        return pm;
+    const QString text = QString::fromUcs4(&cp, 1);
+    QList<quint32> glyphs = font.glyphIndexesForString(text);
+    if (glyphs.isEmpty() || glyphs.first() == 0)
+        return pm;
+    glyphs.resize(1);
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    // Where centred text would put it: the advance across, the line's
+    // ascent and descent down, each on whole pixels as text layout does.
+    const qreal ascent = qRound(font.ascent()), descent = qRound(font.descent());
+    const qreal x = qRound((size - advances.first().x()) / 2);
+    const qreal baseline = qRound((size - (ascent + descent)) / 2) + ascent;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
     QPainter p(&pm);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(color);
-    p.setFont(OVIcons::font(size));
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, OVIcons::glyph(name));
+    p.drawGlyphRun(QPointF(x, baseline), run);
     return pm;
 }
 

@@ -88,6 +88,36 @@ private Q_SLOTS:
         QCOMPARE(surface.pixelColor(0, 0).alpha(), 0);
     }
 
+    // Icons are drawn from the font file directly; each must come out as the
+    // same glyph text in the registered family would, at every size in use.
+    void iconsLookLikeTheirGlyphAsText()
+    {
+        const QColor ink(0x15, 0x65, 0xC0);
+        for (const char *name : {"login", "search", "close", "calendar_today", "error_outline", "arrow_drop_down"}) {
+            for (int size : {14, 18, 20, 22, 24, 32, 48}) {
+                for (qreal dpr : {1.0, 2.0}) {
+                    QPixmap asText(QSize(size, size) * dpr);
+                    asText.setDevicePixelRatio(dpr);
+                    asText.fill(Qt::transparent);
+                    QPainter p(&asText);
+                    p.setRenderHint(QPainter::TextAntialiasing);
+                    p.setPen(ink);
+                    p.setFont(OVIcons::font(size));
+                    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, OVIcons::glyph(name));
+                    p.end();
+                    const QImage want = asText.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    const QImage got = OVIcons::pixmap(name, ink, size, dpr).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    QVERIFY2(got == want, qPrintable(QStringLiteral("%1 at %2 px, ratio %3").arg(name).arg(size).arg(dpr)));
+                }
+            }
+        }
+        // An unknown name draws nothing rather than a box.
+        const QImage none = OVIcons::pixmap(QStringLiteral("no_such_icon"), ink, 20, 1.0).toImage();
+        for (int y = 0; y < none.height(); ++y)
+            for (int x = 0; x < none.width(); ++x)
+                QCOMPARE(none.pixelColor(x, y).alpha(), 0);
+    }
+
     void navigatorStack()
     {
         TestWindow tw;
