@@ -79,7 +79,7 @@ QWidget *textFields()
     // and the check does not outlive its field.
     checking->setSanitizer([checking](QString) -> QCoro::Task<std::optional<QString>> {
         OVSignalLatch fieldGone;
-        QObject::connect(checking, &QObject::destroyed, &fieldGone, &OVSignalLatch::end);
+        QObject::connect(checking, &QObject::destroyed, &fieldGone, &OVSignalLatch::endAfterDestruction);
         co_await fieldGone.ended();
         co_return std::nullopt;
     });

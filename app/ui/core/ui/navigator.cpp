@@ -122,7 +122,7 @@ QCoro::Task<> Navigator::waitClosed(QWidget *page)
     };
     connect(this, &Navigator::closed, &latch, check);
     connect(page, &QObject::destroyed, &latch, &OVSignalLatch::fire);
-    connect(this, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    connect(this, &QObject::destroyed, &latch, &OVSignalLatch::endAfterDestruction);
     co_await latch.ended();
 }
 

@@ -82,7 +82,7 @@ QCoro::Task<bool> OVConfirmDialog::ask(QPointer<QWidget> page, QString title, QS
     // Closed in any way, or gone with its window, it says so.
     OVSignalLatch latch;
     QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::endAfterDestruction);
     co_await latch.ended();
     co_return chosen->value_or(false) && !page.isNull();
 }

@@ -23,7 +23,7 @@ QCoro::Task<R> ovModalAnswer(OVModal *modal, Dialog *dialog, void (Dialog::*answ
         latch.fire();
     });
     QObject::connect(modal, &OVModal::closed, &latch, &OVSignalLatch::fire);
-    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    QObject::connect(modal, &QObject::destroyed, &latch, &OVSignalLatch::endAfterDestruction);
     co_await latch.ended();
     if (guard)
         guard->close();

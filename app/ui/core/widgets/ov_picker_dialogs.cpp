@@ -35,7 +35,7 @@ QCoro::Task<bool> run(QDialog *d)
     d->setAttribute(Qt::WA_DeleteOnClose, false);
     OVSignalLatch latch;
     QObject::connect(d, &QDialog::finished, &latch, &OVSignalLatch::fire);
-    QObject::connect(d, &QObject::destroyed, &latch, &OVSignalLatch::end);
+    QObject::connect(d, &QObject::destroyed, &latch, &OVSignalLatch::endAfterDestruction);
     d->open();
     co_await latch.ended();
     co_return guard && guard->result() == QDialog::Accepted;

@@ -173,8 +173,10 @@ private Q_SLOTS:
     }
 
     // Waits on pages, and on a question shown over one, end with their window
-    // at once, with no event loop to run them (as at shutdown): none is left
-    // suspended. The editor's callback does not run for a navigator that has gone.
+    // (as at shutdown): none is left suspended. They go on once the window is
+    // wholly gone, so that guards on it read empty rather than a
+    // half-destroyed widget. The editor's callback does not run for a
+    // navigator that has gone.
     void waitsEndWithTheirWindow()
     {
         auto tw = std::make_unique<TestWindow>();
@@ -182,21 +184,24 @@ private Q_SLOTS:
         QPointer<QLabel> page = new QLabel("page");
         tw->nav->push(page);
         bool woke = false;
-        auto waiter = [](Navigator *nav, QWidget *p, bool *flag) -> QCoro::Task<> {
+        bool navigatorGoneOnWaking = false;
+        auto waiter = [](QPointer<Navigator> nav, QWidget *p, bool *flag, bool *gone) -> QCoro::Task<> {
             co_await nav->waitClosed(p);
             *flag = true;
+            *gone = nav.isNull();
         };
-        auto onPage = waiter(tw->nav, page, &woke);
+        auto onPage = waiter(tw->nav, page, &woke, &navigatorGoneOnWaking);
         int refreshed = 0;
         auto editor = ovOpenEditor(page, new QLabel("editor"), [&refreshed] { ++refreshed; });
         auto question = OVConfirmDialog::ask(page.data(), QStringLiteral("Ερώτηση"), QStringLiteral("Σίγουρα;"));
         QVERIFY(!onPage.isReady() && !editor.isReady() && !question.isReady());
         tw.reset();
-        QVERIFY(woke);
+        QTRY_VERIFY(woke);
+        QVERIFY(navigatorGoneOnWaking);
         QVERIFY(onPage.isReady());
-        QVERIFY(editor.isReady());
+        QTRY_VERIFY(editor.isReady());
         QCOMPARE(refreshed, 0);
-        QVERIFY(question.isReady());
+        QTRY_VERIFY(question.isReady());
         QCOMPARE(QCoro::waitFor(std::move(question)), false);
     }
 
