@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,6 +90,10 @@ PdfViewerScreen::~PdfViewerScreen()
 {
     // The document reads from the buffer until it is closed: it goes first.
     _view->setDocument(nullptr);
+    // The view renders on a thread of its own that QtPdf does not free with
+    // the view; back on this thread, the thread is stopped and freed.
+    if (auto *renderer = _view->findChild<QPdfPageRenderer *>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
     delete _doc;
     _doc = nullptr;
 }
