@@ -42,7 +42,10 @@ public:
         auto &members = level.value.get_ref<Json::object_t &>();
         members.reserve(_members.size() - level.firstMember);
         for (std::size_t i = level.firstMember; i < _members.size(); ++i) {
-            auto &[k, v] = _members[i];
+            // Named members, not a structured binding: clang 14 (the fuzzing
+            // build) cannot capture one.
+            auto &k = _members[i].first;
+            auto &v = _members[i].second;
             const auto same = std::find_if(members.begin(), members.end(), [&k](const auto &m) { return m.first == k; });
             if (same != members.end())
                 same->second = std::move(v);
