@@ -1,4 +1,5 @@
 #include "host_window.h"
+#include "font_warmup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ bool HostWindow::afterCreate()
     properties.entrypoint_argv = argv.data();
 
     const QSize client = size();
+    // The application starts with the engine and lays out its first page.
+    awaitFontConfiguration();
     _controller = OrvViewControllerCreate(client.width(), client.height(), &properties);
     if (!_controller)
         return false;
