@@ -2,78 +2,30 @@
 
 #include "method_channel.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QEventLoop>
-#include <QImage>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QTimer>
+
+#include <dlfcn.h>
 
 namespace orv::printing {
-namespace {
 
-// Beyond this the page images only cost memory: printers rarely resolve more.
-constexpr int kMaxRenderDpi = 300;
-
-bool loadDocument(QPdfDocument &doc, QBuffer &buffer)
+PrintEntry loadPrinting()
 {
-    doc.load(&buffer);
-    if (doc.status() == QPdfDocument::Status::Loading) {
-        QEventLoop loop;
-        QObject::connect(&doc, &QPdfDocument::statusChanged, &loop, [&](QPdfDocument::Status s) {
-            if (s != QPdfDocument::Status::Loading)
-                loop.quit();
-        });
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return doc.status() == QPdfDocument::Status::Ready && doc.pageCount() > 0;
-}
-
-} // namespace
-
-Outcome printPdf(const QByteArray &pdf, QPrinter &printer)
-{
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    if (!loadDocument(doc, buffer))
-        return {false, QStringLiteral("The document is not a readable PDF")};
-
-    const int dpi = qMin(printer.resolution(), kMaxRenderDpi);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return {false, QStringLiteral("The printer could not be started")};
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            return {false, QStringLiteral("The printer refused a page")};
-        }
-        const QSizeF points = doc.pagePointSize(i);
-        const QSize pixels(qMax(1, qRound(points.width() * dpi / 72.0)), qMax(1, qRound(points.height() * dpi / 72.0)));
-        const QImage image = doc.render(i, pixels);
-        const QRect target = painter.viewport();
-        QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);
-        const QRect rect(target.x() + (target.width() - fitted.width()) / 2, target.y(), fitted.width(), fitted.height());
-        painter.drawImage(rect, image);
-    }
-    painter.end();
-    return {true, {}};
-}
-
-Outcome printPdfWithDialog(const QByteArray &pdf, const QString &jobName)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted)
-        return {false, {}};
-    return printPdf(pdf, printer);
+    static const PrintEntry entry = [] () -> PrintEntry {
+        // A program that links the library (the tests) has it already.
+        if (auto linked = reinterpret_cast<PrintEntry>(dlsym(RTLD_DEFAULT, "OrvPrintingPrintPdfWithDialog")))
+            return linked;
+        // Otherwise it is installed beside this plug-in.
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<void *>(&OrvPrintingPluginRegisterWithRegistrar), &self) || !self.dli_fname)
+            return nullptr;
+        const QString dir = QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath();
+        void *handle = dlopen(QFile::encodeName(dir + QStringLiteral("/liborv_printing_pdf.so")).constData(),
+                              RTLD_NOW | RTLD_LOCAL);
+        return handle ? reinterpret_cast<PrintEntry>(dlsym(handle, "OrvPrintingPrintPdfWithDialog")) : nullptr;
+    }();
+    return entry;
 }
 
 } // namespace orv::printing
@@ -95,7 +47,14 @@ extern "C" void OrvPrintingPluginRegisterWithRegistrar(OrvPluginRegistrarRef reg
             result->error(QStringLiteral("bad_document"), QStringLiteral("The document is not valid base64"));
             return;
         }
-        const auto outcome = orv::printing::printPdfWithDialog(*decoded, args.value(QStringLiteral("name")).toString());
+        const auto print = orv::printing::loadPrinting();
+        if (!print) {
+            result->error(QStringLiteral("print_failed"), QStringLiteral("The printing support could not be loaded"));
+            return;
+        }
+        orv::printing::Outcome outcome;
+        const QString name = args.value(QStringLiteral("name")).toString();
+        print(&*decoded, &name, &outcome);
         if (!outcome.error.isEmpty())
             result->error(QStringLiteral("print_failed"), outcome.error);
         else

@@ -1,27 +1,27 @@
 #include "ui/core/widgets/pdf_viewer_screen.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/pdf_backend.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfPageRenderer>
-#include <QPdfView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 bool PdfViewerScreen::isReadablePdf(const QByteArray &bytes, QString *why)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    const bool ok = doc.status() == QPdfDocument::Status::Ready && doc.pageCount() > 0;
+    OVPdfBackend *pdf = ovPdfBackend();
+    if (!pdf) {
+        if (why)
+            *why = QStringLiteral("The PDF viewer could not be loaded.");
+        return false;
+    }
+    const bool ok = pdf->isReadable(bytes);
     if (!ok && why)
         *why = QStringLiteral("The document is not a readable PDF.");
     return ok;
@@ -37,11 +37,13 @@ PdfViewerScreen *PdfViewerScreen::fromFile(const QString &path, QWidget *parent)
 }
 
 PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
-    : QWidget(parent), _bytes(std::move(pdf)), _doc(new QPdfDocument(this))
+    : QWidget(parent), _bytes(std::move(pdf))
 {
     _buffer.setData(_bytes);
     _buffer.open(QIODevice::ReadOnly);
-    _doc->load(&_buffer);
+    OVPdfBackend *backend = ovPdfBackend();
+    if (backend)
+        _doc = backend->load(&_buffer, this);
 
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
@@ -61,21 +63,23 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
     tools->addStretch(1);
     tools->addWidget(_pages);
     col->addLayout(tools);
-    _view = new QPdfView(body);
-    _view->setPageMode(QPdfView::PageMode::MultiPage);
-    _view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    _view->setDocument(_doc);
-    col->addWidget(_view, 1);
+    auto updatePages = [this, backend] {
+        const int n = backend->pageCount(_doc);
+        _pages->setText(n > 0 && _view ? QStringLiteral("%1 / %2").arg(backend->currentPage(_view) + 1).arg(n) : QString());
+    };
+    if (backend) {
+        _view = backend->createView(_doc, body, updatePages);
+        col->addWidget(_view, 1);
+        updatePages();
+    } else {
+        auto *missing = new QLabel(QStringLiteral("Η προβολή PDF δεν είναι διαθέσιμη."), body);
+        missing->setTextFormat(Qt::PlainText);
+        missing->setAlignment(Qt::AlignCenter);
+        col->addWidget(missing, 1);
+    }
     connect(in, &QToolButton::clicked, this, &PdfViewerScreen::zoomIn);
     connect(out, &QToolButton::clicked, this, &PdfViewerScreen::zoomOut);
     connect(fit, &QToolButton::clicked, this, &PdfViewerScreen::fitWidth);
-    auto updatePages = [this] {
-        const int n = _doc->pageCount();
-        _pages->setText(n > 0 ? QStringLiteral("%1 / %2").arg(_view->pageNavigator()->currentPage() + 1).arg(n) : QString());
-    };
-    connect(_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, updatePages);
-    connect(_doc, &QPdfDocument::pageCountChanged, this, updatePages);
-    updatePages();
 
     auto *scaffold = new OVScaffold(QStringLiteral("PDF Viewer"), body, this);
     QFont f = scaffold->barTitle()->font();
@@ -89,29 +93,26 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
 PdfViewerScreen::~PdfViewerScreen()
 {
     // The document reads from the buffer until it is closed: it goes first.
-    _view->setDocument(nullptr);
-    // The view renders on a thread of its own that QtPdf does not free with
-    // the view; back on this thread, the thread is stopped and freed.
-    if (auto *renderer = _view->findChild<QPdfPageRenderer *>())
-        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
-    delete _doc;
-    _doc = nullptr;
+    if (_doc)
+        ovPdfBackend()->release(_view, std::exchange(_doc, nullptr));
 }
 
 void PdfViewerScreen::zoomIn()
 {
-    const qreal z = _view->zoomMode() == QPdfView::ZoomMode::Custom ? _view->zoomFactor() : 1.0;
-    _view->setZoomMode(QPdfView::ZoomMode::Custom);
-    _view->setZoomFactor(std::min(z * 1.25, 8.0));
+    if (_view)
+        ovPdfBackend()->setZoom(_view, std::min(ovPdfBackend()->zoom(_view) * 1.25, 8.0));
 }
 
 void PdfViewerScreen::zoomOut()
 {
-    const qreal z = _view->zoomMode() == QPdfView::ZoomMode::Custom ? _view->zoomFactor() : 1.0;
-    _view->setZoomMode(QPdfView::ZoomMode::Custom);
-    _view->setZoomFactor(std::max(z / 1.25, 0.25));
+    if (_view)
+        ovPdfBackend()->setZoom(_view, std::max(ovPdfBackend()->zoom(_view) / 1.25, 0.25));
 }
 
-void PdfViewerScreen::fitWidth() { _view->setZoomMode(QPdfView::ZoomMode::FitToWidth); }
+void PdfViewerScreen::fitWidth()
+{
+    if (_view)
+        ovPdfBackend()->fitWidth(_view);
+}
 
 #include "moc_pdf_viewer_screen.cpp"

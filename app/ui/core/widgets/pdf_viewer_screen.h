@@ -6,7 +6,6 @@
 
 class QLabel;
 class QPdfDocument;
-class QPdfView;
 
 // A page that shows a PDF from memory, every page one under another, from the
 // first, with zoom in, zoom out and fit to width. Its back button closes it.
@@ -22,7 +21,8 @@ public:
     static bool isReadablePdf(const QByteArray &bytes, QString *why = nullptr);
 
     QPdfDocument *document() const { return _doc; }
-    QPdfView *view() const { return _view; }
+    // The document's view; nullptr when the PDF modules cannot be loaded.
+    QWidget *view() const { return _view; }
     void zoomIn();
     void zoomOut();
     void fitWidth();
@@ -30,7 +30,7 @@ public:
 private:
     QByteArray _bytes;
     QBuffer _buffer;
-    QPdfDocument *_doc;
-    QPdfView *_view;
+    QPdfDocument *_doc = nullptr;
+    QWidget *_view = nullptr;
     QLabel *_pages;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+
+class QIODevice;
+class QObject;
+class QPdfDocument;
+class QWidget;
+
+// What the PDF page needs of Qt's PDF modules. They live in a library of
+// their own, loaded when a PDF is first checked or shown: the first page of
+// the application does not pay for loading them.
+class OVPdfBackend {
+public:
+    virtual ~OVPdfBackend() = default;
+
+    // Whether the bytes load as a PDF with at least one page.
+    virtual bool isReadable(const QByteArray &bytes) = 0;
+    // A document reading from source, which must outlive it.
+    virtual QPdfDocument *load(QIODevice *source, QObject *parent) = 0;
+    virtual int pageCount(QPdfDocument *document) = 0;
+    // A view of every page one under another, fitted to its width.
+    // pagesChanged runs when the page shown or the number of pages changes.
+    virtual QWidget *createView(QPdfDocument *document, QWidget *parent, std::function<void()> pagesChanged) = 0;
+    virtual int currentPage(QWidget *view) = 0;
+    // The zoom, 1 while the view fits the width.
+    virtual double zoom(QWidget *view) = 0;
+    virtual void setZoom(QWidget *view, double factor) = 0;
+    virtual void fitWidth(QWidget *view) = 0;
+    // Before the page goes: the view (if any) lets the document go and stops
+    // the thread it renders on, then the document is deleted.
+    virtual void release(QWidget *view, QPdfDocument *document) = 0;
+};
+
+// The backend, loaded on first use; nullptr when its library cannot be loaded.
+OVPdfBackend *ovPdfBackend();
+
+// The library's one entry.
+extern "C" OVPdfBackend *OrvPdfBackend();
