@@ -551,6 +551,9 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     auto *page = card.page;
     QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
     waitIdle(*vm);
+    // The loaded values reach the fields from the event loop: a save before
+    // they show would find required fields empty.
+    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
 
     OVTextFormField *amka = textField(*page, "AMKA");
     typeText(amka->lineEdit(), QStringLiteral("abc12"));
@@ -579,7 +582,8 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
         QCOMPARE(amka->text(), QStringLiteral("abc12"));
         QCOMPARE(amka->errorText(), QStringLiteral("Μη έγκυρο ΑΜΚΑ"));
         if (then == u"save")
-            QCOMPARE(vm->storeFailure, std::optional<QString>(QStringLiteral("Μη έγκυρο ΑΜΚΑ")));
+            QVERIFY2(vm->storeFailure == std::optional<QString>(QStringLiteral("Μη έγκυρο ΑΜΚΑ")),
+                     qPrintable(vm->storeFailure.value_or(QStringLiteral("(no failure)"))));
     }
 }
 
