@@ -7,11 +7,38 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// Colours through the palette rather than style sheets: a style sheet puts the
+// style-sheet engine on the widget, which the first page would pay for.
+void setTextColor(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
+// The card: a rounded surface behind the page's texts and buttons.
+class SignInCard : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(OVColors::surface());
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
 
 QString buttonText(const AuthProvider &p)
 {
@@ -28,11 +55,9 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
 
-    auto *card = new QFrame(this);
+    auto *card = new SignInCard(this);
     card->setObjectName(QStringLiteral("signInCard"));
     card->setFixedWidth(400);
-    card->setStyleSheet(QStringLiteral("QFrame#signInCard { background: %1; border-radius: 16px; }")
-                            .arg(OVColors::surface().name()));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(32, 32, 32, 32);
     col->setSpacing(16);
@@ -43,14 +68,14 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     tf.setPixelSize(32);
     title->setFont(tf);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::primary().name()));
+    setTextColor(title, OVColors::primary());
     col->addWidget(title);
 
     auto *subtitle = new QLabel(QStringLiteral("Συνδεθείτε με τον λογαριασμό σας για να συνεχίσετε."), card);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::onSurfaceVariant().name()));
+    setTextColor(subtitle, OVColors::onSurfaceVariant());
     col->addWidget(subtitle);
 
     for (const AuthProvider &p : _providers) {
@@ -82,7 +107,7 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     _message->setObjectName(QStringLiteral("signInMessage"));
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
-    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    setTextColor(_message, OVColors::error());
     _message->hide();
     col->addWidget(_message);
 
