@@ -57,8 +57,6 @@ bool HostWindow::afterCreate()
     properties.entrypoint_argv = argv.data();
 
     const QSize client = size();
-    // The application starts with the engine and lays out its first page.
-    awaitFontConfiguration();
     _controller = OrvViewControllerCreate(client.width(), client.height(), &properties);
     if (!_controller)
         return false;
@@ -77,6 +75,9 @@ bool HostWindow::afterCreate()
     }
     OrvEngineSetNextFrameCallback(engine, [](void *self) { static_cast<HostWindow *>(self)->reveal(); }, this);
     OrvViewControllerForceRedraw(_controller);
+    // The application starts, and lays out its first page, from the event
+    // loop: the library above has loaded while the fonts were being read.
+    awaitFontConfiguration();
     return true;
 }
 
