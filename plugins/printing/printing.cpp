@@ -2,29 +2,17 @@
 
 #include "method_channel.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonObject>
+#include "orv_sibling_library.h"
 
-#include <dlfcn.h>
+#include <QJsonObject>
 
 namespace orv::printing {
 
 PrintEntry loadPrinting()
 {
-    static const PrintEntry entry = [] () -> PrintEntry {
-        // A program that links the library (the tests) has it already.
-        if (auto linked = reinterpret_cast<PrintEntry>(dlsym(RTLD_DEFAULT, "OrvPrintingPrintPdfWithDialog")))
-            return linked;
-        // Otherwise it is installed beside this plug-in.
-        Dl_info self{};
-        if (!dladdr(reinterpret_cast<void *>(&OrvPrintingPluginRegisterWithRegistrar), &self) || !self.dli_fname)
-            return nullptr;
-        const QString dir = QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath();
-        void *handle = dlopen(QFile::encodeName(dir + QStringLiteral("/liborv_printing_pdf.so")).constData(),
-                              RTLD_NOW | RTLD_LOCAL);
-        return handle ? reinterpret_cast<PrintEntry>(dlsym(handle, "OrvPrintingPrintPdfWithDialog")) : nullptr;
-    }();
+    static const PrintEntry entry = reinterpret_cast<PrintEntry>(
+        orvSiblingLibraryEntry(reinterpret_cast<const void *>(&OrvPrintingPluginRegisterWithRegistrar),
+                               "liborv_printing_pdf.so", "OrvPrintingPrintPdfWithDialog"));
     return entry;
 }
 
