@@ -2,8 +2,8 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_field_frame.h"
-#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
@@ -26,55 +26,78 @@ namespace {
 // How far back the date search's calendar reaches.
 const int kN32SearchDays = 30;
 
-QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold = false)
+const QFont &tempIncidentFont(const QWidget *w, int px, bool bold)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
     static QHash<int, QFont> fonts;
     const int key = px * 2 + (bold ? 1 : 0);
     auto it = fonts.find(key);
     if (it == fonts.end()) {
-        QFont f = l->font();
+        QFont f = w->font();
         f.setPixelSize(px);
         f.setBold(bold);
         it = fonts.insert(key, f);
     }
-    l->setFont(*it);
+    return *it;
+}
+
+QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tempIncidentFont(l, px, bold));
     return l;
 }
 
-// The field icons are drawn once per kind, not once per card.
-QLabel *tempIncidentIcon(const QString &name)
+// The icons are drawn once per kind and colour, not once per card.
+QLabel *tempIncidentIcon(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
     static QHash<QString, QPixmap> drawn;
-    auto it = drawn.find(name);
+    const QString key = name + QLatin1Char('/') + colour.name() + QLatin1Char('/') + QString::number(size);
+    auto it = drawn.find(key);
     if (it == drawn.end())
-        it = drawn.insert(name, OVIcons::pixmap(name, OVColors::kitBlue(), 22));
-    auto *l = new QLabel;
+        it = drawn.insert(key, OVIcons::pixmap(name, colour, size));
+    auto *l = new QLabel(parent);
     l->setPixmap(*it);
-    l->setFixedSize(22, 22);
+    l->setFixedSize(size, size);
     return l;
 }
 
-// An icon beside a small caption over its value.
-QWidget *tempIncidentField(const QString &icon, const QString &title, const QString &value)
+// An icon beside a one-line text that ends in an ellipsis when it does not fit.
+// A search can show hundreds of cards, so the card's lines are layouts of its
+// own labels rather than widgets of their own.
+QHBoxLayout *tempIncidentIconText(QWidget *card, const QString &icon, const QColor &colour, int iconSize,
+                                  const QString &text, int px)
 {
-    auto *field = new QWidget;
-    auto *grid = new QGridLayout(field);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(tempIncidentIcon(icon, colour, iconSize, card), 0, Qt::AlignTop);
+    auto *label = new OVElidedLabel(text, 1, card);
+    label->setFont(tempIncidentFont(label, px, false));
+    row->addWidget(label, 1);
+    return row;
+}
+
+// An icon beside a small caption over its value; the halves of a line share it
+// evenly whatever their texts' lengths.
+QGridLayout *tempIncidentField(QWidget *card, const QString &icon, const QString &title, const QString &value)
+{
+    auto *grid = new QGridLayout;
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
-    grid->addWidget(tempIncidentIcon(icon), 0, 0, 2, 1);
-    auto *caption = tempIncidentText(title, 11, field);
+    grid->addWidget(tempIncidentIcon(icon, OVColors::kitBlue(), 22, card), 0, 0, 2, 1);
+    auto *caption = tempIncidentText(title, 11, card);
     static const QPalette captionColour = [caption] {
         QPalette pal = caption->palette();
         pal.setColor(QPalette::WindowText, OVColors::onSurfaceVariant());
         return pal;
     }();
     caption->setPalette(captionColour);
+    auto *shown = tempIncidentText(value, 14, card, true);
+    for (QLabel *l : {caption, shown})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(caption, 0, 1);
-    grid->addWidget(tempIncidentText(value, 14, field, true), 1, 1);
-    return field;
+    grid->addWidget(shown, 1, 1);
+    return grid;
 }
 
 } // namespace
@@ -86,19 +109,20 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(4);
     col->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true));
-    _head = legacy::cardIconText(QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18,
+    _head = tempIncidentIconText(this, QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18,
                                  greekCapitals(r.performingNps), 13);
-    col->addWidget(_head);
+    col->addLayout(_head);
     col->addSpacing(12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
-    col->addWidget(legacy::cardHalves(tempIncidentField(QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode),
-                                      tempIncidentField(QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance)));
+    auto *halves = new QHBoxLayout;
+    halves->setSpacing(8);
+    halves->addLayout(tempIncidentField(this, QStringLiteral("numbers"), QStringLiteral("Κωδ. ΝΠΣ"), r.npsCode), 1);
+    halves->addLayout(tempIncidentField(this, QStringLiteral("tag"), QStringLiteral("Κωδ. Περιστατικού"), instance), 1);
+    col->addLayout(halves);
     // The divider above the date is painted: a style sheet on each of
     // hundreds of cards costs more than the rest of the card.
     col->addSpacing(9);
-    auto *foot = new QHBoxLayout;
-    _foot = legacy::cardIconText(QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, r.erDate, 14);
-    foot->addWidget(_foot, 1);
+    _foot = tempIncidentIconText(this, QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, r.erDate, 14);
     _continue = new QPushButton(QStringLiteral("Συνέχεια"), this);
     static const QPalette filled = [this] {
         QPalette pal = _continue->palette();
@@ -109,6 +133,8 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     _continue->setPalette(filled);
     const QString er = r.er;
     connect(_continue, &QPushButton::clicked, this, [onContinue, er] { onContinue(er); });
+    auto *foot = new QHBoxLayout;
+    foot->addLayout(_foot, 1);
     foot->addWidget(_continue);
     col->addLayout(foot);
 }

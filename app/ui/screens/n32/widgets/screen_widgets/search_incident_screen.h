@@ -11,6 +11,7 @@
 
 class N32ViewModel;
 class OVHeader;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -37,9 +38,9 @@ protected:
 
 private:
     // The performing unit's line, the last of the coloured head.
-    QWidget *_head;
+    QHBoxLayout *_head;
     // The date's line, below the painted divider.
-    QWidget *_foot;
+    QHBoxLayout *_foot;
     QPushButton *_continue;
 };
 
