@@ -81,6 +81,17 @@ OVHttpClient::~OVHttpClient() = default;
 
 int OVHttpClient::inactivityTimeoutMs() { return timeoutSlot(); }
 int OVHttpClient::pending() { return pendingRequests; }
+QStringList OVHttpClient::openReplies()
+{
+    QStringList out;
+    for (const QNetworkReply *reply : httpClient()._inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+    {
+        const QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+        out << QString::fromLatin1(verb.isEmpty() ? QByteArray("POST") : verb) + QLatin1Char(' ') + reply->url().toString() +
+                   (reply->isFinished() ? QStringLiteral(" (finished)") : QString());
+    }
+    return out;
+}
 void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
 
 void OVHttpClient::stamp(QNetworkRequest &request)

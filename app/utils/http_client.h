@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QPair>
+#include <QStringList>
 #include <QUrl>
 #include <qcorotask.h>
 
@@ -57,6 +58,10 @@ public:
     // Requests sent whose reply has not yet reached their caller: 0 once every
     // reply, answered or failed, has been handed over (tests wait for it).
     static int pending();
+    // The addresses of the shared client's replies still open, each marked
+    // "(finished)" once its data is in: what a test names when a wait for
+    // pending() runs out.
+    static QStringList openReplies();
 
 private:
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply);

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QUrl>
 #include <QEventLoop>
 #include <QTest>
 
@@ -57,6 +59,30 @@ inline void await(QCoro::Task<> &&task)
     }(std::move(task)));
 }
 
+// The open replies, and for each the loopback TCP sockets on its port as the
+// kernel lists them (local, remote, state in hex: 01 established, 02 SYN sent,
+// 06 time-wait, 0A listening): what a stuck wait names.
+inline void reportOpenReplies()
+{
+    const QStringList open = OVHttpClient::openReplies();
+    qWarning("still waiting for: %s", qPrintable(open.join(QStringLiteral(", "))));
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = tcp.readAll().split('\n');
+    for (const QString &reply : open) {
+        const int port = QUrl(reply.section(QLatin1Char(' '), 1, 1)).port();
+        if (port <= 0)
+            continue;
+        const QByteArray hex = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 3 && (f[1].endsWith(hex) || f[2].endsWith(hex)))
+                qWarning("  socket %s -> %s state %s", f[1].constData(), f[2].constData(), f[3].constData());
+        }
+    }
+}
+
 // Waits until every request of the shared client has had its reply (or its
 // failure) handled by whoever sent it, and the events that handling posted
 // have run (they may send more: those are waited for too). False when a
@@ -65,11 +91,15 @@ inline void await(QCoro::Task<> &&task)
 {
     QDeadlineTimer deadline(timeoutMs);
     do {
-        if (!QTest::qWaitFor([] { return OVHttpClient::pending() == 0; }, int(qMax<qint64>(0, deadline.remainingTime()))))
+        if (!QTest::qWaitFor([] { return OVHttpClient::pending() == 0; }, int(qMax<qint64>(0, deadline.remainingTime())))) {
+            reportOpenReplies();
             return false;
+        }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (OVHttpClient::pending() > 0 && !deadline.hasExpired());
+    if (OVHttpClient::pending() > 0)
+        reportOpenReplies();
     return OVHttpClient::pending() == 0;
 }
 
