@@ -1,6 +1,7 @@
 #include "auth_kit.h"
 #include "auth_replies.h"
 #include "fake_identity_provider.h"
+#include "support/closed_port.h"
 
 #include <QDirIterator>
 #include <QNetworkAccessManager>
@@ -155,11 +156,9 @@ private slots:
         }
         if (fault == QLatin1String("noclient"))
             o.oauthClientId.clear();
-        if (fault == QLatin1String("down")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            o.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(closed.serverPort());
-        }
+        const ClosedPort closed;
+        if (fault == QLatin1String("down"))
+            o.tokenEndpoint = closed.url(QStringLiteral("/token"));
         auto kit = makeKit(store, o);
         if (fault == QLatin1String("noreturn"))
             kit->setBrowser([](const QUrl &) { return true; });

@@ -1,3 +1,4 @@
+#include "support/closed_port.h"
 #include "support/test_support.h"
 #include "utils/http_client.h"
 
@@ -177,13 +178,9 @@ private Q_SLOTS:
 
     void closedPortIsTransportFailure()
     {
-        quint16 port;
-        {
-            FixtureServer gone;
-            port = gone.port();
-        }
+        const ClosedPort closed;
         try {
-            await(httpClient().get(QUrl(QString("http://127.0.0.1:%1/x").arg(port))));
+            await(httpClient().get(QUrl(closed.url(QStringLiteral("/x")))));
             QFAIL("no failure");
         } catch (const OVFailure &f) {
             QCOMPARE(f.kind(), FailureKind::Transport);

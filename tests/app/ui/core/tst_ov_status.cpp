@@ -3,6 +3,7 @@
 #include "services/core/multipart.h"
 #include "services/core/service_core.h"
 #include "support/fixture_server.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 #include "utils/config.h"
 #include "utils/utils.h"
@@ -26,18 +27,11 @@ enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, Status
 Error failureOf(Cause cause)
 {
     FixtureServer server;
+    const ClosedPort closed;
     Config::overrideHost(server.baseUrl());
     const service::ServiceName name{"Discharge"};
     switch (cause) {
-    case Cause::Refused: {
-        quint16 port;
-        {
-            FixtureServer gone;
-            port = gone.port();
-        }
-        Config::overrideHost(QStringLiteral("http://127.0.0.1:%1").arg(port));
-        break;
-    }
+    case Cause::Refused: Config::overrideHost(closed.url()); break;
     case Cause::Status404: server.on("GET", "/x", FixtureServer::Reply::withStatus(404)); break;
     case Cause::Status500: server.on("GET", "/x", FixtureServer::Reply::text("Internal Server Error", "text/plain", 500)); break;
     case Cause::Status412: server.on("GET", "/x", FixtureServer::Reply::withStatus(412)); break;

@@ -3,6 +3,7 @@
 // address, the access token, and pages closed while a request runs.
 
 #include "forms_fixture.h"
+#include "support/closed_port.h"
 
 #include "auth/auth_service.h"
 #include "ui/core/widgets/ov_error.h"
@@ -220,12 +221,8 @@ private Q_SLOTS:
         OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
         QVERIFY(FormsBackend::loaded(f.page));
         f.fill();
-        quint16 port;
-        {
-            FixtureServer gone;
-            port = gone.port();
-        }
-        Config::overrideHost(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const ClosedPort closed;
+        Config::overrideHost(closed.url());
         f.save();
         QVERIFY(FormsBackend::idle(f.page));
         if (which == Which::N901) {
