@@ -1,5 +1,10 @@
 #include "support/fixture_server.h"
 
+#include "utils/http_client.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -9,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -124,6 +130,7 @@ FixtureServer::FixtureServer()
 
 FixtureServer::~FixtureServer()
 {
+    settleRequestsToThis();
     _stopping = true;
     ::shutdown(_listenFd, SHUT_RDWR);
     ::close(_listenFd);
@@ -135,6 +142,26 @@ FixtureServer::~FixtureServer()
     }
     for (auto &t : _workers)
         t.join();
+}
+
+void FixtureServer::settleRequestsToThis()
+{
+    // A request to this server that the network thread has not yet sent would
+    // otherwise leave after the port is given up, and reach whatever takes the
+    // port next: another test program's listener that never answers holds it
+    // for the client's whole time-out.
+    if (OVHttpClient::pending() == 0 || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    _draining = true;
+    const QString mine = QLatin1Char(' ') + baseUrl() + QLatin1Char('/');
+    const bool settled = QTest::qWaitFor(
+        [&mine] {
+            const QStringList open = OVHttpClient::openReplies();
+            return std::none_of(open.begin(), open.end(), [&mine](const QString &r) { return r.contains(mine) && !r.endsWith(QLatin1String("(finished)")); });
+        },
+        10000);
+    if (!settled)
+        qWarning("fixture server going with requests still open: %s", qPrintable(OVHttpClient::openReplies().join(QStringLiteral(", "))));
 }
 
 QString FixtureServer::baseUrl() const
@@ -293,10 +320,10 @@ void FixtureServer::serve(int fd)
             const Reply reply = replyFor(request);
             if (reply.delayMs > 0) {
                 // Sleep in slices so that a closing fixture is not held up.
-                for (int waited = 0; waited < reply.delayMs && !_stopping; waited += 10)
+                for (int waited = 0; waited < reply.delayMs && !_stopping && !_draining; waited += 10)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            if (reply.drop || _stopping)
+            if (reply.drop || _stopping || (reply.delayMs > 0 && _draining))
                 goto done;
 
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";

@@ -85,6 +85,9 @@ private:
     int _listenFd = -1;
     quint16 _port = 0;
     std::atomic<bool> _stopping{false};
+    // Going: delayed replies are dropped instead of waited for.
+    std::atomic<bool> _draining{false};
+    void settleRequestsToThis();
     std::thread _acceptThread;
     mutable std::mutex _mutex;
     std::map<std::pair<QByteArray, QByteArray>, Handler> _routes;
