@@ -93,6 +93,10 @@ void spoilValues(Json &j, Spoil how)
     }
 }
 
+constexpr int kHugeItems = 200000;
+// Stands in the document for the huge list until its bytes are written.
+constexpr const char *kHugeMark = "~~huge-list~~";
+
 // The first non-empty list, in document order.
 Json *firstList(Json &j)
 {
@@ -138,10 +142,26 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
     }
     if (how == Spoil::HugeList) {
         if (Json *list = firstList(body)) {
-            const Json item = (*list)[0];
-            *list = Json::array();
-            for (int i = 0; i < 200000; ++i)
-                list->push_back(item);
+            // The same bytes as a list of 200,000 copies dumped whole, written
+            // out directly: building and dumping that list took the fixture
+            // seconds per request, longer than the page's own handling.
+            const QByteArray item = QByteArray::fromStdString((*list)[0].dump());
+            *list = kHugeMark;
+            QByteArray many;
+            many.reserve((item.size() + 1) * kHugeItems + 2);
+            many += '[';
+            for (int i = 0; i < kHugeItems; ++i) {
+                if (i)
+                    many += ',';
+                many += item;
+            }
+            many += ']';
+            const QByteArray mark = '"' + QByteArray(kHugeMark) + '"';
+            reply.body = QByteArray::fromStdString(body.dump());
+            if (reply.body.count(mark) != 1)
+                qFatal("the huge list's place is not marked once in %s", reply.body.left(200).constData());
+            reply.body.replace(mark, many);
+            return reply;
         }
     } else {
         spoilValues(body, how);
