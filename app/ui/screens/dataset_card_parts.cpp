@@ -53,21 +53,28 @@ QWidget *cardHalves(QWidget *left, QWidget *right)
     return line;
 }
 
-QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, const QString &text, int pixelSize,
-                      int maxLines, bool bold)
+QHBoxLayout *cardIconTextRow(QWidget *parent, const QString &icon, const QColor &color, int iconSize, const QString &text,
+                             int pixelSize, int maxLines, bool bold)
 {
-    auto *line = new QWidget;
-    auto *row = new QHBoxLayout(line);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(OVIcons::label(icon, color, iconSize), 0, Qt::AlignTop);
-    auto *label = new OVElidedLabel(text, maxLines);
+    row->addWidget(OVIcons::label(icon, color, iconSize, parent), 0, Qt::AlignTop);
+    auto *label = new OVElidedLabel(text, maxLines, parent);
     label->setObjectName(QStringLiteral("DataSetCardText"));
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     label->setFont(f);
     row->addWidget(label, 1);
+    return row;
+}
+
+QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, const QString &text, int pixelSize,
+                      int maxLines, bool bold)
+{
+    auto *line = new QWidget;
+    line->setLayout(cardIconTextRow(line, icon, color, iconSize, text, pixelSize, maxLines, bold));
     return line;
 }
 

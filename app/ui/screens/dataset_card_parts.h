@@ -9,6 +9,7 @@
 // note) that the hospitalization cards and details start for an NPS code.
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -36,6 +37,10 @@ QWidget *cardRow(const char *icon, const char *title, const QString &value, QRgb
 QWidget *cardHalves(QWidget *left, QWidget *right);
 // An icon and a text at a pixel size; a text that does not fit in maxLines
 // lines is cut (one line: with an ellipsis). The label keeps the whole text.
+// The same line as layout of labels owned by parent, for a card built by the
+// hundred, where a widget per line costs more than the rest of the card.
+QHBoxLayout *cardIconTextRow(QWidget *parent, const QString &icon, const QColor &color, int iconSize, const QString &text,
+                             int pixelSize, int maxLines = 1, bool bold = false);
 QWidget *cardIconText(const QString &icon, const QColor &color, int iconSize, const QString &text, int pixelSize,
                       int maxLines = 1, bool bold = false);
 // A thin horizontal rule in a stylesheet colour.

@@ -2,8 +2,8 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
-#include "ui/core/widgets/ov_elided_label.h"
 #include "ui/core/widgets/ov_field_frame.h"
+#include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_header.h"
@@ -48,35 +48,6 @@ QLabel *tempIncidentText(const QString &text, int px, QWidget *parent, bool bold
     return l;
 }
 
-// The icons are drawn once per kind and colour, not once per card.
-QLabel *tempIncidentIcon(const QString &name, const QColor &colour, int size, QWidget *parent)
-{
-    static QHash<QString, QPixmap> drawn;
-    const QString key = name + QLatin1Char('/') + colour.name() + QLatin1Char('/') + QString::number(size);
-    auto it = drawn.find(key);
-    if (it == drawn.end())
-        it = drawn.insert(key, OVIcons::pixmap(name, colour, size));
-    auto *l = new QLabel(parent);
-    l->setPixmap(*it);
-    l->setFixedSize(size, size);
-    return l;
-}
-
-// An icon beside a one-line text that ends in an ellipsis when it does not fit.
-// A search can show hundreds of cards, so the card's lines are layouts of its
-// own labels rather than widgets of their own.
-QHBoxLayout *tempIncidentIconText(QWidget *card, const QString &icon, const QColor &colour, int iconSize,
-                                  const QString &text, int px)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(tempIncidentIcon(icon, colour, iconSize, card), 0, Qt::AlignTop);
-    auto *label = new OVElidedLabel(text, 1, card);
-    label->setFont(tempIncidentFont(label, px, false));
-    row->addWidget(label, 1);
-    return row;
-}
-
 // An icon beside a small caption over its value; the halves of a line share it
 // evenly whatever their texts' lengths.
 QGridLayout *tempIncidentField(QWidget *card, const QString &icon, const QString &title, const QString &value)
@@ -84,7 +55,7 @@ QGridLayout *tempIncidentField(QWidget *card, const QString &icon, const QString
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
-    grid->addWidget(tempIncidentIcon(icon, OVColors::kitBlue(), 22, card), 0, 0, 2, 1);
+    grid->addWidget(OVIcons::label(icon, OVColors::kitBlue(), 22, card), 0, 0, 2, 1);
     auto *caption = tempIncidentText(title, 11, card);
     static const QPalette captionColour = [caption] {
         QPalette pal = caption->palette();
@@ -109,8 +80,8 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(4);
     col->addWidget(tempIncidentText(greekCapitals(r.patientName), 16, this, true));
-    _head = tempIncidentIconText(this, QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18,
-                                 greekCapitals(r.performingNps), 13);
+    _head = legacy::cardIconTextRow(this, QStringLiteral("medical_services"), OVColors::onPrimaryContainer(), 18,
+                                     greekCapitals(r.performingNps), 13);
     col->addLayout(_head);
     col->addSpacing(12);
     const QString instance = r.instanceCodeNps.value_or(QString()).isEmpty() ? kNotEntered : *r.instanceCodeNps;
@@ -122,7 +93,7 @@ TempIncident::TempIncident(const TempER &r, std::function<void(QString)> onConti
     // The divider above the date is painted: a style sheet on each of
     // hundreds of cards costs more than the rest of the card.
     col->addSpacing(9);
-    _foot = tempIncidentIconText(this, QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, r.erDate, 14);
+    _foot = legacy::cardIconTextRow(this, QStringLiteral("calendar_month"), OVColors::kitBlue(), 20, r.erDate, 14);
     _continue = new QPushButton(QStringLiteral("Συνέχεια"), this);
     static const QPalette filled = [this] {
         QPalette pal = _continue->palette();
