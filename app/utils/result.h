@@ -34,6 +34,10 @@ enum class TransportCause {
     NoConnection, // refused, unreachable, name not resolved: nothing was sent
     TimedOut,     // the transfer went silent; the backend may have acted on it
     Other,        // dropped, TLS and the rest
+    // A write (anything but GET) that left the client and got no complete
+    // reply: timed out, or its connection was lost after it was sent. The
+    // backend may have stored it, so it must not be sent again blindly.
+    OutcomeUnknown,
 };
 
 // The exception every failing step throws; the boundary turns it into an Error.
@@ -94,6 +98,8 @@ public:
     // For a transport failure, why it happened.
     TransportCause cause() const { return _cause; }
     bool isNoConnection() const { return _cause == TransportCause::NoConnection; }
+    // A write that may or may not have been carried out.
+    bool outcomeUnknown() const { return _cause == TransportCause::OutcomeUnknown; }
 
 private:
     TransportCause _cause = TransportCause::None;

@@ -17,6 +17,8 @@ const QString OVError::kUpgradeLine1 = QStringLiteral("Υπάρχει νέα έ�
 const QString OVError::kUpgradeLine2 = QStringLiteral("Απαιτείται αναβάθμιση.");
 const QString OVError::kNoConnectionText = QStringLiteral("Ελέγξτε την σύνδεση σας με το δίκτυο και δοκιμάστε εκ νέου.");
 const QString OVError::kCommunicationText = QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.");
+const QString OVError::kOutcomeUnknownText = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString OVError::kNotFoundText = QStringLiteral("Η εγγραφή δεν βρέθηκε.");
 const QString OVError::kServerFailureText = QStringLiteral("Ο server δεν μπόρεσε να εκτελέσει το αίτημα. Δοκιμάστε αργότερα.");
 const QString OVError::kFailureText = QStringLiteral("Παρουσιάστηκε σφάλμα στην εκτέλεση της ενέργειας.");
@@ -73,6 +75,8 @@ QString OVError::userText(const Error &error, const QString &otherwise)
         const QString message = ovErrorForUser(error.message());
         return isUserText(message) && !message.contains(kCommunicationText) ? message : kServerFailureText;
     }
+    if (error.outcomeUnknown())
+        return kOutcomeUnknownText;
     if (error.kind() == FailureKind::Transport)
         return kCommunicationText;
     return userText(error.message(), otherwise);
@@ -88,6 +92,8 @@ QString OVError::userText(const QString &text, const QString &otherwise)
 // more is known), otherwise what failed.
 static QString ovErrorHint(const Error &error)
 {
+    if (error.outcomeUnknown())
+        return OVError::kOutcomeUnknownText;
     if (error.kind() == FailureKind::Transport || (!error.status() && error.message().trimmed().isEmpty()))
         return OVError::kNoConnectionText;
     return OVError::userText(error);

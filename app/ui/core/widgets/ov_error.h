@@ -37,8 +37,8 @@ public:
     static bool isUpgradeRequired(const QString &text);
 
     // What failed, in Greek, for any place that tells the user: an outdated
-    // client gets the upgrade text; no reply gives
-    // the communication text; a reply with a status says "not found" for 404
+    // client gets the upgrade text; a write whose outcome is unknown says so;
+    // no other reply gives the communication text; a reply with a status says "not found" for 404
     // and otherwise gives the server's own message (a Greek text) or the
     // server-failure text. Our own Greek texts pass unchanged; a programmer's
     // or Qt's English text never reaches the user: it reads as `otherwise`
@@ -51,6 +51,8 @@ public:
 
     static const QString kNoConnectionText;
     static const QString kCommunicationText;
+    // A write sent without a complete reply: it may have been stored.
+    static const QString kOutcomeUnknownText;
     static const QString kNotFoundText;
     static const QString kServerFailureText;
     static const QString kFailureText;
