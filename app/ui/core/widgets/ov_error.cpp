@@ -42,9 +42,15 @@ bool OVError::isUpgradeRequired(const Error &error) { return error.status() == 4
 
 bool OVError::isUserText(const QString &text)
 {
-    for (const QChar c : text)
-        if ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF)))
+    // A quoted value is data (a reader names the Greek key it could not
+    // read), not the language the text is written in.
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF))))
             return true;
+    }
     return false;
 }
 
@@ -83,11 +89,14 @@ QString OVError::userText(const QString &text, const QString &otherwise)
 }
 
 // The hint under the icon: the network hint when no reply came (or nothing
-// more is known), otherwise what failed.
+// more is known), otherwise what failed; a reply that could not be read says
+// so, since the network carried it.
 static QString ovErrorHint(const Error &error)
 {
     if (error.outcomeUnknown())
         return OVError::kOutcomeUnknownText;
+    if (error.kind() == FailureKind::Format)
+        return OVError::userText(error, OVError::kUnreadableReplyText);
     if (error.kind() == FailureKind::Transport || (!error.status() && error.message().trimmed().isEmpty()))
         return OVError::kNoConnectionText;
     return OVError::userText(error);

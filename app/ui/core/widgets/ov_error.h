@@ -74,7 +74,8 @@ public:
     static QString userText(const Error &error, const QString &otherwise = kFailureText);
     // The same for a bare text, whose kind is unknown.
     static QString userText(const QString &text, const QString &otherwise = kFailureText);
-    // Whether a text is meant for the user: it has Greek letters.
+    // Whether a text is meant for the user: it has Greek letters outside
+    // double quotes.
     static bool isUserText(const QString &text);
 
     static const QString kNoConnectionText;
