@@ -15,6 +15,13 @@
 namespace {
 const QString kChecking = QStringLiteral("Έλεγχος...");
 const QString kHint = QStringLiteral("Δεν έχει καταχωρηθεί");
+
+QCoro::Task<OVTextFormField::Check> ovTextFormFieldSanitized(OVTextFormField::Sanitizer sanitizer, QString text)
+{
+    // Awaited into a named value: g++ 12 mishandles co_await inside a braced initialiser.
+    std::optional<QString> replacement = co_await sanitizer(std::move(text));
+    co_return OVTextFormField::Check{std::move(replacement), QString()};
+}
 } // namespace
 
 OVTextFormField::OVTextFormField(const QString &title, const QString &value, bool required, QWidget *parent)
@@ -99,6 +106,15 @@ void OVTextFormField::setInputFilter(QValidator *validator)
 
 void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLength); }
 
+void OVTextFormField::setSanitizer(Sanitizer sanitizer)
+{
+    if (!sanitizer) {
+        _checker = {};
+        return;
+    }
+    _checker = [sanitizer = std::move(sanitizer)](QString text) { return ovTextFormFieldSanitized(sanitizer, std::move(text)); };
+}
+
 QString OVTextFormField::validationError() const
 {
     // Spaces count as content: the text is not trimmed.
@@ -111,8 +127,8 @@ QString OVTextFormField::validationError() const
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _edit && event->type() == QEvent::FocusOut && _sanitizer)
-        sanitize(QPointer<OVTextFormField>(this), _edit->text());
+    if (watched == _edit && event->type() == QEvent::FocusOut && _checker)
+        startCheck();
     return OVFieldFrame::eventFilter(watched, event);
 }
 
@@ -127,26 +143,40 @@ void OVTextFormField::setChecking(bool on)
     Q_EMIT checkingChanged(on);
 }
 
-QCoro::Task<> OVTextFormField::sanitize(QPointer<OVTextFormField> self, QString text)
+void OVTextFormField::startCheck()
 {
-    if (!self || self->_checking)
-        co_return;
-    Sanitizer sanitizer = self->_sanitizer;
+    const QString text = _edit->text();
+    // That text's answer is already on its way.
+    if (_checking && text == _checkedText)
+        return;
+    check(QPointer<OVTextFormField>(this), text, ++_checkRound);
+}
+
+QCoro::Task<> OVTextFormField::check(QPointer<OVTextFormField> self, QString text, int round)
+{
+    Checker checker = self->_checker;
+    self->_checkedText = text;
     self->setCheckMessage(QString());
     self->setChecking(true);
-    std::optional<QString> answer;
+    Check answer;
     try {
-        answer = co_await sanitizer(text);
+        answer = co_await checker(text);
     } catch (...) {
         // A failed check keeps the text as it is.
-        answer.reset();
+        answer = Check{};
     }
-    if (!self)
+    // A newer check answers for a newer text, and a page that was left
+    // takes nothing.
+    if (!self || round != self->_checkRound || !Navigator::isMounted(self))
         co_return;
     self->setChecking(false);
-    if (answer && *answer != text) {
-        self->_edit->setText(*answer);
-        Q_EMIT self->changed(*answer);
+    // The user typed on: the answer is about a text no longer there.
+    if (self->_edit->text() != text)
+        co_return;
+    self->setCheckMessage(answer.message);
+    if (answer.replacement && *answer.replacement != text) {
+        self->_edit->setText(*answer.replacement);
+        Q_EMIT self->changed(*answer.replacement);
     }
 }
 

@@ -348,7 +348,8 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     }
     if (!self)
         co_return FieldCheck{};
-    if (check.replacement)
+    // An answer for a text the user has since changed is not theirs to store.
+    if (check.replacement && json::textFormOf(record, "AMKA") == text)
         updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (!check.refusal.trimmed().isEmpty())
         _refusals.insert(*fn, {text, check.refusal});

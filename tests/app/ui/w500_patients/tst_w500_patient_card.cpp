@@ -82,6 +82,8 @@ private Q_SLOTS:
     void reloadClearsValidationTexts_data();
     void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
+    void amkaCheckAnswersForItsOwnText_data();
+    void amkaCheckAnswersForItsOwnText();
     void refusedAmkaIsNotSaved_data();
     void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
@@ -511,6 +513,8 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     auto vm = makeCard(b, 1009);
     await(vm->loadPatient->execute());
 
+    // The AMKA field hands each keystroke to the record before it is checked.
+    vm->updateField(QStringLiteral("AMKA"), json::fromText(QStringLiteral("1402160012")));
     auto check = vm->sanitizeField(QStringLiteral("fnAMKA"), QStringLiteral("1402160012"));
     QCOMPARE(vm->runningChecks(), 1);
     vm->storePatient->execute();
@@ -522,6 +526,83 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     const auto all = b.server.requests();
     QCOMPARE(all.back().path, QByteArray("/patients"));
     QCOMPARE(vm->runningChecks(), 0);
+}
+
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText_data()
+{
+    QTest::addColumn<QString>("first");      // typed, then the field is left
+    QTest::addColumn<QString>("firstReply"); // the backend answers it late
+    QTest::addColumn<QString>("then");       // typed over it and the field left; "+x" types x after it and stays
+    QTest::addColumn<QString>("thenReply");
+    QTest::addColumn<QString>("shown"); // in the field and the record at the end
+    QTest::addColumn<QString>("error"); // under the field
+
+    QTest::newRow("left again with another AMKA")
+        << "1402160012" << "01402160012" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older refusal") << "abc" << "Μη έγκυρο ΑΜΚΑ" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older AMKA for a newer refusal")
+        << "1402160012" << "01402160012" << "xyz" << "Μη έγκυρο ΑΜΚΑ" << "xyz" << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("typed on without leaving") << "1402160012" << "01402160012" << "+5" << "" << "14021600125" << "";
+}
+
+// The check's answer belongs to the text it was asked about: a newer text
+// is checked in its turn, and an older answer neither replaces it nor
+// speaks against it.
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, firstReply);
+    QFETCH(QString, then);
+    QFETCH(QString, thenReply);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    W500Backend b;
+    Json row = patientRow();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    b.server.on("POST", "/patients/validate_amka", [=](const FixtureServer::Request &r) {
+        const QString amka = QString::fromStdString(bodyJson(r)["AMKA"].get<std::string>());
+        FixtureServer::Reply reply =
+            FixtureServer::Reply::text((amka == first ? firstReply : thenReply).toUtf8(), "text/plain; charset=utf-8");
+        // The first answer comes last when the second is asked at all.
+        if (amka == first)
+            reply.delayMs = 400;
+        return reply;
+    });
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
+    waitIdle(*vm);
+    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+
+    OVTextFormField *amka = textField(*page, "AMKA");
+    const auto leave = [amka] {
+        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(amka->lineEdit(), &e);
+    };
+    typeText(amka->lineEdit(), first);
+    leave();
+    const bool leavesAgain = !then.startsWith(u'+');
+    if (leavesAgain) {
+        amka->lineEdit()->selectAll();
+        typeText(amka->lineEdit(), then);
+        leave();
+    } else {
+        amka->lineEdit()->end(false);
+        typeText(amka->lineEdit(), then.mid(1));
+    }
+    const size_t asked = leavesAgain ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/validate_amka").size(), asked, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vm->runningChecks() == 0 && !amka->isChecking(), 10000);
+    QVERIFY(networkSettled());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(amka->text(), shown);
+    QCOMPARE(QString::fromStdString(vm->record["AMKA"].get<std::string>()), shown);
+    QCOMPARE(amka->errorText(), error);
 }
 
 void TestW500PatientCard::refusedAmkaIsNotSaved_data()
