@@ -61,6 +61,15 @@ OVTextFormField *textField(W500PatientDetail &page, const QString &key)
     return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
 }
 
+// Waits for patient 1009's loaded values to show: they reach the fields from
+// the event loop, and a save or an edit before would find them empty.
+void waitForThePatient(ShownCard &card, W500PatientViewModel &vm)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
+    waitIdle(vm);
+    QTRY_COMPARE(textField(*card.page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+}
+
 
 } // namespace
 
@@ -573,12 +582,11 @@ void TestW500PatientCard::amkaCheckAnswersForItsOwnText()
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
     ShownCard card(vm);
-    auto *page = card.page;
-    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
-    waitIdle(*vm);
-    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
 
-    OVTextFormField *amka = textField(*page, "AMKA");
+    OVTextFormField *amka = textField(*card.page, "AMKA");
     const auto leave = [amka] {
         QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(amka->lineEdit(), &e);
@@ -630,11 +638,9 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     vm->loadPatient->execute();
     ShownCard card(vm);
     auto *page = card.page;
-    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
-    waitIdle(*vm);
-    // The loaded values reach the fields from the event loop: a save before
-    // they show would find required fields empty.
-    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
 
     OVTextFormField *amka = textField(*page, "AMKA");
     typeText(amka->lineEdit(), QStringLiteral("abc12"));
