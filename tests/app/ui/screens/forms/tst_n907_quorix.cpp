@@ -99,6 +99,20 @@ private Q_SLOTS:
         QCOMPARE(r.lastBody()["Ημερομηνία λήξης"], Json("2024-03-05"));
     }
 
+    // The results fill the page down to its foot; the back button sits
+    // beside them, so no band is kept free for it under them.
+    void resultsFillTheRest()
+    {
+        OpenedResults r(entityOf(Json::array({row("NPS-1", "01/02/2024 08:00:00", "Β", "ΝΑΙ", "Γ", "1", "Normal")})));
+        QVERIFY(FormsBackend::loaded(r.page));
+        r.search();
+        QCOMPARE(r.page->mode(), QuorixResults::Mode::Results);
+        QVERIFY(r.page->resultsView()->isVisible());
+        const int room = FormsBackend::roomBelow(r.page, r.page->resultsView());
+        QVERIFY2(room >= 0 && room <= 16, qPrintable(QString::number(room)));
+        QVERIFY(FormsBackend::clearOf(r.page->resultsView(), r.page->backButton()));
+    }
+
     void codeAndNameAreAlternatives_data()
     {
         QTest::addColumn<bool>("codeFirst");
