@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_hint_font.h"
 #include "utils/typed_number.h"
 
 #include <QEvent>
@@ -46,26 +47,18 @@ OVTextFormField::OVTextFormField(const QString &title, const QString &value, boo
         pal.setColor(QPalette::PlaceholderText, OVColors::hint());
         _edit->setPalette(pal);
     }
-    updateHintFont();
+    QFont f = _edit->font();
+    f.setPixelSize(14);
+    _edit->setFont(f);
+    if (!title.isEmpty())
+        ovItalicHint(_edit);
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
         // What a check said was about the text before this edit.
         setCheckMessage(QString());
         Q_EMIT changed(t);
     });
-    connect(_edit, &QLineEdit::textChanged, this, [this] {
-        updateHintFont();
-        valueChanged();
-    });
-}
-
-void OVTextFormField::updateHintFont()
-{
-    // The hint is italic at 14; typed text keeps the ordinary font.
-    QFont f = _edit->font();
-    f.setPixelSize(14);
-    f.setItalic(_edit->text().isEmpty() && !_title.isEmpty());
-    _edit->setFont(f);
+    connect(_edit, &QLineEdit::textChanged, this, [this] { valueChanged(); });
 }
 
 QString OVTextFormField::text() const { return _edit->text(); }

@@ -67,7 +67,6 @@ protected:
 
 private:
     void setChecking(bool on);
-    void updateHintFont();
     bool holdsAsTyped(const QString &value) const;
     void startCheck();
     static QCoro::Task<> check(QPointer<OVTextFormField> self, QString text, int round);

@@ -341,6 +341,40 @@ private Q_SLOTS:
         QCOMPARE(reports.values, (QVariantList{"Παπ", "Παπα"}));
     }
 
+    // The hint of an empty field is italic, 14 pixels, black at an alpha of
+    // 0x32; what the user types is not italic, and emptying the field brings
+    // the italic hint back.
+    void hintIsItalicTypedTextIsNot_data()
+    {
+        QTest::addColumn<bool>("area"); // else a one-line field
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty field") << false << "";
+        QTest::newRow("filled field") << false << "Πα";
+        QTest::newRow("empty area") << true << "";
+        QTest::newRow("filled area") << true << "Πα";
+    }
+    void hintIsItalicTypedTextIsNot()
+    {
+        QFETCH(bool, area);
+        QFETCH(QString, text);
+        QWidget scope;
+        QWidget *editor = area ? static_cast<QWidget *>((new n908::OVTextArea(text, &scope))->editor())
+                               : static_cast<QWidget *>((new n908::OVTextField("Επώνυμο", text, &scope))->lineEdit());
+        const auto shown = [editor, area] {
+            return area ? static_cast<QPlainTextEdit *>(editor)->toPlainText() : static_cast<QLineEdit *>(editor)->text();
+        };
+        QCOMPARE(editor->palette().color(QPalette::PlaceholderText), QColor(0, 0, 0, 0x32));
+        QCOMPARE(editor->font().pixelSize(), 14);
+        QCOMPARE(editor->font().italic(), text.isEmpty());
+        typeText(editor, "x");
+        QVERIFY(!editor->font().italic());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(shown(), QString());
+        QVERIFY(editor->font().italic());
+        QCOMPARE(editor->font().pixelSize(), 14);
+    }
+
     void outcomeRows_data()
     {
         QTest::addColumn<QString>("stored");
