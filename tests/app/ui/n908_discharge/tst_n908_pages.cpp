@@ -358,14 +358,19 @@ private Q_SLOTS:
         QFETCH(bool, area);
         QFETCH(QString, text);
         QWidget scope;
-        QWidget *editor = area ? static_cast<QWidget *>((new n908::OVTextArea(text, &scope))->editor())
-                               : static_cast<QWidget *>((new n908::OVTextField("Επώνυμο", text, &scope))->lineEdit());
+        auto *lay = new QVBoxLayout(&scope);
+        auto *textArea = area ? new n908::OVTextArea(text) : nullptr;
+        auto *textField = area ? nullptr : new n908::OVTextField("Επώνυμο", text);
+        lay->addWidget(area ? static_cast<QWidget *>(textArea) : textField);
+        QWidget *editor = area ? static_cast<QWidget *>(textArea->editor()) : textField->lineEdit();
         const auto shown = [editor, area] {
             return area ? static_cast<QPlainTextEdit *>(editor)->toPlainText() : static_cast<QLineEdit *>(editor)->text();
         };
         QCOMPARE(editor->palette().color(QPalette::PlaceholderText), QColor(0, 0, 0, 0x32));
         QCOMPARE(editor->font().pixelSize(), 14);
         QCOMPARE(editor->font().italic(), text.isEmpty());
+        scope.resize(400, area ? 160 : 80);
+        saveForGallery(&scope, QStringLiteral("n908_hint_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         typeText(editor, "x");
         QVERIFY(!editor->font().italic());
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
