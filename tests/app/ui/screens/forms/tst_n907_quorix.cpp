@@ -111,6 +111,7 @@ private Q_SLOTS:
         const int room = FormsBackend::roomBelow(r.page, r.page->resultsView());
         QVERIFY2(room >= 0 && room <= 16, qPrintable(QString::number(room)));
         QVERIFY(FormsBackend::clearOf(r.page->resultsView(), r.page->backButton()));
+        saveForGallery(r.page->window(), QStringLiteral("n907_results"));
     }
 
     void codeAndNameAreAlternatives_data()
