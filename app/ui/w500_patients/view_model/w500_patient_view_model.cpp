@@ -176,6 +176,7 @@ void W500PatientViewModel::clear()
 {
     record = Json::object();
     patientId.reset();
+    _refusals.clear();
     _state.newForm();
     loadPatient->clearResult();
     loadPatient->execute();
@@ -229,6 +230,7 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
         }
         if (_state.isCurrent(form)) {
             record = response.data.first().toJson();
+            _refusals.clear();
             _state.recordShown();
         }
     }

@@ -26,6 +26,10 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
         auto *text = qobject_cast<OVTextFormField *>(fieldWidget(f->key));
         if (!text || !f->fn)
             continue;
+        // What the check refused stands under the field only while the view
+        // model still holds it against the record (not for a foreigner).
+        connect(_vm.get(), &W500PatientViewModel::changed, text,
+                [this, text, key = f->key] { text->setCheckMessage(_vm->refusalOf(key)); });
         const std::optional<QString> fn = f->fn;
         const QPointer<OVTextFormField> field(text);
         text->setSanitizer([weak, fn, field](QString value) -> QCoro::Task<std::optional<QString>> {
