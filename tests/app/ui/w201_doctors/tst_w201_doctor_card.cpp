@@ -328,11 +328,11 @@ private Q_SLOTS:
     void saveWithoutAReply_data()
     {
         QTest::addColumn<bool>("newDoctor");
-        QTest::addColumn<int>("writesAfterSecondSave");
+        QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
         // An insert sent again could store a second doctor; an update only
         // writes the same values again.
         QTest::newRow("new doctor") << true << 1;
-        QTest::newRow("doctor 42") << false << 2;
+        QTest::newRow("doctor 42") << false << 3;
     }
 
     // The backend stores the doctor but its reply never comes: the user reads

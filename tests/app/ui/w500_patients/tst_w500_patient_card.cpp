@@ -678,11 +678,11 @@ void TestW500PatientCard::newCardRetriesTheListsThatFailed()
 void TestW500PatientCard::saveWithoutAReply_data()
 {
     QTest::addColumn<bool>("newPatient");
-    QTest::addColumn<int>("writesAfterSecondSave");
+    QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
     // An insert sent again could store a second patient; an update only
     // writes the same values again.
     QTest::newRow("new patient") << true << 1;
-    QTest::newRow("stored patient") << false << 2;
+    QTest::newRow("stored patient") << false << 3;
 }
 
 // The backend stores the save but its reply never comes: the user reads that
