@@ -122,9 +122,7 @@ private:
     void readStoreReply(const Json &reply, bool apply, bool inserting);
     bool isForeigner() const;
 
-    PatientLookupSources _lookupSources;
     std::shared_ptr<PatientsRepository> _patientsRepository;
-
     PatientLookups _lookups;
 
     OVDetailCardState _state{kLoadFailedText, kNotLoadedText};
