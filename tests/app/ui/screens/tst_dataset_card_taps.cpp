@@ -61,8 +61,8 @@ const QList<QPair<const char *, EntryOf>> &tapEntries()
 
 constexpr qint64 kFirstKey = 7001;
 
-// Rows that fill every field of the entry's table, keyed kFirstKey upwards.
-QByteArray tapRows(const DataSetScreenEntry &entry, int count)
+// Rows that fill every field of the entry's table, keyed firstKey upwards.
+QByteArray tapRows(const DataSetScreenEntry &entry, int count, qint64 firstKey)
 {
     nlohmann::json rows = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
@@ -70,7 +70,7 @@ QByteArray tapRows(const DataSetScreenEntry &entry, int count)
         for (const RowField &f : entry.fields->fields()) {
             switch (f.kind) {
             case RowKind::Key:
-                row[f.key] = kFirstKey + i;
+                row[f.key] = firstKey + i;
                 break;
             case RowKind::Integer:
             case RowKind::Count:
@@ -105,6 +105,7 @@ struct TapCase {
     bool scrolled = false;
     // A page opens with the row's key.
     bool opens = true;
+    qint64 firstKey = kFirstKey;
 };
 
 QList<TapCase> tapCases()
@@ -119,6 +120,8 @@ QList<TapCase> tapCases()
         {"n26 scrolled", n26Screen, 19, Spot::CardSurface, -1, true},
         {"n63 scrolled, on its text", n63Screen, 18, Spot::TextInCard, -1, true},
         {"n64 scrolled, on its text", n64Screen, 19, Spot::TextInCard, -1, true},
+        {"n56 a key of 2^31", n56Screen, 1, Spot::CardSurface, -1, false, true, 2147483647},
+        {"n26 a key past 32 bits", n26Screen, 1, Spot::TextInCard, -1, false, true, 4294967300},
     };
     return cases;
 }
@@ -144,11 +147,13 @@ class TestDatasetCardTaps : public QObject {
     Q_OBJECT
     std::unique_ptr<FixtureServer> server;
 
-    void serve(const DataSetScreenEntry &entry, int rows)
+    void serve(const DataSetScreenEntry &entry, int rows, qint64 firstKey)
     {
-        server->on("GET", QByteArray("/db/dataset/") + entry.listDataSet, FixtureServer::Reply::json(R"({"responseEntity":{"dataset":
-            {"DataTable":"T","PKey":"T.K","Columns":[{"Header":"K","Value":"T.K","Type":"Int"}]}}})"));
-        const QByteArray page = datasetRowsReply(tapRows(entry, rows).constData(),
+        const auto description = FixtureServer::Reply::json(R"({"responseEntity":{"dataset":
+            {"DataTable":"T","PKey":"T.K","Columns":[{"Header":"K","Value":"T.K","Type":"Int"}]}}})");
+        server->on("GET", QByteArray("/db/dataset/") + entry.listDataSet, description);
+        server->on("GET", QByteArray("/db/dataset/") + entry.detailDataSet, description);
+        const QByteArray page = datasetRowsReply(tapRows(entry, rows, firstKey).constData(),
                                                  QByteArray(R"({"totalRecords":)" + QByteArray::number(rows) + "}").constData());
         server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(page));
     }
@@ -166,7 +171,7 @@ class TestDatasetCardTaps : public QObject {
     void check(const TapCase &c)
     {
         const DataSetScreenEntry &entry = c.entry();
-        serve(entry, 20);
+        serve(entry, 20, c.firstKey);
         TestWindow win(QSize(480, 760));
         win.nav->push(new QWidget); // the dashboard under the list
         auto *list = new ListScreen(entry);
@@ -228,7 +233,13 @@ class TestDatasetCardTaps : public QObject {
             QCOMPARE(win.nav->depth(), 3);
             auto *detail = qobject_cast<DetailScreen *>(win.nav->current());
             QVERIFY(detail);
-            QCOMPARE(detail->pk(), kFirstKey + c.row);
+            const qint64 key = c.firstKey + c.row;
+            QCOMPARE(detail->pk(), key);
+            // The card asks the backend for that row.
+            QVERIFY(networkSettled());
+            const Json asked = bodyJson(server->requestsTo("/db/dataset/exec").back());
+            QCOMPARE(QString::fromStdString(asked["datasetId"].get<std::string>()), QString::fromUtf8(entry.detailDataSet));
+            QCOMPARE(QString::fromStdString(asked["filters"][0]["value"].get<std::string>()), QString::number(key));
         }
         QVERIFY(networkSettled());
     }
