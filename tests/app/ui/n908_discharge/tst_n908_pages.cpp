@@ -140,6 +140,8 @@ private Q_SLOTS:
         auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->chooseTarget(target);
+        if (d->exitField())
+            d->exitText()->setText("05 Μαρ 2024 14:30:00");
         d->saveButton()->click();
         await(std::move(saving));
         QCOMPARE(bodyJson(*b.last("POST", "/discharge"))["Κατάσταση"], Json(target.toStdString()));
