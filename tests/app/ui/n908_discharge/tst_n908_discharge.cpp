@@ -205,7 +205,7 @@ private Q_SLOTS:
         N908Backend b;
         if (uploadStatus != 200)
             b.server.on("POST", "/medImage", FixtureServer::Reply::withStatus(uploadStatus));
-        N908Gate printing;
+        ReplyGate printing;
         printing.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
@@ -291,7 +291,7 @@ private Q_SLOTS:
     void secondCaseDoesNotWaitForTheFirst()
     {
         N908Backend b;
-        N908Gate slow;
+        ReplyGate slow;
         slow.hold(b.server, "GET", "/discharge/A-1",
                   FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("A-1", "3051", "3").dump())));
         auto vm = b.viewModel();

@@ -54,7 +54,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 }
 
 // Holds the statuses and the attending doctors back until lists is released.
-void n908HoldLists(N908Backend &b, N908Gate &lists)
+void n908HoldLists(N908Backend &b, ReplyGate &lists)
 {
     lists.hold(b.server, "GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
         "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
@@ -181,7 +181,7 @@ private Q_SLOTS:
             {"/room/detail", FixtureServer::Reply::json(R"({"Data": []})")},
             {"/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf")},
             {"/medImage", FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801"))}};
-        N908Gate gate;
+        ReplyGate gate;
         gate.hold(b.server, method, path, replies.at(path));
         b.server.clear();
         auto saving = page->save();
@@ -284,7 +284,7 @@ private Q_SLOTS:
     void lateListsKeepTheCaret()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         auto *page = n908OpenLoading(b);
         QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
@@ -314,7 +314,7 @@ private Q_SLOTS:
     void lateListsKeepAPendingPick()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
             {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
