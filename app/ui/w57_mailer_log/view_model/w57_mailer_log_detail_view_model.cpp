@@ -148,17 +148,19 @@ QStringList W57MailerLogDetailViewModel::dirtyKeys() const
 void W57MailerLogDetailViewModel::updateField(const QString &key, const Json &value)
 {
     const QString text = json::textForm(value).value_or(QString());
+    // Held as typed, so that the field is never handed back a trimmed text
+    // while the user types; what is sent is trimmed.
     Json next;
     if (key == u"deleted")
         next = text.trimmed() == kW57Yes ? json::fromText(kW57Yes) : Json(nullptr);
     else
-        next = json::fromText(value.is_string() ? text.trimmed() : text);
+        next = json::fromText(text);
     const QString nextText = json::textForm(next).value_or(QString());
     if (getValue(key) == nextText)
         return;
     _record[key.toStdString()] = next;
     if (!_createMode) {
-        if (w57TextOf(_baseline, key) == nextText)
+        if (w57TextOf(_baseline, key).trimmed() == nextText.trimmed())
             _dirty.remove(key);
         else
             _dirty.insert(key);
@@ -240,7 +242,7 @@ Json W57MailerLogDetailViewModel::_buildUpdateRequest() const
                 body["deleted"] = nullptr;
             continue;
         }
-        body[key.toStdString()] = json::str(getValue(key));
+        body[key.toStdString()] = json::str(getValue(key).trimmed());
     }
     return body;
 }

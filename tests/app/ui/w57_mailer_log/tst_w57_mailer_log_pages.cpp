@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(body);
         QTest::keyClicks(body->editor(), "abc ");
         QCOMPARE(body->text(), QString("abc "));
-        QCOMPARE(vm->getValue("body"), QString("abc"));
+        QCOMPARE(vm->getValue("body"), QString("abc "));
         QTextCursor c = body->editor()->textCursor();
         c.setPosition(2);
         body->editor()->setTextCursor(c);
@@ -232,6 +232,61 @@ private Q_SLOTS:
         QTRY_COMPARE(body->text(), QString("abcdef"));
         QCOMPARE(body->editor()->textCursor().position(), 2);
         QVERIFY(body->editor()->height() >= 8 * body->editor()->fontMetrics().lineSpacing());
+    }
+
+    void typingKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("script"); // "\b" is Backspace, "\n" Enter
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("the body, a word and a line taken back") << true << "body" << "ΑΒ Γ\bΔ\nx\by" << "ΑΒ Δ\ny" << "ΑΒ Δ\ny";
+        QTest::newRow("the body, blanks around it are shown, not sent") << true << "body" << " Καλημέρα\n" << " Καλημέρα\n"
+                                                                        << "Καλημέρα";
+        QTest::newRow("a subject, a word taken back") << true << "subject" << "ΑΒ Γ\bΔ" << "ΑΒ Δ" << "ΑΒ Δ";
+        QTest::newRow("comments, a trailing blank") << false << "comments" << "σχόλιο χ\bβ " << "σχόλιο β " << "σχόλιο β";
+    }
+    // What the user types stays as typed while typing; what is sent is trimmed.
+    void typingKeepsTheTextAsTyped()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, key);
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        if (create) {
+            vm->initializeCreate->execute();
+            e.waitIdle();
+            for (const auto &[k, v] : {std::pair{"fromAddress", "noreply@orvanta.test"}, std::pair{"cc", "a@b.gr"},
+                                       std::pair{"mailerTypeDescription", "Ενημέρωση"}, std::pair{"daemon", "1"},
+                                       std::pair{"sendSuccessDescription", "Εκκρεμεί"}})
+                vm->updateField(QString::fromLatin1(k), json::fromText(QString::fromUtf8(v)));
+        } else {
+            vm->loadMailer->execute();
+            e.waitIdle();
+        }
+        QCoreApplication::processEvents(); // the fields take the record's values
+        QWidget *field = e.page->fieldWidget(key);
+        QWidget *editor = nullptr;
+        if (auto *body = qobject_cast<W57BodyArea *>(field))
+            editor = body->editor();
+        else if (auto *text = qobject_cast<OVTextFormField *>(field))
+            editor = text->lineEdit();
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        typeScript(editor, script);
+        const QString typed = key == u"body" ? static_cast<QPlainTextEdit *>(editor)->toPlainText()
+                                              : static_cast<QLineEdit *>(editor)->text();
+        QCOMPARE(typed, shown);
+        await(vm->saveMailer->execute());
+        const auto body = b.lastBodyTo(create ? "/mailer/w57" : "/mailer/w57/update");
+        QCOMPARE(QString::fromStdString(body[key.toStdString()].get<std::string>()), sent);
     }
 
     void dateTimeReadings_data()
