@@ -198,6 +198,64 @@ private Q_SLOTS:
             QCOMPARE(e.page->messageCards()[5]->lines(), QStringList{"Επιτυχής διαγραφή"});
     }
 
+    void refusedWriteIsNotALoadFailure_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("loadFailure"); // where the failure is said
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("restore") << "restore" << false;
+        QTest::newRow("save") << "save" << false;
+        QTest::newRow("a reload the server fails is a load failure") << "reload" << true;
+    }
+    // Without the write guard the record still loads; a delete, restore or
+    // save is refused before anything is sent, and says so where a refused
+    // write is said, not under "Αποτυχία φόρτωσης".
+    void refusedWriteIsNotALoadFailure()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, loadFailure);
+        qunsetenv(MailerService::passkeyEnvironmentVariable);
+        W57Backend b;
+        b.setDetail(W57Backend::entry("1001", action == u"restore" ? "ΝΑΙ" : ""));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        const QList<OVMessageCard *> cards = e.page->messageCards();
+        QCOMPARE(cards[0]->title(), QStringLiteral("Αποτυχία φόρτωσης"));
+        QCOMPARE(cards[3]->title(), QStringLiteral("Αποτυχία αποθήκευσης"));
+        QVERIFY(cards[0]->lines().isEmpty());
+        if (action == u"delete") {
+            QTest::mouseClick(e.page->toolbar()->deleteButton(), Qt::LeftButton);
+            QPushButton *yes = dialogButton(e.win.window.get(), "ovConfirmYes");
+            QVERIFY(yes);
+            yes->click();
+        } else if (action == u"restore") {
+            QTest::mouseClick(e.page->toolbar()->restoreButton(), Qt::LeftButton);
+        } else if (action == u"save") {
+            auto *comments = qobject_cast<OVTextFormField *>(e.page->fieldWidget("comments"));
+            QVERIFY(comments);
+            comments->lineEdit()->selectAll();
+            QTest::keyClicks(comments->lineEdit(), "checked");
+            QTest::mouseClick(e.page->toolbar()->saveButton(), Qt::LeftButton);
+        } else {
+            b.server.on("POST", "/mailer/w57/detail", FixtureServer::Reply::withStatus(500));
+            QTest::mouseClick(e.page->toolbar()->reloadButton(), Qt::LeftButton);
+        }
+        QVERIFY(networkSettled());
+        e.waitIdle();
+        QCOMPARE(b.requestsTo("/mailer/w57/update").size(), size_t(0));
+        OVMessageCard *said = cards[loadFailure ? 0 : 3];
+        OVMessageCard *silent = cards[loadFailure ? 3 : 0];
+        QCOMPARE(silent->lines(), QStringList());
+        QVERIFY(!silent->isVisible());
+        QCOMPARE(said->lines().size(), 1);
+        QVERIFY(said->isVisible());
+        if (!loadFailure)
+            QVERIFY2(said->lines()[0].startsWith(QStringLiteral("Λείπει η ρύθμιση")), qPrintable(said->lines()[0]));
+    }
+
     void commentsSaveAndTheBodyKeepsTheCaret()
     {
         W57Backend b;
