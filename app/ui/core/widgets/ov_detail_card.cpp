@@ -80,9 +80,7 @@ void OVDetailCard::follow(CommandBase *load, CommandBase *store)
 
 void OVDetailCard::refreshState()
 {
-    const std::optional<QString> refusal = saveRefusal();
-    _toolbar->saveButton()->setEnabled(!refusal);
-    _toolbar->saveButton()->setToolTip(refusal.value_or(QString()));
+    _toolbar->setSaveRefusal(saveRefusal());
     _toolbar->newFormButton()->setEnabled(!_store->running());
     const std::optional<Error> error = _load->running() ? std::nullopt : loadError();
     setLoadFailure(error, loadFailureLead(), [this] { retryLoad(); });
