@@ -82,12 +82,14 @@ void OVLookupLists::empty(List list)
     }
 }
 
-QCoro::Task<Result<Unit>> OVLookupLists::load()
+QCoro::Task<Result<Unit>> OVLookupLists::load(std::function<bool()> wanted)
 {
     // The steps as they are now: a copy outlives any change made while a reply is awaited.
     const QList<Step> steps = _steps;
     for (const Step &step : steps) {
-        Result<Unit> loaded = co_await loadList(step.list);
+        Result<bool> loaded = co_await loadList(step.list, wanted);
+        if (loaded.isOk() && !loaded.value())
+            break;
         if (loaded.isError() && step.required)
             co_return loaded.error();
         if (loaded.isError())
@@ -99,44 +101,49 @@ QCoro::Task<Result<Unit>> OVLookupLists::load()
 }
 
 template <typename T>
-QCoro::Task<Result<Unit>> OVLookupLists::take(QCoro::Task<Result<QList<T>>> query, QList<T> &into)
+QCoro::Task<Result<bool>> OVLookupLists::take(QCoro::Task<Result<QList<T>>> query, QList<T> &into,
+                                              const std::function<bool()> &wanted)
 {
     Result<QList<T>> reply = co_await std::move(query);
+    if (wanted && !wanted())
+        co_return Ok<bool>{false};
     if (reply.isError())
         co_return reply.error();
     into = shaped(std::move(reply.value()), _emptyChoice);
-    co_return Ok<Unit>{};
+    co_return Ok<bool>{true};
 }
 
-QCoro::Task<Result<Unit>> OVLookupLists::loadList(List list)
+QCoro::Task<Result<bool>> OVLookupLists::loadList(List list, const std::function<bool()> &wanted)
 {
     switch (list) {
     case List::Enums: {
         Result<EnumMap> enums = co_await _sources.enums->getMultipleEnumValues(_enumNames.join(QLatin1Char(',')));
+        if (wanted && !wanted())
+            co_return Ok<bool>{false};
         if (enums.isError())
             co_return enums.error();
         for (const QString &name : std::as_const(_enumNames))
             _enums.insert(name, shaped(enums.value().value(name), _emptyChoice));
-        co_return Ok<Unit>{};
+        co_return Ok<bool>{true};
     }
     case List::Cities:
-        co_return co_await take(_sources.cities->getCitiesForDropdown(), _cities);
+        co_return co_await take(_sources.cities->getCitiesForDropdown(), _cities, wanted);
     case List::Doctors:
-        co_return co_await take(_sources.doctors->getDoctorsForDropdown(), _doctors);
+        co_return co_await take(_sources.doctors->getDoctorsForDropdown(), _doctors, wanted);
     case List::Insurances:
-        co_return co_await take(_sources.insurances->getInsurancesForDropdown(), _insurances);
+        co_return co_await take(_sources.insurances->getInsurancesForDropdown(), _insurances, wanted);
     case List::Insurers:
-        co_return co_await take(_sources.insurers->getInsurersForDropdown(), _insurers);
+        co_return co_await take(_sources.insurers->getInsurersForDropdown(), _insurers, wanted);
     case List::Specialties:
-        co_return co_await take(_sources.specialties->getSpecialtiesForDropdown(), _specialties);
+        co_return co_await take(_sources.specialties->getSpecialtiesForDropdown(), _specialties, wanted);
     case List::Institutions:
-        co_return co_await take(_sources.institutions->getInstitutionsForDropdown(), _institutions);
+        co_return co_await take(_sources.institutions->getInstitutionsForDropdown(), _institutions, wanted);
     case List::AttendingStaff:
-        co_return co_await take(_sources.staff->getAttendingDoctors(), _attendingStaff);
+        co_return co_await take(_sources.staff->getAttendingDoctors(), _attendingStaff, wanted);
     case List::AllStaff:
-        co_return co_await take(_sources.staff->getAllDoctors(), _allStaff);
+        co_return co_await take(_sources.staff->getAllDoctors(), _allStaff, wanted);
     case List::Clinics:
-        co_return co_await take(_sources.clinics->getClinicsForDropdown(), _clinics);
+        co_return co_await take(_sources.clinics->getClinicsForDropdown(), _clinics, wanted);
     }
-    co_return Ok<Unit>{};
+    co_return Ok<bool>{true};
 }

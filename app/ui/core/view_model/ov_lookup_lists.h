@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class CityRepository;
@@ -68,7 +69,9 @@ public:
     OVLookupLists(OVLookupSources sources, QStringList enumNames, QList<Step> steps,
                   EmptyChoice emptyChoice = EmptyChoice::AsSent);
 
-    QCoro::Task<Result<Unit>> load();
+    // wanted, asked after every reply: whether the owner still wants the
+    // lists; once it does not, the load ends there, taking nothing more.
+    QCoro::Task<Result<Unit>> load(std::function<bool()> wanted = {});
     // Every list empty and none held, as before the first load.
     void clear();
     // Whether the list holds an answer: loaded, or left empty by a failure
@@ -93,9 +96,10 @@ protected:
     void setSources(OVLookupSources sources) { _sources = std::move(sources); }
 
 private:
-    QCoro::Task<Result<Unit>> loadList(List list);
+    // Ok(false): the reply came when the list was no longer wanted.
+    QCoro::Task<Result<bool>> loadList(List list, const std::function<bool()> &wanted);
     template <typename T>
-    QCoro::Task<Result<Unit>> take(QCoro::Task<Result<QList<T>>> query, QList<T> &into);
+    QCoro::Task<Result<bool>> take(QCoro::Task<Result<QList<T>>> query, QList<T> &into, const std::function<bool()> &wanted);
     void empty(List list);
     static unsigned bit(List list) { return 1u << unsigned(list); }
 
