@@ -304,10 +304,7 @@ private Q_SLOTS:
         const QString shown = c.page->loadFailure()->findChild<QLabel *>("stripText")->text();
         QVERIFY2(shown.startsWith(W201DoctorViewModel::kListsNotLoadedText + u'\n'), qPrintable(shown));
         QVERIFY(c.vm().getItems("DoctorState").isEmpty());
-        QPushButton *retry = nullptr;
-        for (QPushButton *button : c.page->loadFailure()->findChildren<QPushButton *>())
-            if (button->text() == u"Δοκιμάστε ξανά")
-                retry = button;
+        QPushButton *retry = buttonWithText(c.page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
         QVERIFY(retry);
         b.server.on("GET", W201Backend::kCardEnumsPath,
                     FixtureServer::Reply::json(R"({"DoctorState": [{"description": "Ενεργός", "value": "A"}]})"));
