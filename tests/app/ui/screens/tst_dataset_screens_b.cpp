@@ -267,6 +267,8 @@ struct RemarkCase {
 const QString kLine = QStringLiteral(" Γεώργιος  Παπαδόπουλος 05-03-26 14:07 -- Στάλθηκαν οι εξετάσεις.");
 const QString kOld = QStringLiteral("Μαρία 01-03-26 09:00 -- Ζητήθηκαν εξετάσεις.");
 const QString kNotSaved = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString kOutcomeUnknown = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString kUpgrade = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.");
 
 QList<RemarkCase> remarkCases()
@@ -283,8 +285,8 @@ QList<RemarkCase> remarkCases()
          kNotSaved},
         {"404 keeps the remarks", "", typed, Ending::NotFound, std::nullopt, false, true, kLine, "Δεν έχουν γίνει παρατηρήσεις.", typed,
          kNotSaved},
-        {"a dropped connection keeps the remarks", kOld, typed, Ending::Dropped, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld,
-         typed, kNotSaved},
+        {"a dropped connection keeps the remarks and says they may be saved", kOld, typed, Ending::Dropped, std::nullopt, false, true,
+         kOld + "\r\n" + kLine, kOld, typed, kOutcomeUnknown},
         {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
          kUpgrade},
     };
@@ -663,12 +665,7 @@ private Q_SLOTS:
         else
             QVERIFY(networkSettled());
         const auto sent = requestsTo("/screen/n77/update");
-        // Qt's network layer sends an idempotent PUT once more when the
-        // connection drops before any answer; one send from the dialog still.
-        if (c.ending == Ending::Dropped)
-            QVERIFY(sent.size() == 1 || sent.size() == 2);
-        else
-            QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
+        QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
         if (c.sends) {
             QCOMPARE(sent[0].method, QByteArray("PUT"));
             QCOMPARE(sent[0].query, QByteArray("currentUser=a%2Bb%26c%40x.gr"));
@@ -830,7 +827,7 @@ private Q_SLOTS:
         dialog->sendButton()->click();
         QVERIFY(replied.wait(5000));
         QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
-        QCOMPARE(dialog->messageLine()->text(), kNotSaved);
+        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
     }
 };
 
