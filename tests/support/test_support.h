@@ -113,6 +113,16 @@ struct PinnedClock {
     PinnedClock &operator=(const PinnedClock &) = delete;
 };
 
+// A short inactivity time-out of the shared client for as long as it lives:
+// a reply the fixture withholds past it is one that never came.
+struct ShortInactivityTimeout {
+    const int saved = OVHttpClient::inactivityTimeoutMs();
+    explicit ShortInactivityTimeout(int ms = 300) { OVHttpClient::setInactivityTimeoutMs(ms); }
+    ~ShortInactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(saved); }
+    ShortInactivityTimeout(const ShortInactivityTimeout &) = delete;
+    ShortInactivityTimeout &operator=(const ShortInactivityTimeout &) = delete;
+};
+
 // Signs a sample staff member in (or out, with an empty name) for the
 // staff-name rules and the identity header.
 inline void signInAs(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"))

@@ -348,8 +348,10 @@ private Q_SLOTS:
         tw.nav->push(page);
         tw.window->show();
         QVERIFY(page->veil());
-        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+        // Save waits for the visit it would store.
+        QVERIFY(!page->toolbar()->saveButton()->isEnabled());
         QTRY_VERIFY(!page->veil());
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
         QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("ERDate"))->value(), QStringLiteral("05/03/2024"));
         auto *amka = qobject_cast<OVTextFormField *>(page->fieldWidget("ERAMKA"));
         QCOMPARE(amka->lineEdit()->maxLength(), 11);
