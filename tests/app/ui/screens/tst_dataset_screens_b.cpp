@@ -5,6 +5,7 @@
 
 #include "support/dataset_replies.h"
 #include "support/reply_gate.h"
+#include "support/user_input.h"
 #include "support/test_support.h"
 
 #include "auth/auth_service.h"
@@ -718,6 +719,38 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
         QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+    }
+
+    void doubleClickOnSendSendsOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the reply comes between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on "Αποστολή": one remark sent, shown once, the
+    // field emptied.
+    void doubleClickOnSendSendsOnce()
+    {
+        QFETCH(bool, replyBetween);
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n"));
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        userDoubleClick(dialog->sendButton(), [&] {
+            if (replyBetween)
+                QVERIFY(replied.wait(5000));
+        });
+        QVERIFY(replied.size() == 1 || replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(replied.size(), 1);
+        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        QVERIFY(!dialog->messageLine()->isVisible());
+        QCOMPARE(page->cards()->row(0).text("details"), kOld + "\r\n" + kLine);
     }
 
     void remarkSentWhileAnotherSaves_data()
