@@ -4,6 +4,7 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
@@ -70,6 +71,18 @@ void waitForThePatient(ShownCard &card, W500PatientViewModel &vm)
     QTRY_COMPARE(textField(*card.page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
 }
 
+// A new patient's card, shown once its load has ended with the reference
+// list at failing answering 503.
+std::unique_ptr<ShownCard> newCardFailingAt(W500Backend &b, const QByteArray &failing)
+{
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    auto shown = std::make_unique<ShownCard>(vm);
+    waitIdle(*vm);
+    return shown;
+}
+
 
 } // namespace
 
@@ -96,6 +109,10 @@ private Q_SLOTS:
     void refusedAmkaIsNotSaved_data();
     void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
+    void newCardRetriesTheListsThatFailed_data();
+    void newCardRetriesTheListsThatFailed();
+    void saveWithoutAReply_data();
+    void saveWithoutAReply();
     void closingTheCardWhileItLoads();
 };
 
@@ -170,6 +187,9 @@ void TestW500PatientCard::saveOutcomes_data()
     QTest::newRow("updated") << 200 << reply("2", Json::array(), true) << true << "";
     QTest::newRow("inserted") << 200 << reply("1", Json::array(), true) << true << "";
     QTest::newRow("success without rows keeps the card") << 200 << reply("3", Json::array(), false) << false << "";
+    QTest::newRow("success without rows shows its errors")
+        << 200 << reply("3", Json::array({"Το κινητό της μητέρας διορθώθηκε."}), false) << false
+        << "Το κινητό της μητέρας διορθώθηκε.";
     QTest::newRow("refused with errors")
         << 200 << reply("12", Json::array({"Υπάρχει ήδη ασθενής με το ίδιο όνομα.", "Ελέγξτε το ΑΜΚΑ."}), true) << false
         << "Υπάρχει ήδη ασθενής με το ίδιο όνομα.\nΕλέγξτε το ΑΜΚΑ.";
@@ -344,13 +364,9 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
 
     // A new card whose load fails part way offers the lists that came in.
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard shown(vm);
-    auto *page = shown.page;
-    waitIdle(*vm);
-    QVERIFY(vm->loadPatient->result()->isError());
+    const std::unique_ptr<ShownCard> shown = newCardFailingAt(b, failing);
+    auto *page = shown->page;
+    QVERIFY(page->viewModel()->loadPatient->result()->isError());
     for (int i = 0; i < selects.size(); ++i) {
         auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
         QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
@@ -364,7 +380,7 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     await(loaded->loadPatient->execute());
     QVERIFY(loaded->isLoaded());
     auto *card = new W500PatientDetail(loaded);
-    shown.win.nav->push(card);
+    shown->win.nav->push(card);
     b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
     QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
     waitIdle(*loaded);
@@ -617,15 +633,19 @@ void TestW500PatientCard::refusedAmkaIsNotSaved_data()
 {
     QTest::addColumn<QString>("then"); // what the user does after leaving the field
     QTest::addColumn<bool>("sent");
-    QTest::newRow("saves once the refusal shows") << "wait" << false;
-    QTest::newRow("saves while the check runs") << "save" << false;
-    QTest::newRow("empties the field, then saves") << "empty" << true;
+    QTest::addColumn<QString>("sentAmka");
+    QTest::newRow("saves once the refusal shows") << "wait" << false << QString();
+    QTest::newRow("saves while the check runs") << "save" << false << QString();
+    QTest::newRow("empties the field, then saves") << "empty" << true << "";
+    // A foreigner's AMKA is not checked: the refusal no longer stands.
+    QTest::newRow("marks the patient foreign, then saves") << "foreign" << true << "abc12";
 }
 
 void TestW500PatientCard::refusedAmkaIsNotSaved()
 {
     QFETCH(QString, then);
     QFETCH(bool, sent);
+    QFETCH(QString, sentAmka);
     W500Backend b;
     Json row = patientRow();
     row["AMKA"] = "";
@@ -655,6 +675,17 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
         if (then == u"empty") {
             amka->lineEdit()->selectAll();
             QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        } else if (then == u"foreign") {
+            auto *foreigner = qobject_cast<ui::OVSelect *>(page->fieldWidget("IsForeignerId"));
+            const auto &entries = foreigner->dropdown()->entries();
+            int yes = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries[i].text == u"ΝΑΙ")
+                    yes = i;
+            QVERIFY(yes >= 0);
+            Q_EMIT foreigner->dropdown()->chosen(yes);
+            QCOMPARE(json::textFormOf(vm->record, "IsForeignerId"), QString("1"));
+            QCOMPARE(amka->errorText(), QString());
         }
         QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
     }
@@ -663,7 +694,7 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     const auto saves = b.requestsTo("/patients");
     QCOMPARE(saves.size(), size_t(sent ? 1 : 0));
     if (sent) {
-        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(""));
+        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(sentAmka.toStdString()));
     } else {
         // The field keeps what was typed, and says why nothing was saved.
         QCOMPARE(amka->text(), QStringLiteral("abc12"));
@@ -695,6 +726,108 @@ void TestW500PatientCard::newFormForgetsThePatient()
     QVERIFY(!qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->selectedItem());
     // A new card with its reference data is a card that may be saved.
     QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::newCardRetriesTheListsThatFailed_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    const QList<QByteArray> paths = W500Backend::lookupPaths(W500Backend::kCardEnumsPath);
+    QTest::newRow("enumerations") << paths[0];
+    QTest::newRow("cities") << paths[1];
+    QTest::newRow("insurers") << paths[4];
+}
+
+// A new patient's card whose lists fail stays a form the user can fill in: it
+// says which part failed and reads the lists again, keeping what was typed.
+void TestW500PatientCard::newCardRetriesTheListsThatFailed()
+{
+    QFETCH(QByteArray, failing);
+    W500Backend b;
+    const std::unique_ptr<ShownCard> card = newCardFailingAt(b, failing);
+    auto *page = card->page;
+    auto vm = page->viewModel();
+    QTRY_VERIFY(page->loadFailure());
+    const QString shown = page->loadFailure()->findChild<QLabel *>("stripText")->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.\n")), qPrintable(shown));
+    QVERIFY(page->form()->isEnabled());
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+
+    QPushButton *retry = buttonWithText(page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
+    QVERIFY(retry);
+    b.answerLookups();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    waitIdle(*vm);
+    QCOMPARE(b.requestsTo(failing).size(), size_t(2));
+    QTRY_VERIFY(!page->loadFailure());
+    QCOMPARE(qobject_cast<ui::OVSelect *>(page->fieldWidget("InsurerId"))->dropdown()->entries().size(), 1);
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::saveWithoutAReply_data()
+{
+    QTest::addColumn<bool>("newPatient");
+    QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
+    // An insert sent again could store a second patient; an update only
+    // writes the same values again.
+    QTest::newRow("new patient") << true << 1;
+    QTest::newRow("stored patient") << false << 3;
+}
+
+// The backend stores the save but its reply never comes: the user reads that
+// it may have been saved, and a new patient is not inserted a second time.
+void TestW500PatientCard::saveWithoutAReply()
+{
+    QFETCH(bool, newPatient);
+    QFETCH(int, writesAfterSecondSave);
+    ShortInactivityTimeout shortTimeout;
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    FixtureServer::Reply withheld = FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})");
+    withheld.delayMs = 3000;
+    b.server.on("POST", "/patients", withheld);
+    auto vm = makeCard(b, newPatient ? std::nullopt : std::optional<qint64>(1009));
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    waitIdle(*vm);
+    if (newPatient) {
+        vm->updateField("GenderId", "2");
+        vm->updateField("DOB", "01/01/2020");
+        vm->updateField("CityId", "31");
+    } else {
+        QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+        textField(*page, "PatientName")->lineEdit()->selectAll();
+    }
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
+    waitIdle(*vm);
+    QTRY_VERIFY(page->banner());
+    QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    QCOMPARE(page->banner()->palette().color(QPalette::Window), OVColors::error());
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QCOMPARE(page->toolbar()->saveButton()->isEnabled(), !newPatient);
+
+    // A second press, and the store asked for directly.
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    waitIdle(*vm);
+    await(vm->storePatient->execute());
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(writesAfterSecondSave));
+    QTRY_VERIFY(page->banner());
+    if (newPatient) {
+        QCOMPARE(page->toolbar()->saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+        // A new form is a new patient, who may be saved.
+        b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+        QTest::mouseClick(page->toolbar()->newFormButton(), Qt::LeftButton);
+        waitIdle(*vm);
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+    } else {
+        QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    }
+    QVERIFY(networkSettled());
 }
 
 void TestW500PatientCard::closingTheCardWhileItLoads()
