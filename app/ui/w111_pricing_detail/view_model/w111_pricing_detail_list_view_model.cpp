@@ -87,16 +87,7 @@ Json W111PricingDetailListViewModel::getDefaultFilter()
 
 void W111PricingDetailListViewModel::refreshList()
 {
-    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
-    const PageStats stats = pageStats();
-    replaceFilter([&](Json &map) {
-        map["page"] = stats.currentPage;
-        map["pageSize"] = stats.recordsPerPage;
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    loadList->clearResult();
-    loadList->execute();
+    startOrderedLoad(loadList, _sort);
 }
 
 QStringList W111PricingDetailListViewModel::getRefDataItems(const QString &refDataKey)
@@ -268,9 +259,10 @@ QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadReference()
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadPage()
 {
     QPointer<W111PricingDetailListViewModel> self(this);
+    const quint64 query = currentQuery();
     const Json request = buildListRequest();
     Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
-    if (!self)
+    if (!self || superseded(query))
         co_return Result<Unit>(Ok<Unit>{});
     if (page.isError()) {
         markFailed(page.error());

@@ -119,8 +119,7 @@ void W11PricingViewModel::refreshList()
     (*map)["Page"] = std::to_string(pageStats().currentPage);
     (*map)["PageSize"] = std::to_string(pageStats().recordsPerPage);
     setFilter(map);
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 void W11PricingViewModel::applyFilter(const FilterList &filters)
@@ -213,9 +212,10 @@ void W11PricingViewModel::applyPage(const PricingResponse &page)
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
 {
     QPointer<W11PricingViewModel> self(this);
+    const quint64 query = currentQuery();
     Json request = buildListRequest();
     Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
-    if (!self)
+    if (!self || superseded(query))
         co_return Ok<Unit>{};
     if (page.isError()) {
         markFailed(page.error());

@@ -46,8 +46,7 @@ void W12ERViewModel::refreshList()
     (*copy)["Page"] = json::str(QString::number(pageStats().currentPage));
     (*copy)["PageSize"] = json::str(QString::number(pageStats().recordsPerPage));
     setFilter(copy);
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 bool W12ERViewModel::supportsLikeField(const QString &key) { return key == kPatientLikeKey; }
@@ -147,8 +146,11 @@ QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
 {
+    const quint64 query = currentQuery();
     Json request = buildRequest();
     const Result<W12Envelope> reply = co_await _repository->getW12List(request);
+    if (superseded(query))
+        co_return Result<Unit>(Ok<Unit>{});
     if (reply.isError())
         co_return failList(reply.error());
     const W12Envelope &envelope = reply.value();

@@ -62,8 +62,7 @@ Json W300HospViewModel::getDefaultFilter()
 
 void W300HospViewModel::refreshList()
 {
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 bool W300HospViewModel::supportsLikeField(const QString &key)
@@ -156,8 +155,11 @@ QCoro::Task<Result<Unit>> W300HospViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadPage()
 {
+    const quint64 query = currentQuery();
     const Json request = buildRequest();
     const Result<W300ReadEnvelope> reply = co_await _hosps->getW300List(request);
+    if (superseded(query))
+        co_return Result<Unit>(Ok<Unit>{});
     if (reply.isError())
         co_return failList(reply.error());
     const W300ReadEnvelope &envelope = reply.value();
