@@ -98,7 +98,7 @@ QCoro::Task<Result<Unit>> OVRegisterListViewModel::newestPage(Step page)
             thrown = std::current_exception();
         }
         // A superseded step showed nothing, whatever it met: ask again.
-        if (!self || !superseded(asked)) {
+        if (!self || asked == _query) {
             if (thrown)
                 std::rethrow_exception(thrown);
             co_return std::move(*outcome);

@@ -4,12 +4,14 @@
 #include "utils/command.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <qcorotask.h>
 
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class OVServerSort;
 
@@ -45,14 +47,19 @@ protected:
     // into a copy of the filter map, then startLoad.
     void startOrderedLoad(Command0<Unit> *load, const OVServerSort &sort,
                           qint64 maxPageSize = std::numeric_limits<qint64>::max());
-    // The query a page step asks for. Its reply is shown only while no newer
-    // query has been asked: a page step that took `query` before its request
-    // returns at once when superseded(query), leaving rows, messages and page
-    // statistics to the newer query.
-    quint64 currentQuery() const { return _query; }
-    bool superseded(quint64 query) const { return query != _query; }
-    // Runs page, and again for as long as a newer query was asked meanwhile.
-    QCoro::Task<Result<Unit>> newestPage(Step page);
+    // The reply to a page step's request, or nothing when a newer query was
+    // asked (or the view model went) before it came: the step then returns at
+    // once, leaving rows, messages and page statistics to the newer query.
+    template <typename R>
+    QCoro::Task<std::optional<R>> newestReply(QCoro::Task<R> request)
+    {
+        const QPointer<OVRegisterListViewModel> self(this);
+        const quint64 asked = _query;
+        R reply = co_await std::move(request);
+        if (!self || asked != _query)
+            co_return std::nullopt;
+        co_return std::optional<R>(std::move(reply));
+    }
     // A register's list load: reference then the newest page
     // (ovLoadReferenceThenPage); a throw anywhere ends the load through
     // onThrow, whose result is the load's.
@@ -93,5 +100,8 @@ protected:
     QStringList _info;
 
 private:
+    // Runs page, and again for as long as a newer query was asked meanwhile.
+    QCoro::Task<Result<Unit>> newestPage(Step page);
+
     quint64 _query = 0;
 };

@@ -258,17 +258,15 @@ QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadReference()
 
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadPage()
 {
-    QPointer<W111PricingDetailListViewModel> self(this);
-    const quint64 query = currentQuery();
     const Json request = buildListRequest();
-    Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
-    if (!self || superseded(query))
+    const std::optional<Result<PricingDetailResponse>> page = co_await newestReply(_repository->getPricingDetailList(request));
+    if (!page)
         co_return Result<Unit>(Ok<Unit>{});
-    if (page.isError()) {
-        markFailed(page.error());
-        co_return Result<Unit>(page.error());
+    if (page->isError()) {
+        markFailed(page->error());
+        co_return Result<Unit>(page->error());
     }
-    applyPage(page.value(), request);
+    applyPage(page->value(), request);
     co_return showLoaded();
 }
 

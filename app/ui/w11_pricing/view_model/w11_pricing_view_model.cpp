@@ -211,17 +211,15 @@ void W11PricingViewModel::applyPage(const PricingResponse &page)
 
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
 {
-    QPointer<W11PricingViewModel> self(this);
-    const quint64 query = currentQuery();
     Json request = buildListRequest();
-    Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
-    if (!self || superseded(query))
+    const std::optional<Result<PricingResponse>> page = co_await newestReply(_pricingRepository->getPricingList(request));
+    if (!page)
         co_return Ok<Unit>{};
-    if (page.isError()) {
-        markFailed(page.error());
-        co_return Result<Unit>(page.error());
+    if (page->isError()) {
+        markFailed(page->error());
+        co_return Result<Unit>(page->error());
     }
-    applyPage(page.value());
+    applyPage(page->value());
     co_return showLoaded();
 }
 

@@ -146,14 +146,13 @@ QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
 {
-    const quint64 query = currentQuery();
     Json request = buildRequest();
-    const Result<W12Envelope> reply = co_await _repository->getW12List(request);
-    if (superseded(query))
+    const std::optional<Result<W12Envelope>> reply = co_await newestReply(_repository->getW12List(request));
+    if (!reply)
         co_return Result<Unit>(Ok<Unit>{});
-    if (reply.isError())
-        co_return failList(reply.error());
-    const W12Envelope &envelope = reply.value();
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W12Envelope &envelope = reply->value();
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(envelope.errors)))
         co_return failList(*failure);
     _warnings = ovEnvelope::messages(envelope.warnings);

@@ -8,8 +8,6 @@
 #include "repositories/specialty_repository.h"
 #include "repositories/staff_repository.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -291,8 +289,6 @@ QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadReference()
 
 QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadPage()
 {
-    const QPointer<W201DoctorsViewModel> self(this);
-    const quint64 query = currentQuery();
     // The paging values go into a copy; the map itself stays as it was.
     Json request = *filter();
     const QString perPage = QString::number(pageStats().recordsPerPage);
@@ -300,12 +296,12 @@ QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadPage()
     request["PageKey"] = json::str(QString::number(pageStats().currentPage));
     request["PageMaxSize"] = json::str(perPage);
     request["Options"] = w201Options(json::find(request, "Options"));
-    Result<DoctorList> page = co_await _repos.doctors->getDoctorsList(request);
-    if (!self || superseded(query))
+    const std::optional<Result<DoctorList>> page = co_await newestReply(_repos.doctors->getDoctorsList(request));
+    if (!page)
         co_return Result<Unit>(Ok<Unit>{});
-    if (page.isError())
-        co_return failWithReference<Unit>(page.error());
-    const DoctorList &list = page.value();
+    if (page->isError())
+        co_return failWithReference<Unit>(page->error());
+    const DoctorList &list = page->value();
     QList<Json> rows;
     rows.reserve(list.doctors.size());
     for (const Json &row : list.doctors)

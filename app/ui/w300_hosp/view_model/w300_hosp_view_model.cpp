@@ -155,14 +155,13 @@ QCoro::Task<Result<Unit>> W300HospViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadPage()
 {
-    const quint64 query = currentQuery();
     const Json request = buildRequest();
-    const Result<W300ReadEnvelope> reply = co_await _hosps->getW300List(request);
-    if (superseded(query))
+    const std::optional<Result<W300ReadEnvelope>> reply = co_await newestReply(_hosps->getW300List(request));
+    if (!reply)
         co_return Result<Unit>(Ok<Unit>{});
-    if (reply.isError())
-        co_return failList(reply.error());
-    const W300ReadEnvelope &envelope = reply.value();
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W300ReadEnvelope &envelope = reply->value();
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(envelope.errors))) {
         // The page statistics stay as they were.
         co_return failList(*failure);

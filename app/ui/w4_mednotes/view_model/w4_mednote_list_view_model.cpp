@@ -191,15 +191,13 @@ QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadPage()
 {
-    const QPointer<W4MednoteListViewModel> self(this);
-    const quint64 query = currentQuery();
     const Json request = _buildListRequest();
-    Result<W4Envelope> reply = co_await _mednotes->getMednoteList(request);
-    if (!self || superseded(query))
+    std::optional<Result<W4Envelope>> reply = co_await newestReply(_mednotes->getMednoteList(request));
+    if (!reply)
         co_return Result<Unit>(Ok<Unit>{});
-    if (reply.isError())
-        co_return failKeepingRows(reply.error());
-    W4Envelope &envelope = reply.value();
+    if (reply->isError())
+        co_return failKeepingRows(reply->error());
+    W4Envelope &envelope = reply->value();
     _errors = envelope.errors;
     _warnings = envelope.warnings;
     _info = envelope.info;

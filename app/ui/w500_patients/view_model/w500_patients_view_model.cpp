@@ -9,8 +9,6 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 
-#include <QPointer>
-
 namespace {
 
 template <typename T>
@@ -194,17 +192,15 @@ QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadLookups()
 
 QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadPage()
 {
-    const QPointer<W500PatientsViewModel> self(this);
-    const quint64 query = currentQuery();
     // The map itself goes to the service (it adds "ActiveUser" to it); the
     // local reference keeps it alive should the filter be reset meanwhile.
     const std::shared_ptr<Json> map = filter();
-    Result<PatientList> page = co_await _patientsRepository->getPatientsList(*map);
-    if (!self || superseded(query))
+    const std::optional<Result<PatientList>> page = co_await newestReply(_patientsRepository->getPatientsList(*map));
+    if (!page)
         co_return Result<Unit>(Ok<Unit>{});
-    if (page.isError())
-        co_return failWithReference<Unit>(page.error());
-    const PatientList &list = page.value();
+    if (page->isError())
+        co_return failWithReference<Unit>(page->error());
+    const PatientList &list = page->value();
     setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
     _rows = list.patients;
     co_return showLoaded();

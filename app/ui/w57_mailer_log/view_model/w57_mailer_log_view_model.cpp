@@ -8,7 +8,6 @@
 #include "utils/utils.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -198,15 +197,13 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
 
 QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadPage()
 {
-    const QPointer<W57MailerLogViewModel> self(this);
-    const quint64 query = currentQuery();
     const Json request = _buildListRequest();
-    Result<W57Envelope> reply = co_await _repository->getW57List(request);
-    if (!self || superseded(query))
+    const std::optional<Result<W57Envelope>> reply = co_await newestReply(_repository->getW57List(request));
+    if (!reply)
         co_return Result<Unit>(Ok<Unit>{});
-    if (reply.isError())
-        co_return failList(reply.error());
-    const W57Envelope &envelope = reply.value();
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W57Envelope &envelope = reply->value();
     const QStringList errors = ovEnvelope::messages(envelope.errors);
     if (!errors.isEmpty())
         co_return failList(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));

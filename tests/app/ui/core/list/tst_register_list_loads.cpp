@@ -190,15 +190,57 @@ bool loadEnds(Register &reg)
     return QTest::qWaitFor([&reg] { return !reg.load->running(); }, 10000) && networkSettled();
 }
 
-// What the user does while a page loads.
-enum class During { FirstPage, Filter, Sort };
-
 // A filter row of the register with one text.
 FilterList oneFilter(const char *key, const QString &text)
 {
     auto row = std::make_shared<TextFilter>(QString::fromLatin1(key), QString::fromLatin1(key));
     row->value = text;
     return FilterList{row};
+}
+
+void nextPage(OVRegisterListViewModel &vm) { vm.nextPage(); }
+void firstPage(OVRegisterListViewModel &vm) { vm.firstPage(); }
+
+template <typename ViewModel>
+void ascendingBy(OVRegisterListViewModel &vm, const char *field)
+{
+    static_cast<ViewModel &>(vm).applySorting(QString::fromLatin1(field), OVRecordsGrid::SortMark::Ascending);
+}
+
+// Two queries asked one after the other, the second while the first loads,
+// and what the second asks for.
+struct LaterQuery {
+    QByteArray name;
+    RegisterOf reg;
+    void (*first)(OVRegisterListViewModel &);
+    void (*second)(OVRegisterListViewModel &);
+    const char *filter;
+    bool ascending;
+};
+
+const QList<LaterQuery> &laterQueries()
+{
+    static const QList<LaterQuery> queries = [] {
+        QList<LaterQuery> out;
+        for (const auto &[name, reg] : registers())
+            out.append({QByteArray(name) + " next page, then the first", reg, nextPage, firstPage, "", false});
+        return out;
+    }() + QList<LaterQuery>{
+        {"W12 filter twice", w12Register, [](OVRegisterListViewModel &vm) { vm.applyFilter(oneFilter("ER", QStringLiteral("5001"))); },
+         [](OVRegisterListViewModel &vm) { vm.applyFilter(oneFilter("ER", QStringLiteral("5003"))); }, "5003", false},
+        {"W500 next page, then a filter", w500Register, nextPage,
+         [](OVRegisterListViewModel &vm) { vm.applyFilter(oneFilter("NameLike", QStringLiteral("Ζαχ"))); }, "Ζαχ", false},
+        {"W4 next page, then an order", w4Register, nextPage,
+         [](OVRegisterListViewModel &vm) { ascendingBy<W4MednoteListViewModel>(vm, "patientName"); }, "", true},
+        {"W57 next page, then an order", w57Register, nextPage,
+         [](OVRegisterListViewModel &vm) { ascendingBy<W57MailerLogViewModel>(vm, "subject"); }, "", true},
+        {"W111 next page, then an order", w111Register, nextPage,
+         [](OVRegisterListViewModel &vm) { ascendingBy<W111PricingDetailListViewModel>(vm, "hospNpsCode"); }, "", true},
+        {"W57 a filter, then an order", w57Register,
+         [](OVRegisterListViewModel &vm) { vm.applyFilter(oneFilter("subject", QStringLiteral("5001"))); },
+         [](OVRegisterListViewModel &vm) { ascendingBy<W57MailerLogViewModel>(vm, "subject"); }, "5001", true},
+    };
+    return queries;
 }
 
 } // namespace
@@ -244,72 +286,20 @@ class TestRegisterListLoads : public QObject {
 private Q_SLOTS:
     void cleanup() { QVERIFY(networkSettled()); }
 
-    // Every register: the next page asked, then the first one before the
-    // next page's reply came.
-    void pageAskedDuringALoadIsShown_data()
+    // Every register: the next page, then the first one before the next
+    // page's reply came; and a filter or an order chosen while a page loads.
+    void newestQueryIsShown_data()
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < registers().size(); ++i)
-            QTest::newRow(registers()[i].first) << i;
+        for (int i = 0; i < laterQueries().size(); ++i)
+            QTest::newRow(laterQueries()[i].name.constData()) << i;
     }
-    void pageAskedDuringALoadIsShown()
+    void newestQueryIsShown()
     {
         QFETCH(int, index);
-        Register reg = registers()[index].second();
-        runNewestQuery(reg, [&reg] { reg.vm->nextPage(); }, [&reg] { reg.vm->firstPage(); }, 1, QString(), false);
-    }
-
-    // A filter or an order chosen while a page loads.
-    void filterOrSortDuringALoadIsShown_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("W12 filter twice") << "W12 filter twice";
-        QTest::newRow("W500 next page, then a filter") << "W500 next page, then a filter";
-        QTest::newRow("W4 next page, then an order") << "W4 next page, then an order";
-        QTest::newRow("W57 next page, then an order") << "W57 next page, then an order";
-        QTest::newRow("W111 next page, then an order") << "W111 next page, then an order";
-        QTest::newRow("W57 a filter, then an order") << "W57 a filter, then an order";
-    }
-    void filterOrSortDuringALoadIsShown()
-    {
-        QFETCH(QString, name);
-        if (name == u"W12 filter twice") {
-            Register reg = w12Register();
-            auto *vm = static_cast<W12ERViewModel *>(reg.vm.get());
-            runNewestQuery(reg, [vm] { vm->applyFilter(oneFilter("ER", QStringLiteral("5001"))); },
-                           [vm] { vm->applyFilter(oneFilter("ER", QStringLiteral("5003"))); }, 1, QStringLiteral("5003"), false);
-        } else if (name == u"W500 next page, then a filter") {
-            Register reg = w500Register();
-            runNewestQuery(reg, [&reg] { reg.vm->nextPage(); },
-                           [&reg] { reg.vm->applyFilter(oneFilter("NameLike", QStringLiteral("Ζαχ"))); }, 1,
-                           QStringLiteral("Ζαχ"), false);
-        } else if (name == u"W4 next page, then an order") {
-            Register reg = w4Register();
-            auto *vm = static_cast<W4MednoteListViewModel *>(reg.vm.get());
-            runNewestQuery(reg, [vm] { vm->nextPage(); },
-                           [vm] { vm->applySorting(QStringLiteral("patientName"), OVRecordsGrid::SortMark::Ascending); }, 1,
-                           QString(), true);
-        } else if (name == u"W57 next page, then an order") {
-            Register reg = w57Register();
-            auto *vm = static_cast<W57MailerLogViewModel *>(reg.vm.get());
-            runNewestQuery(reg, [vm] { vm->nextPage(); },
-                           [vm] { vm->applySorting(QStringLiteral("subject"), OVRecordsGrid::SortMark::Ascending); }, 1,
-                           QString(), true);
-        } else if (name == u"W111 next page, then an order") {
-            Register reg = w111Register();
-            auto *vm = static_cast<W111PricingDetailListViewModel *>(reg.vm.get());
-            runNewestQuery(reg, [vm] { vm->nextPage(); },
-                           [vm] { vm->applySorting(QStringLiteral("hospNpsCode"), OVRecordsGrid::SortMark::Ascending); }, 1,
-                           QString(), true);
-        } else if (name == u"W57 a filter, then an order") {
-            Register reg = w57Register();
-            auto *vm = static_cast<W57MailerLogViewModel *>(reg.vm.get());
-            runNewestQuery(reg, [vm] { vm->applyFilter(oneFilter("subject", QStringLiteral("5001"))); },
-                           [vm] { vm->applySorting(QStringLiteral("subject"), OVRecordsGrid::SortMark::Ascending); }, 1,
-                           QStringLiteral("5001"), true);
-        } else {
-            QFAIL("unknown row");
-        }
+        const LaterQuery &q = laterQueries().at(index);
+        Register reg = q.reg();
+        runNewestQuery(reg, [&] { q.first(*reg.vm); }, [&] { q.second(*reg.vm); }, 1, QString::fromUtf8(q.filter), q.ascending);
     }
 
     // A reference lookup that fails on every load costs the first load only:
