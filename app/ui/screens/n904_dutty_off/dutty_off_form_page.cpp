@@ -32,6 +32,9 @@ public:
     DuttyOffEndPicker(TextController *end, TextController *start, widgets::OVDatePickerOptions options, QWidget *parent)
         : widgets::OVDatePicker(end, QStringLiteral("Τέλος αδείας"), std::move(options), parent), _start(start)
     {
+        // A start moved back before the end mends this field too.
+        if (start)
+            connect(start, &TextController::textChanged, this, [this] { valueChanged(); });
     }
 
     QString validationError() const override
