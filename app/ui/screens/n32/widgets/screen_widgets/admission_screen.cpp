@@ -85,7 +85,8 @@ void PatientTab::refresh()
 {
     const bool busy = _vm->isBusy->value();
     const bool editable = _vm->isNewPatient->value() && !busy;
-    _amka->setEnabled(!busy && !_vm->isHospStored->value());
+    // A stored hospitalization fixes its patient, once the wizard knows who it is.
+    _amka->setEnabled(!busy && (!_vm->isHospStored->value() || !_vm->patientKnown()));
     for (QWidget *f : std::as_const(_patientFields))
         f->setEnabled(editable);
     _surnameSearch->setEnabled(editable);

@@ -1,0 +1,349 @@
+// One wizard session across admissions, on the shown page: what a failed
+// load or look-up leaves on the form, and what each admission's save sends.
+
+#include "n32_fixture.h"
+
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
+#include "ui/screens/n32/widgets/n32_page.h"
+#include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
+
+#include "../../core/kit_test_util.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+using Reply = FixtureServer::Reply;
+
+const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
+const std::string kFirstLink = "https://docs.orvanta.test/mednote/7";
+const std::string kSecondLink = "https://docs.orvanta.test/mednote/8";
+
+// A pending admission as the backend holds it.
+struct Pending {
+    std::string er, nps, amka, hosp, patient, lastName, firstName, father, mother;
+};
+const Pending kFirst{"1201", "452000", "01031212345", "3051", "10005", "Παπαδόπουλος", "Γιώργος", "Νίκος", "Μαρία"};
+const Pending kSecond{"1202", "452001", "02041312345", "3052", "10006", "Νικολάου", "Ελένη", "Πέτρος", "Άννα"};
+
+Json patientOf(const Pending &p)
+{
+    Json row = N32Backend::patientRow(p.amka);
+    row["Patient"] = p.patient;
+    row["PatientName"] = p.lastName + " " + p.firstName + " " + p.father + " " + p.mother;
+    row["FatherName"] = p.father;
+    row["MotherName"] = p.mother;
+    return row;
+}
+
+Json hospOf(const Pending &p, const std::string &link = "")
+{
+    Json row = N32Backend::hospRow(p.nps, p.er);
+    row["Hosp"] = p.hosp;
+    row["MedNoteLink"] = link;
+    return row;
+}
+
+// The requests a save sends, and nothing else does.
+const QList<QByteArray> kWrites{"/patients", "/hosp/admissionAllowed", "/hosp", "/er",
+                                "/mednote/n32/createMednoteLink", "/hosp/intialState", "/medImage"};
+
+bool carries(const FixtureServer::Request &r, const std::string &key)
+{
+    const QByteArray k = QByteArray::fromStdString(key);
+    return r.body.contains(k) || r.query.contains(k);
+}
+
+// The wizard's backend answering both pending admissions by the key each
+// query carries, and every save step with the ids it was sent.
+struct Session {
+    N32Backend b;
+    TestWindow win{QSize(1100, 900)};
+    std::shared_ptr<N32ViewModel> vm;
+    N32 *page = nullptr;
+
+    Session()
+    {
+        N32Backend::signInDoctor();
+        b.answerSave();
+        answerPending("/er/detail", [](const Pending &p) {
+            return Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow(p.er, p.nps, p.amka)})));
+        }, [](const Pending &p) { return "\"" + p.er + "\""; });
+        answerPending("/hosp/detail", [](const Pending &p) {
+            return Reply::json(N32Backend::hospReply(Json::array({hospOf(p)})));
+        }, [](const Pending &p) { return p.nps; });
+        answerPending("/patients/detail", [](const Pending &p) {
+            return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
+        }, [](const Pending &p) { return p.amka; });
+        // Stores answer with the ids they were sent.
+        b.server.on("POST", "/hosp", [](const FixtureServer::Request &r) {
+            const Json body = Json::parse(r.body.toStdString());
+            const std::string hosp = body["Hosp"].is_string() ? body["Hosp"].get<std::string>() : "4001";
+            const std::string nps = body["HospNpsCode"].is_string() ? body["HospNpsCode"].get<std::string>() : "452999";
+            return Reply::json(N32Backend::storeHospReply(hosp, nps));
+        });
+        b.server.on("POST", "/er", [](const FixtureServer::Request &r) {
+            const Json body = Json::parse(r.body.toStdString());
+            return Reply::json(N32Backend::storeERReply(body["ER"].is_string() ? body["ER"].get<std::string>() : "1400"));
+        });
+        auto links = std::make_shared<std::atomic<int>>(7);
+        b.server.on("POST", "/mednote/n32/createMednoteLink", [links](const FixtureServer::Request &) {
+            const QByteArray link = "https://docs.orvanta.test/mednote/" + QByteArray::number((*links)++);
+            return Reply::text(link, "text/plain");
+        });
+        vm = b.makeViewModel();
+        win.nav->push(new QWidget);
+        page = new N32(vm);
+        win.nav->push(page);
+        win.window->show();
+    }
+
+    // Replies to the first admission's and the second's queries; `failing`
+    // answers the second's with a 500.
+    void answerPending(const QByteArray &path, std::function<Reply(const Pending &)> reply,
+                       std::function<std::string(const Pending &)> key, bool failing = false)
+    {
+        b.server.on("POST", path, [reply, key, failing](const FixtureServer::Request &r) {
+            if (carries(r, key(kSecond)))
+                return failing ? Reply::withStatus(500) : reply(kSecond);
+            if (carries(r, key(kFirst)))
+                return reply(kFirst);
+            return Reply::json(N32Backend::erReply(Json::array(), true));
+        });
+    }
+
+    AdmissionScreen *admission() const { return qobject_cast<AdmissionScreen *>(page->body()); }
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+    // The required drop-downs a pending row leaves empty, chosen as a user does.
+    void fillHospitalization() const
+    {
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->referralDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->insuranceController->setText(QStringLiteral("Interamerican"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+    }
+    void open(const Pending &p) const
+    {
+        vm->searchIncident();
+        await(vm->goToTep(QString::fromStdString(p.er)));
+        QTRY_VERIFY(admission());
+    }
+    // Save pressed; its result sheet read and closed, as the user does.
+    void pressSave() const
+    {
+        admission()->saveButton()->click();
+        QTRY_VERIFY(!vm->isBusy->value());
+        QVERIFY(networkSettled());
+        for (OVModal *sheet : OVModal::shownIn(win.window.get()))
+            sheet->close();
+    }
+    n32::OVTextFormField *field(const QString &caption) const
+    {
+        for (auto *f : admission()->findChildren<n32::OVTextFormField *>())
+            if (f->caption() == caption)
+                return f;
+        return nullptr;
+    }
+};
+
+// A stage of the second admission that fails: where, and what the page then
+// shows and the saves send.
+struct SecondAdmissionRow {
+    const char *name;
+    std::function<void(Session &)> breakIt;
+    // Said in the snack bar once the load ended; empty: nothing said.
+    QString loadSnack;
+    // The second admission's patient on the form after the load.
+    bool patientShown;
+    // What the save says; empty: it is refused until the patient is entered.
+    QString saveSnack;
+    // The note link the second initial state carries (empty: null); none: not sent.
+    std::optional<std::string> noteLink;
+};
+
+QString loadFailed(const char *what) { return QString::fromUtf8(what) + QLatin1Char('\n') + OVError::kServerFailureText; }
+
+const QList<SecondAdmissionRow> &secondAdmissionRows()
+{
+    const auto failingQuery = [](const QByteArray &path) {
+        return [path](Session &s) {
+            if (path == "/er/detail")
+                s.answerPending(path, [](const Pending &) { return Reply::withStatus(500); },
+                                [](const Pending &p) { return "\"" + p.er + "\""; }, true);
+            else if (path == "/hosp/detail")
+                s.answerPending(path, [](const Pending &p) { return Reply::json(N32Backend::hospReply(Json::array({hospOf(p)}))); },
+                                [](const Pending &p) { return p.nps; }, true);
+            else if (path == "/patients/detail")
+                s.answerPending(path, [](const Pending &p) {
+                    return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
+                }, [](const Pending &p) { return p.amka; }, true);
+            else
+                s.b.server.on("POST", path, Reply::withStatus(500));
+        };
+    };
+    const auto failingStore = [](const QByteArray &method, const QByteArray &path) {
+        return [method, path](Session &s) { s.b.server.on(method, path, Reply::withStatus(500)); };
+    };
+    const QString server = OVError::kServerFailureText;
+    static const QList<SecondAdmissionRow> rows{
+        {"ER query", failingQuery("/er/detail"), loadFailed("Δεν φορτώθηκαν τα στοιχεία Τ.Ε.Π."), false, {}, kSecondLink},
+        {"hospitalization query", failingQuery("/hosp/detail"), loadFailed("Δεν φορτώθηκαν τα στοιχεία εισαγωγής."), false, {},
+         kSecondLink},
+        {"patient query", failingQuery("/patients/detail"), loadFailed("Δεν φορτώθηκαν τα στοιχεία ασθενή."), false, {},
+         kSecondLink},
+        {"documents query", failingQuery("/medImage/detail"), loadFailed("Δεν φορτώθηκαν τα έγγραφα."), true, kSaved,
+         kSecondLink},
+        {"admission check", failingStore("GET", "/hosp/admissionAllowed"), {}, true, server, {}},
+        {"hospitalization store", failingStore("POST", "/hosp"), {}, true, server, {}},
+        {"ER store", failingStore("POST", "/er"), {}, true, server, {}},
+        {"note link", failingStore("POST", "/mednote/n32/createMednoteLink"), {}, true,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου"), std::string()},
+        {"initial state", failingStore("POST", "/hosp/intialState"), {}, true,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής"), kSecondLink},
+    };
+    return rows;
+}
+
+} // namespace
+
+class TestN32Session : public QObject {
+    Q_OBJECT
+    PinnedClock _clock;
+private Q_SLOTS:
+    void secondAdmission_data();
+    void secondAdmission();
+    void failedLookupLeavesNoPatient_data();
+    void failedLookupLeavesNoPatient();
+};
+
+void TestN32Session::secondAdmission_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < secondAdmissionRows().size(); ++i)
+        QTest::newRow(secondAdmissionRows()[i].name) << i;
+}
+
+void TestN32Session::secondAdmission()
+{
+    QFETCH(int, row);
+    const SecondAdmissionRow &r = secondAdmissionRows()[row];
+    Session s;
+    // The first admission, loaded and saved.
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
+    QCOMPARE(bodyJson(s.b.requestsTo("/hosp/intialState").back())["MedNoteLink"], Json(kFirstLink));
+    const size_t before = s.b.server.requests().size();
+    s.win.host->messenger()->clearSnackBars();
+
+    // Back to the search, and the second one, with its failing stage.
+    r.breakIt(s);
+    s.open(kSecond);
+    PatientTab *patient = s.admission()->patientTab();
+    const QString amka = r.patientShown ? QString::fromStdString(kSecond.amka) : QString();
+    QCOMPARE(patient->amkaField()->text(), amka);
+    QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), r.patientShown ? QStringLiteral("Νικολάου") : QString());
+    QCOMPARE(s.field(QStringLiteral("Όνομα"))->text(), r.patientShown ? QStringLiteral("Ελένη") : QString());
+    // A patient the load did not bring is the user's to enter.
+    QCOMPARE(s.field(QStringLiteral("Επίθετο"))->isEnabled(), !r.patientShown);
+    QCOMPARE(patient->amkaField()->isEnabled(), !r.patientShown);
+    QCOMPARE(s.snack(), r.loadSnack);
+
+    s.fillHospitalization();
+    s.pressSave();
+    if (r.saveSnack.isEmpty()) {
+        // Refused on the page, and by the wizard itself.
+        await(s.vm->saveTepDetails());
+        QCOMPARE(s.snack(), N32ViewModel::kPatientUnknownText);
+        QVERIFY(networkSettled());
+        const auto sent = s.b.server.requests();
+        for (size_t i = before; i < sent.size(); ++i)
+            QVERIFY2(!kWrites.contains(sent[i].path), sent[i].path.constData());
+        // The patient entered and found, the save goes: with this patient.
+        s.answerPending("/patients/detail", [](const Pending &p) {
+            return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
+        }, [](const Pending &p) { return p.amka; });
+        QVERIFY(patient->amkaField()->isEnabled());
+        patient->amkaField()->lineEdit()->setFocus();
+        QTest::keyClicks(patient->amkaField()->lineEdit(), QString::fromStdString(kSecond.amka));
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Νικολάου"));
+        if (s.vm->dateController->text().isEmpty())
+            s.vm->dateController->setText(QStringLiteral("05/03/2024 10:20"));
+        QTRY_COMPARE(s.admission()->tepTab()->dateField()->text(), s.vm->dateController->text());
+        s.pressSave();
+        QCOMPARE(s.snack(), kSaved);
+    } else {
+        QCOMPARE(s.snack(), r.saveSnack);
+    }
+    // Nothing of the first admission goes with the second.
+    const auto sent = s.b.server.requests();
+    for (size_t i = before; i < sent.size(); ++i)
+        for (const std::string &key : {kFirst.er, kFirst.amka, kFirst.hosp, kFirst.patient, kFirst.nps, kFirstLink})
+            QVERIFY2(!carries(sent[i], key), qPrintable(QString::fromUtf8(sent[i].path + " carries ") + QString::fromStdString(key)));
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").back().query, QByteArray("patient=") + kSecond.patient.c_str());
+    const auto initial = s.b.requestsTo("/hosp/intialState");
+    QCOMPARE(initial.size(), size_t(r.noteLink ? 2 : 1));
+    if (r.noteLink)
+        QCOMPARE(bodyJson(initial.back())["MedNoteLink"], r.noteLink->empty() ? Json(nullptr) : Json(*r.noteLink));
+}
+
+void TestN32Session::failedLookupLeavesNoPatient_data()
+{
+    QTest::addColumn<bool>("foundFirst");
+    QTest::newRow("after a found patient") << true;
+    QTest::newRow("after a typed patient") << false;
+}
+
+// A failed AMKA look-up: a patient an earlier look-up loaded goes, what the
+// user typed stays, and the save waits for a look-up that answers.
+void TestN32Session::failedLookupLeavesNoPatient()
+{
+    QFETCH(bool, foundFirst);
+    Session s;
+    await(s.vm->goToTep());
+    QTRY_VERIFY(s.admission());
+    if (foundFirst) {
+        s.vm->amkaController->setText(QString::fromStdString(kFirst.amka));
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Παπαδόπουλος"));
+        QVERIFY(!s.field(QStringLiteral("Επίθετο"))->isEnabled());
+    } else {
+        s.vm->amkaController->setText(QStringLiteral("0204131234"));
+        s.vm->lastNameController->setText(QStringLiteral("Νικολάου"));
+        s.vm->firstNameController->setText(QStringLiteral("Ελένη"));
+    }
+    s.b.server.on("POST", "/patients/detail", Reply::withStatus(500));
+    s.vm->amkaController->setText(QString::fromStdString(kSecond.amka));
+    QTRY_VERIFY(!s.vm->isBusy->value());
+    QCOMPARE(s.snack(), OVError::kServerFailureText);
+    QCOMPARE(s.vm->amkaController->text(), QString::fromStdString(kSecond.amka));
+    QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), foundFirst ? QString() : QStringLiteral("Νικολάου"));
+    QVERIFY(s.field(QStringLiteral("Επίθετο"))->isEnabled());
+    QVERIFY(s.vm->isNewPatient->value());
+
+    s.vm->lastNameController->setText(QStringLiteral("Νικολάου"));
+    s.vm->firstNameController->setText(QStringLiteral("Ελένη"));
+    s.vm->dateController->setText(QStringLiteral("05/03/2024 10:20"));
+    s.fillHospitalization();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), N32ViewModel::kPatientUnknownText);
+    QVERIFY(networkSettled());
+    QVERIFY(s.b.savePaths().isEmpty());
+}
+
+QTEST_MAIN(TestN32Session)
+#include "tst_n32_session.moc"
