@@ -7,6 +7,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_text_form_field.h"
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <atomic>
 
@@ -149,6 +151,22 @@ struct Session {
         for (OVModal *sheet : OVModal::shownIn(win.window.get()))
             sheet->close();
     }
+    // A new admission, its patient new too, every required field filled.
+    void startNew()
+    {
+        b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+        await(vm->goToTep());
+        QTRY_VERIFY(admission());
+        N32Backend::fillAdmission(*vm);
+        QTRY_COMPARE(admission()->tepTab()->dateField()->text(), vm->dateController->text());
+    }
+    // The wizard opened again from the menu, as its route does.
+    void enterAgain()
+    {
+        vm->onInit();
+        page = new N32(vm);
+        win.nav->push(page);
+    }
     n32::OVTextFormField *field(const QString &caption) const
     {
         for (auto *f : admission()->findChildren<n32::OVTextFormField *>())
@@ -216,6 +234,32 @@ const QList<SecondAdmissionRow> &secondAdmissionRows()
     return rows;
 }
 
+// One step of the save answering late, and how it answers.
+struct LateStep {
+    const char *name;
+    QByteArray method;
+    QByteArray path;
+    // Which request to the path is the step's (the link is the second to /hosp).
+    size_t nth;
+    QString failedSnack;
+};
+
+const QList<LateStep> &lateSteps()
+{
+    const QString server = OVError::kServerFailureText;
+    static const QList<LateStep> steps{
+        {"patient", "POST", "/patients", 1, server},
+        {"hospitalization", "POST", "/hosp", 1, server},
+        {"ER visit", "POST", "/er", 1, server},
+        {"link", "POST", "/hosp", 2, server},
+        {"note link", "POST", "/mednote/n32/createMednoteLink", 1,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου")},
+        {"initial state", "POST", "/hosp/intialState", 1,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής")},
+    };
+    return steps;
+}
+
 } // namespace
 
 class TestN32Session : public QObject {
@@ -226,6 +270,9 @@ private Q_SLOTS:
     void secondAdmission();
     void failedLookupLeavesNoPatient_data();
     void failedLookupLeavesNoPatient();
+    void leavingDuringTheSave_data();
+    void leavingDuringTheSave();
+    void reopenedAdmissionKeepsItsNote();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -343,6 +390,98 @@ void TestN32Session::failedLookupLeavesNoPatient()
     QCOMPARE(s.snack(), N32ViewModel::kPatientUnknownText);
     QVERIFY(networkSettled());
     QVERIFY(s.b.savePaths().isEmpty());
+}
+
+void TestN32Session::leavingDuringTheSave_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("comesBack");
+    for (int i = 0; i < lateSteps().size(); ++i)
+        for (bool fails : {false, true})
+            for (bool comesBack : {false, true})
+                QTest::addRow("%s %s, %s", lateSteps()[i].name, fails ? "fails" : "stored",
+                              comesBack ? "left and opened again" : "left")
+                    << i << fails << comesBack;
+}
+
+// Save, then ← while one step's reply is still on its way (and the wizard
+// opened again meanwhile): the save goes on once, and its outcome is told on
+// whatever page is shown when it ends.
+void TestN32Session::leavingDuringTheSave()
+{
+    QFETCH(int, step);
+    QFETCH(bool, fails);
+    QFETCH(bool, comesBack);
+    const LateStep &late = lateSteps()[step];
+    Session s;
+    s.startNew();
+    Reply slow = fails ? Reply::withStatus(500) : Reply::json("{}");
+    if (!fails) {
+        if (late.path == "/patients")
+            slow = Reply::json(N32Backend::storePatientReply("1", "10077"));
+        else if (late.path == "/hosp")
+            slow = Reply::json(N32Backend::storeHospReply("4001", "452999"));
+        else if (late.path == "/er")
+            slow = Reply::json(N32Backend::storeERReply("1400"));
+        else if (late.path == "/mednote/n32/createMednoteLink")
+            slow = Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain");
+        else
+            slow = Reply::json(N32Backend::initialStateReply(false));
+    }
+    slow.delayMs = 400;
+    if (late.nth == 2)
+        s.b.server.onSequence(late.method, late.path, {Reply::json(N32Backend::storeHospReply("4001", "452999")), slow});
+    else
+        s.b.server.on(late.method, late.path, slow);
+    QWidget *below = s.win.nav->stack()->widget(0);
+
+    s.admission()->saveButton()->click();
+    QTRY_COMPARE(s.b.requestsTo(late.path).size(), late.nth);
+    s.page->scaffold()->backButton()->click();
+    QTRY_COMPARE(s.win.nav->current(), below);
+    if (comesBack) {
+        s.enterAgain();
+        QVERIFY(!s.vm->isBusy->value());
+        QCOMPARE(s.vm->amkaController->text(), QString());
+    }
+    QVERIFY(networkSettled());
+    QTRY_COMPARE(s.snack(), fails ? late.failedSnack : kSaved);
+    // Each write went once.
+    for (const QByteArray &path : {QByteArray("/patients"), QByteArray("/er"), QByteArray("/mednote/n32/createMednoteLink"),
+                                   QByteArray("/hosp/intialState")})
+        QVERIFY2(s.b.requestsTo(path).size() <= 1, path.constData());
+    QVERIFY(s.b.requestsTo("/hosp").size() <= 2);
+    QCOMPARE(s.win.nav->current(), comesBack ? static_cast<QWidget *>(s.page) : below);
+}
+
+// An admission saved, left and opened again from the search keeps the note
+// document its hospitalization has: saving it again, and again, makes none.
+void TestN32Session::reopenedAdmissionKeepsItsNote()
+{
+    Session s;
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QCOMPARE(s.b.requestsTo("/mednote/n32/createMednoteLink").size(), size_t(1));
+    // The backend now holds the link with the hospitalization.
+    s.answerPending("/hosp/detail", [](const Pending &p) {
+        return Reply::json(N32Backend::hospReply(Json::array({hospOf(p, p.er == kFirst.er ? kFirstLink : "")})));
+    }, [](const Pending &p) { return p.nps; });
+
+    s.page->scaffold()->backButton()->click();
+    s.enterAgain();
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
+    QCOMPARE(s.b.requestsTo("/mednote/n32/createMednoteLink").size(), size_t(1));
+    const auto initial = s.b.requestsTo("/hosp/intialState");
+    QCOMPARE(initial.size(), size_t(3));
+    for (const auto &sent : initial)
+        QCOMPARE(bodyJson(sent)["MedNoteLink"], Json(kFirstLink));
 }
 
 QTEST_MAIN(TestN32Session)
