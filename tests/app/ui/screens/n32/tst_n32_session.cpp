@@ -273,6 +273,7 @@ private Q_SLOTS:
     void leavingDuringTheSave_data();
     void leavingDuringTheSave();
     void reopenedAdmissionKeepsItsNote();
+    void noSecondSaveWhileOneRuns();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -482,6 +483,33 @@ void TestN32Session::reopenedAdmissionKeepsItsNote()
     QCOMPARE(initial.size(), size_t(3));
     for (const auto &sent : initial)
         QCOMPARE(bodyJson(sent)["MedNoteLink"], Json(kFirstLink));
+}
+
+// Left during a save and opened again: a save of the new entry waits for the
+// first one to answer rather than write beside it.
+void TestN32Session::noSecondSaveWhileOneRuns()
+{
+    Session s;
+    s.startNew();
+    Reply slow = Reply::json(N32Backend::storeHospReply("4001", "452999"));
+    slow.delayMs = 2000;
+    s.b.server.onSequence("POST", "/hosp", {slow, Reply::json(N32Backend::storeHospReply("4001", "452999"))});
+    s.admission()->saveButton()->click();
+    QTRY_COMPARE(s.b.requestsTo("/hosp").size(), size_t(1));
+    s.page->scaffold()->backButton()->click();
+    s.enterAgain();
+    s.startNew();
+    // The first save still waits for its hospitalization.
+    QCOMPARE(s.b.requestsTo("/hosp").size(), size_t(1));
+    QVERIFY(s.b.requestsTo("/hosp/intialState").empty());
+    s.admission()->saveButton()->click();
+    QCOMPARE(s.snack(), N32ViewModel::kSaveRunningText);
+    QVERIFY(!s.vm->isBusy->value());
+    QVERIFY(networkSettled());
+    QTRY_COMPARE(s.snack(), kSaved);
+    QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/hosp").size(), size_t(2));
+    QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
 }
 
 QTEST_MAIN(TestN32Session)
