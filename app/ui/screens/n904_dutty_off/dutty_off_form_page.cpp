@@ -161,6 +161,6 @@ QCoro::Task<> DuttyOffFormPage::save()
 }
 
 static const ScreenRoute n904DuttyOffRoute(QStringLiteral("dutty_off"),
-                                           [](std::optional<int>) -> QWidget * { return new DuttyOffFormPage; });
+                                           [](std::optional<qint64>) -> QWidget * { return new DuttyOffFormPage; });
 
 #include "moc_dutty_off_form_page.cpp"
