@@ -12,10 +12,14 @@
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 
+#include "support/user_input.h"
+
 #include "../../core/kit_test_util.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -82,9 +86,7 @@ struct Session {
         answerPending("/hosp/detail", [](const Pending &p) {
             return Reply::json(N32Backend::hospReply(Json::array({hospOf(p)})));
         }, [](const Pending &p) { return p.nps; });
-        answerPending("/patients/detail", [](const Pending &p) {
-            return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
-        }, [](const Pending &p) { return p.amka; });
+        answerPatients();
         // Stores answer with the ids they were sent.
         b.server.on("POST", "/hosp", [](const FixtureServer::Request &r) {
             const Json body = Json::parse(r.body.toStdString());
@@ -122,6 +124,12 @@ struct Session {
         });
     }
 
+    void answerPatients()
+    {
+        answerPending("/patients/detail", [](const Pending &p) {
+            return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
+        }, [](const Pending &p) { return p.amka; });
+    }
     AdmissionScreen *admission() const { return qobject_cast<AdmissionScreen *>(page->body()); }
     QString snack() const
     {
@@ -145,6 +153,8 @@ struct Session {
     // Save pressed; its result sheet read and closed, as the user does.
     void pressSave() const
     {
+        // The fields take texts set from the view model on the next turn.
+        QCoreApplication::processEvents();
         admission()->saveButton()->click();
         QTRY_VERIFY(!vm->isBusy->value());
         QVERIFY(networkSettled());
@@ -260,6 +270,37 @@ const QList<LateStep> &lateSteps()
     return steps;
 }
 
+// A write of the save that leaves and gets no reply: the backend may have
+// stored it. What the save then says, and what a second press does.
+struct UnsureStep {
+    const char *name;
+    QByteArray path;
+    size_t nth;
+    QString snack;
+    // What a second press says; empty: an update, sent again.
+    QString refusal;
+};
+
+const QList<UnsureStep> &unsureSteps()
+{
+    const QString unknown = OVError::kOutcomeUnknownText;
+    static const QList<UnsureStep> steps{
+        {"patient insert", "/patients", 1, unknown, N32ViewModel::kPatientMayBeStoredText},
+        {"hospitalization insert", "/hosp", 1, unknown, N32ViewModel::kAdmissionMayBeStoredText},
+        {"ER visit insert", "/er", 1, unknown, N32ViewModel::kAdmissionMayBeStoredText},
+        {"note document", "/mednote/n32/createMednoteLink", 1,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου\n") + unknown,
+         N32ViewModel::kAdmissionMayBeStoredText},
+        {"document upload", "/medImage", 1,
+         QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]\n") + unknown,
+         N32ViewModel::kAdmissionMayBeStoredText},
+        {"link update", "/hosp", 2, unknown, {}},
+        {"initial state update", "/hosp/intialState", 1,
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής\n") + unknown, {}},
+    };
+    return steps;
+}
+
 } // namespace
 
 class TestN32Session : public QObject {
@@ -274,6 +315,10 @@ private Q_SLOTS:
     void leavingDuringTheSave();
     void reopenedAdmissionKeepsItsNote();
     void noSecondSaveWhileOneRuns();
+    void doubleClickOnSave_data();
+    void doubleClickOnSave();
+    void unknownOutcome_data();
+    void unknownOutcome();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -321,9 +366,7 @@ void TestN32Session::secondAdmission()
         for (size_t i = before; i < sent.size(); ++i)
             QVERIFY2(!kWrites.contains(sent[i].path), sent[i].path.constData());
         // The patient entered and found, the save goes: with this patient.
-        s.answerPending("/patients/detail", [](const Pending &p) {
-            return Reply::json(N32Backend::patientReply(Json::array({patientOf(p)})));
-        }, [](const Pending &p) { return p.amka; });
+        s.answerPatients();
         QVERIFY(patient->amkaField()->isEnabled());
         patient->amkaField()->lineEdit()->setFocus();
         QTest::keyClicks(patient->amkaField()->lineEdit(), QString::fromStdString(kSecond.amka));
@@ -510,6 +553,119 @@ void TestN32Session::noSecondSaveWhileOneRuns()
     QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
     QCOMPARE(s.b.requestsTo("/hosp").size(), size_t(2));
     QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
+}
+
+void TestN32Session::doubleClickOnSave_data()
+{
+    QTest::addColumn<QByteArray>("failing"); // empty: every step answers
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("stored") << QByteArray() << kSaved;
+    QTest::newRow("hospitalization store fails") << QByteArray("/hosp") << OVError::kServerFailureText;
+    QTest::newRow("ER store fails") << QByteArray("/er") << OVError::kServerFailureText;
+}
+
+// A user's double-click on Save, the backend answering the whole save before
+// the second click: one save's writes, and its outcome shown.
+void TestN32Session::doubleClickOnSave()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, snack);
+    Session s;
+    s.startNew();
+    if (!failing.isEmpty())
+        s.b.server.on("POST", failing, Reply::withStatus(500));
+    QPushButton *save = s.admission()->saveButton();
+    // A tall window: the button stands clear of the snack bar the save shows.
+    s.win.window->resize(1100, 1600);
+    QCoreApplication::processEvents();
+    userDoubleClick(save, [&s] {
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QVERIFY(networkSettled());
+    });
+    QVERIFY(networkSettled());
+    QTRY_VERIFY(!s.vm->isBusy->value());
+    QCOMPARE(s.snack(), snack);
+    int writes = 0;
+    for (const auto &r : s.b.server.requests())
+        writes += r.method == "POST" && kWrites.contains(r.path) ? 1 : 0;
+    qInfo("writes after one double-click: %d, the page said: %s", writes, qPrintable(s.snack()));
+    QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
+    QVERIFY(s.b.requestsTo("/er").size() <= 1);
+    QVERIFY(s.b.requestsTo("/hosp/intialState").size() <= 1);
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").size(), size_t(1));
+}
+
+void TestN32Session::unknownOutcome_data()
+{
+    QTest::addColumn<int>("step");
+    for (int i = 0; i < unsureSteps().size(); ++i)
+        QTest::newRow(unsureSteps()[i].name) << i;
+}
+
+// The backend takes one write of the save and never answers it: the user
+// reads that it may have been stored, the typed values stay, and an insert
+// is not sent again until a load the user asks for.
+void TestN32Session::unknownOutcome()
+{
+    QFETCH(int, step);
+    const UnsureStep &u = unsureSteps()[step];
+    Session s;
+    s.startNew();
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("png-bytes"), QStringLiteral("scan.png")});
+    // Only the step's own request goes unanswered.
+    auto seen = std::make_shared<std::atomic<size_t>>(0);
+    const auto answer = [&s](const QByteArray &path) -> std::function<Reply(const FixtureServer::Request &)> {
+        if (path == "/patients")
+            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storePatientReply("1", "10077")); };
+        if (path == "/hosp")
+            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storeHospReply("4001", "452999")); };
+        if (path == "/er")
+            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storeERReply("1400")); };
+        if (path == "/mednote/n32/createMednoteLink")
+            return [](const FixtureServer::Request &) { return Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain"); };
+        if (path == "/medImage")
+            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")); };
+        return [](const FixtureServer::Request &) { return Reply::json(N32Backend::initialStateReply(false)); };
+    };
+    s.b.server.on("POST", u.path, [seen, nth = u.nth, normal = answer(u.path)](const FixtureServer::Request &r) {
+        if (++*seen != nth)
+            return normal(r);
+        Reply withheld;
+        withheld.drop = true;
+        return withheld;
+    });
+    s.pressSave();
+    QCOMPARE(s.snack(), u.snack);
+    QCOMPARE(s.vm->lastNameController->text(), QStringLiteral("Παπαδόπουλος"));
+    QCOMPARE(s.vm->dateController->text(), QStringLiteral("05/03/2024 10:20"));
+    QCOMPARE(s.b.requestsTo(u.path).size(), u.nth);
+
+    s.win.host->messenger()->clearSnackBars();
+    s.pressSave();
+    if (u.refusal.isEmpty()) {
+        // An update may go again.
+        QCOMPARE(s.snack(), kSaved);
+        return;
+    }
+    QCOMPARE(s.snack(), u.refusal);
+    QCOMPARE(s.b.requestsTo(u.path).size(), u.nth);
+    QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
+
+    // A load the user asks for lets a save go again: the patient's look-up,
+    // or the admission opened from the search.
+    if (u.path == "/patients") {
+        s.vm->amkaController->setText(QStringLiteral("0103121234"));
+        s.vm->amkaController->setText(QStringLiteral("01031212345"));
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        s.vm->lastNameController->setText(QStringLiteral("Παπαδόπουλος"));
+        s.vm->firstNameController->setText(QStringLiteral("Γιώργος"));
+    } else {
+        s.answerPatients();
+        s.open(kFirst);
+        s.fillHospitalization();
+    }
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
 }
 
 QTEST_MAIN(TestN32Session)
