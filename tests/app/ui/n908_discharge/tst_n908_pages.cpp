@@ -11,6 +11,9 @@
 #include "ui/n908_discharge/widgets/n908_icd10.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "utils/clock.h"
+#include "support/user_input.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/messenger.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -209,6 +212,59 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("B-2"));
         QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
         QVERIFY(b.printer.jobs.isEmpty());
+    }
+
+    void doubleClickOnSaveSavesOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the store answers between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on the dialog's "Αποθήκευση": one store, the
+    // dialog closed, the note reloaded and "Αποθηκεύτηκε" said.
+    void doubleClickOnSaveSavesOnce()
+    {
+        QFETCH(bool, replyBetween);
+        N908Backend b;
+        b.answerNote("B-2", "3052", "1");
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.server.clear();
+        auto saving = page->save();
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->chooseTarget(n908::kDraft);
+        QPointer<SaveDialog> dialog(d);
+        userDoubleClick(d->saveButton(), [&] {
+            if (replyBetween)
+                QTRY_VERIFY(!dialog);
+        });
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        QVERIFY(!dialog);
+        QVERIFY(OVModal::shownIn(b.window.window.get()).isEmpty());
+        QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(b.requestsTo("/discharge/B-2").size(), size_t(1));
+        QTRY_COMPARE(page->body()->currentIndex(), 2);
+        QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    // A double-click on the page's save icon opens the dialog once, and its
+    // second click does not close it again.
+    void doubleClickOnTheSaveIconOpensTheDialog()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        userDoubleClick(page->saveButton());
+        QTRY_VERIFY(b.window.window->findChild<SaveDialog *>());
+        QCoreApplication::processEvents();
+        QCOMPARE(OVModal::shownIn(b.window.window.get()).size(), 1);
+        QVERIFY(b.window.window->findChild<SaveDialog *>()->isVisible());
+        QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+        QTRY_VERIFY(!b.window.window->findChild<SaveDialog *>());
+        QVERIFY(!b.last("POST", "/discharge"));
     }
 
     void failedReloadPrintsNothing()
