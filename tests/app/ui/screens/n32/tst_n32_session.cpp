@@ -244,61 +244,59 @@ const QList<SecondAdmissionRow> &secondAdmissionRows()
     return rows;
 }
 
-// One step of the save answering late, and how it answers.
-struct LateStep {
+// One write of the save: its request (the link is the second to /hosp), its
+// reply when it goes well, what the save says when it fails with a 500,
+// whether that ends the save, and what a second press says once its reply
+// never came (empty: an update, which may go again).
+struct SaveWrite {
     const char *name;
-    QByteArray method;
     QByteArray path;
-    // Which request to the path is the step's (the link is the second to /hosp).
     size_t nth;
-    QString failedSnack;
+    std::function<Reply()> stored;
+    QString failed;
+    bool stops;
+    QString refusal;
+
+    // What the save says when no reply came for this write.
+    QString unknown() const
+    {
+        return stops ? OVError::kOutcomeUnknownText : failed + QLatin1Char('\n') + OVError::kOutcomeUnknownText;
+    }
 };
 
-const QList<LateStep> &lateSteps()
+const QList<SaveWrite> &saveWrites()
 {
     const QString server = OVError::kServerFailureText;
-    static const QList<LateStep> steps{
-        {"patient", "POST", "/patients", 1, server},
-        {"hospitalization", "POST", "/hosp", 1, server},
-        {"ER visit", "POST", "/er", 1, server},
-        {"link", "POST", "/hosp", 2, server},
-        {"note link", "POST", "/mednote/n32/createMednoteLink", 1,
-         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου")},
-        {"initial state", "POST", "/hosp/intialState", 1,
-         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής")},
+    const QString patientStored = N32ViewModel::kPatientMayBeStoredText;
+    const QString admissionStored = N32ViewModel::kAdmissionMayBeStoredText;
+    const auto hosp = [] { return Reply::json(N32Backend::storeHospReply("4001", "452999")); };
+    static const QList<SaveWrite> writes{
+        {"patient insert", "/patients", 1, [] { return Reply::json(N32Backend::storePatientReply("1", "10077")); }, server,
+         true, patientStored},
+        {"hospitalization insert", "/hosp", 1, hosp, server, true, admissionStored},
+        {"ER visit insert", "/er", 1, [] { return Reply::json(N32Backend::storeERReply("1400")); }, server, true,
+         admissionStored},
+        {"link update", "/hosp", 2, hosp, server, true, {}},
+        {"note document", "/mednote/n32/createMednoteLink", 1,
+         [] { return Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain"); },
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου"), false, admissionStored},
+        {"initial state update", "/hosp/intialState", 1, [] { return Reply::json(N32Backend::initialStateReply(false)); },
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής"), false, {}},
+        {"document upload", "/medImage", 1,
+         [] { return Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")); },
+         QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]"), false, admissionStored},
     };
-    return steps;
+    return writes;
 }
 
-// A write of the save that leaves and gets no reply: the backend may have
-// stored it. What the save then says, and what a second press does.
-struct UnsureStep {
-    const char *name;
-    QByteArray path;
-    size_t nth;
-    QString snack;
-    // What a second press says; empty: an update, sent again.
-    QString refusal;
-};
-
-const QList<UnsureStep> &unsureSteps()
+// Answers the write's own request with `reply`, every other request to its
+// path as it goes well.
+void scriptWrite(FixtureServer &server, const SaveWrite &w, Reply reply)
 {
-    const QString unknown = OVError::kOutcomeUnknownText;
-    static const QList<UnsureStep> steps{
-        {"patient insert", "/patients", 1, unknown, N32ViewModel::kPatientMayBeStoredText},
-        {"hospitalization insert", "/hosp", 1, unknown, N32ViewModel::kAdmissionMayBeStoredText},
-        {"ER visit insert", "/er", 1, unknown, N32ViewModel::kAdmissionMayBeStoredText},
-        {"note document", "/mednote/n32/createMednoteLink", 1,
-         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου\n") + unknown,
-         N32ViewModel::kAdmissionMayBeStoredText},
-        {"document upload", "/medImage", 1,
-         QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]\n") + unknown,
-         N32ViewModel::kAdmissionMayBeStoredText},
-        {"link update", "/hosp", 2, unknown, {}},
-        {"initial state update", "/hosp/intialState", 1,
-         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής\n") + unknown, {}},
-    };
-    return steps;
+    auto seen = std::make_shared<std::atomic<size_t>>(0);
+    server.on("POST", w.path, [seen, nth = w.nth, stored = w.stored, reply](const FixtureServer::Request &) {
+        return ++*seen == nth ? reply : stored();
+    });
 }
 
 } // namespace
@@ -441,15 +439,15 @@ void TestN32Session::leavingDuringTheSave_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("comesBack");
-    for (int i = 0; i < lateSteps().size(); ++i)
+    for (int i = 0; i < saveWrites().size(); ++i)
         for (bool fails : {false, true})
             for (bool comesBack : {false, true})
-                QTest::addRow("%s %s, %s", lateSteps()[i].name, fails ? "fails" : "stored",
+                QTest::addRow("%s %s, %s", saveWrites()[i].name, fails ? "fails" : "stored",
                               comesBack ? "left and opened again" : "left")
                     << i << fails << comesBack;
 }
 
-// Save, then ← while one step's reply is still on its way (and the wizard
+// Save, then ← while one write's reply is still on its way (and the wizard
 // opened again meanwhile): the save goes on once, and its outcome is told on
 // whatever page is shown when it ends.
 void TestN32Session::leavingDuringTheSave()
@@ -457,31 +455,17 @@ void TestN32Session::leavingDuringTheSave()
     QFETCH(int, step);
     QFETCH(bool, fails);
     QFETCH(bool, comesBack);
-    const LateStep &late = lateSteps()[step];
+    const SaveWrite &w = saveWrites()[step];
     Session s;
     s.startNew();
-    Reply slow = fails ? Reply::withStatus(500) : Reply::json("{}");
-    if (!fails) {
-        if (late.path == "/patients")
-            slow = Reply::json(N32Backend::storePatientReply("1", "10077"));
-        else if (late.path == "/hosp")
-            slow = Reply::json(N32Backend::storeHospReply("4001", "452999"));
-        else if (late.path == "/er")
-            slow = Reply::json(N32Backend::storeERReply("1400"));
-        else if (late.path == "/mednote/n32/createMednoteLink")
-            slow = Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain");
-        else
-            slow = Reply::json(N32Backend::initialStateReply(false));
-    }
-    slow.delayMs = 400;
-    if (late.nth == 2)
-        s.b.server.onSequence(late.method, late.path, {Reply::json(N32Backend::storeHospReply("4001", "452999")), slow});
-    else
-        s.b.server.on(late.method, late.path, slow);
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("png-bytes"), QStringLiteral("scan.png")});
+    Reply late = fails ? Reply::withStatus(500) : w.stored();
+    late.delayMs = 400;
+    scriptWrite(s.b.server, w, late);
     QWidget *below = s.win.nav->stack()->widget(0);
 
     s.admission()->saveButton()->click();
-    QTRY_COMPARE(s.b.requestsTo(late.path).size(), late.nth);
+    QTRY_COMPARE(s.b.requestsTo(w.path).size(), w.nth);
     s.page->scaffold()->backButton()->click();
     QTRY_COMPARE(s.win.nav->current(), below);
     if (comesBack) {
@@ -490,10 +474,10 @@ void TestN32Session::leavingDuringTheSave()
         QCOMPARE(s.vm->amkaController->text(), QString());
     }
     QVERIFY(networkSettled());
-    QTRY_COMPARE(s.snack(), fails ? late.failedSnack : kSaved);
+    QTRY_COMPARE(s.snack(), fails ? w.failed : kSaved);
     // Each write went once.
     for (const QByteArray &path : {QByteArray("/patients"), QByteArray("/er"), QByteArray("/mednote/n32/createMednoteLink"),
-                                   QByteArray("/hosp/intialState")})
+                                   QByteArray("/hosp/intialState"), QByteArray("/medImage")})
         QVERIFY2(s.b.requestsTo(path).size() <= 1, path.constData());
     QVERIFY(s.b.requestsTo("/hosp").size() <= 2);
     QCOMPARE(s.win.nav->current(), comesBack ? static_cast<QWidget *>(s.page) : below);
@@ -598,8 +582,8 @@ void TestN32Session::doubleClickOnSave()
 void TestN32Session::unknownOutcome_data()
 {
     QTest::addColumn<int>("step");
-    for (int i = 0; i < unsureSteps().size(); ++i)
-        QTest::newRow(unsureSteps()[i].name) << i;
+    for (int i = 0; i < saveWrites().size(); ++i)
+        QTest::newRow(saveWrites()[i].name) << i;
 }
 
 // The backend takes one write of the save and never answers it: the user
@@ -608,52 +592,33 @@ void TestN32Session::unknownOutcome_data()
 void TestN32Session::unknownOutcome()
 {
     QFETCH(int, step);
-    const UnsureStep &u = unsureSteps()[step];
+    const SaveWrite &w = saveWrites()[step];
     Session s;
     s.startNew();
     s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("png-bytes"), QStringLiteral("scan.png")});
-    // Only the step's own request goes unanswered.
-    auto seen = std::make_shared<std::atomic<size_t>>(0);
-    const auto answer = [&s](const QByteArray &path) -> std::function<Reply(const FixtureServer::Request &)> {
-        if (path == "/patients")
-            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storePatientReply("1", "10077")); };
-        if (path == "/hosp")
-            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storeHospReply("4001", "452999")); };
-        if (path == "/er")
-            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::storeERReply("1400")); };
-        if (path == "/mednote/n32/createMednoteLink")
-            return [](const FixtureServer::Request &) { return Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain"); };
-        if (path == "/medImage")
-            return [](const FixtureServer::Request &) { return Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")); };
-        return [](const FixtureServer::Request &) { return Reply::json(N32Backend::initialStateReply(false)); };
-    };
-    s.b.server.on("POST", u.path, [seen, nth = u.nth, normal = answer(u.path)](const FixtureServer::Request &r) {
-        if (++*seen != nth)
-            return normal(r);
-        Reply withheld;
-        withheld.drop = true;
-        return withheld;
-    });
+    Reply withheld;
+    withheld.drop = true;
+    scriptWrite(s.b.server, w, withheld);
     s.pressSave();
-    QCOMPARE(s.snack(), u.snack);
+    QCOMPARE(s.snack(), w.unknown());
     QCOMPARE(s.vm->lastNameController->text(), QStringLiteral("Παπαδόπουλος"));
     QCOMPARE(s.vm->dateController->text(), QStringLiteral("05/03/2024 10:20"));
-    QCOMPARE(s.b.requestsTo(u.path).size(), u.nth);
+    QCOMPARE(s.b.requestsTo(w.path).size(), w.nth);
 
     s.win.host->messenger()->clearSnackBars();
     s.pressSave();
-    if (u.refusal.isEmpty()) {
+    if (w.refusal.isEmpty()) {
         // An update may go again.
         QCOMPARE(s.snack(), kSaved);
         return;
     }
-    QCOMPARE(s.snack(), u.refusal);
-    QCOMPARE(s.b.requestsTo(u.path).size(), u.nth);
+    QCOMPARE(s.snack(), w.refusal);
+    QCOMPARE(s.b.requestsTo(w.path).size(), w.nth);
     QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
 
     // A load the user asks for lets a save go again: the patient's look-up,
     // or the admission opened from the search.
-    if (u.path == "/patients") {
+    if (w.path == "/patients") {
         s.vm->amkaController->setText(QStringLiteral("0103121234"));
         s.vm->amkaController->setText(QStringLiteral("01031212345"));
         QTRY_VERIFY(!s.vm->isBusy->value());
