@@ -293,8 +293,12 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     const N32DocumentJob upload{run, slot};
     co_await storeMedImage->execute(upload);
     const auto &stored = storeMedImage->result();
-    if (!stored || stored->isError())
+    if (!stored)
         co_return false;
+    if (stored->isError()) {
+        _saveUnsure(run, stored->error(), &_admissionInsertLock);
+        co_return false;
+    }
     const N32StoredImage fresh = stored->value();
     if (!slot.medImage.value_or(QString()).isEmpty()) {
         MedImage replaced;

@@ -268,6 +268,10 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
         _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, text));
         _updatePatientControllers();
         isNewPatient->setValue(true);
+        // Nothing to look up: the user enters the patient, unless a stored
+        // hospitalization already has one, which only a look-up finds.
+        if (!isHospStored->value())
+            _patientKnown = true;
         Q_EMIT changed();
         co_return;
     }
@@ -282,8 +286,10 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
     }
     if (_stale(entry))
         co_return;
-    if (thrown)
+    if (thrown) {
         _lastError = thrown;
+        _forgetLoadedPatient();
+    }
     if (_lastError) {
         SnackbarService::show(OVError::userText(*_lastError));
         isBusy->setValue(false);
@@ -427,21 +433,42 @@ void N32ViewModel::onInit()
 
 void N32ViewModel::resetData()
 {
+    _clearError();
+    _resetBusyMessage();
+    _resetAdmission();
+    // A new entry is a load the user asked for: nothing unknown stays.
+    _patientKnown = true;
+    _patientInsertLock.release();
+    _admissionInsertLock.release();
+    _resetSearch();
+    Q_EMIT changed();
+}
+
+void N32ViewModel::_resetAdmission()
+{
     isNewPatient->setValue(true);
     isHospStored->setValue(false);
     _mednoteLink.reset();
+    _mednoteLinkHosp.clear();
     _dobNotice.reset();
-    _clearError();
     _admissionData = AdmissionData::empty(imageTypes());
-    _resetBusyMessage();
     _erData = ERData::empty(imageTypes());
     _updateERControllers();
     _hospData = n32::HospData::empty();
     _updateHospControllers();
     _patientData = PatientData::empty();
     _updatePatientControllers();
-    _resetSearch();
-    Q_EMIT changed();
+}
+
+void N32ViewModel::_forgetLoadedPatient()
+{
+    _patientKnown = false;
+    // The fields of a new patient are the user's typing; a loaded one's are not.
+    if (isNewPatient->value())
+        return;
+    _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, amkaController->text()));
+    isNewPatient->setValue(true);
+    _updatePatientControllers();
 }
 
 void N32ViewModel::_resetSearch()

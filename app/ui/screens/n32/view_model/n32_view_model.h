@@ -7,6 +7,7 @@
 #include "models/insurer/insurer.h"
 #include "models/staff/staff.h"
 #include "ui/core/view_model/ov_lookup_lists.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n32/models/n32_records.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
@@ -159,7 +160,13 @@ public:
     // ---- state -----------------------------------------------------------
     const std::optional<QString> &busyMessage() const { return _busyMessage; }
     const std::optional<Error> &lastError() const { return _lastError; }
+    // The medical-note document of the hospitalization on the form, made by
+    // a save or read with the hospitalization; none for another one.
     const std::optional<QString> &mednoteLink() const { return _mednoteLink; }
+    // False while the patient on the form is not known to the wizard: a look-up
+    // or a load of it failed. The save refuses until a patient is loaded or
+    // entered.
+    bool patientKnown() const { return _patientKnown; }
     const QList<TempER> &tempER() const { return _pendingAdmissions; }
     QList<Enum> imageTypes() const { return _lookups.enumList(QStringLiteral("MedImageType")); }
     const PatientData &patientData() const { return _patientData; }
@@ -273,6 +280,17 @@ public:
     static constexpr qint64 kPendingNpsLimit = 452844;
     static inline const QString kNoResults = QStringLiteral("NO_RESULTS");
 
+    // Why a save is refused before anything is sent.
+    static inline const QString kPatientUnknownText =
+        QStringLiteral("Δεν έχει φορτωθεί ασθενής. Συμπληρώστε το ΑΜΚΑ ή αναζητήστε τον ασθενή πριν από την αποθήκευση.");
+    static inline const QString kPatientMayBeStoredText = QStringLiteral(
+        "Ο ασθενής μπορεί να έχει ήδη αποθηκευτεί. Συμπληρώστε ξανά το ΑΜΚΑ για να αναζητηθεί πριν από την αποθήκευση.");
+    static inline const QString kAdmissionMayBeStoredText = QStringLiteral(
+        "Η εισαγωγή μπορεί να έχει ήδη αποθηκευτεί. Ελέγξτε την και ανοίξτε την ξανά από την αναζήτηση πριν από την "
+        "αποθήκευση.");
+    static inline const QString kSaveRunningText =
+        QStringLiteral("Η προηγούμενη αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη.");
+
 Q_SIGNALS:
     void changed();
 
@@ -291,6 +309,13 @@ private:
     void _onAmkaFocusLost();
 
     void _updateError(const Error &error);
+    // Empties every record of the admission on the form, their fields and
+    // flags, its documents and its note link; the search step stays.
+    void _resetAdmission();
+    // A load or look-up that failed: what an earlier one loaded goes, what
+    // the user typed stays, and the failure is told.
+    void _forgetLoadedPatient();
+    void _failedLoad(const QString &what, const Error &error);
     void _clearError() { _lastError.reset(); }
     void _updateBusyMessage(const QString &text);
     void _resetBusyMessage() { _busyMessage.reset(); }
@@ -349,6 +374,9 @@ private:
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
     void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
+    // A write of the save whose outcome is unknown: an insert is then locked
+    // until a load the user asks for (the patient's by a look-up of it).
+    void _saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Error &error, OVInsertLock *insert);
     void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
     // Every form controller with its text now.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
@@ -371,6 +399,13 @@ private:
     std::optional<QString> _busyMessage;
     std::optional<Error> _lastError;
     std::optional<QString> _mednoteLink;
+    // The hospitalization the link belongs to.
+    QString _mednoteLinkHosp;
+    bool _patientKnown = true;
+    OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
+    OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
+    // Saves still waiting for their replies, of any entry.
+    int _savesRunning = 0;
     QList<TempER> _pendingAdmissions;
 
     int _entry = 0;
