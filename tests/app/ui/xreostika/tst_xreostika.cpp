@@ -192,6 +192,68 @@ private Q_SLOTS:
         QVERIFY(vm->hospData().toString().startsWith(QStringLiteral("[hosp: 77 | nps: 0451 | admissionDate: ")));
     }
 
+    void createWithoutReply_data()
+    {
+        QTest::addColumn<QByteArray>("secondHosp"); // the hospitalization the second press finds
+        QTest::addColumn<QString>("answer");        // to the second press's question; "" when none is due
+        QTest::addColumn<int>("creates");           // create requests the fixture received in all
+        QTest::addColumn<int>("printed");
+        QTest::newRow("same stay, the user stops") << QByteArray("77") << "cancel" << 1 << 0;
+        QTest::newRow("same stay, the user goes on") << QByteArray("77") << "confirm" << 2 << 1;
+        QTest::newRow("another stay") << QByteArray("78") << "" << 2 << 1;
+    }
+    // A note whose create got no reply may exist: the user reads so, and a
+    // later press for the same stay asks before it sends another, even while
+    // the count still shows none.
+    void createWithoutReply()
+    {
+        QFETCH(QByteArray, secondHosp);
+        QFETCH(QString, answer);
+        QFETCH(int, creates);
+        QFETCH(int, printed);
+        const QByteArray pdf = makePdf(1);
+        _server->onSequence("POST", "/hosp/detail",
+                            {FixtureServer::Reply::json(hospReply(daysAgo(1))),
+                             FixtureServer::Reply::json(hospReply(daysAgo(1), QString::fromLatin1(secondHosp)))});
+        for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
+            _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        _server->onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        tw.nav->push(new QLabel(QStringLiteral("λίστα")));
+        tw.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        auto vm = std::make_shared<XreostikaViewModel>(
+            std::make_shared<HospRepository>(std::make_shared<HospService>()),
+            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
+        QVERIFY(printer.jobs.isEmpty());
+
+        bool done = false;
+        auto run = [&done](std::shared_ptr<XreostikaViewModel> model) -> QCoro::Task<> {
+            co_await model->createNewXreostiko(QStringLiteral("0451"));
+            done = true;
+        };
+        auto running = run(vm);
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(!OVModal::shownIn(tw.window.get()).isEmpty() || done);
+            QVERIFY(!done);
+            OVModal *modal = OVModal::shownIn(tw.window.get()).last();
+            QCOMPARE(modal->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
+            modal->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
+        }
+        QTRY_VERIFY(done);
+        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(creates));
+        QCOMPARE(printer.jobs.size(), printed);
+        QVERIFY(!OverlayManager::current());
+    }
+
     // A print that fails is said; the note was made all the same.
     void failedPrintIsShown()
     {
