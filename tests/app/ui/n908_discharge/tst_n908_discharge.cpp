@@ -277,7 +277,10 @@ private Q_SLOTS:
         QVERIFY(!sawANoteOnB);
         QTRY_COMPARE(pageB->body()->currentIndex(), 2);
         QVERIFY(pageB->saveButton()->isEnabled());
-        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
+        // Both leave at once, on connections of their own: either may arrive first.
+        QStringList calls = b.calls({"/discharge/A-1", "/discharge/B-2"});
+        calls.sort();
+        QCOMPARE(calls, (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
         // A's page, under B's, does not take the note back while hidden.
         QVERIFY(networkSettled());
