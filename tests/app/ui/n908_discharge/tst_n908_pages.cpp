@@ -78,6 +78,29 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
     return page;
 }
 
+// B-2's page with its draft loaded; from now on the backend holds B-2 as
+// stored active, as a reload after an active save finds it.
+N908DischargeScreen *n908OpenDraftThatStoresActive(N908Backend &b)
+{
+    b.answerNote("B-2", "3052", "1");
+    auto *page = n908OpenNote(b, "B-2");
+    b.answerNote("B-2", "3052", "3");
+    return page;
+}
+
+// Answers the open save dialog as a user would: the note made active, with
+// an exit time, and "Αποθήκευση" pressed. False when no dialog is open.
+bool n908SaveActive(N908Backend &b)
+{
+    auto *d = openDialog<SaveDialog>(b.window.window.get());
+    if (!d)
+        return false;
+    d->chooseTarget(n908::kActive);
+    d->exitText()->setText("05 Μαρ 2024 14:30:00");
+    d->saveButton()->click();
+    return true;
+}
+
 } // namespace
 
 class TestN908Pages : public QObject {
@@ -177,10 +200,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(bool, opensAnother);
         N908Backend b;
-        b.answerNote("B-2", "3052", "1");
-        auto *page = n908OpenNote(b, "B-2");
+        auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
-        b.answerNote("B-2", "3052", "3");
         const std::map<QByteArray, FixtureServer::Reply> replies{
             {"/discharge/B-2", FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump()))},
             {"/room/detail", FixtureServer::Reply::json(R"({"Data": []})")},
@@ -190,11 +211,7 @@ private Q_SLOTS:
         gate.hold(b.server, method, path, replies.at(path));
         b.server.clear();
         auto saving = page->save();
-        auto *d = openDialog<SaveDialog>(b.window.window.get());
-        QVERIFY(d);
-        d->chooseTarget(n908::kActive);
-        d->exitText()->setText("05 Μαρ 2024 14:30:00");
-        d->saveButton()->click();
+        QVERIFY(n908SaveActive(b));
         QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
         b.window.nav->close(page);
         auto vm = b.viewModel();
@@ -238,20 +255,14 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         QFETCH(bool, printed);
         N908Backend b;
-        b.answerNote("B-2", "3052", "1");
-        auto *page = n908OpenNote(b, "B-2");
+        auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
-        b.answerNote("B-2", "3052", "3");
         FixtureServer::Reply dropped;
         dropped.drop = true;
         b.server.on("POST", path, dropped);
         b.server.clear();
         auto saving = page->save();
-        auto *d = openDialog<SaveDialog>(b.window.window.get());
-        QVERIFY(d);
-        d->chooseTarget(n908::kActive);
-        d->exitText()->setText("05 Μαρ 2024 14:30:00");
-        d->saveButton()->click();
+        QVERIFY(n908SaveActive(b));
         await(std::move(saving));
         QVERIFY(networkSettled());
 
