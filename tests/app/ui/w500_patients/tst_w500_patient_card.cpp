@@ -62,6 +62,18 @@ OVTextFormField *textField(W500PatientDetail &page, const QString &key)
     return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
 }
 
+// A new patient's card, shown once its load has ended with the reference
+// list at failing answering 503.
+std::unique_ptr<ShownCard> newCardFailingAt(W500Backend &b, const QByteArray &failing)
+{
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    auto shown = std::make_unique<ShownCard>(vm);
+    waitIdle(*vm);
+    return shown;
+}
+
 
 } // namespace
 
@@ -341,13 +353,9 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
 
     // A new card whose load fails part way offers the lists that came in.
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard shown(vm);
-    auto *page = shown.page;
-    waitIdle(*vm);
-    QVERIFY(vm->loadPatient->result()->isError());
+    const std::unique_ptr<ShownCard> shown = newCardFailingAt(b, failing);
+    auto *page = shown->page;
+    QVERIFY(page->viewModel()->loadPatient->result()->isError());
     for (int i = 0; i < selects.size(); ++i) {
         auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
         QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
@@ -361,7 +369,7 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     await(loaded->loadPatient->execute());
     QVERIFY(loaded->isLoaded());
     auto *card = new W500PatientDetail(loaded);
-    shown.win.nav->push(card);
+    shown->win.nav->push(card);
     b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
     QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
     waitIdle(*loaded);
@@ -648,22 +656,16 @@ void TestW500PatientCard::newCardRetriesTheListsThatFailed()
 {
     QFETCH(QByteArray, failing);
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard card(vm);
-    auto *page = card.page;
-    waitIdle(*vm);
+    const std::unique_ptr<ShownCard> card = newCardFailingAt(b, failing);
+    auto *page = card->page;
+    auto vm = page->viewModel();
     QTRY_VERIFY(page->loadFailure());
     const QString shown = page->loadFailure()->findChild<QLabel *>("stripText")->text();
     QVERIFY2(shown.startsWith(QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.\n")), qPrintable(shown));
     QVERIFY(page->form()->isEnabled());
     typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
 
-    QPushButton *retry = nullptr;
-    for (QPushButton *button : page->loadFailure()->findChildren<QPushButton *>())
-        if (button->text() == u"Δοκιμάστε ξανά")
-            retry = button;
+    QPushButton *retry = buttonWithText(page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
     QVERIFY(retry);
     b.answerLookups();
     QTest::mouseClick(retry, Qt::LeftButton);

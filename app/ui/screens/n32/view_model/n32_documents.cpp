@@ -225,14 +225,14 @@ QCoro::Task<Result<MedImage>> N32ViewModel::_loadMedImage(const GetMedImageRespo
 {
     const GetMedImageResponseData row = _filter(reply.data, type);
     if (row.medImage.isEmpty())
-        co_return Ok<MedImage>{MedImage::empty(type, _imageTypes)};
+        co_return Ok<MedImage>{MedImage::empty(type, imageTypes())};
     const Result<std::optional<QByteArray>> raw = co_await _getImageRawData(row.link);
     if (raw.isError())
         co_return raw.error();
     MedImage::Patch patch;
     patch.type = type;
     patch.rawImage = raw.value();
-    co_return Ok<MedImage>{MedImage::from(row, _imageTypes).copyWith(patch)};
+    co_return Ok<MedImage>{MedImage::from(row, imageTypes()).copyWith(patch)};
 }
 
 QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
@@ -254,7 +254,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
         co_return _fail(reply.error());
     GetMedImageResponse read;
     try {
-        read = GetMedImageResponse::fromJson(reply.value(), _imageTypes);
+        read = GetMedImageResponse::fromJson(reply.value(), imageTypes());
     } catch (...) {
         co_return _fail(Error::fromCurrentException());
     }

@@ -99,13 +99,13 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
     // A link stored by an earlier save goes out again when this one's fails.
     run->mednoteLink = _mednoteLink;
     run->texts = _controllerTexts();
-    run->typesOfReferrals = _typesOfReferrals;
-    run->clinics = _clinics;
-    run->doctors = _doctors;
-    run->staff = _staff;
-    run->allStaff = _allStaff;
-    run->insurances = _insurances;
-    run->insurers = _insurers;
+    run->typesOfReferrals = typesOfReferrals();
+    run->clinics = clinics();
+    run->doctors = doctors();
+    run->staff = staff();
+    run->allStaff = allStaff();
+    run->insurances = insurances();
+    run->insurers = insurers();
     if (const auto &signedIn = StaffManager::instance().staff()) {
         run->staffName = signedIn->staffName;
         run->staffRealName = signedIn->staffRealName;

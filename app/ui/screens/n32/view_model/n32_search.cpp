@@ -183,11 +183,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
-    _erData = ERData::empty(_imageTypes);
+    _erData = ERData::empty(imageTypes());
     _hospData = n32::HospData::empty();
     _patientData = PatientData::empty();
     // The previous admission's picked documents must not travel with this one.
-    _admissionData = AdmissionData::empty(_imageTypes);
+    _admissionData = AdmissionData::empty(imageTypes());
 
     const Result<Unit> erStage = co_await _loadERStage(er, entry);
     if (_stale(entry) || erStage.isError())
@@ -222,7 +222,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entr
     const std::optional<QDateTime> date = _parseSqlDate(row.erDate.value_or(QString()));
     if (!date)
         co_return _fail(wizardFailure(QStringLiteral("Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. ") + row.erDate.value_or(QString())));
-    _erData = ERData::from(row, _imageTypes).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
+    _erData = ERData::from(row, imageTypes()).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
     _updateERControllers();
     _hospData = _hospData.copyWith(n32Patch(&n32::HospData::nps, row.hospNpsCode.value_or(QString())));
     _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, row.erAmka.value_or(QString())));

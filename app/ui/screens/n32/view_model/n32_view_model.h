@@ -6,6 +6,7 @@
 #include "models/insurance/insurance.h"
 #include "models/insurer/insurer.h"
 #include "models/staff/staff.h"
+#include "ui/core/view_model/ov_lookup_lists.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n32/models/n32_records.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
@@ -160,7 +161,7 @@ public:
     const std::optional<Error> &lastError() const { return _lastError; }
     const std::optional<QString> &mednoteLink() const { return _mednoteLink; }
     const QList<TempER> &tempER() const { return _pendingAdmissions; }
-    const QList<Enum> &imageTypes() const { return _imageTypes; }
+    QList<Enum> imageTypes() const { return _lookups.enumList(QStringLiteral("MedImageType")); }
     const PatientData &patientData() const { return _patientData; }
     const n32::HospData &hospData() const { return _hospData; }
     const ERData &erData() const { return _erData; }
@@ -173,13 +174,15 @@ public:
     int entry() const { return _entry; }
 
     // ---- lookup lists ----------------------------------------------------
-    const QList<Enum> &typesOfReferrals() const { return _typesOfReferrals; }
-    const QList<Clinic> &clinics() const { return _clinics; }
-    const QList<Doctor> &doctors() const { return _doctors; }
-    const QList<Staff> &staff() const { return _staff; }
-    const QList<Staff> &allStaff() const { return _allStaff; }
-    const QList<Insurance> &insurances() const { return _insurances; }
-    const QList<Insurer> &insurers() const { return _insurers; }
+    // Each with "no choice" first; before its first load, that alone (the
+    // clinics: this clinic alone).
+    QList<Enum> typesOfReferrals() const;
+    QList<Clinic> clinics() const;
+    QList<Doctor> doctors() const;
+    QList<Staff> staff() const;
+    QList<Staff> allStaff() const;
+    QList<Insurance> insurances() const;
+    QList<Insurer> insurers() const;
 
     static Clinic defaultClinic() { return Clinic(std::nullopt, QString(QLatin1String(""))); }
     static Doctor defaultDoctor() { return Doctor(std::nullopt, QString(QLatin1String(""))); }
@@ -297,10 +300,8 @@ private:
     QCoro::Task<Result<Unit>> _loadRefData();
     // One query of the reference-data load: what ends the load (a stale entry
     // or a failure), or nothing once `take` has kept the reply.
-    template <typename T>
-    QCoro::Task<std::optional<Result<Unit>>> _awaitLookup(QCoro::Task<Result<T>> query, int entry,
-                                                          std::function<void(const T &)> take);
-    void _takeEnums(const EnumMap &enums);
+    // Slots made before the image types were known get their descriptions.
+    void _describeSlots();
     QCoro::Task<Result<Unit>> _searchPatient();
     QCoro::Task<Result<Unit>> _searchPatientByLastName(QString lastName);
     QCoro::Task<Result<Unit>> _takePatientReply(Result<Json> reply, int entry, std::optional<QString> amka,
@@ -354,18 +355,13 @@ private:
     void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
 
     std::optional<QString> _dobNotice;
-    std::shared_ptr<ClinicRepository> _clinicRepository;
-    std::shared_ptr<DoctorRepository> _doctorRepository;
-    std::shared_ptr<EnumsRepository> _enumsRepository;
+    OVLookupLists _lookups;
     std::shared_ptr<ERRepository> _erRepository;
     std::shared_ptr<HospRepository> _hospRepository;
     std::shared_ptr<ImageRepository> _imageRepository;
-    std::shared_ptr<InsuranceRepository> _insuranceRepository;
-    std::shared_ptr<InsurerRepository> _insurerRepository;
     std::shared_ptr<MedImageRepository> _medImageRepository;
     std::shared_ptr<MednoteRepository> _mednoteRepository;
     std::shared_ptr<PatientsRepository> _patientsRepository;
-    std::shared_ptr<StaffRepository> _staffRepository;
 
     PatientData _patientData;
     n32::HospData _hospData;
@@ -376,15 +372,6 @@ private:
     std::optional<Error> _lastError;
     std::optional<QString> _mednoteLink;
     QList<TempER> _pendingAdmissions;
-    QList<Enum> _imageTypes;
-
-    QList<Enum> _typesOfReferrals;
-    QList<Clinic> _clinics;
-    QList<Doctor> _doctors;
-    QList<Staff> _staff;
-    QList<Staff> _allStaff;
-    QList<Insurance> _insurances;
-    QList<Insurer> _insurers;
 
     int _entry = 0;
 };
