@@ -88,6 +88,11 @@ QString OVError::userText(const QString &text, const QString &otherwise)
     return isUserText(message) ? message : otherwise;
 }
 
+QString OVError::writeFailureText(const Error &error, const QString &ownText)
+{
+    return error.outcomeUnknown() ? userText(error) : ownText;
+}
+
 // The hint under the icon: the network hint when no reply came (or nothing
 // more is known), otherwise what failed; a reply that could not be read says
 // so, since the network carried it.

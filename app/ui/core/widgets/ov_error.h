@@ -74,6 +74,10 @@ public:
     static QString userText(const Error &error, const QString &otherwise = kFailureText);
     // The same for a bare text, whose kind is unknown.
     static QString userText(const QString &text, const QString &otherwise = kFailureText);
+    // A write's failure in a screen's own words (ownText, often "try again"),
+    // except a write whose outcome is unknown: that is told by userText, as
+    // trying again could store it twice.
+    static QString writeFailureText(const Error &error, const QString &ownText);
     // Whether a text is meant for the user: it has Greek letters outside
     // double quotes.
     static bool isUserText(const QString &text);
