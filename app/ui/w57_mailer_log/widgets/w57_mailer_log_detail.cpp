@@ -119,6 +119,7 @@ W57MailerLogDetail::W57MailerLogDetail(std::shared_ptr<W57MailerLogDetailViewMod
     const QList<CommandBase *> commands{_vm->initializeCreate, _vm->loadMailer, _vm->saveMailer, _vm->softDeleteMailer,
                                         _vm->restoreMailer};
     setBusyCommands(commands);
+    setWrites({ovPageWrite(_vm->saveMailer), ovPageWrite(_vm->softDeleteMailer), ovPageWrite(_vm->restoreMailer)});
     connect(_vm.get(), &W57MailerLogDetailViewModel::changed, this, &W57MailerLogDetail::refresh);
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W57MailerLogDetail::refresh);
