@@ -325,6 +325,10 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
 {
     if (mode.isEmpty())
         mode = isExistingRecord() ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
+    // Nothing changed since a write that succeeded: its message stays, rather
+    // than turning into a "no changes" failure.
+    if (validate(mode) == kNoChangesText && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
+        co_return Result<Unit>(Ok<Unit>{});
     clearSaveMessages();
     if (const std::optional<QString> refusal = validate(mode)) {
         if (*refusal != kNoIdText)

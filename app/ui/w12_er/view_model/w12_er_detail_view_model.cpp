@@ -375,6 +375,10 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_storeER()
 
 QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
 {
+    // Nothing changed since a save that succeeded: its message stays, rather
+    // than turning into "no changes".
+    if (!isNew() && _dirty.isEmpty() && storeRefusal().isEmpty() && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
+        co_return w12Ok();
     clearSaveMessages();
     if (const QString refusal = storeRefusal(); !refusal.isEmpty()) {
         _saveErrors = QStringList{refusal};

@@ -94,6 +94,7 @@ public:
 
     static inline const QString kNoIdText =
         QStringLiteral("Ο server δεν επέστρεψε κωδικό· ανοίξτε την εγγραφή από τη λίστα.");
+    static inline const QString kNoChangesText = QStringLiteral("Δεν υπάρχουν αλλαγές για αποθήκευση.");
 
 Q_SIGNALS:
     void changed();

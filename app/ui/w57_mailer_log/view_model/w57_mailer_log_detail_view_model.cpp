@@ -369,6 +369,10 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
 {
     const auto keep = weak_from_this().lock();
     try {
+        // Nothing changed since a save that succeeded: its message stays.
+        if (!_createMode && _dirty.isEmpty() && !_insertLock.isLocked() && !_validate() && _saveErrors.isEmpty()
+            && !_saveInfo.isEmpty())
+            co_return w57Done();
         clearSaveMessages();
         if (_insertLock.isLocked()) {
             _saveInfo = QStringList{_insertLock.refusal()};
