@@ -340,8 +340,11 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
     }
     const Json body = buildBody(mode);
     Result<PricingDetailResponse> reply = co_await _repository->upsertPricingDetail(body);
-    if (reply.isError())
+    if (reply.isError()) {
+        if (mode == u"INSERT")
+            _insertLock.lockIfUnknown(reply.error());
         co_return failWrite(OVError::userText(reply.error()), reply.error());
+    }
     _saveErrors = reply.value().errors;
     _saveWarnings = reply.value().warnings;
     _saveInfo = reply.value().info;

@@ -401,6 +401,8 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
     Json request = buildStoreRequest();
     const Result<W12Envelope> reply = co_await _repository->upsertW12(request);
     if (reply.isError()) {
+        if (wasNew)
+            _insertLock.lockIfUnknown(reply.error());
         _saveErrors = QStringList{toFailureMessage(OVError::userText(reply.error(), QString()))};
         Q_EMIT changed();
         co_return Result<Unit>(reply.error());

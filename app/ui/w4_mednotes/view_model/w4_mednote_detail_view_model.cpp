@@ -400,8 +400,11 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation
         Result<W4Envelope> r = co_await _mednotes->restoreMednote(request);
         reply.emplace(std::move(r));
     }
-    if (reply->isError())
+    if (reply->isError()) {
+        if (operation == u"INSERT")
+            _insertLock.lockIfUnknown(reply->error());
         co_return failWrite(reply->error());
+    }
     const W4Envelope &envelope = reply->value();
     _writeErrors = envelope.errors;
     _writeInfo = envelope.info;

@@ -391,6 +391,8 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         Result<W57Envelope> reply = Result<W57Envelope>(Error());
         if (creating) {
             Result<W57Envelope> created = co_await _repository->createW57Mailer(body);
+            if (created.isError())
+                _insertLock.lockIfUnknown(created.error());
             reply = std::move(created);
         } else {
             Result<W57Envelope> updated = co_await _repository->updateW57Mailer(body);

@@ -90,9 +90,9 @@ void Toolbar::follow(const W57MailerLogDetailViewModel &vm)
     const bool create = vm.createMode();
     _clear->setVisible(create);
     reloadButton()->setVisible(!create);
-    // A create accepted without an id: only a new entry may be saved.
-    OVEditorToolbar::follow({!create, vm.isDeleted(), vm.isBusy(),
-                             vm.isSaveLocked() ? W57MailerLogDetailViewModel::kNoIdText : QString()});
+    // A create the backend may hold without this page knowing its id: only a
+    // new entry may be saved.
+    OVEditorToolbar::follow({!create, vm.isDeleted(), vm.isBusy(), vm.saveLockText()});
 }
 
 } // namespace w57::detail
