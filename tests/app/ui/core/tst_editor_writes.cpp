@@ -528,6 +528,27 @@ private Q_SLOTS:
         QVERIFY(e->saveButton()->isEnabled());
     }
 
+    // The backend takes the save and its reply never comes: every editor
+    // says exactly that, and keeps what was typed.
+    void unknownOutcomeIsSaid_data() { editorRows(); }
+    void unknownOutcomeIsSaid()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->answerWrites(5000);
+        e->edit();
+        const QString typed = e->field()->text();
+        const int kept = OVHttpClient::inactivityTimeoutMs();
+        OVHttpClient::setInactivityTimeoutMs(300);
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->page->veil(), 10000);
+        OVHttpClient::setInactivityTimeoutMs(kept);
+        QCoreApplication::processEvents();
+        QCOMPARE(e->writes(), size_t(1));
+        QTRY_VERIFY2(e->shown().join(' ').contains(OVError::kOutcomeUnknownText), qPrintable(e->shown().join(" / ")));
+        QCOMPARE(e->field()->text(), typed);
+    }
+
     // ← while the save's reply is on its way: a failure is told on the page,
     // still open with what was typed; after a success the page goes, and the
     // list is read again only once the save has answered.
