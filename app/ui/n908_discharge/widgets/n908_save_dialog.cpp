@@ -171,7 +171,7 @@ void SaveDialog::redraw()
     _validation->setVisible(!_validation->text().isEmpty());
     const std::optional<Error> &failed = _vm->lastError();
     // A save whose reply never came may have been stored: it is not said to have failed.
-    _failure->setText(failed && failed->outcomeUnknown() ? OVError::kOutcomeUnknownText : n908::kSaveFailedText);
+    _failure->setText(failed ? OVError::writeFailureText(*failed, n908::kSaveFailedText) : n908::kSaveFailedText);
     _failure->setVisible(failed.has_value());
     const bool busy = _vm->storeDischarge->running();
     _veil->setVisible(busy);

@@ -313,7 +313,7 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         const N77Pending remark = next->pending.first();
         bool saved = false;
         bool upgrade = false;
-        bool unknown = false;
+        QString failure = kNotSavedText;
         try {
             const forms::FormReply reply = co_await upsertArbitrationDetailComments(remark.whole, id);
             saved = reply.status == 200;
@@ -321,8 +321,10 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         } catch (...) {
             const Error error = Error::fromCurrentException();
             upgrade = OVError::isUpgradeRequired(error);
-            unknown = error.outcomeUnknown();
+            failure = OVError::writeFailureText(error, kNotSavedText);
         }
+        if (upgrade)
+            failure = Utils::kUpgradeText;
         // Copied: a dialog told of the outcome may open or close others.
         N77RecordSaves &saves = n77Saves()[id];
         const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
@@ -343,7 +345,6 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         }
         // Those waiting were built on the failed one: sent now, they would
         // store it after all (or, were it stored, wipe it out).
-        const QString failure = upgrade ? Utils::kUpgradeText : unknown ? OVError::kOutcomeUnknownText : kNotSavedText;
         const QList<N77Pending> unsent = std::exchange(saves.pending, {});
         bool untold = false;
         for (const N77Pending &p : unsent) {

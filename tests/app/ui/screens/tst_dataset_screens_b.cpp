@@ -585,7 +585,7 @@ private Q_SLOTS:
         button->click();
         QLabel *text = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((text = win->window->findChild<QLabel *>(QStringLiteral("ovDialogText"))) != nullptr, 5000);
-        QCOMPARE(text->text(), QStringLiteral("No image has been uploaded yet."));
+        QCOMPARE(text->text(), QStringLiteral("Δεν έχει ανέβει ακόμη εικόνα."));
         const auto sent = requestsTo("/acquireImage");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(bodyJson(sent[0])["driveLink"].get<std::string>()), QString());

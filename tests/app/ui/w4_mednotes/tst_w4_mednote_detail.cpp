@@ -179,6 +179,7 @@ private Q_SLOTS:
         QVERIFY(e.vm->isExistingRecord());
         QTRY_VERIFY(qobject_cast<OVDisplayField *>(e.page->fieldWidget("mednoteHosp")));
         QVERIFY(e.page->toolbar()->deleteButton()->isVisible());
+        QCOMPARE(e.page->toolbar()->deleteButton()->property("ovIcon").toString(), QStringLiteral("delete"));
         QVERIFY(!e.page->toolbar()->restoreButton()->isVisible());
         QCOMPARE(e.page->messageCards()[2]->lines(), QStringList{"Η εγγραφή δημιουργήθηκε επιτυχώς."});
     }
