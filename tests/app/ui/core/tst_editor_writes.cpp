@@ -538,11 +538,11 @@ private Q_SLOTS:
         e->answerWrites(5000);
         e->edit();
         const QString typed = e->field()->text();
-        const int kept = OVHttpClient::inactivityTimeoutMs();
-        OVHttpClient::setInactivityTimeoutMs(300);
-        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!e->page->veil(), 10000);
-        OVHttpClient::setInactivityTimeoutMs(kept);
+        {
+            const ShortInactivityTimeout timeout;
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->page->veil(), 10000);
+        }
         QCoreApplication::processEvents();
         QCOMPARE(e->writes(), size_t(1));
         QTRY_VERIFY2(e->shown().join(' ').contains(OVError::kOutcomeUnknownText), qPrintable(e->shown().join(" / ")));

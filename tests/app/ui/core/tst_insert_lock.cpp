@@ -154,13 +154,6 @@ struct W111Locked : LockedEditor {
     QString lockText() const override { return W111PricingDetailDetailViewModel::kNoIdText; }
 };
 
-// The client's inactivity time-out for as long as it lives.
-struct InactivityTimeout {
-    const int kept = OVHttpClient::inactivityTimeoutMs();
-    explicit InactivityTimeout(int ms) { OVHttpClient::setInactivityTimeoutMs(ms); }
-    ~InactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(kept); }
-};
-
 std::unique_ptr<LockedEditor> lockedEditorOf(const QString &name)
 {
     if (name == u"W111")
@@ -224,7 +217,7 @@ private Q_SLOTS:
         withheld.delayMs = 5000;
         e->server().on("POST", e->writePath(), withheld);
         {
-            const InactivityTimeout timeout(300);
+            const ShortInactivityTimeout timeout;
             e->edit();
             e->save();
             QCOMPARE(e->writes(), size_t(1));

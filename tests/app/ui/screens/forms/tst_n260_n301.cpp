@@ -161,11 +161,11 @@ private Q_SLOTS:
         f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
         QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
         f.page->commentsController()->setText(QStringLiteral("Ιστορικό"));
-        const int kept = OVHttpClient::inactivityTimeoutMs();
-        OVHttpClient::setInactivityTimeoutMs(300);
-        f.save();
-        QTRY_COMPARE(f.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
-        OVHttpClient::setInactivityTimeoutMs(kept);
+        {
+            const ShortInactivityTimeout timeout;
+            f.save();
+            QTRY_COMPARE(f.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        }
         QCOMPARE(f.page->commentsController()->text(), QStringLiteral("Ιστορικό"));
         QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
         f.b.closeDialogs();
