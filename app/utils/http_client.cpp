@@ -11,12 +11,25 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
 int &timeoutSlot()
 {
     static int ms = 60000;
+    return ms;
+}
+
+qint64 &capSlot()
+{
+    static qint64 bytes = qint64(64) * 1024 * 1024;
+    return bytes;
+}
+
+int &deadlineSlot()
+{
+    static int ms = 5 * 60 * 1000;
     return ms;
 }
 
@@ -69,14 +82,14 @@ TransportCause httpCauseOf(QNetworkReply::NetworkError e, bool write)
 }
 
 // Every request goes out as a custom verb but multipart uploads (a POST).
-QString methodOf(const QNetworkReply *reply)
+QString httpMethodOf(const QNetworkReply *reply)
 {
     const QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
     return QString::fromLatin1(verb.isEmpty() ? QByteArray("POST") : verb);
 }
 
 // Reads can be repeated without effect; every other method may change data.
-bool isWrite(const QByteArray &method)
+bool httpIsWrite(const QByteArray &method)
 {
     return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
@@ -124,6 +137,25 @@ protected:
     }
 };
 
+// Which bound a reply passed; a child of the reply, with the timers that
+// watch it.
+class ReplyWatch : public QObject {
+public:
+    explicit ReplyWatch(QNetworkReply *reply) : QObject(reply) { setObjectName(name()); }
+    // Found by name: a class without a meta-object of its own is not told
+    // apart from the reply's other children by type.
+    static QString name() { return QStringLiteral("ovReplyWatch"); }
+    OVHttpClient::Bound exceeded = OVHttpClient::Bound::None;
+};
+
+ReplyWatch *watchOf(const QNetworkReply *reply)
+{
+    return static_cast<ReplyWatch *>(reply->findChild<QObject *>(ReplyWatch::name(), Qt::FindDirectChildrenOnly));
+}
+
+// How often a reply's size is looked at besides its own signals.
+constexpr int kSizeCheckMs = 50;
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -148,12 +180,70 @@ QStringList OVHttpClient::openReplies()
     QStringList out;
     for (const QNetworkReply *reply : httpClient()._inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
     {
-        out << methodOf(reply) + QLatin1Char(' ') + reply->url().toString() +
+        out << httpMethodOf(reply) + QLatin1Char(' ') + reply->url().toString() +
                    (reply->isFinished() ? QStringLiteral(" (finished)") : QString());
     }
     return out;
 }
 void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
+qint64 OVHttpClient::replyCapBytes() { return capSlot(); }
+void OVHttpClient::setReplyCapBytes(qint64 bytes) { capSlot() = bytes; }
+int OVHttpClient::deadlineMs() { return deadlineSlot(); }
+void OVHttpClient::setDeadlineMs(int ms) { deadlineSlot() = ms; }
+
+
+void OVHttpClient::bound(QNetworkReply *reply)
+{
+    auto *watch = new ReplyWatch(reply);
+    const qint64 cap = capSlot();
+    const auto cut = [reply, watch](Bound why) {
+        if (watch->exceeded != Bound::None)
+            return;
+        watch->exceeded = why;
+        if (!reply->isFinished())
+            reply->abort();
+    };
+    const auto checkSize = [reply, cut, cap] {
+        if (reply->bytesAvailable() > cap || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
+            cut(Bound::Size);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, watch, checkSize);
+    // Bytes still moving keep the inactivity time-out from firing, and while
+    // they come faster than they are handed over Qt gathers them without a
+    // signal, neither readyRead nor progress (a read buffer size would hold
+    // them back, but stalls some replies in Qt 6.4). A look at regular
+    // intervals stops a reply that never ends before it fills memory.
+    auto *sizeCheck = new QTimer(watch);
+    QObject::connect(sizeCheck, &QTimer::timeout, watch, checkSize);
+    sizeCheck->start(kSizeCheckMs);
+    auto *deadline = new QTimer(watch);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, watch, [cut] { cut(Bound::Deadline); });
+    deadline->start(deadlineSlot());
+    QObject::connect(reply, &QNetworkReply::finished, watch, [sizeCheck, deadline] {
+        sizeCheck->stop();
+        deadline->stop();
+    });
+}
+
+QByteArray OVHttpClient::takeBody(QNetworkReply *reply)
+{
+    ReplyWatch *watch = watchOf(reply);
+    if (!reply->isReadable() || (watch && watch->exceeded != Bound::None))
+        return {};
+    if (watch && reply->bytesAvailable() > capSlot()) {
+        watch->exceeded = Bound::Size;
+        return {};
+    }
+    return reply->readAll();
+}
+
+OVHttpClient::Bound OVHttpClient::exceeded(const QNetworkReply *reply)
+{
+    const ReplyWatch *watch = watchOf(reply);
+    return watch ? watch->exceeded : Bound::None;
+}
 
 void OVHttpClient::stamp(QNetworkRequest &request)
 {
@@ -171,7 +261,7 @@ void OVHttpClient::stamp(QNetworkRequest &request)
 QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
 {
     stamp(request);
-    const bool write = isWrite(method);
+    const bool write = httpIsWrite(method);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write && body.isNull())
         body = QByteArray("");
@@ -214,6 +304,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
         if (alive)
             alive->deleteLater();
     });
+    bound(reply);
     // Counted until the caller resumes: locals end before the awaiting coroutine goes on.
     ++pendingRequests;
     const std::unique_ptr<int, void (*)(int *)> counted(&pendingRequests, [](int *n) { --*n; });
@@ -229,7 +320,19 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
         throw OVFailure(TransportCause::Other, QStringLiteral("Connection failed: the application is closing"));
 
     // The technical text names the method: whether it was a write matters.
-    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(methodOf(reply)) : QString();
+    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(httpMethodOf(reply)) : QString();
+    QByteArray body = takeBody(reply);
+    switch (exceeded(reply)) {
+    case Bound::Size:
+        throw OVFailure(FailureKind::Format, QStringLiteral("The reply is larger than %1 bytes, the most a reply may have").arg(capSlot()));
+    case Bound::Deadline:
+        throw OVFailure(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut,
+                        QStringLiteral("Connection failed: no complete reply within %1 seconds, the most a request may take")
+                                .arg(deadlineSlot() / 1000.0) +
+                            sentNote);
+    case Bound::None:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP reply at all: refused, dropped, unresolved, TLS, timed out.
@@ -255,7 +358,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     HttpResponse response;
     response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = std::move(body);
     response.url = reply->url();
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     co_return response;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QHttpMultiPart;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -30,8 +31,10 @@ struct HttpResponse {
 
 // The one client that talks to the backend. Stamps every request with the
 // signed-in e-mail and the application version. Follows no redirect (identity
-// headers must never travel to another address) and gives up after a period
-// in which no data moved, reporting it as a transport failure.
+// headers must never travel to another address). Every reply has bounds: it
+// gives up after a period in which no data moved and after an overall
+// deadline (transport failures), and stops reading a reply past a size cap
+// (a format failure).
 class OVHttpClient {
 public:
     OVHttpClient();
@@ -54,6 +57,22 @@ public:
     // How long a request may go without any data moving, in milliseconds.
     static int inactivityTimeoutMs();
     static void setInactivityTimeoutMs(int ms);
+    // The most bytes a reply may have (64 MB), and how long a request may
+    // take from sending to its complete reply (5 minutes).
+    static qint64 replyCapBytes();
+    static void setReplyCapBytes(qint64 bytes);
+    static int deadlineMs();
+    static void setDeadlineMs(int ms);
+
+    // Which bound cut a reply short.
+    enum class Bound { None, Size, Deadline };
+    // Holds a reply of any network manager (the photos' too) to the size cap
+    // and the deadline: past either it is aborted, and exceeded() says which.
+    // Call before the event loop runs again; then read the body with
+    // takeBody() alone, once the reply has finished.
+    static void bound(QNetworkReply *reply);
+    static Bound exceeded(const QNetworkReply *reply);
+    static QByteArray takeBody(QNetworkReply *reply);
 
     // Writes the identity headers, replacing any of the same name in any case.
     static void stamp(QNetworkRequest &request);

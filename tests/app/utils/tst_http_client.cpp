@@ -43,6 +43,30 @@ struct InactivityTimeout {
     ~InactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(saved); }
 };
 
+// The size cap and the deadline of every reply, for as long as this lives.
+struct ReplyBounds {
+    const qint64 savedCap = OVHttpClient::replyCapBytes();
+    const int savedDeadline = OVHttpClient::deadlineMs();
+    ReplyBounds(qint64 cap, int deadlineMs)
+    {
+        OVHttpClient::setReplyCapBytes(cap);
+        OVHttpClient::setDeadlineMs(deadlineMs);
+    }
+    ~ReplyBounds()
+    {
+        OVHttpClient::setReplyCapBytes(savedCap);
+        OVHttpClient::setDeadlineMs(savedDeadline);
+    }
+};
+
+// How a reply tests its bounds.
+enum class Shape {
+    AtCap,    // a complete reply of exactly the cap
+    PastCap,  // a complete reply one byte longer, its length declared
+    Endless,  // a stream that never ends, 16 KB a millisecond
+    Trickle,  // a stream that never ends, a few bytes at a time: never silent
+};
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -322,6 +346,65 @@ private Q_SLOTS:
             QCOMPARE(writes.front().connection, server->requestsTo("/ping").front().connection);
         QVERIFY(f);
         QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+    }
+
+    // Past the size cap or the deadline a reply is the ordinary failure, its
+    // technical text naming the bound, and the client goes on serving.
+    void replyBounds_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind"); // -1: answered
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("named");
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST")}) {
+            const bool write = method != "GET";
+            const int late = int(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut);
+            QTest::addRow("%s at the cap", method.constData()) << method << int(Shape::AtCap) << -1 << 0 << QString();
+            QTest::addRow("%s past the cap", method.constData())
+                << method << int(Shape::PastCap) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+            QTest::addRow("%s endless", method.constData())
+                << method << int(Shape::Endless) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+            QTest::addRow("%s trickling", method.constData())
+                << method << int(Shape::Trickle) << int(FailureKind::Transport) << late << QStringLiteral("1.5 seconds");
+        }
+    }
+    void replyBounds()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        QFETCH(int, cause);
+        QFETCH(QString, named);
+        const ReplyBounds bounds(200000, 1500);
+        FixtureServer::Reply reply;
+        switch (Shape(shape)) {
+        case Shape::AtCap: reply.body = QByteArray(200000, 'x'); break;
+        case Shape::PastCap: reply.body = QByteArray(200001, 'x'); break;
+        case Shape::Endless:
+            reply.endless = true;
+            reply.streamEveryMs = 1;
+            reply.body = QByteArray(16384, 'x');
+            break;
+        case Shape::Trickle:
+            reply.endless = true;
+            reply.streamEveryMs = 100;
+            reply.body = "x";
+            break;
+        }
+        server->on(method, "/big", reply);
+
+        if (kind < 0) {
+            QCOMPARE(await(sendAs(method, url("/big"))).body, reply.body);
+        } else {
+            const std::optional<OVFailure> f = failureOf(sendAs(method, url("/big")));
+            QVERIFY(f);
+            QCOMPARE(int(f->kind()), kind);
+            QCOMPARE(int(f->cause()), cause);
+            QVERIFY2(f->message().contains(named), qPrintable(f->message()));
+        }
+        QCOMPARE(server->requestsTo("/big").size(), std::size_t(1));
+        QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
     }
 
     void closedPortIsTransportFailure()

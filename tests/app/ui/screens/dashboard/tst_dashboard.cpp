@@ -78,6 +78,8 @@ private Q_SLOTS:
     void stripShowsDateAndVersion();
     void avatarLoadsWithoutIdentity();
     void avatarWithoutPhoto();
+    void avatarReplyHasBounds_data();
+    void avatarReplyHasBounds();
 
 private:
     std::unique_ptr<FixtureServer> _server;
@@ -397,6 +399,41 @@ void TestDashboard::avatarWithoutPhoto()
     QSignalSpy none(&local, &DashboardAvatar::photoSettled);
     QVERIFY(!none.wait(200));
     QVERIFY(!local.hasPhoto());
+}
+
+// A photo that never ends, or ends too late, leaves the circle empty: the
+// photo's reply has the bounds of every reply.
+void TestDashboard::avatarReplyHasBounds_data()
+{
+    QTest::addColumn<int>("everyMs");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::newRow("endless") << 1 << QByteArray(16384, 'x');
+    QTest::newRow("trickling past the deadline") << 100 << QByteArray("x");
+}
+
+void TestDashboard::avatarReplyHasBounds()
+{
+    QFETCH(int, everyMs);
+    QFETCH(QByteArray, chunk);
+    const qint64 cap = OVHttpClient::replyCapBytes();
+    const int deadline = OVHttpClient::deadlineMs();
+    OVHttpClient::setReplyCapBytes(200000);
+    OVHttpClient::setDeadlineMs(1500);
+    const auto restore = qScopeGuard([cap, deadline] {
+        OVHttpClient::setReplyCapBytes(cap);
+        OVHttpClient::setDeadlineMs(deadline);
+    });
+    Reply endless = Reply::text(chunk, "image/png");
+    endless.endless = true;
+    endless.streamEveryMs = everyMs;
+    _server->on("GET", "/photo.png", endless);
+    signInRestricting({}, _server->baseUrl() + QStringLiteral("/photo.png"));
+    TestWindow w(QSize(1280, 720));
+    auto *dash = new Dashboard([] {});
+    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
+    w.nav->push(dash);
+    QVERIFY(settled.wait(20000));
+    QVERIFY(!dash->avatar()->hasPhoto());
 }
 
 QTEST_MAIN(TestDashboard)
