@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 int &timeoutSlot()
@@ -153,6 +155,24 @@ ReplyWatch *watchOf(const QNetworkReply *reply)
     return static_cast<ReplyWatch *>(reply->findChild<QObject *>(ReplyWatch::name(), Qt::FindDirectChildrenOnly));
 }
 
+// The first header whose value may not be sent, or "" when all may.
+QByteArray httpUnsendableHeader(const QNetworkRequest &request)
+{
+    const QList<QByteArray> names = request.rawHeaderList();
+    for (const QByteArray &name : names)
+        if (!OVHttpClient::isSendableHeaderValue(request.rawHeader(name)))
+            return name;
+    return {};
+}
+
+// A request refused before it left, failing where it is awaited.
+QCoro::Task<HttpResponse> httpRefused(QByteArray header)
+{
+    throw OVFailure(FailureKind::Plain,
+                    QStringLiteral("Not sent: the value of the header %1 holds a control character").arg(QString::fromLatin1(header)));
+    co_return HttpResponse();
+}
+
 // How often a reply's size is looked at besides its own signals.
 constexpr int kSizeCheckMs = 50;
 
@@ -258,9 +278,22 @@ void OVHttpClient::stamp(QNetworkRequest &request)
     request.setTransferTimeout(timeoutSlot());
 }
 
+bool OVHttpClient::isSendableHeaderValue(const QByteArray &value)
+{
+    // CR and LF would end the header and start one of the sender's choosing;
+    // no other control character belongs in a value either. Bytes from 0x80
+    // up are UTF-8 (an e-mail address in Greek) and go as they are.
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
 {
     stamp(request);
+    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
+        return httpRefused(bad);
     const bool write = httpIsWrite(method);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write && body.isNull())
@@ -273,6 +306,10 @@ QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkR
 QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMultiPart *parts)
 {
     stamp(request);
+    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty()) {
+        delete parts;
+        return httpRefused(bad);
+    }
     QNetworkReply *reply = _inner->post(request, parts);
     parts->setParent(reply);
     return finish(reply, true);

@@ -45,7 +45,8 @@ public:
     // never reached the backend from one that went silent (time-out) or broke
     // off, and a write (any method but GET, HEAD and OPTIONS) that left
     // without a complete reply from both: its outcome is unknown. A write
-    // leaves at most once: Qt never sends it again by itself.
+    // leaves at most once: Qt never sends it again by itself. A request whose
+    // headers could not be sent as they are fails before it leaves.
     QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
@@ -76,6 +77,9 @@ public:
 
     // Writes the identity headers, replacing any of the same name in any case.
     static void stamp(QNetworkRequest &request);
+    // Whether a header value may be sent: no control character. A request
+    // with any other header value fails (kind Plain) before it is sent.
+    static bool isSendableHeaderValue(const QByteArray &value);
 
     // Requests sent whose reply has not yet reached their caller: 0 once every
     // reply, answered or failed, has been handed over (tests wait for it).

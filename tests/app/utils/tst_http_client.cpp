@@ -75,12 +75,11 @@ class TestHttpClient : public QObject {
 
     QUrl url(const char *path) const { return QUrl(server->baseUrl() + path); }
 
-    // The failure a request met, or a test failure when it met none.
+    // The failure a request met, or none when it was answered.
     static std::optional<OVFailure> failureOf(QCoro::Task<HttpResponse> &&task)
     {
         try {
-            const HttpResponse r = await(std::move(task));
-            qWarning("answered with status %d", r.statusCode);
+            await(std::move(task));
         } catch (const OVFailure &f) {
             return f;
         }
@@ -405,6 +404,56 @@ private Q_SLOTS:
         }
         QCOMPARE(server->requestsTo("/big").size(), std::size_t(1));
         QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // A value from the backend (the staff record's e-mail) or from a caller
+    // goes into a header only as it is: one with a control character would
+    // add header lines of its sender's choosing, so nothing is sent.
+    void headerValuesThatCannotBeSent_data()
+    {
+        QTest::addColumn<QByteArray>("email");
+        QTest::addColumn<QByteArray>("activeUser");
+        QTest::addColumn<bool>("sent");
+        const QByteArray plain("doc@example.org");
+        QTest::newRow("e-mail with CR LF") << QByteArray("a@b.c\r\nX-Injected: yes") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with LF") << QByteArray("a@b.c\nX-Injected: yes") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with NUL") << QByteArray("a@b.c\0X-Injected", 17) << QByteArray("doc") << false;
+        QTest::newRow("e-mail with tab") << QByteArray("a@b.c\tx") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with DEL") << QByteArray("a@b.c\x7f") << QByteArray("doc") << false;
+        QTest::newRow("caller's header with CR LF") << plain << QByteArray("doc\r\nX-Injected: yes") << false;
+        QTest::newRow("Greek e-mail") << QByteArray("γιώργος@παράδειγμα.ελ") << QByteArray("Γιώργος") << true;
+        QTest::newRow("plain") << plain << QByteArray("doc") << true;
+    }
+    void headerValuesThatCannotBeSent()
+    {
+        QFETCH(QByteArray, email);
+        QFETCH(QByteArray, activeUser);
+        QFETCH(bool, sent);
+        signInAs("doc", QString::fromUtf8(email));
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("multipart")}) {
+            QNetworkRequest request(url("/ping"));
+            request.setRawHeader("ActiveUser", activeUser);
+            std::optional<OVFailure> f;
+            if (method == "GET") {
+                f = failureOf(httpClient().send(method, request));
+            } else {
+                auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+                f = failureOf(httpClient().send(request, parts));
+            }
+            QVERIFY(networkSettled());
+            if (sent) {
+                QVERIFY(!f);
+                QCOMPARE(server->lastRequest()->header("X-USER-EMAIL"), email);
+                QCOMPARE(server->lastRequest()->header("ActiveUser"), activeUser);
+            } else {
+                QVERIFY(f);
+                QCOMPARE(f->kind(), FailureKind::Plain);
+                QVERIFY(server->requests().empty());
+            }
+            for (const auto &r : server->requests())
+                QVERIFY(!r.hasHeader("X-Injected"));
+            server->clear();
+        }
     }
 
     void closedPortIsTransportFailure()
