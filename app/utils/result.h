@@ -63,9 +63,10 @@ private:
     TransportCause _cause = TransportCause::None;
 };
 
-// A failed call. Its text form is the failure's message, unchanged: screens
-// search it for "412" when no status is known. It carries the stack trace of
-// where it was caught (fromCurrentException), or the one it was given.
+// A failed call. Its text form is the failure's message, unchanged; what the
+// user is told follows its kind and status, never words searched in the text.
+// It carries the stack trace of where it was caught (fromCurrentException),
+// or the one it was given.
 class Error {
 public:
     Error() = default;

@@ -2,6 +2,8 @@
 
 #include "services/core/service_core.h"
 
+#include <limits>
+
 namespace legacy {
 
 namespace {
@@ -47,15 +49,19 @@ LegacyRows legacyRows(const J &entity)
     return rows;
 }
 
+// The total as sent, 64-bit: never cut or wrapped. An integer past 64 bits
+// fails like any other value that is not an integer.
 template <typename J>
-int legacyTotal(const J &entity)
+qint64 legacyTotal(const J &entity)
 {
     const auto total = entity.find("totalRecords");
     if (total == entity.end() || total->is_null())
         return 0;
-    if (!total->is_number_integer())
-        json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
-    return total->template get<int>();
+    if (total->is_number_unsigned() && total->template get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(total->template get<quint64>());
+    if (total->is_number_integer() && !total->is_number_unsigned())
+        return total->template get<qint64>();
+    json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
 }
 
 // The refusal inside a 200 reply, for either kind of document.

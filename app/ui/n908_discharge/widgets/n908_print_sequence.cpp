@@ -1,13 +1,22 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
 
 namespace {
 
 bool n908PageShown(const QPointer<QWidget> &page) { return page && Navigator::isMounted(page); }
+
+// The sequence's messages show for a second; one that asks the user to check
+// the record before saving again stays long enough to be read.
+std::optional<int> n908MessageDuration(const QString &message)
+{
+    return message == OVError::kOutcomeUnknownText ? std::nullopt : std::optional<int>(1000);
+}
 
 // The copy that goes to the print template: the note as printing found it,
 // with the NPS attending doctor as attending doctor and the room just read.
@@ -42,23 +51,22 @@ QCoro::Task<QString> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel
     }
     co_await vm->storeMedImage->execute(std::move(certificate));
     const auto &stored = vm->storeMedImage->result();
-    if (!stored || stored->isError())
+    if (!stored)
         co_return n908::kStoreFailedText;
+    // An upload without a reply may be stored: "try again" would store a second copy.
+    if (stored->isError())
+        co_return OVError::writeFailureText(stored->error(), n908::kStoreFailedText);
     if (earlier)
         co_await vm->deleteMedImage->execute(*earlier);
     co_return QString();
 }
 
-} // namespace
-
-namespace n908 {
-
-QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
+// Prints note (taken by the caller, so it is the note the user meant);
+// see printCertificate.
+QCoro::Task<> n908PrintNote(std::shared_ptr<N908DischargeViewModel> vm, Discharge note, QPointer<QWidget> page, bool reprint)
 {
+    using namespace n908;
     SnackbarService::show(kPreparingText, 1000);
-    // The note is taken now: the user may leave and open another one before
-    // the store runs, and the certificate must still be this note's.
-    Discharge note = vm->discharge().copy();
     const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
     const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
     // A reprint stores nothing, so it has nothing to finish once the page is gone.
@@ -86,7 +94,7 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     // would tell the user that the active note has no certificate.
     if (!message.isEmpty()) {
         if (!reprint || n908PageShown(page))
-            SnackbarService::show(message, 1000);
+            SnackbarService::show(message, n908MessageDuration(message));
         co_return;
     }
     if (!n908PageShown(page))
@@ -95,6 +103,29 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     const PrintOutcome outcome = co_await PdfPrint::print(pdf, jobName);
     if (outcome.kind == PrintOutcome::Kind::Failed && n908PageShown(page))
         SnackbarService::show(outcome.error);
+}
+
+} // namespace
+
+namespace n908 {
+
+QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
+{
+    // The note is taken now: the user may leave and open another one before
+    // the store runs, and the certificate must still be this note's.
+    Discharge note = vm->discharge().copy();
+    co_await n908PrintNote(std::move(vm), std::move(note), std::move(page), reprint);
+}
+
+QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page)
+{
+    const Result<Discharge> reloaded = co_await vm->reloadSaved(code);
+    if (reloaded.isError())
+        co_return;
+    Discharge note = reloaded.value();
+    if (!note.exitirio || !canPrint(note.exitirio->exitirioStatus.value_or(QString())))
+        co_return;
+    co_await n908PrintNote(std::move(vm), std::move(note), std::move(page), false);
 }
 
 } // namespace n908

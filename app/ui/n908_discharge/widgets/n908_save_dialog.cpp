@@ -4,6 +4,8 @@
 #include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
@@ -115,7 +117,6 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
     }
     _validation = n908RedLine(this);
     _failure = n908RedLine(this);
-    _failure->setText(n908::kSaveFailedText);
     col->addWidget(_validation);
     col->addWidget(_failure);
     _save = new QPushButton(QStringLiteral("Αποθήκευση"), this);
@@ -168,7 +169,10 @@ void SaveDialog::redraw()
         _exitField = nullptr;
     }
     _validation->setVisible(!_validation->text().isEmpty());
-    _failure->setVisible(_vm->lastError().has_value());
+    const std::optional<Error> &failed = _vm->lastError();
+    // A save whose reply never came may have been stored: it is not said to have failed.
+    _failure->setText(failed ? OVError::writeFailureText(*failed, n908::kSaveFailedText) : n908::kSaveFailedText);
+    _failure->setVisible(failed.has_value());
     const bool busy = _vm->storeDischarge->running();
     _veil->setVisible(busy);
     _veil->raise();
@@ -187,6 +191,11 @@ QCoro::Task<> SaveDialog::save()
 {
     _validation->clear();
     redraw();
+    // What the dialog marks required is required: an active note is never
+    // stored, and so never printed, without its exit time. A field just
+    // brought in by a choice may not be shown yet; it counts all the same.
+    if (!OVForm::validate(this, true))
+        co_return;
     const bool active = _toStatus == n908::kActive;
     const QString amka = _discharge.patient ? _discharge.patient->amka.value_or(QString()) : QString();
     if (active && amka.isEmpty() && _discharge.patientIsForeigner.value_or(QString()) != QLatin1String("1")) {

@@ -71,8 +71,7 @@ QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommuni
 {
     const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
                                       service::queryValue(forms::staffEmail()));
-    const HttpResponse reply = co_await service::getUnchecked(url);
-    const Json entity = legacy::readLegacy(legacy::LegacyShape::Data, reply).data;
+    const Json entity = co_await legacy::getLegacyData(url);
     const Json *record = json::find(entity, "communication");
     if (!record || record->is_null())
         co_return std::nullopt;
@@ -222,6 +221,6 @@ QCoro::Task<> CommunicationFormPage::save()
 }
 
 static const ScreenRoute n905CommunicationRoute(QStringLiteral("n905"),
-                                                [](std::optional<int>) -> QWidget * { return new CommunicationFormPage; });
+                                                [](std::optional<qint64>) -> QWidget * { return new CommunicationFormPage; });
 
 #include "moc_communication_form_page.cpp"

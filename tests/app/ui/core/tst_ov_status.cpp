@@ -22,7 +22,7 @@
 namespace {
 
 // How a failure is made: a real request, or a failure a step throws.
-enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, Fault };
+enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, GreekKey, Fault };
 
 Error failureOf(Cause cause)
 {
@@ -53,11 +53,16 @@ Error failureOf(Cause cause)
             return Error();
         }();
     case Cause::BadJson: server.on("GET", "/x", FixtureServer::Reply::json("{not json")); break;
+    // A reader names the Greek key of a reply it could not read.
+    case Cause::GreekKey: server.on("GET", "/x", FixtureServer::Reply::json(R"({"Μονάδες": 7})")); break;
     case Cause::Fault: return Error(FailureKind::Unexpected, QStringLiteral("std::bad_alloc"));
     }
-    const Result<Json> r = await(service::guarded<Json>([name]() -> QCoro::Task<Json> {
+    const Result<Json> r = await(service::guarded<Json>([name, cause]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::get(name, service::address(QStringLiteral("/x")));
-        co_return service::jsonBody(reply);
+        Json body = service::jsonBody(reply);
+        if (cause == Cause::GreekKey)
+            json::text(body, "Μονάδες");
+        co_return body;
     }));
     return r.isError() ? r.error() : Error();
 }
@@ -79,8 +84,9 @@ Q_DECLARE_METATYPE(Cause)
 class TstOvStatus : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The upgrade notice follows the status when there is one; only an error
-    // without one (or a bare text) is searched for "412".
+    // The upgrade notice follows the status alone: record ids, addresses and
+    // server messages hold "412" by chance, and a text without a status, or a
+    // bare text, never shows the notice.
     void upgradeDecision_data()
     {
         QTest::addColumn<QString>("text");
@@ -90,7 +96,9 @@ private Q_SLOTS:
         QTest::newRow("412 status, plain text") << "Precondition failed" << 412 << true;
         QTest::newRow("500 with 412 in an address") << "Pricing API response (/pricing/4125): 500" << 500 << false;
         QTest::newRow("404 with 412 in an id") << "Ν64 API response: 404 (id 14120)" << 404 << false;
-        QTest::newRow("no status, 412 in the text") << "API response: 412" << -1 << true;
+        QTest::newRow("no status, 412 in the text") << "API response: 412" << -1 << false;
+        QTest::newRow("no status, an ER visit's id") << "ER visit 14120 has no matching row" << -1 << false;
+        QTest::newRow("no status, the wizard's own text") << "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. 14120" << -1 << false;
         QTest::newRow("no status, other text") << "Connection refused" << -1 << false;
         QTest::newRow("no status, empty text") << "" << -1 << false;
     }
@@ -101,6 +109,8 @@ private Q_SLOTS:
         QFETCH(bool, upgrade);
         const Error e(FailureKind::Status, text, status < 0 ? std::nullopt : std::optional<int>(status));
         QCOMPARE(OVError::isUpgradeRequired(e), upgrade);
+        OVError bare(text);
+        QVERIFY(!bare.showsUpgradeNotice());
         int retries = 0;
         OVError view(e, [&] { ++retries; });
         view.show();
@@ -135,7 +145,10 @@ private Q_SLOTS:
         QTest::newRow("dataset record missing") << Cause::DatasetText << "Δεν βρέθηκε η εγγραφή 7" << "Δεν βρέθηκε η εγγραφή 7";
         QTest::newRow("unreadable upload") << Cause::Unreadable << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή."
                                            << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή.";
-        QTest::newRow("broken reply") << Cause::BadJson << OVError::kFailureText << OVError::kFailureText;
+        // A reply came: the network hint would send the user to the wrong place.
+        QTest::newRow("broken reply") << Cause::BadJson << OVError::kUnreadableReplyText << OVError::kFailureText;
+        QTest::newRow("a reader's text naming a Greek key") << Cause::GreekKey << OVError::kUnreadableReplyText
+                                                            << OVError::kFailureText;
         QTest::newRow("a fault") << Cause::Fault << OVError::kFailureText << OVError::kFailureText;
         QTest::newRow("412") << Cause::Status412 << QString() << Utils::kUpgradeText;
     }
@@ -174,6 +187,7 @@ private Q_SLOTS:
         const QString own = QStringLiteral("Η αποθήκευση απέτυχε.");
         QTest::newRow("a fault") << Cause::Fault << own;
         QTest::newRow("broken reply") << Cause::BadJson << own;
+        QTest::newRow("a reader's text naming a Greek key") << Cause::GreekKey << own;
         QTest::newRow("no reply") << Cause::Refused << OVError::kCommunicationText;
         QTest::newRow("500") << Cause::Status500 << OVError::kServerFailureText;
         QTest::newRow("the server's Greek message") << Cause::StatusGreek << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη.";
@@ -189,7 +203,11 @@ private Q_SLOTS:
     void messageOnlyUsesTheTextTest()
     {
         OVError upgrade(QStringLiteral("Patients API response: 412"));
+        QVERIFY(!upgrade.showsUpgradeNotice()); // a text alone has no status
+        upgrade.setError(Error(FailureKind::Status, QStringLiteral("Patients API response: 412"), 412));
         QVERIFY(upgrade.showsUpgradeNotice());
+        upgrade.setMessage(QStringLiteral("Patients API response: 412"));
+        QVERIFY(!upgrade.showsUpgradeNotice());
         OVError plain(QStringLiteral("Patients API response: 500"));
         plain.show();
         QVERIFY(!plain.showsUpgradeNotice());

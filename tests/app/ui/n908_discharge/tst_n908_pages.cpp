@@ -4,13 +4,18 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_dismissible.h"
 #include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_fields.h"
 #include "ui/n908_discharge/widgets/n908_icd10.h"
+#include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "utils/clock.h"
+#include "support/user_input.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/messenger.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -54,7 +59,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 }
 
 // Holds the statuses and the attending doctors back until lists is released.
-void n908HoldLists(N908Backend &b, N908Gate &lists)
+void n908HoldLists(N908Backend &b, ReplyGate &lists)
 {
     lists.hold(b.server, "GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
         "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
@@ -71,6 +76,29 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
     auto *page = new N908DischargeScreen(vm, "A-1");
     b.window.open(page);
     return page;
+}
+
+// B-2's page with its draft loaded; from now on the backend holds B-2 as
+// stored active, as a reload after an active save finds it.
+N908DischargeScreen *n908OpenDraftThatStoresActive(N908Backend &b)
+{
+    b.answerNote("B-2", "3052", "1");
+    auto *page = n908OpenNote(b, "B-2");
+    b.answerNote("B-2", "3052", "3");
+    return page;
+}
+
+// Answers the open save dialog as a user would: the note made active, with
+// an exit time, and "Αποθήκευση" pressed. False when no dialog is open.
+bool n908SaveActive(N908Backend &b)
+{
+    auto *d = openDialog<SaveDialog>(b.window.window.get());
+    if (!d)
+        return false;
+    d->chooseTarget(n908::kActive);
+    d->exitText()->setText("05 Μαρ 2024 14:30:00");
+    d->saveButton()->click();
+    return true;
 }
 
 } // namespace
@@ -140,6 +168,8 @@ private Q_SLOTS:
         auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->chooseTarget(target);
+        if (d->exitField())
+            d->exitText()->setText("05 Μαρ 2024 14:30:00");
         d->saveButton()->click();
         await(std::move(saving));
         QCOMPARE(bodyJson(*b.last("POST", "/discharge"))["Κατάσταση"], Json(target.toStdString()));
@@ -148,6 +178,155 @@ private Q_SLOTS:
         QCOMPARE(b.printer.jobs.size(), printed ? 1 : 0);
         if (!printed)
             QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+    }
+
+    void certificateStoredWhenTheUserLeaves_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("opensAnother");
+        QTest::newRow("during the reload") << QByteArray("GET") << QByteArray("/discharge/B-2") << false;
+        QTest::newRow("during the reload, another note opened") << QByteArray("GET") << QByteArray("/discharge/B-2") << true;
+        QTest::newRow("during the room lookup") << QByteArray("POST") << QByteArray("/room/detail") << false;
+        QTest::newRow("during the render") << QByteArray("POST") << QByteArray("/printing") << true;
+        QTest::newRow("during the upload") << QByteArray("POST") << QByteArray("/medImage") << true;
+    }
+    // B-2 is saved active; the user leaves while one step after the save is
+    // in flight (and may open A-1 at once): B-2's certificate is still
+    // uploaded, once, and nothing prints.
+    void certificateStoredWhenTheUserLeaves()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, opensAnother);
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        const std::map<QByteArray, FixtureServer::Reply> replies{
+            {"/discharge/B-2", FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump()))},
+            {"/room/detail", FixtureServer::Reply::json(R"({"Data": []})")},
+            {"/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf")},
+            {"/medImage", FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801"))}};
+        ReplyGate gate;
+        gate.hold(b.server, method, path, replies.at(path));
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
+        b.window.nav->close(page);
+        auto vm = b.viewModel();
+        if (opensAnother) {
+            vm->loadDischarge->execute("A-1");
+            b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
+        }
+        gate.release();
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        if (opensAnother)
+            QTRY_VERIFY(vm->holdsNoteOf("A-1"));
+
+        QCOMPARE(b.calls({"/medImage"}), QStringList{"POST /medImage"});
+        const QByteArray upload = b.last("POST", "/medImage")->body;
+        QVERIFY(upload.contains(R"("MedImageNPSOnCreation":"B-2")"));
+        QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("B-2"));
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
+        QVERIFY(b.printer.jobs.isEmpty());
+    }
+
+    void certificateWriteWithoutReply_data()
+    {
+        QTest::addColumn<QByteArray>("path");   // the write whose connection drops once the request is read
+        QTest::addColumn<QString>("message");   // what the snack bar says at the end; "" for no failure
+        QTest::addColumn<QStringList>("calls"); // the certificate's requests at the fixture
+        QTest::addColumn<bool>("printed");
+        const QString lookup = "POST /medImage/detail", upload = "POST /medImage", retire = "POST /medImage/delete";
+        QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText << QStringList{lookup, upload}
+                                    << false;
+        QTest::newRow("the earlier one's retirement") << QByteArray("/medImage/delete") << QString()
+                                                      << QStringList{lookup, upload, retire} << true;
+    }
+    // B-2 is saved active and a write of its certificate gets no reply: the
+    // user reads that it may have been stored (not that it failed and should
+    // be tried again), and nothing sends it a second time.
+    void certificateWriteWithoutReply()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, message);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, printed);
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        b.server.on("POST", path, dropped);
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+
+        QCOMPARE(b.calls({"/medImage/detail", "/medImage", "/medImage/delete"}), calls);
+        QCOMPARE(b.printer.jobs.size(), printed ? 1 : 0);
+        const QString shown = b.window.host->messenger()->currentText();
+        if (message.isEmpty())
+            QVERIFY2(shown != OVError::kOutcomeUnknownText && shown != n908::kStoreFailedText, qPrintable(shown));
+        else
+            QCOMPARE(shown, message);
+        QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    void doubleClickOnSaveSavesOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the store answers between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on the dialog's "Αποθήκευση": one store, the
+    // dialog closed, the note reloaded and "Αποθηκεύτηκε" said.
+    void doubleClickOnSaveSavesOnce()
+    {
+        QFETCH(bool, replyBetween);
+        N908Backend b;
+        b.answerNote("B-2", "3052", "1");
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.server.clear();
+        auto saving = page->save();
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->chooseTarget(n908::kDraft);
+        QPointer<SaveDialog> dialog(d);
+        userDoubleClick(d->saveButton(), [&] {
+            if (replyBetween)
+                QTRY_VERIFY(!dialog);
+        });
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        QVERIFY(!dialog);
+        QVERIFY(OVModal::shownIn(b.window.window.get()).isEmpty());
+        QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(b.requestsTo("/discharge/B-2").size(), size_t(1));
+        QTRY_COMPARE(page->body()->currentIndex(), 2);
+        QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    // A double-click on the page's save icon opens the dialog once, and its
+    // second click does not close it again.
+    void doubleClickOnTheSaveIconOpensTheDialog()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        userDoubleClick(page->saveButton());
+        QTRY_VERIFY(b.window.window->findChild<SaveDialog *>());
+        QCoreApplication::processEvents();
+        QCOMPARE(OVModal::shownIn(b.window.window.get()).size(), 1);
+        QVERIFY(b.window.window->findChild<SaveDialog *>()->isVisible());
+        QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+        QTRY_VERIFY(!b.window.window->findChild<SaveDialog *>());
+        QVERIFY(!b.last("POST", "/discharge"));
     }
 
     void failedReloadPrintsNothing()
@@ -223,7 +402,7 @@ private Q_SLOTS:
     void lateListsKeepTheCaret()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         auto *page = n908OpenLoading(b);
         QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
@@ -253,7 +432,7 @@ private Q_SLOTS:
     void lateListsKeepAPendingPick()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
             {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
@@ -339,6 +518,45 @@ private Q_SLOTS:
         N908Reports reports(field);
         typeText(field->lineEdit(), "πα");
         QCOMPARE(reports.values, (QVariantList{"Παπ", "Παπα"}));
+    }
+
+    // The hint of an empty field is italic, 14 pixels, black at an alpha of
+    // 0x32; what the user types is not italic, and emptying the field brings
+    // the italic hint back.
+    void hintIsItalicTypedTextIsNot_data()
+    {
+        QTest::addColumn<bool>("area"); // else a one-line field
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty field") << false << "";
+        QTest::newRow("filled field") << false << "Πα";
+        QTest::newRow("empty area") << true << "";
+        QTest::newRow("filled area") << true << "Πα";
+    }
+    void hintIsItalicTypedTextIsNot()
+    {
+        QFETCH(bool, area);
+        QFETCH(QString, text);
+        QWidget scope;
+        auto *lay = new QVBoxLayout(&scope);
+        auto *textArea = area ? new n908::OVTextArea(text) : nullptr;
+        auto *textField = area ? nullptr : new n908::OVTextField("Επώνυμο", text);
+        lay->addWidget(area ? static_cast<QWidget *>(textArea) : textField);
+        QWidget *editor = area ? static_cast<QWidget *>(textArea->editor()) : textField->lineEdit();
+        const auto shown = [editor, area] {
+            return area ? static_cast<QPlainTextEdit *>(editor)->toPlainText() : static_cast<QLineEdit *>(editor)->text();
+        };
+        QCOMPARE(editor->palette().color(QPalette::PlaceholderText), QColor(0, 0, 0, 0x32));
+        QCOMPARE(editor->font().pixelSize(), 14);
+        QCOMPARE(editor->font().italic(), text.isEmpty());
+        scope.resize(400, area ? 160 : 80);
+        saveForGallery(&scope, QStringLiteral("n908_hint_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        typeText(editor, "x");
+        QVERIFY(!editor->font().italic());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(shown(), QString());
+        QVERIFY(editor->font().italic());
+        QCOMPARE(editor->font().pixelSize(), 14);
     }
 
     void outcomeRows_data()

@@ -4,6 +4,8 @@
 // the arbitration remarks sent as a user sends them.
 
 #include "support/dataset_replies.h"
+#include "support/reply_gate.h"
+#include "support/user_input.h"
 #include "support/test_support.h"
 
 #include "auth/auth_service.h"
@@ -266,6 +268,8 @@ struct RemarkCase {
 const QString kLine = QStringLiteral(" Γεώργιος  Παπαδόπουλος 05-03-26 14:07 -- Στάλθηκαν οι εξετάσεις.");
 const QString kOld = QStringLiteral("Μαρία 01-03-26 09:00 -- Ζητήθηκαν εξετάσεις.");
 const QString kNotSaved = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString kOutcomeUnknown = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString kUpgrade = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.");
 
 QList<RemarkCase> remarkCases()
@@ -282,8 +286,8 @@ QList<RemarkCase> remarkCases()
          kNotSaved},
         {"404 keeps the remarks", "", typed, Ending::NotFound, std::nullopt, false, true, kLine, "Δεν έχουν γίνει παρατηρήσεις.", typed,
          kNotSaved},
-        {"a dropped connection keeps the remarks", kOld, typed, Ending::Dropped, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld,
-         typed, kNotSaved},
+        {"a dropped connection keeps the remarks and says they may be saved", kOld, typed, Ending::Dropped, std::nullopt, false, true,
+         kOld + "\r\n" + kLine, kOld, typed, kOutcomeUnknown},
         {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
          kUpgrade},
     };
@@ -581,7 +585,7 @@ private Q_SLOTS:
         button->click();
         QLabel *text = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((text = win->window->findChild<QLabel *>(QStringLiteral("ovDialogText"))) != nullptr, 5000);
-        QCOMPARE(text->text(), QStringLiteral("No image has been uploaded yet."));
+        QCOMPARE(text->text(), QStringLiteral("Δεν έχει ανέβει ακόμη εικόνα."));
         const auto sent = requestsTo("/acquireImage");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(bodyJson(sent[0])["driveLink"].get<std::string>()), QString());
@@ -662,12 +666,7 @@ private Q_SLOTS:
         else
             QVERIFY(networkSettled());
         const auto sent = requestsTo("/screen/n77/update");
-        // Qt's network layer sends an idempotent PUT once more when the
-        // connection drops before any answer; one send from the dialog still.
-        if (c.ending == Ending::Dropped)
-            QVERIFY(sent.size() == 1 || sent.size() == 2);
-        else
-            QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
+        QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
         if (c.sends) {
             QCOMPARE(sent[0].method, QByteArray("PUT"));
             QCOMPARE(sent[0].query, QByteArray("currentUser=a%2Bb%26c%40x.gr"));
@@ -722,6 +721,99 @@ private Q_SLOTS:
         QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
     }
 
+    void doubleClickOnSendSendsOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the reply comes between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on "Αποστολή": one remark sent, shown once, the
+    // field emptied.
+    void doubleClickOnSendSendsOnce()
+    {
+        QFETCH(bool, replyBetween);
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n"));
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        userDoubleClick(dialog->sendButton(), [&] {
+            if (replyBetween)
+                QVERIFY(replied.wait(5000));
+        });
+        QVERIFY(replied.size() == 1 || replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(replied.size(), 1);
+        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        QVERIFY(!dialog->messageLine()->isVisible());
+        QCOMPARE(page->cards()->row(0).text("details"), kOld + "\r\n" + kLine);
+    }
+
+    void remarkSentWhileAnotherSaves_data()
+    {
+        QTest::addColumn<bool>("firstSaved");
+        QTest::newRow("the first is saved") << true;
+        QTest::newRow("the first fails") << false;
+    }
+    // ALPHA is sent and its dialog closed before the reply; the card's
+    // remarks, opened again, show it, and BRAVO sent there waits for ALPHA's
+    // reply and builds on it. When ALPHA fails, BRAVO is not sent on a text
+    // that no longer holds: it comes back to its field, and both failures
+    // are said.
+    void remarkSentWhileAnotherSaves()
+    {
+        QFETCH(bool, firstSaved);
+        ReplyGate gate;
+        gate.hold(*server, "PUT", "/screen/n77/update", remarkReply(firstSaved ? Ending::Ok : Ending::Status500));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
+        const QString bravo = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("BRAVO"));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("ALPHA"));
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        dialog->closeButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+
+        N77RemarksDialog *again = openRemarks(page);
+        QVERIFY(again);
+        QCOMPARE(again->box()->text(), kOld + "\r\n" + alpha);
+        again->field()->setPlainText(QStringLiteral("BRAVO"));
+        QSignalSpy replied(again, &N77RemarksDialog::replied);
+        QTest::mouseClick(again->sendButton(), Qt::LeftButton);
+        gate.release();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+
+        const auto sent = requestsTo("/screen/n77/update");
+        const auto comments = [&sent](std::size_t i) {
+            return QString::fromStdString(nlohmann::json::parse(sent[i].body.toStdString())["arbitrationDetailComments"].get<std::string>());
+        };
+        QCOMPARE(sent.size(), std::size_t(firstSaved ? 2 : 1));
+        QCOMPARE(comments(0), kOld + "\r\n" + alpha);
+        if (firstSaved) {
+            QCOMPARE(comments(1), kOld + "\r\n" + alpha + "\r\n" + bravo);
+            QCOMPARE(page->cards()->row(0).text("details"), comments(1));
+            QCOMPARE(again->box()->text(), comments(1));
+            QCOMPARE(again->field()->toPlainText(), QString());
+            QVERIFY(!again->messageLine()->isVisible());
+            return;
+        }
+        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(page->cards()->row(0).text("details"), kOld);
+        QCOMPARE(again->box()->text(), kOld);
+        QCOMPARE(again->field()->toPlainText(), QStringLiteral("BRAVO"));
+        QCOMPARE(again->messageLine()->text(), kNotSaved);
+        QCOMPARE(win->host->messenger()->currentText(), kNotSaved);
+        QVERIFY(again->sendButton()->isEnabled());
+    }
+
     // A reply after the dialog closed still reaches the row; after the page
     // closed it is dropped and nothing breaks.
     void lateReplies_data()
@@ -768,7 +860,7 @@ private Q_SLOTS:
         dialog->sendButton()->click();
         QVERIFY(replied.wait(5000));
         QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
-        QCOMPARE(dialog->messageLine()->text(), kNotSaved);
+        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
@@ -61,6 +62,27 @@ OVTextFormField *textField(W500PatientDetail &page, const QString &key)
     return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
 }
 
+// Waits for patient 1009's loaded values to show: they reach the fields from
+// the event loop, and a save or an edit before would find them empty.
+void waitForThePatient(ShownCard &card, W500PatientViewModel &vm)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
+    waitIdle(vm);
+    QTRY_COMPARE(textField(*card.page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+}
+
+// A new patient's card, shown once its load has ended with the reference
+// list at failing answering 503.
+std::unique_ptr<ShownCard> newCardFailingAt(W500Backend &b, const QByteArray &failing)
+{
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    auto shown = std::make_unique<ShownCard>(vm);
+    waitIdle(*vm);
+    return shown;
+}
+
 
 } // namespace
 
@@ -82,9 +104,15 @@ private Q_SLOTS:
     void reloadClearsValidationTexts_data();
     void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
+    void amkaCheckAnswersForItsOwnText_data();
+    void amkaCheckAnswersForItsOwnText();
     void refusedAmkaIsNotSaved_data();
     void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
+    void newCardRetriesTheListsThatFailed_data();
+    void newCardRetriesTheListsThatFailed();
+    void saveWithoutAReply_data();
+    void saveWithoutAReply();
     void closingTheCardWhileItLoads();
 };
 
@@ -159,6 +187,9 @@ void TestW500PatientCard::saveOutcomes_data()
     QTest::newRow("updated") << 200 << reply("2", Json::array(), true) << true << "";
     QTest::newRow("inserted") << 200 << reply("1", Json::array(), true) << true << "";
     QTest::newRow("success without rows keeps the card") << 200 << reply("3", Json::array(), false) << false << "";
+    QTest::newRow("success without rows shows its errors")
+        << 200 << reply("3", Json::array({"Το κινητό της μητέρας διορθώθηκε."}), false) << false
+        << "Το κινητό της μητέρας διορθώθηκε.";
     QTest::newRow("refused with errors")
         << 200 << reply("12", Json::array({"Υπάρχει ήδη ασθενής με το ίδιο όνομα.", "Ελέγξτε το ΑΜΚΑ."}), true) << false
         << "Υπάρχει ήδη ασθενής με το ίδιο όνομα.\nΕλέγξτε το ΑΜΚΑ.";
@@ -333,13 +364,9 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
 
     // A new card whose load fails part way offers the lists that came in.
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard shown(vm);
-    auto *page = shown.page;
-    waitIdle(*vm);
-    QVERIFY(vm->loadPatient->result()->isError());
+    const std::unique_ptr<ShownCard> shown = newCardFailingAt(b, failing);
+    auto *page = shown->page;
+    QVERIFY(page->viewModel()->loadPatient->result()->isError());
     for (int i = 0; i < selects.size(); ++i) {
         auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
         QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
@@ -353,7 +380,7 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     await(loaded->loadPatient->execute());
     QVERIFY(loaded->isLoaded());
     auto *card = new W500PatientDetail(loaded);
-    shown.win.nav->push(card);
+    shown->win.nav->push(card);
     b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
     QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
     waitIdle(*loaded);
@@ -511,6 +538,8 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     auto vm = makeCard(b, 1009);
     await(vm->loadPatient->execute());
 
+    // The AMKA field hands each keystroke to the record before it is checked.
+    vm->updateField(QStringLiteral("AMKA"), json::fromText(QStringLiteral("1402160012")));
     auto check = vm->sanitizeField(QStringLiteral("fnAMKA"), QStringLiteral("1402160012"));
     QCOMPARE(vm->runningChecks(), 1);
     vm->storePatient->execute();
@@ -524,19 +553,99 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     QCOMPARE(vm->runningChecks(), 0);
 }
 
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText_data()
+{
+    QTest::addColumn<QString>("first");      // typed, then the field is left
+    QTest::addColumn<QString>("firstReply"); // the backend answers it late
+    QTest::addColumn<QString>("then");       // typed over it and the field left; "+x" types x after it and stays
+    QTest::addColumn<QString>("thenReply");
+    QTest::addColumn<QString>("shown"); // in the field and the record at the end
+    QTest::addColumn<QString>("error"); // under the field
+
+    QTest::newRow("left again with another AMKA")
+        << "1402160012" << "01402160012" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older refusal") << "abc" << "Μη έγκυρο ΑΜΚΑ" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older AMKA for a newer refusal")
+        << "1402160012" << "01402160012" << "xyz" << "Μη έγκυρο ΑΜΚΑ" << "xyz" << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("typed on without leaving") << "1402160012" << "01402160012" << "+5" << "" << "14021600125" << "";
+}
+
+// The check's answer belongs to the text it was asked about: a newer text
+// is checked in its turn, and an older answer neither replaces it nor
+// speaks against it.
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, firstReply);
+    QFETCH(QString, then);
+    QFETCH(QString, thenReply);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    W500Backend b;
+    Json row = patientRow();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    b.server.on("POST", "/patients/validate_amka", [=](const FixtureServer::Request &r) {
+        const QString amka = QString::fromStdString(bodyJson(r)["AMKA"].get<std::string>());
+        FixtureServer::Reply reply =
+            FixtureServer::Reply::text((amka == first ? firstReply : thenReply).toUtf8(), "text/plain; charset=utf-8");
+        // The first answer comes last when the second is asked at all.
+        if (amka == first)
+            reply.delayMs = 400;
+        return reply;
+    });
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
+
+    OVTextFormField *amka = textField(*card.page, "AMKA");
+    const auto leave = [amka] {
+        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(amka->lineEdit(), &e);
+    };
+    typeText(amka->lineEdit(), first);
+    leave();
+    const bool leavesAgain = !then.startsWith(u'+');
+    if (leavesAgain) {
+        amka->lineEdit()->selectAll();
+        typeText(amka->lineEdit(), then);
+        leave();
+    } else {
+        amka->lineEdit()->end(false);
+        typeText(amka->lineEdit(), then.mid(1));
+    }
+    const size_t asked = leavesAgain ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/validate_amka").size(), asked, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vm->runningChecks() == 0 && !amka->isChecking(), 10000);
+    QVERIFY(networkSettled());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(amka->text(), shown);
+    QCOMPARE(QString::fromStdString(vm->record["AMKA"].get<std::string>()), shown);
+    QCOMPARE(amka->errorText(), error);
+}
+
 void TestW500PatientCard::refusedAmkaIsNotSaved_data()
 {
     QTest::addColumn<QString>("then"); // what the user does after leaving the field
     QTest::addColumn<bool>("sent");
-    QTest::newRow("saves once the refusal shows") << "wait" << false;
-    QTest::newRow("saves while the check runs") << "save" << false;
-    QTest::newRow("empties the field, then saves") << "empty" << true;
+    QTest::addColumn<QString>("sentAmka");
+    QTest::newRow("saves once the refusal shows") << "wait" << false << QString();
+    QTest::newRow("saves while the check runs") << "save" << false << QString();
+    QTest::newRow("empties the field, then saves") << "empty" << true << "";
+    // A foreigner's AMKA is not checked: the refusal no longer stands.
+    QTest::newRow("marks the patient foreign, then saves") << "foreign" << true << "abc12";
 }
 
 void TestW500PatientCard::refusedAmkaIsNotSaved()
 {
     QFETCH(QString, then);
     QFETCH(bool, sent);
+    QFETCH(QString, sentAmka);
     W500Backend b;
     Json row = patientRow();
     row["AMKA"] = "";
@@ -549,11 +658,9 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     vm->loadPatient->execute();
     ShownCard card(vm);
     auto *page = card.page;
-    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
-    waitIdle(*vm);
-    // The loaded values reach the fields from the event loop: a save before
-    // they show would find required fields empty.
-    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
 
     OVTextFormField *amka = textField(*page, "AMKA");
     typeText(amka->lineEdit(), QStringLiteral("abc12"));
@@ -568,6 +675,17 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
         if (then == u"empty") {
             amka->lineEdit()->selectAll();
             QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        } else if (then == u"foreign") {
+            auto *foreigner = qobject_cast<ui::OVSelect *>(page->fieldWidget("IsForeignerId"));
+            const auto &entries = foreigner->dropdown()->entries();
+            int yes = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries[i].text == u"ΝΑΙ")
+                    yes = i;
+            QVERIFY(yes >= 0);
+            Q_EMIT foreigner->dropdown()->chosen(yes);
+            QCOMPARE(json::textFormOf(vm->record, "IsForeignerId"), QString("1"));
+            QCOMPARE(amka->errorText(), QString());
         }
         QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
     }
@@ -576,7 +694,7 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     const auto saves = b.requestsTo("/patients");
     QCOMPARE(saves.size(), size_t(sent ? 1 : 0));
     if (sent) {
-        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(""));
+        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(sentAmka.toStdString()));
     } else {
         // The field keeps what was typed, and says why nothing was saved.
         QCOMPARE(amka->text(), QStringLiteral("abc12"));
@@ -608,6 +726,108 @@ void TestW500PatientCard::newFormForgetsThePatient()
     QVERIFY(!qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->selectedItem());
     // A new card with its reference data is a card that may be saved.
     QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::newCardRetriesTheListsThatFailed_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    const QList<QByteArray> paths = W500Backend::lookupPaths(W500Backend::kCardEnumsPath);
+    QTest::newRow("enumerations") << paths[0];
+    QTest::newRow("cities") << paths[1];
+    QTest::newRow("insurers") << paths[4];
+}
+
+// A new patient's card whose lists fail stays a form the user can fill in: it
+// says which part failed and reads the lists again, keeping what was typed.
+void TestW500PatientCard::newCardRetriesTheListsThatFailed()
+{
+    QFETCH(QByteArray, failing);
+    W500Backend b;
+    const std::unique_ptr<ShownCard> card = newCardFailingAt(b, failing);
+    auto *page = card->page;
+    auto vm = page->viewModel();
+    QTRY_VERIFY(page->loadFailure());
+    const QString shown = page->loadFailure()->findChild<QLabel *>("stripText")->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.\n")), qPrintable(shown));
+    QVERIFY(page->form()->isEnabled());
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+
+    QPushButton *retry = buttonWithText(page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
+    QVERIFY(retry);
+    b.answerLookups();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    waitIdle(*vm);
+    QCOMPARE(b.requestsTo(failing).size(), size_t(2));
+    QTRY_VERIFY(!page->loadFailure());
+    QCOMPARE(qobject_cast<ui::OVSelect *>(page->fieldWidget("InsurerId"))->dropdown()->entries().size(), 1);
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::saveWithoutAReply_data()
+{
+    QTest::addColumn<bool>("newPatient");
+    QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
+    // An insert sent again could store a second patient; an update only
+    // writes the same values again.
+    QTest::newRow("new patient") << true << 1;
+    QTest::newRow("stored patient") << false << 3;
+}
+
+// The backend stores the save but its reply never comes: the user reads that
+// it may have been saved, and a new patient is not inserted a second time.
+void TestW500PatientCard::saveWithoutAReply()
+{
+    QFETCH(bool, newPatient);
+    QFETCH(int, writesAfterSecondSave);
+    ShortInactivityTimeout shortTimeout;
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    FixtureServer::Reply withheld = FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})");
+    withheld.delayMs = 3000;
+    b.server.on("POST", "/patients", withheld);
+    auto vm = makeCard(b, newPatient ? std::nullopt : std::optional<qint64>(1009));
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    waitIdle(*vm);
+    if (newPatient) {
+        vm->updateField("GenderId", "2");
+        vm->updateField("DOB", "01/01/2020");
+        vm->updateField("CityId", "31");
+    } else {
+        QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+        textField(*page, "PatientName")->lineEdit()->selectAll();
+    }
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
+    waitIdle(*vm);
+    QTRY_VERIFY(page->banner());
+    QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    QCOMPARE(page->banner()->palette().color(QPalette::Window), OVColors::error());
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QCOMPARE(page->toolbar()->saveButton()->isEnabled(), !newPatient);
+
+    // A second press, and the store asked for directly.
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    waitIdle(*vm);
+    await(vm->storePatient->execute());
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(writesAfterSecondSave));
+    QTRY_VERIFY(page->banner());
+    if (newPatient) {
+        QCOMPARE(page->toolbar()->saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+        // A new form is a new patient, who may be saved.
+        b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+        QTest::mouseClick(page->toolbar()->newFormButton(), Qt::LeftButton);
+        waitIdle(*vm);
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+    } else {
+        QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    }
+    QVERIFY(networkSettled());
 }
 
 void TestW500PatientCard::closingTheCardWhileItLoads()

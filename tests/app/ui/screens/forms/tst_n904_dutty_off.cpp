@@ -11,6 +11,8 @@
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "utils/config.h"
 
+#include "support/user_input.h"
+
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -235,6 +237,80 @@ private Q_SLOTS:
         QTRY_COMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(1));
         const Json sent = json::parse(f.b.requestsTo("/screen/dutyoff/create").front().body);
         QCOMPARE(sent["finishApplied"], Json("2026-12-22"));
+    }
+
+    // The end's "before the start" text goes as soon as the dates no longer
+    // earn it, whichever of the two the user mends; until then it stays.
+    void endBeforeStartGoesWhenMended_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("start moved before the end") << "15/12/2026" << "18/12/2026" << "";
+        QTest::newRow("start moved to the end's day") << "18/12/2026" << "18/12/2026" << "";
+        QTest::newRow("end moved after the start") << "22/12/2026" << "23/12/2026" << "";
+        QTest::newRow("start moved, still after the end") << "20/12/2026" << "18/12/2026"
+                                                          << DuttyOffFormPage::kEndBeforeStart;
+        QTest::newRow("end moved, still before the start") << "22/12/2026" << "19/12/2026"
+                                                           << DuttyOffFormPage::kEndBeforeStart;
+    }
+    void endBeforeStartGoesWhenMended()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, error);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
+        f.fill(QStringLiteral("22/12/2026"), QStringLiteral("18/12/2026"));
+        OVFieldFrame *endField = nullptr;
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == QStringLiteral("Τέλος αδείας"))
+                endField = frame;
+        QVERIFY(endField);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QCOMPARE(endField->errorText(), DuttyOffFormPage::kEndBeforeStart);
+        f.page->startController()->setText(start);
+        f.page->endController()->setText(end);
+        QCOMPARE(endField->errorText(), error);
+        QVERIFY(networkSettled());
+        QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
+    }
+
+    // A user's double-click on Save, the backend answering before the second
+    // click: one request, and what the first one's reply shows.
+    void doubleClickOnSave_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("created") << 201;
+        QTest::newRow("refused") << 400;
+    }
+    void doubleClickOnSave()
+    {
+        QFETCH(int, status);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create",
+                      FixtureServer::Reply::json(status == 201 ? QByteArray("{}") : FormsBackend::errorEnvelope("Άρνηση."), status));
+        f.fill(QStringLiteral("10/03/2026"), QStringLiteral("12/03/2026"));
+        QPointer<DuttyOffFormPage> page(f.page);
+        userDoubleClick(f.page->saveButton(), [&] {
+            QTRY_VERIFY(!page || !page->isBusy());
+            QVERIFY(networkSettled());
+        });
+        QVERIFY(networkSettled());
+        const size_t writes = f.b.requestsTo("/screen/dutyoff/create").size();
+        qInfo("writes after one double-click: %d; page %s, dialog: %s, snack: %s", int(writes),
+              page ? "kept" : "closed", qPrintable(f.b.dialogText().value_or(QStringLiteral("none"))),
+              qPrintable(f.b.snackText()));
+        QCOMPARE(writes, size_t(1));
+        if (status == 201) {
+            QCOMPARE(f.b.win.nav->current(), f.beneath);
+            QCOMPARE(f.b.snackText(), DuttyOffFormPage::kSaved);
+        } else {
+            QCOMPARE(f.b.win.nav->current(), page.data());
+            QVERIFY(f.b.dialogText().has_value());
+        }
     }
 
     // A field marked "Υποχρεωτικό πεδίο" by a save loses the mark as soon as
