@@ -291,10 +291,15 @@ bool OVHttpClient::isSendableHeaderValue(const QByteArray &value)
 
 QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
 {
+    const bool write = httpIsWrite(method);
+    return sendAs(method, std::move(request), std::move(body), write);
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write)
+{
     stamp(request);
     if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
         return httpRefused(bad);
-    const bool write = httpIsWrite(method);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write && body.isNull())
         body = QByteArray("");
@@ -325,6 +330,13 @@ QCoro::Task<HttpResponse> OVHttpClient::post(const QUrl &url, const HttpHeaders 
     if (body.isNull())
         body = QByteArray("");
     return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+{
+    if (body.isNull())
+        body = QByteArray("");
+    return sendAs(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &headers, QByteArray body)

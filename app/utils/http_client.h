@@ -53,6 +53,9 @@ public:
 
     QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
     QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    // A POST the backend only answers from what it holds (a document, a
+    // search): it fails as a read does, since asking again changes nothing.
+    QCoro::Task<HttpResponse> postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body);
     QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
 
     // How long a request may go without any data moving, in milliseconds.
@@ -90,6 +93,7 @@ public:
     static QStringList openReplies();
 
 private:
+    QCoro::Task<HttpResponse> sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write);
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply, bool write);
 
     std::unique_ptr<QNetworkAccessManager> _inner;

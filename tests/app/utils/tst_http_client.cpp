@@ -30,11 +30,18 @@ QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url)
     }
     if (method == "GET" || method == "HEAD")
         return httpClient().send(method, request);
+    if (method == "query")
+        return httpClient().postQuery(url, {{"Content-Type", "application/json"}}, QByteArrayLiteral("{\"visit\":1}"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return httpClient().send(method, request, QByteArrayLiteral("{\"visit\":1}"));
 }
 
-QByteArray wireMethod(const QByteArray &method) { return method == "multipart" ? QByteArrayLiteral("POST") : method; }
+// The pseudo-methods "multipart" (an upload) and "query" (a POST that only
+// reads) go out as POST.
+QByteArray wireMethod(const QByteArray &method)
+{
+    return method == "multipart" || method == "query" ? QByteArrayLiteral("POST") : method;
+}
 
 // The inactivity time-out for as long as this lives.
 struct InactivityTimeout {
@@ -279,12 +286,13 @@ private Q_SLOTS:
         const auto row = [](const QByteArray &method, Fault fault, const char *faultName, TransportCause cause) {
             QTest::addRow("%s %s", method.constData(), faultName) << method << int(fault) << int(cause);
         };
-        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("HEAD")}) {
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("HEAD"), QByteArrayLiteral("query")}) {
             row(method, Fault::Withheld, "withheld", TransportCause::TimedOut);
             row(method, Fault::Dropped, "dropped", TransportCause::Other);
             row(method, Fault::Refused, "refused", TransportCause::NoConnection);
         }
         row("GET", Fault::Truncated, "truncated", TransportCause::Other);
+        row("query", Fault::Truncated, "truncated", TransportCause::Other);
         for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
                                         QByteArrayLiteral("PATCH"), QByteArrayLiteral("multipart")}) {
             row(method, Fault::Withheld, "withheld", TransportCause::OutcomeUnknown);
