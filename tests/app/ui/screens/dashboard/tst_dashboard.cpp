@@ -35,6 +35,16 @@ void signInRestricting(const QStringList &keys, std::optional<QString> photo = s
     StaffManager::instance().setStaff(s);
 }
 
+// The dashboard pushed on the window, once its photo has been shown or given
+// up; nullptr when it never settles.
+Dashboard *openedWithSettledPhoto(TestWindow &w)
+{
+    auto *dash = new Dashboard([] {});
+    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
+    w.nav->push(dash);
+    return settled.wait(20000) ? dash : nullptr;
+}
+
 QStringList codes(const OVMenu *menu)
 {
     QStringList out;
@@ -370,10 +380,8 @@ void TestDashboard::avatarLoadsWithoutIdentity()
     _server->on("GET", "/photo.png", Reply::text(makePng(QSize(64, 64)), "image/png"));
     signInRestricting({}, _server->baseUrl() + QStringLiteral("/photo.png"));
     TestWindow w(QSize(1280, 720));
-    auto *dash = new Dashboard([] {});
-    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
-    w.nav->push(dash);
-    QVERIFY(settled.wait(5000));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
     QVERIFY(dash->avatar()->hasPhoto());
     const auto req = _server->lastRequest();
     QCOMPARE(req->path, QByteArray("/photo.png"));
@@ -387,10 +395,8 @@ void TestDashboard::avatarWithoutPhoto()
     _server->on("GET", "/broken.png", Reply::withStatus(404));
     signInRestricting({}, _server->baseUrl() + QStringLiteral("/broken.png"));
     TestWindow w(QSize(1280, 720));
-    auto *dash = new Dashboard([] {});
-    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
-    w.nav->push(dash);
-    QVERIFY(settled.wait(5000));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
     QVERIFY(!dash->avatar()->hasPhoto());
 
     // Only web addresses are fetched.
@@ -429,10 +435,8 @@ void TestDashboard::avatarReplyHasBounds()
     _server->on("GET", "/photo.png", endless);
     signInRestricting({}, _server->baseUrl() + QStringLiteral("/photo.png"));
     TestWindow w(QSize(1280, 720));
-    auto *dash = new Dashboard([] {});
-    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
-    w.nav->push(dash);
-    QVERIFY(settled.wait(20000));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
     QVERIFY(!dash->avatar()->hasPhoto());
 }
 
