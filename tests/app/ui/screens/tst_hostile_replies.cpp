@@ -1,9 +1,9 @@
 // Every screen of the menu and every detail page, opened by its route key
 // while a proxy in front of the development backend spoils each reply in one
 // way: wrong JSON types in every field, an empty or HTML 200, a redirect,
-// invalid UTF-8, a list of 200,000 items, a connection dropped mid-body. Each
-// page must end showing its data or its error: no crash, no endless loading,
-// and nothing written to the backend.
+// invalid UTF-8, a list of 200,000 items, a connection dropped mid-body, a
+// body that never ends. Each page must end showing its data or its error: no
+// crash, no endless loading, and nothing written to the backend.
 
 #include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
@@ -37,6 +37,7 @@ enum class Spoil {
     InvalidUtf8, // every text value ends in bytes that are not UTF-8
     HugeList,    // the first non-empty list holds 200,000 copies of its first item
     Dropped,     // the connection closes half-way through the body
+    Endless,     // the body never ends: the reply streams until the client gives up
 };
 
 const char *spoilName(Spoil s)
@@ -52,6 +53,7 @@ const char *spoilName(Spoil s)
     case Spoil::InvalidUtf8: return "invalid UTF-8";
     case Spoil::HugeList: return "200000 items";
     case Spoil::Dropped: return "dropped mid-body";
+    case Spoil::Endless: return "endless";
     }
     return "";
 }
@@ -94,6 +96,11 @@ void spoilValues(Json &j, Spoil how)
 }
 
 constexpr int kHugeItems = 200000;
+// An endless reply streams this many bytes a millisecond, and the client's cap
+// is lowered for it: past the cap the reply is the same failure as past 64 MB,
+// but each page's requests reach it in a quarter of a second.
+constexpr int kEndlessChunk = 16384;
+constexpr qint64 kEndlessCap = 4 * 1024 * 1024;
 // Stands in the document for the huge list until its bytes are written.
 constexpr const char *kHugeMark = "~~huge-list~~";
 
@@ -127,6 +134,11 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
         reply.truncate = true;
         if (reply.body.size() < 2)
             reply.drop = true;
+        return reply;
+    case Spoil::Endless:
+        reply.endless = true;
+        reply.streamEveryMs = 1;
+        reply.body = QByteArray(kEndlessChunk, ' ');
         return reply;
     default:
         break;
@@ -299,7 +311,7 @@ private Q_SLOTS:
         for (const QString &key : Screens::routeKeys()) {
             if (!Screens::isWired(key))
                 continue;
-            for (int s = int(Spoil::NumberForText); s <= int(Spoil::Dropped); ++s)
+            for (int s = int(Spoil::NumberForText); s <= int(Spoil::Endless); ++s)
                 QTest::addRow("%s, %s", qPrintable(key), spoilName(Spoil(s))) << key << s;
         }
     }
@@ -315,7 +327,11 @@ private Q_SLOTS:
             _plainLoads[key] = *plain;
         }
         _spoil = spoil;
+        const qint64 cap = OVHttpClient::replyCapBytes();
+        if (spoil == int(Spoil::Endless))
+            OVHttpClient::setReplyCapBytes(kEndlessCap);
         const auto sent = load(key);
+        OVHttpClient::setReplyCapBytes(cap);
         _spoil = -1;
         QVERIFY(sent);
         // Reads are what the unspoilt load sends too; anything else would be a write.
