@@ -188,33 +188,19 @@ class BoundedUnorderedBuilder : public nlohmann::detail::json_sax_dom_parser<nlo
 public:
     using json_sax_dom_parser::json_sax_dom_parser;
 
-    bool start_object(std::size_t count)
-    {
-        deeper();
-        return json_sax_dom_parser::start_object(count);
-    }
-    bool end_object()
-    {
-        --_depth;
-        return json_sax_dom_parser::end_object();
-    }
-    bool start_array(std::size_t count)
-    {
-        deeper();
-        return json_sax_dom_parser::start_array(count);
-    }
-    bool end_array()
-    {
-        --_depth;
-        return json_sax_dom_parser::end_array();
-    }
+    bool start_object(std::size_t count) { return deeper() && json_sax_dom_parser::start_object(count); }
+    bool end_object() { return shallower() && json_sax_dom_parser::end_object(); }
+    bool start_array(std::size_t count) { return deeper() && json_sax_dom_parser::start_array(count); }
+    bool end_array() { return shallower() && json_sax_dom_parser::end_array(); }
 
 private:
-    void deeper()
+    bool deeper()
     {
         if (++_depth > json::kMaxDepth)
             refuseDepth();
+        return true;
     }
+    bool shallower() { return --_depth >= 0; }
 
     int _depth = 0;
 };
