@@ -103,3 +103,58 @@ public:
 private:
     Action _action;
 };
+
+// A Command1 for a load the user may redirect before it answers (open another
+// record while one loads): a start with another argument while a run is in
+// flight starts at once instead of waiting; the earlier run ends quietly,
+// its result dropped and no signal emitted. A start with the argument in
+// flight joins that run. The action is told through current() whether its
+// run is still the newest, and keeps whatever state it writes to that run.
+template <typename T, typename A>
+class LatestCommand1 : public Command<T> {
+public:
+    using Current = std::function<bool()>;
+    using Action = std::function<QCoro::Task<Result<T>>(A, Current)>;
+
+    explicit LatestCommand1(Action action, QObject *parent = nullptr) : Command<T>(parent), _action(std::move(action)) {}
+
+    QCoro::Task<> execute(A argument)
+    {
+        if (this->_running && _argument == argument)
+            co_return;
+        _argument = argument;
+        co_await run(++_generation, std::move(argument));
+    }
+
+private:
+    QCoro::Task<> run(quint64 generation, A argument)
+    {
+        this->_running = true;
+        this->_result.reset();
+        Q_EMIT this->changed();
+
+        QPointer<LatestCommand1> self(this);
+        const Current current = [self, generation] { return self && self->_generation == generation; };
+        const Action action = _action;
+        std::optional<Result<T>> outcome;
+        try {
+            Result<T> r = co_await action(std::move(argument), current);
+            outcome.emplace(std::move(r));
+        } catch (...) {
+            if (current()) {
+                this->_running = false;
+                Q_EMIT this->changed();
+            }
+            throw;
+        }
+        if (!current())
+            co_return;
+        this->_result = std::move(outcome);
+        this->_running = false;
+        Q_EMIT this->changed();
+    }
+
+    Action _action;
+    A _argument{};
+    quint64 _generation = 0;
+};

@@ -55,12 +55,74 @@ bool httpNeverReached(QNetworkReply::NetworkError e)
     }
 }
 
-TransportCause httpCauseOf(QNetworkReply::NetworkError e)
+// A write that left may have been carried out, whatever broke after; a read
+// can simply be asked again.
+TransportCause httpCauseOf(QNetworkReply::NetworkError e, bool write)
 {
+    if (httpNeverReached(e))
+        return TransportCause::NoConnection;
+    if (write)
+        return TransportCause::OutcomeUnknown;
     if (e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
         return TransportCause::TimedOut;
-    return httpNeverReached(e) ? TransportCause::NoConnection : TransportCause::Other;
+    return TransportCause::Other;
 }
+
+// Every request goes out as a custom verb but multipart uploads (a POST).
+QString methodOf(const QNetworkReply *reply)
+{
+    const QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+    return QString::fromLatin1(verb.isEmpty() ? QByteArray("POST") : verb);
+}
+
+// Reads can be repeated without effect; every other method may change data.
+bool isWrite(const QByteArray &method)
+{
+    return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
+// A request body Qt can read only once. When a connection closes before the
+// reply, Qt's HTTP layer rewinds the body and sends the request again on its
+// own (it takes the close for a kept-alive connection gone stale); a body
+// that cannot rewind makes it fail with ContentReSendError instead. No
+// setting turns that resend off, and a connection per write would not stop
+// it either: a new connection is retried the same way.
+class OnceOnlyBody : public QIODevice {
+public:
+    // source: a random-access device (a buffer, a multipart body), read from
+    // where it stands, and left to its owner.
+    explicit OnceOnlyBody(QIODevice *source) : _source(source), _size(source->size() - source->pos())
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _size; }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == this->pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return _source->read(data, maxSize); }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice *_source;
+    const qint64 _size;
+};
+
+// Every request body, a byte array's or a multipart upload's, leaves through
+// a body that goes once.
+class OnceOnlyManager : public QNetworkAccessManager {
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *body) override
+    {
+        if (!body)
+            return QNetworkAccessManager::createRequest(op, request, body);
+        auto *once = new OnceOnlyBody(body);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, once);
+        once->setParent(reply);
+        return reply;
+    }
+};
 
 } // namespace
 
@@ -72,7 +134,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-OVHttpClient::OVHttpClient() : _inner(std::make_unique<QNetworkAccessManager>())
+OVHttpClient::OVHttpClient() : _inner(std::make_unique<OnceOnlyManager>())
 {
     _inner->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -86,8 +148,7 @@ QStringList OVHttpClient::openReplies()
     QStringList out;
     for (const QNetworkReply *reply : httpClient()._inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
     {
-        const QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-        out << QString::fromLatin1(verb.isEmpty() ? QByteArray("POST") : verb) + QLatin1Char(' ') + reply->url().toString() +
+        out << methodOf(reply) + QLatin1Char(' ') + reply->url().toString() +
                    (reply->isFinished() ? QStringLiteral(" (finished)") : QString());
     }
     return out;
@@ -110,10 +171,13 @@ void OVHttpClient::stamp(QNetworkRequest &request)
 QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
 {
     stamp(request);
-    QNetworkReply *reply = body.isNull() && (method == "GET" || method == "DELETE")
-                               ? _inner->sendCustomRequest(request, method)
-                               : _inner->sendCustomRequest(request, method, body);
-    return finish(reply);
+    const bool write = isWrite(method);
+    // A write always has a body, if an empty one: only a body stops Qt's resend.
+    if (write && body.isNull())
+        body = QByteArray("");
+    QNetworkReply *reply = body.isNull() ? _inner->sendCustomRequest(request, method)
+                                         : _inner->sendCustomRequest(request, method, body);
+    return finish(reply, write);
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMultiPart *parts)
@@ -121,7 +185,7 @@ QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMulti
     stamp(request);
     QNetworkReply *reply = _inner->post(request, parts);
     parts->setParent(reply);
-    return finish(reply);
+    return finish(reply, true);
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::get(const QUrl &url, const HttpHeaders &headers)
@@ -143,7 +207,7 @@ QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &
     return send(QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
+QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
 {
     const QPointer<QNetworkReply> alive(reply);
     const auto owner = qScopeGuard([&alive] {
@@ -164,20 +228,28 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply)
     if (!alive)
         throw OVFailure(TransportCause::Other, QStringLiteral("Connection failed: the application is closing"));
 
+    // The technical text names the method: whether it was a write matters.
+    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(methodOf(reply)) : QString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP reply at all: refused, dropped, unresolved, TLS, timed out.
+        const TransportCause cause = httpCauseOf(reply->error(), write);
+        // Qt reports a write it was kept from sending again as a failed resend.
         const QString why = reply->error() == QNetworkReply::OperationCanceledError
                                 ? QStringLiteral("No data received for %1 seconds").arg(timeoutSlot() / 1000.0)
+                            : reply->error() == QNetworkReply::ContentReSendError
+                                ? QStringLiteral("The connection closed before a reply came")
                                 : reply->errorString();
-        throw OVFailure(httpCauseOf(reply->error()), QStringLiteral("Connection failed: %1").arg(why));
+        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(why) +
+                                   (cause == TransportCause::OutcomeUnknown ? sentNote : QString()));
     }
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError ||
         reply->error() == QNetworkReply::RemoteHostClosedError) {
         // Headers arrived but the body did not finish: the request did reach the backend.
-        const TransportCause cause =
-            reply->error() == QNetworkReply::RemoteHostClosedError ? TransportCause::Other : TransportCause::TimedOut;
-        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(reply->errorString()));
+        const TransportCause cause = write ? TransportCause::OutcomeUnknown
+                                     : reply->error() == QNetworkReply::RemoteHostClosedError ? TransportCause::Other
+                                                                                               : TransportCause::TimedOut;
+        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(reply->errorString()) + sentNote);
     }
 
     HttpResponse response;

@@ -38,8 +38,11 @@ public:
     ~OVHttpClient();
 
     // Sends a prepared request with an optional body. Throws OVFailure of kind
-    // Transport when no reply arrives; its cause tells a request that never
-    // reached the backend from one that went silent (time-out) or broke off.
+    // Transport when no complete reply arrives; its cause tells a request that
+    // never reached the backend from one that went silent (time-out) or broke
+    // off, and a write (any method but GET, HEAD and OPTIONS) that left
+    // without a complete reply from both: its outcome is unknown. A write
+    // leaves at most once: Qt never sends it again by itself.
     QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
@@ -64,7 +67,7 @@ public:
     static QStringList openReplies();
 
 private:
-    QCoro::Task<HttpResponse> finish(class QNetworkReply *reply);
+    QCoro::Task<HttpResponse> finish(class QNetworkReply *reply, bool write);
 
     std::unique_ptr<QNetworkAccessManager> _inner;
 };

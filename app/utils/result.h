@@ -60,8 +60,8 @@ private:
     TransportCause _cause = TransportCause::None;
 };
 
-// A failed call. Its text form is the failure's message, unchanged: screens
-// search it for "412" when no status is known.
+// A failed call. Its text form is the failure's message, unchanged; what the
+// user is told follows its kind and status, never words searched in the text.
 class Error {
 public:
     Error() = default;

@@ -49,6 +49,15 @@ bool sendAll(int fd, const QByteArray &data)
     return true;
 }
 
+// The status line and the scripted headers, each line ended.
+QByteArray statusAndHeaders(const FixtureServer::Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
+    for (const auto &[n, v] : reply.headers)
+        out += n + ": " + v + "\r\n";
+    return out;
+}
+
 // Reads until the predicate on the buffer is satisfied or the peer closes.
 bool readMore(int fd, QByteArray &buffer)
 {
@@ -237,7 +246,8 @@ void FixtureServer::acceptLoop()
         }
         std::lock_guard lock(_mutex);
         _openFds.push_back(fd);
-        _workers.emplace_back([this, fd] { serve(fd); });
+        const int connection = ++_accepted;
+        _workers.emplace_back([this, fd, connection] { serve(fd, connection); });
     }
 }
 
@@ -258,7 +268,20 @@ FixtureServer::Reply FixtureServer::replyFor(const Request &request)
     return handler(request);
 }
 
-void FixtureServer::serve(int fd)
+void FixtureServer::stream(int fd, const Reply &reply)
+{
+    if (!sendAll(fd, statusAndHeaders(reply) + "Transfer-Encoding: chunked\r\n\r\n"))
+        return;
+    const QByteArray chunk = QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n";
+    while (!_stopping && !_draining) {
+        if (!sendAll(fd, chunk))
+            return;
+        for (int waited = 0; waited < reply.streamEveryMs && !_stopping && !_draining; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void FixtureServer::serve(int fd, int connection)
 {
     QByteArray buffer;
     // Keep-alive: serve requests on this connection until it closes.
@@ -270,6 +293,7 @@ void FixtureServer::serve(int fd)
 
         {
             Request request;
+            request.connection = connection;
             const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
             const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
             request.method = start.value(0);
@@ -325,10 +349,12 @@ void FixtureServer::serve(int fd)
             }
             if (reply.drop || _stopping || (reply.delayMs > 0 && _draining))
                 goto done;
+            if (reply.endless) {
+                stream(fd, reply);
+                goto done;
+            }
 
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
-            for (const auto &[n, v] : reply.headers)
-                out += n + ": " + v + "\r\n";
+            QByteArray out = statusAndHeaders(reply);
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
             if (reply.truncate) {
                 sendAll(fd, out + reply.body.left(reply.body.size() / 2));

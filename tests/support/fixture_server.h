@@ -31,6 +31,12 @@ public:
         bool truncate = false;
         // The status line's reason phrase; empty: the usual one for the status.
         QByteArray reason;
+        // Send the headers, then the body as one chunk after another, without
+        // end, until the client goes: a reply that never completes. With
+        // streamEveryMs, one chunk each period (bytes keep moving, slowly).
+        // The body must not be empty: an empty chunk ends a chunked reply.
+        bool endless = false;
+        int streamEveryMs = 0;
 
         static Reply json(const QByteArray &body, int status = 200);
         static Reply text(const QByteArray &body, const QByteArray &contentType, int status = 200);
@@ -44,6 +50,9 @@ public:
         QByteArray query;  // raw query without "?"
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        // Which connection it came on: 1 for the first the server accepted,
+        // and so on. Requests with the same number shared a kept-alive connection.
+        int connection = 0;
 
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;
@@ -79,7 +88,8 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, int connection);
+    void stream(int fd, const Reply &reply);
     Reply replyFor(const Request &request);
 
     int _listenFd = -1;
@@ -95,4 +105,5 @@ private:
     std::vector<Request> _requests;
     std::vector<std::thread> _workers;
     std::vector<int> _openFds;
+    int _accepted = 0;
 };

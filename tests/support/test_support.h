@@ -113,6 +113,16 @@ struct PinnedClock {
     PinnedClock &operator=(const PinnedClock &) = delete;
 };
 
+// A short inactivity time-out of the shared client for as long as it lives:
+// a reply the fixture withholds past it is one that never came.
+struct ShortInactivityTimeout {
+    const int saved = OVHttpClient::inactivityTimeoutMs();
+    explicit ShortInactivityTimeout(int ms = 300) { OVHttpClient::setInactivityTimeoutMs(ms); }
+    ~ShortInactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(saved); }
+    ShortInactivityTimeout(const ShortInactivityTimeout &) = delete;
+    ShortInactivityTimeout &operator=(const ShortInactivityTimeout &) = delete;
+};
+
 // Signs a sample staff member in (or out, with an empty name) for the
 // staff-name rules and the identity header.
 inline void signInAs(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"))
@@ -153,14 +163,17 @@ inline void typeText(QWidget *w, const QString &text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Types a script into w as a user would: "\b" is Backspace, any other
-// character a key press carrying it. Posted events run after every key, so a
-// field that takes a value back after the current event is seen doing so.
+// Types a script into w as a user would: "\b" is Backspace, "\n" is Enter,
+// any other character a key press carrying it. Posted events run after every
+// key, so a field that takes a value back after the current event is seen
+// doing so.
 inline void typeScript(QWidget *w, const QString &script)
 {
     for (const QChar c : script) {
         if (c == QLatin1Char('\b'))
             QTest::keyClick(w, Qt::Key_Backspace);
+        else if (c == QLatin1Char('\n'))
+            QTest::keyClick(w, Qt::Key_Return);
         else
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCoreApplication::processEvents();

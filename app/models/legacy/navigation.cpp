@@ -371,7 +371,7 @@ QWidget *Screens::accessRefusal(const QString &key)
     return nullptr;
 }
 
-QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
+QWidget *Screens::buildPage(const QString &key, std::optional<qint64> id)
 {
     // A detail page always needs its record; without one there is nothing to
     // show, not even a fallback page.
@@ -390,7 +390,7 @@ QWidget *Screens::buildPage(const QString &key, std::optional<int> id)
     return new MessagePage(QStringLiteral("ScreenNotImplemented"), notImplementedText(key));
 }
 
-void Screens::navigateToScreen(QWidget *context, const QString &key, std::optional<int> id)
+void Screens::navigateToScreen(QWidget *context, const QString &key, std::optional<qint64> id)
 {
     Navigator *nav = Navigator::of(context);
     if (!nav)
@@ -399,6 +399,6 @@ void Screens::navigateToScreen(QWidget *context, const QString &key, std::option
         nav->push(page);
 }
 
-static const ScreenRoute switchEnvRoute(QStringLiteral("switch_env"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute switchEnvRoute(QStringLiteral("switch_env"), [](std::optional<qint64>) -> QWidget * {
     return new SwitchEnv;
 });

@@ -43,7 +43,7 @@ struct DatasetListTexts {
 // A module wires the keys it owns where it is built, with one line in its own
 // source file:
 //
-//   static const ScreenRoute w500Route(QStringLiteral("w500"), [](std::optional<int>) -> QWidget * {
+//   static const ScreenRoute w500Route(QStringLiteral("w500"), [](std::optional<qint64>) -> QWidget * {
 //       auto vm = registry().get<W500PatientsViewModel>();
 //       startDetached(vm->loadList);
 //       return new W500PatientsList(vm);
@@ -83,16 +83,17 @@ public:
     // The page that refuses key to the signed-in staff member, or null when
     // the key is open to them. Pages pushed without navigateToScreen ask it.
     static QWidget *accessRefusal(const QString &key);
-    // Builds the page of key (id: the record of a detail key) and pushes it on
-    // the navigator of context. Keys are compared exactly.
-    static void navigateToScreen(QWidget *context, const QString &key, std::optional<int> id = std::nullopt);
+    // Builds the page of key (id: the record of a detail key, a 64-bit key as
+    // the backend sent it) and pushes it on the navigator of context. Keys are
+    // compared exactly.
+    static void navigateToScreen(QWidget *context, const QString &key, std::optional<qint64> id = std::nullopt);
     // The page navigateToScreen would push, including the first step of the
     // key (a load started, a wizard reset); nothing for a detail key without
     // its record.
-    static QWidget *buildPage(const QString &key, std::optional<int> id = std::nullopt);
+    static QWidget *buildPage(const QString &key, std::optional<qint64> id = std::nullopt);
 
     // Makes the page of a route key. Detail keys get their record id.
-    using PageFactory = std::function<QWidget *(std::optional<int> id)>;
+    using PageFactory = std::function<QWidget *(std::optional<qint64> id)>;
     // Wires key to its page and returns the factory it replaces. Wiring a key
     // that is not a route key is a programming fault (std::logic_error).
     static PageFactory wire(const QString &key, PageFactory factory);

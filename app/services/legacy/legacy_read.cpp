@@ -3,6 +3,9 @@
 #include "services/core/service_core.h"
 #include "utils/json_document.h"
 
+#include <cmath>
+#include <limits>
+
 namespace legacy {
 
 namespace {
@@ -43,15 +46,24 @@ LegacyRows legacyRows(const J &entity)
     return rows;
 }
 
+// The total as sent, 64-bit: an integer, or a real without fraction as some
+// backends write large counts. Anything else, or past 64 bits, fails.
 template <typename J>
-int legacyTotal(const J &entity)
+qint64 legacyTotal(const J &entity)
 {
     const auto total = entity.find("totalRecords");
     if (total == entity.end() || total->is_null())
         return 0;
-    if (!total->is_number_integer())
-        json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
-    return total->template get<int>();
+    if (total->is_number_unsigned() && total->template get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(total->template get<quint64>());
+    if (total->is_number_integer() && !total->is_number_unsigned())
+        return total->template get<qint64>();
+    if (total->is_number_float()) {
+        const double d = total->template get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
+            return qint64(d);
+    }
+    json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
 }
 
 // The refusal inside a 200 reply, for either kind of document.

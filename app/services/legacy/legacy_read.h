@@ -32,7 +32,7 @@ using LegacyRows = nlohmann::json;
 
 struct LegacyReply {
     Json data;                               // Data: the value under "responseEntity"
-    int totalRecords = 0;                    // Page: 0 when the reply does not say
+    qint64 totalRecords = 0;                 // Page: 0 when the reply does not say
     LegacyRows rows = LegacyRows::array();   // Page, Detail: row objects, in the reply's order
 };
 

@@ -22,7 +22,7 @@ namespace legacy {
 // One page of a list query.
 template <typename T>
 struct ListEntity {
-    int totalRecords = 0;
+    qint64 totalRecords = 0;
     QList<T> entities;
 };
 

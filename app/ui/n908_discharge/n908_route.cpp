@@ -5,7 +5,7 @@
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 
-static const ScreenRoute n908Route(QStringLiteral("n908"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute n908Route(QStringLiteral("n908"), [](std::optional<qint64>) -> QWidget * {
     auto vm = registry().get<N908DischargeViewModel>();
     vm->loadHospCases->execute();
     return new N908DischargeList(vm);

@@ -113,11 +113,14 @@ void DataSetCardList::checkEnd()
 
 bool DataSetCardList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The column the cards stand in is filtered too (the scroll area watches
+    // the widget it holds), and a release a card leaves unhandled goes on up
+    // to it: only the cards themselves are taps.
     if (_tappable && event->type() == QEvent::MouseButtonRelease) {
-        auto *card = qobject_cast<QWidget *>(watched);
+        const auto index = _cards.indexOf(qobject_cast<QWidget *>(watched));
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (card && mouse->button() == Qt::LeftButton && card->rect().contains(mouse->position().toPoint()))
-            Q_EMIT rowTapped(card->property("row").toInt());
+        if (index >= 0 && mouse->button() == Qt::LeftButton && _cards.at(index)->rect().contains(mouse->position().toPoint()))
+            Q_EMIT rowTapped(int(index));
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -15,7 +15,7 @@ struct DataSetPages {
     QWidget *(*list)() = nullptr;
     // The detail page for a key and its title; the shared detail frame when
     // null.
-    QWidget *(*detail)(int key, const QString &title) = nullptr;
+    QWidget *(*detail)(qint64 key, const QString &title) = nullptr;
 };
 
 struct DataSetRoutes {

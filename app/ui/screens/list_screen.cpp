@@ -218,7 +218,7 @@ void ListScreen::openRow(int index)
 {
     if (_texts.detailKey.isEmpty() || index >= _cards->rowCount())
         return;
-    Screens::navigateToScreen(this, _texts.detailKey, int(_cards->row(index).key()));
+    Screens::navigateToScreen(this, _texts.detailKey, _cards->row(index).key());
 }
 
 void ListScreen::openFilterDialog()
@@ -250,7 +250,7 @@ void ListScreen::describe(const ScreenModel &model)
     _searchBox->setToolTip(searchable ? QString() : kSearchUnavailableText);
 }
 
-void ListScreen::showPage(quint64 stamp, int total, const QList<DataSetRow> &rows)
+void ListScreen::showPage(quint64 stamp, qint64 total, const QList<DataSetRow> &rows)
 {
     if (!_state.pageArrived(stamp, total, int(rows.size())))
         return;

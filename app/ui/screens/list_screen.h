@@ -72,7 +72,7 @@ private:
     QWidget *buildTabs();
     void send(ListScreenState::Request request);
     void describe(const ScreenModel &model);
-    void showPage(quint64 stamp, int total, const QList<DataSetRow> &rows);
+    void showPage(quint64 stamp, qint64 total, const QList<DataSetRow> &rows);
     void fail(std::optional<quint64> stamp, const QString &text, const Error &error);
     void redraw();
     void nextPage();

@@ -72,7 +72,7 @@ std::optional<ListScreenState::Request> ListScreenState::nextPage()
     return Request{++_stamp, _page, _filters};
 }
 
-bool ListScreenState::pageArrived(quint64 stamp, int totalRecords, int rowCount)
+bool ListScreenState::pageArrived(quint64 stamp, qint64 totalRecords, int rowCount)
 {
     if (stamp != _stamp)
         return false;

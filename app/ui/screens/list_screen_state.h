@@ -49,7 +49,7 @@ public:
     std::optional<Request> nextPage();
 
     // A page's reply: false (and nothing changes) when it is stale.
-    bool pageArrived(quint64 stamp, int totalRecords, int rowCount);
+    bool pageArrived(quint64 stamp, qint64 totalRecords, int rowCount);
     bool failed(quint64 stamp, const QString &text);
     // A failure outside any request (the description): every request is stale.
     void failAll(const QString &text);
@@ -69,7 +69,7 @@ public:
     bool nextPageLoading() const { return _nextPage; }
     int page() const { return _page; }
     int loadedRows() const { return _loaded; }
-    int totalRecords() const { return _total; }
+    qint64 totalRecords() const { return _total; }
     int selectedIndex() const { return _selected; }
     int tabCount() const { return _tabCount; }
     const QString &errorText() const { return _error; }
@@ -96,7 +96,7 @@ private:
     std::optional<DataSetColumn> _searchColumnRecord;
     int _page = 1;
     int _loaded = 0;
-    int _total = 0;
+    qint64 _total = 0;
     int _selected = 0;
     bool _nextPage = false;
     quint64 _stamp = 0;

@@ -5,7 +5,7 @@
 #include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w11_pricing/widgets/w11_pricing_list.h"
 
-static const ScreenRoute w11Route(QStringLiteral("w11"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute w11Route(QStringLiteral("w11"), [](std::optional<qint64>) -> QWidget * {
     auto vm = registry().get<W11PricingViewModel>();
     vm->loadList->execute();
     return new W11PricingList(vm);

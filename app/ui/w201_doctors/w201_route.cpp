@@ -5,7 +5,7 @@
 #include "ui/w201_doctors/view_model/w201_doctors_view_model.h"
 #include "ui/w201_doctors/widgets/w201_doctors_list.h"
 
-static const ScreenRoute w201Route(QStringLiteral("w201"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute w201Route(QStringLiteral("w201"), [](std::optional<qint64>) -> QWidget * {
     auto vm = registry().get<W201DoctorsViewModel>();
     vm->loadList->execute();
     return new W201DoctorsList(vm);

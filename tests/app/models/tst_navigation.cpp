@@ -225,6 +225,7 @@ private Q_SLOTS:
     void fallbackForKeysWithoutPage_data();
     void fallbackForKeysWithoutPage();
     void wiredKeyOpensItsPage();
+    void detailKeyGetsItsRecord_data();
     void detailKeyGetsItsRecord();
     void detailKeyWithoutRecordPushesNothing_data();
     void detailKeyWithoutRecordPushesNothing();
@@ -471,16 +472,27 @@ void TestNavigation::wiredKeyOpensItsPage()
     }
 }
 
+// Record ids are 64-bit all the way: a key past 32 bits is neither cut nor
+// wrapped on its way to the page.
+void TestNavigation::detailKeyGetsItsRecord_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("small") << qint64(4711);
+    QTest::newRow("2^31") << qint64(2147483648);
+    QTest::newRow("past 32 bits") << qint64(4294967301);
+}
+
 void TestNavigation::detailKeyGetsItsRecord()
 {
+    QFETCH(qint64, id);
     Window w;
-    std::optional<int> seen;
-    TestRoute route(QStringLiteral("n300_detail"), [&seen](std::optional<int> id) {
+    std::optional<qint64> seen;
+    TestRoute route(QStringLiteral("n300_detail"), [&seen](std::optional<qint64> id) {
         seen = id;
         return new QWidget;
     });
-    Screens::navigateToScreen(w.root(), QStringLiteral("n300_detail"), 4711);
-    QCOMPARE(seen, std::optional<int>(4711));
+    Screens::navigateToScreen(w.root(), QStringLiteral("n300_detail"), id);
+    QCOMPARE(seen, std::optional<qint64>(id));
     QVERIFY(w.nav->current()->objectName() != QStringLiteral("ScreenNotImplemented"));
 }
 

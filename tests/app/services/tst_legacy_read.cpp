@@ -18,7 +18,7 @@ struct LegacyCase {
     // Expected: the failure's text (empty for success) and its status.
     QString failure;
     int failureStatus = 0;
-    int total = 0;
+    qint64 total = 0;
     QByteArray rowsOrData = "[]"; // rows (Page, Detail) or data (Data), compact JSON
 };
 
@@ -42,6 +42,11 @@ QList<LegacyCase> legacyCases()
         {"page", LegacyShape::Page, 200, twoRows, {}, 0, 45, R"([{"A":1},{"Β":"γ"}])"},
         {"page without totalRecords keeps its rows", LegacyShape::Page, 200, withRows(R"([{"A":1}])"), {}, 0, 0, R"([{"A":1}])"},
         {"page with null totalRecords", LegacyShape::Page, 200, R"({"responseEntity":{"totalRecords":null,"json":"[]"}})", {}, 0, 0, "[]"},
+        {"page with a total of 2^31", LegacyShape::Page, 200, withRows("[]", R"({"totalRecords":2147483648})"), {}, 0, 2147483648, "[]"},
+        {"page with a total past 32 bits", LegacyShape::Page, 200, withRows("[]", R"({"totalRecords":4294967301})"), {}, 0, 4294967301, "[]"},
+        {"page with a whole real total", LegacyShape::Page, 200, withRows("[]", R"({"totalRecords":4294967301.0})"), {}, 0, 4294967301, "[]"},
+        {"page with a fractional total", LegacyShape::Page, 200, withRows("[]", R"({"totalRecords":4.5})"), kMalformed, 0},
+        {"page with a total past 64 bits", LegacyShape::Page, 200, withRows("[]", R"({"totalRecords":18446744073709551615})"), kMalformed, 0},
         {"page with text totalRecords", LegacyShape::Page, 200, R"({"responseEntity":{"totalRecords":"4","json":"[]"}})", kMalformed, 0},
         {"page without json", LegacyShape::Page, 200, R"({"responseEntity":{"totalRecords":3}})", {}, 0, 3, "[]"},
         {"page with null json", LegacyShape::Page, 200, R"({"responseEntity":{"totalRecords":3,"json":null}})", {}, 0, 3, "[]"},

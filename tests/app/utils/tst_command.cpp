@@ -3,8 +3,11 @@
 
 #include <QTimer>
 #include <QTest>
+#include <qcorosignal.h>
 #include <qcorotimer.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -18,6 +21,21 @@ struct Gate {
     {
         ++started;
         co_await qCoro(timer).waitForTimeout();
+    }
+};
+
+// Actions that each finish when the test releases their argument.
+struct Releases {
+    std::map<int, std::unique_ptr<QTimer>> timers;
+    QTimer *of(int x)
+    {
+        auto &t = timers[x];
+        if (!t) {
+            t = std::make_unique<QTimer>();
+            t->setSingleShot(true);
+            t->setInterval(0);
+        }
+        return t.get();
     }
 };
 
@@ -49,6 +67,53 @@ private Q_SLOTS:
         QCOMPARE(notifications, 2);
         QVERIFY(command.result().has_value());
         QCOMPARE(command.result()->value(), 1);
+    }
+
+    void newestArgumentWins_data()
+    {
+        QTest::addColumn<bool>("olderEndsFirst");
+        QTest::newRow("the older reply comes last") << false;
+        QTest::newRow("the older reply comes first") << true;
+    }
+    // 1 is started, started again (joined), then 2 is started before 1
+    // answers: 2 leaves at once, and 1's reply, whenever it comes, is
+    // dropped without a signal.
+    void newestArgumentWins()
+    {
+        QFETCH(bool, olderEndsFirst);
+        Releases releases;
+        std::map<int, int> started;
+        std::map<int, bool> currentAtEnd;
+        LatestCommand1<int, int> command([&](int x, std::function<bool()> current) -> QCoro::Task<Result<int>> {
+            ++started[x];
+            co_await qCoro(releases.of(x), &QTimer::timeout);
+            currentAtEnd[x] = current();
+            co_return makeOk(x);
+        });
+        QList<bool> runningSeen;
+        connect(&command, &CommandBase::changed, [&] { runningSeen.append(command.running()); });
+        auto first = command.execute(1);
+        auto joined = command.execute(1);
+        auto second = command.execute(2);
+        QCOMPARE(started, (std::map<int, int>{{1, 1}, {2, 1}}));
+        await(std::move(joined));
+        QVERIFY(command.running());
+        if (olderEndsFirst) {
+            releases.of(1)->start();
+            await(std::move(first));
+            QVERIFY(command.running());
+            QVERIFY(!command.result().has_value());
+        }
+        releases.of(2)->start();
+        await(std::move(second));
+        if (!olderEndsFirst) {
+            releases.of(1)->start();
+            await(std::move(first));
+        }
+        QVERIFY(!command.running());
+        QCOMPARE(command.result()->value(), 2);
+        QCOMPARE(runningSeen, (QList<bool>{true, true, false}));
+        QCOMPARE(currentAtEnd, (std::map<int, bool>{{1, false}, {2, true}}));
     }
 
     void errorResultIsStored()

@@ -5,11 +5,63 @@
 #include <QHttpMultiPart>
 #include <QTest>
 
+namespace {
+
+// How the backend fails a request.
+enum class Fault {
+    Withheld,  // reads it, and sends nothing back until long after the time-out
+    Dropped,   // reads it, and closes the connection without a reply
+    Truncated, // answers with headers and half the body, then closes
+    Refused,   // nothing listens: the request never leaves
+};
+
+// Sends a request of a method ("multipart" is an upload, a POST) with a body
+// wherever the method has one.
+QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    if (method == "multipart") {
+        auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart field;
+        field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"data\"");
+        field.setBody("{\"visit\":1}");
+        parts->append(field);
+        return httpClient().send(request, parts);
+    }
+    if (method == "GET" || method == "HEAD")
+        return httpClient().send(method, request);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return httpClient().send(method, request, QByteArrayLiteral("{\"visit\":1}"));
+}
+
+QByteArray wireMethod(const QByteArray &method) { return method == "multipart" ? QByteArrayLiteral("POST") : method; }
+
+// The inactivity time-out for as long as this lives.
+struct InactivityTimeout {
+    const int saved = OVHttpClient::inactivityTimeoutMs();
+    explicit InactivityTimeout(int ms) { OVHttpClient::setInactivityTimeoutMs(ms); }
+    ~InactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(saved); }
+};
+
+} // namespace
+
 class TestHttpClient : public QObject {
     Q_OBJECT
     std::unique_ptr<FixtureServer> server;
 
     QUrl url(const char *path) const { return QUrl(server->baseUrl() + path); }
+
+    // The failure a request met, or a test failure when it met none.
+    static std::optional<OVFailure> failureOf(QCoro::Task<HttpResponse> &&task)
+    {
+        try {
+            const HttpResponse r = await(std::move(task));
+            qWarning("answered with status %d", r.statusCode);
+        } catch (const OVFailure &f) {
+            return f;
+        }
+        return std::nullopt;
+    }
 
 private Q_SLOTS:
     void init()
@@ -84,30 +136,47 @@ private Q_SLOTS:
 
     void statusesAreReturnedUninterpreted_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("status");
-        QTest::newRow("412") << 412;
-        QTest::newRow("500") << 500;
-        QTest::newRow("204") << 204;
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST"), QByteArrayLiteral("multipart")})
+            for (const int status : {412, 500, 204, 401})
+                QTest::addRow("%s %d", method.constData(), status) << method << status;
     }
     void statusesAreReturnedUninterpreted()
     {
+        QFETCH(QByteArray, method);
         QFETCH(int, status);
-        server->on("GET", "/s", FixtureServer::Reply::text(status == 204 ? "" : "body", "text/plain", status));
-        const auto reply = await(httpClient().get(url("/s")));
+        FixtureServer::Reply reply0 = FixtureServer::Reply::text(status == 204 ? "" : "body", "text/plain", status);
+        // A challenge Qt answers by sending the request again, when it has credentials.
+        if (status == 401)
+            reply0.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"clinic\"")});
+        server->on(wireMethod(method), "/s", reply0);
+        const auto reply = await(sendAs(method, url("/s")));
         QCOMPARE(reply.statusCode, status);
     }
 
+    void redirectIsNotFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST"), QByteArrayLiteral("multipart")})
+            for (const int status : {302, 307, 308})
+                QTest::addRow("%s %d", method.constData(), status) << method << status;
+    }
     void redirectIsNotFollowed()
     {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
         FixtureServer other;
-        other.on("GET", "/target", FixtureServer::Reply::json("{}"));
-        FixtureServer::Reply moved = FixtureServer::Reply::withStatus(302);
+        other.otherwise([](const FixtureServer::Request &) { return FixtureServer::Reply::json("{}"); });
+        FixtureServer::Reply moved = FixtureServer::Reply::withStatus(status);
         moved.headers = {{"Location", (other.baseUrl() + "/target").toUtf8()}};
-        server->on("GET", "/moved", moved);
+        server->on(wireMethod(method), "/moved", moved);
         signInAs("doc", "doc@example.org");
-        const auto reply = await(httpClient().get(url("/moved")));
-        QCOMPARE(reply.statusCode, 302);
+        const auto reply = await(sendAs(method, url("/moved")));
+        QCOMPARE(reply.statusCode, status);
         QVERIFY(other.requests().empty());
+        QCOMPARE(server->requestsTo("/moved").size(), std::size_t(1));
     }
 
     void droppedConnectionIsTransportFailure()
@@ -174,6 +243,85 @@ private Q_SLOTS:
         QVERIFY(!answered);
         QCOMPARE(failed, std::optional<FailureKind>(FailureKind::Transport));
         QCOMPARE(OVHttpClient::pending(), 0);
+    }
+
+    // A read that failed can simply be asked again; a write that left and got
+    // no complete reply may have been stored, and says so. Only a request that
+    // never left is "no connection", whatever its method.
+    void failureCause_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("cause");
+        const auto row = [](const QByteArray &method, Fault fault, const char *faultName, TransportCause cause) {
+            QTest::addRow("%s %s", method.constData(), faultName) << method << int(fault) << int(cause);
+        };
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("HEAD")}) {
+            row(method, Fault::Withheld, "withheld", TransportCause::TimedOut);
+            row(method, Fault::Dropped, "dropped", TransportCause::Other);
+            row(method, Fault::Refused, "refused", TransportCause::NoConnection);
+        }
+        row("GET", Fault::Truncated, "truncated", TransportCause::Other);
+        for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
+                                        QByteArrayLiteral("PATCH"), QByteArrayLiteral("multipart")}) {
+            row(method, Fault::Withheld, "withheld", TransportCause::OutcomeUnknown);
+            row(method, Fault::Dropped, "dropped", TransportCause::OutcomeUnknown);
+            row(method, Fault::Truncated, "truncated", TransportCause::OutcomeUnknown);
+            row(method, Fault::Refused, "refused", TransportCause::NoConnection);
+        }
+    }
+    void failureCause()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, fault);
+        QFETCH(int, cause);
+        const InactivityTimeout shortly(300);
+        FixtureServer::Reply reply = FixtureServer::Reply::json(QByteArrayLiteral("{\"id\":12345678}"));
+        reply.delayMs = fault == int(Fault::Withheld) ? 3000 : 0;
+        reply.drop = fault == int(Fault::Dropped);
+        reply.truncate = fault == int(Fault::Truncated);
+        server->on(wireMethod(method), "/visit", reply);
+        const ClosedPort closed;
+        const QUrl target = fault == int(Fault::Refused) ? QUrl(closed.url(QStringLiteral("/visit"))) : url("/visit");
+
+        const std::optional<OVFailure> f = failureOf(sendAs(method, target));
+        QVERIFY(f);
+        QCOMPARE(f->kind(), FailureKind::Transport);
+        QCOMPARE(int(f->cause()), cause);
+        QCOMPARE(Error::fromFailure(*f).outcomeUnknown(), cause == int(TransportCause::OutcomeUnknown));
+    }
+
+    // Qt's HTTP layer sends a request again on its own when the connection
+    // closes before a reply; a write must reach the backend once, whether it
+    // went on a new connection or on one a reply before it left open.
+    void writeLeavesOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("keptAlive");
+        for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
+                                        QByteArrayLiteral("multipart")}) {
+            QTest::addRow("%s, new connection", method.constData()) << method << false;
+            QTest::addRow("%s, kept-alive connection", method.constData()) << method << true;
+        }
+    }
+    void writeLeavesOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, keptAlive);
+        FixtureServer::Reply drop;
+        drop.drop = true;
+        server->on(wireMethod(method), "/visit", drop);
+        if (keptAlive)
+            await(httpClient().get(url("/ping")));
+
+        const std::optional<OVFailure> f = failureOf(sendAs(method, url("/visit")));
+        QVERIFY(networkSettled());
+        const auto writes = server->requestsTo("/visit");
+        QCOMPARE(writes.size(), std::size_t(1));
+        if (keptAlive)
+            QCOMPARE(writes.front().connection, server->requestsTo("/ping").front().connection);
+        QVERIFY(f);
+        QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
     }
 
     void closedPortIsTransportFailure()

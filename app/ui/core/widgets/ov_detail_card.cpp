@@ -80,9 +80,8 @@ void OVDetailCard::follow(CommandBase *load, CommandBase *store)
 
 void OVDetailCard::refreshState()
 {
-    const std::optional<QString> refusal = saveRefusal();
-    _toolbar->saveButton()->setEnabled(!refusal);
-    _toolbar->saveButton()->setToolTip(refusal.value_or(QString()));
+    _toolbar->setSaveRefusal(saveRefusal());
+    _toolbar->newFormButton()->setEnabled(!_store->running());
     const std::optional<Error> error = _load->running() ? std::nullopt : loadError();
     setLoadFailure(error, loadFailureLead(), [this] { retryLoad(); });
 }
@@ -100,6 +99,10 @@ void OVDetailCard::showStoreAnswer()
 
 void OVDetailCard::newForm()
 {
+    // The save's reply belongs to the form it was sent from, and the user
+    // reads what it answered before the form goes.
+    if (_store && _store->running())
+        return;
     OVForm::clearValidation(form());
     hideBanner();
     clearRecord();

@@ -70,7 +70,8 @@ public:
 
     const DetailFieldList &fields() const { return _fields; }
 
-    // "New form": the form's validation and the banner go, then the record.
+    // "New form": the form's validation and the banner go, then the record;
+    // refused while a save runs.
     void newForm();
     // "Save": only a form whose every field is valid is stored.
     void save();

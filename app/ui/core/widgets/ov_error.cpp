@@ -37,14 +37,7 @@ OVError::OVError(const QString &message, std::function<void()> onRetry, QWidget 
     setMessage(message);
 }
 
-bool OVError::isUpgradeRequired(const Error &error)
-{
-    if (error.status())
-        return *error.status() == 412;
-    return isUpgradeRequired(error.toString());
-}
-
-bool OVError::isUpgradeRequired(const QString &text) { return !text.isEmpty() && text.contains(QLatin1String("412")); }
+bool OVError::isUpgradeRequired(const Error &error) { return error.status() == 412; }
 
 bool OVError::isUserText(const QString &text)
 {
@@ -103,7 +96,7 @@ void OVError::setError(const Error &error) { present(error.toString(), ovErrorHi
 
 void OVError::setMessage(const QString &message)
 {
-    present(message, ovErrorHint(Error(FailureKind::Plain, message)), isUpgradeRequired(message));
+    present(message, ovErrorHint(Error(FailureKind::Plain, message)), false);
 }
 
 void OVError::setOnRetry(std::function<void()> onRetry)

@@ -31,10 +31,10 @@ public:
     void setMessage(const QString &message);
     void setOnRetry(std::function<void()> onRetry);
 
-    // The decision: an error with a status shows the notice only for 412; an
-    // error without one, or a bare text, when the text holds "412".
+    // The decision, by the status alone: only a reply of 412 asks for the
+    // upgrade. Ids, addresses and server messages hold "412" by chance, so an
+    // error without a status, or a bare text, never does.
     static bool isUpgradeRequired(const Error &error);
-    static bool isUpgradeRequired(const QString &text);
 
     // What failed, in Greek, for any place that tells the user: an outdated
     // client gets the upgrade text; a write whose outcome is unknown says so;

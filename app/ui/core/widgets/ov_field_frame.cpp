@@ -91,7 +91,7 @@ bool OVFieldFrame::validate()
 
 void OVFieldFrame::valueChanged()
 {
-    if (_error != requiredText() || validationError() == requiredText())
+    if (_error.isEmpty() || validationError() == _error)
         return;
     _error.clear();
     refreshMessage();

@@ -13,8 +13,9 @@ class QLabel;
 // field for a note or the validation text.
 //
 // Validation runs only when the enclosing form validates (OVForm::validate);
-// typing never validates by itself. The one exception: a "required" text goes
-// as soon as the field holds a value again.
+// typing never validates by itself. The one exception: a validation text goes
+// as soon as the value no longer earns it (a "required" text once the field
+// holds a value again).
 class OVFieldFrame : public QWidget {
     Q_OBJECT
 public:
@@ -61,9 +62,9 @@ public:
 protected:
     // "Υποχρεωτικό πεδίο", the text of an empty required field.
     static QString requiredText();
-    // A field calls it whenever its value changes: a "required" text shown
-    // for an empty value goes once there is a value. Any other check still
-    // waits for the next validation.
+    // A field calls it whenever its value, or a value its check reads,
+    // changes: a validation text the value no longer earns goes. A new one
+    // still waits for the next validation.
     void valueChanged();
     void setEditor(QWidget *editor);
     void setPrefix(QWidget *prefix);

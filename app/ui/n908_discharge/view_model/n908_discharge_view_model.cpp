@@ -37,7 +37,9 @@ N908DischargeViewModel::N908DischargeViewModel(std::shared_ptr<DischargeReposito
     : QObject(parent),
       loadHospCases(new Command0<QList<HospCase>>([this] { return _loadHospCases(); }, this)),
       printDischarge(new Command1<Unit, Discharge>([this](Discharge d) { return _printDischarge(std::move(d)); }, this)),
-      loadDischarge(new Command1<Discharge, QString>([this](QString code) { return _loadDischarge(std::move(code)); }, this)),
+      loadDischarge(new LatestCommand1<Discharge, QString>(
+          [this](QString code, std::function<bool()> current) { return _loadDischarge(std::move(code), std::move(current)); },
+          this)),
       loadRoom(new Command1<Unit, QString>([this](QString id) { return _loadRoom(std::move(id)); }, this)),
       loadMedImage(new Command1<Unit, QString>([this](QString id) { return _loadMedImage(std::move(id)); }, this)),
       deleteMedImage(new Command1<Unit, GetMedImageResponseData>(
@@ -118,17 +120,38 @@ QCoro::Task<Result<QList<HospCase>>> N908DischargeViewModel::_loadHospCases()
     co_return r;
 }
 
-QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString npsCode)
+QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString npsCode, std::function<bool()> current)
 {
     _lastLoadCode = npsCode;
-    const auto read = [this, &npsCode](const Discharge &discharge) {
+    // A reply that another note's load overtook changes nothing.
+    const auto read = [this, &npsCode, &current](const Discharge &discharge) {
+        if (!current())
+            return;
         _discharge = discharge;
         _heldCode = npsCode;
         _lastError.reset();
     };
-    Result<Discharge> r = co_await _step<Discharge>([&] { return _dischargeRepository->getDischarge(npsCode); }, read);
-    Q_EMIT changed();
+    const auto failed = [this, &current](const Error &error) {
+        if (current())
+            _lastError = error;
+    };
+    Result<Discharge> r =
+        co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(npsCode); }, read, failed);
+    if (current())
+        Q_EMIT changed();
     co_return r;
+}
+
+QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code)
+{
+    loadDischarge->clearResult();
+    co_await loadDischarge->execute(code);
+    if (holdsNoteOf(code))
+        co_return makeOk(_discharge.copy());
+    const auto &reloaded = loadDischarge->result();
+    if (_lastLoadCode == code && reloaded && reloaded->isError())
+        co_return Result<Discharge>(reloaded->error());
+    co_return co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(code); }, [](const Discharge &) {});
 }
 
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)

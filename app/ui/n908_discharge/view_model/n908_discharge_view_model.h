@@ -50,7 +50,9 @@ public:
 
     Command0<QList<HospCase>> *const loadHospCases;
     Command1<Unit, Discharge> *const printDischarge;
-    Command1<Discharge, QString> *const loadDischarge;
+    // Opening another note while one loads sends its request at once; the
+    // earlier reply is dropped.
+    LatestCommand1<Discharge, QString> *const loadDischarge;
     Command1<Unit, QString> *const loadRoom;
     // Finds the certificate stored for a hospitalization id.
     Command1<Unit, QString> *const loadMedImage;
@@ -80,6 +82,10 @@ public:
     const std::optional<QString> &lastLoadCode() const { return _lastLoadCode; }
     // Whether the note held is code's, loaded by the latest load, which succeeded.
     bool holdsNoteOf(const QString &code) const;
+    // The note of code as stored now, for what follows its save: the page's
+    // reload, or a fetch of its own that changes nothing shown when another
+    // note's load took the reload over.
+    QCoro::Task<Result<Discharge>> reloadSaved(QString code);
 
     static inline const QString kEnumNames = QStringLiteral("Gender,ExitirioStatus");
     static inline const QString kCertificateType = QStringLiteral("Εξιτήριο");
@@ -92,7 +98,7 @@ private:
     QCoro::Task<Result<Unit>> _loadAttendingDoctors();
     QCoro::Task<Result<Unit>> _loadDoctors();
     QCoro::Task<Result<QList<HospCase>>> _loadHospCases();
-    QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode);
+    QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode, std::function<bool()> current);
     QCoro::Task<Result<Unit>> _loadRoom(QString hospId);
     QCoro::Task<Result<Unit>> _printDischarge(Discharge discharge);
     QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);

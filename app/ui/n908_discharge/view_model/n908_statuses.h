@@ -27,5 +27,7 @@ const Status &statusOfCode(const QString &code);
 const Status &statusNamed(const QString &name);
 // The page's colour of a code: black for any code that is none of the four.
 QColor colorOfCode(const QString &code);
+// Only an active note has a certificate to print and store.
+inline bool canPrint(const QString &code) { return code == QLatin1String("3"); }
 
 } // namespace n908

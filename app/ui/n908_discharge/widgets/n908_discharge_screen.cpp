@@ -101,8 +101,14 @@ void N908DischargeScreen::follow()
         // shown page starts it, so two open editors never take turns.
         _body->showLoading();
         if (isVisible())
-            QMetaObject::invokeMethod(this, [vm = _vm, code = _npsCode] { vm->loadDischarge->execute(code); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    // Hidden meanwhile: the page shown now loads its own.
+                    if (isVisible())
+                        _vm->loadDischarge->execute(_npsCode);
+                },
+                Qt::QueuedConnection);
     } else if (load->result()->isError()) {
         _body->showError(load->result()->error());
     } else {
@@ -235,27 +241,20 @@ QCoro::Task<> N908DischargeScreen::save()
     const auto saveVm = registry().get<N908SaveDialogViewModel>();
     saveVm->reset();
     const bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
-    if (!saved || !self || !Navigator::isMounted(self))
+    if (!saved)
         co_return;
     SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"), 600);
-    vm->loadDischarge->clearResult();
-    co_await vm->loadDischarge->execute(code);
-    if (!self || !Navigator::isMounted(self))
-        co_return;
-    const auto &reloaded = vm->loadDischarge->result();
-    if (reloaded && reloaded->isOk() && vm->holdsNoteOf(code) && canPrint(n908StatusCode(vm->discharge())))
-        co_await self->print();
+    // The note is stored: its certificate must not depend on this page staying.
+    if (self)
+        self->setBusy(true);
+    co_await n908::finishSave(vm, code, QPointer<QWidget>(self.data()));
+    if (self)
+        self->setBusy(false);
 }
 
-QCoro::Task<> N908DischargeScreen::print()
+void N908DischargeScreen::setBusy(bool busy)
 {
-    QPointer<N908DischargeScreen> self(this);
-    _busy = true;
-    updateActions();
-    co_await n908::printCertificate(_vm, QPointer<QWidget>(this), false);
-    if (!self)
-        co_return;
-    _busy = false;
+    _busy = busy;
     updateActions();
 }
 
@@ -264,13 +263,10 @@ void N908DischargeScreen::reprint()
     if (!_vm->holdsNoteOf(_npsCode) || _busy)
         return;
     [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm) -> QCoro::Task<> {
-        self->_busy = true;
-        self->updateActions();
+        self->setBusy(true);
         co_await n908::printCertificate(vm, QPointer<QWidget>(self.data()), true);
-        if (!self)
-            co_return;
-        self->_busy = false;
-        self->updateActions();
+        if (self)
+            self->setBusy(false);
     }(this, _vm);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/core/widgets/ov_states.h"
 
 #include <QColor>
@@ -34,7 +35,7 @@ public:
         QStringLiteral("ICD-10"), QStringLiteral("Ιατρικές πράξεις"), QStringLiteral("Ιστορικό νοσηλείας"),
         QStringLiteral("Οδηγίες εξόδου"), QStringLiteral("Προγραμματισμένες επανεξετάσεις")};
 
-    static bool canPrint(const QString &statusCode) { return statusCode == QLatin1String("3"); }
+    static bool canPrint(const QString &statusCode) { return n908::canPrint(statusCode); }
     static QString statusDescription(const QList<Enum> &statuses, const QString &statusCode);
     static QColor statusColor(const QString &statusCode);
 
@@ -48,9 +49,7 @@ public:
 
     // The save button: the dialog, then the reload, then (active) the print.
     QCoro::Task<> save();
-    // Renders, stores and prints the certificate.
-    QCoro::Task<> print();
-    // Renders and prints it again, without storing.
+    // Renders and prints the certificate again, without storing.
     void reprint();
 
 protected:
@@ -65,6 +64,7 @@ private:
     void buildTabs();
     void rebuildDiagnoses();
     void updateActions();
+    void setBusy(bool busy);
     std::shared_ptr<N908DischargeViewModel> _vm;
     std::shared_ptr<N908ICD10DialogViewModel> _icd10Vm;
     QString _npsCode;

@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/navigator.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
 
@@ -49,16 +50,12 @@ QCoro::Task<QString> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel
     co_return QString();
 }
 
-} // namespace
-
-namespace n908 {
-
-QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
+// Prints note (taken by the caller, so it is the note the user meant);
+// see printCertificate.
+QCoro::Task<> n908PrintNote(std::shared_ptr<N908DischargeViewModel> vm, Discharge note, QPointer<QWidget> page, bool reprint)
 {
+    using namespace n908;
     SnackbarService::show(kPreparingText, 1000);
-    // The note is taken now: the user may leave and open another one before
-    // the store runs, and the certificate must still be this note's.
-    Discharge note = vm->discharge().copy();
     const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
     const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
     // A reprint stores nothing, so it has nothing to finish once the page is gone.
@@ -95,6 +92,29 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     const PrintOutcome outcome = co_await PdfPrint::print(pdf, jobName);
     if (outcome.kind == PrintOutcome::Kind::Failed && n908PageShown(page))
         SnackbarService::show(outcome.error);
+}
+
+} // namespace
+
+namespace n908 {
+
+QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
+{
+    // The note is taken now: the user may leave and open another one before
+    // the store runs, and the certificate must still be this note's.
+    Discharge note = vm->discharge().copy();
+    co_await n908PrintNote(std::move(vm), std::move(note), std::move(page), reprint);
+}
+
+QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page)
+{
+    const Result<Discharge> reloaded = co_await vm->reloadSaved(code);
+    if (reloaded.isError())
+        co_return;
+    Discharge note = reloaded.value();
+    if (!note.exitirio || !canPrint(note.exitirio->exitirioStatus.value_or(QString())))
+        co_return;
+    co_await n908PrintNote(std::move(vm), std::move(note), std::move(page), false);
 }
 
 } // namespace n908

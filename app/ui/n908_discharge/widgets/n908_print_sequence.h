@@ -28,4 +28,10 @@ inline const QString kStoreFailedText =
 // reprint altogether): the store of an active note's certificate finishes.
 QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint);
 
+// What follows a stored save of note code: the reload and, for an active
+// note, the certificate. It holds the view model itself, so it finishes
+// whatever page does meanwhile; page only decides whether the print dialog
+// shows.
+QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page);
+
 } // namespace n908

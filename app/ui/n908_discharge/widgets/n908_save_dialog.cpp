@@ -4,6 +4,7 @@
 #include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
@@ -187,6 +188,11 @@ QCoro::Task<> SaveDialog::save()
 {
     _validation->clear();
     redraw();
+    // What the dialog marks required is required: an active note is never
+    // stored, and so never printed, without its exit time. A field just
+    // brought in by a choice may not be shown yet; it counts all the same.
+    if (!OVForm::validate(this, true))
+        co_return;
     const bool active = _toStatus == n908::kActive;
     const QString amka = _discharge.patient ? _discharge.patient->amka.value_or(QString()) : QString();
     if (active && amka.isEmpty() && _discharge.patientIsForeigner.value_or(QString()) != QLatin1String("1")) {

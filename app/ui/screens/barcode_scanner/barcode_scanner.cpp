@@ -244,8 +244,8 @@ XreostikaBarcodeScanner::XreostikaBarcodeScanner(QWidget *parent)
 }
 
 static const ScreenRoute barcodeTepRoute(QStringLiteral("barcode_scanner_tep"),
-                                         [](std::optional<int>) -> QWidget * { return new TepBarcodeScanner; });
+                                         [](std::optional<qint64>) -> QWidget * { return new TepBarcodeScanner; });
 static const ScreenRoute barcodeXreostikaRoute(QStringLiteral("barcode_scanner_xreostika"),
-                                               [](std::optional<int>) -> QWidget * { return new XreostikaBarcodeScanner; });
+                                               [](std::optional<qint64>) -> QWidget * { return new XreostikaBarcodeScanner; });
 
 #include "moc_barcode_scanner.cpp"

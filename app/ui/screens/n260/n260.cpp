@@ -67,6 +67,6 @@ void N260::clearAll()
     OVForm::clearValidation(formContent());
 }
 
-static const ScreenRoute n260Route(QStringLiteral("n260"), [](std::optional<int>) -> QWidget * { return new N260; });
+static const ScreenRoute n260Route(QStringLiteral("n260"), [](std::optional<qint64>) -> QWidget * { return new N260; });
 
 #include "moc_n260.cpp"

@@ -120,6 +120,6 @@ void N301::clearAll()
     OVForm::clearValidation(formContent());
 }
 
-static const ScreenRoute n301Route(QStringLiteral("n301"), [](std::optional<int>) -> QWidget * { return new N301; });
+static const ScreenRoute n301Route(QStringLiteral("n301"), [](std::optional<qint64>) -> QWidget * { return new N301; });
 
 #include "moc_n301.cpp"

@@ -9,7 +9,7 @@
 #include "ui/screens/n314/n314_search_screen.h"
 #include "ui/screens/n314/n314_view_model.h"
 
-static const ScreenRoute n314Route(QStringLiteral("n314"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute n314Route(QStringLiteral("n314"), [](std::optional<qint64>) -> QWidget * {
     auto vm = std::make_shared<N314ViewModel>(registry().get<HospRepository>(), registry().get<PatientsRepository>(),
                                               registry().get<StaffRepository>());
     return new N314SearchScreen(vm);

@@ -5,7 +5,7 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/n32_page.h"
 
-static const ScreenRoute n32Route(QStringLiteral("n32"), [](std::optional<int>) -> QWidget * {
+static const ScreenRoute n32Route(QStringLiteral("n32"), [](std::optional<qint64>) -> QWidget * {
     auto vm = registry().get<N32ViewModel>();
     vm->onInit();
     return new N32(vm);

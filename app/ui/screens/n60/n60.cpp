@@ -153,6 +153,6 @@ void N60::showResult()
     formLayout()->addWidget(_content, 1);
 }
 
-static const ScreenRoute n60Route(QStringLiteral("n60"), [](std::optional<int>) -> QWidget * { return new N60; });
+static const ScreenRoute n60Route(QStringLiteral("n60"), [](std::optional<qint64>) -> QWidget * { return new N60; });
 
 #include "moc_n60.cpp"

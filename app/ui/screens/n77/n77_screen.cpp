@@ -16,12 +16,15 @@
 #include "utils/snackbar_service.h"
 #include "utils/utils.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace legacy {
 
@@ -116,6 +119,42 @@ QWidget *n77Card(const DataSetRow &row)
     return card;
 }
 
+// A remark on its way: the whole text it sends, what was typed (given back
+// when it is not saved), the dialog it was sent from and the row it lands in.
+struct N77Pending {
+    QString whole;
+    QString typed;
+    QPointer<N77RemarksDialog> dialog;
+    QPointer<DataSetCardList> cards;
+    quint64 generation = 0;
+    int index = 0;
+};
+
+// One record's remarks on their way (the first in flight, each built on the
+// one before it) and the dialogs open on it.
+struct N77RecordSaves {
+    QList<N77Pending> pending;
+    QList<QPointer<N77RemarksDialog>> dialogs;
+};
+
+// App-wide: a record's remarks outlive the dialog, and the page, they were sent from.
+QHash<qint64, N77RecordSaves> &n77Saves()
+{
+    static QHash<qint64, N77RecordSaves> saves;
+    return saves;
+}
+
+// Forgets the closed dialogs of a record, and the record once nothing is left.
+void n77Prune(qint64 id)
+{
+    auto it = n77Saves().find(id);
+    if (it == n77Saves().end())
+        return;
+    it->dialogs.removeAll(QPointer<N77RemarksDialog>());
+    if (it->pending.isEmpty() && it->dialogs.isEmpty())
+        n77Saves().erase(it);
+}
+
 } // namespace
 
 const QString N77RemarksDialog::kNotSavedText = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
@@ -205,6 +244,8 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     actions->addWidget(_send);
     column->addLayout(actions);
     connect(_send, &QPushButton::clicked, this, &N77RemarksDialog::send);
+    n77Prune(_id);
+    n77Saves()[_id].dialogs.append(this);
     showRemarks();
 }
 
@@ -223,7 +264,9 @@ N77RemarksDialog *N77RemarksDialog::open(QWidget *page, DataSetCardList *cards, 
 
 void N77RemarksDialog::showRemarks()
 {
-    _box->setText(_remarks.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : _remarks);
+    const auto saves = n77Saves().constFind(_id);
+    const QString shown = saves != n77Saves().cend() && !saves->pending.isEmpty() ? saves->pending.last().whole : _remarks;
+    _box->setText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
 }
 
 void N77RemarksDialog::setSending(bool sending)
@@ -242,47 +285,89 @@ void N77RemarksDialog::send()
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return;
-    const QString whole = n77JoinedRemarks(_remarks, n77RemarkLine(_user, Clock::now(), text));
+    // The backend keeps the whole text each time: built on an earlier remark
+    // still on its way, it would otherwise wipe that one out.
+    N77RecordSaves &saves = n77Saves()[_id];
+    const QString base = saves.pending.isEmpty() ? _remarks : saves.pending.last().whole;
+    const QString whole = n77JoinedRemarks(base, n77RemarkLine(_user, Clock::now(), text));
+    saves.pending.append({whole, typed, this, _cards, _generation, _index});
+    const bool first = saves.pending.size() == 1;
     _field->clear();
     _message->hide();
     setSending(true);
-    deliver(QPointer<N77RemarksDialog>(this), _cards, _generation, _index, _id, whole, typed);
+    for (const auto &dialog : saves.dialogs)
+        if (dialog)
+            dialog->showRemarks();
+    if (first)
+        deliver(_id);
 }
 
-// A saved remark reaches the row even when the dialog has closed, as long as
+// A saved remark reaches the row even when its dialog has closed, as long as
 // the page and its rows are the same; after the page closed it is dropped.
-QCoro::Task<> N77RemarksDialog::deliver(QPointer<N77RemarksDialog> self, QPointer<DataSetCardList> cards, quint64 generation,
-                                        int index, qint64 id, QString whole, QString typed)
+QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
 {
-    bool saved = false;
-    bool upgrade = false;
-    try {
-        const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, id);
-        saved = reply.status == 200;
-        upgrade = reply.status == 412;
-    } catch (...) {
-        upgrade = OVError::isUpgradeRequired(Error::fromCurrentException());
+    for (;;) {
+        const auto next = n77Saves().constFind(id);
+        if (next == n77Saves().cend() || next->pending.isEmpty())
+            break;
+        const N77Pending remark = next->pending.first();
+        bool saved = false;
+        bool upgrade = false;
+        try {
+            const forms::FormReply reply = co_await upsertArbitrationDetailComments(remark.whole, id);
+            saved = reply.status == 200;
+            upgrade = reply.status == 412;
+        } catch (...) {
+            upgrade = OVError::isUpgradeRequired(Error::fromCurrentException());
+        }
+        // Copied: a dialog told of the outcome may open or close others.
+        N77RecordSaves &saves = n77Saves()[id];
+        const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
+        if (saved) {
+            saves.pending.removeFirst();
+            if (remark.cards && remark.cards->generation() == remark.generation)
+                remark.cards->setRowText(remark.index, QStringLiteral("details"), remark.whole);
+            for (const auto &dialog : dialogs) {
+                if (!dialog)
+                    continue;
+                dialog->_remarks = remark.whole;
+                if (dialog == remark.dialog)
+                    dialog->finish(true, QString(), QString());
+                else
+                    dialog->showRemarks();
+            }
+            continue;
+        }
+        // Those waiting were built on the failed one: sent now, they would
+        // store it after all (or, were it stored, wipe it out).
+        const QString failure = upgrade ? Utils::kUpgradeText : kNotSavedText;
+        const QList<N77Pending> unsent = std::exchange(saves.pending, {});
+        bool untold = false;
+        for (const N77Pending &p : unsent) {
+            if (p.dialog)
+                p.dialog->finish(false, p.typed, failure);
+            else
+                untold = untold || !p.cards.isNull();
+        }
+        for (const auto &dialog : dialogs)
+            if (dialog)
+                dialog->showRemarks();
+        if (untold)
+            SnackbarService::show(failure);
+        break;
     }
-    const QString failure = saved ? QString() : upgrade ? Utils::kUpgradeText : kNotSavedText;
-    if (saved && cards && cards->generation() == generation)
-        cards->setRowText(index, QStringLiteral("details"), whole);
-    if (self)
-        self->finish(saved, whole, typed, failure);
-    else if (!saved && cards)
-        SnackbarService::show(failure);
+    n77Prune(id);
 }
 
-void N77RemarksDialog::finish(bool saved, const QString &whole, const QString &typed, const QString &failure)
+void N77RemarksDialog::finish(bool saved, const QString &typed, const QString &failure)
 {
     setSending(false);
-    if (saved) {
-        _remarks = whole;
-        showRemarks();
-    } else {
+    if (!saved) {
         _field->setPlainText(typed);
         _message->setText(failure);
         _message->show();
     }
+    showRemarks();
     Q_EMIT replied(saved);
 }
 

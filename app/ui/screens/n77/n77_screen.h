@@ -34,7 +34,10 @@ QString n77JoinedRemarks(const QString &remarks, const QString &line);
 QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id);
 
 // The remarks of one row, over the list's window; a tap outside closes it.
-// One remark is on its way at a time, and only a reply of 200 counts as saved.
+// A dialog holds while its own remark is on its way, and only a reply of 200
+// counts as saved. The remarks of a record still on their way are shown by
+// every dialog opened on it, and one sent meanwhile waits for them and is
+// built on them; when one fails, those waiting behind it are not sent.
 class N77RemarksDialog : public QFrame {
     Q_OBJECT
 public:
@@ -63,10 +66,10 @@ private:
     N77RemarksDialog(DataSetCardList *cards, int index, const QString &userName);
     void showRemarks();
     void setSending(bool sending);
-    void finish(bool saved, const QString &whole, const QString &typed, const QString &failure);
+    void finish(bool saved, const QString &typed, const QString &failure);
 
-    static QCoro::Task<> deliver(QPointer<N77RemarksDialog> self, QPointer<DataSetCardList> cards, quint64 generation, int index,
-                                 qint64 id, QString whole, QString typed);
+    // Sends the record's remarks on their way, one after another.
+    static QCoro::Task<> deliver(qint64 id);
 
     QPointer<DataSetCardList> _cards;
     quint64 _generation = 0;

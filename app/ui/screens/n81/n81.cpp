@@ -238,6 +238,6 @@ void N81::clearAll()
     OVForm::clearValidation(formContent());
 }
 
-static const ScreenRoute n81Route(QStringLiteral("n81"), [](std::optional<int>) -> QWidget * { return new N81; });
+static const ScreenRoute n81Route(QStringLiteral("n81"), [](std::optional<qint64>) -> QWidget * { return new N81; });
 
 #include "moc_n81.cpp"

@@ -81,6 +81,6 @@ void CaptureImage::clear()
 }
 
 static const ScreenRoute n903CaptureImageRoute(QStringLiteral("capture_image"),
-                                               [](std::optional<int>) -> QWidget * { return new CaptureImage; });
+                                               [](std::optional<qint64>) -> QWidget * { return new CaptureImage; });
 
 #include "moc_capture_image.cpp"

@@ -32,6 +32,9 @@ public:
     DuttyOffEndPicker(TextController *end, TextController *start, widgets::OVDatePickerOptions options, QWidget *parent)
         : widgets::OVDatePicker(end, QStringLiteral("Τέλος αδείας"), std::move(options), parent), _start(start)
     {
+        // A start moved back before the end mends this field too.
+        if (start)
+            connect(start, &TextController::textChanged, this, [this] { valueChanged(); });
     }
 
     QString validationError() const override
@@ -158,6 +161,6 @@ QCoro::Task<> DuttyOffFormPage::save()
 }
 
 static const ScreenRoute n904DuttyOffRoute(QStringLiteral("dutty_off"),
-                                           [](std::optional<int>) -> QWidget * { return new DuttyOffFormPage; });
+                                           [](std::optional<qint64>) -> QWidget * { return new DuttyOffFormPage; });
 
 #include "moc_dutty_off_form_page.cpp"

@@ -222,6 +222,6 @@ QCoro::Task<> CommunicationFormPage::save()
 }
 
 static const ScreenRoute n905CommunicationRoute(QStringLiteral("n905"),
-                                                [](std::optional<int>) -> QWidget * { return new CommunicationFormPage; });
+                                                [](std::optional<qint64>) -> QWidget * { return new CommunicationFormPage; });
 
 #include "moc_communication_form_page.cpp"

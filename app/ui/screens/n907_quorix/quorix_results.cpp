@@ -301,6 +301,6 @@ bool QuorixResults::eventFilter(QObject *watched, QEvent *event)
 }
 
 static const ScreenRoute n907QuorixRoute(QStringLiteral("quorix_results"),
-                                         [](std::optional<int>) -> QWidget * { return new QuorixResults; });
+                                         [](std::optional<qint64>) -> QWidget * { return new QuorixResults; });
 
 #include "moc_quorix_results.cpp"

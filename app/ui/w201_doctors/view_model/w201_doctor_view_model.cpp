@@ -119,15 +119,6 @@ Json W201DoctorViewModel::_defaultFilter() const
     return map;
 }
 
-std::optional<QString> W201DoctorViewModel::saveRefusal() const
-{
-    if (_storedWithoutId)
-        return kNoIdText;
-    if (_doctor && !_recordLoaded)
-        return kNotLoadedText;
-    return std::nullopt;
-}
-
 void W201DoctorViewModel::refresh()
 {
     if (!_doctor)
@@ -147,8 +138,7 @@ void W201DoctorViewModel::clear()
     _doctor.reset();
     _errors.clear();
     _storeFailure.reset();
-    _recordLoaded = true;
-    _storedWithoutId = false;
+    _state.newForm();
     loadDoctor->clearResult();
     loadDoctor->execute();
 }
@@ -196,17 +186,16 @@ QCoro::Task<void> W201DoctorViewModel::_loadLookupLists()
 QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
 {
     const std::shared_ptr<W201DoctorViewModel> keep = weak_from_this().lock();
-    // Until the lists have arrived, a failure is theirs.
-    _loadFailureLead = kListsNotLoadedText;
-    auto fail = [this](const Error &error) {
-        _loadError = error;
-        if (_doctor)
-            _recordLoaded = false;
+    const int form = _state.form();
+    auto fail = [this, form](const Error &error) {
+        // A new form started meanwhile has nothing to do with this failure.
+        if (_state.isCurrent(form))
+            _state.loadFailed(error);
         Q_EMIT changed();
         return Result<Unit>(error);
     };
     try {
-        _loadError.reset();
+        _state.loadStarted();
         _lookups.clear();
         ++_refRevision;
         const Result<EnumMap> enums = co_await _repos.enums->getMultipleEnumValues(kEnumNames);
@@ -219,8 +208,8 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
         ++_refRevision;
         co_await _loadLookupLists();
 
-        _loadFailureLead = kNotLoadedText;
-        if (_doctor) {
+        _state.listsLoaded();
+        if (_doctor && _state.isCurrent(form)) {
             const qint64 id = *_doctor;
             Json request = _defaultFilter();
             const Result<Json> row = co_await _repos.doctors->getDoctor(request);
@@ -229,8 +218,10 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
             // No such doctor: the card must not turn into a new-doctor form.
             if (!row.value().is_object() || row.value().empty())
                 co_return fail(Error(FailureKind::Plain, QStringLiteral("Δεν βρέθηκε ιατρός με κωδικό %1.").arg(id)));
-            _data = row.value();
-            _recordLoaded = true;
+            if (_state.isCurrent(form)) {
+                _data = row.value();
+                _state.recordShown();
+            }
         }
         Q_EMIT changed();
         co_return Result<Unit>(Ok<Unit>{});
@@ -239,7 +230,7 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
     }
 }
 
-void W201DoctorViewModel::_readStoreReply(const Json &reply)
+void W201DoctorViewModel::_readStoreReply(const Json &reply, bool apply, bool inserted)
 {
     const QString code = json::textFormOf(reply, "ResultCode");
     const Json *rows = json::find(reply, "Data");
@@ -252,18 +243,20 @@ void W201DoctorViewModel::_readStoreReply(const Json &reply)
             _storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
         return;
     }
+    if (!apply)
+        return;
     if (rows->is_array() && !rows->empty() && (*rows)[0].is_object())
         _data = (*rows)[0];
-    if (_doctor)
+    if (!inserted)
         return;
     // A new doctor takes the id the backend gave it; without one, this card
     // cannot tell its doctor apart from a second new one.
     const std::optional<qint64> id = DropdownRecord::parseInteger(json::textFormOf(_data, "Doctor").trimmed());
     if (id) {
         _doctor = id;
-        _recordLoaded = true;
+        _state.recordShown();
     } else {
-        _storedWithoutId = true;
+        _state.lockInserts();
         _storeFailure = kNoIdText;
     }
 }
@@ -279,15 +272,25 @@ QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
             Q_EMIT changed();
             co_return Result<Json>(Error(FailureKind::Plain, *refusal));
         }
+        const int form = _state.form();
+        const bool inserting = !_doctor;
         Json body = Json::object();
         body["Match"] = Json{{"Doctor", _doctor ? json::fromText(QString::number(*_doctor)) : Json(nullptr)}};
         body["Data"] = _data;
         body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
         Result<Json> reply = co_await _repos.doctors->storeDoctor(body);
-        if (reply.isError())
+        // A new form started meanwhile keeps its own record; the outcome is still told.
+        const bool apply = _state.isCurrent(form);
+        if (reply.isOk()) {
+            _readStoreReply(reply.value(), apply, inserting);
+        } else if (reply.error().outcomeUnknown()) {
+            // The doctor may have been stored: saying it was not would invite a second one.
+            _storeFailure = w201FailureText(reply.error());
+            if (apply && inserting)
+                _state.lockInserts();
+        } else {
             _storeFailure = kNotSavedText + QLatin1Char('\n') + w201FailureText(reply.error());
-        else
-            _readStoreReply(reply.value());
+        }
         Q_EMIT changed();
         co_return reply;
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "models/detail_field.h"
 #include "models/enums/enum.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/w201_doctors/view_model/w201_repositories.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -43,13 +44,14 @@ public:
     // had no "Errors" to show (shown in the error colour).
     const std::optional<QString> &storeFailure() const { return _storeFailure; }
     // Why "Save" is refused in this card, or nothing while it may save: a
-    // doctor whose record has not loaded, or a new doctor stored without an id.
-    std::optional<QString> saveRefusal() const;
+    // doctor whose record has not loaded, or a new doctor stored without an
+    // id or without a reply.
+    std::optional<QString> saveRefusal() const { return _state.saveRefusal(_doctor.has_value()); }
     // The failure of the last load, if it failed.
-    const std::optional<Error> &loadError() const { return _loadError; }
+    const std::optional<Error> &loadError() const { return _state.loadError(); }
     // What the last failed load could not read: the drop-down lists or the
     // doctor's record.
-    const QString &loadFailureLead() const { return _loadFailureLead; }
+    const QString &loadFailureLead() const { return _state.loadFailureLead(); }
 
     // Re-reads the lists and the record when a doctor is held.
     void refresh();
@@ -75,10 +77,9 @@ public:
     static inline const QString kEnumNames =
         QStringLiteral("Deleted,YesNo,DoctorState,DoctorActive,DoctorCooperation,DoctorLogistirioStatus");
     static inline const QString kNotLoadedText = QStringLiteral("Τα στοιχεία του ιατρού δεν φορτώθηκαν.");
-    static inline const QString kListsNotLoadedText = QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.");
+    static inline const QString &kListsNotLoadedText = OVDetailCardState::kListsNotLoadedText;
     static inline const QString kNotSavedText = QStringLiteral("Η αποθήκευση δεν ολοκληρώθηκε.");
-    static inline const QString kNoIdText =
-        QStringLiteral("Ο server δεν επέστρεψε κωδικό· ανοίξτε την εγγραφή από τη λίστα.");
+    static inline const QString &kNoIdText = OVDetailCardState::kNoIdText;
 
 Q_SIGNALS:
     void changed();
@@ -87,7 +88,9 @@ private:
     QCoro::Task<Result<Unit>> _loadDoctor();
     QCoro::Task<Result<Json>> _storeDoctor();
     QCoro::Task<void> _loadLookupLists();
-    void _readStoreReply(const Json &reply);
+    // Reads an accepted or refused store; only a reply to the form shown
+    // (apply) changes the record and the id.
+    void _readStoreReply(const Json &reply, bool apply, bool inserted);
 
     W201Repositories _repos;
     std::optional<qint64> _doctor;
@@ -96,11 +99,5 @@ private:
     int _refRevision = 0;
     QStringList _errors;
     std::optional<QString> _storeFailure;
-    std::optional<Error> _loadError;
-    QString _loadFailureLead;
-    // The held doctor's record has been read (always true without a doctor).
-    bool _recordLoaded = true;
-    // A new doctor was stored but the reply named no id: a second save would
-    // store a second doctor.
-    bool _storedWithoutId = false;
+    OVDetailCardState _state{kNotLoadedText, kNotLoadedText};
 };

@@ -161,8 +161,13 @@ void W500PatientViewModel::updateField(const QString &key, const Json &value)
 
 void W500PatientViewModel::refresh()
 {
-    if (!patientId && _loaded)
+    if (!patientId)
         return;
+    retryLoad();
+}
+
+void W500PatientViewModel::retryLoad()
+{
     loadPatient->clearResult();
     loadPatient->execute();
 }
@@ -171,7 +176,8 @@ void W500PatientViewModel::clear()
 {
     record = Json::object();
     patientId.reset();
-    _loaded = false;
+    _refusals.clear();
+    _state.newForm();
     loadPatient->clearResult();
     loadPatient->execute();
 }
@@ -182,46 +188,52 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatient()
     // view model until the load has ended.
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
     std::function<QCoro::Task<Result<Unit>>()> body = [this] { return _loadPatientSteps(); };
-    std::function<void(const Error &)> onThrow = [this](const Error &error) { failLoad(error); };
+    std::function<void(const Error &)> onThrow = [this, form = _state.form()](const Error &error) { failLoad(error, form); };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
     co_return outcome;
 }
 
-Result<Unit> W500PatientViewModel::failLoad(const Error &error)
+Result<Unit> W500PatientViewModel::failLoad(const Error &error, int form)
 {
-    _loaded = false;
-    _loadError = error;
+    // A new form started meanwhile has nothing to do with this failure.
+    if (_state.isCurrent(form))
+        _state.loadFailed(error);
     Q_EMIT changed();
     return Result<Unit>(error);
 }
 
 QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
 {
-    _loaded = false;
-    _loadError.reset();
+    const int form = _state.form();
+    _state.loadStarted();
 
     // Lists that came in before a failure stay: a new card keeps its choices.
     PatientLookupSources sources = _lookupSources;
     Result<Unit> lookups = co_await _lookups.load(std::move(sources));
     if (lookups.isError())
-        co_return failLoad(lookups.error());
+        co_return failLoad(lookups.error(), form);
+    _state.listsLoaded();
 
-    if (patientId) {
+    if (patientId && _state.isCurrent(form)) {
+        const qint64 id = *patientId;
         Json request = _defaultFilter();
         Result<Json> reply = co_await _patientsRepository->getPatient(request);
         if (reply.isError())
-            co_return failLoad(reply.error());
+            co_return failLoad(reply.error(), form);
         const GetPatientResponse response = GetPatientResponse::fromJson(reply.value());
         if (response.data.isEmpty()) {
             // No such patient: the card must not become a new-patient form.
             const QString why = response.errors.isEmpty()
-                                    ? QStringLiteral("Δεν βρέθηκε ασθενής με κωδικό %1.").arg(*patientId)
+                                    ? QStringLiteral("Δεν βρέθηκε ασθενής με κωδικό %1.").arg(id)
                                     : response.errors.join(QLatin1Char('\n'));
-            co_return failLoad(Error(FailureKind::Plain, why));
+            co_return failLoad(Error(FailureKind::Plain, why), form);
         }
-        record = response.data.first().toJson();
+        if (_state.isCurrent(form)) {
+            record = response.data.first().toJson();
+            _refusals.clear();
+            _state.recordShown();
+        }
     }
-    _loaded = true;
     Q_EMIT changed();
     co_return Result<Unit>(Ok<Unit>{});
 }
@@ -244,57 +256,73 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
     while (_runningChecks > 0)
         co_await qCoro(this, &W500PatientViewModel::checksFinished);
 
-    if (!_loaded) {
-        const Error refused(FailureKind::Plain, kNotLoadedText);
-        storeFailure = kNotLoadedText;
-        Q_EMIT changed();
-        co_return Result<Json>(refused);
-    }
+    std::optional<QString> refusal = saveRefusal();
     // A value its own check refused is not sent.
-    for (const auto &f : fields()) {
-        if (const QString refusal = refusalOf(f->key); !refusal.isEmpty()) {
-            storeFailure = refusal;
-            Q_EMIT changed();
-            co_return Result<Json>(Error(FailureKind::Plain, refusal));
-        }
+    for (const auto &f : fields())
+        if (const QString refused = refusalOf(f->key); !refusal && !refused.isEmpty())
+            refusal = refused;
+    if (refusal) {
+        storeFailure = *refusal;
+        Q_EMIT changed();
+        co_return Result<Json>(Error(FailureKind::Plain, *refusal));
     }
 
     // A new patient has no "Patient" yet: the match is null.
+    const int form = _state.form();
     const Json *id = json::find(record, "Patient");
+    const bool inserting = json::textFormOf(record, "Patient").trimmed().isEmpty();
     Json body = Json::object();
     body["Match"] = Json{{"Patient", id ? *id : Json(nullptr)}};
     body["Data"] = record;
     body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
     Result<Json> reply = co_await _patientsRepository->storePatient(body);
+    // A new form started meanwhile keeps its own record; the outcome is still told.
+    const bool apply = _state.isCurrent(form);
     // The service copies the foreigner flag into the data it sends; the
     // record is that data, so it gains the key too.
-    if (const Json *copied = json::find(body["Data"], "PatientIsForeignerId"))
+    if (const Json *copied = json::find(body["Data"], "PatientIsForeignerId"); copied && apply)
         record["PatientIsForeignerId"] = *copied;
     if (reply.isError()) {
-        // The typed values stay; the card says why nothing was saved.
+        // The typed values stay; the card says why nothing was saved, or
+        // that the patient may have been saved after all.
         storeFailure = failureText(reply.error());
+        if (reply.error().outcomeUnknown() && apply && inserting)
+            _state.lockInserts();
         Q_EMIT changed();
         co_return reply;
     }
+    readStoreReply(reply.value(), apply, inserting);
+    Q_EMIT changed();
+    co_return reply;
+}
+
+void W500PatientViewModel::readStoreReply(const Json &obj, bool apply, bool inserting)
+{
     storeMessages.clear();
     storeFailure.reset();
-    const Json &obj = reply.value();
     const QString code = json::textFormOf(obj, "ResultCode");
     const Json *data = json::find(obj, "Data");
     const bool success = code == u"1" || code == u"2" || code == u"3";
     if (success && data) {
-        if (data->is_array() && !data->empty() && (*data)[0].is_object())
+        if (apply && data->is_array() && !data->empty() && (*data)[0].is_object())
             record = (*data)[0];
-    } else if (!success) {
-        const Json *errors = json::find(obj, "Errors");
-        if (errors && errors->is_array())
-            for (const Json &e : *errors)
-                storeMessages << json::textForm(e).value_or(QString());
+    } else if (const Json *errors = json::find(obj, "Errors"); errors && errors->is_array()) {
+        for (const Json &e : *errors)
+            storeMessages << json::textForm(e).value_or(QString());
+    }
+    if (!success) {
         if (storeMessages.isEmpty())
             storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);
+        return;
     }
-    Q_EMIT changed();
-    co_return reply;
+    // A patient stored but not named by the reply cannot be told apart from a second new one.
+    if (apply && inserting && json::textFormOf(record, "Patient").trimmed().isEmpty()) {
+        _state.lockInserts();
+        if (storeMessages.isEmpty())
+            storeFailure = OVDetailCardState::kNoIdText;
+        else
+            storeMessages << OVDetailCardState::kNoIdText;
+    }
 }
 
 QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::optional<QString> fn, QString text)
@@ -303,11 +331,20 @@ QCoro::Task<std::optional<QString>> W500PatientViewModel::sanitizeField(std::opt
     co_return check.replacement;
 }
 
+bool W500PatientViewModel::isForeigner() const
+{
+    return json::textFormOf(record, "IsForeignerId").trimmed() == u"1";
+}
+
 QString W500PatientViewModel::refusalOf(const QString &key) const
 {
     for (const auto &f : fields()) {
         if (f->key != key || !f->fn)
             continue;
+        // A foreigner's AMKA is not checked, so what a check said of it
+        // before no longer stands.
+        if (*f->fn == u"fnAMKA" && isForeigner())
+            return QString();
         const auto refused = _refusals.constFind(*f->fn);
         if (refused != _refusals.cend() && refused->first == json::textFormOf(record, key.toStdString()))
             return refused->second;
@@ -322,13 +359,12 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     if (!fn || text.isEmpty() || *fn != u"fnAMKA")
         co_return FieldCheck{text, QString()};
     // A foreigner's AMKA is not checked.
-    const Json *foreigner = json::find(record, "IsForeignerId");
-    if (foreigner && ((foreigner->is_string() && foreigner->get<std::string>() == "1")
-                      || (foreigner->is_number_integer() && foreigner->get<long long>() == 1)))
+    if (isForeigner())
         co_return FieldCheck{};
 
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
     QPointer<W500PatientViewModel> self(this);
+    const int form = _state.form();
     ++_runningChecks;
     FieldCheck check;
     try {
@@ -348,6 +384,9 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     }
     if (!self)
         co_return FieldCheck{};
+    // The answer is about the AMKA of a form the user has since left.
+    if (!_state.isCurrent(form))
+        check = FieldCheck{};
     if (check.replacement)
         updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (!check.refusal.trimmed().isEmpty())

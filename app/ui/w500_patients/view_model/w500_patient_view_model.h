@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/detail_field.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -44,11 +45,16 @@ public:
     // "Errors" to show (request failure, refusal, unreadable reply).
     std::optional<QString> storeFailure;
 
-    // Whether the last load ended well. Until one has, the card is not saved:
-    // a save over a record that never loaded would create a second patient.
-    bool isLoaded() const { return _loaded; }
-    // The failure of the last load, if it failed.
-    const std::optional<Error> &loadError() const { return _loadError; }
+    // Whether the card shows the patient it holds (always, for a new one).
+    // Until it does, the card is not saved: a save over a record that never
+    // loaded would overwrite the patient with an empty form.
+    bool isLoaded() const { return !patientId || _state.isRecordShown(); }
+    // Why a save is refused now (the patient not loaded, or a new patient
+    // stored without an id or without a reply), or nothing.
+    std::optional<QString> saveRefusal() const { return _state.saveRefusal(patientId.has_value()); }
+    // The failure of the last load, if it failed, and what it could not read.
+    const std::optional<Error> &loadError() const { return _state.loadError(); }
+    const QString &loadFailureLead() const { return _state.loadFailureLead(); }
 
     // {"Top": 1, "Filter": {"Patient": id}, "Options": {...}}
     Json _defaultFilter() const;
@@ -80,9 +86,11 @@ public:
     std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &text) const;
     // Stores value under key when it differs, and notifies.
     void updateField(const QString &key, const Json &value);
-    // Loads again: the patient when there is one, or (after a failed load) the
-    // reference data of a new card.
+    // Loads the patient again, when there is one.
     void refresh();
+    // Reads again what the last load failed on: the lists, and the patient
+    // when there is one (a new patient's typed values stay).
+    void retryLoad();
     // An empty new-patient form; reloads the reference data.
     void clear();
 
@@ -98,6 +106,7 @@ public:
     static inline const QString kNotLoadedText =
         QStringLiteral("Τα στοιχεία του ασθενή δεν φορτώθηκαν. Η αποθήκευση δεν είναι δυνατή πριν φορτωθούν.");
     static inline const QString kNotSavedText = QStringLiteral("Η αποθήκευση δεν ολοκληρώθηκε.");
+    static inline const QString kLoadFailedText = QStringLiteral("Τα στοιχεία του ασθενή δεν φορτώθηκαν.");
 
 Q_SIGNALS:
     void changed();
@@ -106,17 +115,19 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _loadPatient();
     QCoro::Task<Result<Unit>> _loadPatientSteps();
-    Result<Unit> failLoad(const Error &error);
+    Result<Unit> failLoad(const Error &error, int form);
     QCoro::Task<Result<Json>> _storePatient();
     QCoro::Task<Result<Json>> _storePatientSteps();
+    // What an answered save says: the stored row, or why it was refused.
+    void readStoreReply(const Json &reply, bool apply, bool inserting);
+    bool isForeigner() const;
 
     PatientLookupSources _lookupSources;
     std::shared_ptr<PatientsRepository> _patientsRepository;
 
     PatientLookups _lookups;
 
-    bool _loaded = false;
-    std::optional<Error> _loadError;
+    OVDetailCardState _state{kLoadFailedText, kNotLoadedText};
     int _runningChecks = 0;
     // By check name: the text the backend refused and its answer.
     QHash<QString, std::pair<QString, QString>> _refusals;

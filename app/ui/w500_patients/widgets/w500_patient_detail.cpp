@@ -26,6 +26,10 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
         auto *text = qobject_cast<OVTextFormField *>(fieldWidget(f->key));
         if (!text || !f->fn)
             continue;
+        // What the check refused stands under the field only while the view
+        // model still holds it against the record (not for a foreigner).
+        connect(_vm.get(), &W500PatientViewModel::changed, text,
+                [this, text, key = f->key] { text->setCheckMessage(_vm->refusalOf(key)); });
         const std::optional<QString> fn = f->fn;
         const QPointer<OVTextFormField> field(text);
         text->setSanitizer([weak, fn, field](QString value) -> QCoro::Task<std::optional<QString>> {
@@ -49,18 +53,15 @@ w500::detail::Toolbar *W500PatientDetail::toolbar() const { return static_cast<w
 
 void W500PatientDetail::refreshState()
 {
-    // A card whose load failed never turns into an empty new-patient form:
-    // it says so, offers a retry, and cannot be saved.
+    // A card whose patient failed to load never turns into an empty
+    // new-patient form: it says so, offers a retry, and cannot be saved.
     form()->setEnabled(_vm->isLoaded());
     OVDetailCard::refreshState();
 }
 
-std::optional<QString> W500PatientDetail::saveRefusal() const
-{
-    return _vm->isLoaded() ? std::nullopt : std::optional<QString>(W500PatientViewModel::kNotLoadedText);
-}
-
+std::optional<QString> W500PatientDetail::saveRefusal() const { return _vm->saveRefusal(); }
 std::optional<Error> W500PatientDetail::loadError() const { return _vm->loadError(); }
+QString W500PatientDetail::loadFailureLead() const { return _vm->loadFailureLead(); }
 QStringList W500PatientDetail::storeMessages() const { return _vm->storeMessages; }
 std::optional<QString> W500PatientDetail::storeFailure() const { return _vm->storeFailure; }
 
@@ -74,6 +75,7 @@ void W500PatientDetail::clearRecord()
 void W500PatientDetail::startStore() { _vm->storePatient->execute(); }
 
 void W500PatientDetail::reload() { _vm->refresh(); }
+void W500PatientDetail::retryLoad() { _vm->retryLoad(); }
 
 namespace {
 

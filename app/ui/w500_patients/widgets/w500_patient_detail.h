@@ -28,15 +28,15 @@ public:
     w500::detail::Toolbar *toolbar() const;
 
     static inline const QString kTitle = QStringLiteral("W500 Ασθενής");
-    static inline const QString kLoadFailedText = QStringLiteral("Τα στοιχεία του ασθενή δεν φορτώθηκαν.");
 
 protected:
     void clearRecord() override;
     void startStore() override;
     void reload() override;
+    void retryLoad() override;
     std::optional<QString> saveRefusal() const override;
     std::optional<Error> loadError() const override;
-    QString loadFailureLead() const override { return kLoadFailedText; }
+    QString loadFailureLead() const override;
     QStringList storeMessages() const override;
     std::optional<QString> storeFailure() const override;
     void refreshState() override;

@@ -148,17 +148,19 @@ QStringList W57MailerLogDetailViewModel::dirtyKeys() const
 void W57MailerLogDetailViewModel::updateField(const QString &key, const Json &value)
 {
     const QString text = json::textForm(value).value_or(QString());
+    // Held as typed, so that the field is never handed back a trimmed text
+    // while the user types; what is sent is trimmed.
     Json next;
     if (key == u"deleted")
         next = text.trimmed() == kW57Yes ? json::fromText(kW57Yes) : Json(nullptr);
     else
-        next = json::fromText(value.is_string() ? text.trimmed() : text);
+        next = json::fromText(text);
     const QString nextText = json::textForm(next).value_or(QString());
     if (getValue(key) == nextText)
         return;
     _record[key.toStdString()] = next;
     if (!_createMode) {
-        if (w57TextOf(_baseline, key) == nextText)
+        if (w57TextOf(_baseline, key).trimmed() == nextText.trimmed())
             _dirty.remove(key);
         else
             _dirty.insert(key);
@@ -213,6 +215,7 @@ void W57MailerLogDetailViewModel::showEntry(const Json &row)
     _insertLock.release();
     mailerId = getValue(QStringLiteral("mailer")).trimmed();
     _lastError.reset();
+    _loadError.reset();
     Q_EMIT changed();
 }
 
@@ -240,7 +243,7 @@ Json W57MailerLogDetailViewModel::_buildUpdateRequest() const
                 body["deleted"] = nullptr;
             continue;
         }
-        body[key.toStdString()] = json::str(getValue(key));
+        body[key.toStdString()] = json::str(getValue(key).trimmed());
     }
     return body;
 }
@@ -250,6 +253,12 @@ Result<Unit> W57MailerLogDetailViewModel::fail(const Error &error)
     _lastError = error;
     Q_EMIT changed();
     return Result<Unit>(error);
+}
+
+Result<Unit> W57MailerLogDetailViewModel::failLoad(const Error &error)
+{
+    _loadError = error;
+    return fail(error);
 }
 
 Result<Unit> W57MailerLogDetailViewModel::failWrite(const QString &text, const Error &error)
@@ -305,7 +314,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_initializeCreate()
     try {
         Result<Unit> bootstrap = co_await _loadBootstrap();
         if (bootstrap.isError())
-            co_return fail(bootstrap.error());
+            co_return failLoad(bootstrap.error());
         _loadWarnings.clear();
         _loadInfo.clear();
         clearSaveMessages();
@@ -320,10 +329,11 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_initializeCreate()
         _baseline = _record;
         _dirty.clear();
         _lastError.reset();
+        _loadError.reset();
         Q_EMIT changed();
         co_return w57Done();
     } catch (...) {
-        co_return fail(Error::fromCurrentException());
+        co_return failLoad(Error::fromCurrentException());
     }
 }
 
@@ -339,29 +349,29 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool 
     try {
         Result<Unit> bootstrap = co_await _loadBootstrap();
         if (bootstrap.isError())
-            co_return fail(bootstrap.error());
+            co_return failLoad(bootstrap.error());
         if (!keepSaveMessages)
             clearSaveMessages();
         _loadWarnings.clear();
         _loadInfo.clear();
         const QString id = (mailerId ? *mailerId : getValue(QStringLiteral("mailer"))).trimmed();
         if (id.isEmpty())
-            co_return fail(Error(FailureKind::Format, QStringLiteral("Η W57 απαιτεί mailer για φόρτωση λεπτομερειών.")));
+            co_return failLoad(Error(FailureKind::Format, QStringLiteral("Η W57 απαιτεί mailer για φόρτωση λεπτομερειών.")));
         Json request = Json::object();
         request["mailer"] = json::str(id);
         Result<W57Envelope> reply = co_await _repository->getW57Detail(request);
         if (reply.isError())
-            co_return fail(reply.error());
+            co_return failLoad(reply.error());
         const QStringList errors = ovEnvelope::messages(reply.value().errors);
         if (!errors.isEmpty())
-            co_return fail(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
+            co_return failLoad(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
         _loadWarnings = ovEnvelope::messages(reply.value().warnings);
         _loadInfo = ovEnvelope::messages(reply.value().info);
         const bool hasRow = !reply.value().rows.isEmpty() && reply.value().rows.first().is_object();
         showEntry(hasRow ? reply.value().rows.first() : Json::object());
         co_return w57Done();
     } catch (...) {
-        co_return fail(Error::fromCurrentException());
+        co_return failLoad(Error::fromCurrentException());
     }
 }
 

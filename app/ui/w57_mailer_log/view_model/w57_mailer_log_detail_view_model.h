@@ -72,6 +72,9 @@ public:
     const QStringList &saveWarnings() const { return _saveWarnings; }
     const QStringList &saveInfo() const { return _saveInfo; }
     const std::optional<Error> &lastError() const { return _lastError; }
+    // The failure of the latest load (or start of a new entry): a write that
+    // failed or was refused is told by the save messages, not here.
+    const std::optional<Error> &loadError() const { return _loadError; }
 
     // The first failed rule of the mode's validation, or nothing.
     std::optional<QString> _validate() const;
@@ -101,6 +104,8 @@ private:
     QCoro::Task<Result<Unit>> _loadBootstrap();
     // Records a failure: the operation's error, notified.
     Result<Unit> fail(const Error &error);
+    // A load (or a new entry's start) that failed.
+    Result<Unit> failLoad(const Error &error);
     // A write that failed or was refused: its text in saveErrors.
     Result<Unit> failWrite(const QString &text, const Error &error);
     // The messages of a write's reply; the failure to end the write with when
@@ -119,4 +124,5 @@ private:
     Json _baseline;
     QStringList _loadWarnings, _loadInfo, _saveErrors, _saveWarnings, _saveInfo;
     std::optional<Error> _lastError;
+    std::optional<Error> _loadError;
 };

@@ -180,7 +180,7 @@ void W57MailerLogDetail::refresh()
     if (_vm->createMode() != _builtForCreate)
         buildForm();
     refreshFields();
-    const std::optional<Error> &error = _vm->lastError();
+    const std::optional<Error> &error = _vm->loadError();
     const QString failure = error ? OVError::userText(*error) : QString();
     showMessages({failure.isEmpty() ? QStringList() : QStringList{failure}, _vm->loadWarnings(), _vm->loadInfo(),
                   _vm->saveErrors(), _vm->saveWarnings(), _vm->saveInfo()});

@@ -8,6 +8,7 @@
 #include "ui/core/widgets/ov_label.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -124,7 +125,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         for (const char *k : {"textFormField", "wText", "wTextNotes", "wSelectEnum", "wSelectText", "uiSelect", "wDate", "time",
-                              "dateTime", "uiDate"})
+                              "dateTime", "uiDate", "n32Select"})
             QTest::newRow(k) << k;
     }
     void requiredTextGoesWhenFilled()
@@ -192,6 +193,19 @@ private Q_SLOTS:
             auto *date = new ui::OVDatePicker(QStringLiteral("Ημ/νία"), QString(), true);
             fill = [date](bool on) { date->setValue(on ? QStringLiteral("01/02/2020") : QString()); };
             f = date;
+        } else if (kind == "n32Select") {
+            auto *select = new OVSelectFormField(QStringLiteral("Κλινική νοσηλείας"), holder, true);
+            select->setItems({QString(), QStringLiteral("Ορβάντα")}, QString());
+            // As a tap on the clinic; emptied by the wizard's reset.
+            fill = [select, holder](bool on) {
+                if (on) {
+                    select->dropdown()->setSelectedIndex(1);
+                    Q_EMIT select->dropdown()->chosen(1);
+                } else {
+                    holder->clear();
+                }
+            };
+            f = select;
         }
         QVERIFY(f);
         if (!fill)

@@ -266,9 +266,12 @@ private Q_SLOTS:
         const QRect formRect(page.scrollArea()->mapTo(&page, QPoint(0, 0)), page.scrollArea()->size());
         QCOMPARE(veilRect, formRect);
         QVERIFY(!veilRect.intersects(QRect(toolbar->mapTo(&page, QPoint(0, 0)), toolbar->size())));
-        QVERIFY(toolbar->saveButton()->isEnabled());
+        // Saving waits for the command: the record it would send is not there yet.
+        QVERIFY(!toolbar->saveButton()->isEnabled());
+        QVERIFY(toolbar->reloadButton()->isEnabled());
         released = true;
         QTRY_VERIFY(!page.veil());
+        QVERIFY(toolbar->saveButton()->isEnabled());
     }
 
     // The buttons wrap onto a further line instead of widening the page.

@@ -79,8 +79,9 @@ Q_DECLARE_METATYPE(Cause)
 class TstOvStatus : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The upgrade notice follows the status when there is one; only an error
-    // without one (or a bare text) is searched for "412".
+    // The upgrade notice follows the status alone: record ids, addresses and
+    // server messages hold "412" by chance, and a text without a status, or a
+    // bare text, never shows the notice.
     void upgradeDecision_data()
     {
         QTest::addColumn<QString>("text");
@@ -90,7 +91,9 @@ private Q_SLOTS:
         QTest::newRow("412 status, plain text") << "Precondition failed" << 412 << true;
         QTest::newRow("500 with 412 in an address") << "Pricing API response (/pricing/4125): 500" << 500 << false;
         QTest::newRow("404 with 412 in an id") << "Ν64 API response: 404 (id 14120)" << 404 << false;
-        QTest::newRow("no status, 412 in the text") << "API response: 412" << -1 << true;
+        QTest::newRow("no status, 412 in the text") << "API response: 412" << -1 << false;
+        QTest::newRow("no status, an ER visit's id") << "ER visit 14120 has no matching row" << -1 << false;
+        QTest::newRow("no status, the wizard's own text") << "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. 14120" << -1 << false;
         QTest::newRow("no status, other text") << "Connection refused" << -1 << false;
         QTest::newRow("no status, empty text") << "" << -1 << false;
     }
@@ -101,6 +104,8 @@ private Q_SLOTS:
         QFETCH(bool, upgrade);
         const Error e(FailureKind::Status, text, status < 0 ? std::nullopt : std::optional<int>(status));
         QCOMPARE(OVError::isUpgradeRequired(e), upgrade);
+        OVError bare(text);
+        QVERIFY(!bare.showsUpgradeNotice());
         int retries = 0;
         OVError view(e, [&] { ++retries; });
         view.show();
@@ -189,7 +194,11 @@ private Q_SLOTS:
     void messageOnlyUsesTheTextTest()
     {
         OVError upgrade(QStringLiteral("Patients API response: 412"));
+        QVERIFY(!upgrade.showsUpgradeNotice()); // a text alone has no status
+        upgrade.setError(Error(FailureKind::Status, QStringLiteral("Patients API response: 412"), 412));
         QVERIFY(upgrade.showsUpgradeNotice());
+        upgrade.setMessage(QStringLiteral("Patients API response: 412"));
+        QVERIFY(!upgrade.showsUpgradeNotice());
         OVError plain(QStringLiteral("Patients API response: 500"));
         plain.show();
         QVERIFY(!plain.showsUpgradeNotice());

@@ -3,6 +3,7 @@
 #include "registry.h"
 #include "support/pdf_print_recorder.h"
 #include "support/loopback_backend.h"
+#include "support/reply_gate.h"
 #include "support/test_support.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
@@ -12,10 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 // The discharge module's backend on the loopback fixture: the three lookups,
 // open cases, notes by NPS code, rooms, the print template and the medical
@@ -115,33 +113,4 @@ struct N908Backend : LoopbackBackend {
         QTRY_VERIFY_WITH_TIMEOUT(!vm.attendingDoctors().isEmpty() || vm.lastError(), 5000);
         QVERIFY(networkSettled());
     }
-};
-
-// Holds the replies of the routes it is given until released (or destroyed),
-// so a test can act while a request is known to be in flight.
-struct N908Gate {
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-    };
-    std::shared_ptr<State> state = std::make_shared<State>();
-
-    void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
-    {
-        server.on(method, path, [state = state, reply](const FixtureServer::Request &) {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait_for(lock, std::chrono::seconds(10), [&state] { return state->open; });
-            return reply;
-        });
-    }
-    void release()
-    {
-        {
-            const std::lock_guard lock(state->mutex);
-            state->open = true;
-        }
-        state->changed.notify_all();
-    }
-    ~N908Gate() { release(); }
 };

@@ -3,6 +3,8 @@
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
+#include "ui/screens/n314/n314_actions.h"
+#include "ui/screens/n314/n314_case.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -203,7 +205,7 @@ private Q_SLOTS:
         N908Backend b;
         if (uploadStatus != 200)
             b.server.on("POST", "/medImage", FixtureServer::Reply::withStatus(uploadStatus));
-        N908Gate printing;
+        ReplyGate printing;
         printing.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
@@ -251,7 +253,7 @@ private Q_SLOTS:
         N908Backend::settle(*vm);
         vm->loadDischarge->execute("A-1");
         b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
-        vm->loadDischarge->execute("B-2"); // ignored: A's load still runs
+        vm->loadDischarge->execute("B-2"); // A's reply, when it comes, is dropped
         auto *pageB = new N908DischargeScreen(vm, "B-2");
         b.window.nav->push(pageB);
         QCOMPARE(pageB->body()->currentIndex(), 0);
@@ -281,6 +283,42 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
         QVERIFY(vm->holdsNoteOf("B-2"));
+    }
+
+    // From the case search, A-1's note is opened while its reply is slow;
+    // the user goes back and opens B-2. B-2's request leaves at once, its
+    // note shows, and A-1's late reply changes nothing.
+    void secondCaseDoesNotWaitForTheFirst()
+    {
+        N908Backend b;
+        ReplyGate slow;
+        slow.hold(b.server, "GET", "/discharge/A-1",
+                  FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("A-1", "3051", "3").dump())));
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        auto *search = b.window.open(new QWidget);
+        const auto caseOf = [](const QString &hosp, const QString &code) {
+            return N314Case(GetHospResponseData{}, HospCase{hosp, code, QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ")});
+        };
+        n314OpenAction(search, N314Action::discharge, caseOf("3051", "A-1"));
+        QTRY_COMPARE(b.requestsTo("/discharge/A-1").size(), size_t(1));
+        QVERIFY(b.window.nav->pop());
+        n314OpenAction(search, N314Action::discharge, caseOf("3052", "B-2"));
+        auto *pageB = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
+        QVERIFY(pageB);
+        QCOMPARE(pageB->npsCode(), QStringLiteral("B-2"));
+        // A-1's reply is still held here: B-2 did not wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->holdsNoteOf("B-2"), 5000);
+        QTRY_COMPARE(pageB->body()->currentIndex(), 2);
+        QVERIFY(pageB->saveButton()->isEnabled());
+
+        slow.release();
+        QVERIFY(networkSettled());
+        QVERIFY(vm->holdsNoteOf("B-2"));
+        QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
+        QCOMPARE(pageB->body()->currentIndex(), 2);
+        QVERIFY(pageB->saveButton()->isEnabled());
+        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
     }
 
     void loadFailuresShowTheirOwnError_data()

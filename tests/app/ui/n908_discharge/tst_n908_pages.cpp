@@ -54,7 +54,7 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 }
 
 // Holds the statuses and the attending doctors back until lists is released.
-void n908HoldLists(N908Backend &b, N908Gate &lists)
+void n908HoldLists(N908Backend &b, ReplyGate &lists)
 {
     lists.hold(b.server, "GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
         "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
@@ -140,6 +140,8 @@ private Q_SLOTS:
         auto *d = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(d);
         d->chooseTarget(target);
+        if (d->exitField())
+            d->exitText()->setText("05 Μαρ 2024 14:30:00");
         d->saveButton()->click();
         await(std::move(saving));
         QCOMPARE(bodyJson(*b.last("POST", "/discharge"))["Κατάσταση"], Json(target.toStdString()));
@@ -148,6 +150,65 @@ private Q_SLOTS:
         QCOMPARE(b.printer.jobs.size(), printed ? 1 : 0);
         if (!printed)
             QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+    }
+
+    void certificateStoredWhenTheUserLeaves_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("opensAnother");
+        QTest::newRow("during the reload") << QByteArray("GET") << QByteArray("/discharge/B-2") << false;
+        QTest::newRow("during the reload, another note opened") << QByteArray("GET") << QByteArray("/discharge/B-2") << true;
+        QTest::newRow("during the room lookup") << QByteArray("POST") << QByteArray("/room/detail") << false;
+        QTest::newRow("during the render") << QByteArray("POST") << QByteArray("/printing") << true;
+        QTest::newRow("during the upload") << QByteArray("POST") << QByteArray("/medImage") << true;
+    }
+    // B-2 is saved active; the user leaves while one step after the save is
+    // in flight (and may open A-1 at once): B-2's certificate is still
+    // uploaded, once, and nothing prints.
+    void certificateStoredWhenTheUserLeaves()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, opensAnother);
+        N908Backend b;
+        b.answerNote("B-2", "3052", "1");
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.answerNote("B-2", "3052", "3");
+        const std::map<QByteArray, FixtureServer::Reply> replies{
+            {"/discharge/B-2", FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump()))},
+            {"/room/detail", FixtureServer::Reply::json(R"({"Data": []})")},
+            {"/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf")},
+            {"/medImage", FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801"))}};
+        ReplyGate gate;
+        gate.hold(b.server, method, path, replies.at(path));
+        b.server.clear();
+        auto saving = page->save();
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->chooseTarget(n908::kActive);
+        d->exitText()->setText("05 Μαρ 2024 14:30:00");
+        d->saveButton()->click();
+        QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
+        b.window.nav->close(page);
+        auto vm = b.viewModel();
+        if (opensAnother) {
+            vm->loadDischarge->execute("A-1");
+            b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
+        }
+        gate.release();
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        if (opensAnother)
+            QTRY_VERIFY(vm->holdsNoteOf("A-1"));
+
+        QCOMPARE(b.calls({"/medImage"}), QStringList{"POST /medImage"});
+        const QByteArray upload = b.last("POST", "/medImage")->body;
+        QVERIFY(upload.contains(R"("MedImageNPSOnCreation":"B-2")"));
+        QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("B-2"));
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
+        QVERIFY(b.printer.jobs.isEmpty());
     }
 
     void failedReloadPrintsNothing()
@@ -223,7 +284,7 @@ private Q_SLOTS:
     void lateListsKeepTheCaret()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         auto *page = n908OpenLoading(b);
         QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
@@ -253,7 +314,7 @@ private Q_SLOTS:
     void lateListsKeepAPendingPick()
     {
         N908Backend b;
-        N908Gate lists;
+        ReplyGate lists;
         n908HoldLists(b, lists);
         b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
             {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));

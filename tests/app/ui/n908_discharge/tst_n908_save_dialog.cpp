@@ -113,6 +113,8 @@ private Q_SLOTS:
         SaveDialog d(registry().get<N908SaveDialogViewModel>(), n908Note("1", amka.toStdString(), foreigner.toUtf8().constData()));
         QSignalSpy finished(&d, &SaveDialog::finished);
         d.chooseTarget(target);
+        if (d.exitField())
+            d.exitText()->setText("05 Μαρ 2024 14:30:00");
         await(d.save());
         QCOMPARE(b.last("POST", "/discharge").has_value(), sent);
         QCOMPARE(finished.size(), sent ? 1 : 0);
@@ -120,8 +122,49 @@ private Q_SLOTS:
         if (sent) {
             const auto body = bodyJson(*b.last("POST", "/discharge"));
             QCOMPARE(body["Κατάσταση"], Json(target.toStdString()));
-            QVERIFY(body["ExitirioDateTime"].is_null());
+            QCOMPARE(body["ExitirioDateTime"], target == n908::kActive ? Json("2024-03-05 14:30:00") : Json(nullptr));
         }
+    }
+
+    void exitTimeRequiredWhenActive_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("exit");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("active without an exit time") << "Ενεργό" << "" << false;
+        QTest::newRow("active with an exit time") << "Ενεργό" << "05 Μαρ 2024 14:30:00" << true;
+        QTest::newRow("draft: no exit field") << "Προσχέδιο" << "" << true;
+    }
+    // The field the dialog marks required refuses the save while it is
+    // empty, with its own message; once it is filled the save goes.
+    void exitTimeRequiredWhenActive()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, exit);
+        QFETCH(bool, sent);
+        N908Backend b;
+        auto *host = new QWidget;
+        b.window.open(host);
+        auto task = SaveDialog::open(host, registry().get<N908SaveDialogViewModel>(), n908Note("1"));
+        auto *d = b.window.window->findChild<SaveDialog *>();
+        QVERIFY(d);
+        d->chooseTarget(target);
+        if (d->exitField())
+            d->exitText()->setText(exit);
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QVERIFY(networkSettled());
+        QCOMPARE(b.last("POST", "/discharge").has_value(), sent);
+        if (sent) {
+            QVERIFY(await(std::move(task)));
+            return;
+        }
+        QCOMPARE(d->exitField()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QVERIFY(d->isVisible());
+        d->exitText()->setText("06 Μαρ 2024 08:05:00");
+        QCOMPARE(d->exitField()->errorText(), QString());
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QVERIFY(await(std::move(task)));
+        QCOMPARE(bodyJson(*b.last("POST", "/discharge"))["ExitirioDateTime"], Json("2024-03-06 08:05:00"));
     }
 
     void greekMonthNamesRoundTrip_data()

@@ -4,6 +4,7 @@
 // the arbitration remarks sent as a user sends them.
 
 #include "support/dataset_replies.h"
+#include "support/reply_gate.h"
 #include "support/test_support.h"
 
 #include "auth/auth_service.h"
@@ -720,6 +721,67 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
         QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+    }
+
+    void remarkSentWhileAnotherSaves_data()
+    {
+        QTest::addColumn<bool>("firstSaved");
+        QTest::newRow("the first is saved") << true;
+        QTest::newRow("the first fails") << false;
+    }
+    // ALPHA is sent and its dialog closed before the reply; the card's
+    // remarks, opened again, show it, and BRAVO sent there waits for ALPHA's
+    // reply and builds on it. When ALPHA fails, BRAVO is not sent on a text
+    // that no longer holds: it comes back to its field, and both failures
+    // are said.
+    void remarkSentWhileAnotherSaves()
+    {
+        QFETCH(bool, firstSaved);
+        ReplyGate gate;
+        gate.hold(*server, "PUT", "/screen/n77/update", remarkReply(firstSaved ? Ending::Ok : Ending::Status500));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
+        const QString bravo = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("BRAVO"));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("ALPHA"));
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        dialog->closeButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+
+        N77RemarksDialog *again = openRemarks(page);
+        QVERIFY(again);
+        QCOMPARE(again->box()->text(), kOld + "\r\n" + alpha);
+        again->field()->setPlainText(QStringLiteral("BRAVO"));
+        QSignalSpy replied(again, &N77RemarksDialog::replied);
+        QTest::mouseClick(again->sendButton(), Qt::LeftButton);
+        gate.release();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+
+        const auto sent = requestsTo("/screen/n77/update");
+        const auto comments = [&sent](std::size_t i) {
+            return QString::fromStdString(nlohmann::json::parse(sent[i].body.toStdString())["arbitrationDetailComments"].get<std::string>());
+        };
+        QCOMPARE(sent.size(), std::size_t(firstSaved ? 2 : 1));
+        QCOMPARE(comments(0), kOld + "\r\n" + alpha);
+        if (firstSaved) {
+            QCOMPARE(comments(1), kOld + "\r\n" + alpha + "\r\n" + bravo);
+            QCOMPARE(page->cards()->row(0).text("details"), comments(1));
+            QCOMPARE(again->box()->text(), comments(1));
+            QCOMPARE(again->field()->toPlainText(), QString());
+            QVERIFY(!again->messageLine()->isVisible());
+            return;
+        }
+        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(page->cards()->row(0).text("details"), kOld);
+        QCOMPARE(again->box()->text(), kOld);
+        QCOMPARE(again->field()->toPlainText(), QStringLiteral("BRAVO"));
+        QCOMPARE(again->messageLine()->text(), kNotSaved);
+        QCOMPARE(win->host->messenger()->currentText(), kNotSaved);
+        QVERIFY(again->sendButton()->isEnabled());
     }
 
     // A reply after the dialog closed still reaches the row; after the page

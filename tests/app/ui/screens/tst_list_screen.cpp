@@ -339,6 +339,27 @@ private Q_SLOTS:
         screen->grab().save(QStringLiteral("/tmp/wt20_list_paged.png"));
     }
 
+    // The count line shows the backend's total as it was sent, past 32 bits too.
+    void countLineShowsTheWholeTotal_data()
+    {
+        QTest::addColumn<QByteArray>("total");
+        QTest::newRow("45") << QByteArray("45");
+        QTest::newRow("2^31") << QByteArray("2147483648");
+        QTest::newRow("past 32 bits") << QByteArray("4294967301");
+    }
+    void countLineShowsTheWholeTotal()
+    {
+        QFETCH(QByteArray, total);
+        server->on("GET", "/db/dataset/N56List", FixtureServer::Reply::json(description()));
+        Json rows = Json::array();
+        for (int i = 1; i <= 20; ++i)
+            rows.push_back({{"ClinicSelvara", i}, {"Ονοματεπώνυμο παιδιού*", "Παιδί"}});
+        server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str(), QByteArray("{\"totalRecords\":" + total + "}").constData())));
+        auto screen = openScreen();
+        QVERIFY(settle(*screen));
+        QCOMPARE(screen->countLine()->text(), QStringLiteral("Εγγραφές: 20 / ") + QString::fromLatin1(total));
+    }
+
     void doubleScrollEndSendsOneRequest()
     {
         serveRows(200);

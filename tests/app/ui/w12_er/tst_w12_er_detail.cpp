@@ -348,8 +348,10 @@ private Q_SLOTS:
         tw.nav->push(page);
         tw.window->show();
         QVERIFY(page->veil());
-        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+        // Save waits for the visit it would store.
+        QVERIFY(!page->toolbar()->saveButton()->isEnabled());
         QTRY_VERIFY(!page->veil());
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
         QCOMPARE(qobject_cast<ui::OVDatePicker *>(page->fieldWidget("ERDate"))->value(), QStringLiteral("05/03/2024"));
         auto *amka = qobject_cast<OVTextFormField *>(page->fieldWidget("ERAMKA"));
         QCOMPARE(amka->lineEdit()->maxLength(), 11);
@@ -373,6 +375,7 @@ private Q_SLOTS:
         QTest::newRow("a link, two letters taken back") << "ERLink" << "http://x/a bc\b\bd" << "http://x/a d" << "http://x/a d";
         QTest::newRow("a trailing blank is shown, not sent") << "ERPatientName" << "ΑΒ " << "ΑΒ " << "ΑΒ";
         QTest::newRow("a leading blank is shown, not sent") << "ERMobilePhone" << " 69" << " 69" << "69";
+        QTest::newRow("the report, a word and a line taken back") << "ERReport" << "ΑΒ Γ\bΔ\nx\by" << "ΑΒ Δ\ny" << "ΑΒ Δ\ny";
     }
     void typingKeepsTheTextAsTyped()
     {
@@ -390,12 +393,19 @@ private Q_SLOTS:
         tw.nav->push(page);
         tw.window->show();
         QCoreApplication::processEvents(); // the fields take the record's values
-        auto *field = qobject_cast<OVTextFormField *>(page->fieldWidget(key));
-        QVERIFY(field);
-        field->lineEdit()->setFocus();
-        field->lineEdit()->selectAll();
-        typeScript(field->lineEdit(), script);
-        QCOMPARE(field->text(), shown);
+        if (auto *lines = qobject_cast<w12::detail::MultilineTextField *>(page->fieldWidget(key))) {
+            lines->editor()->setFocus();
+            lines->editor()->selectAll();
+            typeScript(lines->editor(), script);
+            QCOMPARE(lines->text(), shown);
+        } else {
+            auto *field = qobject_cast<OVTextFormField *>(page->fieldWidget(key));
+            QVERIFY(field);
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            typeScript(field->lineEdit(), script);
+            QCOMPARE(field->text(), shown);
+        }
         await(vm->storeER->execute());
         QCOMPARE(w12LastStore(b)[key.toStdString()], Json(sent.toStdString()));
     }

@@ -4,7 +4,9 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/core/widgets/ov_detail_card.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/w201_doctors/widgets/detail/toolbar.h"
 #include "ui/w201_doctors/widgets/w201_doctor_detail.h"
 
@@ -321,6 +323,61 @@ private Q_SLOTS:
         QVERIFY(c.page->bannerText().startsWith("Η αποθήκευση δεν ολοκληρώθηκε.\n"));
         QCOMPARE(c.page->banner()->palette().color(QPalette::Window), OVColors::error());
         QCOMPARE(c.text("DoctorPhone")->text(), QString("2101234567"));
+    }
+
+    void saveWithoutAReply_data()
+    {
+        QTest::addColumn<bool>("newDoctor");
+        QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
+        // An insert sent again could store a second doctor; an update only
+        // writes the same values again.
+        QTest::newRow("new doctor") << true << 1;
+        QTest::newRow("doctor 42") << false << 3;
+    }
+
+    // The backend stores the doctor but its reply never comes: the user reads
+    // that it may have been stored, the typed values stay, and a new doctor
+    // is not inserted a second time.
+    void saveWithoutAReply()
+    {
+        QFETCH(bool, newDoctor);
+        QFETCH(int, writesAfterSecondSave);
+        ShortInactivityTimeout shortTimeout;
+        W201Backend b;
+        auto withheld = FixtureServer::Reply::json(w201Json({{"ResultCode", "1"}, {"Data", Json::array({W201Backend::row(777)})}}));
+        withheld.delayMs = 3000;
+        b.server.on("POST", "/doctors", withheld);
+        ShownDoctorCard c(b.cardViewModel(newDoctor ? std::nullopt : std::optional<qint64>(42)));
+        c.vm().loadDoctor->execute();
+        c.waitIdle();
+        c.text("DoctorName")->lineEdit()->selectAll();
+        typeText(c.text("DoctorName")->lineEdit(), QStringLiteral("ΝΕΟΣ ΙΑΤΡΟΣ"));
+
+        QTest::mouseClick(c.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/doctors").size(), size_t(1), 10000);
+        c.waitIdle();
+        QTRY_VERIFY(c.page->banner());
+        QCOMPARE(c.page->bannerText(), OVError::kOutcomeUnknownText);
+        QCOMPARE(c.page->banner()->palette().color(QPalette::Window), OVColors::error());
+        QCOMPARE(c.text("DoctorName")->text(), QStringLiteral("ΝΕΟΣ ΙΑΤΡΟΣ"));
+        QCOMPARE(c.saveButton()->isEnabled(), !newDoctor);
+
+        // A second press, and the store asked for directly.
+        QTest::mouseClick(c.saveButton(), Qt::LeftButton);
+        c.waitIdle();
+        await(c.vm().storeDoctor->execute());
+        QCOMPARE(b.requestsTo("/doctors").size(), size_t(writesAfterSecondSave));
+        QTRY_VERIFY(c.page->banner());
+        if (newDoctor) {
+            QCOMPARE(c.saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+            // A new form is a new doctor, who may be saved.
+            c.page->newForm();
+            c.waitIdle();
+            QVERIFY(c.saveButton()->isEnabled());
+        } else {
+            QCOMPARE(c.page->bannerText(), OVError::kOutcomeUnknownText);
+        }
+        QVERIFY(networkSettled());
     }
 
     void closingWhileLoadingIsSafe()

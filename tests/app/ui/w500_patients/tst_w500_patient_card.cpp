@@ -4,6 +4,7 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
@@ -85,6 +86,10 @@ private Q_SLOTS:
     void refusedAmkaIsNotSaved_data();
     void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
+    void newCardRetriesTheListsThatFailed_data();
+    void newCardRetriesTheListsThatFailed();
+    void saveWithoutAReply_data();
+    void saveWithoutAReply();
     void closingTheCardWhileItLoads();
 };
 
@@ -159,6 +164,9 @@ void TestW500PatientCard::saveOutcomes_data()
     QTest::newRow("updated") << 200 << reply("2", Json::array(), true) << true << "";
     QTest::newRow("inserted") << 200 << reply("1", Json::array(), true) << true << "";
     QTest::newRow("success without rows keeps the card") << 200 << reply("3", Json::array(), false) << false << "";
+    QTest::newRow("success without rows shows its errors")
+        << 200 << reply("3", Json::array({"Το κινητό της μητέρας διορθώθηκε."}), false) << false
+        << "Το κινητό της μητέρας διορθώθηκε.";
     QTest::newRow("refused with errors")
         << 200 << reply("12", Json::array({"Υπάρχει ήδη ασθενής με το ίδιο όνομα.", "Ελέγξτε το ΑΜΚΑ."}), true) << false
         << "Υπάρχει ήδη ασθενής με το ίδιο όνομα.\nΕλέγξτε το ΑΜΚΑ.";
@@ -528,15 +536,19 @@ void TestW500PatientCard::refusedAmkaIsNotSaved_data()
 {
     QTest::addColumn<QString>("then"); // what the user does after leaving the field
     QTest::addColumn<bool>("sent");
-    QTest::newRow("saves once the refusal shows") << "wait" << false;
-    QTest::newRow("saves while the check runs") << "save" << false;
-    QTest::newRow("empties the field, then saves") << "empty" << true;
+    QTest::addColumn<QString>("sentAmka");
+    QTest::newRow("saves once the refusal shows") << "wait" << false << QString();
+    QTest::newRow("saves while the check runs") << "save" << false << QString();
+    QTest::newRow("empties the field, then saves") << "empty" << true << "";
+    // A foreigner's AMKA is not checked: the refusal no longer stands.
+    QTest::newRow("marks the patient foreign, then saves") << "foreign" << true << "abc12";
 }
 
 void TestW500PatientCard::refusedAmkaIsNotSaved()
 {
     QFETCH(QString, then);
     QFETCH(bool, sent);
+    QFETCH(QString, sentAmka);
     W500Backend b;
     Json row = patientRow();
     row["AMKA"] = "";
@@ -568,6 +580,17 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
         if (then == u"empty") {
             amka->lineEdit()->selectAll();
             QTest::keyClick(amka->lineEdit(), Qt::Key_Backspace);
+        } else if (then == u"foreign") {
+            auto *foreigner = qobject_cast<ui::OVSelect *>(page->fieldWidget("IsForeignerId"));
+            const auto &entries = foreigner->dropdown()->entries();
+            int yes = -1;
+            for (int i = 0; i < entries.size(); ++i)
+                if (entries[i].text == u"ΝΑΙ")
+                    yes = i;
+            QVERIFY(yes >= 0);
+            Q_EMIT foreigner->dropdown()->chosen(yes);
+            QCOMPARE(json::textFormOf(vm->record, "IsForeignerId"), QString("1"));
+            QCOMPARE(amka->errorText(), QString());
         }
         QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
     }
@@ -576,7 +599,7 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     const auto saves = b.requestsTo("/patients");
     QCOMPARE(saves.size(), size_t(sent ? 1 : 0));
     if (sent) {
-        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(""));
+        QCOMPARE(bodyJson(saves[0])["Data"]["AMKA"], nlohmann::ordered_json(sentAmka.toStdString()));
     } else {
         // The field keeps what was typed, and says why nothing was saved.
         QCOMPARE(amka->text(), QStringLiteral("abc12"));
@@ -608,6 +631,114 @@ void TestW500PatientCard::newFormForgetsThePatient()
     QVERIFY(!qobject_cast<ui::OVSelect *>(page->fieldWidget("CityId"))->selectedItem());
     // A new card with its reference data is a card that may be saved.
     QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::newCardRetriesTheListsThatFailed_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    const QList<QByteArray> paths = W500Backend::lookupPaths(W500Backend::kCardEnumsPath);
+    QTest::newRow("enumerations") << paths[0];
+    QTest::newRow("cities") << paths[1];
+    QTest::newRow("insurers") << paths[4];
+}
+
+// A new patient's card whose lists fail stays a form the user can fill in: it
+// says which part failed and reads the lists again, keeping what was typed.
+void TestW500PatientCard::newCardRetriesTheListsThatFailed()
+{
+    QFETCH(QByteArray, failing);
+    W500Backend b;
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    waitIdle(*vm);
+    QTRY_VERIFY(page->loadFailure());
+    const QString shown = page->loadFailure()->findChild<QLabel *>("stripText")->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.\n")), qPrintable(shown));
+    QVERIFY(page->form()->isEnabled());
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+
+    QPushButton *retry = nullptr;
+    for (QPushButton *button : page->loadFailure()->findChildren<QPushButton *>())
+        if (button->text() == u"Δοκιμάστε ξανά")
+            retry = button;
+    QVERIFY(retry);
+    b.answerLookups();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    waitIdle(*vm);
+    QCOMPARE(b.requestsTo(failing).size(), size_t(2));
+    QTRY_VERIFY(!page->loadFailure());
+    QCOMPARE(qobject_cast<ui::OVSelect *>(page->fieldWidget("InsurerId"))->dropdown()->entries().size(), 1);
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QVERIFY(page->toolbar()->saveButton()->isEnabled());
+}
+
+void TestW500PatientCard::saveWithoutAReply_data()
+{
+    QTest::addColumn<bool>("newPatient");
+    QTest::addColumn<int>("writesAfterSecondSave"); // a press and a direct store more
+    // An insert sent again could store a second patient; an update only
+    // writes the same values again.
+    QTest::newRow("new patient") << true << 1;
+    QTest::newRow("stored patient") << false << 3;
+}
+
+// The backend stores the save but its reply never comes: the user reads that
+// it may have been saved, and a new patient is not inserted a second time.
+void TestW500PatientCard::saveWithoutAReply()
+{
+    QFETCH(bool, newPatient);
+    QFETCH(int, writesAfterSecondSave);
+    ShortInactivityTimeout shortTimeout;
+    W500Backend b;
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(patientRow())));
+    FixtureServer::Reply withheld = FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})");
+    withheld.delayMs = 3000;
+    b.server.on("POST", "/patients", withheld);
+    auto vm = makeCard(b, newPatient ? std::nullopt : std::optional<qint64>(1009));
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    auto *page = card.page;
+    waitIdle(*vm);
+    if (newPatient) {
+        vm->updateField("GenderId", "2");
+        vm->updateField("DOB", "01/01/2020");
+        vm->updateField("CityId", "31");
+    } else {
+        QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+        textField(*page, "PatientName")->lineEdit()->selectAll();
+    }
+    typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients").size(), size_t(1), 10000);
+    waitIdle(*vm);
+    QTRY_VERIFY(page->banner());
+    QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    QCOMPARE(page->banner()->palette().color(QPalette::Window), OVColors::error());
+    QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
+    QCOMPARE(page->toolbar()->saveButton()->isEnabled(), !newPatient);
+
+    // A second press, and the store asked for directly.
+    QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+    waitIdle(*vm);
+    await(vm->storePatient->execute());
+    QCOMPARE(b.requestsTo("/patients").size(), size_t(writesAfterSecondSave));
+    QTRY_VERIFY(page->banner());
+    if (newPatient) {
+        QCOMPARE(page->toolbar()->saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+        // A new form is a new patient, who may be saved.
+        b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+        QTest::mouseClick(page->toolbar()->newFormButton(), Qt::LeftButton);
+        waitIdle(*vm);
+        QVERIFY(page->toolbar()->saveButton()->isEnabled());
+    } else {
+        QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
+    }
+    QVERIFY(networkSettled());
 }
 
 void TestW500PatientCard::closingTheCardWhileItLoads()

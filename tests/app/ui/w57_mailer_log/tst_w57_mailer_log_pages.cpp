@@ -198,6 +198,64 @@ private Q_SLOTS:
             QCOMPARE(e.page->messageCards()[5]->lines(), QStringList{"Επιτυχής διαγραφή"});
     }
 
+    void refusedWriteIsNotALoadFailure_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("loadFailure"); // where the failure is said
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("restore") << "restore" << false;
+        QTest::newRow("save") << "save" << false;
+        QTest::newRow("a reload the server fails is a load failure") << "reload" << true;
+    }
+    // Without the write guard the record still loads; a delete, restore or
+    // save is refused before anything is sent, and says so where a refused
+    // write is said, not under "Αποτυχία φόρτωσης".
+    void refusedWriteIsNotALoadFailure()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, loadFailure);
+        qunsetenv(MailerService::passkeyEnvironmentVariable);
+        W57Backend b;
+        b.setDetail(W57Backend::entry("1001", action == u"restore" ? "ΝΑΙ" : ""));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        vm->loadMailer->execute();
+        e.waitIdle();
+        const QList<OVMessageCard *> cards = e.page->messageCards();
+        QCOMPARE(cards[0]->title(), QStringLiteral("Αποτυχία φόρτωσης"));
+        QCOMPARE(cards[3]->title(), QStringLiteral("Αποτυχία αποθήκευσης"));
+        QVERIFY(cards[0]->lines().isEmpty());
+        if (action == u"delete") {
+            QTest::mouseClick(e.page->toolbar()->deleteButton(), Qt::LeftButton);
+            QPushButton *yes = dialogButton(e.win.window.get(), "ovConfirmYes");
+            QVERIFY(yes);
+            yes->click();
+        } else if (action == u"restore") {
+            QTest::mouseClick(e.page->toolbar()->restoreButton(), Qt::LeftButton);
+        } else if (action == u"save") {
+            auto *comments = qobject_cast<OVTextFormField *>(e.page->fieldWidget("comments"));
+            QVERIFY(comments);
+            comments->lineEdit()->selectAll();
+            QTest::keyClicks(comments->lineEdit(), "checked");
+            QTest::mouseClick(e.page->toolbar()->saveButton(), Qt::LeftButton);
+        } else {
+            b.server.on("POST", "/mailer/w57/detail", FixtureServer::Reply::withStatus(500));
+            QTest::mouseClick(e.page->toolbar()->reloadButton(), Qt::LeftButton);
+        }
+        QVERIFY(networkSettled());
+        e.waitIdle();
+        QCOMPARE(b.requestsTo("/mailer/w57/update").size(), size_t(0));
+        OVMessageCard *said = cards[loadFailure ? 0 : 3];
+        OVMessageCard *silent = cards[loadFailure ? 3 : 0];
+        QCOMPARE(silent->lines(), QStringList());
+        QVERIFY(!silent->isVisible());
+        QCOMPARE(said->lines().size(), 1);
+        QVERIFY(said->isVisible());
+        if (!loadFailure)
+            QVERIFY2(said->lines()[0].startsWith(QStringLiteral("Λείπει η ρύθμιση")), qPrintable(said->lines()[0]));
+    }
+
     void commentsSaveAndTheBodyKeepsTheCaret()
     {
         W57Backend b;
@@ -223,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(body);
         QTest::keyClicks(body->editor(), "abc ");
         QCOMPARE(body->text(), QString("abc "));
-        QCOMPARE(vm->getValue("body"), QString("abc"));
+        QCOMPARE(vm->getValue("body"), QString("abc "));
         QTextCursor c = body->editor()->textCursor();
         c.setPosition(2);
         body->editor()->setTextCursor(c);
@@ -232,6 +290,61 @@ private Q_SLOTS:
         QTRY_COMPARE(body->text(), QString("abcdef"));
         QCOMPARE(body->editor()->textCursor().position(), 2);
         QVERIFY(body->editor()->height() >= 8 * body->editor()->fontMetrics().lineSpacing());
+    }
+
+    void typingKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("script"); // "\b" is Backspace, "\n" Enter
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("the body, a word and a line taken back") << true << "body" << "ΑΒ Γ\bΔ\nx\by" << "ΑΒ Δ\ny" << "ΑΒ Δ\ny";
+        QTest::newRow("the body, blanks around it are shown, not sent") << true << "body" << " Καλημέρα\n" << " Καλημέρα\n"
+                                                                        << "Καλημέρα";
+        QTest::newRow("a subject, a word taken back") << true << "subject" << "ΑΒ Γ\bΔ" << "ΑΒ Δ" << "ΑΒ Δ";
+        QTest::newRow("comments, a trailing blank") << false << "comments" << "σχόλιο χ\bβ " << "σχόλιο β " << "σχόλιο β";
+    }
+    // What the user types stays as typed while typing; what is sent is trimmed.
+    void typingKeepsTheTextAsTyped()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, key);
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        ShownEntry e(vm);
+        if (create) {
+            vm->initializeCreate->execute();
+            e.waitIdle();
+            for (const auto &[k, v] : {std::pair{"fromAddress", "noreply@orvanta.test"}, std::pair{"cc", "a@b.gr"},
+                                       std::pair{"mailerTypeDescription", "Ενημέρωση"}, std::pair{"daemon", "1"},
+                                       std::pair{"sendSuccessDescription", "Εκκρεμεί"}})
+                vm->updateField(QString::fromLatin1(k), json::fromText(QString::fromUtf8(v)));
+        } else {
+            vm->loadMailer->execute();
+            e.waitIdle();
+        }
+        QCoreApplication::processEvents(); // the fields take the record's values
+        QWidget *field = e.page->fieldWidget(key);
+        QWidget *editor = nullptr;
+        if (auto *body = qobject_cast<W57BodyArea *>(field))
+            editor = body->editor();
+        else if (auto *text = qobject_cast<OVTextFormField *>(field))
+            editor = text->lineEdit();
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        typeScript(editor, script);
+        const QString typed = key == u"body" ? static_cast<QPlainTextEdit *>(editor)->toPlainText()
+                                              : static_cast<QLineEdit *>(editor)->text();
+        QCOMPARE(typed, shown);
+        await(vm->saveMailer->execute());
+        const auto body = b.lastBodyTo(create ? "/mailer/w57" : "/mailer/w57/update");
+        QCOMPARE(QString::fromStdString(body[key.toStdString()].get<std::string>()), sent);
     }
 
     void dateTimeReadings_data()

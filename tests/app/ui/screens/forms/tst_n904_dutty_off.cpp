@@ -237,6 +237,44 @@ private Q_SLOTS:
         QCOMPARE(sent["finishApplied"], Json("2026-12-22"));
     }
 
+    // The end's "before the start" text goes as soon as the dates no longer
+    // earn it, whichever of the two the user mends; until then it stays.
+    void endBeforeStartGoesWhenMended_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("start moved before the end") << "15/12/2026" << "18/12/2026" << "";
+        QTest::newRow("start moved to the end's day") << "18/12/2026" << "18/12/2026" << "";
+        QTest::newRow("end moved after the start") << "22/12/2026" << "23/12/2026" << "";
+        QTest::newRow("start moved, still after the end") << "20/12/2026" << "18/12/2026"
+                                                          << DuttyOffFormPage::kEndBeforeStart;
+        QTest::newRow("end moved, still before the start") << "22/12/2026" << "19/12/2026"
+                                                           << DuttyOffFormPage::kEndBeforeStart;
+    }
+    void endBeforeStartGoesWhenMended()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, error);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
+        f.fill(QStringLiteral("22/12/2026"), QStringLiteral("18/12/2026"));
+        OVFieldFrame *endField = nullptr;
+        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == QStringLiteral("Τέλος αδείας"))
+                endField = frame;
+        QVERIFY(endField);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QCOMPARE(endField->errorText(), DuttyOffFormPage::kEndBeforeStart);
+        f.page->startController()->setText(start);
+        f.page->endController()->setText(end);
+        QCOMPARE(endField->errorText(), error);
+        QVERIFY(networkSettled());
+        QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
+    }
+
     // A field marked "Υποχρεωτικό πεδίο" by a save loses the mark as soon as
     // it is filled; the other empty fields keep theirs.
     void requiredMarkGoesWhenFilled()

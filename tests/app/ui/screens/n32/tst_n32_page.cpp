@@ -418,8 +418,12 @@ void TestN32Page::requiredSelectOnAHiddenTab()
     QCOMPARE(w.win.host->messenger()->currentText(), QStringLiteral("Δεν έχουν συμπληρωθεί όλα τα υποχρεωτικά πεδία"));
     QVERIFY(networkSettled());
     QVERIFY(b.savePaths().isEmpty());
-    // Chosen, the save starts from the same button.
-    vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+    // Chosen, the mark goes at once and the save starts from the same button.
+    admission->selectTab(2);
+    clinic->dropdown()->setSelectedIndex(1);
+    Q_EMIT clinic->dropdown()->chosen(1);
+    QCOMPARE(vm->clinicController->text(), QStringLiteral("Ορβάντα"));
+    QCOMPARE(clinic->errorText(), QString());
     admission->saveButton()->click();
     QTRY_VERIFY(b.savePaths().contains("/hosp/intialState"));
     QTRY_VERIFY(!vm->isBusy->value());

@@ -523,27 +523,40 @@ void TestN32ViewModel::pendingLoadKeys()
 void TestN32ViewModel::upgradeNotice_data()
 {
     QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // 200: the ER query finds no row
+    QTest::addColumn<QString>("er"); // the pending admission opened; "" searches by AMKA
     QTest::addColumn<bool>("errorStep");
-    QTest::newRow("search 412") << QByteArray("/er/detail") << 412 << true;
-    QTest::newRow("reference data 412") << QByteArray("/clinic/for_dropdown") << 412 << true;
-    QTest::newRow("search 500") << QByteArray("/er/detail") << 500 << false;
+    QTest::newRow("search 412") << QByteArray("/er/detail") << 412 << "" << true;
+    QTest::newRow("reference data 412") << QByteArray("/clinic/for_dropdown") << 412 << "" << true;
+    QTest::newRow("search 500") << QByteArray("/er/detail") << 500 << "" << false;
+    // The wizard's own text names the visit: "412" in an id is no status.
+    QTest::newRow("ER visit 14120 with no matching row") << QByteArray("/er/detail") << 200 << "14120" << false;
 }
 
 void TestN32ViewModel::upgradeNotice()
 {
     QFETCH(QByteArray, path);
     QFETCH(int, status);
+    QFETCH(QString, er);
     QFETCH(bool, errorStep);
     N32Backend b;
-    b.server.on(path == "/er/detail" ? "POST" : "GET", path, Reply::withStatus(status));
+    b.server.on(path == "/er/detail" ? "POST" : "GET", path,
+                status == 200 ? Reply::json(N32Backend::erReply(Json::array())) : Reply::withStatus(status));
     auto vm = b.makeViewModel();
     vm->amkaSearchController->setText(QStringLiteral("01031212345"));
-    if (path == "/er/detail")
+    if (!er.isEmpty())
+        await(vm->goToTep(er));
+    else if (path == "/er/detail")
         await(vm->onSearchForPendingAdmissions());
     else
         await(vm->goToTep());
     QCOMPARE(vm->activeStep->value() == ActiveStep::error, errorStep);
+    if (!er.isEmpty()) {
+        // The failure is told, and the wizard stays usable.
+        QVERIFY(vm->lastError());
+        QCOMPARE(vm->lastError()->toString(), QStringLiteral("Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. ") + er);
+        QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
+    }
     if (!errorStep)
         return;
     // Only a new entry leaves the error step.

@@ -1,7 +1,9 @@
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/ui/windows/list/ov_flow_layout.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
+#include "utils/command.h"
 
 #include <QPushButton>
 
@@ -17,7 +19,8 @@ QPushButton *OVEditorToolbar::addButton(const char *icon, const char *text)
 QPushButton *OVEditorToolbar::addSave(const char *text)
 {
     _save = addButton("save", text);
-    connect(_save, &QPushButton::clicked, this, &OVEditorToolbar::saveRequested);
+    _saveGuard = new OVWriteGuard(_save);
+    connect(_saveGuard, &OVWriteGuard::pressed, this, &OVEditorToolbar::saveRequested);
     return _save;
 }
 
@@ -49,12 +52,48 @@ void OVEditorToolbar::follow(const RecordState &state)
     if (_restore)
         _restore->setVisible(state.existing && state.deleted);
     for (QPushButton *b : std::as_const(_buttons))
-        b->setEnabled(!state.busy);
+        if (b != _save)
+            b->setEnabled(!state.busy);
+    _followedBusy = state.busy;
+    _saveRefusal = state.saveLock.isEmpty() ? std::nullopt : std::optional<QString>(state.saveLock);
+    showSaveState();
+}
+
+void OVEditorToolbar::setBusyCommands(const QList<CommandBase *> &commands)
+{
+    for (const QPointer<CommandBase> &c : std::as_const(_busyCommands))
+        if (c)
+            disconnect(c, nullptr, this, nullptr);
+    _busyCommands.clear();
+    for (CommandBase *c : commands) {
+        _busyCommands << c;
+        connect(c, &CommandBase::changed, this, &OVEditorToolbar::showSaveState);
+    }
+    if (_saveGuard)
+        _saveGuard->setBusyCommands(commands);
+    showSaveState();
+}
+
+void OVEditorToolbar::setSaveRefusal(const std::optional<QString> &why)
+{
+    _saveRefusal = why;
+    showSaveState();
+}
+
+bool OVEditorToolbar::commandRunning() const
+{
+    for (const QPointer<CommandBase> &c : _busyCommands)
+        if (c && c->running())
+            return true;
+    return false;
+}
+
+void OVEditorToolbar::showSaveState()
+{
     if (!_save)
         return;
-    if (!state.saveLock.isEmpty())
-        _save->setEnabled(false);
-    _save->setToolTip(state.saveLock);
+    _save->setEnabled(!_followedBusy && !_saveRefusal && !commandRunning());
+    _save->setToolTip(_saveRefusal.value_or(QString()));
 }
 
 #include "moc_ov_editor_toolbar.cpp"

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
+class CommandBase;
 class OVFlowLayout;
+class OVWriteGuard;
 class QPushButton;
 
 // The toolbar of a register's editor: flat command buttons with icons on a row
 // that wraps onto further lines on a narrow page instead of widening it. A
 // register adds its own buttons in order; the common ones come with their
-// signals.
+// signals. The save button is a guarded write button (OVWriteGuard): a
+// double-click is one saveRequested, and none comes while a busy command runs.
 class OVEditorToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -18,8 +24,8 @@ public:
 
     // A button at the end of the row.
     QPushButton *addButton(const char *icon, const char *text);
-    // The save button (saveRequested) and the reload button (reloadRequested),
-    // under the texts a register gives them.
+    // The save button (saveRequested, through its write guard) and the reload
+    // button (reloadRequested), under the texts a register gives them.
     QPushButton *addSave(const char *text = "Αποθήκευση");
     QPushButton *addReload(const char *text = "Επαναφόρτωση");
     // "Αποθήκευση" and "Επαναφόρτωση".
@@ -29,6 +35,7 @@ public:
     void addDeleteAndRestore(const char *deleteIcon = "delete");
 
     QPushButton *saveButton() const { return _save; }
+    OVWriteGuard *saveGuard() const { return _saveGuard; }
     QPushButton *reloadButton() const { return _reload; }
     QPushButton *deleteButton() const { return _delete; }
     QPushButton *restoreButton() const { return _restore; }
@@ -48,6 +55,12 @@ public:
     // button also while saving is refused.
     void follow(const RecordState &state);
 
+    // The page's commands: while any runs (the record still loading, a write
+    // not yet answered) the save button is disabled and its presses dropped.
+    void setBusyCommands(const QList<CommandBase *> &commands);
+    // Why saving is refused now (the save button's tool tip), or nothing.
+    void setSaveRefusal(const std::optional<QString> &why);
+
 Q_SIGNALS:
     void saveRequested();
     void reloadRequested();
@@ -55,9 +68,16 @@ Q_SIGNALS:
     void restoreRequested();
 
 private:
+    bool commandRunning() const;
+    void showSaveState();
+
     OVFlowLayout *_flow;
     QList<QPushButton *> _buttons;
     QPushButton *_save = nullptr;
+    OVWriteGuard *_saveGuard = nullptr;
+    QList<QPointer<CommandBase>> _busyCommands;
+    bool _followedBusy = false;
+    std::optional<QString> _saveRefusal;
     QPushButton *_reload = nullptr;
     QPushButton *_delete = nullptr;
     QPushButton *_restore = nullptr;

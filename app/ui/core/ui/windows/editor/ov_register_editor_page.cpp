@@ -9,6 +9,7 @@
 #include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_editor_date_field.h"
 #include "ui/core/widgets/ov_editor_time_field.h"
@@ -342,6 +343,8 @@ void OVRegisterEditorPage::setBusyCommands(const QList<CommandBase *> &commands)
 {
     delete _veil;
     _veil = new OVFormVeil(_scroll, commands);
+    if (auto *toolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
+        toolbar->setBusyCommands(commands);
 }
 
 QString OVRegisterEditorPage::bannerText() const

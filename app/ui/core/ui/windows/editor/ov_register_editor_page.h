@@ -143,7 +143,8 @@ public:
     // items only when the source's revision has moved.
     void refreshFields();
 
-    // The veil over the form while any of the commands runs.
+    // The veil over the form while any of the commands runs; the toolbar's
+    // save button waits for them too (disabled, its presses dropped).
     void setBusyCommands(const QList<CommandBase *> &commands);
     // The veil while shown, else null.
     QWidget *veil() const;

@@ -47,6 +47,7 @@ void OVSelectFormField::showSelection()
     if (_selection == -1)
         shown = int(_texts.indexOf(_emptyText));
     _dropdown->setSelectedIndex(shown);
+    valueChanged();
 }
 
 std::optional<QString> OVSelectFormField::selectedText() const
