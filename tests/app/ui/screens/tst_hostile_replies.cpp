@@ -153,15 +153,15 @@ FixtureServer::Reply reshaped(FixtureServer::Reply reply, Json body, Spoil how)
     if (!row)
         row = &(body = Json::object());
     (*row)[kReshapeMark] = 0;
-    const QByteArray member = '"' + QByteArray(kReshapeMark) + "\":0";
-    QByteArray bytes;
-    if (how == Spoil::DeepNesting) {
-        bytes = '"' + QByteArray(kReshapeMark) + "\":" + QByteArray(kDeepLevels, '[') + QByteArray(kDeepLevels, ']');
-    } else {
+    static const QByteArray member = '"' + QByteArray(kReshapeMark) + "\":0";
+    static const QByteArray deep = member.chopped(1) + QByteArray(kDeepLevels, '[') + QByteArray(kDeepLevels, ']');
+    static const QByteArray manyKeys = [] {
+        QByteArray keys;
         for (int i = 0; i < kManyKeys; ++i)
-            bytes += (i ? ",\"~" : "\"~") + QByteArray::number(i) + "\":0";
-    }
-    return withBytesAt(std::move(reply), body, member, bytes);
+            keys += (i ? ",\"~" : "\"~") + QByteArray::number(i) + "\":0";
+        return keys;
+    }();
+    return withBytesAt(std::move(reply), body, member, how == Spoil::DeepNesting ? deep : manyKeys);
 }
 
 FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
