@@ -12,6 +12,7 @@
 #include "ui/screens/n314/n314_search_screen.h"
 #include "auth_gate.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
@@ -162,6 +163,8 @@ bool exerciseFormPage(QWidget *current)
 
 void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state);
 
+void backTo(Orvanta *page, int depth) { DevRun::leaveScreen(page->navigator(), depth); }
+
 // Runs steps one after the other, each after a pause, then goes on with the
 // next screen (back at the depth the screen was opened from).
 void runSteps(QPointer<Orvanta> page, std::shared_ptr<State> state, int depth,
@@ -171,9 +174,7 @@ void runSteps(QPointer<Orvanta> page, std::shared_ptr<State> state, int depth,
         if (!page)
             return;
         if (steps->isEmpty()) {
-            Navigator *nav = page->navigator();
-            while (nav->depth() > depth)
-                nav->pop();
+            backTo(page, depth);
             openNextScreen(page, state);
             return;
         }
@@ -278,9 +279,7 @@ void openNextScreen(QPointer<Orvanta> page, std::shared_ptr<State> state)
                 if (!page)
                     return;
                 save(page, state->dir, QStringLiteral("%1-%2-step.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
-                Navigator *nav = page->navigator();
-                while (nav->depth() > depth)
-                    nav->pop();
+                backTo(page, depth);
                 openNextScreen(page, state);
             });
             return;
@@ -345,8 +344,7 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
     } else if (discharges && discharges->cases()->count() > 0) {
         discharges->openCase(0);
     } else if (!hasGridRow && !hasCard) {
-        while (nav->depth() > depth)
-            nav->pop();
+        backTo(page, depth);
         openNextScreen(page, state);
         return;
     } else if (hasGridRow) {
@@ -358,14 +356,21 @@ void captureFirstRecord(QPointer<Orvanta> page, std::shared_ptr<State> state, QS
         if (!page)
             return;
         save(page, state->dir, QStringLiteral("%1-%2-record.png").arg(state->shot++, 2, 10, QLatin1Char('0')).arg(key));
-        Navigator *nav = page->navigator();
-        while (nav->depth() > depth)
-            nav->pop();
+        backTo(page, depth);
         openNextScreen(page, state);
     });
 }
 
 } // namespace
+
+void DevRun::leaveScreen(Navigator *nav, int depth)
+{
+    if (QWidget *window = nav->stack() ? nav->stack()->window() : nullptr)
+        for (OVModal *modal : OVModal::shownIn(window))
+            modal->close();
+    while (nav->depth() > depth)
+        nav->pop();
+}
 
 void DevRun::installPickFile()
 {

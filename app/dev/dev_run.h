@@ -1,5 +1,6 @@
 #pragma once
 
+class Navigator;
 class Orvanta;
 
 // The unattended run of the development backend (scripts/run.sh): with
@@ -12,4 +13,8 @@ namespace DevRun {
 void attach(Orvanta *root);
 // Makes the image pickers answer with ORVANTA_DEV_PICK_FILE, when it is set.
 void installPickFile();
+// Back at the depth a screen was opened from, with nothing of it left on
+// show: a dialog or sheet it opened (the admission's result sheet) belongs to
+// the window and stays when its page goes.
+void leaveScreen(Navigator *nav, int depth);
 }

@@ -5,6 +5,7 @@
 #include "ui/core/ui/ov_dialog_card.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
 #include "ui/core/widgets/zoomable_image_view.h"
 #include "utils/clock.h"
@@ -201,17 +202,27 @@ QFrame *dialogCard(QWidget *parent = nullptr)
 
 } // namespace
 
-OVModal *Utils::_showErrorDialog(QWidget *page, const QString &message)
+OVModal *Utils::_showErrorDialog(QWidget *page, const QString &message, const QString &detail)
 {
     QWidget *window = windowOf(page);
     if (!window)
         return nullptr;
-    QFrame *card = ovDialogCard(QStringLiteral("Error"), message);
-    auto *ok = new QPushButton(QStringLiteral("OK"), card);
+    QFrame *card = ovDialogCard(QStringLiteral("Σφάλμα"), message);
+    auto *col = static_cast<QVBoxLayout *>(card->layout());
+    OVErrorDetails *details = nullptr;
+    if (!detail.isEmpty()) {
+        details = new OVErrorDetails(card);
+        details->setAnimated(false);
+        details->setText(detail);
+        col->addWidget(details);
+    }
+    auto *ok = new QPushButton(QStringLiteral("Οκ"), card);
     ok->setFlat(true);
-    static_cast<QVBoxLayout *>(card->layout())->addWidget(ok, 0, Qt::AlignRight);
+    col->addWidget(ok, 0, Qt::AlignRight);
     auto *modal = new OVModal(window, card, OVModal::Placement::Center, true);
     QObject::connect(ok, &QPushButton::clicked, modal, &OVModal::close);
+    if (details)
+        QObject::connect(details, &OVErrorDetails::toggled, modal, &OVModal::updatePlacement);
     ok->setFocus();
     return modal;
 }
@@ -268,12 +279,37 @@ QCoro::Task<> Utils::convertDocToPDFandOpen(QWidget *page, QString link) { retur
 QCoro::Task<> Utils::openPdf(QWidget *page, QString link) { return open(page, std::move(link), Opener::Pdf); }
 QCoro::Task<> Utils::openImage(QWidget *page, QString link) { return open(page, std::move(link), Opener::Image); }
 
+namespace {
+
+// What an opener tells the user, for a file or for an image.
+struct OpenerTexts {
+    QString noData;      // a 200 without the document
+    QString notUploaded; // another status, for an empty link
+    QString notLoaded;   // another status
+    QString notShown;    // a failure that is neither the network's nor the reply's
+};
+
+const OpenerTexts &openerTexts(bool image)
+{
+    static const OpenerTexts file{QStringLiteral("Ο server δεν έστειλε το αρχείο."),
+                                  QStringLiteral("Δεν έχει ανέβει ακόμη αρχείο."),
+                                  QStringLiteral("Το αρχείο δεν φορτώθηκε."),
+                                  QStringLiteral("Το αρχείο δεν ήταν δυνατό να εμφανιστεί.")};
+    static const OpenerTexts picture{QStringLiteral("Ο server δεν έστειλε την εικόνα."),
+                                     QStringLiteral("Δεν έχει ανέβει ακόμη εικόνα."),
+                                     QStringLiteral("Η εικόνα δεν φορτώθηκε."),
+                                     QStringLiteral("Η εικόνα δεν ήταν δυνατό να εμφανιστεί.")};
+    return image ? picture : file;
+}
+
+} // namespace
+
 QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
 {
     const bool image = kind == Opener::Image;
     const QString path = kind == Opener::DocToPdf ? QString::fromUtf8("/docToPDF") : QString::fromUtf8("/acquireImage");
     const char *key = kind == Opener::DocToPdf ? "base64Document" : "base64Image";
-    const QString failurePrefix = image ? QString::fromUtf8("Error fetching image: ") : QString::fromUtf8("Error fetching PDF: ");
+    const OpenerTexts &texts = openerTexts(image);
 
     QPointer<OVModal> loading = _showLoadingDialog(page);
     auto closeLoading = [&loading] {
@@ -284,6 +320,7 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
     const auto mounted = [&page] { return Navigator::isMounted(page); };
 
     QString message; // the error dialog's text, when one is due
+    QString detail;  // and the technical text under it
     try {
         const QUrl url(Config::host() + path);
         const HttpResponse reply = co_await httpClient().post(url, jsonHeaders(), driveLinkBody(link));
@@ -297,7 +334,8 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                 throw OVFailure(FailureKind::Format, QString::fromUtf8("The reply is not a JSON object."));
             const Json *value = json::find(doc, key);
             if (!value || value->is_null() || (value->is_string() && value->get_ref<const std::string &>().empty())) {
-                message = image ? QString::fromUtf8("Invalid image data received.") : QString::fromUtf8("Invalid file data received.");
+                message = texts.noData;
+                detail = QString::fromUtf8("\"%1\" is missing, null or empty.").arg(QLatin1String(key));
             } else {
                 if (!value->is_string())
                     throw OVFailure(FailureKind::Format, QString::fromUtf8("\"%1\" is not a text.").arg(QLatin1String(key)));
@@ -309,7 +347,7 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                 if (image) {
                     const QImage img = QImage::fromData(bytes);
                     if (img.isNull())
-                        throw OVFailure(FailureKind::Format, QString::fromUtf8("The image cannot be read."));
+                        throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
                     _showZoomableImage(page, img);
                 } else {
                     QString why;
@@ -325,20 +363,19 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
             }
         } else if (reply.statusCode == 412) {
             message = kUpgradeText;
-        } else if (kind == Opener::DocToPdf) {
-            message = QString::fromUtf8("Failed to load file.");
-        } else if (link.isEmpty()) {
-            message = image ? QString::fromUtf8("No image has been uploaded yet.") : QString::fromUtf8("No file has been uploaded yet.");
         } else {
-            message = image ? QString::fromUtf8("Failed to load image.") : QString::fromUtf8("Failed to load file.");
+            message = kind != Opener::DocToPdf && link.isEmpty() ? texts.notUploaded : texts.notLoaded;
+            detail = QString::fromUtf8("%1: HTTP %2").arg(path).arg(reply.statusCode);
         }
     } catch (...) {
         closeLoading();
         if (!mounted())
             co_return;
-        message = failurePrefix + Error::fromCurrentException().toString();
+        const Error error = Error::fromCurrentException();
+        message = OVError::userText(error, error.kind() == FailureKind::Format ? OVError::kUnreadableReplyText : texts.notShown);
+        detail = error.toString();
     }
     closeLoading();
     if (mounted() && !message.isEmpty())
-        _showErrorDialog(page, message);
+        _showErrorDialog(page, message, detail);
 }

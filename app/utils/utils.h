@@ -65,8 +65,9 @@ public:
         QStringLiteral("Ο σύνδεσμος δεν μπορεί να ανοίξει από την εφαρμογή.");
 
     // ---- dialogs ----
-    // "Error" with the message and "OK"; a tap outside closes it too.
-    static OVModal *_showErrorDialog(QWidget *page, const QString &message);
+    // "Σφάλμα" with the message and "Οκ"; a tap outside closes it too. A
+    // detail (the failure's own text) waits in a closed "Τεχνικό σφάλμα" panel.
+    static OVModal *_showErrorDialog(QWidget *page, const QString &message, const QString &detail = QString());
     // A progress ring that the user cannot close; the caller closes it.
     static OVModal *_showLoadingDialog(QWidget *page);
     // The image, fitted into the window, with pan and zoom and a close button.
@@ -74,9 +75,10 @@ public:
 
     // ---- openers ----
     // Each shows the loading dialog, POSTs {"driveLink": link} to the backend
-    // and shows the result, or a clear message; the loading dialog is always
-    // closed, nothing is shown once the page is gone, and nothing is thrown.
-    // Documents are shown from memory: no file is written.
+    // and shows the result, or what failed in Greek with the technical text in
+    // the dialog's panel; the loading dialog is always closed, nothing is
+    // shown once the page is gone, and nothing is thrown. Documents are shown
+    // from memory: no file is written.
     static QCoro::Task<> convertDocToPDFandOpen(QWidget *page, QString link);
     static QCoro::Task<> openPdf(QWidget *page, QString link);
     static QCoro::Task<> openImage(QWidget *page, QString link);

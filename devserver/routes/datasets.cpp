@@ -110,7 +110,9 @@ void dsExpandDates(Json &value)
         return;
     const QStringList parts = t.mid(6).split(QLatin1Char(' '));
     const int days = parts.value(0).isEmpty() ? 0 : parts.value(0).toInt();
-    const QDate date = QDate::currentDate().addDays(days);
+    // The clinic's day, as the default filters' expressions reckon it: between
+    // midnight in Athens and midnight here the two dates differ.
+    const QDate date = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Europe/Athens")).date().addDays(days);
     QString out = date.toString(QStringLiteral("dd/MM/yyyy"));
     if (parts.size() > 1)
         out += QLatin1Char(' ') + parts[1];

@@ -3,7 +3,6 @@
 #include "services/core/service_core.h"
 #include "utils/json_document.h"
 
-#include <cmath>
 #include <limits>
 
 namespace legacy {
@@ -46,8 +45,8 @@ LegacyRows legacyRows(const J &entity)
     return rows;
 }
 
-// The total as sent, 64-bit: an integer, or a real without fraction as some
-// backends write large counts. Anything else, or past 64 bits, fails.
+// The total as sent, 64-bit: never cut or wrapped. An integer past 64 bits
+// fails like any other value that is not an integer.
 template <typename J>
 qint64 legacyTotal(const J &entity)
 {
@@ -58,11 +57,6 @@ qint64 legacyTotal(const J &entity)
         return qint64(total->template get<quint64>());
     if (total->is_number_integer() && !total->is_number_unsigned())
         return total->template get<qint64>();
-    if (total->is_number_float()) {
-        const double d = total->template get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
-            return qint64(d);
-    }
     json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
 }
 

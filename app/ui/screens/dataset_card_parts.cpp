@@ -5,10 +5,8 @@
 
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
-#include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_elided_label.h"
-#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
@@ -184,15 +182,6 @@ QPushButton *cardLinkButton(const QString &icon, const QColor &colour, const QSt
     return button;
 }
 
-void openCaseDischarge(QWidget *from, const QString &npsCode)
-{
-    auto vm = registry().get<N908DischargeViewModel>();
-    // The page follows the command itself: start it, then push the page.
-    vm->loadDischarge->execute(npsCode);
-    if (Navigator *nav = Navigator::of(from))
-        nav->push(new N908DischargeScreen(vm, npsCode));
-}
-
 void startCaseDebitNote(const QString &npsCode)
 {
     // The flow reports through the UI host and outlives the calling page.
@@ -203,7 +192,7 @@ QPushButton *caseDischargeButton(const QString &npsCode)
 {
     QPushButton *button = cardButton(QStringLiteral("door_front"), QColor(0xFF1B5BBB), kCaseDischargeText);
     button->setObjectName(QStringLiteral("CaseDischarge"));
-    QObject::connect(button, &QPushButton::clicked, button, [button, npsCode] { openCaseDischarge(button, npsCode); });
+    QObject::connect(button, &QPushButton::clicked, button, [button, npsCode] { N908DischargeScreen::open(button, npsCode); });
     return button;
 }
 

@@ -82,9 +82,7 @@ enum class CardOpener { Pdf, DocToPdf, Image };
 QPushButton *cardLinkButton(const QString &icon, const QColor &colour, const QString &text, CardOpener opener,
                             const QString &link);
 
-// The case actions, started without waiting. The discharge page comes on top
-// of the page the widget is on.
-void openCaseDischarge(QWidget *from, const QString &npsCode);
+// The debit note of a case, started without waiting.
 void startCaseDebitNote(const QString &npsCode);
 inline const QString kCaseDischargeText = QStringLiteral("Εξιτήριο");
 inline const QString kCaseDebitNoteText = QStringLiteral("Δημιουργία νέου χρεωστικού");

@@ -49,6 +49,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTimeZone>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -240,7 +241,11 @@ private Q_SLOTS:
     {
         const auto page = await(N56Service.fetchRows(n56Screen().defaultFilters({}), 1, *n56Screen().fields));
         QVERIFY(page.isOk());
-        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // The backend's "today" is the clinic's, in Athens.
+        const QString today = QDateTime::currentDateTimeUtc()
+                                  .toTimeZone(QTimeZone("Europe/Athens"))
+                                  .date()
+                                  .toString(QStringLiteral("dd/MM/yyyy"));
         for (const DataSetRow &row : page.value().entities)
             QVERIFY2(row.text("admissionDate").startsWith(today), qPrintable(row.text("admissionDate")));
         const auto all = await(N56Service.fetchRows({}, 1, *n56Screen().fields));

@@ -3,7 +3,9 @@
 #include "../ui/core/kit_test_util.h"
 
 #include "support/test_support.h"
+#include "support/closed_port.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
 #include "ui/core/widgets/zoomable_image_view.h"
 #include "utils/config.h"
@@ -11,8 +13,10 @@
 #include "utils/utils.h"
 #include "ui/core/ui/messenger.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -39,6 +43,33 @@ QStringList dialogTexts(QWidget *window)
     for (OVModal *m : OVModal::shownIn(window))
         if (auto *l = m->findChild<QLabel *>("ovDialogText"))
             out << l->text();
+    return out;
+}
+
+// The technical texts in the error dialogs' closed panels.
+QStringList dialogDetails(QWidget *window)
+{
+    QStringList out;
+    for (OVModal *m : OVModal::shownIn(window))
+        if (auto *d = m->findChild<OVErrorDetails *>()) {
+            if (!d->isOpen())
+                out << d->body()->text();
+        }
+    return out;
+}
+
+// Whatever the user reads in the dialogs, the closed technical panel aside.
+QStringList englishOnShow(QWidget *window)
+{
+    QStringList out;
+    for (OVModal *m : OVModal::shownIn(window)) {
+        for (const QLabel *l : m->findChildren<QLabel *>())
+            if (l->isVisible() && latinOnly(l->text()))
+                out << l->text();
+        for (const QAbstractButton *b : m->findChildren<QAbstractButton *>())
+            if (b->isVisible() && latinOnly(b->text()))
+                out << b->text();
+    }
     return out;
 }
 
@@ -73,43 +104,51 @@ private Q_SLOTS:
     }
     void cleanup() { server.reset(); }
 
+    // Every outcome the user reads is Greek; the technical text (a status,
+    // what was wrong with the reply) waits in the dialog's closed panel.
     void statusMatrix_data()
     {
         QTest::addColumn<Which>("which");
         QTest::addColumn<QString>("link");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("message"); // "" = no dialog; a trailing "*" = prefix
+        QTest::addColumn<QString>("message"); // "" = no dialog
+        QTest::addColumn<QString>("detail");  // the panel's text; a trailing "*" = prefix; "" = no panel
 
         const QString upgrade = "Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.";
+        const QString unreadable = OVError::kUnreadableReplyText;
         for (auto [w, name] : {std::pair{Which::Doc, "doc"}, std::pair{Which::Pdf, "pdf"}, std::pair{Which::Image, "image"}}) {
             const bool img = w == Which::Image;
             const QByteArray key = keyOf(w);
-            QTest::addRow("%s 412", name) << w << "https://x/1" << 412 << QByteArray() << upgrade;
-            QTest::addRow("%s 404 with link", name) << w << "https://x/1" << 404 << QByteArray()
-                                                    << (img ? "Failed to load image." : "Failed to load file.");
+            const QString path = QString::fromLatin1(pathOf(w));
+            const QString notLoaded = img ? "Η εικόνα δεν φορτώθηκε." : "Το αρχείο δεν φορτώθηκε.";
+            const QString noData = img ? "Ο server δεν έστειλε την εικόνα." : "Ο server δεν έστειλε το αρχείο.";
+            const QString noValue = "\"" + QString::fromLatin1(key) + "\" is missing, null or empty.";
+            QTest::addRow("%s 412", name) << w << "https://x/1" << 412 << QByteArray() << upgrade << "";
+            QTest::addRow("%s 404 with link", name) << w << "https://x/1" << 404 << QByteArray() << notLoaded << path + ": HTTP 404";
+            QTest::addRow("%s 500 with link", name) << w << "https://x/1" << 500 << QByteArray() << notLoaded << path + ": HTTP 500";
             QTest::addRow("%s 500 without link", name)
                 << w << "" << 500 << QByteArray()
-                << (w == Which::Doc ? "Failed to load file." : img ? "No image has been uploaded yet." : "No file has been uploaded yet.");
-            QTest::addRow("%s 302 counts as a failure", name) << w << "https://x/1" << 302 << QByteArray()
-                                                              << (img ? "Failed to load image." : "Failed to load file.");
-            QTest::addRow("%s empty value", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"\"}")
-                                                  << (img ? "Invalid image data received." : "Invalid file data received.");
-            QTest::addRow("%s null value", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":null}")
-                                                 << (img ? "Invalid image data received." : "Invalid file data received.");
-            QTest::addRow("%s missing value", name) << w << "https://x/1" << 200 << QByteArray("{}")
-                                                    << (img ? "Invalid image data received." : "Invalid file data received.");
-            const QString prefix = img ? "Error fetching image: " : "Error fetching PDF: ";
-            QTest::addRow("%s body not JSON", name) << w << "https://x/1" << 200 << QByteArray("<html>oops</html>") << prefix + "*";
-            QTest::addRow("%s body a JSON list", name) << w << "https://x/1" << 200 << QByteArray("[1,2]") << prefix + "*";
-            QTest::addRow("%s value a number", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":12}") << prefix + "*";
+                << (w == Which::Doc ? notLoaded : img ? "Δεν έχει ανέβει ακόμη εικόνα." : "Δεν έχει ανέβει ακόμη αρχείο.")
+                << path + ": HTTP 500";
+            QTest::addRow("%s 302 counts as a failure", name) << w << "https://x/1" << 302 << QByteArray() << notLoaded
+                                                              << path + ": HTTP 302";
+            QTest::addRow("%s empty value", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"\"}") << noData << noValue;
+            QTest::addRow("%s null value", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":null}") << noData << noValue;
+            QTest::addRow("%s missing value", name) << w << "https://x/1" << 200 << QByteArray("{}") << noData << noValue;
+            QTest::addRow("%s body not JSON", name) << w << "https://x/1" << 200 << QByteArray("<html>oops</html>") << unreadable << "*";
+            QTest::addRow("%s body a JSON list", name) << w << "https://x/1" << 200 << QByteArray("[1,2]") << unreadable
+                                                       << "The reply is not a JSON object.";
+            QTest::addRow("%s value a number", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":12}") << unreadable
+                                                     << "\"" + QString::fromLatin1(key) + "\" is not a text.";
             QTest::addRow("%s bad Base64", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"%%%not base64%%%\"}")
-                                                 << prefix + "*";
+                                                 << unreadable << "The data is not valid Base64.";
+            const QString badDocument = img ? "Η εικόνα δεν είναι αναγνώσιμη." : "Το έγγραφο δεν είναι αναγνώσιμο PDF.";
             QTest::addRow("%s Base64 of something else", name)
                 << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + QByteArray("plain words").toBase64() + "\"}")
-                << prefix + "*";
+                << badDocument << badDocument;
             const QByteArray good = img ? makePng().toBase64() : makePdf(2).toBase64();
-            QTest::addRow("%s good", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + good + "\"}") << "";
+            QTest::addRow("%s good", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + good + "\"}") << "" << "";
         }
     }
     void statusMatrix()
@@ -119,6 +158,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(QString, detail);
 
         server->on("POST", pathOf(which), FixtureServer::Reply::json(body, status));
         TestWindow tw;
@@ -150,21 +190,40 @@ private Q_SLOTS:
             }
             return;
         }
-        QCOMPARE(texts.size(), 1);
-        if (message.endsWith('*')) {
-            QVERIFY2(texts.first().startsWith(message.chopped(1)), qPrintable(texts.first()));
-            QVERIFY(texts.first().size() > message.size());
+        QCOMPARE(texts, QStringList{message});
+        const QStringList details = dialogDetails(tw.window.get());
+        if (detail.isEmpty()) {
+            QVERIFY2(details.isEmpty(), qPrintable(details.join('|')));
         } else {
-            QCOMPARE(texts.first(), message);
+            QCOMPARE(details.size(), 1);
+            if (detail.endsWith('*'))
+                QVERIFY2(details.first().startsWith(detail.chopped(1)) && !details.first().isEmpty(), qPrintable(details.first()));
+            else
+                QCOMPARE(details.first(), detail);
         }
+        QCOMPARE(englishOnShow(tw.window.get()), QStringList());
         QCOMPARE(tw.nav->current(), page);
     }
 
+    // No reply at all, as when the backend is stopped: the communication
+    // text, and the transport's own words only in the panel.
+    void noConnectionShowsTheFailure_data()
+    {
+        QTest::addColumn<bool>("refused"); // else the connection drops
+        QTest::newRow("refused") << true;
+        QTest::newRow("dropped") << false;
+    }
     void noConnectionShowsTheFailure()
     {
-        FixtureServer::Reply dropped;
-        dropped.drop = true;
-        server->on("POST", "/acquireImage", dropped);
+        QFETCH(bool, refused);
+        const ClosedPort closed;
+        if (refused) {
+            Config::overrideHost(closed.url());
+        } else {
+            FixtureServer::Reply dropped;
+            dropped.drop = true;
+            server->on("POST", "/acquireImage", dropped);
+        }
         TestWindow tw;
         auto *page = new QLabel("page");
         tw.nav->push(page);
@@ -172,9 +231,22 @@ private Q_SLOTS:
         await(Utils::openPdf(page, "https://x/1"));
         settle();
         QCOMPARE(loadingDialogs(tw.window.get()), 0);
-        const QStringList texts = dialogTexts(tw.window.get());
-        QCOMPARE(texts.size(), 1);
-        QVERIFY(texts.first().startsWith("Error fetching PDF: "));
+        QCOMPARE(dialogTexts(tw.window.get()), QStringList{OVError::kCommunicationText});
+        const QStringList details = dialogDetails(tw.window.get());
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(latinOnly(details.first()), qPrintable(details.first()));
+        QCOMPARE(englishOnShow(tw.window.get()), QStringList());
+
+        // The panel opens on a press and the dialog grows to show it.
+        OVModal *dialog = OVModal::shownIn(tw.window.get()).last();
+        auto *panel = dialog->findChild<OVErrorDetails *>();
+        const int closedHeight = dialog->content()->height();
+        saveForGallery(tw.window.get(), QStringLiteral("opener_no_connection"));
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        QVERIFY(panel->isOpen());
+        QTRY_VERIFY(panel->body()->isVisible());
+        QVERIFY(dialog->content()->height() > closedHeight);
+        saveForGallery(tw.window.get(), QStringLiteral("opener_no_connection_panel_open"));
     }
 
     void pageClosedBeforeTheReply_data()

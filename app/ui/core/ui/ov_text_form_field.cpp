@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
+#include "ui/core/widgets/ov_hint_font.h"
 #include "utils/typed_number.h"
 
 #include <QEvent>
@@ -15,6 +16,13 @@
 namespace {
 const QString kChecking = QStringLiteral("Έλεγχος...");
 const QString kHint = QStringLiteral("Δεν έχει καταχωρηθεί");
+
+QCoro::Task<OVTextFormField::Check> ovTextFormFieldSanitized(OVTextFormField::Sanitizer sanitizer, QString text)
+{
+    // Awaited into a named value: g++ 12 mishandles co_await inside a braced initialiser.
+    std::optional<QString> replacement = co_await sanitizer(std::move(text));
+    co_return OVTextFormField::Check{std::move(replacement), QString()};
+}
 } // namespace
 
 OVTextFormField::OVTextFormField(const QString &title, const QString &value, bool required, QWidget *parent)
@@ -39,26 +47,18 @@ OVTextFormField::OVTextFormField(const QString &title, const QString &value, boo
         pal.setColor(QPalette::PlaceholderText, OVColors::hint());
         _edit->setPalette(pal);
     }
-    updateHintFont();
+    QFont f = _edit->font();
+    f.setPixelSize(14);
+    _edit->setFont(f);
+    if (!title.isEmpty())
+        ovItalicHint(_edit);
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
         // What a check said was about the text before this edit.
         setCheckMessage(QString());
         Q_EMIT changed(t);
     });
-    connect(_edit, &QLineEdit::textChanged, this, [this] {
-        updateHintFont();
-        valueChanged();
-    });
-}
-
-void OVTextFormField::updateHintFont()
-{
-    // The hint is italic at 14; typed text keeps the ordinary font.
-    QFont f = _edit->font();
-    f.setPixelSize(14);
-    f.setItalic(_edit->text().isEmpty() && !_title.isEmpty());
-    _edit->setFont(f);
+    connect(_edit, &QLineEdit::textChanged, this, [this] { valueChanged(); });
 }
 
 QString OVTextFormField::text() const { return _edit->text(); }
@@ -99,6 +99,15 @@ void OVTextFormField::setInputFilter(QValidator *validator)
 
 void OVTextFormField::setMaxLength(int maxLength) { _edit->setMaxLength(maxLength); }
 
+void OVTextFormField::setSanitizer(Sanitizer sanitizer)
+{
+    if (!sanitizer) {
+        _checker = {};
+        return;
+    }
+    _checker = [sanitizer = std::move(sanitizer)](QString text) { return ovTextFormFieldSanitized(sanitizer, std::move(text)); };
+}
+
 QString OVTextFormField::validationError() const
 {
     // Spaces count as content: the text is not trimmed.
@@ -111,8 +120,8 @@ QString OVTextFormField::validationError() const
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _edit && event->type() == QEvent::FocusOut && _sanitizer)
-        sanitize(QPointer<OVTextFormField>(this), _edit->text());
+    if (watched == _edit && event->type() == QEvent::FocusOut && _checker)
+        startCheck();
     return OVFieldFrame::eventFilter(watched, event);
 }
 
@@ -127,26 +136,40 @@ void OVTextFormField::setChecking(bool on)
     Q_EMIT checkingChanged(on);
 }
 
-QCoro::Task<> OVTextFormField::sanitize(QPointer<OVTextFormField> self, QString text)
+void OVTextFormField::startCheck()
 {
-    if (!self || self->_checking)
-        co_return;
-    Sanitizer sanitizer = self->_sanitizer;
+    const QString text = _edit->text();
+    // That text's answer is already on its way.
+    if (_checking && text == _checkedText)
+        return;
+    check(QPointer<OVTextFormField>(this), text, ++_checkRound);
+}
+
+QCoro::Task<> OVTextFormField::check(QPointer<OVTextFormField> self, QString text, int round)
+{
+    Checker checker = self->_checker;
+    self->_checkedText = text;
     self->setCheckMessage(QString());
     self->setChecking(true);
-    std::optional<QString> answer;
+    Check answer;
     try {
-        answer = co_await sanitizer(text);
+        answer = co_await checker(text);
     } catch (...) {
         // A failed check keeps the text as it is.
-        answer.reset();
+        answer = Check{};
     }
-    if (!self)
+    // A newer check answers for a newer text, and a page that was left
+    // takes nothing.
+    if (!self || round != self->_checkRound || !Navigator::isMounted(self))
         co_return;
     self->setChecking(false);
-    if (answer && *answer != text) {
-        self->_edit->setText(*answer);
-        Q_EMIT self->changed(*answer);
+    // The user typed on: the answer is about a text no longer there.
+    if (self->_edit->text() != text)
+        co_return;
+    self->setCheckMessage(answer.message);
+    if (answer.replacement && *answer.replacement != text) {
+        self->_edit->setText(*answer.replacement);
+        Q_EMIT self->changed(*answer.replacement);
     }
 }
 

@@ -14,16 +14,25 @@ class OVLoadingIcon;
 
 // The text field of the detail editors. The page passes the current value with
 // setValue whenever its state changes and hears every edit through changed().
-// An optional sanitizer runs when the field loses focus: while it runs the note
+// An optional check runs when the field loses focus: while it runs the note
 // reads "Έλεγχος..." and a small ring shows; a different text it answers
-// replaces the field's text and is reported through changed(). What the check
-// says against the text (setCheckMessage) is cleared by the next check and by
-// the user's next edit.
+// replaces the field's text and is reported through changed(), and what it
+// says against the text shows under the field until the next check or the
+// user's next edit. An answer is taken only for the text the field still
+// holds, from the latest check, while the field's page is shown: leaving the
+// field with a newer text checks that one.
 class OVTextFormField : public OVFieldFrame {
     Q_OBJECT
 public:
     // Answers a corrected text, or nothing to keep the text as it is.
     using Sanitizer = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+    // What a check answered: the text to put in place of the checked one, or
+    // nothing; and what is wrong with the checked text ("" for nothing).
+    struct Check {
+        std::optional<QString> replacement;
+        QString message;
+    };
+    using Checker = std::function<QCoro::Task<Check>(QString)>;
 
     // An empty title turns the caption, hint, note and underline off.
     explicit OVTextFormField(const QString &title, const QString &value = {}, bool required = false, QWidget *parent = nullptr);
@@ -35,7 +44,8 @@ public:
     void setValue(const QString &value);
     QString text() const;
 
-    void setSanitizer(Sanitizer sanitizer) { _sanitizer = std::move(sanitizer); }
+    void setSanitizer(Sanitizer sanitizer);
+    void setChecker(Checker checker) { _checker = std::move(checker); }
     // Applied to every edit (the field takes ownership).
     void setInputFilter(QValidator *validator);
     void setMaxLength(int maxLength);
@@ -57,9 +67,9 @@ protected:
 
 private:
     void setChecking(bool on);
-    void updateHintFont();
     bool holdsAsTyped(const QString &value) const;
-    static QCoro::Task<> sanitize(QPointer<OVTextFormField> self, QString text);
+    void startCheck();
+    static QCoro::Task<> check(QPointer<OVTextFormField> self, QString text, int round);
 
     QLineEdit *_edit;
     OVLoadingIcon *_ring;
@@ -67,5 +77,7 @@ private:
     QString _value;
     bool _checking = false;
     bool _numeric = false;
-    Sanitizer _sanitizer;
+    Checker _checker;
+    QString _checkedText; // what the latest check was asked about
+    int _checkRound = 0;
 };

@@ -2,10 +2,13 @@
 
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/view_model/ov_register_load.h"
+#include "ui/core/view_model/ov_server_sort.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 OVRegisterListViewModel::OVRegisterListViewModel(QObject *parent) : ListViewModel(parent) {}
 
@@ -62,31 +65,80 @@ void OVRegisterListViewModel::setPageFromReply(qint64 total, qint64 page, qint64
     setPageStats(pageStats().copyWith(page, pageCount(total, size), total, size));
 }
 
-QCoro::Task<Result<Unit>> OVRegisterListViewModel::keptReferenceThenPage(
-    std::shared_ptr<void> keep, std::function<QCoro::Task<Result<Unit>>()> reference,
-    std::function<QCoro::Task<Result<Unit>>()> page)
+void OVRegisterListViewModel::startLoad(Command0<Unit> *load)
 {
-    std::function<QCoro::Task<Result<Unit>>()> body = [this, reference, page]() {
-        return ovLoadReferenceThenPage(*this, reference, page);
+    ++_query;
+    load->clearResult();
+    load->execute();
+}
+
+void OVRegisterListViewModel::startOrderedLoad(Command0<Unit> *load, const OVServerSort &sort, qint64 maxPageSize)
+{
+    const QString orderBy = sort.orderBy(), orderDir = sort.orderDir();
+    const PageStats stats = pageStats();
+    replaceFilter([&](Json &map) {
+        map["page"] = stats.currentPage;
+        map["pageSize"] = std::min(stats.recordsPerPage, maxPageSize);
+        map["orderBy"] = json::str(orderBy);
+        map["orderDir"] = json::str(orderDir);
+    });
+    startLoad(load);
+}
+
+QCoro::Task<Result<Unit>> OVRegisterListViewModel::newestPage(Step page)
+{
+    const QPointer<OVRegisterListViewModel> self(this);
+    for (;;) {
+        const quint64 asked = _query;
+        std::optional<Result<Unit>> outcome;
+        std::exception_ptr thrown;
+        try {
+            outcome.emplace(co_await page());
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        // A superseded step showed nothing, whatever it met: ask again.
+        if (!self || asked == _query) {
+            if (thrown)
+                std::rethrow_exception(thrown);
+            co_return std::move(*outcome);
+        }
+    }
+}
+
+QCoro::Task<Result<Unit>> OVRegisterListViewModel::loadReferenceThenPage(Step reference, Step page,
+                                                                        std::function<Result<Unit>(const Error &)> onThrow)
+{
+    const QPointer<OVRegisterListViewModel> self(this);
+    Step newest = [this, page] { return newestPage(page); };
+    std::optional<Error> thrown;
+    try {
+        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, newest);
+        co_return outcome;
+    } catch (...) {
+        thrown = Error::fromCurrentException();
+    }
+    if (self && onThrow)
+        co_return onThrow(*thrown);
+    co_return Result<Unit>(*thrown);
+}
+
+QCoro::Task<Result<Unit>> OVRegisterListViewModel::keptReferenceThenPage(std::shared_ptr<void> keep, Step reference, Step page)
+{
+    Step body = [this, reference, page]() {
+        return ovLoadReferenceThenPage(*this, reference, [this, page] { return newestPage(page); });
     };
     std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
     co_return outcome;
 }
 
-QCoro::Task<Result<Unit>> OVRegisterListViewModel::referenceThenPageKeepingRows(
-    std::function<QCoro::Task<Result<Unit>>()> reference, std::function<QCoro::Task<Result<Unit>>()> page)
+QCoro::Task<Result<Unit>> OVRegisterListViewModel::referenceThenPageKeepingRows(Step reference, Step page)
 {
-    QPointer<OVRegisterListViewModel> self(this);
-    try {
-        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, page);
-        co_return outcome;
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self)
-            markFailed(error, refDataState() == RefDataState::loading);
-        co_return Result<Unit>(error);
-    }
+    return loadReferenceThenPage(reference, page, [this](const Error &error) {
+        markFailed(error, refDataState() == RefDataState::loading);
+        return Result<Unit>(error);
+    });
 }
 
 #include "moc_ov_register_list_view_model.cpp"

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "ui/core/view_model/list_view_model.h"
+#include "utils/command.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <qcorotask.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+
+class OVServerSort;
 
 // What the registers' list view models hold beyond ListViewModel: the rows of
 // the current page with the last reply's warnings and info, and the steps
@@ -30,6 +36,36 @@ public:
     static QString mapText(const Json &map, const char *key, const QString &fallback);
 
 protected:
+    using Step = std::function<QCoro::Task<Result<Unit>>()>;
+
+    // Starts load for the query the user asked last: every call is a new
+    // query (its filter, order and page as they are now). While the load runs
+    // a start is ignored, but the query is not lost: the load asks for it once
+    // the request in flight has answered (newestPage).
+    void startLoad(Command0<Unit> *load);
+    // The current page, its size (at most maxPageSize) and the server order
+    // into a copy of the filter map, then startLoad.
+    void startOrderedLoad(Command0<Unit> *load, const OVServerSort &sort,
+                          qint64 maxPageSize = std::numeric_limits<qint64>::max());
+    // The reply to a page step's request, or nothing when a newer query was
+    // asked (or the view model went) before it came: the step then returns at
+    // once, leaving rows, messages and page statistics to the newer query.
+    template <typename R>
+    QCoro::Task<std::optional<R>> newestReply(QCoro::Task<R> request)
+    {
+        const QPointer<OVRegisterListViewModel> self(this);
+        const quint64 asked = _query;
+        R reply = co_await std::move(request);
+        if (!self || asked != _query)
+            co_return std::nullopt;
+        co_return std::optional<R>(std::move(reply));
+    }
+    // A register's list load: reference then the newest page
+    // (ovLoadReferenceThenPage); a throw anywhere ends the load through
+    // onThrow, whose result is the load's.
+    QCoro::Task<Result<Unit>> loadReferenceThenPage(Step reference, Step page,
+                                                    std::function<Result<Unit>(const Error &)> onThrow);
+
     // The load showed its page: no error, the rows idle, listeners told.
     Result<Unit> showLoaded();
     // The load failed: the error kept, the rows (and the reference data when
@@ -53,16 +89,19 @@ protected:
     // The load of the registers with reference data: reference then page
     // (ovLoadReferenceThenPage), keep alive until it ends, and a throw
     // anywhere ends it through failList.
-    QCoro::Task<Result<Unit>> keptReferenceThenPage(std::shared_ptr<void> keep,
-                                                    std::function<QCoro::Task<Result<Unit>>()> reference,
-                                                    std::function<QCoro::Task<Result<Unit>>()> page);
+    QCoro::Task<Result<Unit>> keptReferenceThenPage(std::shared_ptr<void> keep, Step reference, Step page);
     // The same load for the registers whose failed load keeps the rows of
     // the last page: a throw marks the load failed (the reference data too
     // when the reference step threw).
-    QCoro::Task<Result<Unit>> referenceThenPageKeepingRows(std::function<QCoro::Task<Result<Unit>>()> reference,
-                                                           std::function<QCoro::Task<Result<Unit>>()> page);
+    QCoro::Task<Result<Unit>> referenceThenPageKeepingRows(Step reference, Step page);
 
     QList<Json> _rows;
     QStringList _warnings;
     QStringList _info;
+
+private:
+    // Runs page, and again for as long as a newer query was asked meanwhile.
+    QCoro::Task<Result<Unit>> newestPage(Step page);
+
+    quint64 _query = 0;
 };

@@ -14,103 +14,59 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+const OVContactButton::Look OVContactButton::kEmail{QStringLiteral("email"), QStringLiteral("unsubscribe"), OVColors::blue(),
+                                                   QStringLiteral("Δεν έχει καταχωρηθεί email"), &UrlLauncher::mailto};
+const OVContactButton::Look OVContactButton::kPhone{QStringLiteral("phone"), QStringLiteral("phone_disabled"), OVColors::green700(),
+                                                   QStringLiteral("Δεν έχει καταχωρηθεί σταθερό τηλέφωνο")};
+const OVContactButton::Look OVContactButton::kMobile{QStringLiteral("smartphone"), QStringLiteral("mobile_off"), OVColors::green700(),
+                                                    QStringLiteral("Δεν έχει καταχωρηθεί κινητό τηλέφωνο")};
+const OVContactButton::Look OVContactButton::kDoctorPhone{QStringLiteral("phone"), QStringLiteral("phone_disabled"),
+                                                         OVColors::green700(),
+                                                         QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου")};
 
-void styleButton(QToolButton *b, const QString &name, const QColor &c)
+OVContactButton::OVContactButton(const QString &value, const Look &look, QWidget *parent) : QToolButton(parent)
 {
-    b->setIcon(OVIcons::icon(name, c, 24));
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("ovIcon", name);
+    const bool has = !value.isEmpty();
+    const QString name = has ? look.icon : look.emptyIcon;
+    setIcon(OVIcons::icon(name, has ? look.color : OVColors::grey(), 24));
+    setIconSize(QSize(24, 24));
+    setAutoRaise(true);
+    setProperty("ovIcon", name);
+    setEnabled(has || !look.missing.isEmpty());
+    if (isEnabled())
+        setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, [value, look] { tap(value, look); });
 }
 
-void copyAndShow(const QString &number)
+QString OVContactButton::iconName() const { return property("ovIcon").toString(); }
+
+void OVContactButton::tap(const QString &value, const Look &look)
 {
-    QGuiApplication::clipboard()->setText(number);
-    SnackbarService::show(number);
+    if (value.isEmpty()) {
+        if (!look.missing.isEmpty())
+            SnackbarService::show(look.missing);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(value);
+    if (look.link)
+        UrlLauncher::launch(look.link(value)); // not awaited; its outcome does not matter
+    else
+        SnackbarService::show(value);
 }
-
-void copyAndMail(const QString &address)
-{
-    QGuiApplication::clipboard()->setText(address);
-    UrlLauncher::launch(UrlLauncher::mailto(address)); // not awaited; its outcome does not matter
-}
-
-const QString kNoEmail = QStringLiteral("Δεν έχει καταχωρηθεί email");
-const QString kNoDoctorPhone = QStringLiteral("Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου");
-
-} // namespace
-
-OVActionEmail::OVActionEmail(const QString &address, QWidget *parent) : QToolButton(parent)
-{
-    const bool has = !address.isEmpty();
-    styleButton(this, has ? QStringLiteral("email") : QStringLiteral("unsubscribe"), has ? OVColors::blue() : OVColors::grey());
-    connect(this, &QToolButton::clicked, this, [address] {
-        if (address.isEmpty())
-            SnackbarService::show(kNoEmail);
-        else
-            copyAndMail(address);
-    });
-}
-QString OVActionEmail::iconName() const { return property("ovIcon").toString(); }
-
-OVActionPhone::OVActionPhone(const QString &address, QWidget *parent) : QToolButton(parent)
-{
-    const bool has = !address.isEmpty();
-    styleButton(this, has ? QStringLiteral("phone") : QStringLiteral("phone_disabled"), has ? OVColors::green700() : OVColors::grey());
-    connect(this, &QToolButton::clicked, this, [address] {
-        if (address.isEmpty())
-            SnackbarService::show(QStringLiteral("Δεν έχει καταχωρηθεί σταθερό τηλέφωνο"));
-        else
-            copyAndShow(address);
-    });
-}
-QString OVActionPhone::iconName() const { return property("ovIcon").toString(); }
-
-OVActionMobile::OVActionMobile(const QString &address, QWidget *parent) : QToolButton(parent)
-{
-    const bool has = !address.isEmpty();
-    styleButton(this, has ? QStringLiteral("smartphone") : QStringLiteral("mobile_off"), has ? OVColors::green700() : OVColors::grey());
-    connect(this, &QToolButton::clicked, this, [address] {
-        if (address.isEmpty())
-            SnackbarService::show(QStringLiteral("Δεν έχει καταχωρηθεί κινητό τηλέφωνο"));
-        else
-            copyAndShow(address);
-    });
-}
-QString OVActionMobile::iconName() const { return property("ovIcon").toString(); }
 
 EmailPhoneRow::EmailPhoneRow(const QString &phone, const QString &email, QWidget *parent)
-    : QWidget(parent), _phoneNumber(phone), _emailAddress(email), _phone(new QToolButton(this)), _email(new QToolButton(this))
+    : QWidget(parent), _phone(new OVContactButton(phone, OVContactButton::kDoctorPhone, this)),
+      _email(new OVContactButton(email, OVContactButton::kEmail, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    styleButton(_phone, phone.isEmpty() ? QStringLiteral("phone_disabled") : QStringLiteral("phone"),
-            phone.isEmpty() ? OVColors::grey() : OVColors::green700());
-    styleButton(_email, email.isEmpty() ? QStringLiteral("unsubscribe") : QStringLiteral("email"),
-            email.isEmpty() ? OVColors::grey() : OVColors::blue());
     row->addWidget(_phone, 1, Qt::AlignCenter);
     row->addWidget(_email, 1, Qt::AlignCenter);
-    connect(_phone, &QToolButton::clicked, this, &EmailPhoneRow::_handlePhoneTap);
-    connect(_email, &QToolButton::clicked, this, &EmailPhoneRow::_handleEmailTap);
 }
 
-void EmailPhoneRow::_handlePhoneTap()
-{
-    if (_phoneNumber.isEmpty())
-        SnackbarService::show(kNoDoctorPhone);
-    else
-        copyAndShow(_phoneNumber);
-}
+void EmailPhoneRow::_handlePhoneTap() { _phone->click(); }
 
-void EmailPhoneRow::_handleEmailTap()
-{
-    if (_emailAddress.isEmpty())
-        SnackbarService::show(kNoEmail);
-    else
-        copyAndMail(_emailAddress);
-}
+void EmailPhoneRow::_handleEmailTap() { _email->click(); }
 
 PhonesRow::PhonesRow(const QString &familyPhone, const QString &attendingPhone, QWidget *parent) : QWidget(parent)
 {
@@ -122,16 +78,14 @@ PhonesRow::PhonesRow(const QString &familyPhone, const QString &attendingPhone, 
 
 QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColor &activeColor, QToolButton **button)
 {
-    const QString number = phone.trimmed();
     auto *w = new QWidget(this);
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    auto *b = new QToolButton(w);
-    styleButton(b, number.isEmpty() ? QStringLiteral("phone_disabled") : QStringLiteral("phone"),
-            number.isEmpty() ? OVColors::grey() : activeColor);
+    OVContactButton::Look look = OVContactButton::kDoctorPhone;
+    look.color = activeColor;
+    auto *b = new OVContactButton(phone.trimmed(), look, w);
     b->setToolTip(ovplain::toolTip(label));
-    connect(b, &QToolButton::clicked, this, [number] { _handlePhoneTap(number); });
     col->addWidget(b, 0, Qt::AlignHCenter);
     auto *l = new OVElidedLabel(label, 1, w);
     QFont f = l->font();
@@ -144,13 +98,7 @@ QWidget *PhonesRow::side(const QString &phone, const QString &label, const QColo
     return w;
 }
 
-void PhonesRow::_handlePhoneTap(const QString &trimmedNumber)
-{
-    if (trimmedNumber.isEmpty())
-        SnackbarService::show(kNoDoctorPhone);
-    else
-        copyAndShow(trimmedNumber);
-}
+void PhonesRow::_handlePhoneTap(const QString &trimmedNumber) { OVContactButton::tap(trimmedNumber, OVContactButton::kDoctorPhone); }
 
 BuildRow::BuildRow(const QString &icon, const QString &title, const QString &value, qreal fontSize, bool boldValue,
                    bool gapBelow, const QColor &color, QWidget *parent)

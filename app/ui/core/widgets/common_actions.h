@@ -4,28 +4,51 @@
 #include <QToolButton>
 #include <QWidget>
 
-// Contact buttons: with a value they copy it to the clipboard and hand it on
-// (e-mail: opens a mailto: link; telephones: show the number in a snack bar);
-// without one they say so in a snack bar. A missing value counts as empty.
-class OVActionEmail : public QToolButton {
+class QUrl;
+
+// A contact button: its icon and colour say whether there is a value. With
+// one, a tap copies it to the clipboard and hands it on: a link made from it
+// is opened, or else the value shows in a snack bar. Without one, a tap says
+// `missing` in a snack bar, or the button is disabled when there is no such
+// text. A missing value counts as empty.
+class OVContactButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit OVActionEmail(const QString &address, QWidget *parent = nullptr);
+    struct Look {
+        QString icon;
+        QString emptyIcon;
+        QColor color;
+        QString missing;
+        QUrl (*link)(const QString &) = nullptr;
+    };
+    static const Look kEmail;       // opens a mailto: link
+    static const Look kPhone;       // the landline
+    static const Look kMobile;
+    static const Look kDoctorPhone; // the doctor's telephone
+
+    OVContactButton(const QString &value, const Look &look, QWidget *parent = nullptr);
     QString iconName() const;
+    // What a tap does, for a value (empty or not) and a look.
+    static void tap(const QString &value, const Look &look);
 };
 
-class OVActionPhone : public QToolButton {
+// The kit's contact buttons of their kind.
+class OVActionEmail : public OVContactButton {
     Q_OBJECT
 public:
-    explicit OVActionPhone(const QString &address, QWidget *parent = nullptr);
-    QString iconName() const;
+    explicit OVActionEmail(const QString &address, QWidget *parent = nullptr) : OVContactButton(address, kEmail, parent) {}
 };
 
-class OVActionMobile : public QToolButton {
+class OVActionPhone : public OVContactButton {
     Q_OBJECT
 public:
-    explicit OVActionMobile(const QString &address, QWidget *parent = nullptr);
-    QString iconName() const;
+    explicit OVActionPhone(const QString &address, QWidget *parent = nullptr) : OVContactButton(address, kPhone, parent) {}
+};
+
+class OVActionMobile : public OVContactButton {
+    Q_OBJECT
+public:
+    explicit OVActionMobile(const QString &address, QWidget *parent = nullptr) : OVContactButton(address, kMobile, parent) {}
 };
 
 // A telephone button and an e-mail button side by side, in equal halves.
@@ -39,8 +62,7 @@ public:
     void _handleEmailTap();
 
 private:
-    QString _phoneNumber, _emailAddress;
-    QToolButton *_phone, *_email;
+    OVContactButton *_phone, *_email;
 };
 
 // The family paediatrician's and the attending doctor's telephones.

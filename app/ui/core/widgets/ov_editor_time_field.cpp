@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
+#include "utils/clock.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -47,7 +48,7 @@ QCoro::Task<> OVEditorTimeField::pick()
 {
     const QPointer<OVEditorTimeField> self(this);
     const std::optional<QTime> stored = parseTime(_edit->text());
-    const QTime initial = stored ? *stored : QTime::currentTime();
+    const QTime initial = stored ? *stored : Clock::now().time();
     const std::optional<QTime> chosen = co_await OVPickers::pickTime(this, initial);
     if (!self || !chosen)
         co_return;

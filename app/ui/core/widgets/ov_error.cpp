@@ -21,6 +21,7 @@ const QString OVError::kOutcomeUnknownText = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString OVError::kNotFoundText = QStringLiteral("Η εγγραφή δεν βρέθηκε.");
 const QString OVError::kServerFailureText = QStringLiteral("Ο server δεν μπόρεσε να εκτελέσει το αίτημα. Δοκιμάστε αργότερα.");
+const QString OVError::kUnreadableReplyText = QStringLiteral("Η απάντηση του server δεν ήταν δυνατό να διαβαστεί.");
 const QString OVError::kFailureText = QStringLiteral("Παρουσιάστηκε σφάλμα στην εκτέλεση της ενέργειας.");
 
 OVError::OVError(const Error &error, std::function<void()> onRetry, QWidget *parent)
@@ -41,9 +42,15 @@ bool OVError::isUpgradeRequired(const Error &error) { return error.status() == 4
 
 bool OVError::isUserText(const QString &text)
 {
-    for (const QChar c : text)
-        if ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF)))
+    // A quoted value is data (a reader names the Greek key it could not
+    // read), not the language the text is written in.
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && ((c >= QChar(0x0370) && c <= QChar(0x03FF)) || (c >= QChar(0x1F00) && c <= QChar(0x1FFF))))
             return true;
+    }
     return false;
 }
 
@@ -81,12 +88,20 @@ QString OVError::userText(const QString &text, const QString &otherwise)
     return isUserText(message) ? message : otherwise;
 }
 
+QString OVError::writeFailureText(const Error &error, const QString &ownText)
+{
+    return error.outcomeUnknown() ? userText(error) : ownText;
+}
+
 // The hint under the icon: the network hint when no reply came (or nothing
-// more is known), otherwise what failed.
+// more is known), otherwise what failed; a reply that could not be read says
+// so, since the network carried it.
 static QString ovErrorHint(const Error &error)
 {
     if (error.outcomeUnknown())
         return OVError::kOutcomeUnknownText;
+    if (error.kind() == FailureKind::Format)
+        return OVError::userText(error, OVError::kUnreadableReplyText);
     if (error.kind() == FailureKind::Transport || (!error.status() && error.message().trimmed().isEmpty()))
         return OVError::kNoConnectionText;
     return OVError::userText(error);
@@ -137,20 +152,40 @@ void OVError::build()
     col->addWidget(_retry, 0, Qt::AlignHCenter);
     col->addSpacing(36);
 
-    auto *panel = new QFrame(content);
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *pcol = new QVBoxLayout(panel);
-    pcol->setContentsMargins(0, 0, 0, 0);
-    pcol->setSpacing(0);
-    _header = new QToolButton(panel);
+    _details = new OVErrorDetails(content);
+    col->addWidget(_details);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    _stack->addWidget(scroll);
+
+    _retry->setVisible(bool(_onRetry));
+}
+
+void OVError::present(const QString &text, const QString &hint, bool upgrade)
+{
+    _text = text;
+    _upgrade = upgrade;
+    _hint->setText(hint);
+    _details->setText(text);
+    _stack->setCurrentIndex(upgrade ? 0 : 1);
+    _retry->setVisible(bool(_onRetry));
+}
+
+OVErrorDetails::OVErrorDetails(QWidget *parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    _header = new QToolButton(this);
     _header->setText(QStringLiteral("Τεχνικό σφάλμα"));
     _header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _header->setAutoRaise(true);
     _header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _header->setMinimumHeight(48);
-    connect(_header, &QToolButton::clicked, this, [this] { setPanelOpen(!_open, true); });
-    pcol->addWidget(_header);
-    _bodyBox = new QWidget(panel);
+    connect(_header, &QToolButton::clicked, this, [this] { setOpen(!_open, _animated); });
+    col->addWidget(_header);
+    _bodyBox = new QWidget(this);
     auto *bcol = new QVBoxLayout(_bodyBox);
     bcol->setContentsMargins(16, 0, 16, 12);
     _body = new QLabel(_bodyBox);
@@ -158,11 +193,7 @@ void OVError::build()
     _body->setWordWrap(true);
     _body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bcol->addWidget(_body);
-    pcol->addWidget(_bodyBox);
-    col->addWidget(panel);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    _stack->addWidget(scroll);
+    col->addWidget(_bodyBox);
 
     _anim = new QPropertyAnimation(_bodyBox, "maximumHeight", this);
     _anim->setDuration(200);
@@ -172,22 +203,14 @@ void OVError::build()
         else
             _bodyBox->hide();
     });
-    _retry->setVisible(bool(_onRetry));
-    setPanelOpen(false, false);
+    setOpen(false, false);
 }
 
-void OVError::present(const QString &text, const QString &hint, bool upgrade)
-{
-    _text = text;
-    _upgrade = upgrade;
-    _hint->setText(hint);
-    _body->setText(text);
-    _stack->setCurrentIndex(upgrade ? 0 : 1);
-    _retry->setVisible(bool(_onRetry));
-}
+void OVErrorDetails::setText(const QString &text) { _body->setText(text); }
 
-void OVError::setPanelOpen(bool open, bool animate)
+void OVErrorDetails::setOpen(bool open, bool animate)
 {
+    const bool changed = open != _open;
     _open = open;
     _header->setIcon(OVIcons::icon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                    OVColors::onSurfaceVariant(), 24));
@@ -195,13 +218,15 @@ void OVError::setPanelOpen(bool open, bool animate)
     if (!animate) {
         _bodyBox->setVisible(open);
         _bodyBox->setMaximumHeight(open ? QWIDGETSIZE_MAX : 0);
-        return;
+    } else {
+        const int full = _bodyBox->sizeHint().height();
+        _bodyBox->show();
+        _anim->setStartValue(open ? 0 : _bodyBox->height());
+        _anim->setEndValue(open ? full : 0);
+        _anim->start();
     }
-    const int full = _bodyBox->sizeHint().height();
-    _bodyBox->show();
-    _anim->setStartValue(open ? 0 : _bodyBox->height());
-    _anim->setEndValue(open ? full : 0);
-    _anim->start();
+    if (changed)
+        Q_EMIT toggled(open);
 }
 
 #include "moc_ov_error.cpp"

@@ -2,6 +2,7 @@
 
 #include "utils/result.h"
 
+#include <QFrame>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,33 @@ class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class QPropertyAnimation;
+
+// The "Τεχνικό σφάλμα" panel: a failure's own text, closed until its header
+// is pressed, beside a text that tells the user what failed in their words.
+class OVErrorDetails : public QFrame {
+    Q_OBJECT
+public:
+    explicit OVErrorDetails(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    void setOpen(bool open, bool animate);
+    bool isOpen() const { return _open; }
+    // A dialog grows at once, where the error view unfolds the panel.
+    void setAnimated(bool animated) { _animated = animated; }
+    QToolButton *header() const { return _header; }
+    QLabel *body() const { return _body; }
+
+Q_SIGNALS:
+    void toggled(bool open);
+
+private:
+    bool _open = false;
+    bool _animated = true;
+    QToolButton *_header = nullptr;
+    QWidget *_bodyBox = nullptr;
+    QLabel *_body = nullptr;
+    QPropertyAnimation *_anim = nullptr;
+};
 
 // The view a screen shows when a load failed. An outdated client (HTTP 412)
 // sees only the two-line upgrade notice; anything else shows what failed in
@@ -46,7 +74,12 @@ public:
     static QString userText(const Error &error, const QString &otherwise = kFailureText);
     // The same for a bare text, whose kind is unknown.
     static QString userText(const QString &text, const QString &otherwise = kFailureText);
-    // Whether a text is meant for the user: it has Greek letters.
+    // A write's failure in a screen's own words (ownText, often "try again"),
+    // except a write whose outcome is unknown: that is told by userText, as
+    // trying again could store it twice.
+    static QString writeFailureText(const Error &error, const QString &ownText);
+    // Whether a text is meant for the user: it has Greek letters outside
+    // double quotes.
     static bool isUserText(const QString &text);
 
     static const QString kNoConnectionText;
@@ -55,16 +88,18 @@ public:
     static const QString kOutcomeUnknownText;
     static const QString kNotFoundText;
     static const QString kServerFailureText;
+    // A reply came but could not be read: no network hint for it.
+    static const QString kUnreadableReplyText;
     static const QString kFailureText;
 
     bool showsUpgradeNotice() const { return _upgrade; }
-    bool isPanelOpen() const { return _open; }
+    bool isPanelOpen() const { return _details->isOpen(); }
     QString errorText() const { return _text; }
     // The line under the icon: what failed, for the user.
     QLabel *hintLabel() const { return _hint; }
     QPushButton *retryButton() const { return _retry; }
-    QToolButton *panelHeader() const { return _header; }
-    QLabel *panelBody() const { return _body; }
+    QToolButton *panelHeader() const { return _details->header(); }
+    QLabel *panelBody() const { return _details->body(); }
 
     static const QString kUpgradeLine1;
     static const QString kUpgradeLine2;
@@ -72,18 +107,13 @@ public:
 private:
     void build();
     void present(const QString &text, const QString &hint, bool upgrade);
-    void setPanelOpen(bool open, bool animate);
 
     QString _text;
     bool _upgrade = false;
-    bool _open = false;
     std::function<void()> _onRetry;
     QStackedLayout *_stack = nullptr;
     QLabel *_notice = nullptr;
     QLabel *_hint = nullptr;
     QPushButton *_retry = nullptr;
-    QToolButton *_header = nullptr;
-    QWidget *_bodyBox = nullptr;
-    QLabel *_body = nullptr;
-    QPropertyAnimation *_anim = nullptr;
+    OVErrorDetails *_details = nullptr;
 };

@@ -18,12 +18,12 @@ bool PdfViewerScreen::isReadablePdf(const QByteArray &bytes, QString *why)
     OVPdfBackend *pdf = ovPdfBackend();
     if (!pdf) {
         if (why)
-            *why = QStringLiteral("The PDF viewer could not be loaded.");
+            *why = QStringLiteral("Η προβολή PDF δεν είναι διαθέσιμη.");
         return false;
     }
     const bool ok = pdf->isReadable(bytes);
     if (!ok && why)
-        *why = QStringLiteral("The document is not a readable PDF.");
+        *why = QStringLiteral("Το έγγραφο δεν είναι αναγνώσιμο PDF.");
     return ok;
 }
 

@@ -17,7 +17,7 @@ public:
     // Reads the whole file into memory first.
     static PdfViewerScreen *fromFile(const QString &path, QWidget *parent = nullptr);
 
-    // Whether bytes load as a PDF; otherwise why not.
+    // Whether bytes load as a PDF; otherwise why not, in the user's words.
     static bool isReadablePdf(const QByteArray &bytes, QString *why = nullptr);
 
     QPdfDocument *document() const { return _doc; }

@@ -1,7 +1,6 @@
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 
 #include "ui/core/themes/ov_icons.h"
-#include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_states.h"
@@ -201,11 +200,7 @@ void N908DischargeList::openCase(int row)
 {
     if (row < 0 || row >= _vm->hospCases().size())
         return;
-    const QString code = _vm->hospCases().at(row).npsCode.value_or(QString());
-    // The contract every opener keeps: start the load, then push the page.
-    _vm->loadDischarge->execute(code);
-    if (Navigator *nav = Navigator::of(this))
-        nav->push(new N908DischargeScreen(_vm, code));
+    N908DischargeScreen::open(this, _vm->hospCases().at(row).npsCode.value_or(QString()), _vm);
 }
 
 #include "moc_n908_discharge_list.cpp"

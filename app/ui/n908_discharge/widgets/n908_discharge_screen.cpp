@@ -87,6 +87,17 @@ N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel>
 
 N908DischargeScreen::~N908DischargeScreen() = default;
 
+void N908DischargeScreen::open(QWidget *from, const QString &npsCode, std::shared_ptr<N908DischargeViewModel> vm)
+{
+    Navigator *nav = Navigator::of(from);
+    if (!nav)
+        return;
+    if (!vm)
+        vm = registry().get<N908DischargeViewModel>();
+    vm->loadDischarge->execute(npsCode);
+    nav->push(new N908DischargeScreen(vm, npsCode));
+}
+
 void N908DischargeScreen::follow()
 {
     const auto *load = _vm->loadDischarge;

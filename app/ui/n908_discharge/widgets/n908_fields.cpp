@@ -2,6 +2,7 @@
 
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_hint_font.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "utils/clock.h"
 
@@ -16,9 +17,9 @@ namespace {
 
 const QString kN908DateFormat = QStringLiteral("dd/MM/yyyy");
 
-// The hint of an empty field: 14 pixels, black at an alpha of 0x32. Qt draws
-// the hint in the editor's own font, so the italics of the hint are left out.
-void n908StyleHint(QWidget *editor)
+// The hint of an empty field: italic, 14 pixels, black at an alpha of 0x32.
+template <typename Editor>
+void n908StyleHint(Editor *editor)
 {
     QPalette p = editor->palette();
     p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 0x32));
@@ -26,6 +27,7 @@ void n908StyleHint(QWidget *editor)
     QFont f = editor->font();
     f.setPixelSize(14);
     editor->setFont(f);
+    ovItalicHint(editor);
 }
 
 void n908Report(QWidget *from, const QVariant &value) { OVNotifications::dispatch(from, OVUpdateNotification{value}); }

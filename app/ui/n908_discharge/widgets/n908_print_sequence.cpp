@@ -1,6 +1,7 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 
 #include "ui/core/ui/navigator.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "utils/pdf_print.h"
@@ -9,6 +10,13 @@
 namespace {
 
 bool n908PageShown(const QPointer<QWidget> &page) { return page && Navigator::isMounted(page); }
+
+// The sequence's messages show for a second; one that asks the user to check
+// the record before saving again stays long enough to be read.
+std::optional<int> n908MessageDuration(const QString &message)
+{
+    return message == OVError::kOutcomeUnknownText ? std::nullopt : std::optional<int>(1000);
+}
 
 // The copy that goes to the print template: the note as printing found it,
 // with the NPS attending doctor as attending doctor and the room just read.
@@ -43,8 +51,11 @@ QCoro::Task<QString> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel
     }
     co_await vm->storeMedImage->execute(std::move(certificate));
     const auto &stored = vm->storeMedImage->result();
-    if (!stored || stored->isError())
+    if (!stored)
         co_return n908::kStoreFailedText;
+    // An upload without a reply may be stored: "try again" would store a second copy.
+    if (stored->isError())
+        co_return OVError::writeFailureText(stored->error(), n908::kStoreFailedText);
     if (earlier)
         co_await vm->deleteMedImage->execute(*earlier);
     co_return QString();
@@ -83,7 +94,7 @@ QCoro::Task<> n908PrintNote(std::shared_ptr<N908DischargeViewModel> vm, Discharg
     // would tell the user that the active note has no certificate.
     if (!message.isEmpty()) {
         if (!reprint || n908PageShown(page))
-            SnackbarService::show(message, 1000);
+            SnackbarService::show(message, n908MessageDuration(message));
         co_return;
     }
     if (!n908PageShown(page))

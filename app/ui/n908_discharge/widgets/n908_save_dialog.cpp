@@ -4,6 +4,7 @@
 #include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_date_pickers.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
@@ -116,7 +117,6 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
     }
     _validation = n908RedLine(this);
     _failure = n908RedLine(this);
-    _failure->setText(n908::kSaveFailedText);
     col->addWidget(_validation);
     col->addWidget(_failure);
     _save = new QPushButton(QStringLiteral("Αποθήκευση"), this);
@@ -169,7 +169,10 @@ void SaveDialog::redraw()
         _exitField = nullptr;
     }
     _validation->setVisible(!_validation->text().isEmpty());
-    _failure->setVisible(_vm->lastError().has_value());
+    const std::optional<Error> &failed = _vm->lastError();
+    // A save whose reply never came may have been stored: it is not said to have failed.
+    _failure->setText(failed ? OVError::writeFailureText(*failed, n908::kSaveFailedText) : n908::kSaveFailedText);
+    _failure->setVisible(failed.has_value());
     const bool busy = _vm->storeDischarge->running();
     _veil->setVisible(busy);
     _veil->raise();

@@ -61,7 +61,9 @@ FormPage::FormPage(const QString &code, const QString &title, QWidget *parent) :
     _formContent = new QWidget;
     _formContent->setObjectName(QStringLiteral("formContent"));
     _formLayout = new QVBoxLayout(_formContent);
-    _formLayout->setContentsMargins(kFormPageSide, 8, kFormPageSide, 128); // room under the last field for the floating buttons
+    // No room under the last field: the fields end left of the floating
+    // buttons (leaveRoomForFloatingButtons), so a card can fill the rest.
+    _formLayout->setContentsMargins(kFormPageSide, 8, kFormPageSide, 8);
     _formLayout->setSpacing(8);
     _formLayout->setAlignment(Qt::AlignTop);
     _scroll->setWidget(_formContent);

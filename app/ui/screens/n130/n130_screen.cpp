@@ -1,6 +1,6 @@
 #include "ui/screens/n130/n130_screen.h"
 
-#include "ui/core/themes/ov_icons.h"
+#include "ui/core/widgets/common_actions.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_filter_groups.h"
@@ -8,10 +8,7 @@
 #include "ui/screens/list_screen.h"
 #include "utils/url_launcher.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace legacy {
@@ -36,30 +33,6 @@ QList<DataSetFilter> n130Defaults(const QString &email)
            + anyColumnIsGroup({"Υπόχρεος επικοινωνίας mail*", "Επιθεωρητής mail*", "Υ.Ε. mail"}, email);
 }
 
-// With a value: copies it, then hands the link on (nothing more happens
-// without a handler). Without one: grey and disabled.
-QToolButton *n130LinkButton(const QString &value, QUrl (*link)(const QString &), const char *icon, QRgb color,
-                            const char *emptyIcon, const char *name)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    const bool has = !value.isEmpty();
-    const QString iconName = QString::fromLatin1(has ? icon : emptyIcon);
-    b->setIcon(OVIcons::icon(iconName, QColor::fromRgba(has ? color : 0xFF9E9E9E), 24));
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setProperty("ovIcon", iconName);
-    b->setEnabled(has);
-    if (has) {
-        b->setCursor(Qt::PointingHandCursor);
-        QObject::connect(b, &QToolButton::clicked, b, [value, link] {
-            QGuiApplication::clipboard()->setText(value);
-            UrlLauncher::launch(link(value));
-        });
-    }
-    return b;
-}
-
 QWidget *n130Card(const DataSetRow &row)
 {
     const auto [card, lines] = cardColumn();
@@ -72,10 +45,18 @@ QWidget *n130Card(const DataSetRow &row)
     auto *buttons = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addWidget(n130LinkButton(row.text("doctorPhone"), &UrlLauncher::tel, "phone", 0xFF388E3C, "phone_disabled", "N130PhoneButton"),
-                         1, Qt::AlignCenter);
-    buttonRow->addWidget(n130LinkButton(row.text("doctorEmail"), &UrlLauncher::mailto, "email", 0xFF2196F3, "unsubscribe", "N130EmailButton"),
-                         1, Qt::AlignCenter);
+    // With a value a tap copies it and opens its link; without one the
+    // button is grey and disabled.
+    OVContactButton::Look dial = OVContactButton::kPhone, mail = OVContactButton::kEmail;
+    dial.link = &UrlLauncher::tel;
+    dial.missing.clear();
+    mail.missing.clear();
+    auto *phone = new OVContactButton(row.text("doctorPhone"), dial);
+    phone->setObjectName(QStringLiteral("N130PhoneButton"));
+    buttonRow->addWidget(phone, 1, Qt::AlignCenter);
+    auto *email = new OVContactButton(row.text("doctorEmail"), mail);
+    email->setObjectName(QStringLiteral("N130EmailButton"));
+    buttonRow->addWidget(email, 1, Qt::AlignCenter);
     lines->addWidget(buttons);
     return card;
 }

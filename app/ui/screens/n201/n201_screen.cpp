@@ -1,20 +1,15 @@
 #include "ui/screens/n201/n201_screen.h"
 
 #include "ui/core/ui/ov_section_heading.h"
-#include "ui/core/themes/ov_icons.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/screens/data_set_routes.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
-#include "utils/snackbar_service.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace legacy {
@@ -35,32 +30,6 @@ const RowFieldTable kN201Fields{
 QList<DataSetFilter> n201Defaults(const QString &)
 {
     return notDeletedGroup("Διεγραμμένο");
-}
-
-// A number button, always enabled: with a number it copies it and shows it,
-// without one it says so.
-QToolButton *n201NumberButton(const QString &number, const char *icon, const char *emptyIcon, const char *emptyText,
-                              const char *name)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    const bool has = !number.isEmpty();
-    const QString iconName = QString::fromLatin1(has ? icon : emptyIcon);
-    b->setIcon(OVIcons::icon(iconName, QColor::fromRgba(has ? 0xFF388E3C : 0xFF9E9E9E), 24));
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("ovIcon", iconName);
-    const QString missing = QString::fromUtf8(emptyText);
-    QObject::connect(b, &QToolButton::clicked, b, [number, missing] {
-        if (number.isEmpty()) {
-            SnackbarService::show(missing);
-            return;
-        }
-        QGuiApplication::clipboard()->setText(number);
-        SnackbarService::show(number);
-    });
-    return b;
 }
 
 QLabel *n201Text(const QString &text, int pixelSize, bool bold)
@@ -92,12 +61,15 @@ QWidget *n201Card(const DataSetRow &row)
     auto *buttons = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addWidget(n201NumberButton(row.text("doctorMobile"), "smartphone", "link_off", "Δεν έχει καταχωρηθεί κινητό τηλέφωνο",
-                                          "N201MobileButton"),
-                         1, Qt::AlignCenter);
-    buttonRow->addWidget(n201NumberButton(row.text("doctorPhone"), "phone", "phone_disabled", "Δεν έχει καταχωρηθεί τηλέφωνο ιατρίου",
-                                          "N201PhoneButton"),
-                         1, Qt::AlignCenter);
+    // Numbers are copied and shown; a missing one is said.
+    OVContactButton::Look look = OVContactButton::kMobile;
+    look.emptyIcon = QStringLiteral("link_off");
+    auto *mobile = new OVContactButton(row.text("doctorMobile"), look);
+    mobile->setObjectName(QStringLiteral("N201MobileButton"));
+    buttonRow->addWidget(mobile, 1, Qt::AlignCenter);
+    auto *phone = new OVContactButton(row.text("doctorPhone"), OVContactButton::kDoctorPhone);
+    phone->setObjectName(QStringLiteral("N201PhoneButton"));
+    buttonRow->addWidget(phone, 1, Qt::AlignCenter);
     auto *email = new OVActionEmail(row.text("doctorEmail"));
     email->setObjectName(QStringLiteral("N201EmailButton"));
     buttonRow->addWidget(email, 1, Qt::AlignCenter);

@@ -9,7 +9,6 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
-#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/n26/n26_fields.h"
@@ -121,16 +120,6 @@ N314RelatedItem n314ReferralItem(const DataSetRow &r)
 N314RelatedItem n314ProcedureItem(const DataSetRow &r)
 {
     return {r.text("procOutcome"), r.text("patientName"), r.text("executionDate")};
-}
-
-void n314OpenDischarge(QWidget *context, const QString &code)
-{
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return;
-    auto vm = registry().get<N908DischargeViewModel>();
-    vm->loadDischarge->execute(code);
-    nav->push(new N908DischargeScreen(vm, code));
 }
 
 // The action's precondition: the snack bar's text when it fails, else "".
@@ -280,7 +269,7 @@ void n314OpenAction(QWidget *context, N314Action action, const N314Case &c)
         openW12ERForCase(context, *n314IntValue(c.er()));
         break;
     case N314Action::discharge:
-        n314OpenDischarge(context, c.npsCode());
+        N908DischargeScreen::open(context, c.npsCode());
         break;
     case N314Action::demographics:
         openPatientCard(context, *n314IntValue(c.patientId()));

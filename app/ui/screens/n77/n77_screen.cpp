@@ -313,13 +313,18 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         const N77Pending remark = next->pending.first();
         bool saved = false;
         bool upgrade = false;
+        QString failure = kNotSavedText;
         try {
             const forms::FormReply reply = co_await upsertArbitrationDetailComments(remark.whole, id);
             saved = reply.status == 200;
             upgrade = reply.status == 412;
         } catch (...) {
-            upgrade = OVError::isUpgradeRequired(Error::fromCurrentException());
+            const Error error = Error::fromCurrentException();
+            upgrade = OVError::isUpgradeRequired(error);
+            failure = OVError::writeFailureText(error, kNotSavedText);
         }
+        if (upgrade)
+            failure = Utils::kUpgradeText;
         // Copied: a dialog told of the outcome may open or close others.
         N77RecordSaves &saves = n77Saves()[id];
         const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
@@ -340,7 +345,6 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         }
         // Those waiting were built on the failed one: sent now, they would
         // store it after all (or, were it stored, wipe it out).
-        const QString failure = upgrade ? Utils::kUpgradeText : kNotSavedText;
         const QList<N77Pending> unsent = std::exchange(saves.pending, {});
         bool untold = false;
         for (const N77Pending &p : unsent) {

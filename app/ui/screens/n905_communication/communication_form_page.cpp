@@ -71,8 +71,7 @@ QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommuni
 {
     const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
                                       service::queryValue(forms::staffEmail()));
-    const HttpResponse reply = co_await service::getUnchecked(url);
-    const Json entity = legacy::readLegacy(legacy::LegacyShape::Data, reply).data;
+    const Json entity = co_await legacy::getLegacyData(url);
     const Json *record = json::find(entity, "communication");
     if (!record || record->is_null())
         co_return std::nullopt;

@@ -67,10 +67,14 @@ QList<N907> readRows(const HttpResponse &reply)
     const Json entity = legacy::readLegacy(legacy::LegacyShape::Data, reply).data;
     const Json *rows = json::find(entity, "entity");
     if (!rows || rows->is_null()) {
-        // 200 without the list: the backend's own error text.
+        // 200 without the list: the backend's own error text; without one the
+        // reply could not be read (a reply came, so the network is not to blame).
         const Json body = json::parse(reply.body);
         const Json *error = json::find(body, "error");
-        throw OVFailure(FailureKind::Plain, error ? json::textFormOf(*error, "errorMessage") : QString());
+        const QString message = error ? json::textFormOf(*error, "errorMessage") : QString();
+        if (message.trimmed().isEmpty())
+            json::formatFailure(QStringLiteral("The reply holds neither \"entity\" nor an error message."));
+        throw OVFailure(FailureKind::Plain, message);
     }
     json::expectArray(*rows, QStringLiteral("\"entity\""));
     QList<N907> out;

@@ -87,16 +87,7 @@ Json W111PricingDetailListViewModel::getDefaultFilter()
 
 void W111PricingDetailListViewModel::refreshList()
 {
-    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
-    const PageStats stats = pageStats();
-    replaceFilter([&](Json &map) {
-        map["page"] = stats.currentPage;
-        map["pageSize"] = stats.recordsPerPage;
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    loadList->clearResult();
-    loadList->execute();
+    startOrderedLoad(loadList, _sort);
 }
 
 QStringList W111PricingDetailListViewModel::getRefDataItems(const QString &refDataKey)
@@ -267,16 +258,15 @@ QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadReference()
 
 QCoro::Task<Result<Unit>> W111PricingDetailListViewModel::_loadPage()
 {
-    QPointer<W111PricingDetailListViewModel> self(this);
     const Json request = buildListRequest();
-    Result<PricingDetailResponse> page = co_await _repository->getPricingDetailList(request);
-    if (!self)
+    const std::optional<Result<PricingDetailResponse>> page = co_await newestReply(_repository->getPricingDetailList(request));
+    if (!page)
         co_return Result<Unit>(Ok<Unit>{});
-    if (page.isError()) {
-        markFailed(page.error());
-        co_return Result<Unit>(page.error());
+    if (page->isError()) {
+        markFailed(page->error());
+        co_return Result<Unit>(page->error());
     }
-    applyPage(page.value(), request);
+    applyPage(page->value(), request);
     co_return showLoaded();
 }
 

@@ -119,8 +119,7 @@ void W11PricingViewModel::refreshList()
     (*map)["Page"] = std::to_string(pageStats().currentPage);
     (*map)["PageSize"] = std::to_string(pageStats().recordsPerPage);
     setFilter(map);
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 void W11PricingViewModel::applyFilter(const FilterList &filters)
@@ -212,16 +211,15 @@ void W11PricingViewModel::applyPage(const PricingResponse &page)
 
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadPage()
 {
-    QPointer<W11PricingViewModel> self(this);
     Json request = buildListRequest();
-    Result<PricingResponse> page = co_await _pricingRepository->getPricingList(request);
-    if (!self)
+    const std::optional<Result<PricingResponse>> page = co_await newestReply(_pricingRepository->getPricingList(request));
+    if (!page)
         co_return Ok<Unit>{};
-    if (page.isError()) {
-        markFailed(page.error());
-        co_return Result<Unit>(page.error());
+    if (page->isError()) {
+        markFailed(page->error());
+        co_return Result<Unit>(page->error());
     }
-    applyPage(page.value());
+    applyPage(page->value());
     co_return showLoaded();
 }
 

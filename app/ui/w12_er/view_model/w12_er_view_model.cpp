@@ -46,8 +46,7 @@ void W12ERViewModel::refreshList()
     (*copy)["Page"] = json::str(QString::number(pageStats().currentPage));
     (*copy)["PageSize"] = json::str(QString::number(pageStats().recordsPerPage));
     setFilter(copy);
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 bool W12ERViewModel::supportsLikeField(const QString &key) { return key == kPatientLikeKey; }
@@ -148,10 +147,12 @@ QCoro::Task<Result<Unit>> W12ERViewModel::_loadList()
 QCoro::Task<Result<Unit>> W12ERViewModel::_loadPage()
 {
     Json request = buildRequest();
-    const Result<W12Envelope> reply = co_await _repository->getW12List(request);
-    if (reply.isError())
-        co_return failList(reply.error());
-    const W12Envelope &envelope = reply.value();
+    const std::optional<Result<W12Envelope>> reply = co_await newestReply(_repository->getW12List(request));
+    if (!reply)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W12Envelope &envelope = reply->value();
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(envelope.errors)))
         co_return failList(*failure);
     _warnings = ovEnvelope::messages(envelope.warnings);

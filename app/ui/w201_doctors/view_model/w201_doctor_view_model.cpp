@@ -1,12 +1,7 @@
 #include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
 
 #include "registry.h"
-#include "repositories/city_repository.h"
 #include "repositories/doctor_repository.h"
-#include "repositories/enums_repository.h"
-#include "repositories/institution_repository.h"
-#include "repositories/specialty_repository.h"
-#include "repositories/staff_repository.h"
 #include "ui/core/widgets/ov_error.h"
 #include "utils/utils.h"
 
@@ -23,17 +18,29 @@ QList<Enum> w201WithEmptyFirst(QList<Enum> items)
 // The items of a lookup list that have a name and a pk, the empty item first;
 // the empty item alone when the read failed.
 template <typename T>
-QList<Enum> w201LookupItems(const Result<QList<T>> &result)
+QList<Enum> w201LookupItems(const QList<T> &records)
 {
     QList<Enum> out;
-    if (result.isOk())
-        for (const T &r : result.value()) {
-            const QString name = r.name.value_or(QString());
-            const QString code = r.pk ? QString::number(*r.pk) : QString();
-            if (!name.trimmed().isEmpty() && !code.trimmed().isEmpty())
-                out.append(Enum(name, json::fromText(code)));
-        }
+    for (const T &r : records) {
+        const QString name = r.name.value_or(QString());
+        const QString code = r.pk ? QString::number(*r.pk) : QString();
+        if (!name.trimmed().isEmpty() && !code.trimmed().isEmpty())
+            out.append(Enum(name, json::fromText(code)));
+    }
     return w201WithEmptyFirst(out);
+}
+
+using W201List = OVLookupLists::List;
+
+// The six enumerations must come; a lookup list that fails leaves its drop-down
+// with the empty item alone.
+QList<OVLookupLists::Step> w201LookupSteps()
+{
+    return {{W201List::Enums},
+            {W201List::Cities, false},
+            {W201List::Specialties, false},
+            {W201List::Institutions, false},
+            {W201List::AttendingStaff, false}};
 }
 
 QString w201FailureText(const Error &error)
@@ -45,7 +52,13 @@ QString w201FailureText(const Error &error)
 
 W201DoctorViewModel::W201DoctorViewModel(W201Repositories repositories, QObject *parent)
     : QObject(parent), loadDoctor(new Command0<Unit>([this] { return _loadDoctor(); }, this)),
-      storeDoctor(new Command0<Json>([this] { return _storeDoctor(); }, this)), _repos(std::move(repositories))
+      storeDoctor(new Command0<Json>([this] { return _storeDoctor(); }, this)), _doctors(std::move(repositories.doctors)),
+      _lookups({.enums = std::move(repositories.enums),
+                .cities = std::move(repositories.cities),
+                .specialties = std::move(repositories.specialties),
+                .institutions = std::move(repositories.institutions),
+                .staff = std::move(repositories.staff)},
+               kEnumNames.split(QLatin1Char(',')), w201LookupSteps())
 {
 }
 
@@ -165,22 +178,30 @@ std::optional<Enum> W201DoctorViewModel::getItemForValue(const QString &refDataK
     return std::nullopt;
 }
 
-QCoro::Task<void> W201DoctorViewModel::_loadLookupLists()
+QList<Enum> W201DoctorViewModel::getItems(const QString &refDataKey) const
 {
-    const auto cities = co_await _repos.cities->getCitiesForDropdown();
-    _lookups.insert(QStringLiteral("DoctorCity"), w201LookupItems(cities));
-    ++_refRevision;
-    const auto specialties = co_await _repos.specialties->getSpecialtiesForDropdown();
-    _lookups.insert(QStringLiteral("DoctorSpecialty"), w201LookupItems(specialties));
-    ++_refRevision;
-    const auto institutions = co_await _repos.institutions->getInstitutionsForDropdown();
-    _lookups.insert(QStringLiteral("DoctorInstitution"), w201LookupItems(institutions));
-    ++_refRevision;
-    const auto staff = co_await _repos.staff->getAttendingDoctors();
-    const QList<Enum> attending = w201LookupItems(staff);
-    _lookups.insert(QStringLiteral("DoctorCurrrentCooperation"), attending);
-    _lookups.insert(QStringLiteral("DoctorCurrentCommunication"), attending);
-    ++_refRevision;
+    if (_itemsRevision == _lookups.revision())
+        return _items.value(refDataKey);
+    _items.clear();
+    _itemsRevision = _lookups.revision();
+    if (_lookups.holds(W201List::Enums)) {
+        for (const QString &name : kEnumNames.split(QLatin1Char(',')))
+            _items.insert(name, w201WithEmptyFirst(_lookups.enumList(name)));
+        if (_lookups.enumList(QStringLiteral("DoctorActive")).isEmpty())
+            _items.insert(QStringLiteral("DoctorActive"), _items.value(QStringLiteral("YesNo")));
+    }
+    if (_lookups.holds(W201List::Cities))
+        _items.insert(QStringLiteral("DoctorCity"), w201LookupItems(_lookups.cities()));
+    if (_lookups.holds(W201List::Specialties))
+        _items.insert(QStringLiteral("DoctorSpecialty"), w201LookupItems(_lookups.specialties()));
+    if (_lookups.holds(W201List::Institutions))
+        _items.insert(QStringLiteral("DoctorInstitution"), w201LookupItems(_lookups.institutions()));
+    if (_lookups.holds(W201List::AttendingStaff)) {
+        const QList<Enum> attending = w201LookupItems(_lookups.attendingStaff());
+        _items.insert(QStringLiteral("DoctorCurrrentCooperation"), attending);
+        _items.insert(QStringLiteral("DoctorCurrentCommunication"), attending);
+    }
+    return _items.value(refDataKey);
 }
 
 QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
@@ -197,22 +218,15 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
     try {
         _state.loadStarted();
         _lookups.clear();
-        ++_refRevision;
-        const Result<EnumMap> enums = co_await _repos.enums->getMultipleEnumValues(kEnumNames);
-        if (enums.isError())
-            co_return fail(enums.error());
-        for (const QString &name : kEnumNames.split(QLatin1Char(',')))
-            _lookups.insert(name, w201WithEmptyFirst(enums.value().value(name)));
-        if (enums.value().value(QStringLiteral("DoctorActive")).isEmpty())
-            _lookups.insert(QStringLiteral("DoctorActive"), _lookups.value(QStringLiteral("YesNo")));
-        ++_refRevision;
-        co_await _loadLookupLists();
+        const Result<Unit> lists = co_await _lookups.load();
+        if (lists.isError())
+            co_return fail(lists.error());
 
         _state.listsLoaded();
         if (_doctor && _state.isCurrent(form)) {
             const qint64 id = *_doctor;
             Json request = _defaultFilter();
-            const Result<Json> row = co_await _repos.doctors->getDoctor(request);
+            const Result<Json> row = co_await _doctors->getDoctor(request);
             if (row.isError())
                 co_return fail(row.error());
             // No such doctor: the card must not turn into a new-doctor form.
@@ -278,7 +292,7 @@ QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
         body["Match"] = Json{{"Doctor", _doctor ? json::fromText(QString::number(*_doctor)) : Json(nullptr)}};
         body["Data"] = _data;
         body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
-        Result<Json> reply = co_await _repos.doctors->storeDoctor(body);
+        Result<Json> reply = co_await _doctors->storeDoctor(body);
         // A new form started meanwhile keeps its own record; the outcome is still told.
         const bool apply = _state.isCurrent(form);
         if (reply.isOk()) {

@@ -3,6 +3,7 @@
 #include "models/detail_field.h"
 #include "models/enums/enum.h"
 #include "ui/core/view_model/ov_detail_card_state.h"
+#include "ui/core/view_model/ov_lookup_lists.h"
 #include "ui/w201_doctors/view_model/w201_repositories.h"
 #include "utils/command.h"
 #include "utils/json.h"
@@ -62,10 +63,11 @@ public:
     void clear();
     void updateField(const QString &key, const Json &value);
     QString sanitizeField(const QString &text) const { return text; }
-    // The choices of a reference key, the empty choice first.
-    QList<Enum> getItems(const QString &refDataKey) const { return _lookups.value(refDataKey); }
+    // The choices of a reference key, the empty choice first; none before its
+    // list has been read.
+    QList<Enum> getItems(const QString &refDataKey) const;
     // Moves whenever the choices are replaced.
-    int refDataRevision() const { return _refRevision; }
+    int refDataRevision() const { return _lookups.revision(); }
     // The choice a record value stands for, across letter case and spaces.
     std::optional<Enum> getItemForValue(const QString &refDataKey, const QString &value) const;
 
@@ -87,16 +89,17 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _loadDoctor();
     QCoro::Task<Result<Json>> _storeDoctor();
-    QCoro::Task<void> _loadLookupLists();
     // Reads an accepted or refused store; only a reply to the form shown
     // (apply) changes the record and the id.
     void _readStoreReply(const Json &reply, bool apply, bool inserted);
 
-    W201Repositories _repos;
+    std::shared_ptr<DoctorRepository> _doctors;
+    OVLookupLists _lookups;
+    // The choices by reference key, made from the lists at one revision.
+    mutable QHash<QString, QList<Enum>> _items;
+    mutable std::optional<int> _itemsRevision;
     std::optional<qint64> _doctor;
     Json _data = Json::object();
-    QHash<QString, QList<Enum>> _lookups;
-    int _refRevision = 0;
     QStringList _errors;
     std::optional<QString> _storeFailure;
     OVDetailCardState _state{kNotLoadedText, kNotLoadedText};

@@ -98,7 +98,7 @@ W201DoctorsViewModel::W201DoctorsViewModel(std::shared_ptr<CityRepository> cityR
                                            std::shared_ptr<InstitutionRepository> institutionRepository,
                                            std::shared_ptr<SpecialtyRepository> specialtyRepository,
                                            std::shared_ptr<StaffRepository> staffRepository, QObject *parent)
-    : OVRegisterListViewModel(parent), loadList(new Command0<DoctorList>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)),
       _repos{std::move(cityRepository),        std::move(doctorRepository),    std::move(enumsRepository),
              std::move(institutionRepository), std::move(specialtyRepository), std::move(staffRepository)}
@@ -126,8 +126,7 @@ Json W201DoctorsViewModel::getDefaultFilter()
 
 void W201DoctorsViewModel::refreshList()
 {
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 void W201DoctorsViewModel::applyFilter(const FilterList &filters)
@@ -272,37 +271,44 @@ Json W201DoctorsViewModel::_normalizeListRow(const Json &row) const
     return out;
 }
 
-QCoro::Task<Result<DoctorList>> W201DoctorsViewModel::_loadList()
+QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadList()
 {
-    try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        co_await _loadRefData();
-        setRefDataState(RefDataState::idle);
+    return loadReferenceThenPage([this] { return _loadReference(); }, [this] { return _loadPage(); },
+                                 [this](const Error &error) {
+                                     // Nothing may leave the list loading for ever.
+                                     return failWithReference<Unit>(error);
+                                 });
+}
 
-        // The paging values go into a copy; the map itself stays as it was.
-        Json request = *filter();
-        const QString perPage = QString::number(pageStats().recordsPerPage);
-        request["Top"] = json::str(perPage);
-        request["PageKey"] = json::str(QString::number(pageStats().currentPage));
-        request["PageMaxSize"] = json::str(perPage);
-        request["Options"] = w201Options(json::find(request, "Options"));
-        Result<DoctorList> page = co_await _repos.doctors->getDoctorsList(request);
-        if (page.isError())
-            co_return failWithReference<DoctorList>(page.error());
-        const DoctorList &list = page.value();
-        QList<Json> rows;
-        rows.reserve(list.doctors.size());
-        for (const Json &row : list.doctors)
-            rows.append(_normalizeListRow(row));
-        _rows = std::move(rows);
-        setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
-        showLoaded();
-        co_return page;
-    } catch (...) {
-        // Nothing may leave the list loading for ever.
-        co_return failWithReference<DoctorList>(Error::fromCurrentException());
-    }
+// A list that fails is offered empty; the step itself never fails.
+QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadReference()
+{
+    co_await _loadRefData();
+    co_return Result<Unit>(Ok<Unit>{});
+}
+
+QCoro::Task<Result<Unit>> W201DoctorsViewModel::_loadPage()
+{
+    // The paging values go into a copy; the map itself stays as it was.
+    Json request = *filter();
+    const QString perPage = QString::number(pageStats().recordsPerPage);
+    request["Top"] = json::str(perPage);
+    request["PageKey"] = json::str(QString::number(pageStats().currentPage));
+    request["PageMaxSize"] = json::str(perPage);
+    request["Options"] = w201Options(json::find(request, "Options"));
+    const std::optional<Result<DoctorList>> page = co_await newestReply(_repos.doctors->getDoctorsList(request));
+    if (!page)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (page->isError())
+        co_return failWithReference<Unit>(page->error());
+    const DoctorList &list = page->value();
+    QList<Json> rows;
+    rows.reserve(list.doctors.size());
+    for (const Json &row : list.doctors)
+        rows.append(_normalizeListRow(row));
+    _rows = std::move(rows);
+    setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
+    co_return showLoaded();
 }
 
 #include "moc_w201_doctors_view_model.cpp"

@@ -24,7 +24,7 @@ public:
     ~W201DoctorsViewModel() override;
 
     // Reference lists, then one page of doctors.
-    Command0<DoctorList> *const loadList;
+    Command0<Unit> *const loadList;
     // The page's busy overlay follows it; nothing here changes it.
     ActionStateNotifier *const actionState;
 
@@ -48,7 +48,9 @@ public:
     };
 
 private:
-    QCoro::Task<Result<DoctorList>> _loadList();
+    QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadReference();
+    QCoro::Task<Result<Unit>> _loadPage();
     QCoro::Task<void> _loadRefData();
     QCoro::Task<void> _setEnumRefValues(QString key, QStringList names);
     void _setRefValues(const QString &key, const QList<RefEntry> &entries);

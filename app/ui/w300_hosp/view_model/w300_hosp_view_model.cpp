@@ -62,8 +62,7 @@ Json W300HospViewModel::getDefaultFilter()
 
 void W300HospViewModel::refreshList()
 {
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 bool W300HospViewModel::supportsLikeField(const QString &key)
@@ -157,10 +156,12 @@ QCoro::Task<Result<Unit>> W300HospViewModel::_loadList()
 QCoro::Task<Result<Unit>> W300HospViewModel::_loadPage()
 {
     const Json request = buildRequest();
-    const Result<W300ReadEnvelope> reply = co_await _hosps->getW300List(request);
-    if (reply.isError())
-        co_return failList(reply.error());
-    const W300ReadEnvelope &envelope = reply.value();
+    const std::optional<Result<W300ReadEnvelope>> reply = co_await newestReply(_hosps->getW300List(request));
+    if (!reply)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W300ReadEnvelope &envelope = reply->value();
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(envelope.errors))) {
         // The page statistics stay as they were.
         co_return failList(*failure);

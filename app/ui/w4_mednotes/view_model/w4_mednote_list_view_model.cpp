@@ -59,20 +59,9 @@ Json W4MednoteListViewModel::getDefaultFilter()
     return map;
 }
 
-
-
 void W4MednoteListViewModel::refreshList()
 {
-    const QString orderBy = currentOrderBy(), orderDir = currentOrderDir();
-    const PageStats stats = pageStats();
-    replaceFilter([&](Json &map) {
-        map["page"] = stats.currentPage;
-        map["pageSize"] = std::min(stats.recordsPerPage, kMaxPageSize);
-        map["orderBy"] = json::str(orderBy);
-        map["orderDir"] = json::str(orderDir);
-    });
-    loadList->clearResult();
-    loadList->execute();
+    startOrderedLoad(loadList, _sort, kMaxPageSize);
 }
 
 QString W4MednoteListViewModel::getFilterValue(const QString &key) { return json::textFormOf(*filter(), json::str(key)); }
@@ -191,49 +180,38 @@ Result<Unit> W4MednoteListViewModel::failKeepingRows(const Error &error)
 
 QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadList()
 {
-    const QPointer<W4MednoteListViewModel> self(this);
-    try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        Result<Unit> ref = co_await _loadRefData();
-        if (!self)
-            co_return ref;
-        if (ref.isError()) {
-            markFailed(ref.error(), true);
-            co_return ref;
-        }
-        setRefDataState(RefDataState::idle);
+    return loadReferenceThenPage([this] { return _loadRefData(); }, [this] { return _loadPage(); },
+                                 [this](const Error &error) {
+                                     // What the data layer lets through still ends the load.
+                                     if (refDataState() == RefDataState::loading)
+                                         setRefDataState(_refDataLoaded ? RefDataState::idle : RefDataState::error);
+                                     return failKeepingRows(error);
+                                 });
+}
 
-        const Json request = _buildListRequest();
-        Result<W4Envelope> reply = co_await _mednotes->getMednoteList(request);
-        if (!self)
-            co_return Result<Unit>(Ok<Unit>{});
-        if (reply.isError())
-            co_return failKeepingRows(reply.error());
-        W4Envelope &envelope = reply.value();
-        _errors = envelope.errors;
-        _warnings = envelope.warnings;
-        _info = envelope.info;
-        QList<Json> rows;
-        rows.reserve(envelope.rows.size());
-        for (Json &row : envelope.rows)
-            rows << w4::normalizeRow(std::move(row));
-        _rows = std::move(rows);
-        if (!envelope.errors.isEmpty()) {
-            markFailed(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
-            co_return Result<Unit>(*lastError());
-        }
-        _syncPageStats(request, envelope.metrics);
-        co_return showLoaded();
-    } catch (...) {
-        // What the data layer lets through still ends the load.
-        const Error error = Error::fromCurrentException();
-        if (!self)
-            co_return Result<Unit>(error);
-        if (refDataState() == RefDataState::loading)
-            setRefDataState(_refDataLoaded ? RefDataState::idle : RefDataState::error);
-        co_return failKeepingRows(error);
+QCoro::Task<Result<Unit>> W4MednoteListViewModel::_loadPage()
+{
+    const Json request = _buildListRequest();
+    std::optional<Result<W4Envelope>> reply = co_await newestReply(_mednotes->getMednoteList(request));
+    if (!reply)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (reply->isError())
+        co_return failKeepingRows(reply->error());
+    W4Envelope &envelope = reply->value();
+    _errors = envelope.errors;
+    _warnings = envelope.warnings;
+    _info = envelope.info;
+    QList<Json> rows;
+    rows.reserve(envelope.rows.size());
+    for (Json &row : envelope.rows)
+        rows << w4::normalizeRow(std::move(row));
+    _rows = std::move(rows);
+    if (!envelope.errors.isEmpty()) {
+        markFailed(Error(FailureKind::Format, envelope.errors.join(QLatin1Char('\n'))));
+        co_return Result<Unit>(*lastError());
     }
+    _syncPageStats(request, envelope.metrics);
+    co_return showLoaded();
 }
 
 #include "moc_w4_mednote_list_view_model.cpp"

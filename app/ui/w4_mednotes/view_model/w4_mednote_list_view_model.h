@@ -78,6 +78,7 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadRefData();
+    QCoro::Task<Result<Unit>> _loadPage();
     // A failed load keeps the rows of the last page; the grid shows the failure instead.
     Result<Unit> failKeepingRows(const Error &error);
 

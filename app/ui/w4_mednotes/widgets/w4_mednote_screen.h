@@ -18,7 +18,7 @@ public:
     explicit Toolbar(QWidget *parent = nullptr) : OVEditorToolbar(parent)
     {
         addSaveAndReload();
-        addDeleteAndRestore("delete_outline");
+        addDeleteAndRestore("delete");
     }
 };
 

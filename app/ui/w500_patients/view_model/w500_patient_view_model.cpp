@@ -5,15 +5,9 @@
 #include "models/patient/patient_list.h"
 #include "models/patient/patient_response.h"
 #include "registry.h"
-#include "repositories/city_repository.h"
-#include "repositories/doctor_repository.h"
-#include "repositories/enums_repository.h"
-#include "repositories/insurance_repository.h"
-#include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/core/widgets/ov_error.h"
-#include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/utils.h"
 
 #include <QRegularExpression>
@@ -59,10 +53,10 @@ W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityR
                                            std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
     : QObject(parent), loadPatient(new Command0<Unit>([this] { return _loadPatient(); }, this)),
       storePatient(new Command0<Json>([this] { return _storePatient(); }, this)),
-      _lookupSources{std::move(enumsRepository), std::move(cityRepository), std::move(doctorRepository),
-                     std::move(insuranceRepository), std::move(insurerRepository)},
       _patientsRepository(std::move(patientsRepository)),
-      _lookups(kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
+      _lookups({std::move(enumsRepository), std::move(cityRepository), std::move(doctorRepository),
+                std::move(insuranceRepository), std::move(insurerRepository)},
+               kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
 {
 }
 
@@ -208,8 +202,7 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
     _state.loadStarted();
 
     // Lists that came in before a failure stay: a new card keeps its choices.
-    PatientLookupSources sources = _lookupSources;
-    Result<Unit> lookups = co_await _lookups.load(std::move(sources));
+    Result<Unit> lookups = co_await _lookups.load();
     if (lookups.isError())
         co_return failLoad(lookups.error(), form);
     _state.listsLoaded();
@@ -387,7 +380,8 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     // The answer is about the AMKA of a form the user has since left.
     if (!_state.isCurrent(form))
         check = FieldCheck{};
-    if (check.replacement)
+    // An answer for a text the user has since changed is not theirs to store.
+    if (check.replacement && json::textFormOf(record, "AMKA") == text)
         updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (!check.refusal.trimmed().isEmpty())
         _refusals.insert(*fn, {text, check.refusal});

@@ -39,7 +39,8 @@ public:
     std::optional<qint64> patientId;
     // The patient being edited, as a map of the patient row's keys.
     Json record = Json::object();
-    // The "Errors" of the last save reply that was not a success.
+    // The "Errors" of the last save reply that was not a success, or was one
+    // without rows.
     QStringList storeMessages;
     // Why the last save did not happen or failed when the reply held no
     // "Errors" to show (request failure, refusal, unreadable reply).
@@ -122,9 +123,7 @@ private:
     void readStoreReply(const Json &reply, bool apply, bool inserting);
     bool isForeigner() const;
 
-    PatientLookupSources _lookupSources;
     std::shared_ptr<PatientsRepository> _patientsRepository;
-
     PatientLookups _lookups;
 
     OVDetailCardState _state{kLoadFailedText, kNotLoadedText};

@@ -54,7 +54,7 @@ W500PatientsViewModel::W500PatientsViewModel(std::shared_ptr<CityRepository> cit
                                              std::shared_ptr<InsuranceRepository> insuranceRepository,
                                              std::shared_ptr<InsurerRepository> insurerRepository,
                                              std::shared_ptr<PatientsRepository> patientsRepository, QObject *parent)
-    : OVRegisterListViewModel(parent), loadList(new Command0<PatientList>([this] { return _loadList(); }, this)),
+    : OVRegisterListViewModel(parent), loadList(new Command0<Unit>([this] { return _loadList(); }, this)),
       accountSync(new Command0<Unit>([this] { return _accountSync(); }, this)),
       actionState(new ActionStateNotifier(ActionState::idle, this)), _cityRepository(std::move(cityRepository)),
       _doctorRepository(std::move(doctorRepository)), _enumsRepository(std::move(enumsRepository)),
@@ -82,8 +82,7 @@ void W500PatientsViewModel::refreshList()
     const std::shared_ptr<Json> map = filter();
     (*map)["PageKey"] = pageStats().currentPage;
     (*map)["PageMaxSize"] = pageStats().recordsPerPage;
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 Json W500PatientsViewModel::codeFor(const QString &refDataKey, const QString &text) const
@@ -128,7 +127,9 @@ void W500PatientsViewModel::applyFilter(const FilterList &filters)
         // A cleared filter stays in the map as an explicit null.
         inner[f->key.toStdString()] = std::move(value);
     }
-    refreshList();
+    // A new filter shows its first page: the page the old one was on may not
+    // exist for it.
+    firstPage();
 }
 
 QStringList W500PatientsViewModel::getRefDataItems(const QString &refDataKey)
@@ -171,37 +172,38 @@ QString W500PatientsViewModel::getRefDataDescription(const QString &refDataKey, 
     return code;
 }
 
-QCoro::Task<Result<PatientList>> W500PatientsViewModel::_loadList()
+QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadList()
 {
-    try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
+    return loadReferenceThenPage([this] { return _loadLookups(); }, [this] { return _loadPage(); },
+                                 [this](const Error &error) {
+                                     // Nothing may leave the list loading for ever.
+                                     return failWithReference<Unit>(error);
+                                 });
+}
 
-        // Each list is replaced as its reply comes in; a failure leaves the
-        // ones after it as they were.
-        PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
-                                     _insurerRepository};
-        Result<Unit> lookups = co_await _lookups.load(std::move(sources));
-        if (lookups.isError())
-            co_return failWithReference<PatientList>(lookups.error());
-        setLastError(std::nullopt);
-        setRefDataState(RefDataState::idle);
+QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadLookups()
+{
+    // Each list is replaced as its reply comes in; a failure leaves the
+    // ones after it as they were.
+    PatientLookupSources sources{_enumsRepository, _cityRepository, _doctorRepository, _insuranceRepository,
+                                 _insurerRepository};
+    return _lookups.load(std::move(sources));
+}
 
-        // The map itself goes to the service (it adds "ActiveUser" to it); the
-        // local reference keeps it alive should the filter be reset meanwhile.
-        const std::shared_ptr<Json> map = filter();
-        Result<PatientList> page = co_await _patientsRepository->getPatientsList(*map);
-        if (page.isError())
-            co_return failWithReference<PatientList>(page.error());
-        const PatientList &list = page.value();
-        setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
-        _rows = list.patients;
-        showLoaded();
-        co_return page;
-    } catch (...) {
-        // Nothing may leave the list loading for ever.
-        co_return failWithReference<PatientList>(Error::fromCurrentException());
-    }
+QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadPage()
+{
+    // The map itself goes to the service (it adds "ActiveUser" to it); the
+    // local reference keeps it alive should the filter be reset meanwhile.
+    const std::shared_ptr<Json> map = filter();
+    const std::optional<Result<PatientList>> page = co_await newestReply(_patientsRepository->getPatientsList(*map));
+    if (!page)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (page->isError())
+        co_return failWithReference<Unit>(page->error());
+    const PatientList &list = page->value();
+    setPageStats(pageStats().copyWith(std::nullopt, list.totalPages, list.totalMatches));
+    _rows = list.patients;
+    co_return showLoaded();
 }
 
 QCoro::Task<Result<Unit>> W500PatientsViewModel::_accountSync()

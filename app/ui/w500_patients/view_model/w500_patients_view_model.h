@@ -34,7 +34,7 @@ public:
     ~W500PatientsViewModel() override;
 
     // Reference data, then one page of patients.
-    Command0<PatientList> *const loadList;
+    Command0<Unit> *const loadList;
     // POST /patients/account_sync, shown by the page's busy overlay.
     Command0<Unit> *const accountSync;
     ActionStateNotifier *const actionState;
@@ -68,7 +68,9 @@ public:
     static inline const QString kEnumNames = QStringLiteral("Attendance,IncludeDeleted,Deleted,Gender,FamilyStatus");
 
 private:
-    QCoro::Task<Result<PatientList>> _loadList();
+    QCoro::Task<Result<Unit>> _loadList();
+    QCoro::Task<Result<Unit>> _loadLookups();
+    QCoro::Task<Result<Unit>> _loadPage();
     QCoro::Task<Result<Unit>> _accountSync();
     // The code that a strip text stands for in a reference list: the Enum
     // value or the record key of the entry with that description or name; the

@@ -7,7 +7,6 @@
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
 #include "ui/w500_patients/widgets/detail/toolbar.h"
 
-#include <QPointer>
 
 namespace {
 
@@ -31,16 +30,13 @@ W500PatientDetail::W500PatientDetail(std::shared_ptr<W500PatientViewModel> viewM
         connect(_vm.get(), &W500PatientViewModel::changed, text,
                 [this, text, key = f->key] { text->setCheckMessage(_vm->refusalOf(key)); });
         const std::optional<QString> fn = f->fn;
-        const QPointer<OVTextFormField> field(text);
-        text->setSanitizer([weak, fn, field](QString value) -> QCoro::Task<std::optional<QString>> {
+        text->setChecker([weak, fn](QString value) -> QCoro::Task<OVTextFormField::Check> {
             const auto vm = weak.lock();
             if (!vm)
-                co_return std::nullopt;
+                co_return OVTextFormField::Check{};
             const W500PatientViewModel::FieldCheck check = co_await vm->checkField(fn, value);
             // A refused text stays in the field, with the backend's answer under it.
-            if (field)
-                field->setCheckMessage(check.refusal);
-            co_return check.replacement;
+            co_return OVTextFormField::Check{check.replacement, check.refusal};
         });
     }
     connect(_vm.get(), &W500PatientViewModel::changed, this, &OVRegisterEditorPage::refreshFields);

@@ -95,8 +95,7 @@ void W57MailerLogViewModel::refreshList()
         map["orderBy"] = json::str(orderBy);
         map["orderDir"] = json::str(orderDir);
     });
-    loadList->clearResult();
-    loadList->execute();
+    startLoad(loadList);
 }
 
 
@@ -188,43 +187,39 @@ QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadBootstrap()
 
 QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadList()
 {
-    try {
-        setListRecordsState(ListRecordsState::loading);
-        setRefDataState(RefDataState::loading);
-        Result<Unit> bootstrap = co_await _loadBootstrap();
-        if (bootstrap.isError()) {
-            // The rows and messages of the last page stay; the next load asks again.
-            markFailed(bootstrap.error(), true);
-            co_return bootstrap;
-        }
-        setRefDataState(RefDataState::idle);
+    return loadReferenceThenPage([this] { return _loadBootstrap(); }, [this] { return _loadPage(); },
+                                 [this](const Error &error) {
+                                     // What the data layer lets through still ends the load.
+                                     setRefDataState(_bootstrapLoaded ? RefDataState::idle : RefDataState::error);
+                                     return failList(error);
+                                 });
+}
 
-        const Json request = _buildListRequest();
-        Result<W57Envelope> reply = co_await _repository->getW57List(request);
-        if (reply.isError())
-            co_return failList(reply.error());
-        const W57Envelope &envelope = reply.value();
-        const QStringList errors = ovEnvelope::messages(envelope.errors);
-        if (!errors.isEmpty())
-            co_return failList(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
-        _warnings = ovEnvelope::messages(envelope.warnings);
-        _info = ovEnvelope::messages(envelope.info);
-        _metrics = envelope.metrics;
-        QList<Json> rows;
-        rows.reserve(envelope.rows.size());
-        for (const Json &row : envelope.rows)
-            rows << w57TextRow(row);
-        _rows = std::move(rows);
+QCoro::Task<Result<Unit>> W57MailerLogViewModel::_loadPage()
+{
+    const Json request = _buildListRequest();
+    const std::optional<Result<W57Envelope>> reply = co_await newestReply(_repository->getW57List(request));
+    if (!reply)
+        co_return Result<Unit>(Ok<Unit>{});
+    if (reply->isError())
+        co_return failList(reply->error());
+    const W57Envelope &envelope = reply->value();
+    const QStringList errors = ovEnvelope::messages(envelope.errors);
+    if (!errors.isEmpty())
+        co_return failList(Error(FailureKind::Format, errors.join(QLatin1Char('\n'))));
+    _warnings = ovEnvelope::messages(envelope.warnings);
+    _info = ovEnvelope::messages(envelope.info);
+    _metrics = envelope.metrics;
+    QList<Json> rows;
+    rows.reserve(envelope.rows.size());
+    for (const Json &row : envelope.rows)
+        rows << w57TextRow(row);
+    _rows = std::move(rows);
 
-        const PageStats now = pageStats();
-        setPageFromReply(w57MetricOr(_metrics, "rowsTotal", _rows.size()), w57MetricOr(_metrics, "page", now.currentPage),
-                         w57MetricOr(_metrics, "pageSize", now.recordsPerPage));
-        co_return showLoaded();
-    } catch (...) {
-        // What the data layer lets through still ends the load.
-        setRefDataState(_bootstrapLoaded ? RefDataState::idle : RefDataState::error);
-        co_return failList(Error::fromCurrentException());
-    }
+    const PageStats now = pageStats();
+    setPageFromReply(w57MetricOr(_metrics, "rowsTotal", _rows.size()), w57MetricOr(_metrics, "page", now.currentPage),
+                     w57MetricOr(_metrics, "pageSize", now.recordsPerPage));
+    co_return showLoaded();
 }
 
 #include "moc_w57_mailer_log_view_model.cpp"

@@ -62,6 +62,7 @@ public:
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();
+    QCoro::Task<Result<Unit>> _loadPage();
     void clearPage() override { _metrics = TextMap(); }
 
     std::shared_ptr<MailerRepository> _repository;

@@ -141,7 +141,8 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
 
-    if (_numberOfNotePdfs > 0) {
+    const bool mayExist = _unknownNotes.contains(hospId);
+    if (_numberOfNotePdfs > 0 || mayExist) {
         OverlayManager::hideCustomOverlay();
         UiHost *host = UiHost::current();
         QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
@@ -149,14 +150,19 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
             co_return;
         const qint64 daysLeft = 3 * _numberOfNotePdfs - daysOfStay(admission, Clock::now());
         const OVConfirmDialog::Options options{QStringLiteral("Δημιουργία νέου"), QStringLiteral("Άκυρο"), false, true};
-        const bool confirmed = co_await OVConfirmDialog::ask(page, QStringLiteral("Επιβεβαίωση δημιουργίας"),
-                                                             confirmationText(daysLeft), options);
+        const QString question = mayExist ? OVError::kOutcomeUnknownText : confirmationText(daysLeft);
+        const bool confirmed =
+            co_await OVConfirmDialog::ask(page, QStringLiteral("Επιβεβαίωση δημιουργίας"), question, options);
         if (!confirmed)
             co_return;
         OverlayManager::showCustomOverlay();
     }
 
     co_await createNotePdf->execute(_hospData.toRequest());
+    if (_lastError && _lastError->outcomeUnknown())
+        _unknownNotes.insert(hospId);
+    else
+        _unknownNotes.remove(hospId);
     if (_lastError || !_pdf) {
         _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -61,4 +62,8 @@ private:
     qint64 _numberOfNotePdfs = -1;
     std::optional<QByteArray> _pdf;
     std::optional<Error> _lastError;
+    // Stays whose last note was sent without a reply: it may exist though no
+    // count shows it yet, so the next one for them is sent only once the user
+    // has been told and has agreed.
+    QSet<QString> _unknownNotes;
 };

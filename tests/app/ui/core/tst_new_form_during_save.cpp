@@ -42,19 +42,25 @@ struct EditorUnderTest {
     virtual OVTextFormField *typedField() const = 0;
     // What a new record needs besides the typed field.
     virtual void fillNew() = 0;
+    virtual FixtureServer &server() = 0;
     // Where the stored record's save and a new record's insert go.
     virtual QByteArray updatePath() const = 0;
     virtual QByteArray insertPath() const = 0;
-    // The update's reply (delayed) and the insert's.
-    virtual void answerUpdate(int status, const QByteArray &body, int delayMs) = 0;
+    // The insert's reply: a stored row with a new id.
     virtual void answerInsert() = 0;
-    virtual std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const = 0;
     // Whether a request body names the record the editor was opened on.
     virtual bool namesTheStoredRecord(const nlohmann::ordered_json &body) const = 0;
     // An update reply that was accepted, or refused with this message.
     virtual QByteArray acceptedReply() const = 0;
     virtual QByteArray refusedReply(const QString &message) const = 0;
 
+    void answerUpdate(int status, const QByteArray &body, int delayMs)
+    {
+        auto reply = FixtureServer::Reply::json(body, status);
+        reply.delayMs = delayMs;
+        server().on("POST", updatePath(), reply);
+    }
+    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) { return server().requestsTo(path); }
     void waitIdle() const
     {
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
@@ -64,17 +70,41 @@ struct EditorUnderTest {
     }
 };
 
-struct W500Editor : EditorUnderTest {
-    W500Backend b;
-    W500PatientDetail *card = nullptr;
+// A record card: its toolbar, and its view model's two commands.
+template <typename Card, typename Backend>
+struct CardUnderTest : EditorUnderTest {
+    Backend b;
+    Card *card = nullptr;
+    const char *typedKey;
+    const char *path;
 
+    CardUnderTest(const char *typedKey, const char *path) : typedKey(typedKey), path(path) {}
+    QWidget *page() const override { return card; }
+    QPushButton *saveButton() const override { return card->toolbar()->saveButton(); }
+    QPushButton *newFormButton() const override { return card->toolbar()->newFormButton(); }
+    void clearViewModel() override { card->viewModel()->clear(); }
+    OVTextFormField *typedField() const override { return qobject_cast<OVTextFormField *>(card->fieldWidget(typedKey)); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray updatePath() const override { return path; }
+    QByteArray insertPath() const override { return path; }
+    void answerInsertOf(const Json &row)
+    {
+        b.server.on("POST", path, FixtureServer::Reply::json(jsonBytes({{"ResultCode", "1"}, {"Data", Json::array({row})}})));
+    }
+    QByteArray refusal(const char *code, const QString &message) const
+    {
+        return jsonBytes({{"ResultCode", code}, {"Errors", Json::array({message.toStdString()})}});
+    }
+};
+
+struct W500Editor : CardUnderTest<W500PatientDetail, W500Backend> {
     static Json stored()
     {
         Json row = W500Backend::rows(1, 1009)[0];
         row["IsForeignerId"] = "0";
         return row;
     }
-    W500Editor()
+    W500Editor() : CardUnderTest("PatientName", "/patients")
     {
         b.server.on("POST", "/patients/detail",
                     FixtureServer::Reply::json(jsonBytes({{"ResultCode", "0"}, {"Data", Json::array({stored()})}})));
@@ -83,15 +113,10 @@ struct W500Editor : EditorUnderTest {
         vm->loadPatient->execute();
         card = win.open(new W500PatientDetail(vm));
     }
-    QWidget *page() const override { return card; }
-    QPushButton *saveButton() const override { return card->toolbar()->saveButton(); }
-    QPushButton *newFormButton() const override { return card->toolbar()->newFormButton(); }
     bool busy() const override
     {
         return card->viewModel()->loadPatient->running() || card->viewModel()->storePatient->running();
     }
-    void clearViewModel() override { card->viewModel()->clear(); }
-    OVTextFormField *typedField() const override { return qobject_cast<OVTextFormField *>(card->fieldWidget("PatientName")); }
     void fillNew() override
     {
         auto &vm = *card->viewModel();
@@ -99,71 +124,39 @@ struct W500Editor : EditorUnderTest {
         vm.updateField("DOB", "01/01/2020");
         vm.updateField("CityId", "31");
     }
-    QByteArray updatePath() const override { return "/patients"; }
-    QByteArray insertPath() const override { return "/patients"; }
-    void answerUpdate(int status, const QByteArray &body, int delayMs) override
-    {
-        auto reply = FixtureServer::Reply::json(body, status);
-        reply.delayMs = delayMs;
-        b.server.on("POST", "/patients", reply);
-    }
     void answerInsert() override
     {
         Json row = stored();
         row["Patient"] = "7001";
-        b.server.on("POST", "/patients", FixtureServer::Reply::json(jsonBytes({{"ResultCode", "1"}, {"Data", Json::array({row})}})));
+        answerInsertOf(row);
     }
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const override { return b.requestsTo(path); }
     bool namesTheStoredRecord(const nlohmann::ordered_json &body) const override
     {
         return !body["Match"]["Patient"].is_null() || body["Data"].contains("Patient");
     }
     QByteArray acceptedReply() const override { return jsonBytes({{"ResultCode", "2"}, {"Data", Json::array({stored()})}}); }
-    QByteArray refusedReply(const QString &message) const override
-    {
-        return jsonBytes({{"ResultCode", "12"}, {"Errors", Json::array({message.toStdString()})}});
-    }
+    QByteArray refusedReply(const QString &message) const override { return refusal("12", message); }
 };
 
-struct W201Editor : EditorUnderTest {
-    W201Backend b;
-    W201DoctorDetail *card = nullptr;
-
-    W201Editor()
+struct W201Editor : CardUnderTest<W201DoctorDetail, W201Backend> {
+    W201Editor() : CardUnderTest("DoctorName", "/doctors")
     {
         auto vm = b.cardViewModel(42);
         vm->loadDoctor->execute();
         card = win.open(new W201DoctorDetail(vm));
     }
-    QWidget *page() const override { return card; }
-    QPushButton *saveButton() const override { return card->toolbar()->saveButton(); }
-    QPushButton *newFormButton() const override { return card->toolbar()->newFormButton(); }
     bool busy() const override
     {
         return card->viewModel()->loadDoctor->running() || card->viewModel()->storeDoctor->running();
     }
-    void clearViewModel() override { card->viewModel()->clear(); }
-    OVTextFormField *typedField() const override { return qobject_cast<OVTextFormField *>(card->fieldWidget("DoctorName")); }
     void fillNew() override {}
-    QByteArray updatePath() const override { return "/doctors"; }
-    QByteArray insertPath() const override { return "/doctors"; }
-    void answerUpdate(int status, const QByteArray &body, int delayMs) override
-    {
-        auto reply = FixtureServer::Reply::json(body, status);
-        reply.delayMs = delayMs;
-        b.server.on("POST", "/doctors", reply);
-    }
-    void answerInsert() override { b.setStoreReply(jsonBytes({{"ResultCode", "1"}, {"Data", Json::array({W201Backend::row(777)})}})); }
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const override { return b.requestsTo(path); }
+    void answerInsert() override { answerInsertOf(W201Backend::row(777)); }
     bool namesTheStoredRecord(const nlohmann::ordered_json &body) const override
     {
         return !body["Match"]["Doctor"].is_null() || body["Data"].contains("Doctor");
     }
     QByteArray acceptedReply() const override { return jsonBytes({{"ResultCode", "2"}, {"Data", Json::array({W201Backend::row(42)})}}); }
-    QByteArray refusedReply(const QString &message) const override
-    {
-        return jsonBytes({{"ResultCode", "9"}, {"Errors", Json::array({message.toStdString()})}});
-    }
+    QByteArray refusedReply(const QString &message) const override { return refusal("9", message); }
 };
 
 struct W57Editor : EditorUnderTest {
@@ -196,16 +189,11 @@ struct W57Editor : EditorUnderTest {
         vm.updateField("daemon", Json("1"));
         vm.updateField("sendSuccessDescription", Json("Επιτυχία"));
     }
+    FixtureServer &server() override { return b.server; }
     QByteArray updatePath() const override { return "/mailer/w57/update"; }
     QByteArray insertPath() const override { return "/mailer/w57"; }
-    void answerUpdate(int status, const QByteArray &body, int delayMs) override
-    {
-        auto reply = FixtureServer::Reply::json(body, status);
-        reply.delayMs = delayMs;
-        b.server.on("POST", "/mailer/w57/update", reply);
-    }
+    // The fixture's own insert reply names a new entry.
     void answerInsert() override {}
-    std::vector<FixtureServer::Request> requestsTo(const QByteArray &path) const override { return b.requestsTo(path); }
     bool namesTheStoredRecord(const nlohmann::ordered_json &body) const override { return body.contains("mailer"); }
     QByteArray acceptedReply() const override { return R"({"Data": []})"; }
     QByteArray refusedReply(const QString &message) const override

@@ -9,6 +9,7 @@
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "utils/signal_latch.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,33 @@ struct ScriptedSanitizer {
         case Throws: throw OVFailure(FailureKind::Plain, QStringLiteral("checker down"));
         }
         co_return std::nullopt;
+    }
+};
+
+// A sanitizer that answers a text in capitals only when the test releases
+// that text, so answers can come in any order.
+struct GatedSanitizer {
+    struct Gate {
+        QStringList asked;
+        std::map<QString, std::shared_ptr<OVSignalLatch>> waiting;
+        void release(const QString &text)
+        {
+            const auto it = waiting.find(text);
+            QVERIFY2(it != waiting.end(), qPrintable(text));
+            const auto latch = it->second;
+            waiting.erase(it);
+            latch->end();
+        }
+    };
+    std::shared_ptr<Gate> gate;
+    QCoro::Task<std::optional<QString>> operator()(QString text) const
+    {
+        const std::shared_ptr<Gate> g = gate;
+        const auto latch = std::make_shared<OVSignalLatch>();
+        g->asked << text;
+        g->waiting[text] = latch;
+        co_await latch->ended();
+        co_return text.toUpper();
     }
 };
 
@@ -302,6 +330,75 @@ private Q_SLOTS:
         QTRY_COMPARE(answers, 1); // the answer arrives and changes nothing
         QCoreApplication::processEvents();
         QCOMPARE(calls, 1);
+    }
+
+    // An answer is taken only for the text it was asked about, from the
+    // latest check, while the field's page is shown; the text the field holds
+    // when it is left is the one checked. Script: a word is typed over the
+    // field's text, "+word" typed after it, "|" leaves the field, "<word"
+    // releases that word's answer, "close" closes the page.
+    void checkAnswersForItsOwnText_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<QStringList>("reported"); // changed() after the typing
+        QTest::newRow("left again, older answer last")
+            << QStringList{"abc", "|", "xyz", "|", "<xyz", "<abc"} << QStringList{"abc", "xyz"} << "XYZ" << QStringList{"XYZ"};
+        QTest::newRow("left again, older answer first")
+            << QStringList{"abc", "|", "xyz", "|", "<abc", "<xyz"} << QStringList{"abc", "xyz"} << "XYZ" << QStringList{"XYZ"};
+        QTest::newRow("typed on without leaving")
+            << QStringList{"abc", "|", "+d", "<abc"} << QStringList{"abc"} << "abcd" << QStringList{};
+        QTest::newRow("left twice with the same text")
+            << QStringList{"abc", "|", "|", "<abc"} << QStringList{"abc"} << "ABC" << QStringList{"ABC"};
+        QTest::newRow("the page closed before the answer")
+            << QStringList{"abc", "|", "close", "<abc"} << QStringList{"abc"} << "abc" << QStringList{};
+    }
+    void checkAnswersForItsOwnText()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, finalText);
+        QFETCH(QStringList, reported);
+        TestWindow tw;
+        tw.nav->push(new QLabel("root"));
+        auto *page = new QWidget;
+        auto *f = new OVTextFormField(QStringLiteral("ΑΜΚΑ"), QString(), false, page);
+        tw.nav->push(page);
+        tw.window->show();
+        const auto gate = std::make_shared<GatedSanitizer::Gate>();
+        f->setSanitizer(GatedSanitizer{gate});
+        QStringList changes;
+        bool typing = true;
+        connect(f, &OVTextFormField::changed, this, [&](const QString &t) {
+            if (!typing)
+                changes << t;
+        });
+        for (const QString &step : script) {
+            typing = true;
+            if (step == u"|") {
+                focusOut(f->lineEdit());
+            } else if (step == u"close") {
+                tw.nav->pop();
+            } else if (step.startsWith(u'<')) {
+                typing = false;
+                gate->release(step.mid(1));
+                if (QTest::currentTestFailed())
+                    return;
+            } else if (step.startsWith(u'+')) {
+                f->lineEdit()->end(false);
+                QTest::keyClicks(f->lineEdit(), step.mid(1));
+            } else {
+                f->lineEdit()->selectAll();
+                QTest::keyClicks(f->lineEdit(), step);
+            }
+        }
+        // Read before the closed page goes at the next event loop.
+        QCOMPARE(gate->asked, asked);
+        QCOMPARE(f->text(), finalText);
+        QCOMPARE(changes, reported);
+        if (!script.contains(QStringLiteral("close")))
+            QVERIFY(!f->isChecking());
     }
 
     void followsTheCallersValue()

@@ -121,15 +121,15 @@ private Q_SLOTS:
         QVERIFY(loading && loading->isVisible());
         loading->close();
 
-        QPointer<OVModal> err = Utils::_showErrorDialog(page, QStringLiteral("Failed to load file."));
-        QCOMPARE(err->findChild<QLabel *>("ovDialogTitle")->text(), QStringLiteral("Error"));
-        QCOMPARE(err->findChild<QLabel *>("ovDialogText")->text(), QStringLiteral("Failed to load file."));
+        QPointer<OVModal> err = Utils::_showErrorDialog(page, QStringLiteral("Το αρχείο δεν φορτώθηκε."));
+        QCOMPARE(err->findChild<QLabel *>("ovDialogTitle")->text(), QStringLiteral("Σφάλμα"));
+        QCOMPARE(err->findChild<QLabel *>("ovDialogText")->text(), QStringLiteral("Το αρχείο δεν φορτώθηκε."));
         QTest::mouseClick(err, Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside closes it
         QVERIFY(!err || !err->isVisible());
 
         err = Utils::_showErrorDialog(page, QStringLiteral("x"));
         QPushButton *ok = err->findChild<QPushButton *>();
-        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(ok->text(), QStringLiteral("Οκ"));
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(!err || !err->isVisible());
     }

@@ -275,9 +275,10 @@ private Q_SLOTS:
     void timeFieldPicks_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("opensAtStored");
+        QTest::addColumn<bool>("opensAtStored"); // else at the clock's time
         QTest::newRow("stored time") << "14:20:31" << true;
         QTest::newRow("unreadable time") << "9:05" << false;
+        QTest::newRow("no time") << "" << false;
     }
     void timeFieldPicks()
     {
@@ -293,14 +294,16 @@ private Q_SLOTS:
         QCOMPARE(field->clockButton()->toolTip(), QStringLiteral("Επιλογή ώρας"));
         QStringList picked;
         connect(field, &OVEditorTimeField::picked, this, [&picked](const QString &t) { picked << t; });
-        const QTime now = QTime::currentTime();
+        // Half a day away from the machine's time, so only the clock can give it.
+        const QDateTime pinned = QDateTime::currentDateTime().addSecs(12 * 3600);
+        const PinnedClock clock(pinned);
         auto task = field->pick();
         auto *d = openDialog<OVTimeDialog>(tw.window.get());
         QVERIFY(d);
         if (opensAtStored)
             QCOMPARE(d->time(), QTime(14, 20));
         else
-            QVERIFY(qAbs(d->time().secsTo(QTime(now.hour(), now.minute()))) <= 60);
+            QCOMPARE(d->time(), QTime(pinned.time().hour(), pinned.time().minute()));
         d->timeEdit()->setTime(QTime(9, 5));
         d->accept();
         QCoro::waitFor(std::move(task));

@@ -22,7 +22,7 @@
 namespace {
 
 // How a failure is made: a real request, or a failure a step throws.
-enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, Fault };
+enum class Cause { Refused, Status404, Status500, Status412, StatusGreek, StatusCommunication, DatasetStatus, DatasetText, Unreadable, BadJson, GreekKey, Fault };
 
 Error failureOf(Cause cause)
 {
@@ -53,11 +53,16 @@ Error failureOf(Cause cause)
             return Error();
         }();
     case Cause::BadJson: server.on("GET", "/x", FixtureServer::Reply::json("{not json")); break;
+    // A reader names the Greek key of a reply it could not read.
+    case Cause::GreekKey: server.on("GET", "/x", FixtureServer::Reply::json(R"({"Μονάδες": 7})")); break;
     case Cause::Fault: return Error(FailureKind::Unexpected, QStringLiteral("std::bad_alloc"));
     }
-    const Result<Json> r = await(service::guarded<Json>([name]() -> QCoro::Task<Json> {
+    const Result<Json> r = await(service::guarded<Json>([name, cause]() -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::get(name, service::address(QStringLiteral("/x")));
-        co_return service::jsonBody(reply);
+        Json body = service::jsonBody(reply);
+        if (cause == Cause::GreekKey)
+            json::text(body, "Μονάδες");
+        co_return body;
     }));
     return r.isError() ? r.error() : Error();
 }
@@ -140,7 +145,10 @@ private Q_SLOTS:
         QTest::newRow("dataset record missing") << Cause::DatasetText << "Δεν βρέθηκε η εγγραφή 7" << "Δεν βρέθηκε η εγγραφή 7";
         QTest::newRow("unreadable upload") << Cause::Unreadable << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή."
                                            << "Δεν ήταν δυνατή η ανάγνωση του αρχείου «σάρωση.png» για αποστολή.";
-        QTest::newRow("broken reply") << Cause::BadJson << OVError::kFailureText << OVError::kFailureText;
+        // A reply came: the network hint would send the user to the wrong place.
+        QTest::newRow("broken reply") << Cause::BadJson << OVError::kUnreadableReplyText << OVError::kFailureText;
+        QTest::newRow("a reader's text naming a Greek key") << Cause::GreekKey << OVError::kUnreadableReplyText
+                                                            << OVError::kFailureText;
         QTest::newRow("a fault") << Cause::Fault << OVError::kFailureText << OVError::kFailureText;
         QTest::newRow("412") << Cause::Status412 << QString() << Utils::kUpgradeText;
     }
@@ -179,6 +187,7 @@ private Q_SLOTS:
         const QString own = QStringLiteral("Η αποθήκευση απέτυχε.");
         QTest::newRow("a fault") << Cause::Fault << own;
         QTest::newRow("broken reply") << Cause::BadJson << own;
+        QTest::newRow("a reader's text naming a Greek key") << Cause::GreekKey << own;
         QTest::newRow("no reply") << Cause::Refused << OVError::kCommunicationText;
         QTest::newRow("500") << Cause::Status500 << OVError::kServerFailureText;
         QTest::newRow("the server's Greek message") << Cause::StatusGreek << "Η εγγραφή είναι κλειδωμένη από άλλον χρήστη.";

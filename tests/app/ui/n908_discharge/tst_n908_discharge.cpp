@@ -5,10 +5,12 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/screens/n314/n314_actions.h"
 #include "ui/screens/n314/n314_case.h"
+#include "ui/screens/dataset_card_parts.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include "ui/core/widgets/ov_error.h"
 #include <QStackedWidget>
@@ -277,7 +279,10 @@ private Q_SLOTS:
         QVERIFY(!sawANoteOnB);
         QTRY_COMPARE(pageB->body()->currentIndex(), 2);
         QVERIFY(pageB->saveButton()->isEnabled());
-        QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
+        // Both leave at once, on connections of their own: either may arrive first.
+        QStringList calls = b.calls({"/discharge/A-1", "/discharge/B-2"});
+        calls.sort();
+        QCOMPARE(calls, (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
         QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
         // A's page, under B's, does not take the note back while hidden.
         QVERIFY(networkSettled());
@@ -285,25 +290,50 @@ private Q_SLOTS:
         QVERIFY(vm->holdsNoteOf("B-2"));
     }
 
-    // From the case search, A-1's note is opened while its reply is slow;
-    // the user goes back and opens B-2. B-2's request leaves at once, its
-    // note shows, and A-1's late reply changes nothing.
+    void secondCaseDoesNotWaitForTheFirst_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("the case search") << "search";
+        QTest::newRow("a case card's button") << "card";
+        QTest::newRow("the discharge list") << "list";
+    }
+    // A-1's note is opened while its reply is slow; the user goes back and
+    // opens B-2. B-2's request leaves at once, its note shows, and A-1's
+    // late reply changes nothing.
     void secondCaseDoesNotWaitForTheFirst()
     {
+        QFETCH(QString, opener);
         N908Backend b;
         ReplyGate slow;
         slow.hold(b.server, "GET", "/discharge/A-1",
                   FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("A-1", "3051", "3").dump())));
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
-        auto *search = b.window.open(new QWidget);
-        const auto caseOf = [](const QString &hosp, const QString &code) {
-            return N314Case(GetHospResponseData{}, HospCase{hosp, code, QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ")});
-        };
-        n314OpenAction(search, N314Action::discharge, caseOf("3051", "A-1"));
+        std::function<void(const QString &hosp, const QString &code)> open;
+        if (opener == u"list") {
+            auto *list = b.window.open(new N908DischargeList(vm));
+            vm->loadHospCases->execute();
+            QTRY_COMPARE(list->cases()->count(), 2);
+            open = [list](const QString &, const QString &code) { list->openCase(code == u"A-1" ? 0 : 1); };
+        } else if (opener == u"card") {
+            auto *cards = b.window.open(new QWidget);
+            open = [cards](const QString &, const QString &code) {
+                QPushButton *button = legacy::caseDischargeButton(code);
+                button->setParent(cards);
+                button->click();
+            };
+        } else {
+            auto *search = b.window.open(new QWidget);
+            open = [search](const QString &hosp, const QString &code) {
+                n314OpenAction(search, N314Action::discharge,
+                               N314Case(GetHospResponseData{}, HospCase{hosp, code, QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ")}));
+            };
+        }
+        open("3051", "A-1");
         QTRY_COMPARE(b.requestsTo("/discharge/A-1").size(), size_t(1));
+        QVERIFY(qobject_cast<N908DischargeScreen *>(b.window.nav->current()));
         QVERIFY(b.window.nav->pop());
-        n314OpenAction(search, N314Action::discharge, caseOf("3052", "B-2"));
+        open("3052", "B-2");
         auto *pageB = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
         QVERIFY(pageB);
         QCOMPARE(pageB->npsCode(), QStringLiteral("B-2"));

@@ -4,13 +4,18 @@
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_dismissible.h"
 #include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_fields.h"
 #include "ui/n908_discharge/widgets/n908_icd10.h"
+#include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "utils/clock.h"
+#include "support/user_input.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/messenger.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -71,6 +76,29 @@ N908DischargeScreen *n908OpenLoading(N908Backend &b)
     auto *page = new N908DischargeScreen(vm, "A-1");
     b.window.open(page);
     return page;
+}
+
+// B-2's page with its draft loaded; from now on the backend holds B-2 as
+// stored active, as a reload after an active save finds it.
+N908DischargeScreen *n908OpenDraftThatStoresActive(N908Backend &b)
+{
+    b.answerNote("B-2", "3052", "1");
+    auto *page = n908OpenNote(b, "B-2");
+    b.answerNote("B-2", "3052", "3");
+    return page;
+}
+
+// Answers the open save dialog as a user would: the note made active, with
+// an exit time, and "Αποθήκευση" pressed. False when no dialog is open.
+bool n908SaveActive(N908Backend &b)
+{
+    auto *d = openDialog<SaveDialog>(b.window.window.get());
+    if (!d)
+        return false;
+    d->chooseTarget(n908::kActive);
+    d->exitText()->setText("05 Μαρ 2024 14:30:00");
+    d->saveButton()->click();
+    return true;
 }
 
 } // namespace
@@ -172,10 +200,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(bool, opensAnother);
         N908Backend b;
-        b.answerNote("B-2", "3052", "1");
-        auto *page = n908OpenNote(b, "B-2");
+        auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
-        b.answerNote("B-2", "3052", "3");
         const std::map<QByteArray, FixtureServer::Reply> replies{
             {"/discharge/B-2", FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump()))},
             {"/room/detail", FixtureServer::Reply::json(R"({"Data": []})")},
@@ -185,11 +211,7 @@ private Q_SLOTS:
         gate.hold(b.server, method, path, replies.at(path));
         b.server.clear();
         auto saving = page->save();
-        auto *d = openDialog<SaveDialog>(b.window.window.get());
-        QVERIFY(d);
-        d->chooseTarget(n908::kActive);
-        d->exitText()->setText("05 Μαρ 2024 14:30:00");
-        d->saveButton()->click();
+        QVERIFY(n908SaveActive(b));
         QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
         b.window.nav->close(page);
         auto vm = b.viewModel();
@@ -209,6 +231,102 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("B-2"));
         QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
         QVERIFY(b.printer.jobs.isEmpty());
+    }
+
+    void certificateWriteWithoutReply_data()
+    {
+        QTest::addColumn<QByteArray>("path");   // the write whose connection drops once the request is read
+        QTest::addColumn<QString>("message");   // what the snack bar says at the end; "" for no failure
+        QTest::addColumn<QStringList>("calls"); // the certificate's requests at the fixture
+        QTest::addColumn<bool>("printed");
+        const QString lookup = "POST /medImage/detail", upload = "POST /medImage", retire = "POST /medImage/delete";
+        QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText << QStringList{lookup, upload}
+                                    << false;
+        QTest::newRow("the earlier one's retirement") << QByteArray("/medImage/delete") << QString()
+                                                      << QStringList{lookup, upload, retire} << true;
+    }
+    // B-2 is saved active and a write of its certificate gets no reply: the
+    // user reads that it may have been stored (not that it failed and should
+    // be tried again), and nothing sends it a second time.
+    void certificateWriteWithoutReply()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, message);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, printed);
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        b.server.on("POST", path, dropped);
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+
+        QCOMPARE(b.calls({"/medImage/detail", "/medImage", "/medImage/delete"}), calls);
+        QCOMPARE(b.printer.jobs.size(), printed ? 1 : 0);
+        const QString shown = b.window.host->messenger()->currentText();
+        if (message.isEmpty())
+            QVERIFY2(shown != OVError::kOutcomeUnknownText && shown != n908::kStoreFailedText, qPrintable(shown));
+        else
+            QCOMPARE(shown, message);
+        QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    void doubleClickOnSaveSavesOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the store answers between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on the dialog's "Αποθήκευση": one store, the
+    // dialog closed, the note reloaded and "Αποθηκεύτηκε" said.
+    void doubleClickOnSaveSavesOnce()
+    {
+        QFETCH(bool, replyBetween);
+        N908Backend b;
+        b.answerNote("B-2", "3052", "1");
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.server.clear();
+        auto saving = page->save();
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        d->chooseTarget(n908::kDraft);
+        QPointer<SaveDialog> dialog(d);
+        userDoubleClick(d->saveButton(), [&] {
+            if (replyBetween)
+                QTRY_VERIFY(!dialog);
+        });
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        QVERIFY(!dialog);
+        QVERIFY(OVModal::shownIn(b.window.window.get()).isEmpty());
+        QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(b.requestsTo("/discharge/B-2").size(), size_t(1));
+        QTRY_COMPARE(page->body()->currentIndex(), 2);
+        QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    // A double-click on the page's save icon opens the dialog once, and its
+    // second click does not close it again.
+    void doubleClickOnTheSaveIconOpensTheDialog()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        userDoubleClick(page->saveButton());
+        QTRY_VERIFY(b.window.window->findChild<SaveDialog *>());
+        QCoreApplication::processEvents();
+        QCOMPARE(OVModal::shownIn(b.window.window.get()).size(), 1);
+        QVERIFY(b.window.window->findChild<SaveDialog *>()->isVisible());
+        QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+        QTRY_VERIFY(!b.window.window->findChild<SaveDialog *>());
+        QVERIFY(!b.last("POST", "/discharge"));
     }
 
     void failedReloadPrintsNothing()
@@ -400,6 +518,45 @@ private Q_SLOTS:
         N908Reports reports(field);
         typeText(field->lineEdit(), "πα");
         QCOMPARE(reports.values, (QVariantList{"Παπ", "Παπα"}));
+    }
+
+    // The hint of an empty field is italic, 14 pixels, black at an alpha of
+    // 0x32; what the user types is not italic, and emptying the field brings
+    // the italic hint back.
+    void hintIsItalicTypedTextIsNot_data()
+    {
+        QTest::addColumn<bool>("area"); // else a one-line field
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty field") << false << "";
+        QTest::newRow("filled field") << false << "Πα";
+        QTest::newRow("empty area") << true << "";
+        QTest::newRow("filled area") << true << "Πα";
+    }
+    void hintIsItalicTypedTextIsNot()
+    {
+        QFETCH(bool, area);
+        QFETCH(QString, text);
+        QWidget scope;
+        auto *lay = new QVBoxLayout(&scope);
+        auto *textArea = area ? new n908::OVTextArea(text) : nullptr;
+        auto *textField = area ? nullptr : new n908::OVTextField("Επώνυμο", text);
+        lay->addWidget(area ? static_cast<QWidget *>(textArea) : textField);
+        QWidget *editor = area ? static_cast<QWidget *>(textArea->editor()) : textField->lineEdit();
+        const auto shown = [editor, area] {
+            return area ? static_cast<QPlainTextEdit *>(editor)->toPlainText() : static_cast<QLineEdit *>(editor)->text();
+        };
+        QCOMPARE(editor->palette().color(QPalette::PlaceholderText), QColor(0, 0, 0, 0x32));
+        QCOMPARE(editor->font().pixelSize(), 14);
+        QCOMPARE(editor->font().italic(), text.isEmpty());
+        scope.resize(400, area ? 160 : 80);
+        saveForGallery(&scope, QStringLiteral("n908_hint_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        typeText(editor, "x");
+        QVERIFY(!editor->font().italic());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(shown(), QString());
+        QVERIFY(editor->font().italic());
+        QCOMPARE(editor->font().pixelSize(), 14);
     }
 
     void outcomeRows_data()

@@ -258,6 +258,35 @@ private Q_SLOTS:
         await(std::move(task));
     }
 
+    void failureSaysWhatIsKnown_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the server refuses") << false << n908::kSaveFailedText;
+        QTest::newRow("no reply came") << true
+                                       << QStringLiteral("Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. "
+                                                         "Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
+    }
+    // A save whose reply never came may have been stored: the dialog says so
+    // rather than that it failed, and stays with the choice made.
+    void failureSaysWhatIsKnown()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(QString, line);
+        N908Backend b;
+        auto failing = FixtureServer::Reply::withStatus(500);
+        failing.drop = dropped;
+        b.server.on("POST", "/discharge", failing);
+        SaveDialog d(registry().get<N908SaveDialogViewModel>(), n908Note("1"));
+        QSignalSpy finished(&d, &SaveDialog::finished);
+        d.chooseTarget(n908::kDraft);
+        await(d.save());
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!d.failureLine()->isHidden());
+        QCOMPARE(d.failureLine()->text(), line);
+    }
+
     // Choosing "Ενεργό" (and back) leaves "Αποθήκευση" where the pointer
     // found it, and the exit field does not land on it.
     void saveButtonStaysPut()

@@ -5,6 +5,7 @@
 
 #include "support/dataset_replies.h"
 #include "support/reply_gate.h"
+#include "support/user_input.h"
 #include "support/test_support.h"
 
 #include "auth/auth_service.h"
@@ -267,6 +268,8 @@ struct RemarkCase {
 const QString kLine = QStringLiteral(" Γεώργιος  Παπαδόπουλος 05-03-26 14:07 -- Στάλθηκαν οι εξετάσεις.");
 const QString kOld = QStringLiteral("Μαρία 01-03-26 09:00 -- Ζητήθηκαν εξετάσεις.");
 const QString kNotSaved = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString kOutcomeUnknown = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString kUpgrade = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.");
 
 QList<RemarkCase> remarkCases()
@@ -283,8 +286,8 @@ QList<RemarkCase> remarkCases()
          kNotSaved},
         {"404 keeps the remarks", "", typed, Ending::NotFound, std::nullopt, false, true, kLine, "Δεν έχουν γίνει παρατηρήσεις.", typed,
          kNotSaved},
-        {"a dropped connection keeps the remarks", kOld, typed, Ending::Dropped, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld,
-         typed, kNotSaved},
+        {"a dropped connection keeps the remarks and says they may be saved", kOld, typed, Ending::Dropped, std::nullopt, false, true,
+         kOld + "\r\n" + kLine, kOld, typed, kOutcomeUnknown},
         {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
          kUpgrade},
     };
@@ -582,7 +585,7 @@ private Q_SLOTS:
         button->click();
         QLabel *text = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((text = win->window->findChild<QLabel *>(QStringLiteral("ovDialogText"))) != nullptr, 5000);
-        QCOMPARE(text->text(), QStringLiteral("No image has been uploaded yet."));
+        QCOMPARE(text->text(), QStringLiteral("Δεν έχει ανέβει ακόμη εικόνα."));
         const auto sent = requestsTo("/acquireImage");
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(bodyJson(sent[0])["driveLink"].get<std::string>()), QString());
@@ -663,12 +666,7 @@ private Q_SLOTS:
         else
             QVERIFY(networkSettled());
         const auto sent = requestsTo("/screen/n77/update");
-        // Qt's network layer sends an idempotent PUT once more when the
-        // connection drops before any answer; one send from the dialog still.
-        if (c.ending == Ending::Dropped)
-            QVERIFY(sent.size() == 1 || sent.size() == 2);
-        else
-            QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
+        QCOMPARE(sent.size(), std::size_t(c.sends ? 1 : 0));
         if (c.sends) {
             QCOMPARE(sent[0].method, QByteArray("PUT"));
             QCOMPARE(sent[0].query, QByteArray("currentUser=a%2Bb%26c%40x.gr"));
@@ -721,6 +719,38 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
         QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+    }
+
+    void doubleClickOnSendSendsOnce_data()
+    {
+        QTest::addColumn<bool>("replyBetween"); // the reply comes between the two clicks
+        QTest::newRow("the reply between the clicks") << true;
+        QTest::newRow("the reply after both clicks") << false;
+    }
+    // A user's double-click on "Αποστολή": one remark sent, shown once, the
+    // field emptied.
+    void doubleClickOnSendSendsOnce()
+    {
+        QFETCH(bool, replyBetween);
+        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok));
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n"));
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        userDoubleClick(dialog->sendButton(), [&] {
+            if (replyBetween)
+                QVERIFY(replied.wait(5000));
+        });
+        QVERIFY(replied.size() == 1 || replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(replied.size(), 1);
+        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        QVERIFY(!dialog->messageLine()->isVisible());
+        QCOMPARE(page->cards()->row(0).text("details"), kOld + "\r\n" + kLine);
     }
 
     void remarkSentWhileAnotherSaves_data()
@@ -830,7 +860,7 @@ private Q_SLOTS:
         dialog->sendButton()->click();
         QVERIFY(replied.wait(5000));
         QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
-        QCOMPARE(dialog->messageLine()->text(), kNotSaved);
+        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
     }
 };
 

@@ -374,6 +374,62 @@ private Q_SLOTS:
         QVERIFY(!screen->nextPageBar()->isVisible());
     }
 
+    // A search or the filter dialog while a page loads: the older page answers
+    // last, slowly, and the list shows the newer query's rows and count only.
+    void newestQueryIsShown_data()
+    {
+        QTest::addColumn<bool>("duringFirstPage");
+        QTest::addColumn<bool>("throughDialog");
+        QTest::newRow("search during the first page") << true << false;
+        QTest::newRow("search during the next page") << false << false;
+        QTest::newRow("dialog during the first page") << true << true;
+        QTest::newRow("dialog during the next page") << false << true;
+    }
+    void newestQueryIsShown()
+    {
+        QFETCH(bool, duringFirstPage);
+        QFETCH(bool, throughDialog);
+        server->on("GET", "/db/dataset/N56List", FixtureServer::Reply::json(description()));
+        server->on("POST", "/db/dataset/exec", [duringFirstPage](const FixtureServer::Request &r) {
+            const Json body = bodyJson(r);
+            const int page = body["paging"]["pageKey"].get<int>();
+            Json rows = Json::array();
+            if (body["filters"].dump().find("Ζαχ") != std::string::npos) {
+                for (int i = 0; i < 7; ++i)
+                    rows.push_back({{"ClinicSelvara", 9001 + i}, {"Ονοματεπώνυμο παιδιού*", "Ζαχαρίου " + std::to_string(i)}});
+                return FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str(), R"({"totalRecords":7})"));
+            }
+            for (int i = (page - 1) * 20; i < page * 20; ++i)
+                rows.push_back({{"ClinicSelvara", i + 1}, {"Ονοματεπώνυμο παιδιού*", "Παιδί " + std::to_string(i + 1)}});
+            auto reply = FixtureServer::Reply::json(datasetRowsReply(rows.dump().c_str(), R"({"totalRecords":45})"));
+            reply.delayMs = (page == 1) == duringFirstPage ? 600 : 0;
+            return reply;
+        });
+        auto screen = openScreen();
+        if (!duringFirstPage) {
+            QVERIFY(settle(*screen));
+            scrollToEnd(*screen);
+            QVERIFY(screen->state().nextPageLoading());
+        }
+        QTRY_COMPARE(execRequests(), duringFirstPage ? 1 : 2);
+        if (throughDialog) {
+            screen->openFilterDialog();
+            QVERIFY(screen->filterDialog());
+            screen->state().fieldHolder(QStringLiteral("Ονοματεπώνυμο παιδιού*"))->setText(QStringLiteral("Ζαχ"));
+            screen->filterDialog()->applyButton()->click();
+        } else {
+            screen->searchBox()->setText(QStringLiteral("Ζαχ"));
+            QTest::keyClick(screen->searchBox(), Qt::Key_Return);
+        }
+        QVERIFY(networkSettled());
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->cards()->rowCount(), 7);
+        QCOMPARE(screen->cards()->row(0).key(), qint64(9001));
+        QCOMPARE(screen->countLine()->text(), QStringLiteral("Εγγραφές: 7 / 7"));
+        QVERIFY(!screen->nextPageBar()->isVisible());
+        QCOMPARE(screen->state().phase(), ListScreenState::Phase::Loaded);
+    }
+
     // The first tab's slow reply arrives after the second tab's: it is dropped.
     void lateReplyAfterATabSwitchIgnored()
     {

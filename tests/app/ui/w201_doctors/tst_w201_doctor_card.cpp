@@ -160,6 +160,38 @@ private Q_SLOTS:
         QCOMPARE(vm->getItems(key).first().description, std::optional<QString>(QString()));
     }
 
+    void failedLookupLeavesTheEmptyChoice_data()
+    {
+        QTest::addColumn<QByteArray>("failing");
+        QTest::addColumn<QStringList>("emptied"); // the reference keys left with the empty item alone
+        QTest::newRow("cities") << QByteArray("/city/for_dropdown") << QStringList{"DoctorCity"};
+        QTest::newRow("specialties") << QByteArray("/specialty/for_dropdown") << QStringList{"DoctorSpecialty"};
+        QTest::newRow("institutions") << QByteArray("/institution/for_dropdown") << QStringList{"DoctorInstitution"};
+        QTest::newRow("attending doctors") << QByteArray("/staff/attending_doctors")
+                                           << QStringList{"DoctorCurrrentCooperation", "DoctorCurrentCommunication"};
+    }
+
+    // A lookup list that fails leaves its drop-downs with the empty choice
+    // alone; the load goes on to the others and to the record.
+    void failedLookupLeavesTheEmptyChoice()
+    {
+        QFETCH(QByteArray, failing);
+        QFETCH(QStringList, emptied);
+        W201Backend b;
+        b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+        auto vm = b.cardViewModel(42);
+        await(vm->loadDoctor->execute());
+        QVERIFY(vm->loadDoctor->result()->isOk());
+        QCOMPARE(json::textFormOf(vm->data(), "DoctorName"), QString("ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ 42"));
+        for (const char *key : {"DoctorCity", "DoctorSpecialty", "DoctorInstitution", "DoctorCurrrentCooperation",
+                                "DoctorCurrentCommunication"}) {
+            const QList<Enum> items = vm->getItems(key);
+            QVERIFY2(!items.isEmpty() && items.first().description == std::optional<QString>(QString()), key);
+            QCOMPARE(items.size() == 1, emptied.contains(QString::fromLatin1(key)));
+        }
+        QCOMPARE(vm->getItems("DoctorState").size(), 2);
+    }
+
     void newFormThenSaveStoresANewDoctor()
     {
         W201Backend b;
@@ -272,10 +304,7 @@ private Q_SLOTS:
         const QString shown = c.page->loadFailure()->findChild<QLabel *>("stripText")->text();
         QVERIFY2(shown.startsWith(W201DoctorViewModel::kListsNotLoadedText + u'\n'), qPrintable(shown));
         QVERIFY(c.vm().getItems("DoctorState").isEmpty());
-        QPushButton *retry = nullptr;
-        for (QPushButton *button : c.page->loadFailure()->findChildren<QPushButton *>())
-            if (button->text() == u"Δοκιμάστε ξανά")
-                retry = button;
+        QPushButton *retry = buttonWithText(c.page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
         QVERIFY(retry);
         b.server.on("GET", W201Backend::kCardEnumsPath,
                     FixtureServer::Reply::json(R"({"DoctorState": [{"description": "Ενεργός", "value": "A"}]})"));

@@ -15,6 +15,7 @@
 #include "utils/utils.h"
 
 #include "../core/kit_test_util.h"
+#include "support/user_input.h"
 #include "../core/section_heading_check.h"
 
 #include <QCalendarWidget>
@@ -178,6 +179,7 @@ private Q_SLOTS:
         QVERIFY(e.vm->isExistingRecord());
         QTRY_VERIFY(qobject_cast<OVDisplayField *>(e.page->fieldWidget("mednoteHosp")));
         QVERIFY(e.page->toolbar()->deleteButton()->isVisible());
+        QCOMPARE(e.page->toolbar()->deleteButton()->property("ovIcon").toString(), QStringLiteral("delete"));
         QVERIFY(!e.page->toolbar()->restoreButton()->isVisible());
         QCOMPARE(e.page->messageCards()[2]->lines(), QStringList{"Η εγγραφή δημιουργήθηκε επιτυχώς."});
     }
@@ -216,6 +218,34 @@ private Q_SLOTS:
         QCOMPARE(e.vm->getValue("deleted"), QString());
         QVERIFY(e.vm->record()["deleted"].is_null());
         QVERIFY(e.page->toolbar()->deleteButton()->isVisible());
+    }
+
+    // A double-click on "Επαναφορά" restores once. The reply comes between
+    // the two clicks, "Διαγραφή" takes the button's place, and the second
+    // click, landing on it, asks nothing.
+    void doubleClickOnRestoreRestoresOnce()
+    {
+        W4Backend b;
+        Json deleted = W4Backend::note("501");
+        deleted["deleted"] = "ΝΑΙ";
+        b.setReply("/mednote/w4/detail", Json{{"Data", Json::array({deleted})}});
+        W4Editor e(b, QStringLiteral("501"));
+        QPushButton *restore = e.page->toolbar()->restoreButton();
+        QPushButton *remove = e.page->toolbar()->deleteButton();
+        QVERIFY(restore->isVisible());
+        QWidget *window = e.win.window.get();
+        const QPoint at = restore->mapTo(window, restore->rect().center());
+        userDoubleClick(restore, [&] {
+            QVERIFY(networkSettled());
+            e.waitIdle();
+            QTRY_VERIFY(remove->isVisible() && window->childAt(at) == remove);
+        });
+        QVERIFY(networkSettled());
+        e.waitIdle();
+        QCOMPARE(b.requestsTo("/mednote/w4/restore").size(), size_t(1));
+        QVERIFY(OVModal::shownIn(window).isEmpty());
+        QVERIFY(b.requestsTo("/mednote/w4/soft-delete").empty());
+        QVERIFY(!e.vm->isDeleted());
     }
 
     void confirmationOfAGonePageStartsNothing()

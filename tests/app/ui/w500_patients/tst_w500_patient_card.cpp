@@ -62,6 +62,27 @@ OVTextFormField *textField(W500PatientDetail &page, const QString &key)
     return qobject_cast<OVTextFormField *>(page.fieldWidget(key));
 }
 
+// Waits for patient 1009's loaded values to show: they reach the fields from
+// the event loop, and a save or an edit before would find them empty.
+void waitForThePatient(ShownCard &card, W500PatientViewModel &vm)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
+    waitIdle(vm);
+    QTRY_COMPARE(textField(*card.page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+}
+
+// A new patient's card, shown once its load has ended with the reference
+// list at failing answering 503.
+std::unique_ptr<ShownCard> newCardFailingAt(W500Backend &b, const QByteArray &failing)
+{
+    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
+    auto vm = makeCard(b, std::nullopt);
+    vm->loadPatient->execute();
+    auto shown = std::make_unique<ShownCard>(vm);
+    waitIdle(*vm);
+    return shown;
+}
+
 
 } // namespace
 
@@ -83,6 +104,8 @@ private Q_SLOTS:
     void reloadClearsValidationTexts_data();
     void reloadClearsValidationTexts();
     void saveWaitsForARunningCheck();
+    void amkaCheckAnswersForItsOwnText_data();
+    void amkaCheckAnswersForItsOwnText();
     void refusedAmkaIsNotSaved_data();
     void refusedAmkaIsNotSaved();
     void newFormForgetsThePatient();
@@ -341,13 +364,9 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
 
     // A new card whose load fails part way offers the lists that came in.
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard shown(vm);
-    auto *page = shown.page;
-    waitIdle(*vm);
-    QVERIFY(vm->loadPatient->result()->isError());
+    const std::unique_ptr<ShownCard> shown = newCardFailingAt(b, failing);
+    auto *page = shown->page;
+    QVERIFY(page->viewModel()->loadPatient->result()->isError());
     for (int i = 0; i < selects.size(); ++i) {
         auto *select = qobject_cast<ui::OVSelect *>(page->fieldWidget(selects[i]));
         QCOMPARE(select->dropdown()->entries().size(), i < before ? firstCounts[i] : 0);
@@ -361,7 +380,7 @@ void TestW500PatientCard::referenceFailureKeepsTheListsBeforeIt()
     await(loaded->loadPatient->execute());
     QVERIFY(loaded->isLoaded());
     auto *card = new W500PatientDetail(loaded);
-    shown.win.nav->push(card);
+    shown->win.nav->push(card);
     b.answerLookupsAnew(W500Backend::kCardEnumsPath, failing);
     QTest::mouseClick(card->toolbar()->updateButton(), Qt::LeftButton);
     waitIdle(*loaded);
@@ -519,6 +538,8 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     auto vm = makeCard(b, 1009);
     await(vm->loadPatient->execute());
 
+    // The AMKA field hands each keystroke to the record before it is checked.
+    vm->updateField(QStringLiteral("AMKA"), json::fromText(QStringLiteral("1402160012")));
     auto check = vm->sanitizeField(QStringLiteral("fnAMKA"), QStringLiteral("1402160012"));
     QCOMPARE(vm->runningChecks(), 1);
     vm->storePatient->execute();
@@ -530,6 +551,82 @@ void TestW500PatientCard::saveWaitsForARunningCheck()
     const auto all = b.server.requests();
     QCOMPARE(all.back().path, QByteArray("/patients"));
     QCOMPARE(vm->runningChecks(), 0);
+}
+
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText_data()
+{
+    QTest::addColumn<QString>("first");      // typed, then the field is left
+    QTest::addColumn<QString>("firstReply"); // the backend answers it late
+    QTest::addColumn<QString>("then");       // typed over it and the field left; "+x" types x after it and stays
+    QTest::addColumn<QString>("thenReply");
+    QTest::addColumn<QString>("shown"); // in the field and the record at the end
+    QTest::addColumn<QString>("error"); // under the field
+
+    QTest::newRow("left again with another AMKA")
+        << "1402160012" << "01402160012" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older refusal") << "abc" << "Μη έγκυρο ΑΜΚΑ" << "2602160013" << "02602160013" << "02602160013" << "";
+    QTest::newRow("an older AMKA for a newer refusal")
+        << "1402160012" << "01402160012" << "xyz" << "Μη έγκυρο ΑΜΚΑ" << "xyz" << "Μη έγκυρο ΑΜΚΑ";
+    QTest::newRow("typed on without leaving") << "1402160012" << "01402160012" << "+5" << "" << "14021600125" << "";
+}
+
+// The check's answer belongs to the text it was asked about: a newer text
+// is checked in its turn, and an older answer neither replaces it nor
+// speaks against it.
+void TestW500PatientCard::amkaCheckAnswersForItsOwnText()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, firstReply);
+    QFETCH(QString, then);
+    QFETCH(QString, thenReply);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    W500Backend b;
+    Json row = patientRow();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    b.server.on("POST", "/patients/validate_amka", [=](const FixtureServer::Request &r) {
+        const QString amka = QString::fromStdString(bodyJson(r)["AMKA"].get<std::string>());
+        FixtureServer::Reply reply =
+            FixtureServer::Reply::text((amka == first ? firstReply : thenReply).toUtf8(), "text/plain; charset=utf-8");
+        // The first answer comes last when the second is asked at all.
+        if (amka == first)
+            reply.delayMs = 400;
+        return reply;
+    });
+    auto vm = makeCard(b, 1009);
+    vm->loadPatient->execute();
+    ShownCard card(vm);
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
+
+    OVTextFormField *amka = textField(*card.page, "AMKA");
+    const auto leave = [amka] {
+        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(amka->lineEdit(), &e);
+    };
+    typeText(amka->lineEdit(), first);
+    leave();
+    const bool leavesAgain = !then.startsWith(u'+');
+    if (leavesAgain) {
+        amka->lineEdit()->selectAll();
+        typeText(amka->lineEdit(), then);
+        leave();
+    } else {
+        amka->lineEdit()->end(false);
+        typeText(amka->lineEdit(), then.mid(1));
+    }
+    const size_t asked = leavesAgain ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/validate_amka").size(), asked, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vm->runningChecks() == 0 && !amka->isChecking(), 10000);
+    QVERIFY(networkSettled());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(amka->text(), shown);
+    QCOMPARE(QString::fromStdString(vm->record["AMKA"].get<std::string>()), shown);
+    QCOMPARE(amka->errorText(), error);
 }
 
 void TestW500PatientCard::refusedAmkaIsNotSaved_data()
@@ -561,11 +658,9 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     vm->loadPatient->execute();
     ShownCard card(vm);
     auto *page = card.page;
-    QVERIFY(QTest::qWaitForWindowExposed(card.win.window.get()));
-    waitIdle(*vm);
-    // The loaded values reach the fields from the event loop: a save before
-    // they show would find required fields empty.
-    QTRY_COMPARE(textField(*page, "PatientName")->text(), QString("Παπαδόπουλος Γιώργος 1009"));
+    waitForThePatient(card, *vm);
+    if (QTest::currentTestFailed())
+        return;
 
     OVTextFormField *amka = textField(*page, "AMKA");
     typeText(amka->lineEdit(), QStringLiteral("abc12"));
@@ -648,22 +743,16 @@ void TestW500PatientCard::newCardRetriesTheListsThatFailed()
 {
     QFETCH(QByteArray, failing);
     W500Backend b;
-    b.server.on("GET", failing, FixtureServer::Reply::json("[]", 503));
-    auto vm = makeCard(b, std::nullopt);
-    vm->loadPatient->execute();
-    ShownCard card(vm);
-    auto *page = card.page;
-    waitIdle(*vm);
+    const std::unique_ptr<ShownCard> card = newCardFailingAt(b, failing);
+    auto *page = card->page;
+    auto vm = page->viewModel();
     QTRY_VERIFY(page->loadFailure());
     const QString shown = page->loadFailure()->findChild<QLabel *>("stripText")->text();
     QVERIFY2(shown.startsWith(QStringLiteral("Οι λίστες επιλογών δεν φορτώθηκαν.\n")), qPrintable(shown));
     QVERIFY(page->form()->isEnabled());
     typeText(textField(*page, "PatientName")->lineEdit(), QStringLiteral("Νέος Ασθενής"));
 
-    QPushButton *retry = nullptr;
-    for (QPushButton *button : page->loadFailure()->findChildren<QPushButton *>())
-        if (button->text() == u"Δοκιμάστε ξανά")
-            retry = button;
+    QPushButton *retry = buttonWithText(page->loadFailure(), QStringLiteral("Δοκιμάστε ξανά"));
     QVERIFY(retry);
     b.answerLookups();
     QTest::mouseClick(retry, Qt::LeftButton);

@@ -38,13 +38,13 @@ struct ShownList {
     }
 };
 
-Result<PatientList> load(W500PatientsViewModel &vm)
+Result<Unit> load(W500PatientsViewModel &vm)
 {
     vm.refreshList();
     // refreshList starts the load without waiting; wait for it here.
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&vm] { return !vm.loadList->running(); }, 10000);
     if (!vm.loadList->result())
-        return Result<PatientList>(Error(FailureKind::Plain, QStringLiteral("the load did not end")));
+        return Result<Unit>(Error(FailureKind::Plain, QStringLiteral("the load did not end")));
     return *vm.loadList->result();
 }
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void listRequestBody();
     void applyFilter_data();
     void applyFilter();
-    void appliedFiltersSendEveryKeyAndKeepThePage();
+    void appliedFiltersSendEveryKeyFromTheFirstPage();
     void referenceFailureStopsTheLoad_data();
     void referenceFailureStopsTheLoad();
     void emptyEntries();
@@ -87,7 +87,7 @@ void TestW500Patients::listRequestBody()
 {
     W500Backend b;
     auto vm = makeViewModel(b);
-    const Result<PatientList> r = load(*vm);
+    const Result<Unit> r = load(*vm);
     QVERIFY2(r.isOk(), qPrintable(r.errorText()));
     const auto list = b.requestsTo("/patients/list");
     QCOMPARE(list.size(), size_t(1));
@@ -154,7 +154,9 @@ void TestW500Patients::applyFilter()
     QCOMPARE(QString::fromStdString(body["Filter"][key.toStdString()].dump()), sent);
 }
 
-void TestW500Patients::appliedFiltersSendEveryKeyAndKeepThePage()
+// Every key, and the first page: the page the list was on may not exist for
+// the new filter.
+void TestW500Patients::appliedFiltersSendEveryKeyFromTheFirstPage()
 {
     W500Backend b;
     auto vm = makeViewModel(b);
@@ -165,7 +167,7 @@ void TestW500Patients::appliedFiltersSendEveryKeyAndKeepThePage()
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
     const Json body = bodyJson(b.requestsTo("/patients/list").at(0));
     QCOMPARE(QString::fromStdString(body.dump()),
-             QString(R"({"OrderBy":"Patient DESC","PageKey":3,"PageMaxSize":50,"Filter":{"Patient":null,"PatientName":null,)"
+             QString(R"({"OrderBy":"Patient DESC","PageKey":1,"PageMaxSize":50,"Filter":{"Patient":null,"PatientName":null,)"
                      R"("NameLike":"Παπα%","AMKA":null,"DOBFrom":null,"DOBTo":null,"GenderId":null,"CityId":"12",)"
                      R"("AttendanceId":null,"FamilyStatusId":null,"FamilyDoctorId":null,"PrimaryInsuranceId":null,)"
                      R"("InsurerId":null,"IncludeDeleted":null},"Options":{"IncludeHospCount":1,"IncludeEnumValues":1,)"
@@ -201,7 +203,7 @@ void TestW500Patients::referenceFailureStopsTheLoad()
     if (path == "/patients/list")
         b.server.on("POST", path, FixtureServer::Reply::withStatus(503));
     b.server.clear();
-    const Result<PatientList> r = load(*vm);
+    const Result<Unit> r = load(*vm);
     QVERIFY(r.isError());
     QCOMPARE(r.error().status(), std::optional<int>(503));
     if (!message.isEmpty())

@@ -38,6 +38,40 @@ QByteArray hospReply(const QString &admission, const QString &hospId = QStringLi
 
 QString daysAgo(int days) { return kNow.date().addDays(-days).toString(QStringLiteral("dd/MM/yyyy")); }
 
+std::shared_ptr<XreostikaViewModel> xreostikaViewModel()
+{
+    return std::make_shared<XreostikaViewModel>(std::make_shared<HospRepository>(std::make_shared<HospService>()),
+                                                std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+}
+
+// The page the flow starts from, shown; false when the window never showed.
+bool showList(TestWindow &tw)
+{
+    tw.nav->push(new QLabel(QStringLiteral("λίστα")));
+    tw.window->show();
+    return QTest::qWaitForWindowExposed(tw.window.get());
+}
+
+// The flow for code, left running; done tells when it has ended.
+QCoro::Task<> startFlow(std::shared_ptr<XreostikaViewModel> vm, QString code, bool &done)
+{
+    co_await vm->createNewXreostiko(std::move(code));
+    done = true;
+}
+
+// The question the flow asks, once it shows; null when the flow ended without one.
+OVModal *flowQuestion(QWidget *window, const bool &done)
+{
+    [[maybe_unused]] const bool came = QTest::qWaitFor([&] { return !OVModal::shownIn(window).isEmpty() || done; }, 5000);
+    const QList<OVModal *> shown = OVModal::shownIn(window);
+    return done || shown.isEmpty() ? nullptr : shown.last();
+}
+
+void answerQuestion(OVModal *question, const QString &answer)
+{
+    question->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
+}
+
 } // namespace
 
 class TstXreostika : public QObject {
@@ -121,30 +155,21 @@ private Q_SLOTS:
                                         : FixtureServer::Reply::withStatus(createStatus));
         PdfPrintRecorder printer;
         TestWindow tw;
-        tw.nav->push(new QLabel(QStringLiteral("λίστα")));
-        tw.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tw.window.get()));
+        QVERIFY(showList(tw));
 
-        auto vm = std::make_shared<XreostikaViewModel>(
-            std::make_shared<HospRepository>(std::make_shared<HospService>()),
-            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        auto vm = xreostikaViewModel();
         bool done = false;
-        auto run = [&done](std::shared_ptr<XreostikaViewModel> model, QString code) -> QCoro::Task<> {
-            co_await model->createNewXreostiko(code);
-            done = true;
-        };
-        auto running = run(vm, npsCode);
+        auto running = startFlow(vm, npsCode, done);
 
         if (!answer.isEmpty()) {
-            QTRY_VERIFY(!OVModal::shownIn(tw.window.get()).isEmpty() || done);
-            QVERIFY(!done);
-            OVModal *modal = OVModal::shownIn(tw.window.get()).last();
+            OVModal *modal = flowQuestion(tw.window.get(), done);
+            QVERIFY(modal);
             // The question is asked without the veil.
             QVERIFY(!OverlayManager::current());
             const QString text = modal->findChild<QLabel *>("ovDialogText")->text();
             QVERIFY2(text.endsWith(QStringLiteral("χωρούν ") + shownDays + QStringLiteral(" ημέρες.")), qPrintable(text));
             QVERIFY(!modal->isDismissible());
-            modal->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
+            answerQuestion(modal, answer);
         }
         QTRY_VERIFY(done);
 
@@ -170,9 +195,7 @@ private Q_SLOTS:
         _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
         _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
         PdfPrintRecorder printer;
-        auto vm = std::make_shared<XreostikaViewModel>(
-            std::make_shared<HospRepository>(std::make_shared<HospService>()),
-            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        auto vm = xreostikaViewModel();
         await(vm->createNewXreostiko(QStringLiteral("0451 ")));
         const auto reqs = _server->requests();
         QCOMPARE(reqs.size(), 3);
@@ -192,6 +215,59 @@ private Q_SLOTS:
         QVERIFY(vm->hospData().toString().startsWith(QStringLiteral("[hosp: 77 | nps: 0451 | admissionDate: ")));
     }
 
+    void createWithoutReply_data()
+    {
+        QTest::addColumn<QByteArray>("secondHosp"); // the hospitalization the second press finds
+        QTest::addColumn<QString>("answer");        // to the second press's question; "" when none is due
+        QTest::addColumn<int>("creates");           // create requests the fixture received in all
+        QTest::addColumn<int>("printed");
+        QTest::newRow("same stay, the user stops") << QByteArray("77") << "cancel" << 1 << 0;
+        QTest::newRow("same stay, the user goes on") << QByteArray("77") << "confirm" << 2 << 1;
+        QTest::newRow("another stay") << QByteArray("78") << "" << 2 << 1;
+    }
+    // A note whose create got no reply may exist: the user reads so, and a
+    // later press for the same stay asks before it sends another, even while
+    // the count still shows none.
+    void createWithoutReply()
+    {
+        QFETCH(QByteArray, secondHosp);
+        QFETCH(QString, answer);
+        QFETCH(int, creates);
+        QFETCH(int, printed);
+        const QByteArray pdf = makePdf(1);
+        _server->onSequence("POST", "/hosp/detail",
+                            {FixtureServer::Reply::json(hospReply(daysAgo(1))),
+                             FixtureServer::Reply::json(hospReply(daysAgo(1), QString::fromLatin1(secondHosp)))});
+        for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
+            _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        _server->onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
+        QVERIFY(printer.jobs.isEmpty());
+
+        bool done = false;
+        auto running = startFlow(vm, QStringLiteral("0451"), done);
+        OVModal *question = flowQuestion(tw.window.get(), done);
+        QCOMPARE(question != nullptr, !answer.isEmpty());
+        if (question) {
+            QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
+            answerQuestion(question, answer);
+        }
+        QTRY_VERIFY(done);
+        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(creates));
+        QCOMPARE(printer.jobs.size(), printed);
+        QVERIFY(!OverlayManager::current());
+    }
+
     // A print that fails is said; the note was made all the same.
     void failedPrintIsShown()
     {
@@ -203,9 +279,7 @@ private Q_SLOTS:
         TestWindow tw;
         tw.nav->push(new QLabel(QStringLiteral("λίστα")));
         tw.window->show();
-        auto vm = std::make_shared<XreostikaViewModel>(
-            std::make_shared<HospRepository>(std::make_shared<HospService>()),
-            std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        auto vm = xreostikaViewModel();
         await(vm->createNewXreostiko(QStringLiteral("0451")));
         QCOMPARE(tw.host->messenger()->currentText(), QString("Ο εκτυπωτής δεν απαντά."));
         QVERIFY(!OverlayManager::current());

@@ -225,14 +225,14 @@ QCoro::Task<Result<MedImage>> N32ViewModel::_loadMedImage(const GetMedImageRespo
 {
     const GetMedImageResponseData row = _filter(reply.data, type);
     if (row.medImage.isEmpty())
-        co_return Ok<MedImage>{MedImage::empty(type, _imageTypes)};
+        co_return Ok<MedImage>{MedImage::empty(type, imageTypes())};
     const Result<std::optional<QByteArray>> raw = co_await _getImageRawData(row.link);
     if (raw.isError())
         co_return raw.error();
     MedImage::Patch patch;
     patch.type = type;
     patch.rawImage = raw.value();
-    co_return Ok<MedImage>{MedImage::from(row, _imageTypes).copyWith(patch)};
+    co_return Ok<MedImage>{MedImage::from(row, imageTypes()).copyWith(patch)};
 }
 
 QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
@@ -254,7 +254,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
         co_return _fail(reply.error());
     GetMedImageResponse read;
     try {
-        read = GetMedImageResponse::fromJson(reply.value(), _imageTypes);
+        read = GetMedImageResponse::fromJson(reply.value(), imageTypes());
     } catch (...) {
         co_return _fail(Error::fromCurrentException());
     }
@@ -293,8 +293,12 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     const N32DocumentJob upload{run, slot};
     co_await storeMedImage->execute(upload);
     const auto &stored = storeMedImage->result();
-    if (!stored || stored->isError())
+    if (!stored)
         co_return false;
+    if (stored->isError()) {
+        _saveUnsure(run, stored->error(), &_admissionInsertLock);
+        co_return false;
+    }
     const N32StoredImage fresh = stored->value();
     if (!slot.medImage.value_or(QString()).isEmpty()) {
         MedImage replaced;

@@ -96,16 +96,23 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
     run->er = _erData;
     run->admission = _admissionData;
     run->isNewPatient = isNewPatient->value();
-    // A link stored by an earlier save goes out again when this one's fails.
-    run->mednoteLink = _mednoteLink;
+    if (!_patientKnown)
+        run->refusal = kPatientUnknownText;
+    else if (_patientInsertLock.isLocked())
+        run->refusal = _patientInsertLock.refusal();
+    else if (_admissionInsertLock.isLocked())
+        run->refusal = _admissionInsertLock.refusal();
+    // Only this hospitalization's own link: another admission's never travels.
+    if (_mednoteLink && !_mednoteLinkHosp.isEmpty() && _hospData.hosp == _mednoteLinkHosp)
+        run->mednoteLink = _mednoteLink;
     run->texts = _controllerTexts();
-    run->typesOfReferrals = _typesOfReferrals;
-    run->clinics = _clinics;
-    run->doctors = _doctors;
-    run->staff = _staff;
-    run->allStaff = _allStaff;
-    run->insurances = _insurances;
-    run->insurers = _insurers;
+    run->typesOfReferrals = typesOfReferrals();
+    run->clinics = clinics();
+    run->doctors = doctors();
+    run->staff = staff();
+    run->allStaff = allStaff();
+    run->insurances = insurances();
+    run->insurers = insurers();
     if (const auto &signedIn = StaffManager::instance().staff()) {
         run->staffName = signedIn->staffName;
         run->staffRealName = signedIn->staffRealName;
@@ -122,6 +129,16 @@ void N32ViewModel::_saveError(const std::shared_ptr<N32SaveRun> &run, const Erro
         _updateError(error);
 }
 
+void N32ViewModel::_saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Error &error, OVInsertLock *insert)
+{
+    if (!error.outcomeUnknown())
+        return;
+    run->outcomeUnknown = true;
+    // Whatever entry is current: the record may stand in the backend for it too.
+    if (insert)
+        insert->lock();
+}
+
 void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text)
 {
     if (!_stale(run->entry))
@@ -131,10 +148,17 @@ void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const Q
 QCoro::Task<> N32ViewModel::saveTepDetails()
 {
     const auto keep = weak_from_this().lock();
+    // Two saves at once would write the same admission twice, whichever entry
+    // started the first one.
+    if (_savesRunning > 0) {
+        SnackbarService::show(kSaveRunningText);
+        co_return;
+    }
     const std::shared_ptr<N32SaveRun> run = _startSaveRun();
     _clearError();
     isBusy->setValue(true);
     N32SaveBusyGuard guard{weak_from_this(), run->entry};
+    ++_savesRunning;
     std::optional<QString> snack;
     try {
         const bool stored = co_await _saveSteps(run);
@@ -147,6 +171,8 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
+            if (run->outcomeUnknown)
+                *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
         }
     } catch (...) {
         const Error thrown = Error::fromCurrentException();
@@ -160,11 +186,14 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
 
 void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)
 {
-    if (_stale(run->entry))
-        return;
-    _resetBusyMessage();
-    isBusy->setValue(false);
-    Q_EMIT changed();
+    --_savesRunning;
+    if (!_stale(run->entry)) {
+        _resetBusyMessage();
+        isBusy->setValue(false);
+        Q_EMIT changed();
+    }
+    // Told on whatever page is shown now: the wizard may have been left, or
+    // entered anew, while the save ran.
     if (snack)
         SnackbarService::show(*snack);
 }
@@ -178,6 +207,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         return false;
     };
     // Checked before anything is sent, so nothing is half stored for them.
+    if (!run->refusal.isEmpty())
+        co_return stop(run->refusal);
     if (!N32SaveRun::erDate(run->textOf(&N32ViewModel::dateController)))
         co_return stop(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
     if (!run->key(run->doctors, run->staffRealName, std::nullopt))
@@ -213,10 +244,13 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     if (run->lastError)
         co_return false;
 
-    _saveBusyText(run, kN32SaveMednoteText);
-    co_await createMednoteLink->execute(run);
-    if (run->lastError)
-        run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
+    // An admission that has its note document already gets no second one.
+    if (!n32SaveHas(run->mednoteLink)) {
+        _saveBusyText(run, kN32SaveMednoteText);
+        co_await createMednoteLink->execute(run);
+        if (run->lastError)
+            run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
+    }
 
     _saveBusyText(run, kN32SaveInitialText);
     run->lastError.reset();
@@ -255,6 +289,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     Json map = request.toJson();
     const Result<Json> reply = co_await _patientsRepository->storePatient(map);
     if (reply.isError()) {
+        _saveUnsure(run, reply.error(), &_patientInsertLock);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }
@@ -309,13 +344,15 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     request.secondaryInsurance = run->key(run->insurances, run->textOf(&VM::secondaryInsuranceController), defaultInsurance());
     request.insurer = run->key(run->insurers, run->textOf(&VM::insurerController), defaultInsurer());
     request.comments = N32SaveRun::text(run->textOf(&VM::commentsController));
-    if (n32SaveHas(run->hosp.hosp))
-        request.hosp = run->hosp.hosp;
-    else
+    const bool insert = !n32SaveHas(run->hosp.hosp);
+    if (insert)
         request.patient = run->patient.patient;
+    else
+        request.hosp = run->hosp.hosp;
     Json map = request.toJson();
     const Result<Json> reply = co_await _hospRepository->storeHosp(map);
     if (reply.isError()) {
+        _saveUnsure(run, reply.error(), insert ? &_admissionInsertLock : nullptr);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }
@@ -361,6 +398,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     Json map = request.toJson();
     const Result<Json> reply = co_await _erRepository->storeER(map);
     if (reply.isError()) {
+        _saveUnsure(run, reply.error(), n32SaveHas(run->er.er) ? nullptr : &_admissionInsertLock);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }
@@ -385,9 +423,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.er = run->er.er;
     Json map = request.toJson();
     const Result<Json> reply = co_await _hospRepository->storeHosp(map);
-    if (reply.isError())
+    if (reply.isError()) {
+        _saveUnsure(run, reply.error(), nullptr);
         _saveError(run, reply.error());
-    else if (const auto failure = n32SaveHospFailure(reply.value()))
+    } else if (const auto failure = n32SaveHospFailure(reply.value()))
         _saveError(run, *failure);
     co_return Ok<Unit>{};
 }
@@ -403,12 +442,15 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
                                  .join(QLatin1Char(' '));
     const Result<QString> link = co_await _mednoteRepository->createMednoteLink(fileName);
     if (link.isError()) {
+        _saveUnsure(run, link.error(), &_admissionInsertLock);
         _saveError(run, link.error());
         co_return Ok<Unit>{};
     }
     run->mednoteLink = link.value();
-    if (!_stale(run->entry))
+    if (!_stale(run->entry)) {
         _mednoteLink = link.value();
+        _mednoteLinkHosp = run->hosp.hosp.value_or(QString());
+    }
     co_return Ok<Unit>{};
 }
 
@@ -428,6 +470,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     Json map = request.toJson();
     const Result<Json> reply = co_await _hospRepository->storeHospInitialState(map);
     if (reply.isError()) {
+        _saveUnsure(run, reply.error(), nullptr);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }

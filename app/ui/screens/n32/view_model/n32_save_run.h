@@ -19,8 +19,13 @@ struct N32SaveRun {
     AdmissionData admission;
     bool isNewPatient = true;
     bool isHospStored = false;
+    // Why this save may not send anything; empty when it may.
+    QString refusal;
+    // This admission's own note link, when it has one already.
     std::optional<QString> mednoteLink;
     std::optional<Error> lastError;
+    // A write of this save went out and no reply told how it ended.
+    bool outcomeUnknown = false;
     // Steps 6 and 7 that failed, by their busy texts without the dots.
     QStringList failedSteps;
 

@@ -11,7 +11,9 @@
 #include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/patients_repository.h"
+#include "ui/core/widgets/ov_error.h"
 #include "utils/date_reader.h"
+#include "utils/snackbar_service.h"
 
 #include <algorithm>
 
@@ -183,27 +185,46 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
-    _erData = ERData::empty(_imageTypes);
-    _hospData = n32::HospData::empty();
-    _patientData = PatientData::empty();
-    // The previous admission's picked documents must not travel with this one.
-    _admissionData = AdmissionData::empty(_imageTypes);
+    // Nothing of the previous admission may travel with this one, whatever
+    // stage of this load fails: not its patient, its flags, documents or link.
+    _resetAdmission();
+    _patientKnown = false;
+    Q_EMIT changed();
 
-    const Result<Unit> erStage = co_await _loadERStage(er, entry);
-    if (_stale(entry) || erStage.isError())
-        co_return erStage;
-    const Result<Unit> hospStage = co_await _loadHospStage(entry);
-    if (_stale(entry) || hospStage.isError())
-        co_return hospStage;
-    const Result<Unit> patientStage = co_await _loadPatientStage(entry);
-    if (_stale(entry) || patientStage.isError())
-        co_return patientStage;
-    const Result<Unit> documentsStage = co_await _loadDocumentsStage(entry);
-    if (_stale(entry) || documentsStage.isError())
-        co_return documentsStage;
+    using Stage = std::function<QCoro::Task<Result<Unit>>()>;
+    const std::pair<Stage, QString> stages[] = {
+        {[&] { return _loadERStage(er, entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία Τ.Ε.Π.")},
+        {[&] { return _loadHospStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία εισαγωγής.")},
+        {[&] { return _loadPatientStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία ασθενή.")},
+        {[&] { return _loadDocumentsStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα έγγραφα.")},
+    };
+    for (const auto &[stage, what] : stages) {
+        const Result<Unit> done = co_await stage();
+        if (_stale(entry))
+            co_return done;
+        if (done.isError()) {
+            _failedLoad(what, done.error());
+            co_return done;
+        }
+    }
+    // The admission is known again: a save of it may go out.
+    _patientInsertLock.release();
+    _admissionInsertLock.release();
     _resetBusyMessage();
     Q_EMIT changed();
     co_return Ok<Unit>{};
+}
+
+void N32ViewModel::_failedLoad(const QString &what, const Error &error)
+{
+    if (!_patientKnown) {
+        _patientData = PatientData::empty();
+        _updatePatientControllers();
+    }
+    Q_EMIT changed();
+    // The error step tells its own.
+    if (activeStep->value() != ActiveStep::error)
+        SnackbarService::show(what + QLatin1Char('\n') + OVError::userText(error));
 }
 
 QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entry)
@@ -222,7 +243,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entr
     const std::optional<QDateTime> date = _parseSqlDate(row.erDate.value_or(QString()));
     if (!date)
         co_return _fail(wizardFailure(QStringLiteral("Μη αναγνώσιμη ημερομηνία Τ.Ε.Π. ") + row.erDate.value_or(QString())));
-    _erData = ERData::from(row, _imageTypes).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
+    _erData = ERData::from(row, imageTypes()).copyWith(n32Patch(&ERData::Patch::date, _formatFlexibleDate(*date)));
     _updateERControllers();
     _hospData = _hospData.copyWith(n32Patch(&n32::HospData::nps, row.hospNpsCode.value_or(QString())));
     _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, row.erAmka.value_or(QString())));
@@ -247,6 +268,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     }
     _hospData = n32::HospData::from(row);
     _updateHospControllers();
+    // A stored admission keeps the note document it has.
+    if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty()) {
+        _mednoteLink = row.medNoteLink;
+        _mednoteLinkHosp = *row.hosp;
+    }
     isHospStored->setValue(true);
     co_return Ok<Unit>{};
 }
@@ -276,6 +302,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
         _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, amka));
         isNewPatient->setValue(true);
         _updatePatientControllers();
+        _patientKnown = true;
         co_return Ok<Unit>{};
     }
     if (row->name.value_or(QString()).isEmpty())
@@ -283,6 +310,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
     _patientData = PatientData::from(*row);
     isNewPatient->setValue(false);
     _updatePatientControllers();
+    _patientKnown = true;
     co_return Ok<Unit>{};
 }
 
@@ -343,7 +371,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_takePatientReply(Result<Json> reply, in
         co_return Ok<Unit>{};
     const Result<PatientResponse> read = n32Read<PatientResponse>(reply, &PatientResponse::fromJson);
     if (read.isError()) {
-        _patientData = PatientData::empty();
+        _forgetLoadedPatient();
         co_return _fail(read.error());
     }
     const QList<PatientRow> &rows = read.value().data;
@@ -357,6 +385,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_takePatientReply(Result<Json> reply, in
                             : PatientData::empty().copyWith(n32Patch(&PatientData::Patch::lastName, lastName.value_or(QString())));
         isNewPatient->setValue(true);
     }
+    // Found or not, the look-up answered: an insert it would have found may go.
+    _patientKnown = true;
+    _patientInsertLock.release();
     Q_EMIT changed();
     co_return Ok<Unit>{};
 }
@@ -371,6 +402,11 @@ QCoro::Task<> N32ViewModel::onSearchForPatient()
         co_await searchPatientByLastName->execute(lastName);
         if (_stale(entry))
             co_return;
+        // A failed search keeps what the user typed.
+        if (const auto &result = searchPatientByLastName->result(); result && result->isError()) {
+            SnackbarService::show(OVError::userText(result->error()));
+            co_return;
+        }
         _updatePatientControllers();
         Q_EMIT changed();
     };

@@ -1,17 +1,11 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 
-#include "repositories/clinic_repository.h"
-#include "repositories/doctor_repository.h"
-#include "repositories/enums_repository.h"
 #include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/image_repository.h"
-#include "repositories/insurance_repository.h"
-#include "repositories/insurer_repository.h"
 #include "repositories/med_image_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/patients_repository.h"
-#include "repositories/staff_repository.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
@@ -43,6 +37,23 @@ QList<Enum> n32WithEmptyFirst(QList<Enum> items)
     if (!items.isEmpty() && !items.first().description.value_or(QString()).isEmpty())
         items.prepend(N32ViewModel::defaultTypeOfReferral());
     return items;
+}
+
+using N32List = OVLookupLists::List;
+
+// One query at a time, in this order; the first failure ends the load.
+QList<OVLookupLists::Step> n32LookupSteps()
+{
+    return {{N32List::Enums},          {N32List::Clinics},    {N32List::Doctors}, {N32List::AttendingStaff},
+            {N32List::AllStaff},       {N32List::Insurances}, {N32List::Insurers}};
+}
+
+// A loaded list with "no choice" first, or before its first load the placeholder.
+template <typename T>
+QList<T> n32Offered(const OVLookupLists &lookups, N32List list, const QList<T> &loaded, const T &emptyItem,
+                    const T &placeholder)
+{
+    return lookups.holds(list) ? n32WithEmptyFirst(loaded, emptyItem) : QList<T>{placeholder};
 }
 
 const QString kN32DobFormat = QStringLiteral("dd/MM/yyyy");
@@ -92,29 +103,23 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
       isBusy(new N32FlagNotifier(false, this)),
       isNewPatient(new N32FlagNotifier(true, this)),
       isHospStored(new N32FlagNotifier(false, this)),
-      _clinicRepository(std::move(clinicRepository)),
-      _doctorRepository(std::move(doctorRepository)),
-      _enumsRepository(std::move(enumsRepository)),
+      _lookups({.enums = std::move(enumsRepository),
+                .doctors = std::move(doctorRepository),
+                .insurances = std::move(insuranceRepository),
+                .insurers = std::move(insurerRepository),
+                .staff = std::move(staffRepository),
+                .clinics = std::move(clinicRepository)},
+               {QStringLiteral("Attendance"), QStringLiteral("MedImageType")}, n32LookupSteps()),
       _erRepository(std::move(erRepository)),
       _hospRepository(std::move(hospRepository)),
       _imageRepository(std::move(imageRepository)),
-      _insuranceRepository(std::move(insuranceRepository)),
-      _insurerRepository(std::move(insurerRepository)),
       _medImageRepository(std::move(medImageRepository)),
       _mednoteRepository(std::move(mednoteRepository)),
       _patientsRepository(std::move(patientsRepository)),
-      _staffRepository(std::move(staffRepository)),
       _patientData(PatientData::empty()),
       _hospData(n32::HospData::empty()),
       _erData(ERData::empty({})),
-      _admissionData(AdmissionData::empty({})),
-      _typesOfReferrals{defaultTypeOfReferral()},
-      _clinics{Clinic(1, Config::clinicName())},
-      _doctors{defaultDoctor()},
-      _staff{defaultStaff()},
-      _allStaff{defaultStaff()},
-      _insurances{defaultInsurance()},
-      _insurers{defaultInsurer()}
+      _admissionData(AdmissionData::empty({}))
 {
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
     searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
@@ -263,6 +268,10 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
         _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, text));
         _updatePatientControllers();
         isNewPatient->setValue(true);
+        // Nothing to look up: the user enters the patient, unless a stored
+        // hospitalization already has one, which only a look-up finds.
+        if (!isHospStored->value())
+            _patientKnown = true;
         Q_EMIT changed();
         co_return;
     }
@@ -277,8 +286,10 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
     }
     if (_stale(entry))
         co_return;
-    if (thrown)
+    if (thrown) {
         _lastError = thrown;
+        _forgetLoadedPatient();
+    }
     if (_lastError) {
         SnackbarService::show(OVError::userText(*_lastError));
         isBusy->setValue(false);
@@ -346,29 +357,51 @@ void N32ViewModel::_updateBusyMessage(const QString &text)
     Q_EMIT changed();
 }
 
-template <typename T>
-QCoro::Task<std::optional<Result<Unit>>> N32ViewModel::_awaitLookup(QCoro::Task<Result<T>> query, int entry,
-                                                                    std::function<void(const T &)> take)
+QList<Enum> N32ViewModel::typesOfReferrals() const
 {
-    const Result<T> reply = co_await std::move(query);
-    if (_stale(entry))
-        co_return Ok<Unit>{};
-    if (reply.isError())
-        co_return _fail(reply.error());
-    take(reply.value());
-    co_return std::nullopt;
+    if (!_lookups.holds(N32List::Enums))
+        return {defaultTypeOfReferral()};
+    return n32WithEmptyFirst(_lookups.enumList(QStringLiteral("Attendance")));
 }
 
-void N32ViewModel::_takeEnums(const EnumMap &enums)
+QList<Clinic> N32ViewModel::clinics() const
 {
-    _typesOfReferrals = n32WithEmptyFirst(enums.value(QStringLiteral("Attendance")));
-    _imageTypes = enums.value(QStringLiteral("MedImageType"));
-    // Slots made before the types were known get their descriptions now, so
-    // the save's texts can name them.
+    return n32Offered(_lookups, N32List::Clinics, _lookups.clinics(), defaultClinic(), Clinic(1, Config::clinicName()));
+}
+
+QList<Doctor> N32ViewModel::doctors() const
+{
+    return n32Offered(_lookups, N32List::Doctors, _lookups.doctors(), defaultDoctor(), defaultDoctor());
+}
+
+QList<Staff> N32ViewModel::staff() const
+{
+    return n32Offered(_lookups, N32List::AttendingStaff, _lookups.attendingStaff(), defaultStaff(), defaultStaff());
+}
+
+QList<Staff> N32ViewModel::allStaff() const
+{
+    return n32Offered(_lookups, N32List::AllStaff, _lookups.allStaff(), defaultStaff(), defaultStaff());
+}
+
+QList<Insurance> N32ViewModel::insurances() const
+{
+    return n32Offered(_lookups, N32List::Insurances, _lookups.insurances(), defaultInsurance(), defaultInsurance());
+}
+
+QList<Insurer> N32ViewModel::insurers() const
+{
+    return n32Offered(_lookups, N32List::Insurers, _lookups.insurers(), defaultInsurer(), defaultInsurer());
+}
+
+void N32ViewModel::_describeSlots()
+{
+    // The save's texts name the slots by these descriptions.
+    const QList<Enum> types = imageTypes();
     for (int i = 0; i < kSlotCount; ++i)
         if (slot(i).typeDescription.value_or(QString()).isEmpty()) {
             MedImage described = slot(i);
-            described.typeDescription = MedImage::empty(described.type.value_or(QString()), _imageTypes).typeDescription;
+            described.typeDescription = MedImage::empty(described.type.value_or(QString()), types).typeDescription;
             _setSlot(i, described);
         }
 }
@@ -378,27 +411,14 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
-    // A lookup list's taker: the list, with "no choice" first.
-    const auto into = [](auto &list, auto emptyItem) {
-        return [&list, emptyItem](const auto &items) { list = n32WithEmptyFirst(items, emptyItem); };
-    };
-    using Step = std::function<QCoro::Task<std::optional<Result<Unit>>>()>;
-    // One query at a time, in this order; the first failure ends the load.
-    const Step steps[] = {
-        [&] { return _awaitLookup<EnumMap>(_enumsRepository->getMultipleEnumValues(QStringLiteral("Attendance,MedImageType")),
-                                           entry, [this](const EnumMap &enums) { _takeEnums(enums); }); },
-        [&] { return _awaitLookup<QList<Clinic>>(_clinicRepository->getClinicsForDropdown(), entry, into(_clinics, defaultClinic())); },
-        [&] { return _awaitLookup<QList<Doctor>>(_doctorRepository->getDoctorsForDropdown(), entry, into(_doctors, defaultDoctor())); },
-        [&] { return _awaitLookup<QList<Staff>>(_staffRepository->getAttendingDoctors(), entry, into(_staff, defaultStaff())); },
-        [&] { return _awaitLookup<QList<Staff>>(_staffRepository->getAllDoctors(), entry, into(_allStaff, defaultStaff())); },
-        [&] { return _awaitLookup<QList<Insurance>>(_insuranceRepository->getInsurancesForDropdown(), entry,
-                                                    into(_insurances, defaultInsurance())); },
-        [&] { return _awaitLookup<QList<Insurer>>(_insurerRepository->getInsurersForDropdown(), entry,
-                                                  into(_insurers, defaultInsurer())); },
-    };
-    for (const Step &step : steps)
-        if (std::optional<Result<Unit>> end = co_await step())
-            co_return *end;
+    // A reply that comes after another entry began is not taken.
+    const Result<Unit> loaded = co_await _lookups.load([this, entry] { return !_stale(entry); });
+    if (_stale(entry))
+        co_return Ok<Unit>{};
+    if (_lookups.holds(N32List::Enums))
+        _describeSlots();
+    if (loaded.isError())
+        co_return _fail(loaded.error());
     Q_EMIT changed();
     co_return Ok<Unit>{};
 }
@@ -413,21 +433,42 @@ void N32ViewModel::onInit()
 
 void N32ViewModel::resetData()
 {
+    _clearError();
+    _resetBusyMessage();
+    _resetAdmission();
+    // A new entry is a load the user asked for: nothing unknown stays.
+    _patientKnown = true;
+    _patientInsertLock.release();
+    _admissionInsertLock.release();
+    _resetSearch();
+    Q_EMIT changed();
+}
+
+void N32ViewModel::_resetAdmission()
+{
     isNewPatient->setValue(true);
     isHospStored->setValue(false);
     _mednoteLink.reset();
+    _mednoteLinkHosp.clear();
     _dobNotice.reset();
-    _clearError();
-    _admissionData = AdmissionData::empty(_imageTypes);
-    _resetBusyMessage();
-    _erData = ERData::empty(_imageTypes);
+    _admissionData = AdmissionData::empty(imageTypes());
+    _erData = ERData::empty(imageTypes());
     _updateERControllers();
     _hospData = n32::HospData::empty();
     _updateHospControllers();
     _patientData = PatientData::empty();
     _updatePatientControllers();
-    _resetSearch();
-    Q_EMIT changed();
+}
+
+void N32ViewModel::_forgetLoadedPatient()
+{
+    _patientKnown = false;
+    // The fields of a new patient are the user's typing; a loaded one's are not.
+    if (isNewPatient->value())
+        return;
+    _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, amkaController->text()));
+    isNewPatient->setValue(true);
+    _updatePatientControllers();
 }
 
 void N32ViewModel::_resetSearch()

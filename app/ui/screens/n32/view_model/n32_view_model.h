@@ -6,6 +6,8 @@
 #include "models/insurance/insurance.h"
 #include "models/insurer/insurer.h"
 #include "models/staff/staff.h"
+#include "ui/core/view_model/ov_lookup_lists.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n32/models/n32_records.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
@@ -158,9 +160,15 @@ public:
     // ---- state -----------------------------------------------------------
     const std::optional<QString> &busyMessage() const { return _busyMessage; }
     const std::optional<Error> &lastError() const { return _lastError; }
+    // The medical-note document of the hospitalization on the form, made by
+    // a save or read with the hospitalization; none for another one.
     const std::optional<QString> &mednoteLink() const { return _mednoteLink; }
+    // False while the patient on the form is not known to the wizard: a look-up
+    // or a load of it failed. The save refuses until a patient is loaded or
+    // entered.
+    bool patientKnown() const { return _patientKnown; }
     const QList<TempER> &tempER() const { return _pendingAdmissions; }
-    const QList<Enum> &imageTypes() const { return _imageTypes; }
+    QList<Enum> imageTypes() const { return _lookups.enumList(QStringLiteral("MedImageType")); }
     const PatientData &patientData() const { return _patientData; }
     const n32::HospData &hospData() const { return _hospData; }
     const ERData &erData() const { return _erData; }
@@ -173,13 +181,15 @@ public:
     int entry() const { return _entry; }
 
     // ---- lookup lists ----------------------------------------------------
-    const QList<Enum> &typesOfReferrals() const { return _typesOfReferrals; }
-    const QList<Clinic> &clinics() const { return _clinics; }
-    const QList<Doctor> &doctors() const { return _doctors; }
-    const QList<Staff> &staff() const { return _staff; }
-    const QList<Staff> &allStaff() const { return _allStaff; }
-    const QList<Insurance> &insurances() const { return _insurances; }
-    const QList<Insurer> &insurers() const { return _insurers; }
+    // Each with "no choice" first; before its first load, that alone (the
+    // clinics: this clinic alone).
+    QList<Enum> typesOfReferrals() const;
+    QList<Clinic> clinics() const;
+    QList<Doctor> doctors() const;
+    QList<Staff> staff() const;
+    QList<Staff> allStaff() const;
+    QList<Insurance> insurances() const;
+    QList<Insurer> insurers() const;
 
     static Clinic defaultClinic() { return Clinic(std::nullopt, QString(QLatin1String(""))); }
     static Doctor defaultDoctor() { return Doctor(std::nullopt, QString(QLatin1String(""))); }
@@ -270,6 +280,17 @@ public:
     static constexpr qint64 kPendingNpsLimit = 452844;
     static inline const QString kNoResults = QStringLiteral("NO_RESULTS");
 
+    // Why a save is refused before anything is sent.
+    static inline const QString kPatientUnknownText =
+        QStringLiteral("Δεν έχει φορτωθεί ασθενής. Συμπληρώστε το ΑΜΚΑ ή αναζητήστε τον ασθενή πριν από την αποθήκευση.");
+    static inline const QString kPatientMayBeStoredText = QStringLiteral(
+        "Ο ασθενής μπορεί να έχει ήδη αποθηκευτεί. Συμπληρώστε ξανά το ΑΜΚΑ για να αναζητηθεί πριν από την αποθήκευση.");
+    static inline const QString kAdmissionMayBeStoredText = QStringLiteral(
+        "Η εισαγωγή μπορεί να έχει ήδη αποθηκευτεί. Ελέγξτε την και ανοίξτε την ξανά από την αναζήτηση πριν από την "
+        "αποθήκευση.");
+    static inline const QString kSaveRunningText =
+        QStringLiteral("Η προηγούμενη αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη.");
+
 Q_SIGNALS:
     void changed();
 
@@ -288,6 +309,13 @@ private:
     void _onAmkaFocusLost();
 
     void _updateError(const Error &error);
+    // Empties every record of the admission on the form, their fields and
+    // flags, its documents and its note link; the search step stays.
+    void _resetAdmission();
+    // A load or look-up that failed: what an earlier one loaded goes, what
+    // the user typed stays, and the failure is told.
+    void _forgetLoadedPatient();
+    void _failedLoad(const QString &what, const Error &error);
     void _clearError() { _lastError.reset(); }
     void _updateBusyMessage(const QString &text);
     void _resetBusyMessage() { _busyMessage.reset(); }
@@ -297,10 +325,8 @@ private:
     QCoro::Task<Result<Unit>> _loadRefData();
     // One query of the reference-data load: what ends the load (a stale entry
     // or a failure), or nothing once `take` has kept the reply.
-    template <typename T>
-    QCoro::Task<std::optional<Result<Unit>>> _awaitLookup(QCoro::Task<Result<T>> query, int entry,
-                                                          std::function<void(const T &)> take);
-    void _takeEnums(const EnumMap &enums);
+    // Slots made before the image types were known get their descriptions.
+    void _describeSlots();
     QCoro::Task<Result<Unit>> _searchPatient();
     QCoro::Task<Result<Unit>> _searchPatientByLastName(QString lastName);
     QCoro::Task<Result<Unit>> _takePatientReply(Result<Json> reply, int entry, std::optional<QString> amka,
@@ -348,24 +374,22 @@ private:
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
     void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
+    // A write of the save whose outcome is unknown: an insert is then locked
+    // until a load the user asks for (the patient's by a look-up of it).
+    void _saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Error &error, OVInsertLock *insert);
     void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
     // Every form controller with its text now.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
     void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
 
     std::optional<QString> _dobNotice;
-    std::shared_ptr<ClinicRepository> _clinicRepository;
-    std::shared_ptr<DoctorRepository> _doctorRepository;
-    std::shared_ptr<EnumsRepository> _enumsRepository;
+    OVLookupLists _lookups;
     std::shared_ptr<ERRepository> _erRepository;
     std::shared_ptr<HospRepository> _hospRepository;
     std::shared_ptr<ImageRepository> _imageRepository;
-    std::shared_ptr<InsuranceRepository> _insuranceRepository;
-    std::shared_ptr<InsurerRepository> _insurerRepository;
     std::shared_ptr<MedImageRepository> _medImageRepository;
     std::shared_ptr<MednoteRepository> _mednoteRepository;
     std::shared_ptr<PatientsRepository> _patientsRepository;
-    std::shared_ptr<StaffRepository> _staffRepository;
 
     PatientData _patientData;
     n32::HospData _hospData;
@@ -375,16 +399,14 @@ private:
     std::optional<QString> _busyMessage;
     std::optional<Error> _lastError;
     std::optional<QString> _mednoteLink;
+    // The hospitalization the link belongs to.
+    QString _mednoteLinkHosp;
+    bool _patientKnown = true;
+    OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
+    OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
+    // Saves still waiting for their replies, of any entry.
+    int _savesRunning = 0;
     QList<TempER> _pendingAdmissions;
-    QList<Enum> _imageTypes;
-
-    QList<Enum> _typesOfReferrals;
-    QList<Clinic> _clinics;
-    QList<Doctor> _doctors;
-    QList<Staff> _staff;
-    QList<Staff> _allStaff;
-    QList<Insurance> _insurances;
-    QList<Insurer> _insurers;
 
     int _entry = 0;
 };

@@ -137,6 +137,24 @@ struct FormsBackend : LoopbackBackend {
     }
 
 
+    // How far below a widget of the form the form's shown area goes on: what
+    // is left empty under it.
+    static int roomBelow(FormPage *page, QWidget *w)
+    {
+        QWidget *view = page->formScroll()->viewport();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return view->height() - (w->mapTo(view, QPoint(0, 0)).y() + w->height());
+    }
+    // Whether a widget of the form lies clear of a floating button.
+    static bool clearOf(QWidget *w, QWidget *button)
+    {
+        QWidget *window = w->window();
+        const QRect a(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect b(button->mapTo(window, QPoint(0, 0)), button->size());
+        return !a.intersects(b);
+    }
+
     // Scrolls the page's form from top to bottom and checks at every step
     // that no shown part of a drop-down's arrow lies under the button.
     static bool arrowsFreeOfTheSaveButton(FormPage *page, QWidget *button)

@@ -147,6 +147,29 @@ private Q_SLOTS:
         QVERIFY2((bg + 0.05) / (fg + 0.05) >= 4.5, qPrintable(QString::number((bg + 0.05) / (fg + 0.05))));
     }
 
+    // The card fills the page down to its foot; the refresh button sits
+    // beside it, so no band is kept free for the button under it.
+    void cardFillsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("entries")
+            << QByteArray(R"([{"Εγγραφή παρουσιολογίου": "Εφημερίες", "Μάρτιος": 4, "2026": 38, "Υπόλοιπο": 2, "Επισημάνσεις": ""}])");
+        QTest::newRow("no entries") << QByteArray("[]");
+    }
+    void cardFillsTheRest()
+    {
+        QFETCH(QByteArray, rows);
+        FormsBackend b;
+        b.server.on("GET", "/screen/n60", FixtureServer::Reply::json(FormsBackend::envelope(rows)));
+        auto *page = b.open<N60>();
+        QVERIFY(FormsBackend::loaded(page));
+        auto *card = page->content()->findChild<QFrame *>(QStringLiteral("n60Card"));
+        QVERIFY(card);
+        const int room = FormsBackend::roomBelow(page, card);
+        QVERIFY2(room >= 0 && room <= 16, qPrintable(QString::number(room)));
+        QVERIFY(FormsBackend::clearOf(card, page->refreshButton()));
+    }
+
     // The signed-in staff name, whatever its letters, arrives whole.
     void staffNameInTheQuery()
     {

@@ -11,6 +11,8 @@
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "utils/config.h"
 
+#include "support/user_input.h"
+
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -273,6 +275,42 @@ private Q_SLOTS:
         QCOMPARE(endField->errorText(), error);
         QVERIFY(networkSettled());
         QCOMPARE(f.b.requestsTo("/screen/dutyoff/create").size(), size_t(0));
+    }
+
+    // A user's double-click on Save, the backend answering before the second
+    // click: one request, and what the first one's reply shows.
+    void doubleClickOnSave_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("created") << 201;
+        QTest::newRow("refused") << 400;
+    }
+    void doubleClickOnSave()
+    {
+        QFETCH(int, status);
+        LeaveForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/dutyoff/create",
+                      FixtureServer::Reply::json(status == 201 ? QByteArray("{}") : FormsBackend::errorEnvelope("Άρνηση."), status));
+        f.fill(QStringLiteral("10/03/2026"), QStringLiteral("12/03/2026"));
+        QPointer<DuttyOffFormPage> page(f.page);
+        userDoubleClick(f.page->saveButton(), [&] {
+            QTRY_VERIFY(!page || !page->isBusy());
+            QVERIFY(networkSettled());
+        });
+        QVERIFY(networkSettled());
+        const size_t writes = f.b.requestsTo("/screen/dutyoff/create").size();
+        qInfo("writes after one double-click: %d; page %s, dialog: %s, snack: %s", int(writes),
+              page ? "kept" : "closed", qPrintable(f.b.dialogText().value_or(QStringLiteral("none"))),
+              qPrintable(f.b.snackText()));
+        QCOMPARE(writes, size_t(1));
+        if (status == 201) {
+            QCOMPARE(f.b.win.nav->current(), f.beneath);
+            QCOMPARE(f.b.snackText(), DuttyOffFormPage::kSaved);
+        } else {
+            QCOMPARE(f.b.win.nav->current(), page.data());
+            QVERIFY(f.b.dialogText().has_value());
+        }
     }
 
     // A field marked "Υποχρεωτικό πεδίο" by a save loses the mark as soon as

@@ -301,6 +301,34 @@ private Q_SLOTS:
         QCOMPARE(log.recordReads().size(), size_t(1));
     }
 
+    // The record is read by the same rule as the reference data: whatever
+    // fails, the page tells it in the same words, on the view and in its panel.
+    void recordReadFailsAsTheReferenceRead_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::newRow("connection dropped") << 0;
+        QTest::newRow("a reply that is not JSON") << 1;
+        QTest::newRow("500") << 2;
+    }
+    void recordReadFailsAsTheReferenceRead()
+    {
+        QFETCH(int, failure);
+        FixtureServer::Reply failing = FixtureServer::Reply::text("<html>Bad gateway</html>", "text/html", failure == 2 ? 500 : 200);
+        failing.drop = failure == 0;
+        const auto shown = [&](bool referenceFails) {
+            FormsBackend b;
+            b.server.on("GET", "/screen/communication/data",
+                        referenceFails ? failing : FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
+            b.server.on("GET", "/screen/communication/0", failing);
+            auto *page = b.open<CommunicationFormPage>();
+            [&] { QTRY_COMPARE(page->state(), FormPage::State::Error); }();
+            return QStringList{page->errorView()->hintLabel()->text(), page->errorView()->errorText()};
+        };
+        const QStringList reference = shown(true);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(shown(false), reference);
+    }
+
     void badRecordIsAFailedRead_data()
     {
         QTest::addColumn<QByteArray>("key");

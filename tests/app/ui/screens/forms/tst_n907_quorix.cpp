@@ -99,6 +99,21 @@ private Q_SLOTS:
         QCOMPARE(r.lastBody()["Ημερομηνία λήξης"], Json("2024-03-05"));
     }
 
+    // The results fill the page down to its foot; the back button sits
+    // beside them, so no band is kept free for it under them.
+    void resultsFillTheRest()
+    {
+        OpenedResults r(entityOf(Json::array({row("NPS-1", "01/02/2024 08:00:00", "Β", "ΝΑΙ", "Γ", "1", "Normal")})));
+        QVERIFY(FormsBackend::loaded(r.page));
+        r.search();
+        QCOMPARE(r.page->mode(), QuorixResults::Mode::Results);
+        QVERIFY(r.page->resultsView()->isVisible());
+        const int room = FormsBackend::roomBelow(r.page, r.page->resultsView());
+        QVERIFY2(room >= 0 && room <= 16, qPrintable(QString::number(room)));
+        QVERIFY(FormsBackend::clearOf(r.page->resultsView(), r.page->backButton()));
+        saveForGallery(r.page->window(), QStringLiteral("n907_results"));
+    }
+
     void codeAndNameAreAlternatives_data()
     {
         QTest::addColumn<bool>("codeFirst");
@@ -199,13 +214,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("upgrade");
+        QTest::addColumn<QString>("hint"); // what the error view tells the user
+        const QString unreadable = OVError::kUnreadableReplyText;
         QTest::newRow("a bad row date")
-            << entityOf(Json::array({row("NPS-1", "2024-02-01 08:00", "Β", "ΝΑΙ", "Γ", "1", "Normal")})) << 200 << false;
+            << entityOf(Json::array({row("NPS-1", "2024-02-01 08:00", "Β", "ΝΑΙ", "Γ", "1", "Normal")})) << 200 << false
+            << unreadable;
         QTest::newRow("a column that is no text")
-            << QByteArray(FormsBackend::envelope(R"({"entity": [{"Κωδικός ΝΠΣ": "NPS-1", "Μονάδες": 7}]})")) << 200 << false;
-        QTest::newRow("no entity") << FormsBackend::errorEnvelope("Σφάλμα αναζήτησης") << 200 << false;
-        QTest::newRow("412") << QByteArray("{}") << 412 << true;
-        QTest::newRow("500") << QByteArray("") << 500 << false;
+            << QByteArray(FormsBackend::envelope(R"({"entity": [{"Κωδικός ΝΠΣ": "NPS-1", "Μονάδες": 7}]})")) << 200 << false
+            << unreadable;
+        QTest::newRow("no entity") << FormsBackend::errorEnvelope("Σφάλμα αναζήτησης") << 200 << false << "Σφάλμα αναζήτησης";
+        // A reply came, so the network is not what to check.
+        QTest::newRow("neither entity nor error") << FormsBackend::envelope("{}") << 200 << false << unreadable;
+        QTest::newRow("an empty error message")
+            << QByteArray(R"({"responseEntity": {}, "error": {"errorMessage": ""}})") << 200 << false << unreadable;
+        QTest::newRow("412") << QByteArray("{}") << 412 << true << "";
+        QTest::newRow("500") << QByteArray("") << 500 << false << OVError::kServerFailureText;
     }
 
     void failedSearchThenRetry()
@@ -213,12 +236,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(int, status);
         QFETCH(bool, upgrade);
+        QFETCH(QString, hint);
         OpenedResults r(reply, status);
         QVERIFY(FormsBackend::loaded(r.page));
         r.page->criterion(QStringLiteral("Κωδικός ΝΠΣ"))->setText(QStringLiteral("NPS-1"));
         r.search();
         QCOMPARE(r.page->state(), FormPage::State::Error);
         QCOMPARE(r.page->errorView()->showsUpgradeNotice(), upgrade);
+        if (!upgrade)
+            QCOMPARE(r.page->errorView()->hintLabel()->text(), hint);
         if (QTest::currentDataTag() == QByteArray("no entity"))
             QCOMPARE(r.page->errorView()->errorText(), QStringLiteral("Σφάλμα αναζήτησης"));
         r.b.server.on("POST", "/screen/n907", FixtureServer::Reply::json(entityOf(Json::array({row("NPS-1", "01/02/2024 08:00:00", "Β", "ΝΑΙ", "Γ", "1", "Normal")}))));

@@ -41,8 +41,10 @@ void OVEditorToolbar::addDeleteAndRestore(const char *deleteIcon)
 {
     _delete = addButton(deleteIcon, "Διαγραφή");
     _restore = addButton("restore", "Επαναφορά");
-    connect(_delete, &QPushButton::clicked, this, &OVEditorToolbar::deleteRequested);
-    connect(_restore, &QPushButton::clicked, this, &OVEditorToolbar::restoreRequested);
+    // The two share a place: a double-click's second click, landing on the one
+    // that has just taken the other's place, is no press of its own.
+    connect(new OVWriteGuard(_delete), &OVWriteGuard::pressed, this, &OVEditorToolbar::deleteRequested);
+    connect(new OVWriteGuard(_restore), &OVWriteGuard::pressed, this, &OVEditorToolbar::restoreRequested);
 }
 
 void OVEditorToolbar::follow(const RecordState &state)
@@ -69,8 +71,9 @@ void OVEditorToolbar::setBusyCommands(const QList<CommandBase *> &commands)
         _busyCommands << c;
         connect(c, &CommandBase::changed, this, &OVEditorToolbar::showSaveState);
     }
-    if (_saveGuard)
-        _saveGuard->setBusyCommands(commands);
+    for (QPushButton *b : std::as_const(_buttons))
+        if (OVWriteGuard *guard = OVWriteGuard::of(b))
+            guard->setBusyCommands(commands);
     showSaveState();
 }
 

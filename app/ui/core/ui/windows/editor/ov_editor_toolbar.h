@@ -31,7 +31,7 @@ public:
     // "Αποθήκευση" and "Επαναφόρτωση".
     void addSaveAndReload();
     // "Διαγραφή" (deleteRequested) and "Επαναφορά" (restoreRequested), of which
-    // follow() shows one.
+    // follow() shows one in the same place; both guarded as the save button is.
     void addDeleteAndRestore(const char *deleteIcon = "delete");
 
     QPushButton *saveButton() const { return _save; }
@@ -56,7 +56,8 @@ public:
     void follow(const RecordState &state);
 
     // The page's commands: while any runs (the record still loading, a write
-    // not yet answered) the save button is disabled and its presses dropped.
+    // not yet answered) the save button is disabled and the presses of the
+    // guarded buttons dropped.
     void setBusyCommands(const QList<CommandBase *> &commands);
     // Why saving is refused now (the save button's tool tip), or nothing.
     void setSaveRefusal(const std::optional<QString> &why);

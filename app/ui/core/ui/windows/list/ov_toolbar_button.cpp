@@ -12,6 +12,7 @@ QPushButton *ovToolbarButton(const QString &icon, const QString &text, QWidget *
     auto *b = new QPushButton(OVIcons::icon(icon, OVColors::primary(), 20), text, parent);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("ovIcon", icon);
     return b;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/form_widgets/n32_mask_formatter.h"
@@ -85,7 +86,8 @@ void PatientTab::refresh()
 {
     const bool busy = _vm->isBusy->value();
     const bool editable = _vm->isNewPatient->value() && !busy;
-    _amka->setEnabled(!busy && !_vm->isHospStored->value());
+    // A stored hospitalization fixes its patient, once the wizard knows who it is.
+    _amka->setEnabled(!busy && (!_vm->isHospStored->value() || !_vm->patientKnown()));
     for (QWidget *f : std::as_const(_patientFields))
         f->setEnabled(editable);
     _surnameSearch->setEnabled(editable);
@@ -251,7 +253,10 @@ QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
     col->setContentsMargins(0, 8, 0, 8);
     _save = new QPushButton(QStringLiteral("Αποθήκευση"), box);
     _save->setMinimumHeight(44);
-    connect(_save, &QPushButton::clicked, this, [this] { trySave(); });
+    // A double-click is one press: a save that answered between its clicks
+    // is not sent again.
+    OVWriteGuard *guard = ovGuardWrite(_save, this, [this] { trySave(); });
+    guard->setBusy([vm = _vm] { return vm->isBusy->value(); });
     _debitNote = new QPushButton(QStringLiteral("Χρεωστικό"), box);
     _debitNote->setMinimumHeight(44);
     N32ViewModel *v = _vm.get();

@@ -17,8 +17,9 @@ namespace n32 {
 class OVTextFormField;
 }
 
-// The patient tab: AMKA (locked once the hospitalization is stored), then the
-// patient's fields, open only for a new patient while nothing runs.
+// The patient tab: AMKA (locked once the hospitalization is stored and its
+// patient known), then the patient's fields, open only for a new patient
+// while nothing runs.
 class PatientTab : public QWidget {
     Q_OBJECT
 public:
