@@ -170,8 +170,12 @@ void OVHttpClient::stamp(QNetworkRequest &request)
 
 QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
 {
+    return send(method, std::move(request), std::move(body), isWrite(method));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write)
+{
     stamp(request);
-    const bool write = isWrite(method);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write && body.isNull())
         body = QByteArray("");
@@ -205,6 +209,13 @@ QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &
     if (body.isNull())
         body = QByteArray("");
     return send(QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::query(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+{
+    if (body.isNull())
+        body = QByteArray("");
+    return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)

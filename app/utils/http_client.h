@@ -50,6 +50,10 @@ public:
     QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
     QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
     QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    // A POST that only reads (a search, a record's detail, a rendering): asked
+    // again it changes nothing, so a reply that never came is the ordinary
+    // transport failure, not a write of unknown outcome.
+    QCoro::Task<HttpResponse> query(const QUrl &url, const HttpHeaders &headers, QByteArray body);
 
     // How long a request may go without any data moving, in milliseconds.
     static int inactivityTimeoutMs();
@@ -67,6 +71,7 @@ public:
     static QStringList openReplies();
 
 private:
+    QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write);
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply, bool write);
 
     std::unique_ptr<QNetworkAccessManager> _inner;

@@ -107,9 +107,24 @@ QCoro::Task<HttpResponse> get(ServiceName service, QUrl url, HttpHeaders headers
     co_return reply;
 }
 
+bool onlyReads(const QUrl &url)
+{
+    // The backend's POST routes that store nothing. Any other POST may store,
+    // so its lost reply is told as a write whose outcome is unknown.
+    const QString path = url.path();
+    const QString last = path.section(QLatin1Char('/'), -1);
+    return last == QLatin1String("list") || last == QLatin1String("detail") || last == QLatin1String("validate_amka") ||
+           path.endsWith(QLatin1String("/acquireImage"));
+}
+
 QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body)
 {
-    HttpResponse reply = co_await httpClient().post(url, jsonContentType, QByteArray::fromStdString(body.dump()));
+    QByteArray sent = QByteArray::fromStdString(body.dump());
+    HttpResponse reply;
+    if (onlyReads(url))
+        reply = co_await httpClient().query(url, jsonContentType, std::move(sent));
+    else
+        reply = co_await httpClient().post(url, jsonContentType, std::move(sent));
     checkStatus(service, reply, url);
     co_return reply;
 }

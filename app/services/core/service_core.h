@@ -73,8 +73,11 @@ void checkStatus(const ServiceName &service, const HttpResponse &reply, const QU
 
 // GET without a body; the reply is checked for 200.
 QCoro::Task<HttpResponse> get(ServiceName service, QUrl url, HttpHeaders headers = {});
-// POST of a JSON body; the reply is checked for 200.
+// POST of a JSON body; the reply is checked for 200. A route that only reads
+// (onlyReads) goes as a query.
 QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body);
+// Whether a POST to url only reads: a list, a record's detail, a check.
+bool onlyReads(const QUrl &url);
 // Sends without checking the status (for callers that look at 404 first).
 QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers = {});
 

@@ -264,6 +264,41 @@ private Q_SLOTS:
         QVERIFY(!list.error().status().has_value());
     }
 
+    // Most of the backend's reads are POSTs. A read whose reply never came is
+    // the ordinary communication failure; only a route that may store is a
+    // write whose outcome is unknown.
+    void droppedPostByRoute_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("mayHaveStored");
+        QTest::newRow("a register's list") << "/er/w12/list" << false;
+        QTest::newRow("a record's detail") << "/hosp/w300/detail" << false;
+        QTest::newRow("the AMKA check") << "/patients/validate_amka" << false;
+        QTest::newRow("an image") << "/acquireImage" << false;
+        QTest::newRow("a register's insert") << "/er/w12" << true;
+        QTest::newRow("an update") << "/mednote/w4/update" << true;
+        QTest::newRow("a stay's initial state") << "/hosp/intialState" << true;
+        QTest::newRow("a debit note") << "/notePdf/createNotePdf" << true;
+        QTest::newRow("a list's update") << "/list/update" << true;
+    }
+    void droppedPostByRoute()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, mayHaveStored);
+        FixtureServer::Reply drop;
+        drop.drop = true;
+        server->on("POST", route.toUtf8(), drop);
+        const service::ServiceName name{"X", service::MessageShape::CodeOnly};
+        const Result<Unit> result = await(service::guarded<Unit>([name, route]() -> QCoro::Task<Unit> {
+            co_await service::postJson(name, service::address(route), Json::object());
+            co_return Unit{};
+        }));
+        QVERIFY(result.isError());
+        QCOMPARE(result.error().kind(), FailureKind::Transport);
+        QCOMPARE(result.error().outcomeUnknown(), mayHaveStored);
+        QCOMPARE(server->requestsTo(route.toUtf8()).size(), std::size_t(1));
+    }
+
     // An operation that yields nothing goes through the same boundary.
     void valuelessOperation_data()
     {

@@ -30,11 +30,16 @@ QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url)
     }
     if (method == "GET" || method == "HEAD")
         return httpClient().send(method, request);
+    if (method == "query")
+        return httpClient().query(url, {}, QByteArrayLiteral("{\"visit\":1}"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return httpClient().send(method, request, QByteArrayLiteral("{\"visit\":1}"));
 }
 
-QByteArray wireMethod(const QByteArray &method) { return method == "multipart" ? QByteArrayLiteral("POST") : method; }
+QByteArray wireMethod(const QByteArray &method)
+{
+    return method == "multipart" || method == "query" ? QByteArrayLiteral("POST") : method;
+}
 
 // The inactivity time-out for as long as this lives.
 struct InactivityTimeout {
@@ -256,7 +261,7 @@ private Q_SLOTS:
         const auto row = [](const QByteArray &method, Fault fault, const char *faultName, TransportCause cause) {
             QTest::addRow("%s %s", method.constData(), faultName) << method << int(fault) << int(cause);
         };
-        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("HEAD")}) {
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("HEAD"), QByteArrayLiteral("query")}) {
             row(method, Fault::Withheld, "withheld", TransportCause::TimedOut);
             row(method, Fault::Dropped, "dropped", TransportCause::Other);
             row(method, Fault::Refused, "refused", TransportCause::NoConnection);

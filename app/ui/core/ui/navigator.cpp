@@ -6,8 +6,32 @@
 #include <QApplication>
 
 namespace {
+
 const char *const kClosed = "ovClosed";
+
+// A page's say in its own closing, kept as its child.
+class CloseHold : public QObject {
+public:
+    CloseHold(QWidget *page, std::function<bool()> hold) : QObject(page), _hold(std::move(hold))
+    {
+        setObjectName(QStringLiteral("ovCloseHold"));
+    }
+    bool holds() const { return _hold(); }
+
+private:
+    std::function<bool()> _hold;
+};
+
+bool closeHeld(const QWidget *page)
+{
+    if (!page)
+        return false;
+    const auto *hold = dynamic_cast<const CloseHold *>(
+        page->findChild<QObject *>(QStringLiteral("ovCloseHold"), Qt::FindDirectChildrenOnly));
+    return hold && hold->holds();
 }
+
+} // namespace
 
 Navigator::Navigator(QStackedWidget *stack) : QObject(stack), _stack(stack) {}
 
@@ -82,9 +106,18 @@ bool Navigator::close(QWidget *page)
     const qsizetype at = _pages.indexOf(page);
     if (at < 0)
         return false;
+    for (qsizetype i = _pages.size() - 1; i >= at; --i)
+        if (closeHeld(_pages.at(i)))
+            return false;
     while (_pages.size() > at)
         closeTop();
     return true;
+}
+
+void Navigator::setCloseHold(QWidget *page, std::function<bool()> hold)
+{
+    delete page->findChild<QObject *>(QStringLiteral("ovCloseHold"), Qt::FindDirectChildrenOnly);
+    new CloseHold(page, std::move(hold));
 }
 
 void Navigator::replaceAll(QWidget *page)

@@ -5,6 +5,8 @@
 #include <QStackedWidget>
 #include <qcorotask.h>
 
+#include <functional>
+
 // A stack of pages over one QStackedWidget: the top page is shown, push adds
 // one, pop closes the top one. Pages are owned by the stack; a closed page is
 // hidden at once and deleted on the next turn of the event loop, so a page may
@@ -35,8 +37,15 @@ public:
     // keyboard focus (through its focus proxy where it sets one). Returns
     // whether it closed one.
     bool pop();
-    // Closes page wherever it stands in the stack (with every page above it).
+    // Closes page wherever it stands in the stack (with every page above it),
+    // unless one of them holds its close (setCloseHold). Returns whether it
+    // closed them.
     bool close(QWidget *page);
+    // Lets page hold a close of it: while hold() answers true, close() leaves
+    // page, and the pages over it, where they are; hold has then taken note,
+    // and closes the page itself once it may go (or keeps it). pop() and
+    // replaceAll() are never held.
+    static void setCloseHold(QWidget *page, std::function<bool()> hold);
     // Closes every page and makes page the only one.
     void replaceAll(QWidget *page);
 

@@ -74,6 +74,8 @@ void OVDetailCard::follow(CommandBase *load, CommandBase *store)
             QTimer::singleShot(0, this, &OVDetailCard::showStoreAnswer);
         });
     setBusyCommands({load, store});
+    // A refused store is an Ok reply too: the card's messages tell it.
+    setWrites({{store, [this] { return !storeFailure() && storeMessages().isEmpty(); }}});
     refreshFields();
     refreshState();
 }

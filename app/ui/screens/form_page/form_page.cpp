@@ -104,6 +104,10 @@ void FormPage::showError(const Error &error, std::function<void()> onRetry)
 
 bool FormPage::readyToSave()
 {
+    if (_sendLock.isLocked() && _state == State::Loaded && !isBusy()) {
+        showFailureDialog(this, _sendLock.refusal());
+        return false;
+    }
     return _state == State::Loaded && !isBusy() && OVForm::validate(_formContent);
 }
 
@@ -117,6 +121,7 @@ QCoro::Task<> FormPage::loadReference(QString encodedPathAndQuery, std::function
         if (!self || !Navigator::isMounted(this) || load != _referenceLoad)
             co_return;
         show(entity);
+        _sendLock.release();
         setState(State::Loaded);
     } catch (...) {
         const Error error = Error::fromCurrentException();
@@ -274,6 +279,7 @@ void FormPage::showRequestFailure(const Error &error)
     if (_state == State::Working)
         setState(State::Loaded);
     setBusy(false);
+    _sendLock.lockIfUnknown(error);
     showFailureDialog(this, OVError::userText(error));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/core/ui/ov_veil.h"
+#include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/json.h"
 #include "utils/result.h"
 
@@ -44,7 +45,8 @@ public:
     // an optional retry.
     void showError(const Error &error, std::function<void()> onRetry = {});
     // What every save asks first: the form is shown, nothing runs under the
-    // veil, and no field shows an error (validating marks the ones that do).
+    // veil, no field shows an error (validating marks the ones that do), and
+    // no submission's outcome is unknown (the failure dialog says so again).
     bool readyToSave();
 
     // The busy veil (black at 0.8) and a loading indicator over the whole
@@ -75,8 +77,11 @@ public:
     static OVModal *showFailureDialog(QWidget *page, const QString &text);
     // A failure of a submission's request itself: ends the veil and shows the
     // dialog with the failure's text. The caller handles "no connection" first
-    // where its page has a text of its own for it.
+    // where its page has a text of its own for it. A submission that left
+    // without a complete reply may have been stored: the page sends nothing
+    // more until its reference has loaded again.
     void showRequestFailure(const Error &error);
+    bool isSendLocked() const { return _sendLock.isLocked(); }
 
 protected:
     // Loads the page's reference data: GET <host><encodedPathAndQuery> by the
@@ -108,4 +113,5 @@ private:
     bool _fabsWithoutForm = false;
     int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
+    OVInsertLock _sendLock{OVError::kOutcomeUnknownText};
 };

@@ -1,6 +1,7 @@
 #include "ui/screens/form_page/token_form.h"
 
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
@@ -61,7 +62,8 @@ TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::T
     : FormPage(code, title, parent), _submission(std::move(submission))
 {
     _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    // A double-click is one save: the second would find the form cleared.
+    ovGuardWrite(_save, this, [this] { save(); })->setBusy([this] { return isBusy(); });
 }
 
 QCoro::Task<> TokenFormPage::save()

@@ -325,6 +325,10 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
 {
     if (mode.isEmpty())
         mode = isExistingRecord() ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
+    // Nothing changed since a write that succeeded: its message stays, rather
+    // than turning into a "no changes" failure.
+    if (validate(mode) == kNoChangesText && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
+        co_return Result<Unit>(Ok<Unit>{});
     clearSaveMessages();
     if (const std::optional<QString> refusal = validate(mode)) {
         if (*refusal != kNoIdText)
@@ -336,8 +340,11 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
     }
     const Json body = buildBody(mode);
     Result<PricingDetailResponse> reply = co_await _repository->upsertPricingDetail(body);
-    if (reply.isError())
+    if (reply.isError()) {
+        if (mode == u"INSERT")
+            _insertLock.lockIfUnknown(reply.error());
         co_return failWrite(OVError::userText(reply.error()), reply.error());
+    }
     _saveErrors = reply.value().errors;
     _saveWarnings = reply.value().warnings;
     _saveInfo = reply.value().info;

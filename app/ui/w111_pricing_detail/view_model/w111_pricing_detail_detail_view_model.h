@@ -62,6 +62,8 @@ public:
     // An insert was accepted without an id: saving again would insert the
     // line a second time, so this editor refuses it.
     bool isSaveLocked() const { return _insertLock.isLocked(); }
+    // Why saving is refused now, or "".
+    QString saveLockText() const { return _insertLock.refusal(); }
     // The line of the held id has been read (or written) successfully.
     bool isLineLoaded() const { return _lineLoaded; }
 

@@ -267,32 +267,16 @@ void W11PricingDetailViewModel::holdBootstrap(const W11Data &data)
     _refData.insert(QStringLiteral("PricingCompleted"), ovEmptyThen(data.yesNo));
     _refData.insert(QStringLiteral("WorkflowStaff"), ovGridLookupItems(data.staff));
     _refData.insert(QStringLiteral("WorkflowMailer"), ovGridLookupItems(data.mailers));
-    _bootstrapHeld = true;
 }
 
 QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadReferenceData()
 {
-    // Each list is asked for until it has arrived once; a page closed
-    // meanwhile takes nothing.
-    QPointer<W11PricingDetailViewModel> self(this);
-    if (!_bootstrapHeld) {
-        Result<W11Data> data = co_await _pricingRepository->getW11Data();
-        if (data.isError())
-            co_return Result<Unit>(data.error());
-        if (!self)
-            co_return Ok<Unit>{};
-        holdBootstrap(data.value());
-    }
-    if (!_clinicsHeld) {
-        Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
-        if (clinics.isError())
-            co_return Result<Unit>(clinics.error());
-        if (!self)
-            co_return Ok<Unit>{};
-        _refData.insert(QStringLiteral("PricingClinic"), ovNameIdItems(clinics.value(), OVNameIds::EmptyFirst));
-        _clinicsHeld = true;
-    }
-    co_return Ok<Unit>{};
+    W11ReferenceStep::Takers take;
+    take.bootstrap = [this](const W11Data &data) { holdBootstrap(data); };
+    take.clinics = [this](const QList<Clinic> &clinics) {
+        _refData.insert(QStringLiteral("PricingClinic"), ovNameIdItems(clinics, OVNameIds::EmptyFirst));
+    };
+    return _reference.run(_pricingRepository, _clinicRepository, this, std::move(take));
 }
 
 Result<Unit> W11PricingDetailViewModel::succeeded()

@@ -4,6 +4,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_reference_failures.h"
+#include "ui/w11_pricing/view_model/w11_reference_step.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -101,8 +102,7 @@ private:
 
     // Until the bootstrap's lists and the clinics arrive, every load asks
     // for them again.
-    bool _bootstrapHeld = false;
-    bool _clinicsHeld = false;
+    W11ReferenceStep _reference;
     OVReferenceFailures _referenceFailures;
     OVChoiceLists _refData;
     Json _record;

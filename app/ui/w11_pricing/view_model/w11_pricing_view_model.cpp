@@ -231,19 +231,24 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadList()
 QCoro::Task<Result<Unit>> W11PricingViewModel::_loadBootstrap()
 {
     QPointer<W11PricingViewModel> self(this);
-    if (!_w11Data) {
-        Result<W11Data> data = co_await _pricingRepository->getW11Data();
-        if (data.isError())
-            co_return Result<Unit>(data.error());
-        if (!self)
-            co_return Ok<Unit>{};
-        _w11Data = data.value();
-        _refs.setEnums(QStringLiteral("PricingStatus"), _w11Data->pricingStatus);
-        _refs.setEnums(QStringLiteral("PricingCompleted"), _w11Data->yesNo);
-        _refs.setLookups(QStringLiteral("PricingOperator"), w11Lookups(_w11Data->staff));
-        _refs.setLookups(QStringLiteral("WorkflowStaff"), w11Lookups(_w11Data->staff));
-        _refs.setLookups(QStringLiteral("WorkflowMailer"), w11Lookups(_w11Data->mailers));
-    }
+    W11ReferenceStep::Takers take;
+    take.bootstrap = [this](const W11Data &data) {
+        _w11Data = data;
+        _refs.setEnums(QStringLiteral("PricingStatus"), data.pricingStatus);
+        _refs.setEnums(QStringLiteral("PricingCompleted"), data.yesNo);
+        _refs.setLookups(QStringLiteral("PricingOperator"), w11Lookups(data.staff));
+        _refs.setLookups(QStringLiteral("WorkflowStaff"), w11Lookups(data.staff));
+        _refs.setLookups(QStringLiteral("WorkflowMailer"), w11Lookups(data.mailers));
+    };
+    take.clinics = [this](const QList<Clinic> &clinics) {
+        QList<Enum> items;
+        for (const Clinic &c : clinics)
+            items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
+        _refs.setEnums(QStringLiteral("PricingClinic"), items);
+    };
+    Result<Unit> reference = co_await _reference.run(_pricingRepository, _clinicRepository, this, std::move(take));
+    if (reference.isError() || !self)
+        co_return reference;
     Result<Unit> lookups = co_await _loadLookupFilters();
     co_return lookups;
 }
@@ -253,18 +258,6 @@ QCoro::Task<Result<Unit>> W11PricingViewModel::_loadLookupFilters()
     // One after the other; the first failure ends the step, and the next load
     // asks again for that lookup and those after it.
     QPointer<W11PricingViewModel> self(this);
-    if (!_clinicsHeld) {
-        Result<QList<Clinic>> clinics = co_await _clinicRepository->getClinicsForDropdown();
-        if (clinics.isError())
-            co_return Result<Unit>(clinics.error());
-        if (!self)
-            co_return Ok<Unit>{};
-        QList<Enum> items;
-        for (const Clinic &c : clinics.value())
-            items.append(Enum(c.name.value_or(QString()), json::fromText(c.pk ? QString::number(*c.pk) : QString())));
-        _refs.setEnums(QStringLiteral("PricingClinic"), items);
-        _clinicsHeld = true;
-    }
     if (!_insurancesHeld) {
         Result<QList<Insurance>> insurances = co_await _insuranceRepository->getInsurancesForDropdown();
         if (insurances.isError())

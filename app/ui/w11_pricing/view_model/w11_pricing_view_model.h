@@ -5,6 +5,7 @@
 #include "ui/core/view_model/action_state_notifier.h"
 #include "ui/core/view_model/ov_register_list_view_model.h"
 #include "ui/core/view_model/ov_ref_table.h"
+#include "ui/w11_pricing/view_model/w11_reference_step.h"
 #include "utils/command.h"
 
 #include <memory>
@@ -74,9 +75,10 @@ private:
     std::shared_ptr<StaffRepository> _staffRepository;
 
     std::optional<W11Data> _w11Data;
-    // Which of the four lookups arrived; a missing one is asked for again by
+    // The bootstrap and the clinics, as the editor asks for them.
+    W11ReferenceStep _reference;
+    // Which of the other lookups arrived; a missing one is asked for again by
     // the next load.
-    bool _clinicsHeld = false;
     bool _insurancesHeld = false;
     bool _doctorsHeld = false;
     bool _staffHeld = false;

@@ -64,6 +64,8 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W11PricingDetail::refreshCards);
     setBusyCommands(commands);
+    // The backend's refusal comes as an Ok reply with errors.
+    setWrites({ovPageWrite(_vm->storePricing, [this] { return _vm->saveErrors().isEmpty(); })});
     refreshFields();
     refreshCards();
 }

@@ -375,6 +375,10 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_storeER()
 
 QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
 {
+    // Nothing changed since a save that succeeded: its message stays, rather
+    // than turning into "no changes".
+    if (!isNew() && _dirty.isEmpty() && storeRefusal().isEmpty() && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
+        co_return w12Ok();
     clearSaveMessages();
     if (const QString refusal = storeRefusal(); !refusal.isEmpty()) {
         _saveErrors = QStringList{refusal};
@@ -397,6 +401,8 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
     Json request = buildStoreRequest();
     const Result<W12Envelope> reply = co_await _repository->upsertW12(request);
     if (reply.isError()) {
+        if (wasNew)
+            _insertLock.lockIfUnknown(reply.error());
         _saveErrors = QStringList{toFailureMessage(OVError::userText(reply.error(), QString()))};
         Q_EMIT changed();
         co_return Result<Unit>(reply.error());

@@ -100,6 +100,7 @@ W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidge
     connect(_vm->loadER, &CommandBase::changed, this, &W12ERDetail::refresh);
     connect(_vm->storeER, &CommandBase::changed, this, &W12ERDetail::refresh);
     setBusyCommands({_vm->loadER, _vm->storeER});
+    setWrites({ovPageWrite(_vm->storeER)});
     refresh();
 }
 

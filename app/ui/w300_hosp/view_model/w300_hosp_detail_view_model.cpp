@@ -285,6 +285,8 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadHospInternal()
     _loadedNpsCode = getValue(QStringLiteral("HospNpsCode"));
     _insertLock.release();
     _lastError.reset();
+    // A refused save spoke of the record before it loaded.
+    _saveErrors.clear();
     Q_EMIT changed();
     co_return w300DetailOk();
 }

@@ -64,6 +64,7 @@ W300HospDetail::W300HospDetail(std::shared_ptr<W300HospDetailViewModel> viewMode
     connect(_vm->loadHosp, &CommandBase::changed, this, &W300HospDetail::refresh);
     connect(_vm->updateHosp, &CommandBase::changed, this, &W300HospDetail::refresh);
     setBusyCommands({_vm->loadHosp, _vm->updateHosp});
+    setWrites({ovPageWrite(_vm->updateHosp)});
     refresh();
 }
 

@@ -323,7 +323,7 @@ std::optional<QString> W4MednoteDetailViewModel::_validateOperation(const QStrin
         for (const QString &key : _dirtyFields)
             if (updateKeys().contains(key))
                 return std::nullopt;
-        return QStringLiteral("Δεν υπάρχουν αλλαγές για αποθήκευση.");
+        return kNoChangesText;
     }
     return std::nullopt;
 }
@@ -372,6 +372,11 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_submitOperation(QString ope
 
 QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation)
 {
+    // Nothing changed since a write that succeeded: its message stays, rather
+    // than turning into a "no changes" failure.
+    if (operation == u"UPDATE" && _validateOperation(operation) == kNoChangesText && _writeErrors.isEmpty()
+        && !_writeInfo.isEmpty())
+        co_return Result<Unit>(Ok<Unit>{});
     _writeErrors.clear();
     _writeInfo.clear();
     if (!kW4Operations.contains(operation))
@@ -395,8 +400,11 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation
         Result<W4Envelope> r = co_await _mednotes->restoreMednote(request);
         reply.emplace(std::move(r));
     }
-    if (reply->isError())
+    if (reply->isError()) {
+        if (operation == u"INSERT")
+            _insertLock.lockIfUnknown(reply->error());
         co_return failWrite(reply->error());
+    }
     const W4Envelope &envelope = reply->value();
     _writeErrors = envelope.errors;
     _writeInfo = envelope.info;

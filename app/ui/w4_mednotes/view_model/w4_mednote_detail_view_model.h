@@ -60,6 +60,8 @@ public:
     // An insert was accepted without an id: saving again would insert the
     // note a second time, so "Αποθήκευση" is refused in this editor.
     bool isSaveLocked() const { return _insertLock.isLocked(); }
+    // Why saving is refused now, or "".
+    QString saveLockText() const { return _insertLock.refusal(); }
 
     QList<Enum> getItems(const QString &list) const { return _refItems.items(list); }
     std::optional<Enum> getItemForValue(const QString &list, const QString &value) const
@@ -94,6 +96,7 @@ public:
 
     static inline const QString kNoIdText =
         QStringLiteral("Ο server δεν επέστρεψε κωδικό· ανοίξτε την εγγραφή από τη λίστα.");
+    static inline const QString kNoChangesText = QStringLiteral("Δεν υπάρχουν αλλαγές για αποθήκευση.");
 
 Q_SIGNALS:
     void changed();

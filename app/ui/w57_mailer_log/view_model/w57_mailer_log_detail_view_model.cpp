@@ -379,6 +379,10 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
 {
     const auto keep = weak_from_this().lock();
     try {
+        // Nothing changed since a save that succeeded: its message stays.
+        if (!_createMode && _dirty.isEmpty() && !_insertLock.isLocked() && !_validate() && _saveErrors.isEmpty()
+            && !_saveInfo.isEmpty())
+            co_return w57Done();
         clearSaveMessages();
         if (_insertLock.isLocked()) {
             _saveInfo = QStringList{_insertLock.refusal()};
@@ -397,6 +401,8 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         Result<W57Envelope> reply = Result<W57Envelope>(Error());
         if (creating) {
             Result<W57Envelope> created = co_await _repository->createW57Mailer(body);
+            if (created.isError())
+                _insertLock.lockIfUnknown(created.error());
             reply = std::move(created);
         } else {
             Result<W57Envelope> updated = co_await _repository->updateW57Mailer(body);

@@ -45,6 +45,8 @@ public:
     // A create was accepted without an id: saving again would create a second
     // entry, so "Αποθήκευση" is refused until a new entry is started.
     bool isSaveLocked() const { return _insertLock.isLocked(); }
+    // Why saving is refused now, or "".
+    QString saveLockText() const { return _insertLock.refusal(); }
 
     void updateField(const QString &key, const Json &value);
     // An entry as the detail read gave it (every value as trimmed text over

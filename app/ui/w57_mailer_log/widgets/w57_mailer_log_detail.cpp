@@ -90,9 +90,9 @@ void Toolbar::follow(const W57MailerLogDetailViewModel &vm)
     const bool create = vm.createMode();
     _clear->setVisible(create);
     reloadButton()->setVisible(!create);
-    // A create accepted without an id: only a new entry may be saved.
-    OVEditorToolbar::follow({!create, vm.isDeleted(), vm.isBusy(),
-                             vm.isSaveLocked() ? W57MailerLogDetailViewModel::kNoIdText : QString()});
+    // A create the backend may hold without this page knowing its id: only a
+    // new entry may be saved.
+    OVEditorToolbar::follow({!create, vm.isDeleted(), vm.isBusy(), vm.saveLockText()});
 }
 
 } // namespace w57::detail
@@ -119,6 +119,7 @@ W57MailerLogDetail::W57MailerLogDetail(std::shared_ptr<W57MailerLogDetailViewMod
     const QList<CommandBase *> commands{_vm->initializeCreate, _vm->loadMailer, _vm->saveMailer, _vm->softDeleteMailer,
                                         _vm->restoreMailer};
     setBusyCommands(commands);
+    setWrites({ovPageWrite(_vm->saveMailer), ovPageWrite(_vm->softDeleteMailer), ovPageWrite(_vm->restoreMailer)});
     connect(_vm.get(), &W57MailerLogDetailViewModel::changed, this, &W57MailerLogDetail::refresh);
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W57MailerLogDetail::refresh);

@@ -1,5 +1,6 @@
 // The registers' one rule for a save that came back as an insert the editor
 // cannot name: no second insert until the user has reloaded.
+#include "../w111_pricing_detail/w111_fixture.h"
 #include "../w12_er/w12_fixture.h"
 #include "../w300_hosp/w300_fixture.h"
 #include "../w4_mednotes/w4_fixture.h"
@@ -7,6 +8,8 @@
 
 #include "repositories/mailer_repository.h"
 #include "services/mailer_service.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
@@ -24,7 +27,9 @@ struct LockedEditor {
     virtual void edit() = 0;
     virtual void save() = 0;
     virtual void reload() = 0;
-    virtual size_t writes() const = 0;
+    virtual FixtureServer &server() = 0;
+    virtual QByteArray writePath() const = 0;
+    size_t writes() { return server().requestsTo(writePath()).size(); }
     virtual QStringList saveTexts() const = 0;
     virtual QString lockText() const = 0;
 };
@@ -48,7 +53,8 @@ struct W12Locked : LockedEditor {
     }
     void save() override { await(vm->storeER->execute()); }
     void reload() override { await(vm->loadER->execute()); }
-    size_t writes() const override { return b.requestsTo("/er/w12").size(); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/er/w12"; }
     QStringList saveTexts() const override { return vm->saveErrors(); }
     QString lockText() const override { return W12ERDetailViewModel::kInsertedWithoutId; }
 };
@@ -66,7 +72,8 @@ struct W300Locked : LockedEditor {
     void edit() override { vm->updateField("HospComments", vm->getValue("HospComments") + QLatin1Char('+')); }
     void save() override { await(vm->updateHosp->execute()); }
     void reload() override { await(vm->loadHosp->execute()); }
-    size_t writes() const override { return b.requestsTo("/hosp/w300/update").size(); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/hosp/w300/update"; }
     QStringList saveTexts() const override { return vm->saveErrors(); }
     QString lockText() const override { return W300HospDetailViewModel::kReloadFirst; }
 };
@@ -86,7 +93,8 @@ struct W4Locked : LockedEditor {
     }
     void save() override { await(vm->saveMednote->execute()); }
     void reload() override { await(vm->loadMednote->execute()); }
-    size_t writes() const override { return b.requestsTo("/mednote/w4").size(); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/mednote/w4"; }
     QStringList saveTexts() const override { return vm->writeErrors(); }
     QString lockText() const override { return W4MednoteDetailViewModel::kNoIdText; }
 };
@@ -111,7 +119,8 @@ struct W57Locked : LockedEditor {
     }
     void save() override { await(vm->saveMailer->execute()); }
     void reload() override { await(vm->initializeCreate->execute()); }
-    size_t writes() const override { return b.requestsTo("/mailer/w57").size(); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/mailer/w57"; }
     QStringList saveTexts() const override
     {
         return vm->saveErrors() + vm->saveInfo() + QStringList{vm->lastError() ? vm->lastError()->toString() : QString()};
@@ -119,8 +128,36 @@ struct W57Locked : LockedEditor {
     QString lockText() const override { return W57MailerLogDetailViewModel::kNoIdText; }
 };
 
+struct W111Locked : LockedEditor {
+    W111Backend b;
+    std::shared_ptr<W111PricingDetailDetailViewModel> vm = std::make_shared<W111PricingDetailDetailViewModel>(b.repository);
+    W111Locked()
+    {
+        b.setWrite(R"({"Data": [], "Metrics": {}})");
+        await(vm->loadPricingDetail->execute());
+    }
+    void edit() override
+    {
+        vm->updateField("hospNpsCode", QStringLiteral("Ν64-2231"));
+        vm->updateField("pricingDetailRecipient", QStringLiteral("101"));
+        vm->updateField("pricingDetailTypeOfPay", QStringLiteral("1"));
+        vm->updateField("pricingDetailPriceCategory", QStringLiteral("A"));
+        vm->updateField("pricingDetailQuantity", QStringLiteral("2"));
+        vm->updateField("pricingDetailTotal", QStringLiteral("360"));
+        vm->updateField("pricingDetailComments", vm->getValue("pricingDetailComments") + QLatin1Char('+'));
+    }
+    void save() override { await(vm->savePricingDetail->execute()); }
+    void reload() override { await(vm->loadPricingDetail->execute()); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/pricingDetail"; }
+    QStringList saveTexts() const override { return vm->saveErrors() + vm->saveInfo(); }
+    QString lockText() const override { return W111PricingDetailDetailViewModel::kNoIdText; }
+};
+
 std::unique_ptr<LockedEditor> lockedEditorOf(const QString &name)
 {
+    if (name == u"W111")
+        return std::make_unique<W111Locked>();
     if (name == u"W12")
         return std::make_unique<W12Locked>();
     if (name == u"W300")
@@ -157,6 +194,41 @@ private Q_SLOTS:
         QCOMPARE(e->writes(), size_t(1));
         QVERIFY2(e->saveTexts().contains(e->lockText()), qPrintable(e->saveTexts().join(" | ")));
         // After a reload the editor shows a known record again: saving works.
+        e->reload();
+        e->edit();
+        e->save();
+        QCOMPARE(e->writes(), size_t(2));
+    }
+
+    // The backend stores the new record and its reply never comes: the user
+    // reads that it may have been stored, and a second press sends nothing
+    // until a reload.
+    void unknownOutcomeLocksTheInsert_data()
+    {
+        QTest::addColumn<QString>("editor");
+        for (const char *name : {"W12", "W111", "W4", "W57"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void unknownOutcomeLocksTheInsert()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<LockedEditor> e = lockedEditorOf(editor);
+        FixtureServer::Reply withheld = FixtureServer::Reply::json("{}");
+        withheld.delayMs = 5000;
+        e->server().on("POST", e->writePath(), withheld);
+        {
+            const ShortInactivityTimeout timeout;
+            e->edit();
+            e->save();
+            QCOMPARE(e->writes(), size_t(1));
+            QVERIFY2(e->saveTexts().contains(OVError::kOutcomeUnknownText), qPrintable(e->saveTexts().join(" | ")));
+            e->edit();
+            e->save();
+            QCOMPARE(e->writes(), size_t(1));
+            QVERIFY2(e->saveTexts().contains(OVError::kOutcomeUnknownText), qPrintable(e->saveTexts().join(" | ")));
+        }
+        // The user reloads, finds nothing of it, and saves: it goes.
+        e->server().on("POST", e->writePath(), FixtureServer::Reply::json(R"({"Data": [], "Errors": []})"));
         e->reload();
         e->edit();
         e->save();

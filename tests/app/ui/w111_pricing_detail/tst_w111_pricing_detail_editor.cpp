@@ -140,8 +140,10 @@ private Q_SLOTS:
         QCOMPARE(vm->saveInfo(), QStringList{Editor::kSavedText});
         QVERIFY(vm->dirtyKeys().isEmpty());
 
+        // Pressed again with nothing changed: the success stays on show.
         await(vm->savePricingDetail->execute());
-        QCOMPARE(vm->saveErrors(), QStringList{Editor::kNoChangesText});
+        QCOMPARE(vm->saveErrors(), QStringList());
+        QCOMPARE(vm->saveInfo(), QStringList{Editor::kSavedText});
         QCOMPARE(w111Writes(b), size_t(1));
     }
 

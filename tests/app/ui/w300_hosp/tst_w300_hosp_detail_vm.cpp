@@ -434,6 +434,27 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QCOMPARE(W300HospDetailViewModel::toFailureMessage(text), shown);
     }
+
+    // A save refused because the record had not loaded yet speaks of that
+    // moment only: once the record is there, no failure is left on show.
+    void refusedSaveGoesWhenTheRecordLoads()
+    {
+        W300Backend b;
+        FixtureServer::Reply slow = FixtureServer::Reply::json(W300Backend::kStoredHosp);
+        slow.delayMs = 500;
+        b.server.on("POST", "/hosp/w300/detail", slow);
+        auto vm = b.makeDetail();
+        vm->hospId = QStringLiteral("4100");
+        vm->loadHosp->execute();
+        QVERIFY(vm->loadHosp->running());
+        w300Run(vm->updateHosp);
+        QCOMPARE(vm->saveErrors(), QStringList{W300HospDetailViewModel::kNoTarget});
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadHosp->running(), 10000);
+        QCOMPARE(vm->getValue("Hosp"), QStringLiteral("4100"));
+        QVERIFY(!vm->lastError());
+        QCOMPARE(vm->saveErrors(), QStringList());
+        QVERIFY(b.requestsTo("/hosp/w300/update").empty());
+    }
 };
 
 QTEST_MAIN(TstW300HospDetailVm)

@@ -4,7 +4,9 @@
 
 #include "forms_fixture.h"
 
+#include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
@@ -144,6 +146,54 @@ private Q_SLOTS:
         QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
         QCOMPARE(f.page->commentsController()->text(), QStringLiteral("Ιστορικό"));
         QCOMPARE(f.b.snackText(), QString());
+    }
+
+    // The backend stores the referral and its reply never comes: the user
+    // reads that it may have been stored, what was typed stays, and Save sends
+    // nothing more on this page.
+    void referralWhoseReplyNeverComes()
+    {
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        QVERIFY(FormsBackend::loaded(f.page));
+        FixtureServer::Reply withheld = FixtureServer::Reply::json("{}", 201);
+        withheld.delayMs = 5000;
+        f.b.server.on("POST", "/screen/n260/create", withheld);
+        f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
+        f.page->commentsController()->setText(QStringLiteral("Ιστορικό"));
+        {
+            const ShortInactivityTimeout timeout;
+            f.save();
+            QTRY_COMPARE(f.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        }
+        QCOMPARE(f.page->commentsController()->text(), QStringLiteral("Ιστορικό"));
+        QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
+        f.b.closeDialogs();
+        f.save();
+        QTRY_COMPARE(f.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(1));
+    }
+
+    // A double-click on Save, the backend answering between the clicks: one
+    // referral, and the emptied form is not checked again.
+    void referralDoubleClick()
+    {
+        TokenForm<N260> f("/screen/n260/data", kN260Reference);
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json("{}", 201));
+        f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
+        QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
+        f.page->commentsController()->setText(QStringLiteral("Ιστορικό"));
+        userDoubleClick(f.page->saveButton(), [&f] {
+            QVERIFY(networkSettled());
+            FormsBackend::idle(f.page);
+        });
+        FormsBackend::idle(f.page);
+        QVERIFY(networkSettled());
+        QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(1));
+        QCOMPARE(f.b.snackText(), QStringLiteral("Αποθηκεύτηκε"));
+        for (widgets::OVText *t : f.page->findChildren<widgets::OVText *>())
+            QVERIFY2(t->errorText().isEmpty(), qPrintable(t->caption() + ": " + t->errorText()));
     }
 
     // Saving is stopped before anything is sent: an empty history, or fields

@@ -85,9 +85,10 @@ private:
 };
 
 // The record state of a view model that tells it in the editors' usual words
-// (isExistingRecord, isDeleted, isBusy, isSaveLocked with its kNoIdText).
+// (isExistingRecord, isDeleted, isBusy, and saveLockText: why saving is
+// refused, "" when it is not).
 template <typename VM>
 OVEditorToolbar::RecordState ovRecordStateOf(const VM &vm)
 {
-    return {vm.isExistingRecord(), vm.isDeleted(), vm.isBusy(), vm.isSaveLocked() ? VM::kNoIdText : QString()};
+    return {vm.isExistingRecord(), vm.isDeleted(), vm.isBusy(), vm.saveLockText()};
 }

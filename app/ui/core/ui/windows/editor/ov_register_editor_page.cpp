@@ -5,6 +5,7 @@
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_form_veil.h"
+#include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/ui/ov_select.h"
@@ -99,6 +100,7 @@ OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &
     _form->setAutoFillBackground(false);
     col->addWidget(_scroll, 1);
     outer->addWidget(new OVScaffold(title, body));
+    Navigator::setCloseHold(this, [this] { return holdClose(); });
 }
 
 OVRegisterEditorPage::~OVRegisterEditorPage() = default;
@@ -345,6 +347,55 @@ void OVRegisterEditorPage::setBusyCommands(const QList<CommandBase *> &commands)
     _veil = new OVFormVeil(_scroll, commands);
     if (auto *toolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
         toolbar->setBusyCommands(commands);
+}
+
+void OVRegisterEditorPage::setWrites(const QList<OVPageWrite> &writes)
+{
+    for (const OVPageWrite &w : std::as_const(_writes))
+        if (w.command)
+            disconnect(w.command, nullptr, this, nullptr);
+    _writes = writes;
+    _leaveAfter.clear();
+    for (const OVPageWrite &w : writes)
+        connect(w.command, &CommandBase::changed, this, &OVRegisterEditorPage::leaveIfWritten);
+}
+
+QList<QPointer<CommandBase>> OVRegisterEditorPage::writeCommands() const
+{
+    QList<QPointer<CommandBase>> out;
+    for (const OVPageWrite &w : _writes)
+        out << w.command;
+    return out;
+}
+
+bool OVRegisterEditorPage::holdClose()
+{
+    QList<OVPageWrite> running;
+    for (const OVPageWrite &w : std::as_const(_writes))
+        if (w.command && w.command->running())
+            running << w;
+    if (running.isEmpty())
+        return false;
+    _leaveAfter = running;
+    return true;
+}
+
+void OVRegisterEditorPage::leaveIfWritten()
+{
+    if (_leaveAfter.isEmpty())
+        return;
+    bool succeeded = true;
+    for (const OVPageWrite &w : std::as_const(_leaveAfter)) {
+        if (w.command && w.command->running())
+            return;
+        succeeded = succeeded && w.succeeded();
+    }
+    _leaveAfter.clear();
+    // A failure keeps the page: what failed is said on it, and the typed
+    // values stay for another try.
+    if (succeeded)
+        if (Navigator *nav = Navigator::of(this))
+            nav->close(this);
 }
 
 QString OVRegisterEditorPage::bannerText() const

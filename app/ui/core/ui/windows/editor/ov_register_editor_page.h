@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "utils/command.h"
 #include "utils/json.h"
 #include "utils/result.h"
 
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class CommandBase;
 class OVFormVeil;
 class OVMessageCard;
 class QFrame;
@@ -91,6 +91,21 @@ struct OVEditorSource {
     std::function<void(const QString &key, const std::optional<Enum> &item)> editChoice;
 };
 
+// A write of an editor page: its command, and whether its last run ended well.
+struct OVPageWrite {
+    QPointer<CommandBase> command;
+    std::function<bool()> succeeded;
+};
+
+// A write that ended well when its result is Ok and clean() agrees (for a
+// screen whose Ok can still carry the backend's refusal).
+template <typename T>
+OVPageWrite ovPageWrite(Command<T> *command, std::function<bool()> clean = {})
+{
+    const QPointer<Command<T>> c(command);
+    return {command, [c, clean] { return c && c->result() && c->result()->isOk() && (!clean || clean()); }};
+}
+
 // A register's editor page: the scaffold with its title, the toolbar, the
 // strips of a save's answer and of a failed load, and a scrolling form of
 // message cards followed by sections (a heading in the title style over a
@@ -149,6 +164,13 @@ public:
     // The veil while shown, else null.
     QWidget *veil() const;
 
+    // The page's writes. A close of the page (←) while one runs waits for
+    // it: the page goes once it has ended well, and otherwise stays with what
+    // failed and what was typed; its opener refreshes the page below only
+    // after the writes have answered.
+    void setWrites(const QList<OVPageWrite> &writes);
+    QList<QPointer<CommandBase>> writeCommands() const;
+
     // The banner of a save's answer, on the primary colour or (for a failure)
     // the error colour, with "Κατάλαβα"; a new one replaces the old.
     void showBanner(const QString &text, bool failure);
@@ -169,6 +191,8 @@ public:
     static QString toUiDate(const QString &text);
 
 private:
+    bool holdClose();
+    void leaveIfWritten();
     QWidget *makeField(const OVEditorField &field);
     void place(const QString &key, QWidget *widget, int span);
     void insertInForm(QWidget *widget, int at);
@@ -191,6 +215,9 @@ private:
     QPointer<QFrame> _banner;
     QPointer<QFrame> _loadFailure;
     OVFormVeil *_veil = nullptr;
+    QList<OVPageWrite> _writes;
+    // The writes a held close waits for.
+    QList<OVPageWrite> _leaveAfter;
 };
 
 // The source of a view model with the editors' usual operations (getValue,

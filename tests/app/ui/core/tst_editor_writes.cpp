@@ -1,0 +1,601 @@
+// The writes of every register editor as a hurried user makes them: a
+// double-click on "Αποθήκευση" with a backend that answers between the two
+// clicks, a press while the save still runs, a second press after a success,
+// and ← pressed while the save runs.
+#include "../w11_pricing/w11_fixture.h"
+#include "../w111_pricing_detail/w111_fixture.h"
+#include "../w12_er/w12_fixture.h"
+#include "../w201_doctors/w201_fixture.h"
+#include "../w300_hosp/w300_fixture.h"
+#include "../w4_mednotes/w4_fixture.h"
+#include "../w500_patients/w500_fixture.h"
+#include "../w57_mailer_log/w57_fixture.h"
+#include "kit_test_util.h"
+
+#include "registry.h"
+#include "services/mailer_service.h"
+#include "support/user_input.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_editor_opener.h"
+#include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_scaffold.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
+#include "ui/w111_pricing_detail/widgets/w111_pricing_detail_screen.h"
+#include "ui/w11_pricing/widgets/w11_pricing_detail.h"
+#include "ui/w12_er/view_model/w12_er_detail_view_model.h"
+#include "ui/w12_er/view_model/w12_er_view_model.h"
+#include "ui/w12_er/widgets/w12_er_detail.h"
+#include "ui/w201_doctors/widgets/w201_doctor_detail.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
+#include "ui/w4_mednotes/widgets/w4_mednote_screen.h"
+#include "ui/w500_patients/view_model/w500_patient_view_model.h"
+#include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w500_patients/widgets/w500_patient_detail.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QByteArray jsonBytes(const Json &j) { return QByteArray::fromStdString(j.dump()); }
+
+// One register's editor over its backend, shown with a stored record loaded:
+// the path its save writes to, the reply of a save that succeeds, and an edit
+// the save sends, typed into one of its text fields.
+struct Editor {
+    TestWindow win{QSize(1280, 900)};
+    OVRegisterEditorPage *page = nullptr;
+
+    virtual ~Editor() = default;
+    virtual FixtureServer &server() = 0;
+    virtual QByteArray writePath() const = 0;
+    virtual QByteArray savedReply() const = 0;
+    virtual QString editedKey() const = 0;
+
+    // The record's reply comes after loadDelayMs.
+    int loadDelayMs = 0;
+    FixtureServer::Reply loadReply(const QByteArray &body) const
+    {
+        FixtureServer::Reply reply = FixtureServer::Reply::json(body);
+        reply.delayMs = loadDelayMs;
+        return reply;
+    }
+    // Shows the page of a view model whose load has started; without a
+    // delay, once the record is on show.
+    void open(OVRegisterEditorPage *p)
+    {
+        page = p;
+        answerWrites(0);
+        win.open(p);
+        QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+        if (!loadDelayMs)
+            settle();
+    }
+    // The backend answers every save with savedReply, after delayMs.
+    void answerWrites(int delayMs)
+    {
+        FixtureServer::Reply reply = FixtureServer::Reply::json(savedReply());
+        reply.delayMs = delayMs;
+        server().on("POST", writePath(), reply);
+    }
+    void settle()
+    {
+        QVERIFY(networkSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->veil(), 10000);
+        QCoreApplication::processEvents();
+    }
+    OVTextFormField *field() const { return qobject_cast<OVTextFormField *>(page->fieldWidget(editedKey())); }
+    void edit()
+    {
+        QLineEdit *line = field()->lineEdit();
+        line->setFocus();
+        line->end(false);
+        typeText(line, QStringLiteral(" ΝΕΟ"));
+    }
+    QPushButton *saveButton() const { return qobject_cast<OVEditorToolbar *>(page->toolbarWidget())->saveButton(); }
+    size_t writes() { return server().requestsTo(writePath()).size(); }
+    // What the page says about its record: the lines of every message card
+    // that has some, and the banner.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (OVMessageCard *card : page->messageCards())
+            if (!card->lines().isEmpty())
+                out << card->title() + QStringLiteral(": ") + card->lines().join(QStringLiteral(" | "));
+        if (page->banner())
+            out << QStringLiteral("banner: ") + page->bannerText();
+        return out;
+    }
+};
+
+const QByteArray kW12StoredRow = R"({"Data": [{
+    "er": 5001, "erDate": "2024-03-05T10:00:00", "clinic": 7, "doctor": 101, "familyDoctor": 201,
+    "erAmka": "12345678901", "erPerformingNps": "ΠΑΡ-1", "erMobilePhone": "6900000000", "erPatientName": "ΠΑΠΑΔΑΚΗΣ"
+}], "Errors": []})";
+
+struct W12Editor : Editor {
+    W12Backend b;
+    explicit W12Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/er/w12/detail", loadReply(kW12StoredRow));
+        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+        vm->erId = QStringLiteral("5001");
+        vm->loadER->execute();
+        open(new W12ERDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/er/w12"; }
+    QByteArray savedReply() const override { return R"({"Data": [{"er": 5001, "action": "UPDATE"}], "Errors": []})"; }
+    QString editedKey() const override { return QStringLiteral("ERMobilePhone"); }
+};
+
+struct W300Editor : Editor {
+    W300Backend b;
+    explicit W300Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/hosp/w300/detail", loadReply(W300Backend::kStoredHosp));
+        auto vm = b.makeDetail();
+        vm->hospId = QStringLiteral("4100");
+        vm->loadHosp->execute();
+        open(new W300HospDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/hosp/w300/update"; }
+    QByteArray savedReply() const override { return R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})"; }
+    QString editedKey() const override { return QStringLiteral("HospComments"); }
+};
+
+struct W11Editor : Editor {
+    W11Backend b;
+    explicit W11Editor(int delay)
+    {
+        loadDelayMs = delay;
+        Json row = W11Backend::rows(1)[0];
+        row["pricingComments"] = "Ελέγχθηκε";
+        b.server.on("POST", "/pricing/detail",
+                    loadReply(jsonBytes(Json{{"Data", Json::array({row})}, {"Metrics", Json::object()}})));
+        auto vm = b.detailViewModel();
+        vm->pricingId = QStringLiteral("5001");
+        vm->loadPricing->execute();
+        open(new W11PricingDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/pricing"; }
+    QByteArray savedReply() const override { return R"({"Data": [], "Metrics": {}, "Errors": []})"; }
+    QString editedKey() const override { return QStringLiteral("PricingComments"); }
+};
+
+struct W111Editor : Editor {
+    W111Backend b;
+    explicit W111Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/pricingDetail/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W111Backend::line("70001")})}})));
+        auto vm = std::make_shared<W111PricingDetailDetailViewModel>(b.repository);
+        vm->pricingDetailId = QStringLiteral("70001");
+        vm->loadPricingDetail->execute();
+        open(new W111PricingDetailScreen(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/pricingDetail"; }
+    QByteArray savedReply() const override { return R"({"Data": [], "Metrics": {}})"; }
+    QString editedKey() const override { return QStringLiteral("pricingDetailComments"); }
+};
+
+struct W57Editor : Editor {
+    W57Backend b;
+    explicit W57Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/mailer/w57/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W57Backend::entry("1001")})}})));
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        vm->mailerId = QStringLiteral("1001");
+        vm->loadMailer->execute();
+        open(new W57MailerLogDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/mailer/w57/update"; }
+    QByteArray savedReply() const override { return R"({"Data": []})"; }
+    QString editedKey() const override { return QStringLiteral("comments"); }
+};
+
+struct W4Editor : Editor {
+    W4Backend b;
+    explicit W4Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/mednote/w4/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W4Backend::note("501")})}})));
+        auto vm = b.detailViewModel(QStringLiteral("501"));
+        vm->loadMednote->execute();
+        open(new W4MednoteScreen(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/mednote/w4/update"; }
+    QByteArray savedReply() const override
+    {
+        return jsonBytes(Json{{"Data", Json::array({W4Backend::note("501")})}, {"Info", Json::array({"από τον server"})}});
+    }
+    QString editedKey() const override { return QStringLiteral("mednoteComments"); }
+};
+
+Json w500Row()
+{
+    Json row = W500Backend::rows(1, 1009)[0];
+    row["IsForeignerId"] = "0";
+    return row;
+}
+
+struct W500Editor : Editor {
+    W500Backend b;
+    explicit W500Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/patients/detail",
+                    loadReply(jsonBytes(Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", Json::array({w500Row()})}})));
+        auto vm = std::make_shared<W500PatientViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
+        vm->patientId = 1009;
+        vm->loadPatient->execute();
+        open(new W500PatientDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/patients"; }
+    QByteArray savedReply() const override
+    {
+        return jsonBytes(Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({w500Row()})}});
+    }
+    QString editedKey() const override { return QStringLiteral("PatientName"); }
+};
+
+struct W201Editor : Editor {
+    W201Backend b;
+    explicit W201Editor(int delay)
+    {
+        loadDelayMs = delay;
+        b.server.on("POST", "/doctors/detail",
+                    loadReply(jsonBytes(Json{{"ResultCode", "0"}, {"Data", Json::array({W201Backend::row(42)})}})));
+        auto vm = b.cardViewModel(42);
+        vm->loadDoctor->execute();
+        open(new W201DoctorDetail(vm));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/doctors"; }
+    QByteArray savedReply() const override
+    {
+        return jsonBytes(Json{{"ResultCode", "2"}, {"Data", Json::array({W201Backend::row(42)})}});
+    }
+    QString editedKey() const override { return QStringLiteral("DoctorName"); }
+};
+
+// The editor of a register, its record answered after loadDelayMs.
+std::unique_ptr<Editor> editorOf(const QString &name, int loadDelayMs = 0)
+{
+    if (name == u"W12")
+        return std::make_unique<W12Editor>(loadDelayMs);
+    if (name == u"W300")
+        return std::make_unique<W300Editor>(loadDelayMs);
+    if (name == u"W11")
+        return std::make_unique<W11Editor>(loadDelayMs);
+    if (name == u"W111")
+        return std::make_unique<W111Editor>(loadDelayMs);
+    if (name == u"W57")
+        return std::make_unique<W57Editor>(loadDelayMs);
+    if (name == u"W4")
+        return std::make_unique<W4Editor>(loadDelayMs);
+    if (name == u"W500")
+        return std::make_unique<W500Editor>(loadDelayMs);
+    return std::make_unique<W201Editor>(loadDelayMs);
+}
+
+const char *const kEditors[] = {"W500", "W201", "W12", "W300", "W11", "W111", "W57", "W4"};
+
+// An editor opened from its register's list: its save answered slowly,
+// and the list's reload watched for coming before that answer.
+struct ListedEditor {
+    TestWindow win{QSize(1280, 900)};
+    QWidget *list = new QWidget;
+    std::atomic<bool> answered{false};
+    std::atomic<int> listedBeforeAnswer{0};
+    std::atomic<int> listed{0};
+
+    virtual ~ListedEditor() = default;
+    virtual FixtureServer &server() = 0;
+    virtual QByteArray writePath() const = 0;
+    virtual QByteArray listPath() const = 0;
+    virtual QByteArray savedReply() const = 0;
+    virtual QString editedKey() const = 0;
+    // Opens the editor of the stored record over list, as its register does.
+    virtual void open() = 0;
+
+    void start(bool succeeds)
+    {
+        // The openers that take the registry's repositories find them anew.
+        registry() = Registry();
+        registerAppObjects(registry());
+        server().on("POST", writePath(), [this, succeeds](const FixtureServer::Request &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            answered = true;
+            return succeeds ? FixtureServer::Reply::json(savedReply()) : FixtureServer::Reply::json("{}", 500);
+        });
+        server().on("POST", listPath(), [this](const FixtureServer::Request &) {
+            ++listed;
+            if (!answered)
+                ++listedBeforeAnswer;
+            return FixtureServer::Reply::json("{}");
+        });
+        win.open(list);
+        QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+        open();
+        QTRY_COMPARE(win.nav->depth(), 2);
+        QVERIFY(networkSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->veil(), 10000);
+    }
+    OVRegisterEditorPage *page() const { return qobject_cast<OVRegisterEditorPage *>(win.nav->pageOf(pushed)); }
+    QPointer<QWidget> pushed;
+    OVTextFormField *field() const { return qobject_cast<OVTextFormField *>(page()->fieldWidget(editedKey())); }
+};
+
+struct W12Listed : ListedEditor {
+    W12Backend b;
+    std::shared_ptr<W12ERViewModel> vm = std::make_shared<W12ERViewModel>(b.repository);
+    W12Listed() { b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow)); }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/er/w12"; }
+    QByteArray listPath() const override { return "/er/w12/list"; }
+    QByteArray savedReply() const override { return R"({"Data": [{"er": 5001, "action": "UPDATE"}], "Errors": []})"; }
+    QString editedKey() const override { return QStringLiteral("ERMobilePhone"); }
+    void open() override
+    {
+        openW12ERDetail(list, b.repository, QStringLiteral("5001"), ovRefreshListOnClose(vm));
+        pushed = win.nav->current();
+    }
+};
+
+struct W300Listed : ListedEditor {
+    W300Backend b;
+    std::shared_ptr<W300HospViewModel> vm = b.makeViewModel();
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/hosp/w300/update"; }
+    QByteArray listPath() const override { return "/hosp/w300/list"; }
+    QByteArray savedReply() const override { return R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})"; }
+    QString editedKey() const override { return QStringLiteral("HospComments"); }
+    void open() override
+    {
+        openW300HospDetail(list, QStringLiteral("4100"), ovRefreshListOnClose(vm));
+        pushed = win.nav->current();
+    }
+};
+
+struct W500Listed : ListedEditor {
+    W500Backend b;
+    std::shared_ptr<W500PatientsViewModel> vm =
+        std::make_shared<W500PatientsViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
+    W500Listed()
+    {
+        b.server.on("POST", "/patients/detail",
+                    FixtureServer::Reply::json(jsonBytes(Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", Json::array({w500Row()})}})));
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/patients"; }
+    QByteArray listPath() const override { return "/patients/list"; }
+    QByteArray savedReply() const override
+    {
+        return jsonBytes(Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({w500Row()})}});
+    }
+    QString editedKey() const override { return QStringLiteral("PatientName"); }
+    void open() override
+    {
+        openPatientCardAndReload(list, vm, 1009);
+        pushed = win.nav->current();
+    }
+};
+
+std::unique_ptr<ListedEditor> listedOf(const QString &name)
+{
+    if (name == u"W12")
+        return std::make_unique<W12Listed>();
+    if (name == u"W300")
+        return std::make_unique<W300Listed>();
+    return std::make_unique<W500Listed>();
+}
+
+void editorRows()
+{
+    QTest::addColumn<QString>("editor");
+    for (const char *name : kEditors)
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+} // namespace
+
+class TstEditorWrites : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OVTheme::apply(*qApp); }
+    void init() { qputenv(MailerService::passkeyEnvironmentVariable, "1234567"); }
+    void cleanup() { qunsetenv(MailerService::passkeyEnvironmentVariable); }
+
+    // The backend answers the first click before the second comes: the
+    // double-click still writes once, and the page says what one press says.
+    void doubleClickOnSaveIsOnePress_data() { editorRows(); }
+    void doubleClickOnSaveIsOnePress()
+    {
+        QFETCH(QString, editor);
+        QStringList onePress;
+        {
+            std::unique_ptr<Editor> e = editorOf(editor);
+            e->edit();
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            e->settle();
+            QCOMPARE(e->writes(), size_t(1));
+            onePress = e->shown();
+        }
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->edit();
+        userDoubleClick(e->saveButton(), [&e] { e->settle(); });
+        e->settle();
+        qInfo("%s: %zu write(s) per double-click; shown: %s", qPrintable(editor), e->writes(),
+              qPrintable(e->shown().join(QStringLiteral(" / "))));
+        QCOMPARE(e->writes(), size_t(1));
+        QCOMPARE(e->shown(), onePress);
+        // The edit was stored: the field shows the record, not a failure.
+        QVERIFY(!e->shown().join(' ').contains(OVError::kServerFailureText));
+    }
+
+    // While the save's reply is on its way, a click and the space key on
+    // "Αποθήκευση" send nothing more.
+    void pressWhileSaveRunsIsIgnored_data() { editorRows(); }
+    void pressWhileSaveRunsIsIgnored()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->answerWrites(600);
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(e->writes(), size_t(1), 10000);
+        QVERIFY(!e->saveButton()->isEnabled());
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        QTest::keyClick(e->saveButton(), Qt::Key_Space);
+        e->saveButton()->click();
+        e->settle();
+        QCOMPARE(e->writes(), size_t(1));
+        QVERIFY(e->saveButton()->isEnabled());
+    }
+
+    // A press after a success, with nothing changed since, leaves the
+    // success on show (the editors that have a no-changes text).
+    void pressAfterSuccessKeepsIt_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("success");
+        QTest::newRow("W12") << "W12" << W12ERDetailViewModel::kUpdated;
+        QTest::newRow("W111") << "W111" << W111PricingDetailDetailViewModel::kSavedText;
+        QTest::newRow("W57") << "W57" << "Επιτυχής ενημέρωση";
+        QTest::newRow("W4") << "W4" << "από τον server";
+    }
+    void pressAfterSuccessKeepsIt()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, success);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        const QStringList saved = e->shown();
+        QVERIFY2(saved.join(' ').contains(success), qPrintable(saved.join(" / ")));
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        QCOMPARE(e->writes(), size_t(1));
+        QCOMPARE(e->shown(), saved);
+    }
+
+    // Save waits for the record: pressed while it still loads it sends
+    // nothing and says nothing, and once the record is there the page shows
+    // what it shows when nobody pressed.
+    void saveWaitsForTheRecord_data() { editorRows(); }
+    void saveWaitsForTheRecord()
+    {
+        QFETCH(QString, editor);
+        QStringList untouched;
+        {
+            std::unique_ptr<Editor> e = editorOf(editor);
+            untouched = e->shown();
+        }
+        std::unique_ptr<Editor> e = editorOf(editor, 800);
+        QVERIFY(e->page->veil());
+        const bool enabledWhileLoading = e->saveButton()->isEnabled();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->saveButton()->click();
+        QCOMPARE(e->shown(), QStringList());
+        e->settle();
+        QCOMPARE(e->writes(), size_t(0));
+        QCOMPARE(e->shown(), untouched);
+        QVERIFY(!enabledWhileLoading);
+        QVERIFY(e->saveButton()->isEnabled());
+    }
+
+    // The backend takes the save and its reply never comes: every editor
+    // says exactly that, and keeps what was typed.
+    void unknownOutcomeIsSaid_data() { editorRows(); }
+    void unknownOutcomeIsSaid()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->answerWrites(5000);
+        e->edit();
+        const QString typed = e->field()->text();
+        {
+            const ShortInactivityTimeout timeout;
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->page->veil(), 10000);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(e->writes(), size_t(1));
+        QTRY_VERIFY2(e->shown().join(' ').contains(OVError::kOutcomeUnknownText), qPrintable(e->shown().join(" / ")));
+        QCOMPARE(e->field()->text(), typed);
+    }
+
+    // ← while the save's reply is on its way: a failure is told on the page,
+    // still open with what was typed; after a success the page goes, and the
+    // list is read again only once the save has answered.
+    void backWhileSaving_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("succeeds");
+        for (const char *name : {"W12", "W500", "W300"}) {
+            QTest::addRow("%s, the save fails", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s, the save succeeds", name) << QString::fromLatin1(name) << true;
+        }
+    }
+    void backWhileSaving()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, succeeds);
+        std::unique_ptr<ListedEditor> e = listedOf(editor);
+        e->start(succeeds);
+        QLineEdit *line = e->field()->lineEdit();
+        line->setFocus();
+        line->end(false);
+        typeText(line, QStringLiteral(" ΝΕΟ"));
+        const QString typed = line->text();
+        QPushButton *save = qobject_cast<OVEditorToolbar *>(e->page()->toolbarWidget())->saveButton();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(e->server().requestsTo(e->writePath()).size(), size_t(1), 10000);
+        QToolButton *back = e->page()->findChild<OVScaffold *>()->backButton();
+        QVERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(e->answered, 10000);
+        QVERIFY(networkSettled());
+        QCoreApplication::processEvents();
+        QCOMPARE(e->listedBeforeAnswer.load(), 0);
+        if (succeeds) {
+            QTRY_COMPARE(e->win.nav->depth(), 1);
+            QTRY_COMPARE(e->listed.load(), 1);
+            return;
+        }
+        QCOMPARE(e->win.nav->depth(), 2);
+        QCOMPARE(e->field()->lineEdit()->text(), typed);
+        bool told = e->page()->bannerText() == OVError::kServerFailureText;
+        for (OVMessageCard *card : e->page()->messageCards())
+            told = told || card->lines().contains(OVError::kServerFailureText);
+        QVERIFY(told);
+        QCOMPARE(e->listed.load(), 0);
+    }
+};
+
+QTEST_MAIN(TstEditorWrites)
+#include "tst_editor_writes.moc"
