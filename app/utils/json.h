@@ -2,6 +2,8 @@
 
 #include "utils/result.h"
 
+#include "orv_json_bound.h"
+
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -17,17 +19,14 @@ namespace json {
 inline QString qs(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 inline std::string str(const QString &s) { return s.toStdString(); }
 
+// How deeply any JSON the client reads may nest: deeper is not valid JSON.
+inline constexpr int kMaxDepth = orv::kJsonMaxDepth;
+
 [[noreturn]] inline void formatFailure(const QString &message) { throw OVFailure(FailureKind::Format, message); }
 
-// Parses JSON text; anything that is not JSON is a format failure.
-inline Json parse(const char *begin, const char *end)
-{
-    try {
-        return Json::parse(begin, end);
-    } catch (const Json::exception &e) {
-        formatFailure(QStringLiteral("The reply is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
-}
+// Parses JSON text with the library's reader; anything that is not JSON is a
+// format failure. (utils/json_document.h has the reader of large replies.)
+Json parse(const char *begin, const char *end);
 inline Json parse(const QByteArray &utf8) { return parse(utf8.constData(), utf8.constData() + utf8.size()); }
 
 inline const Json *find(const Json &obj, std::string_view key)

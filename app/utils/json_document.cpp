@@ -13,6 +13,102 @@
 
 namespace {
 
+// A member read whose object is still open; the hash of its key, taken once,
+// finds the key again.
+struct Member {
+    std::string key;
+    Json value;
+    std::size_t hash;
+};
+
+std::size_t keyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// Where each key of an object under construction stands: open addressing
+// over twice as many slots as the object will have members.
+class KeyIndex {
+public:
+    explicit KeyIndex(std::size_t members)
+    {
+        std::size_t size = 16;
+        while (size < 2 * members)
+            size *= 2;
+        _slots.assign(size, 0);
+    }
+
+    // The member of object with m's key, or nothing after noting that m is
+    // the next to be added.
+    Json *find(const Member &m, Json::object_t &object)
+    {
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t i = m.hash & mask;; i = (i + 1) & mask) {
+            if (_slots[i] == 0) {
+                _slots[i] = object.size() + 1;
+                return nullptr;
+            }
+            auto &entry = *(object.begin() + std::ptrdiff_t(_slots[i] - 1));
+            if (entry.first == m.key)
+                return &entry.second;
+        }
+    }
+
+private:
+    std::vector<std::size_t> _slots; // a place in the object plus one; 0 is free
+};
+
+// Objects up to this size look for a repeated key only when a filter of the
+// hashes seen says it may be there: rows have some tens of keys, and no index
+// beats that. Past it the filter fills up, and each key gets looked for.
+constexpr std::size_t kFilteredMembers = 64;
+
+// The members from first on, moved into one object at once (growing an
+// ordered object copies them), a repeated key keeping its first place and
+// taking its last value; in time proportional to their number.
+Json objectOf(std::vector<Member> &members, std::size_t first)
+{
+    Json out(Json::value_t::object);
+    auto &object = out.get_ref<Json::object_t &>();
+    object.reserve(members.size() - first);
+    if (members.size() - first <= kFilteredMembers) {
+        std::uint64_t seen[8] = {};
+        for (std::size_t i = first; i < members.size(); ++i) {
+            Member &m = members[i];
+            const std::size_t bit = m.hash & 511;
+            if (seen[bit / 64] & (std::uint64_t(1) << (bit % 64))) {
+                const auto same = std::find_if(object.begin(), object.end(), [&m](const auto &e) { return e.first == m.key; });
+                if (same != object.end()) {
+                    same->second = std::move(m.value);
+                    continue;
+                }
+            }
+            seen[bit / 64] |= std::uint64_t(1) << (bit % 64);
+            object.emplace_back(std::move(m.key), std::move(m.value));
+        }
+    } else {
+        KeyIndex index(members.size() - first);
+        for (std::size_t i = first; i < members.size(); ++i) {
+            Member &m = members[i];
+            if (Json *same = index.find(m, object))
+                *same = std::move(m.value);
+            else
+                object.emplace_back(std::move(m.key), std::move(m.value));
+        }
+    }
+    members.resize(first);
+    return out;
+}
+
+// A text nested deeper than the bound is refused as the library refuses any
+// malformed text, with its kind of exception.
+[[noreturn]] void refuseDepth()
+{
+    throw Json::parse_error::create(101, 0, "nested deeper than " + std::to_string(json::kMaxDepth) + " levels", nullptr);
+}
+
+[[noreturn]] void refuseText(const QString &what, const Json::exception &e)
+{
+    json::formatFailure(QStringLiteral("%1 is not valid JSON: %2").arg(what, QString::fromUtf8(e.what())));
+}
+
 // The receiving end of the library's event reader. Members of the open objects
 // wait, key and value, on one stack shared by every level; an object takes its
 // own when it closes, in one allocation of the right size.
@@ -32,28 +128,15 @@ public:
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(std::string &k)
     {
-        _members.emplace_back(std::move(k), Json());
+        const std::size_t hash = keyHash(k);
+        _members.push_back(Member{std::move(k), Json(), hash});
         return true;
     }
     bool end_object()
     {
-        Level level = std::move(_open.back());
+        const std::size_t first = _open.back().firstMember;
         _open.pop_back();
-        auto &members = level.value.get_ref<Json::object_t &>();
-        members.reserve(_members.size() - level.firstMember);
-        for (std::size_t i = level.firstMember; i < _members.size(); ++i) {
-            // Named members, not a structured binding: clang 14 (the fuzzing
-            // build) cannot capture one.
-            auto &k = _members[i].first;
-            auto &v = _members[i].second;
-            const auto same = std::find_if(members.begin(), members.end(), [&k](const auto &m) { return m.first == k; });
-            if (same != members.end())
-                same->second = std::move(v);
-            else
-                members.emplace_back(std::move(k), std::move(v));
-        }
-        _members.resize(level.firstMember);
-        return add(std::move(level.value));
+        return add(objectOf(_members, first));
     }
     bool start_array(std::size_t) { return open(Json::value_t::array); }
     bool end_array()
@@ -77,7 +160,10 @@ private:
 
     bool open(Json::value_t type)
     {
-        _open.push_back(Level{Json(type), _members.size()});
+        if (_open.size() >= std::size_t(json::kMaxDepth))
+            refuseDepth();
+        // An object is made when it closes; until then its level holds null.
+        _open.push_back(Level{type == Json::value_t::array ? Json(type) : Json(), _members.size()});
         return true;
     }
 
@@ -88,12 +174,35 @@ private:
         else if (_open.back().value.is_array())
             _open.back().value.get_ref<Json::array_t &>().push_back(std::move(v));
         else
-            _members.back().second = std::move(v);
+            _members.back().value = std::move(v);
         return true;
     }
 
     std::vector<Level> _open;
-    std::vector<std::pair<std::string, Json>> _members;
+    std::vector<Member> _members;
+};
+
+// The library's own tree builder, within the bound: the tree of rows that are
+// read by key only.
+class BoundedUnorderedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool start_object(std::size_t count) { return deeper() && json_sax_dom_parser::start_object(count); }
+    bool end_object() { return shallower() && json_sax_dom_parser::end_object(); }
+    bool start_array(std::size_t count) { return deeper() && json_sax_dom_parser::start_array(count); }
+    bool end_array() { return shallower() && json_sax_dom_parser::end_array(); }
+
+private:
+    bool deeper()
+    {
+        if (++_depth > json::kMaxDepth)
+            refuseDepth();
+        return true;
+    }
+    bool shallower() { return --_depth >= 0; }
+
+    int _depth = 0;
 };
 
 
@@ -102,9 +211,9 @@ private:
 // a time, which is most of what a register pays for a page. This reader takes
 // only what the library takes and builds the same tree; on anything it does
 // not take (not JSON, or what it leaves to the library: a byte order mark,
-// deep nesting, a number that is out of range for a whole number or a double)
-// it gives up, and the library reads the text again, with its own verdict and
-// message.
+// nesting past the bound, a number that is out of range for a whole number or
+// a double) it gives up, and the library reads the text again, with its own
+// verdict and message.
 class JsonDocumentFastReader {
 public:
     JsonDocumentFastReader(const char *begin, const char *end) : _p(begin), _end(end) {}
@@ -118,14 +227,8 @@ public:
     }
 
 private:
-    // The library's reader nests without a limit; this one recurses.
-    static constexpr int kMaxDepth = 200;
-
-    struct Member {
-        std::string key;
-        Json value;
-        std::size_t hash;
-    };
+    // It recurses, a level at a time, to the bound.
+    static constexpr int kMaxDepth = json::kMaxDepth;
 
     const char *_p;
     const char *_end;
@@ -219,7 +322,7 @@ private:
             Json v;
             if (!value(v, depth))
                 return false;
-            const std::size_t hash = std::hash<std::string_view>()(key);
+            const std::size_t hash = keyHash(key);
             _members.push_back(Member{std::move(key), std::move(v), hash});
             const Next next = afterItem('}');
             if (next == Next::Fault)
@@ -227,26 +330,7 @@ private:
             if (next == Next::Closed)
                 break;
         }
-        // The members move in at once (growing an ordered object copies them),
-        // a repeated key keeping its first place and taking its last value.
-        out = Json(Json::value_t::object);
-        auto &members = out.get_ref<Json::object_t &>();
-        members.reserve(_members.size() - first);
-        std::uint64_t seen[8] = {};
-        for (std::size_t i = first; i < _members.size(); ++i) {
-            Member &m = _members[i];
-            const std::size_t bit = m.hash & 511;
-            if (seen[bit / 64] & (std::uint64_t(1) << (bit % 64))) {
-                const auto same = std::find_if(members.begin(), members.end(), [&m](const auto &e) { return e.first == m.key; });
-                if (same != members.end()) {
-                    same->second = std::move(m.value);
-                    continue;
-                }
-            }
-            seen[bit / 64] |= std::uint64_t(1) << (bit % 64);
-            members.emplace_back(std::move(m.key), std::move(m.value));
-        }
-        _members.resize(first);
+        out = objectOf(_members, first);
         return true;
     }
 
@@ -465,18 +549,35 @@ private:
 
 namespace json {
 
+Json parse(const char *begin, const char *end)
+{
+    OrderedTreeBuilder builder;
+    try {
+        Json::sax_parse(begin, end, &builder);
+    } catch (const Json::exception &e) {
+        refuseText(QStringLiteral("The reply"), e);
+    }
+    return std::move(builder.root);
+}
+
 Json parseDocument(const char *begin, const char *end)
 {
     Json read;
     if (JsonDocumentFastReader(begin, end).read(read))
         return read;
-    OrderedTreeBuilder builder;
+    return parse(begin, end);
+}
+
+nlohmann::json parseUnordered(const char *begin, const char *end, const QString &what)
+{
+    nlohmann::json read;
+    BoundedUnorderedBuilder builder(read);
     try {
-        Json::sax_parse(begin, end, &builder);
-    } catch (const Json::exception &e) {
-        formatFailure(QStringLiteral("The reply is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
+        nlohmann::json::sax_parse(begin, end, &builder);
+    } catch (const nlohmann::json::exception &e) {
+        refuseText(what, e);
     }
-    return std::move(builder.root);
+    return read;
 }
 
 } // namespace json

@@ -5,13 +5,15 @@
 namespace json {
 
 // Parses a reply's JSON text as json::parse does (the same tree, a duplicate
-// key keeps its first place and its last value, anything that is not JSON is
-// a format failure), without the copies the library's own reader makes: that
-// one adds each key to its object before reading the value, and an ordered
-// object whose storage grows copies every member read so far (its keys are
-// const, so they cannot move), the whole page of rows under "Data" included.
-// Here an object's members are gathered first and moved into it at once.
+// key keeps its first place and its last value, anything that is not JSON or
+// nests deeper than kMaxDepth is a format failure), in one pass over the bytes
+// where it can and through json::parse where it cannot.
 Json parseDocument(const char *begin, const char *end);
 inline Json parseDocument(const QByteArray &utf8) { return parseDocument(utf8.constData(), utf8.constData() + utf8.size()); }
+
+// The library's tree whose objects do not keep their keys' order (cheaper,
+// for what is read by key only), under the same bound; a failure names the
+// text as what ("The reply", "\"json\"").
+nlohmann::json parseUnordered(const char *begin, const char *end, const QString &what);
 
 } // namespace json

@@ -1,5 +1,6 @@
 #include "auth_replies.h"
 
+#include "orv_json_bound.h"
 #include "sign_in_record_generated.h"
 
 #include <QJsonDocument>
@@ -11,6 +12,9 @@ namespace {
 
 std::optional<QJsonObject> jsonObject(const QByteArray &body)
 {
+    // Qt's reader has a bound of its own, deeper than the client's.
+    if (!orv::jsonWithinDepth(body.constData(), body.constData() + body.size()))
+        return std::nullopt;
     QJsonParseError err{};
     const auto doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())

@@ -1,6 +1,7 @@
 #include "services/legacy/legacy_read.h"
 
 #include "services/core/service_core.h"
+#include "utils/json_document.h"
 
 #include <limits>
 
@@ -35,12 +36,7 @@ LegacyRows legacyRows(const J &entity)
     if (!rowsText->is_string())
         json::formatFailure(QStringLiteral("\"json\" is not a text"));
     const std::string &text = rowsText->template get_ref<const std::string &>();
-    LegacyRows rows;
-    try {
-        rows = LegacyRows::parse(text);
-    } catch (const LegacyRows::exception &e) {
-        json::formatFailure(QStringLiteral("\"json\" is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
+    LegacyRows rows = json::parseUnordered(text.data(), text.data() + text.size(), QStringLiteral("\"json\""));
     if (!rows.is_array())
         json::formatFailure(QStringLiteral("\"json\" does not hold a list of rows"));
     for (const auto &row : rows)
@@ -83,12 +79,7 @@ std::optional<QString> legacyErrorText(const J &body)
 LegacyReply legacyPage(LegacyShape shape, const HttpResponse &reply)
 {
     const QByteArray utf8 = service::utf8Body(reply);
-    LegacyRows body;
-    try {
-        body = LegacyRows::parse(utf8.constData(), utf8.constData() + utf8.size());
-    } catch (const LegacyRows::exception &e) {
-        json::formatFailure(QStringLiteral("The reply is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
+    const LegacyRows body = json::parseUnordered(utf8.constData(), utf8.constData() + utf8.size(), QStringLiteral("The reply"));
     LegacyReply out;
     const auto entity = body.is_object() ? body.find("responseEntity") : body.end();
     if (entity == body.end() || entity->is_null()) {

@@ -2,6 +2,7 @@
 #include "auth_replies.h"
 #include "curl_transport.h"
 #include "fake_identity_provider.h"
+#include "orv_json_bound.h"
 #include "support/closed_port.h"
 
 #include <QDirIterator>
@@ -433,6 +434,30 @@ private slots:
         const auto account = readAccountReply(with("expiresIn"));
         QVERIFY(account);
         QCOMPARE(account->expiresIn, seconds);
+    }
+
+    // A reply nested deeper than the client's bound on JSON is not read, as
+    // any malformed reply; one at the bound is.
+    void replyNesting_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << orv::kJsonMaxDepth << true;
+        QTest::newRow("one past it") << orv::kJsonMaxDepth + 1 << false;
+        QTest::newRow("past Qt's own bound") << 1025 << false;
+    }
+
+    void replyNesting()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, read);
+        // The reply's object is the outermost level.
+        const QByteArray deep = QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']');
+        const QByteArray tokens = R"({"localId":"u1","idToken":"t","refreshToken":"r","id_token":"t","extra":)" + deep + "}";
+        QCOMPARE(readTokenReply(tokens).has_value(), read);
+        QCOMPARE(readAccountReply(tokens).has_value(), read);
+        QCOMPARE(replyErrorCode(R"({"error":"invalid_grant","extra":)" + deep + "}"),
+                 read ? QStringLiteral("invalid_grant") : QString());
     }
 };
 

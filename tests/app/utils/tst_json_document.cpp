@@ -1,10 +1,100 @@
+#include "services/legacy/legacy_read.h"
 #include "utils/json_document.h"
 
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+namespace {
+
+const QByteArray kByteOrderMark("\xef\xbb\xbf");
+
+// Every reader of the client's JSON.
+enum class Reader {
+    Replies,            // a reply's body, read in one pass
+    RepliesLibraryPass, // the same, through the library's reader it falls back to
+    SmallReplies,       // the sign-in check, the documents, the forms
+    LegacyEnvelope,     // a legacy page's envelope, read without key order
+    LegacyRows,         // the rows a legacy page holds as text
+};
+
+// A list of one row whose value nests the whole text depth levels deep:
+// lists in lists, or lists and objects taking turns.
+QByteArray nested(int depth, bool objects)
+{
+    QByteArray open("[{\"k\":"), close("]}");
+    for (int level = 2; level < depth; ++level) {
+        const bool object = objects && level % 2;
+        open += object ? "{\"k\":" : "[";
+        close += object ? '}' : ']';
+    }
+    std::reverse(close.begin(), close.end());
+    return open + '1' + close;
+}
+
+HttpResponse legacyReply(const QByteArray &body)
+{
+    HttpResponse r;
+    r.statusCode = 200;
+    r.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
+    r.body = body;
+    return r;
+}
+
+// A legacy page holding rowsText as its rows.
+QByteArray rowsEnvelope(const QByteArray &rowsText)
+{
+    return QByteArray::fromStdString(Json{{"responseEntity", {{"json", rowsText.toStdString()}}}}.dump());
+}
+
+// What the reader reads of text, printed.
+std::string readWith(Reader reader, const QByteArray &text)
+{
+    switch (reader) {
+    case Reader::Replies: return json::parseDocument(text).dump();
+    case Reader::RepliesLibraryPass:
+        // A byte order mark is left to the library's reader.
+        return json::parseDocument(text.startsWith(kByteOrderMark) ? text : kByteOrderMark + text).dump();
+    case Reader::SmallReplies: return json::parse(text).dump();
+    case Reader::LegacyEnvelope: return legacy::readLegacy(legacy::LegacyShape::Page, legacyReply(text)).rows.dump();
+    case Reader::LegacyRows: return legacy::readLegacy(legacy::LegacyShape::Page, legacyReply(rowsEnvelope(text))).rows.dump();
+    }
+    return {};
+}
+
+// What the library's own reader makes of the same text.
+std::string expectedRead(Reader reader, const QByteArray &text)
+{
+    switch (reader) {
+    case Reader::LegacyEnvelope: return "[]"; // a page without an entity is empty
+    case Reader::LegacyRows: return nlohmann::json::parse(text.constData(), text.constData() + text.size()).dump();
+    default: return Json::parse(text.constData(), text.constData() + text.size()).dump();
+    }
+}
+
+// An object of count distinct keys, then the keys at the given places again
+// with other values.
+QByteArray manyKeys(int count, std::initializer_list<int> repeated)
+{
+    QByteArray text("{");
+    for (int i = 0; i < count; ++i)
+        text += "\"key " + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    int again = 0;
+    for (const int i : repeated)
+        text += "\"key " + QByteArray::number(i) + "\":\"again " + QByteArray::number(++again) + "\",";
+    text += "\"\":0,\"\":1}";
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
 
 // The reply reader builds the same tree as the library's own parser: the same
 // values, the same key order, a repeated key in its first place with its last
@@ -37,13 +127,8 @@ private Q_SLOTS:
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf{\"a\":1}");
         QTest::newRow("many repeated keys")
             << QByteArray("{\"a\":1,\"b\":2,\"c\":3,\"a\":4,\"d\":5,\"b\":6,\"a\":7,\"\":8,\"\":9}");
-        QByteArray deep;
-        for (int i = 0; i < 400; ++i)
-            deep += "[{\"k\":";
-        deep += "1";
-        for (int i = 0; i < 400; ++i)
-            deep += "}]";
-        QTest::newRow("nesting past any recursion") << deep;
+        QTest::newRow("many keys, some repeated") << manyKeys(3000, {0, 1500, 2999, 7});
+        QTest::newRow("many keys, each repeated") << manyKeys(600, {0, 1, 2, 3, 4, 5, 300, 599, 598, 299, 0, 599});
         QTest::newRow("literals") << QByteArray("[true,false,null,{\"t\":true}]");
     }
     void sameTreeAsTheLibrary()
@@ -53,6 +138,84 @@ private Q_SLOTS:
         const Json read = json::parseDocument(text);
         QCOMPARE(QString::fromStdString(read.dump()), QString::fromStdString(expected.dump()));
         QVERIFY(read == expected);
+        for (const Reader reader : {Reader::RepliesLibraryPass, Reader::SmallReplies})
+            QCOMPARE(QString::fromStdString(readWith(reader, text)), QString::fromStdString(expected.dump()));
+    }
+
+    // Every reader of JSON takes a text nested as deeply as the bound allows
+    // and refuses one level more, as it refuses any malformed text: a deeper
+    // tree overflows the stack of whatever copies, prints or compares it.
+    void nestingBound_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("objects");
+        const std::pair<Reader, const char *> readers[] = {
+            {Reader::Replies, "replies"},
+            {Reader::RepliesLibraryPass, "replies, library's pass"},
+            {Reader::SmallReplies, "small replies"},
+            {Reader::LegacyEnvelope, "legacy envelope"},
+            {Reader::LegacyRows, "legacy rows"},
+        };
+        for (const auto &[reader, name] : readers)
+            for (const bool objects : {false, true}) {
+                const char *shape = objects ? "lists and objects" : "lists";
+                QTest::addRow("%s, %s, at the bound", name, shape) << reader << json::kMaxDepth << objects;
+                QTest::addRow("%s, %s, one past it", name, shape) << reader << json::kMaxDepth + 1 << objects;
+                QTest::addRow("%s, %s, 150000 levels", name, shape) << reader << 150000 << objects;
+            }
+    }
+    void nestingBound()
+    {
+        QFETCH(Reader, reader);
+        QFETCH(int, depth);
+        QFETCH(bool, objects);
+        const QByteArray text = nested(depth, objects);
+        if (depth <= json::kMaxDepth) {
+            QCOMPARE(QString::fromStdString(readWith(reader, text)), QString::fromStdString(expectedRead(reader, text)));
+            return;
+        }
+        try {
+            readWith(reader, text);
+            QFAIL("read past the bound");
+        } catch (const OVFailure &e) {
+            QCOMPARE(e.kind(), FailureKind::Format);
+            QVERIFY2(e.message().contains(QLatin1String(" is not valid JSON: [json.exception.parse_error.")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A tree at the bound is read, copied, printed, compared and destroyed
+    // on a thread with the stack of a Windows main thread.
+    void treeAtTheBoundFitsSmallStack_data()
+    {
+        QTest::addColumn<bool>("objects");
+        QTest::newRow("lists") << false;
+        QTest::newRow("lists and objects") << true;
+    }
+    void treeAtTheBoundFitsSmallStack()
+    {
+        QFETCH(bool, objects);
+        const QByteArray text = nested(json::kMaxDepth, objects);
+        QStringList faults;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            for (const Reader reader : {Reader::Replies, Reader::RepliesLibraryPass, Reader::SmallReplies, Reader::LegacyRows})
+                if (readWith(reader, text) != expectedRead(reader, text))
+                    faults << QStringLiteral("reader %1 read another tree").arg(int(reader));
+            const Json read = json::parseDocument(text);
+            auto copy = std::make_unique<Json>(read);
+            if (!(*copy == read) || json::textForm(*copy) != json::textForm(read))
+                faults << QStringLiteral("the copy differs");
+            copy.reset();
+            const nlohmann::json rows = legacy::readLegacy(legacy::LegacyShape::Detail, legacyReply(rowsEnvelope(text))).rows;
+            const nlohmann::json rowsCopy = rows;
+            if (rowsCopy.dump() != rows.dump())
+                faults << QStringLiteral("the rows' copy differs");
+        }));
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        QVERIFY(thread->wait());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
     }
 
     void refusesWhatIsNotJson_data()
@@ -135,15 +298,17 @@ private Q_SLOTS:
                 }
                 std::optional<std::string> library;
                 try {
-                    library = json::parse(text).dump();
-                } catch (const OVFailure &) {
+                    library = Json::parse(text.constData(), text.constData() + text.size()).dump();
+                } catch (const Json::exception &) {
                 }
-                std::optional<std::string> read;
-                try {
-                    read = json::parseDocument(text).dump();
-                } catch (const OVFailure &) {
+                for (const Reader reader : {Reader::Replies, Reader::RepliesLibraryPass, Reader::SmallReplies}) {
+                    std::optional<std::string> read;
+                    try {
+                        read = readWith(reader, text);
+                    } catch (const OVFailure &) {
+                    }
+                    QVERIFY2(read == library, text.toHex().constData());
                 }
-                QVERIFY2(read == library, text.toHex().constData());
             }
     }
 };

@@ -1,9 +1,10 @@
 // Every screen of the menu and every detail page, opened by its route key
 // while a proxy in front of the development backend spoils each reply in one
 // way: wrong JSON types in every field, an empty or HTML 200, a redirect,
-// invalid UTF-8, a list of 200,000 items, a connection dropped mid-body, a
-// body that never ends. Each page must end showing its data or its error: no
-// crash, no endless loading, and nothing written to the backend.
+// invalid UTF-8, a list of 200,000 items, a value nested 150,000 levels deep,
+// an object of 100,000 more keys, a connection dropped mid-body, a body that
+// never ends. Each page must end showing its data or its error: no crash, no
+// endless loading, and nothing written to the backend.
 
 #include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
@@ -36,6 +37,8 @@ enum class Spoil {
     Redirect,
     InvalidUtf8, // every text value ends in bytes that are not UTF-8
     HugeList,    // the first non-empty list holds 200,000 copies of its first item
+    DeepNesting, // the first row gains a member nested 150,000 levels deep
+    ManyKeys,    // the first row gains 100,000 more keys
     Dropped,     // the connection closes half-way through the body
     Endless,     // the body never ends: the reply streams until the client gives up
 };
@@ -52,6 +55,8 @@ const char *spoilName(Spoil s)
     case Spoil::Redirect: return "redirect";
     case Spoil::InvalidUtf8: return "invalid UTF-8";
     case Spoil::HugeList: return "200000 items";
+    case Spoil::DeepNesting: return "nested 150000 levels";
+    case Spoil::ManyKeys: return "100000 keys";
     case Spoil::Dropped: return "dropped mid-body";
     case Spoil::Endless: return "endless";
     }
@@ -116,6 +121,56 @@ Json *firstList(Json &j)
     return nullptr;
 }
 
+// The body printed, with bytes in place of the marked text: shapes too large
+// or too deep for the fixture to build and print as JSON values.
+FixtureServer::Reply withBytesAt(FixtureServer::Reply reply, const Json &body, const QByteArray &marked, const QByteArray &bytes)
+{
+    reply.body = QByteArray::fromStdString(body.dump());
+    if (reply.body.count(marked) != 1)
+        qFatal("%s is not in %s once", marked.constData(), reply.body.left(200).constData());
+    reply.body.replace(marked, bytes);
+    return reply;
+}
+
+constexpr int kDeepLevels = 150000;
+constexpr int kManyKeys = 100000;
+constexpr const char *kReshapeMark = "~~reshaped~~";
+
+Json *firstObject(Json &j)
+{
+    if (j.is_object())
+        return &j;
+    if (j.is_array())
+        for (auto &v : j)
+            if (Json *found = firstObject(v))
+                return found;
+    return nullptr;
+}
+
+// A well-formed reply of a shape no real one has: its first row (or first
+// object, or the reply itself where it has neither) holds a member nested far
+// too deep, or far too many members. Readers pass over a member they do not
+// know, so the pages go on to copy and show the rows.
+FixtureServer::Reply reshaped(FixtureServer::Reply reply, Json body, Spoil how)
+{
+    Json *list = firstList(body);
+    Json *row = list ? firstObject((*list)[0]) : nullptr;
+    if (!row)
+        row = firstObject(body);
+    if (!row)
+        row = &(body = Json::object());
+    (*row)[kReshapeMark] = 0;
+    static const QByteArray member = '"' + QByteArray(kReshapeMark) + "\":0";
+    static const QByteArray deep = member.chopped(1) + QByteArray(kDeepLevels, '[') + QByteArray(kDeepLevels, ']');
+    static const QByteArray manyKeys = [] {
+        QByteArray keys;
+        for (int i = 0; i < kManyKeys; ++i)
+            keys += (i ? ",\"~" : "\"~") + QByteArray::number(i) + "\":0";
+        return keys;
+    }();
+    return withBytesAt(std::move(reply), body, member, how == Spoil::DeepNesting ? deep : manyKeys);
+}
+
 FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
 {
     switch (how) {
@@ -152,6 +207,8 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
             reply.body += kBadBytes;
         return reply;
     }
+    if (how == Spoil::DeepNesting || how == Spoil::ManyKeys)
+        return reshaped(std::move(reply), std::move(body), how);
     if (how == Spoil::HugeList) {
         if (Json *list = firstList(body)) {
             // The same bytes as a list of 200,000 copies dumped whole, written
@@ -168,12 +225,7 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
                 many += item;
             }
             many += ']';
-            const QByteArray mark = '"' + QByteArray(kHugeMark) + '"';
-            reply.body = QByteArray::fromStdString(body.dump());
-            if (reply.body.count(mark) != 1)
-                qFatal("the huge list's place is not marked once in %s", reply.body.left(200).constData());
-            reply.body.replace(mark, many);
-            return reply;
+            return withBytesAt(std::move(reply), body, '"' + QByteArray(kHugeMark) + '"', many);
         }
     } else {
         spoilValues(body, how);
