@@ -2,10 +2,10 @@
 #include "utils/stack_trace.h"
 #include "support/test_support.h"
 #include "utils/command.h"
+#include "utils/signal_latch.h"
 
 #include <QTimer>
 #include <QTest>
-#include <qcorosignal.h>
 #include <qcorotimer.h>
 
 #include <map>
@@ -39,18 +39,16 @@ enum class Thrown { Failure, StdException, Other };
     throw 0;
 }
 
-// Actions that each finish when the test releases their argument.
+// Actions that each finish, from the event loop, when the test releases
+// their argument.
 struct Releases {
-    std::map<int, std::unique_ptr<QTimer>> timers;
-    QTimer *of(int x)
+    std::map<int, std::unique_ptr<OVSignalLatch>> latches;
+    OVSignalLatch *of(int x)
     {
-        auto &t = timers[x];
-        if (!t) {
-            t = std::make_unique<QTimer>();
-            t->setSingleShot(true);
-            t->setInterval(0);
-        }
-        return t.get();
+        auto &l = latches[x];
+        if (!l)
+            l = std::make_unique<OVSignalLatch>();
+        return l.get();
     }
 };
 
@@ -101,7 +99,7 @@ private Q_SLOTS:
         std::map<int, bool> currentAtEnd;
         LatestCommand1<int, int> command([&](int x, std::function<bool()> current) -> QCoro::Task<Result<int>> {
             ++started[x];
-            co_await qCoro(releases.of(x), &QTimer::timeout);
+            co_await releases.of(x)->ended();
             currentAtEnd[x] = current();
             co_return makeOk(x);
         });
@@ -114,15 +112,15 @@ private Q_SLOTS:
         await(std::move(joined));
         QVERIFY(command.running());
         if (olderEndsFirst) {
-            releases.of(1)->start();
+            releases.of(1)->fire();
             await(std::move(first));
             QVERIFY(command.running());
             QVERIFY(!command.result().has_value());
         }
-        releases.of(2)->start();
+        releases.of(2)->fire();
         await(std::move(second));
         if (!olderEndsFirst) {
-            releases.of(1)->start();
+            releases.of(1)->fire();
             await(std::move(first));
         }
         QVERIFY(!command.running());

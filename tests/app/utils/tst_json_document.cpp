@@ -96,6 +96,14 @@ QByteArray manyKeys(int count, std::initializer_list<int> repeated)
 
 Q_DECLARE_METATYPE(Reader)
 
+// A Windows main thread's stack. AddressSanitizer pads every frame several
+// times over: under it the stack grows to match.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint kSmallStack = 8 * 1024 * 1024;
+#else
+constexpr uint kSmallStack = 1024 * 1024;
+#endif
+
 // The reply reader builds the same tree as the library's own parser: the same
 // values, the same key order, a repeated key in its first place with its last
 // value; and it refuses what is not JSON the same way.
@@ -186,7 +194,7 @@ private Q_SLOTS:
     }
 
     // A tree at the bound is read, copied, printed, compared and destroyed
-    // on a thread with the stack of a Windows main thread.
+    // on a thread with the stack of a Windows main thread (kSmallStack).
     void treeAtTheBoundFitsSmallStack_data()
     {
         QTest::addColumn<bool>("objects");
@@ -212,7 +220,7 @@ private Q_SLOTS:
             if (rowsCopy.dump() != rows.dump())
                 faults << QStringLiteral("the rows' copy differs");
         }));
-        thread->setStackSize(1024 * 1024);
+        thread->setStackSize(kSmallStack);
         thread->start();
         QVERIFY(thread->wait());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
