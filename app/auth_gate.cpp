@@ -17,6 +17,11 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Ορβάντα");
+// The record's e-mail goes into a header of every request; one that cannot go
+// there as it is must not open the application.
+const QString kUnsendableEmail = QStringLiteral(
+    "Η διεύθυνση e-mail του λογαριασμού σας στο σύστημα περιέχει χαρακτήρες που δεν επιτρέπονται. "
+    "Επικοινωνήστε με τον διαχειριστή του συστήματος.");
 
 AuthGate::DashboardFactory &dashboardFactory()
 {
@@ -106,6 +111,8 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
         return info;
     json::expectObject(*staff, QStringLiteral("\"staff\""));
     info.staff = legacy::Staff::fromJson(*staff);
+    if (!OVHttpClient::isSendableHeaderValue(info.staff->staffeMail.toUtf8()))
+        throw OVFailure(FailureKind::Plain, kUnsendableEmail);
     return info;
 }
 

@@ -3,9 +3,9 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/round_photo.h"
+#include "utils/http_client.h"
 
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -19,14 +19,14 @@ AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *par
         return;
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    QNetworkReply *reply = round_photo::network().get(request);
+    QNetworkReply *reply = round_photo::fetch(request);
     QPointer<AccountAvatar> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply] {
         reply->deleteLater();
         if (!self || reply->error() != QNetworkReply::NoError)
             return;
         QImage image;
-        if (image.loadFromData(reply->readAll()))
+        if (image.loadFromData(OVHttpClient::takeBody(reply)))
             self->setPhoto(image);
     });
 }

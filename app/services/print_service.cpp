@@ -10,7 +10,7 @@ QCoro::Task<Result<QByteArray>> PrintService::generateDocument(const QString &js
 {
     return service::guarded<QByteArray>([body = jsonText.toUtf8()]() -> QCoro::Task<QByteArray> {
         const QUrl url = service::address(QStringLiteral("/printing?templateName=Eksitirio"));
-        const HttpResponse reply = co_await httpClient().query(url, service::jsonContentType, body);
+        const HttpResponse reply = co_await httpClient().postQuery(url, service::jsonContentType, body);
         service::checkStatus(kPrintService, reply, url);
         co_return reply.body;
     });

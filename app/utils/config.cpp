@@ -1,5 +1,8 @@
 #include "utils/config.h"
 
+#include "utils/result.h"
+
+#include <QDir>
 #include <QSettings>
 
 namespace {
@@ -38,10 +41,22 @@ QString Config::_host = Config::prodHost();
 QString Config::_defaultHost = Config::prodHost();
 QString Config::_version = Config::versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
 
+QString SettingsPreferenceStore::fileName()
+{
+    return openSettings().fileName();
+}
+
 std::optional<QString> SettingsPreferenceStore::getString(const QString &key)
 {
     QSettings s = openSettings();
     const QVariant v = s.value(key);
+    // A damaged or unreadable store may hold a choice it cannot show: going on
+    // without it would quietly start on production.
+    if (s.status() != QSettings::NoError)
+        throw OVFailure(FailureKind::Plain,
+                        QStringLiteral("Οι ρυθμίσεις της εφαρμογής δεν μπορούν να διαβαστούν από το αρχείο %1. "
+                                       "Διορθώστε ή διαγράψτε το αρχείο και ανοίξτε ξανά την εφαρμογή.")
+                            .arg(QDir::toNativeSeparators(s.fileName())));
     if (!v.isValid())
         return std::nullopt;
     return v.toString();

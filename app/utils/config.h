@@ -8,7 +8,9 @@
 #include <optional>
 
 // The per-user key-value store that keeps the environment choice. Writes report
-// whether they reached the storage, so a failed write changes nothing.
+// whether they reached the storage, so a failed write changes nothing. A read
+// throws OVFailure (a Greek message) when the store cannot be read at all,
+// which is not the same as holding no value.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -21,6 +23,8 @@ public:
 // and product names.
 class SettingsPreferenceStore : public PreferenceStore {
 public:
+    // Where the store keeps its data.
+    static QString fileName();
     std::optional<QString> getString(const QString &key) override;
     bool setString(const QString &key, const QString &value) override;
     bool remove(const QString &key) override;
@@ -45,7 +49,8 @@ public:
     // The leave approvers, in the setting's order; empty when the setting is.
     static QStringList leaveApprovers();
 
-    // Reads the version, then applies the stored "env_override".
+    // Reads the version, then applies the stored "env_override". Throws when
+    // the store cannot be read: start-up stops rather than guess.
     static QCoro::Task<> init();
 
     static QString host() { return _host; }

@@ -11,12 +11,27 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 int &timeoutSlot()
 {
     static int ms = 60000;
+    return ms;
+}
+
+qint64 &capSlot()
+{
+    static qint64 bytes = qint64(64) * 1024 * 1024;
+    return bytes;
+}
+
+int &deadlineSlot()
+{
+    static int ms = 5 * 60 * 1000;
     return ms;
 }
 
@@ -69,14 +84,14 @@ TransportCause httpCauseOf(QNetworkReply::NetworkError e, bool write)
 }
 
 // Every request goes out as a custom verb but multipart uploads (a POST).
-QString methodOf(const QNetworkReply *reply)
+QString httpMethodOf(const QNetworkReply *reply)
 {
     const QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
     return QString::fromLatin1(verb.isEmpty() ? QByteArray("POST") : verb);
 }
 
 // Reads can be repeated without effect; every other method may change data.
-bool isWrite(const QByteArray &method)
+bool httpIsWrite(const QByteArray &method)
 {
     return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
@@ -124,6 +139,43 @@ protected:
     }
 };
 
+// Which bound a reply passed; a child of the reply, with the timers that
+// watch it.
+class ReplyWatch : public QObject {
+public:
+    explicit ReplyWatch(QNetworkReply *reply) : QObject(reply) { setObjectName(name()); }
+    // Found by name: a class without a meta-object of its own is not told
+    // apart from the reply's other children by type.
+    static QString name() { return QStringLiteral("ovReplyWatch"); }
+    OVHttpClient::Bound exceeded = OVHttpClient::Bound::None;
+};
+
+ReplyWatch *watchOf(const QNetworkReply *reply)
+{
+    return static_cast<ReplyWatch *>(reply->findChild<QObject *>(ReplyWatch::name(), Qt::FindDirectChildrenOnly));
+}
+
+// The first header whose value may not be sent, or "" when all may.
+QByteArray httpUnsendableHeader(const QNetworkRequest &request)
+{
+    const QList<QByteArray> names = request.rawHeaderList();
+    for (const QByteArray &name : names)
+        if (!OVHttpClient::isSendableHeaderValue(request.rawHeader(name)))
+            return name;
+    return {};
+}
+
+// A request refused before it left, failing where it is awaited.
+QCoro::Task<HttpResponse> httpRefused(QByteArray header)
+{
+    throw OVFailure(FailureKind::Plain,
+                    QStringLiteral("Not sent: the value of the header %1 holds a control character").arg(QString::fromLatin1(header)));
+    co_return HttpResponse();
+}
+
+// How often a reply's size is looked at besides its own signals.
+constexpr int kSizeCheckMs = 50;
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -148,12 +200,70 @@ QStringList OVHttpClient::openReplies()
     QStringList out;
     for (const QNetworkReply *reply : httpClient()._inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
     {
-        out << methodOf(reply) + QLatin1Char(' ') + reply->url().toString() +
+        out << httpMethodOf(reply) + QLatin1Char(' ') + reply->url().toString() +
                    (reply->isFinished() ? QStringLiteral(" (finished)") : QString());
     }
     return out;
 }
 void OVHttpClient::setInactivityTimeoutMs(int ms) { timeoutSlot() = ms; }
+qint64 OVHttpClient::replyCapBytes() { return capSlot(); }
+void OVHttpClient::setReplyCapBytes(qint64 bytes) { capSlot() = bytes; }
+int OVHttpClient::deadlineMs() { return deadlineSlot(); }
+void OVHttpClient::setDeadlineMs(int ms) { deadlineSlot() = ms; }
+
+
+void OVHttpClient::bound(QNetworkReply *reply)
+{
+    auto *watch = new ReplyWatch(reply);
+    const qint64 cap = capSlot();
+    const auto cut = [reply, watch](Bound why) {
+        if (watch->exceeded != Bound::None)
+            return;
+        watch->exceeded = why;
+        if (!reply->isFinished())
+            reply->abort();
+    };
+    const auto checkSize = [reply, cut, cap] {
+        if (reply->bytesAvailable() > cap || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
+            cut(Bound::Size);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, watch, checkSize);
+    // Bytes still moving keep the inactivity time-out from firing, and while
+    // they come faster than they are handed over Qt gathers them without a
+    // signal, neither readyRead nor progress (a read buffer size would hold
+    // them back, but stalls some replies in Qt 6.4). A look at regular
+    // intervals stops a reply that never ends before it fills memory.
+    auto *sizeCheck = new QTimer(watch);
+    QObject::connect(sizeCheck, &QTimer::timeout, watch, checkSize);
+    sizeCheck->start(kSizeCheckMs);
+    auto *deadline = new QTimer(watch);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, watch, [cut] { cut(Bound::Deadline); });
+    deadline->start(deadlineSlot());
+    QObject::connect(reply, &QNetworkReply::finished, watch, [sizeCheck, deadline] {
+        sizeCheck->stop();
+        deadline->stop();
+    });
+}
+
+QByteArray OVHttpClient::takeBody(QNetworkReply *reply)
+{
+    ReplyWatch *watch = watchOf(reply);
+    if (!reply->isReadable() || (watch && watch->exceeded != Bound::None))
+        return {};
+    if (watch && reply->bytesAvailable() > capSlot()) {
+        watch->exceeded = Bound::Size;
+        return {};
+    }
+    return reply->readAll();
+}
+
+OVHttpClient::Bound OVHttpClient::exceeded(const QNetworkReply *reply)
+{
+    const ReplyWatch *watch = watchOf(reply);
+    return watch ? watch->exceeded : Bound::None;
+}
 
 void OVHttpClient::stamp(QNetworkRequest &request)
 {
@@ -168,14 +278,28 @@ void OVHttpClient::stamp(QNetworkRequest &request)
     request.setTransferTimeout(timeoutSlot());
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
+bool OVHttpClient::isSendableHeaderValue(const QByteArray &value)
 {
-    return send(method, std::move(request), std::move(body), isWrite(method));
+    // CR and LF would end the header and start one of the sender's choosing;
+    // no other control character belongs in a value either. Bytes from 0x80
+    // up are UTF-8 (an e-mail address in Greek) and go as they are.
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write)
+QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
+{
+    const bool write = httpIsWrite(method);
+    return sendAs(method, std::move(request), std::move(body), write);
+}
+
+QCoro::Task<HttpResponse> OVHttpClient::sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write)
 {
     stamp(request);
+    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
+        return httpRefused(bad);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write && body.isNull())
         body = QByteArray("");
@@ -187,6 +311,10 @@ QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkR
 QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMultiPart *parts)
 {
     stamp(request);
+    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty()) {
+        delete parts;
+        return httpRefused(bad);
+    }
     QNetworkReply *reply = _inner->post(request, parts);
     parts->setParent(reply);
     return finish(reply, true);
@@ -204,18 +332,18 @@ QCoro::Task<HttpResponse> OVHttpClient::post(const QUrl &url, const HttpHeaders 
     return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body));
 }
 
+QCoro::Task<HttpResponse> OVHttpClient::postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+{
+    if (body.isNull())
+        body = QByteArray("");
+    return sendAs(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
+}
+
 QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &headers, QByteArray body)
 {
     if (body.isNull())
         body = QByteArray("");
     return send(QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
-}
-
-QCoro::Task<HttpResponse> OVHttpClient::query(const QUrl &url, const HttpHeaders &headers, QByteArray body)
-{
-    if (body.isNull())
-        body = QByteArray("");
-    return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
@@ -225,6 +353,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
         if (alive)
             alive->deleteLater();
     });
+    bound(reply);
     // Counted until the caller resumes: locals end before the awaiting coroutine goes on.
     ++pendingRequests;
     const std::unique_ptr<int, void (*)(int *)> counted(&pendingRequests, [](int *n) { --*n; });
@@ -240,7 +369,19 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
         throw OVFailure(TransportCause::Other, QStringLiteral("Connection failed: the application is closing"));
 
     // The technical text names the method: whether it was a write matters.
-    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(methodOf(reply)) : QString();
+    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(httpMethodOf(reply)) : QString();
+    QByteArray body = takeBody(reply);
+    switch (exceeded(reply)) {
+    case Bound::Size:
+        throw OVFailure(FailureKind::Format, QStringLiteral("The reply is larger than %1 bytes, the most a reply may have").arg(capSlot()));
+    case Bound::Deadline:
+        throw OVFailure(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut,
+                        QStringLiteral("Connection failed: no complete reply within %1 seconds, the most a request may take")
+                                .arg(deadlineSlot() / 1000.0) +
+                            sentNote);
+    case Bound::None:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP reply at all: refused, dropped, unresolved, TLS, timed out.
@@ -266,7 +407,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     HttpResponse response;
     response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = std::move(body);
     response.url = reply->url();
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     co_return response;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QHttpMultiPart;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -30,8 +31,10 @@ struct HttpResponse {
 
 // The one client that talks to the backend. Stamps every request with the
 // signed-in e-mail and the application version. Follows no redirect (identity
-// headers must never travel to another address) and gives up after a period
-// in which no data moved, reporting it as a transport failure.
+// headers must never travel to another address). Every reply has bounds: it
+// gives up after a period in which no data moved and after an overall
+// deadline (transport failures), and stops reading a reply past a size cap
+// (a format failure).
 class OVHttpClient {
 public:
     OVHttpClient();
@@ -42,25 +45,44 @@ public:
     // never reached the backend from one that went silent (time-out) or broke
     // off, and a write (any method but GET, HEAD and OPTIONS) that left
     // without a complete reply from both: its outcome is unknown. A write
-    // leaves at most once: Qt never sends it again by itself.
+    // leaves at most once: Qt never sends it again by itself. A request whose
+    // headers could not be sent as they are fails before it leaves.
     QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
 
     QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
     QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    // A POST the backend only answers from what it holds (a document, a
+    // search): it fails as a read does, since asking again changes nothing.
+    QCoro::Task<HttpResponse> postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body);
     QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
-    // A POST that only reads (a search, a record's detail, a rendering): asked
-    // again it changes nothing, so a reply that never came is the ordinary
-    // transport failure, not a write of unknown outcome.
-    QCoro::Task<HttpResponse> query(const QUrl &url, const HttpHeaders &headers, QByteArray body);
 
     // How long a request may go without any data moving, in milliseconds.
     static int inactivityTimeoutMs();
     static void setInactivityTimeoutMs(int ms);
+    // The most bytes a reply may have (64 MB), and how long a request may
+    // take from sending to its complete reply (5 minutes).
+    static qint64 replyCapBytes();
+    static void setReplyCapBytes(qint64 bytes);
+    static int deadlineMs();
+    static void setDeadlineMs(int ms);
+
+    // Which bound cut a reply short.
+    enum class Bound { None, Size, Deadline };
+    // Holds a reply of any network manager (the photos' too) to the size cap
+    // and the deadline: past either it is aborted, and exceeded() says which.
+    // Call before the event loop runs again; then read the body with
+    // takeBody() alone, once the reply has finished.
+    static void bound(QNetworkReply *reply);
+    static Bound exceeded(const QNetworkReply *reply);
+    static QByteArray takeBody(QNetworkReply *reply);
 
     // Writes the identity headers, replacing any of the same name in any case.
     static void stamp(QNetworkRequest &request);
+    // Whether a header value may be sent: no control character. A request
+    // with any other header value fails (kind Plain) before it is sent.
+    static bool isSendableHeaderValue(const QByteArray &value);
 
     // Requests sent whose reply has not yet reached their caller: 0 once every
     // reply, answered or failed, has been handed over (tests wait for it).
@@ -71,7 +93,7 @@ public:
     static QStringList openReplies();
 
 private:
-    QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write);
+    QCoro::Task<HttpResponse> sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write);
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply, bool write);
 
     std::unique_ptr<QNetworkAccessManager> _inner;

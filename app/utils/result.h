@@ -1,8 +1,11 @@
 #pragma once
 
+#include "utils/stack_trace.h"
+
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -62,6 +65,8 @@ private:
 
 // A failed call. Its text form is the failure's message, unchanged; what the
 // user is told follows its kind and status, never words searched in the text.
+// It carries the stack trace of where it was caught (fromCurrentException),
+// or the one it was given.
 class Error {
 public:
     Error() = default;
@@ -75,8 +80,31 @@ public:
         return e;
     }
 
-    // Whatever is in flight right now, as an Error. Call from a catch block only.
+    // Whatever is in flight right now, as an Error, with the stack of the
+    // catch that called this. Call from a catch block only.
     static Error fromCurrentException()
+    {
+        Error e = caught();
+        // Addresses only: the text is made if and when someone reads it.
+        e._caughtAt = std::make_shared<const CapturedStack>(CapturedStack::here());
+        return e;
+    }
+
+    FailureKind kind() const { return _kind; }
+    const QString &message() const { return _message; }
+    // The HTTP status when the failure was a reply with one.
+    std::optional<int> status() const { return _status; }
+    // One frame a line, innermost first; "" when none was taken.
+    QString stackTrace() const { return _caughtAt ? _caughtAt->text() : _stackTrace; }
+    QString toString() const { return _message; }
+    // For a transport failure, why it happened.
+    TransportCause cause() const { return _cause; }
+    bool isNoConnection() const { return _cause == TransportCause::NoConnection; }
+    // A write that may or may not have been carried out.
+    bool outcomeUnknown() const { return _cause == TransportCause::OutcomeUnknown; }
+
+private:
+    static Error caught()
     {
         try {
             throw;
@@ -89,24 +117,13 @@ public:
         }
     }
 
-    FailureKind kind() const { return _kind; }
-    const QString &message() const { return _message; }
-    // The HTTP status when the failure was a reply with one.
-    std::optional<int> status() const { return _status; }
-    const QString &stackTrace() const { return _stackTrace; }
-    QString toString() const { return _message; }
-    // For a transport failure, why it happened.
-    TransportCause cause() const { return _cause; }
-    bool isNoConnection() const { return _cause == TransportCause::NoConnection; }
-    // A write that may or may not have been carried out.
-    bool outcomeUnknown() const { return _cause == TransportCause::OutcomeUnknown; }
-
-private:
     TransportCause _cause = TransportCause::None;
     FailureKind _kind = FailureKind::Plain;
     QString _message;
     std::optional<int> _status;
     QString _stackTrace;
+    // Shared by the copies a Result makes on its way to the screen.
+    std::shared_ptr<const CapturedStack> _caughtAt;
 };
 
 template <typename T>

@@ -323,7 +323,7 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
     QString detail;  // and the technical text under it
     try {
         const QUrl url(Config::host() + path);
-        const HttpResponse reply = co_await httpClient().query(url, jsonHeaders(), driveLinkBody(link));
+        const HttpResponse reply = co_await httpClient().postQuery(url, jsonHeaders(), driveLinkBody(link));
         closeLoading();
         if (!mounted())
             co_return;

@@ -248,9 +248,10 @@ OrvViewControllerRef OrvViewControllerCreate(int width, int height, const OrvEng
     if (!QFileInfo(libraryPath).isFile())
         return nullptr;
     engine->library.setFileName(libraryPath);
-    // Lazy binding: resolving every function of a library this size up front
-    // costs a good part of the start-up. What is not a library, cannot be
-    // mapped, misses data it refers to or lacks its entry point still fails here.
+    // Every symbol bound now: a library built against other versions of its
+    // dependencies then fails here, where the host can refuse it, and not on
+    // the first call of a missing function in the middle of a session.
+    engine->library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!engine->library.load())
         return nullptr;
     const char *entryName = (properties->entrypoint && *properties->entrypoint) ? properties->entrypoint

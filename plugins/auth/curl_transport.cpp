@@ -15,6 +15,7 @@ namespace orv::auth {
 namespace {
 
 std::atomic<int> g_timeoutSec{30};
+std::atomic<qint64> g_capBytes{qint64(64) * 1024 * 1024};
 
 // libcurl and its TLS, Kerberos and LDAP libraries cost a noticeable part of
 // the program's start; they are loaded the first time the kit goes online.
@@ -60,9 +61,21 @@ const Curl *curl()
     return loaded;
 }
 
+// The reply's bytes, up to the cap; past it the transfer stops.
+struct Collected {
+    QByteArray *body;
+    qint64 cap;
+    bool tooLarge = false;
+};
+
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    auto *into = static_cast<Collected *>(target);
+    if (into->body->size() + qint64(size * count) > into->cap) {
+        into->tooLarge = true;
+        return 0; // anything but the length given ends the transfer
+    }
+    into->body->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -80,6 +93,7 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
     headers = api->slistAppend(headers, "Accept: application/json");
     headers = api->slistAppend(headers, "Expect:");
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    Collected collected{&reply.body, g_capBytes.load()};
 
     api->setopt(curl, CURLOPT_URL, url.constData());
     api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -88,13 +102,15 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
     api->setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     api->setopt(curl, CURLOPT_NOSIGNAL, 1L);
     api->setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A whole exchange, however slowly its bytes move, ends within this.
     api->setopt(curl, CURLOPT_TIMEOUT, long(g_timeoutSec.load()));
+    api->setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(collected.cap));
     api->setopt(curl, CURLOPT_HTTPHEADER, headers);
     api->setopt(curl, CURLOPT_POST, 1L);
     api->setopt(curl, CURLOPT_POSTFIELDS, body.constData());
     api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     api->setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    api->setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    api->setopt(curl, CURLOPT_WRITEDATA, &collected);
     api->setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     const CURLcode rc = api->perform(curl);
@@ -104,7 +120,9 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
         reply.status = int(status);
     } else {
         // The library's error text names the failure without echoing the address.
-        reply.transportError = QString::fromUtf8(api->strerror(rc));
+        reply.transportError = collected.tooLarge || rc == CURLE_FILESIZE_EXCEEDED
+                                   ? QStringLiteral("the reply is larger than %1 bytes, the most a reply may have").arg(collected.cap)
+                                   : QString::fromUtf8(api->strerror(rc));
         reply.body.clear();
     }
     api->slistFreeAll(headers);
@@ -128,6 +146,21 @@ CurlTransport::~CurlTransport()
 void CurlTransport::setTimeoutSec(int seconds)
 {
     g_timeoutSec = seconds;
+}
+
+void CurlTransport::setReplyCapBytes(qint64 bytes)
+{
+    g_capBytes = bytes;
+}
+
+int CurlTransport::timeoutSec()
+{
+    return g_timeoutSec;
+}
+
+qint64 CurlTransport::replyCapBytes()
+{
+    return g_capBytes;
 }
 
 bool CurlTransport::isAllowedUrl(const QUrl &url)

@@ -10,11 +10,19 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <cmath>
+
 namespace orv::printing {
 namespace {
 
 // Beyond this the page images only cost memory: printers rarely resolve more.
 constexpr int kMaxRenderDpi = 300;
+// The most pixels a page's image has: an A3 page at 300 dpi (70 MB). A larger
+// page renders at a lower resolution; it is scaled down to the paper anyway.
+constexpr qint64 kMaxRenderPixels = qint64(3508) * 4961;
+// The largest page the PDF format allows, 200 inches a side. A page beyond it
+// comes from a damaged or hostile document.
+constexpr qreal kMaxPagePoints = 14400;
 
 bool loadDocument(QPdfDocument &doc, QBuffer &buffer)
 {
@@ -33,6 +41,22 @@ bool loadDocument(QPdfDocument &doc, QBuffer &buffer)
 
 } // namespace
 
+QSize pageRenderSize(const QSizeF &points, int printerDpi)
+{
+    if (!(points.width() > 0 && points.height() > 0) || points.width() > kMaxPagePoints || points.height() > kMaxPagePoints)
+        return {};
+    qreal scale = qMin(printerDpi, kMaxRenderDpi) / 72.0;
+    const qreal area = points.width() * scale * points.height() * scale;
+    if (area > kMaxRenderPixels)
+        scale *= std::sqrt(kMaxRenderPixels / area);
+    const auto side = [scale](qreal length) { return qMax(1, int(std::floor(length * scale + 0.5))); };
+    QSize pixels(side(points.width()), side(points.height()));
+    // Rounding up may pass the bound by a row; take it back.
+    while (qint64(pixels.width()) * pixels.height() > kMaxRenderPixels)
+        pixels.height() > pixels.width() ? pixels.rheight()-- : pixels.rwidth()--;
+    return pixels;
+}
+
 Outcome printPdf(const QByteArray &pdf, QPrinter &printer)
 {
     QByteArray bytes = pdf;
@@ -42,7 +66,14 @@ Outcome printPdf(const QByteArray &pdf, QPrinter &printer)
     if (!loadDocument(doc, buffer))
         return {false, QStringLiteral("The document is not a readable PDF")};
 
-    const int dpi = qMin(printer.resolution(), kMaxRenderDpi);
+    // Every page is measured before the first is printed: a document refused
+    // half-way would leave half a job in the printer.
+    QList<QSize> sizes;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        sizes << pageRenderSize(doc.pagePointSize(i), printer.resolution());
+        if (!sizes.last().isValid())
+            return {false, QStringLiteral("Η σελίδα %1 του εγγράφου είναι πολύ μεγάλη για να εκτυπωθεί.").arg(i + 1)};
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return {false, QStringLiteral("The printer could not be started")};
@@ -51,9 +82,7 @@ Outcome printPdf(const QByteArray &pdf, QPrinter &printer)
             painter.end();
             return {false, QStringLiteral("The printer refused a page")};
         }
-        const QSizeF points = doc.pagePointSize(i);
-        const QSize pixels(qMax(1, qRound(points.width() * dpi / 72.0)), qMax(1, qRound(points.height() * dpi / 72.0)));
-        const QImage image = doc.render(i, pixels);
+        const QImage image = doc.render(i, sizes[i]);
         const QRect target = painter.viewport();
         QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);
         const QRect rect(target.x() + (target.width() - fitted.width()) / 2, target.y(), fitted.width(), fitted.height());

@@ -5,6 +5,7 @@
 // start-up does not load those modules.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 class QPrinter;
@@ -17,8 +18,15 @@ struct Outcome {
 };
 
 // Prints every page of the document to printer, each page scaled to fit the
-// printable area with its proportions kept.
+// printable area with its proportions kept. A document with a page larger
+// than a PDF page may be is refused before anything is printed, with a
+// message for the user.
 Outcome printPdf(const QByteArray &pdf, QPrinter &printer);
+// The image a page of that size in points renders into for a printer of that
+// resolution: at most 300 dpi and at most the pixels of an A3 page at 300 dpi,
+// proportions kept. Invalid when the page cannot be printed (no area, or past
+// 200 inches a side).
+QSize pageRenderSize(const QSizeF &points, int printerDpi);
 // Shows the print dialog first; not printed when the user cancels.
 Outcome printPdfWithDialog(const QByteArray &pdf, const QString &jobName);
 

@@ -274,6 +274,41 @@ private slots:
         QVERIFY(server->requests().empty());
     }
 
+    // The record's e-mail goes into a header of every request: one that could
+    // add header lines of its own stops the sign-in, and nothing is sent with it.
+    void staffEmailThatCannotBeSentStopsSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("email"); // as written in the JSON reply
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("CR LF and a header") << QByteArray("a@b.c\\r\\nX-Injected: yes") << false;
+        QTest::newRow("LF and a header") << QByteArray("a@b.c\\nX-Injected: yes") << false;
+        QTest::newRow("NUL") << QByteArray("a@b.c\\u0000X-Injected") << false;
+        QTest::newRow("Greek letters") << QByteArray("γιώργος@παράδειγμα.ελ") << true;
+    }
+    void staffEmailThatCannotBeSentStopsSignIn()
+    {
+        QFETCH(QByteArray, email);
+        QFETCH(bool, opens);
+        QByteArray record = kFullStaff;
+        record.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"" + email + '"');
+        server->on("GET", "/user", FixtureServer::Reply::json(record));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, opens ? AuthGate::Shows::Dashboard : AuthGate::Shows::Failure);
+        QVERIFY(networkSettled());
+        for (const auto &r : server->requests())
+            QVERIFY2(!r.hasHeader("X-Injected"), r.target.constData());
+        if (opens)
+            return;
+        QVERIFY(!StaffManager::instance().staff());
+        auto *error = gate.content()->findChild<OVError *>();
+        QVERIFY(error);
+        QCOMPARE(error->hintLabel()->text(),
+                 QStringLiteral("Η διεύθυνση e-mail του λογαριασμού σας στο σύστημα περιέχει χαρακτήρες που δεν επιτρέπονται. "
+                                "Επικοινωνήστε με τον διαχειριστή του συστήματος."));
+        QCOMPARE(server->requests().size(), std::size_t(1));
+    }
+
     void lostConnectionFails()
     {
         FixtureServer::Reply drop;

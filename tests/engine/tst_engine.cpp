@@ -68,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("missing") << "missing";
         QTest::newRow("not a library") << "text";
         QTest::newRow("no entry point") << "other";
+        QTest::newRow("calls a function no library defines") << "unbound";
     }
     void refusesALibraryItCannotRun()
     {
@@ -80,6 +81,8 @@ private Q_SLOTS:
             f.write("\x7f" "ELF but not really");
         } else if (what == QLatin1String("other")) {
             QVERIFY(QFile::copy(QStringLiteral(ORV_OTHER_LIBRARY), path));
+        } else if (what == QLatin1String("unbound")) {
+            QVERIFY(QFile::copy(QStringLiteral(ORV_UNBOUND_LIBRARY), path));
         }
         QCOMPARE(create(path.toUtf8()), nullptr);
     }

@@ -277,7 +277,7 @@ void FixtureServer::stream(int fd, const Reply &reply)
         if (!sendAll(fd, chunk))
             return;
         for (int waited = 0; waited < reply.streamEveryMs && !_stopping && !_draining; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, reply.streamEveryMs - waited)));
     }
 }
 

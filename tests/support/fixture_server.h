@@ -33,7 +33,9 @@ public:
         QByteArray reason;
         // Send the headers, then the body as one chunk after another, without
         // end, until the client goes: a reply that never completes. With
-        // streamEveryMs, one chunk each period (bytes keep moving, slowly).
+        // streamEveryMs, one chunk each period. (Qt 6.4 hands nothing of a
+        // chunked reply to the application while its chunks come faster than
+        // it parses them; a pace keeps a test to what a network delivers.)
         // The body must not be empty: an empty chunk ends a chunked reply.
         bool endless = false;
         int streamEveryMs = 0;

@@ -122,7 +122,7 @@ QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body)
     QByteArray sent = QByteArray::fromStdString(body.dump());
     HttpResponse reply;
     if (onlyReads(url))
-        reply = co_await httpClient().query(url, jsonContentType, std::move(sent));
+        reply = co_await httpClient().postQuery(url, jsonContentType, std::move(sent));
     else
         reply = co_await httpClient().post(url, jsonContentType, std::move(sent));
     checkStatus(service, reply, url);

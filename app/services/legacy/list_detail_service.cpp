@@ -47,7 +47,7 @@ QCoro::Task<Result<ScreenModel>> fetchDataSetDescription(QString name)
 QCoro::Task<LegacyReply> execDataSet(QString name, QList<DataSetFilter> filters, int page, int pageSize, LegacyShape shape)
 {
     const QByteArray body = QByteArray::fromStdString(dataSetRequestBody(name, filters, page, pageSize).dump());
-    const HttpResponse reply = co_await httpClient().query(dataSetExecAddress(), service::jsonContentType, body);
+    const HttpResponse reply = co_await httpClient().postQuery(dataSetExecAddress(), service::jsonContentType, body);
     co_return readLegacy(shape, reply);
 }
 

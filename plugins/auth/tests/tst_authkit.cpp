@@ -1,5 +1,6 @@
 #include "auth_kit.h"
 #include "auth_replies.h"
+#include "curl_transport.h"
 #include "fake_identity_provider.h"
 #include "orv_json_bound.h"
 #include "support/closed_port.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <limits>
+#include <thread>
 
 using namespace orv::auth;
 
@@ -354,6 +356,48 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         QCOMPARE(CurlTransport::isAllowedUrl(QUrl(url)), allowed);
+    }
+
+    // A reply that never ends, fast or slowly, ends the exchange with a
+    // transport error naming its bound, instead of filling memory or waiting.
+    void transportBounds_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::addColumn<int>("chunkBytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("endless") << 0 << 16384 << QStringLiteral("200000 bytes");
+        QTest::newRow("trickling") << 100 << 1 << QStringLiteral("Timeout");
+    }
+
+    void transportBounds()
+    {
+        QFETCH(int, everyMs);
+        QFETCH(int, chunkBytes);
+        QFETCH(QString, named);
+        httplib::Server server;
+        const std::string chunk(std::size_t(chunkBytes), 'x');
+        server.Post("/token", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread serving([&server] { server.listen_after_bind(); });
+        const int timeout = CurlTransport::timeoutSec();
+        const qint64 cap = CurlTransport::replyCapBytes();
+        CurlTransport::setTimeoutSec(1);
+        CurlTransport::setReplyCapBytes(200000);
+        CurlTransport transport;
+        const HttpReply reply = run(transport.post(QUrl(QStringLiteral("http://127.0.0.1:%1/token").arg(port)),
+                                                   "application/x-www-form-urlencoded", "grant_type=x"));
+        CurlTransport::setTimeoutSec(timeout);
+        CurlTransport::setReplyCapBytes(cap);
+        server.stop();
+        serving.join();
+        QCOMPARE(reply.status, 0);
+        QVERIFY(reply.body.isEmpty());
+        QVERIFY2(reply.transportError.contains(named), qPrintable(reply.transportError));
     }
 
     // A token's lifetime as the token endpoint and the identity service state

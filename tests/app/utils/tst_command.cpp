@@ -1,3 +1,5 @@
+#include "services/core/service_core.h"
+#include "utils/stack_trace.h"
 #include "support/test_support.h"
 #include "utils/command.h"
 
@@ -23,6 +25,19 @@ struct Gate {
         co_await qCoro(timer).waitForTimeout();
     }
 };
+
+// What a failing step throws.
+enum class Thrown { Failure, StdException, Other };
+
+[[noreturn]] void fail(Thrown what)
+{
+    switch (what) {
+    case Thrown::Failure: throw OVFailure(FailureKind::Format, QStringLiteral("The reply is not valid JSON"));
+    case Thrown::StdException: throw std::runtime_error("bad step");
+    case Thrown::Other: throw 42;
+    }
+    throw 0;
+}
 
 // Actions that each finish when the test releases their argument.
 struct Releases {
@@ -184,6 +199,56 @@ private Q_SLOTS:
         await(std::move(run));
         QCOMPARE(gate.started, 1);
         QVERIFY(!gate.timer.isActive());
+    }
+
+    // A failure caught at the boundary carries the stack of where it was
+    // caught, for the detail views that show it; the copies a Result makes on
+    // the way there keep it.
+    void caughtFailureCarriesItsStackTrace_data()
+    {
+        QTest::addColumn<int>("thrown");
+        QTest::addColumn<bool>("throughService");
+        for (const bool service : {false, true}) {
+            const char *where = service ? "through a service" : "caught here";
+            QTest::addRow("failure, %s", where) << int(Thrown::Failure) << service;
+            QTest::addRow("std::exception, %s", where) << int(Thrown::StdException) << service;
+            QTest::addRow("anything else, %s", where) << int(Thrown::Other) << service;
+        }
+    }
+    void caughtFailureCarriesItsStackTrace()
+    {
+        QFETCH(int, thrown);
+        QFETCH(bool, throughService);
+        Error error;
+        if (throughService) {
+            const Result<int> r = await(service::guarded<int>([thrown]() -> QCoro::Task<int> {
+                fail(Thrown(thrown));
+                co_return 0;
+            }));
+            QVERIFY(r.isError());
+            error = r.error();
+        } else {
+            try {
+                fail(Thrown(thrown));
+            } catch (...) {
+                error = Error::fromCurrentException();
+            }
+        }
+        const QString trace = error.stackTrace();
+        // Frames of this program, the test library and Qt below the catch.
+        QVERIFY2(trace.count(QLatin1Char('\n')) >= 3, qPrintable(trace));
+        QVERIFY2(trace.contains(QLatin1String("tst_command")), qPrintable(trace));
+        const Result<int> copied(error);
+        QCOMPARE(Result<int>(copied).error().stackTrace(), trace);
+    }
+
+    // An error the code builds itself keeps the trace it was given.
+    void builtErrorKeepsItsTrace()
+    {
+        const QString here = currentStackTrace();
+        QVERIFY(!here.isEmpty());
+        QCOMPARE(Error(FailureKind::Format, QStringLiteral("refused"), std::nullopt, here).stackTrace(), here);
+        QCOMPARE(Error(FailureKind::Format, QStringLiteral("refused")).stackTrace(), QString());
     }
 };
 

@@ -1,9 +1,21 @@
+#include "../engine/include/orv_app_entry.h" // the entry the engine calls, beside the tests
+#include "app.h"
 #include "support/memory_store.h"
+#include "support/test_support.h"
 #include "utils/config.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
+
+// The library's entry point (app_entry.cpp), as the engine calls it.
+extern "C" int OrvAppMain(const OrvAppContext *context);
 
 namespace {
 
@@ -14,6 +26,15 @@ MemoryStore *installStore()
     Config::setPreferenceStore(std::move(store));
     return raw;
 }
+
+void noCallback(OrvMessengerRef, const char *, OrvMessageCallback, void *) {}
+
+// How the settings file is damaged.
+enum class Damage {
+    None,
+    Text,      // its text cannot be read as settings
+    Directory, // a directory stands where the file should be
+};
 
 } // namespace
 
@@ -79,6 +100,55 @@ private Q_SLOTS:
         QCOMPARE(Config::host(), Config::prodHost());
     }
 
+    // A settings store that cannot be read is not an empty one: start-up stops
+    // on a page that says why, rather than start quietly on production while
+    // the user had chosen another environment.
+    void unreadableStoreStopsStartUp_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("readable") << int(Damage::None) << QByteArray("env_override=local\n");
+        QTest::newRow("unterminated section") << int(Damage::Text) << QByteArray("env_override=local\n[broken\n");
+        QTest::newRow("line without a value") << int(Damage::Text) << QByteArray("env_override=dev\nnot a setting\n");
+        QTest::newRow("not text at all") << int(Damage::Text) << QByteArray("\xff\xfe\x00\x01[", 5);
+        QTest::newRow("a directory in its place") << int(Damage::Directory) << QByteArray();
+    }
+    void unreadableStoreStopsStartUp()
+    {
+        QFETCH(int, damage);
+        QFETCH(QByteArray, text);
+        const QTemporaryDir home;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        Config::setPreferenceStore(std::make_unique<SettingsPreferenceStore>());
+        const QString file = SettingsPreferenceStore::fileName();
+        QVERIFY(file.startsWith(home.path()));
+        QVERIFY(QDir().mkpath(damage == int(Damage::Directory) ? file : QFileInfo(file).path()));
+        if (damage != int(Damage::Directory)) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+
+        if (damage == int(Damage::None)) {
+            QCoro::waitFor(Config::init());
+            QCOMPARE(Config::host(), Config::localHost());
+            return;
+        }
+        // Start-up as the engine runs it: the store is read once, by it.
+        QWidget view;
+        new QVBoxLayout(&view);
+        const OrvAppContext context{sizeof(OrvAppContext), 0, nullptr, &view, nullptr, nullptr, &noCallback, nullptr};
+        QCOMPARE(OrvAppMain(&context), 0);
+        QLabel *shown = nullptr;
+        QTRY_VERIFY((shown = view.findChild<QLabel *>()));
+        const QString page = shown->text();
+        QVERIFY2(page.startsWith(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ξεκινήσει.\n")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("Οι ρυθμίσεις της εφαρμογής δεν μπορούν να διαβαστούν από το αρχείο ") +
+                               QDir::toNativeSeparators(file)),
+                 qPrintable(page));
+        QVERIFY(!view.findChild<Orvanta *>());
+    }
+
     void unknownHostMapsToNothing()
     {
         installStore();
@@ -122,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfig)
+QTEST_MAIN(TestConfig)
 #include "tst_config.moc"

@@ -31,11 +31,13 @@ QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url)
     if (method == "GET" || method == "HEAD")
         return httpClient().send(method, request);
     if (method == "query")
-        return httpClient().query(url, {}, QByteArrayLiteral("{\"visit\":1}"));
+        return httpClient().postQuery(url, {{"Content-Type", "application/json"}}, QByteArrayLiteral("{\"visit\":1}"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return httpClient().send(method, request, QByteArrayLiteral("{\"visit\":1}"));
 }
 
+// The pseudo-methods "multipart" (an upload) and "query" (a POST that only
+// reads) go out as POST.
 QByteArray wireMethod(const QByteArray &method)
 {
     return method == "multipart" || method == "query" ? QByteArrayLiteral("POST") : method;
@@ -48,6 +50,30 @@ struct InactivityTimeout {
     ~InactivityTimeout() { OVHttpClient::setInactivityTimeoutMs(saved); }
 };
 
+// The size cap and the deadline of every reply, for as long as this lives.
+struct ReplyBounds {
+    const qint64 savedCap = OVHttpClient::replyCapBytes();
+    const int savedDeadline = OVHttpClient::deadlineMs();
+    ReplyBounds(qint64 cap, int deadlineMs)
+    {
+        OVHttpClient::setReplyCapBytes(cap);
+        OVHttpClient::setDeadlineMs(deadlineMs);
+    }
+    ~ReplyBounds()
+    {
+        OVHttpClient::setReplyCapBytes(savedCap);
+        OVHttpClient::setDeadlineMs(savedDeadline);
+    }
+};
+
+// How a reply tests its bounds.
+enum class Shape {
+    AtCap,    // a complete reply of exactly the cap
+    PastCap,  // a complete reply one byte longer, its length declared
+    Endless,  // a stream that never ends, 16 KB a millisecond
+    Trickle,  // a stream that never ends, a few bytes at a time: never silent
+};
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -56,12 +82,11 @@ class TestHttpClient : public QObject {
 
     QUrl url(const char *path) const { return QUrl(server->baseUrl() + path); }
 
-    // The failure a request met, or a test failure when it met none.
+    // The failure a request met, or none when it was answered.
     static std::optional<OVFailure> failureOf(QCoro::Task<HttpResponse> &&task)
     {
         try {
-            const HttpResponse r = await(std::move(task));
-            qWarning("answered with status %d", r.statusCode);
+            await(std::move(task));
         } catch (const OVFailure &f) {
             return f;
         }
@@ -267,6 +292,7 @@ private Q_SLOTS:
             row(method, Fault::Refused, "refused", TransportCause::NoConnection);
         }
         row("GET", Fault::Truncated, "truncated", TransportCause::Other);
+        row("query", Fault::Truncated, "truncated", TransportCause::Other);
         for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
                                         QByteArrayLiteral("PATCH"), QByteArrayLiteral("multipart")}) {
             row(method, Fault::Withheld, "withheld", TransportCause::OutcomeUnknown);
@@ -327,6 +353,115 @@ private Q_SLOTS:
             QCOMPARE(writes.front().connection, server->requestsTo("/ping").front().connection);
         QVERIFY(f);
         QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+    }
+
+    // Past the size cap or the deadline a reply is the ordinary failure, its
+    // technical text naming the bound, and the client goes on serving.
+    void replyBounds_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("kind"); // -1: answered
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("named");
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST")}) {
+            const bool write = method != "GET";
+            const int late = int(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut);
+            QTest::addRow("%s at the cap", method.constData()) << method << int(Shape::AtCap) << -1 << 0 << QString();
+            QTest::addRow("%s past the cap", method.constData())
+                << method << int(Shape::PastCap) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+            QTest::addRow("%s endless", method.constData())
+                << method << int(Shape::Endless) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+            QTest::addRow("%s trickling", method.constData())
+                << method << int(Shape::Trickle) << int(FailureKind::Transport) << late << QStringLiteral("1.5 seconds");
+        }
+    }
+    void replyBounds()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, shape);
+        QFETCH(int, kind);
+        QFETCH(int, cause);
+        QFETCH(QString, named);
+        const ReplyBounds bounds(200000, 1500);
+        FixtureServer::Reply reply;
+        switch (Shape(shape)) {
+        case Shape::AtCap: reply.body = QByteArray(200000, 'x'); break;
+        case Shape::PastCap: reply.body = QByteArray(200001, 'x'); break;
+        case Shape::Endless:
+            reply.endless = true;
+            reply.streamEveryMs = 1;
+            reply.body = QByteArray(16384, 'x');
+            break;
+        case Shape::Trickle:
+            reply.endless = true;
+            reply.streamEveryMs = 100;
+            reply.body = "x";
+            break;
+        }
+        server->on(method, "/big", reply);
+
+        if (kind < 0) {
+            QCOMPARE(await(sendAs(method, url("/big"))).body, reply.body);
+        } else {
+            const std::optional<OVFailure> f = failureOf(sendAs(method, url("/big")));
+            QVERIFY(f);
+            QCOMPARE(int(f->kind()), kind);
+            QCOMPARE(int(f->cause()), cause);
+            QVERIFY2(f->message().contains(named), qPrintable(f->message()));
+        }
+        QCOMPARE(server->requestsTo("/big").size(), std::size_t(1));
+        QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // A value from the backend (the staff record's e-mail) or from a caller
+    // goes into a header only as it is: one with a control character would
+    // add header lines of its sender's choosing, so nothing is sent.
+    void headerValuesThatCannotBeSent_data()
+    {
+        QTest::addColumn<QByteArray>("email");
+        QTest::addColumn<QByteArray>("activeUser");
+        QTest::addColumn<bool>("sent");
+        const QByteArray plain("doc@example.org");
+        QTest::newRow("e-mail with CR LF") << QByteArray("a@b.c\r\nX-Injected: yes") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with LF") << QByteArray("a@b.c\nX-Injected: yes") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with NUL") << QByteArray("a@b.c\0X-Injected", 17) << QByteArray("doc") << false;
+        QTest::newRow("e-mail with tab") << QByteArray("a@b.c\tx") << QByteArray("doc") << false;
+        QTest::newRow("e-mail with DEL") << QByteArray("a@b.c\x7f") << QByteArray("doc") << false;
+        QTest::newRow("caller's header with CR LF") << plain << QByteArray("doc\r\nX-Injected: yes") << false;
+        QTest::newRow("Greek e-mail") << QByteArray("γιώργος@παράδειγμα.ελ") << QByteArray("Γιώργος") << true;
+        QTest::newRow("plain") << plain << QByteArray("doc") << true;
+    }
+    void headerValuesThatCannotBeSent()
+    {
+        QFETCH(QByteArray, email);
+        QFETCH(QByteArray, activeUser);
+        QFETCH(bool, sent);
+        signInAs("doc", QString::fromUtf8(email));
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("multipart")}) {
+            QNetworkRequest request(url("/ping"));
+            request.setRawHeader("ActiveUser", activeUser);
+            std::optional<OVFailure> f;
+            if (method == "GET") {
+                f = failureOf(httpClient().send(method, request));
+            } else {
+                auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+                f = failureOf(httpClient().send(request, parts));
+            }
+            QVERIFY(networkSettled());
+            if (sent) {
+                QVERIFY(!f);
+                QCOMPARE(server->lastRequest()->header("X-USER-EMAIL"), email);
+                QCOMPARE(server->lastRequest()->header("ActiveUser"), activeUser);
+            } else {
+                QVERIFY(f);
+                QCOMPARE(f->kind(), FailureKind::Plain);
+                QVERIFY(server->requests().empty());
+            }
+            for (const auto &r : server->requests())
+                QVERIFY(!r.hasHeader("X-Injected"));
+            server->clear();
+        }
     }
 
     void closedPortIsTransportFailure()

@@ -1,7 +1,10 @@
 #include "ui/core/ui/round_photo.h"
 
+#include "utils/http_client.h"
+
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -12,6 +15,13 @@ QNetworkAccessManager &network()
 {
     static QNetworkAccessManager *nam = new QNetworkAccessManager;
     return *nam;
+}
+
+QNetworkReply *fetch(const QNetworkRequest &request)
+{
+    QNetworkReply *reply = network().get(request);
+    OVHttpClient::bound(reply);
+    return reply;
 }
 
 bool isFetchable(const QUrl &url)

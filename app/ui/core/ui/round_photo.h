@@ -4,6 +4,8 @@
 
 class QImage;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 class QUrl;
 
 namespace round_photo {
@@ -11,6 +13,10 @@ namespace round_photo {
 // Account photos come from other hosts: a manager of their own, never the
 // backend's client, so that nothing of the signed-in identity travels with them.
 QNetworkAccessManager &network();
+
+// Asks for a photo, its reply held to the bounds of every reply (see
+// OVHttpClient::bound): read its bytes with OVHttpClient::takeBody.
+QNetworkReply *fetch(const QNetworkRequest &request);
 
 // Only a web address is fetched.
 bool isFetchable(const QUrl &url);

@@ -10,11 +10,11 @@
 #include "ui/screens/dashboard/duty_roaster_panel.h"
 #include "ui/screens/dashboard/user_dashboard_panel.h"
 #include "utils/clock.h"
+#include "utils/http_client.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QToolButton>
@@ -77,7 +77,7 @@ void DashboardAvatar::load(QUrl url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
-    QNetworkReply *reply = round_photo::network().get(request);
+    QNetworkReply *reply = round_photo::fetch(request);
     QPointer<DashboardAvatar> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply] {
         reply->deleteLater();
@@ -85,7 +85,7 @@ void DashboardAvatar::load(QUrl url)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QImage image;
-        if (reply->error() == QNetworkReply::NoError && status == 200 && image.loadFromData(reply->readAll()))
+        if (reply->error() == QNetworkReply::NoError && status == 200 && image.loadFromData(OVHttpClient::takeBody(reply)))
             self->setPhoto(image);
         emit self->photoSettled();
     });

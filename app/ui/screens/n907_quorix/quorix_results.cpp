@@ -227,7 +227,7 @@ QCoro::Task<> QuorixResults::showResults()
     setState(State::Working);
     try {
         const QUrl url = service::address(QStringLiteral("/screen/n907"));
-        const HttpResponse reply = co_await httpClient().query(url, service::jsonContentType,
+        const HttpResponse reply = co_await httpClient().postQuery(url, service::jsonContentType,
                                                               QByteArray::fromStdString(criteriaBody().dump()));
         if (!self || !Navigator::isMounted(this))
             co_return;

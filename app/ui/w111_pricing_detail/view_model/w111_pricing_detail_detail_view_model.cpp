@@ -9,6 +9,7 @@
 #include "ui/core/view_model/ov_kept_action.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_list_view_model.h"
 #include "utils/typed_number.h"
+#include "utils/stack_trace.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
     clearSaveMessages();
     if (const std::optional<QString> refusal = validate(mode)) {
         if (*refusal != kNoIdText)
-            co_return failWrite(*refusal, Error(FailureKind::Format, *refusal));
+            co_return failWrite(*refusal, Error(FailureKind::Format, *refusal, std::nullopt, currentStackTrace()));
         // Not an error of the user's: why this editor no longer saves.
         _saveInfo = QStringList{kNoIdText};
         Q_EMIT changed();

@@ -2,9 +2,9 @@
 // while a proxy in front of the development backend spoils each reply in one
 // way: wrong JSON types in every field, an empty or HTML 200, a redirect,
 // invalid UTF-8, a list of 200,000 items, a value nested 150,000 levels deep,
-// an object of 100,000 more keys, a connection dropped mid-body. Each
-// page must end showing its data or its error: no crash, no endless loading,
-// and nothing written to the backend.
+// an object of 100,000 more keys, a connection dropped mid-body, a body that
+// never ends. Each page must end showing its data or its error: no crash, no
+// endless loading, and nothing written to the backend.
 
 #include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
@@ -40,6 +40,7 @@ enum class Spoil {
     DeepNesting, // the first row gains a member nested 150,000 levels deep
     ManyKeys,    // the first row gains 100,000 more keys
     Dropped,     // the connection closes half-way through the body
+    Endless,     // the body never ends: the reply streams until the client gives up
 };
 
 const char *spoilName(Spoil s)
@@ -57,6 +58,7 @@ const char *spoilName(Spoil s)
     case Spoil::DeepNesting: return "nested 150000 levels";
     case Spoil::ManyKeys: return "100000 keys";
     case Spoil::Dropped: return "dropped mid-body";
+    case Spoil::Endless: return "endless";
     }
     return "";
 }
@@ -99,6 +101,11 @@ void spoilValues(Json &j, Spoil how)
 }
 
 constexpr int kHugeItems = 200000;
+// An endless reply streams this many bytes a millisecond, and the client's cap
+// is lowered for it: past the cap the reply is the same failure as past 64 MB,
+// but each page's requests reach it in a quarter of a second.
+constexpr int kEndlessChunk = 16384;
+constexpr qint64 kEndlessCap = 4 * 1024 * 1024;
 // Stands in the document for the huge list until its bytes are written.
 constexpr const char *kHugeMark = "~~huge-list~~";
 
@@ -182,6 +189,11 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
         reply.truncate = true;
         if (reply.body.size() < 2)
             reply.drop = true;
+        return reply;
+    case Spoil::Endless:
+        reply.endless = true;
+        reply.streamEveryMs = 1;
+        reply.body = QByteArray(kEndlessChunk, ' ');
         return reply;
     default:
         break;
@@ -351,7 +363,7 @@ private Q_SLOTS:
         for (const QString &key : Screens::routeKeys()) {
             if (!Screens::isWired(key))
                 continue;
-            for (int s = int(Spoil::NumberForText); s <= int(Spoil::Dropped); ++s)
+            for (int s = int(Spoil::NumberForText); s <= int(Spoil::Endless); ++s)
                 QTest::addRow("%s, %s", qPrintable(key), spoilName(Spoil(s))) << key << s;
         }
     }
@@ -367,7 +379,11 @@ private Q_SLOTS:
             _plainLoads[key] = *plain;
         }
         _spoil = spoil;
+        const qint64 cap = OVHttpClient::replyCapBytes();
+        if (spoil == int(Spoil::Endless))
+            OVHttpClient::setReplyCapBytes(kEndlessCap);
         const auto sent = load(key);
+        OVHttpClient::setReplyCapBytes(cap);
         _spoil = -1;
         QVERIFY(sent);
         // Reads are what the unspoilt load sends too; anything else would be a write.

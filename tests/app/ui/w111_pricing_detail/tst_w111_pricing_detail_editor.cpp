@@ -354,6 +354,37 @@ private Q_SLOTS:
         QCOMPARE(vm->getValue("pricingDetailQuantity"), QString("5"));
     }
 
+    // Every failure the editor records keeps a stack trace for its detail
+    // view: a load or a write that failed, and a save refused before sending.
+    void failureKeepsAStackTrace_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("load fails") << "load";
+        QTest::newRow("write fails") << "write";
+        QTest::newRow("save refused") << "refused";
+    }
+
+    void failureKeepsAStackTrace()
+    {
+        QFETCH(QString, what);
+        W111Backend b;
+        if (what == QLatin1String("load"))
+            b.server.on("POST", "/pricingDetail/detail", FixtureServer::Reply::withStatus(500));
+        auto vm = w111Opened(b, what == QLatin1String("refused") ? QString() : QStringLiteral("70001"));
+        if (what == QLatin1String("write")) {
+            b.setWrite("{}", 500);
+            vm->updateField("pricingDetailQuantity", QStringLiteral("5"));
+            await(vm->savePricingDetail->execute());
+        } else if (what == QLatin1String("refused")) {
+            w111FillNewLine(*vm);
+            vm->updateField("hospNpsCode", QString());
+            await(vm->savePricingDetail->execute());
+            QCOMPARE(w111Writes(b), size_t(0));
+        }
+        QVERIFY(vm->lastStackTrace());
+        QVERIFY2(vm->lastStackTrace()->count(QLatin1Char('\n')) >= 3, qPrintable(*vm->lastStackTrace()));
+    }
+
     void loadedLine()
     {
         W111Backend b;

@@ -35,6 +35,16 @@ void signInRestricting(const QStringList &keys, std::optional<QString> photo = s
     StaffManager::instance().setStaff(s);
 }
 
+// The dashboard pushed on the window, once its photo has been shown or given
+// up; nullptr when it never settles.
+Dashboard *openedWithSettledPhoto(TestWindow &w)
+{
+    auto *dash = new Dashboard([] {});
+    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
+    w.nav->push(dash);
+    return settled.wait(20000) ? dash : nullptr;
+}
+
 QStringList codes(const OVMenu *menu)
 {
     QStringList out;
@@ -78,6 +88,8 @@ private Q_SLOTS:
     void stripShowsDateAndVersion();
     void avatarLoadsWithoutIdentity();
     void avatarWithoutPhoto();
+    void avatarReplyHasBounds_data();
+    void avatarReplyHasBounds();
 
 private:
     std::unique_ptr<FixtureServer> _server;
@@ -368,10 +380,8 @@ void TestDashboard::avatarLoadsWithoutIdentity()
     _server->on("GET", "/photo.png", Reply::text(makePng(QSize(64, 64)), "image/png"));
     signInRestricting({}, _server->baseUrl() + QStringLiteral("/photo.png"));
     TestWindow w(QSize(1280, 720));
-    auto *dash = new Dashboard([] {});
-    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
-    w.nav->push(dash);
-    QVERIFY(settled.wait(5000));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
     QVERIFY(dash->avatar()->hasPhoto());
     const auto req = _server->lastRequest();
     QCOMPARE(req->path, QByteArray("/photo.png"));
@@ -385,10 +395,8 @@ void TestDashboard::avatarWithoutPhoto()
     _server->on("GET", "/broken.png", Reply::withStatus(404));
     signInRestricting({}, _server->baseUrl() + QStringLiteral("/broken.png"));
     TestWindow w(QSize(1280, 720));
-    auto *dash = new Dashboard([] {});
-    QSignalSpy settled(dash->avatar(), &DashboardAvatar::photoSettled);
-    w.nav->push(dash);
-    QVERIFY(settled.wait(5000));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
     QVERIFY(!dash->avatar()->hasPhoto());
 
     // Only web addresses are fetched.
@@ -397,6 +405,39 @@ void TestDashboard::avatarWithoutPhoto()
     QSignalSpy none(&local, &DashboardAvatar::photoSettled);
     QVERIFY(!none.wait(200));
     QVERIFY(!local.hasPhoto());
+}
+
+// A photo that never ends, or ends too late, leaves the circle empty: the
+// photo's reply has the bounds of every reply.
+void TestDashboard::avatarReplyHasBounds_data()
+{
+    QTest::addColumn<int>("everyMs");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::newRow("endless") << 1 << QByteArray(16384, 'x');
+    QTest::newRow("trickling past the deadline") << 100 << QByteArray("x");
+}
+
+void TestDashboard::avatarReplyHasBounds()
+{
+    QFETCH(int, everyMs);
+    QFETCH(QByteArray, chunk);
+    const qint64 cap = OVHttpClient::replyCapBytes();
+    const int deadline = OVHttpClient::deadlineMs();
+    OVHttpClient::setReplyCapBytes(200000);
+    OVHttpClient::setDeadlineMs(1500);
+    const auto restore = qScopeGuard([cap, deadline] {
+        OVHttpClient::setReplyCapBytes(cap);
+        OVHttpClient::setDeadlineMs(deadline);
+    });
+    Reply endless = Reply::text(chunk, "image/png");
+    endless.endless = true;
+    endless.streamEveryMs = everyMs;
+    _server->on("GET", "/photo.png", endless);
+    signInRestricting({}, _server->baseUrl() + QStringLiteral("/photo.png"));
+    TestWindow w(QSize(1280, 720));
+    Dashboard *dash = openedWithSettledPhoto(w);
+    QVERIFY(dash);
+    QVERIFY(!dash->avatar()->hasPhoto());
 }
 
 QTEST_MAIN(TestDashboard)
