@@ -7,6 +7,7 @@
 #include "orv_json_bound.h"
 #include "utils/json_document.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,9 @@ ORV_FUZZ_TARGET(json)
     const char *end = begin + size;
 
     // The library's verdict. A deep tree it accepts is not printed here:
-    // that is what would overflow the stack.
-    const bool withinBound = orv::jsonWithinDepth(begin, end);
+    // that is what would overflow the stack. Its reader ends the text at a NUL
+    // byte, so what follows one nests nothing it reads.
+    const bool withinBound = orv::jsonWithinDepth(begin, std::find(begin, end, '\0'));
     bool libraryTakes = true;
     std::optional<std::string> library, libraryUnordered;
     try {

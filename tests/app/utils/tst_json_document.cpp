@@ -138,6 +138,10 @@ private Q_SLOTS:
         QTest::newRow("many keys, some repeated") << manyKeys(3000, {0, 1500, 2999, 7});
         QTest::newRow("many keys, each repeated") << manyKeys(600, {0, 1, 2, 3, 4, 5, 300, 599, 598, 299, 0, 599});
         QTest::newRow("literals") << QByteArray("[true,false,null,{\"t\":true}]");
+        // The library's reader ends the text at a NUL byte, as at the end of
+        // a C string: what follows is not read, however deep.
+        QTest::newRow("NUL byte after the value, nesting past the bound after it")
+            << QByteArray("[1]\0", 4) + QByteArray(json::kMaxDepth + 1, '[');
     }
     void sameTreeAsTheLibrary()
     {
