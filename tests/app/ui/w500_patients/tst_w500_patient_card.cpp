@@ -52,6 +52,16 @@ Json patientRow()
     return row;
 }
 
+// Serves patient 1009 without an AMKA, as a foreigner or not: the card
+// whose AMKA the user types.
+void serveWithoutAmka(W500Backend &b, const QString &foreigner = QStringLiteral("0"))
+{
+    Json row = patientRow();
+    row["IsForeignerId"] = foreigner.toStdString();
+    row["AMKA"] = "";
+    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+}
+
 void waitIdle(W500PatientViewModel &vm)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!vm.loadPatient->running() && !vm.storePatient->running(), 10000);
@@ -428,10 +438,7 @@ void TestW500PatientCard::amkaHook()
     QFETCH(QString, error);
 
     W500Backend b;
-    Json row = patientRow();
-    row["IsForeignerId"] = foreigner.toStdString();
-    row["AMKA"] = "";
-    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    serveWithoutAmka(b, foreigner);
     b.server.on("POST", "/patients/validate_amka", FixtureServer::Reply::text(reply, "text/plain; charset=utf-8", status));
     auto vm = makeCard(b, 1009);
     vm->loadPatient->execute();
@@ -583,9 +590,7 @@ void TestW500PatientCard::amkaCheckAnswersForItsOwnText()
     QFETCH(QString, error);
 
     W500Backend b;
-    Json row = patientRow();
-    row["AMKA"] = "";
-    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    serveWithoutAmka(b);
     b.server.on("POST", "/patients/validate_amka", [=](const FixtureServer::Request &r) {
         const QString amka = QString::fromStdString(bodyJson(r)["AMKA"].get<std::string>());
         FixtureServer::Reply reply =
@@ -647,9 +652,7 @@ void TestW500PatientCard::refusedAmkaIsNotSaved()
     QFETCH(bool, sent);
     QFETCH(QString, sentAmka);
     W500Backend b;
-    Json row = patientRow();
-    row["AMKA"] = "";
-    b.server.on("POST", "/patients/detail", FixtureServer::Reply::json(detailReply(row)));
+    serveWithoutAmka(b);
     FixtureServer::Reply refusal = FixtureServer::Reply::text("Μη έγκυρο ΑΜΚΑ", "text/plain; charset=utf-8", 200);
     refusal.delayMs = 300;
     b.server.on("POST", "/patients/validate_amka", refusal);

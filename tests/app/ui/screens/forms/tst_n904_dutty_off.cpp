@@ -46,6 +46,14 @@ struct LeaveForm {
         page->severityController()->setText(QStringLiteral("URGENT"));
         page->approverController()->setText(Config::leaveApprovers().value(1));
     }
+    // The field framed under that caption, or null.
+    OVFieldFrame *frame(const QString &caption) const
+    {
+        for (auto *frame : page->findChildren<OVFieldFrame *>())
+            if (frame->caption() == caption)
+                return frame;
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -190,10 +198,7 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::loaded(f.page));
         f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
         f.fill(QStringLiteral("10/03/2026"), QStringLiteral("12/03/2026"));
-        OVFieldFrame *field = nullptr;
-        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
-            if (frame->caption() == emptied)
-                field = frame;
+        OVFieldFrame *field = f.frame(emptied);
         QVERIFY(field);
         if (emptied == QStringLiteral("Κείμενο αίτησης")) {
             auto *text = qobject_cast<widgets::OVText *>(field);
@@ -220,10 +225,7 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::loaded(f.page));
         f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
         f.fill(QStringLiteral("22/12/2026"), QStringLiteral("18/12/2026"));
-        OVFieldFrame *end = nullptr;
-        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
-            if (frame->caption() == QStringLiteral("Τέλος αδείας"))
-                end = frame;
+        OVFieldFrame *end = f.frame(QStringLiteral("Τέλος αδείας"));
         QVERIFY(end);
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -263,10 +265,7 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::loaded(f.page));
         f.b.server.on("POST", "/screen/dutyoff/create", FixtureServer::Reply::json("{}", 201));
         f.fill(QStringLiteral("22/12/2026"), QStringLiteral("18/12/2026"));
-        OVFieldFrame *endField = nullptr;
-        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
-            if (frame->caption() == QStringLiteral("Τέλος αδείας"))
-                endField = frame;
+        OVFieldFrame *endField = f.frame(QStringLiteral("Τέλος αδείας"));
         QVERIFY(endField);
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QCOMPARE(endField->errorText(), DuttyOffFormPage::kEndBeforeStart);
@@ -338,9 +337,8 @@ private Q_SLOTS:
         QCOMPARE(approver->errorText(), QString());
         QCOMPARE(type->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         f.page->startController()->setText(QStringLiteral("10/03/2026"));
-        for (auto *frame : f.page->findChildren<OVFieldFrame *>())
-            if (frame->caption() == QStringLiteral("Αρχή αδείας"))
-                QCOMPARE(frame->errorText(), QString());
+        QVERIFY(f.frame(QStringLiteral("Αρχή αδείας")));
+        QCOMPARE(f.frame(QStringLiteral("Αρχή αδείας"))->errorText(), QString());
     }
 
     // In a small window the round save button covers no drop-down's arrow at
