@@ -14,15 +14,30 @@ struct ReplyGate {
         std::mutex mutex;
         std::condition_variable changed;
         bool open = false;
+
+        // Blocks the fixture's thread until the gate is released (at most 10 s).
+        void wait()
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+        }
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
     void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
     {
         server.on(method, path, [state = state, reply](const FixtureServer::Request &) {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait_for(lock, std::chrono::seconds(10), [&state] { return state->open; });
+            state->wait();
             return reply;
+        });
+    }
+    // The route's handler runs once the gate is released: a backend that
+    // stores what it was sent only when it answers.
+    void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Handler handler)
+    {
+        server.on(method, path, [state = state, handler = std::move(handler)](const FixtureServer::Request &request) {
+            state->wait();
+            return handler(request);
         });
     }
     void release()

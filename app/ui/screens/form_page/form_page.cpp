@@ -274,12 +274,13 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     return modal;
 }
 
-void FormPage::showRequestFailure(const Error &error)
+void FormPage::showRequestFailure(const Error &error, Write write)
 {
     if (_state == State::Working)
         setState(State::Loaded);
     setBusy(false);
-    _sendLock.lockIfUnknown(error);
+    if (write == Write::Insert)
+        _sendLock.lockIfUnknown(error);
     showFailureDialog(this, OVError::userText(error));
 }
 

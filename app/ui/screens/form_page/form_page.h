@@ -46,7 +46,8 @@ public:
     void showError(const Error &error, std::function<void()> onRetry = {});
     // What every save asks first: the form is shown, nothing runs under the
     // veil, no field shows an error (validating marks the ones that do), and
-    // no submission's outcome is unknown (the failure dialog says so again).
+    // no new record's insert has an unknown outcome (the failure dialog says
+    // so again).
     bool readyToSave();
 
     // The busy veil (black at 0.8) and a loading indicator over the whole
@@ -75,12 +76,16 @@ public:
     // The submission failure dialog "Σφάλμα" with text and "Οκ". The text can
     // be selected and scrolls, so a long HTML body stays readable.
     static OVModal *showFailureDialog(QWidget *page, const QString &text);
+    // What a submission writes: a new record, or the record the page shows.
+    enum class Write { Insert, Update };
     // A failure of a submission's request itself: ends the veil and shows the
     // dialog with the failure's text. The caller handles "no connection" first
     // where its page has a text of its own for it. A submission that left
-    // without a complete reply may have been stored: the page sends nothing
-    // more until its reference has loaded again.
-    void showRequestFailure(const Error &error);
+    // without a complete reply may have been stored, and the text says so.
+    // After an insert the page then sends nothing more until its reference
+    // has loaded again (a second one would store the record twice); an update
+    // locks nothing, as the next save reads the record again.
+    void showRequestFailure(const Error &error, Write write);
     bool isSendLocked() const { return _sendLock.isLocked(); }
 
 protected:

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
             page->setBusy(false);
             SnackbarService::show(noConnectionText);
         } else {
-            page->showRequestFailure(error);
+            page->showRequestFailure(error, FormPage::Write::Insert);
         }
     }
     co_return std::nullopt;

@@ -50,8 +50,10 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
         FormPage::showFailureDialog(page, text);
     } catch (...) {
         const Error error = Error::fromCurrentException();
+        // Each save files a new entry from a form emptied after the last one,
+        // by PUT as by POST: sent again, it would be filed twice.
         if (self && Navigator::isMounted(page))
-            page->showRequestFailure(error);
+            page->showRequestFailure(error, FormPage::Write::Insert);
     }
     co_return false;
 }

@@ -2,6 +2,7 @@
 
 #include "auth/auth_service.h"
 #include "services/core/service_core.h"
+#include "services/legacy/list_detail_service.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/common_actions.h"
@@ -24,6 +25,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace legacy {
@@ -119,20 +121,24 @@ QWidget *n77Card(const DataSetRow &row)
     return card;
 }
 
-// A remark on its way: the whole text it sends, what was typed (given back
-// when it is not saved), the dialog it was sent from and the row it lands in.
+// A remark on its way: its new line (the whole text is built on what is
+// stored when it is sent), what was typed (given back when it is not saved),
+// and the dialog and the card list it was sent from.
 struct N77Pending {
-    QString whole;
+    QString line;
     QString typed;
     QPointer<N77RemarksDialog> dialog;
     QPointer<DataSetCardList> cards;
-    quint64 generation = 0;
-    int index = 0;
 };
 
-// One record's remarks on their way (the first in flight, each built on the
-// one before it) and the dialogs open on it.
+// One record's remarks while a dialog is open on it or a remark is on its
+// way: the newest text known to be stored, the remarks on their way (the
+// first in flight) and the dialogs open on it. The turn moves with every send
+// and every outcome, so a read that overlapped one is not taken for what is
+// stored.
 struct N77RecordSaves {
+    std::optional<QString> stored;
+    quint64 turn = 0;
     QList<N77Pending> pending;
     QList<QPointer<N77RemarksDialog>> dialogs;
 };
@@ -153,6 +159,39 @@ void n77Prune(qint64 id)
     it->dialogs.removeAll(QPointer<N77RemarksDialog>());
     if (it->pending.isEmpty() && it->dialogs.isEmpty())
         n77Saves().erase(it);
+}
+
+// Remarks only grow: a text read that holds the known one at its start was
+// read later; any other is older than the known one.
+QString n77Newest(const QString &known, const QString &read)
+{
+    return read.startsWith(known) ? read : known;
+}
+
+// The record's rows in a card list take the stored remarks, unless they hold more.
+void n77ShowStored(DataSetCardList *cards, qint64 id, const QString &stored)
+{
+    if (!cards)
+        return;
+    for (int i = 0; i < cards->rowCount(); ++i)
+        if (cards->row(i).key() == id)
+            cards->setRowText(i, QStringLiteral("details"), n77Newest(stored, cards->row(i).text(QStringLiteral("details"))));
+}
+
+// The record's remarks as the backend holds them now; a record it no longer
+// lists is a failure.
+QCoro::Task<Result<QString>> n77StoredRemarks(qint64 id)
+{
+    const DataSetScreenEntry &entry = n77Screen();
+    const ListDetailService service{entry.listDataSet, entry.detailDataSet};
+    const QList<DataSetFilter> filters{DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(id))};
+    const Result<ListEntity<DataSetRow>> rows = co_await service.fetchRows(filters, 1, kN77Fields);
+    if (rows.isError())
+        co_return Result<QString>(rows.error());
+    for (const DataSetRow &row : rows.value().entities)
+        if (row.key() == id)
+            co_return Result<QString>(Ok<QString>{row.text(QStringLiteral("details"))});
+    co_return Result<QString>(Error(FailureKind::Format, QStringLiteral("Δεν βρέθηκε η εγγραφή %1").arg(id)));
 }
 
 } // namespace
@@ -184,8 +223,7 @@ QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, 
 }
 
 N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QString &userName)
-    : _cards(cards), _generation(cards->generation()), _index(index), _id(cards->row(index).key()), _user(userName),
-      _remarks(cards->row(index).text("details"))
+    : _cards(cards), _id(cards->row(index).key()), _user(userName), _remarks(cards->row(index).text("details"))
 {
     setObjectName(QStringLiteral("N77RemarksDialog"));
     setStyleSheet(QStringLiteral("#N77RemarksDialog { background: white; border-radius: 28px; }"));
@@ -245,8 +283,15 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     column->addLayout(actions);
     connect(_send, &QPushButton::clicked, this, &N77RemarksDialog::send);
     n77Prune(_id);
-    n77Saves()[_id].dialogs.append(this);
+    N77RecordSaves &saves = n77Saves()[_id];
+    saves.dialogs.append(this);
+    // Another dialog on the record may know of a remark stored after these rows were read.
+    if (saves.stored) {
+        _remarks = n77Newest(*saves.stored, _remarks);
+        n77ShowStored(_cards, _id, _remarks);
+    }
     showRemarks();
+    readStored(this, _id);
 }
 
 N77RemarksDialog *N77RemarksDialog::open(QWidget *page, DataSetCardList *cards, int index, const QString &userName)
@@ -262,10 +307,40 @@ N77RemarksDialog *N77RemarksDialog::open(QWidget *page, DataSetCardList *cards, 
     return dialog;
 }
 
+// What is stored now, for a dialog just opened: its rows may have been read
+// before a remark was stored (a reload, or the list opened again, while it
+// was saving), or before another user's. A read that fails changes nothing:
+// a remark reads again before it is sent.
+QCoro::Task<> N77RemarksDialog::readStored(QPointer<N77RemarksDialog> self, qint64 id)
+{
+    const quint64 turn = n77Saves()[id].turn;
+    const Result<QString> stored = co_await n77StoredRemarks(id);
+    const auto saves = n77Saves().constFind(id);
+    if (!self || stored.isError() || saves == n77Saves().cend() || saves->turn != turn || !saves->pending.isEmpty())
+        co_return;
+    learnStored(id, stored.value(), self->_cards);
+}
+
+void N77RemarksDialog::learnStored(qint64 id, const QString &stored, DataSetCardList *from)
+{
+    N77RecordSaves &saves = n77Saves()[id];
+    saves.stored = stored;
+    n77ShowStored(from, id, stored);
+    for (const auto &dialog : std::as_const(saves.dialogs)) {
+        if (!dialog)
+            continue;
+        dialog->_remarks = stored;
+        n77ShowStored(dialog->_cards, id, stored);
+        dialog->showRemarks();
+    }
+}
+
 void N77RemarksDialog::showRemarks()
 {
-    const auto saves = n77Saves().constFind(_id);
-    const QString shown = saves != n77Saves().cend() && !saves->pending.isEmpty() ? saves->pending.last().whole : _remarks;
+    QString shown = _remarks;
+    if (const auto saves = n77Saves().constFind(_id); saves != n77Saves().cend())
+        for (const N77Pending &p : saves->pending)
+            shown = n77JoinedRemarks(shown, p.line);
     _box->setText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
 }
 
@@ -285,25 +360,24 @@ void N77RemarksDialog::send()
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return;
-    // The backend keeps the whole text each time: built on an earlier remark
-    // still on its way, it would otherwise wipe that one out.
+    // One at a time per record: each is built on what is stored once the
+    // one before it has been answered.
     N77RecordSaves &saves = n77Saves()[_id];
-    const QString base = saves.pending.isEmpty() ? _remarks : saves.pending.last().whole;
-    const QString whole = n77JoinedRemarks(base, n77RemarkLine(_user, Clock::now(), text));
-    saves.pending.append({whole, typed, this, _cards, _generation, _index});
+    saves.pending.append({n77RemarkLine(_user, Clock::now(), text), typed, this, _cards});
+    ++saves.turn;
     const bool first = saves.pending.size() == 1;
     _field->clear();
     _message->hide();
     setSending(true);
-    for (const auto &dialog : saves.dialogs)
+    for (const auto &dialog : std::as_const(saves.dialogs))
         if (dialog)
             dialog->showRemarks();
     if (first)
         deliver(_id);
 }
 
-// A saved remark reaches the row even when its dialog has closed, as long as
-// the page and its rows are the same; after the page closed it is dropped.
+// A saved remark reaches the rows it was sent from and every dialog open on
+// the record, even after its own dialog (or page) has closed.
 QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
 {
     for (;;) {
@@ -311,13 +385,23 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         if (next == n77Saves().cend() || next->pending.isEmpty())
             break;
         const N77Pending remark = next->pending.first();
+        QString whole;
         bool saved = false;
         bool upgrade = false;
         QString failure = kNotSavedText;
         try {
-            const forms::FormReply reply = co_await upsertArbitrationDetailComments(remark.whole, id);
-            saved = reply.status == 200;
-            upgrade = reply.status == 412;
+            // The backend keeps the whole text it is sent: built on the rows
+            // the remark was typed over, it would wipe out what was stored
+            // after they were read (an earlier remark, another user's).
+            const Result<QString> stored = co_await n77StoredRemarks(id);
+            if (stored.isOk()) {
+                whole = n77JoinedRemarks(stored.value(), remark.line);
+                const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, id);
+                saved = reply.status == 200;
+                upgrade = reply.status == 412;
+            } else {
+                upgrade = OVError::isUpgradeRequired(stored.error());
+            }
         } catch (...) {
             const Error error = Error::fromCurrentException();
             upgrade = OVError::isUpgradeRequired(error);
@@ -325,27 +409,20 @@ QCoro::Task<> N77RemarksDialog::deliver(qint64 id)
         }
         if (upgrade)
             failure = Utils::kUpgradeText;
-        // Copied: a dialog told of the outcome may open or close others.
         N77RecordSaves &saves = n77Saves()[id];
-        const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
+        ++saves.turn;
         if (saved) {
             saves.pending.removeFirst();
-            if (remark.cards && remark.cards->generation() == remark.generation)
-                remark.cards->setRowText(remark.index, QStringLiteral("details"), remark.whole);
-            for (const auto &dialog : dialogs) {
-                if (!dialog)
-                    continue;
-                dialog->_remarks = remark.whole;
-                if (dialog == remark.dialog)
-                    dialog->finish(true, QString(), QString());
-                else
-                    dialog->showRemarks();
-            }
+            learnStored(id, whole, remark.cards);
+            if (remark.dialog)
+                remark.dialog->finish(true, QString(), QString());
             continue;
         }
-        // Those waiting were built on the failed one: sent now, they would
-        // store it after all (or, were it stored, wipe it out).
+        // Those waiting were typed over the failed one: sent now, they would
+        // store it after all, or, were it stored, leave it out of what they show.
         const QList<N77Pending> unsent = std::exchange(saves.pending, {});
+        // Copied: a dialog told of the outcome may open or close others.
+        const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
         bool untold = false;
         for (const N77Pending &p : unsent) {
             if (p.dialog)

@@ -35,9 +35,12 @@ QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, 
 
 // The remarks of one row, over the list's window; a tap outside closes it.
 // A dialog holds while its own remark is on its way, and only a reply of 200
-// counts as saved. The remarks of a record still on their way are shown by
-// every dialog opened on it, and one sent meanwhile waits for them and is
-// built on them; when one fails, those waiting behind it are not sent.
+// counts as saved. The whole text a remark sends is built just before it is
+// sent, on the remarks the backend holds then (read again), so a list read
+// before an earlier remark was stored, or another user's remark, is never
+// written over. A record's remarks go one at a time, and those on their way
+// are shown by every dialog open on it; when one fails, those waiting behind
+// it are not sent. A dialog reads what is stored when it opens.
 class N77RemarksDialog : public QFrame {
     Q_OBJECT
 public:
@@ -49,6 +52,7 @@ public:
     QPushButton *sendButton() const { return _send; }
     QPushButton *closeButton() const { return _close; }
     QLabel *messageLine() const { return _message; }
+    // The remarks known to be stored, without those on their way.
     const QString &remarks() const { return _remarks; }
     bool isSending() const { return _sending; }
 
@@ -70,10 +74,12 @@ private:
 
     // Sends the record's remarks on their way, one after another.
     static QCoro::Task<> deliver(qint64 id);
+    // Reads the record's stored remarks for a dialog just opened.
+    static QCoro::Task<> readStored(QPointer<N77RemarksDialog> self, qint64 id);
+    // What is stored now reaches the rows of from and every dialog open on the record.
+    static void learnStored(qint64 id, const QString &stored, DataSetCardList *from);
 
     QPointer<DataSetCardList> _cards;
-    quint64 _generation = 0;
-    int _index = 0;
     qint64 _id = 0;
     QString _user;
     QString _remarks;

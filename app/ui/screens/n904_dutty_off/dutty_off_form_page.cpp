@@ -156,7 +156,7 @@ QCoro::Task<> DuttyOffFormPage::save()
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (self && Navigator::isMounted(this))
-            showRequestFailure(error);
+            showRequestFailure(error, Write::Insert);
     }
 }
 

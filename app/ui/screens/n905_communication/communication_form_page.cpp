@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπάρχουν επικοινωνίες");
+const QString CommunicationFormPage::kRecordGone = QStringLiteral("Η επικοινωνία δεν βρέθηκε. Δεν αποθηκεύτηκε τίποτα.");
 
 N905Communication N905Communication::fromJson(const Json &obj)
 {
@@ -200,8 +201,21 @@ QCoro::Task<> CommunicationFormPage::save()
     body["communicationDoneBy"] = json::str(_doneBy->text());
     body["communicationWay"] = json::str(_way->text());
     body["docContactClimate"] = json::str(_climate->text());
-    body["report"] = json::str(appendedReport(_communication->report, Utils::currentTimestamp(), _line->text()));
     try {
+        // The report goes whole: built on the one read when the record was
+        // shown, it would wipe out a line stored since (by another user, in
+        // another window, or by a save whose reply never came).
+        const std::optional<N905Communication> stored = co_await readCommunication(id);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        if (!stored) {
+            setState(State::Loaded);
+            showFailureDialog(this, kRecordGone);
+            co_return;
+        }
+        _communication->report = stored->report;
+        _history->setText(stored->report);
+        body["report"] = json::str(appendedReport(stored->report, Utils::currentTimestamp(), _line->text()));
         const forms::FormReply reply =
             co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")), std::move(body));
         if (!self || !Navigator::isMounted(this))
@@ -216,7 +230,7 @@ QCoro::Task<> CommunicationFormPage::save()
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (self && Navigator::isMounted(this))
-            showRequestFailure(error);
+            showRequestFailure(error, Write::Update);
     }
 }
 

@@ -32,7 +32,7 @@ struct N905Communication {
 
 // N905 "Επικοινωνία με ιατρό": one record of the log at a time; a horizontal
 // drag moves to the previous (right) or next (left) record; a save appends a
-// time-stamped line to the report.
+// time-stamped line to the report as stored when it saves (read again first).
 class CommunicationFormPage : public FormPage {
     Q_OBJECT
 public:
@@ -56,6 +56,8 @@ public:
     static QString appendedReport(const QString &report, const QString &timestamp, const QString &line);
 
     static const QString kNoRecords;
+    // A save finds the record gone when it reads its report again.
+    static const QString kRecordGone;
 
 private:
     QCoro::Task<> start();

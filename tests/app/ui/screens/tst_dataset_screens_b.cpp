@@ -39,6 +39,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <mutex>
+
 using namespace legacy;
 
 namespace {
@@ -316,6 +318,31 @@ FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
     return reply;
 }
 
+// The backend's remarks of the one case (7704): the list and every read of it
+// answer with them, and a remark saved with 200 replaces them.
+struct N77Backend {
+    std::mutex mutex;
+    QString remarks;
+    QString get()
+    {
+        const std::lock_guard lock(mutex);
+        return remarks;
+    }
+    void set(const QString &text)
+    {
+        const std::lock_guard lock(mutex);
+        remarks = text;
+    }
+};
+
+QString sentRemarks(const FixtureServer::Request &r)
+{
+    return QString::fromStdString(nlohmann::json::parse(r.body.toStdString())["arbitrationDetailComments"].get<std::string>());
+}
+
+// What comes between a remark sent and the next one.
+enum class Between { Reload, ListReopened, DialogReopened };
+
 } // namespace
 
 class TestDatasetScreensB : public QObject {
@@ -323,6 +350,7 @@ class TestDatasetScreensB : public QObject {
     std::unique_ptr<FixtureServer> server;
     DsbAuth auth;
     std::unique_ptr<TestWindow> win;
+    std::shared_ptr<N77Backend> n77;
 
     void signIn(const QString &displayName = kDisplayName, const QString &email = QStringLiteral("a+b&c@x.gr"))
     {
@@ -375,12 +403,32 @@ class TestDatasetScreensB : public QObject {
 
     ListScreen *openN77(const QString &remarks)
     {
-        return openList(QStringLiteral("n77"), [remarks] {
+        n77->set(remarks);
+        return openN77List();
+    }
+    // The list over what the backend holds now.
+    ListScreen *openN77List()
+    {
+        return openList(QStringLiteral("n77"), [backend = n77] {
             return nlohmann::json::array({{{"ArbitrationDetail", 7704},
                                            {"Ονοματεπώνυμο ασθενή", "Άννα"},
                                            {"Κωδικός ΝΠΣ*", "000123"},
-                                           {"Παρατηρήσεις", remarks.toStdString()}}});
+                                           {"Παρατηρήσεις", backend->get().toStdString()}}});
         });
+    }
+    // The remark's update: a reply of 200 stores the remarks sent; through a
+    // gate, they are stored only when the gate lets the reply go.
+    void onRemarkPut(Ending ending, ReplyGate *gate = nullptr, int delayMs = 0)
+    {
+        FixtureServer::Handler store = [backend = n77, ending, delayMs](const FixtureServer::Request &r) {
+            if (ending == Ending::Ok)
+                backend->set(sentRemarks(r));
+            return remarkReply(ending, delayMs);
+        };
+        if (gate)
+            gate->hold(*server, "PUT", "/screen/n77/update", std::move(store));
+        else
+            server->on("PUT", "/screen/n77/update", std::move(store));
     }
 
 private Q_SLOTS:
@@ -400,6 +448,7 @@ private Q_SLOTS:
     void init()
     {
         server = std::make_unique<FixtureServer>();
+        n77 = std::make_shared<N77Backend>();
         Config::overrideHost(server->baseUrl());
         win = std::make_unique<TestWindow>(QSize(480, 760));
         win->nav->push(new QWidget);
@@ -647,7 +696,7 @@ private Q_SLOTS:
         const RemarkCase c = remarkCases().at(index);
         auth.token = c.token;
         auth.tokenFails = c.tokenFails;
-        server->on("PUT", "/screen/n77/update", remarkReply(c.ending));
+        onRemarkPut(c.ending);
         ListScreen *page = openN77(c.remarks);
         QVERIFY(page);
         QVERIFY(settled(page));
@@ -701,7 +750,7 @@ private Q_SLOTS:
     // send cannot start.
     void oneRemarkAtATime()
     {
-        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok, 400));
+        onRemarkPut(Ending::Ok, nullptr, 400);
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
         N77RemarksDialog *dialog = openRemarks(page);
@@ -732,7 +781,7 @@ private Q_SLOTS:
     void doubleClickOnSendSendsOnce()
     {
         QFETCH(bool, replyBetween);
-        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok));
+        onRemarkPut(Ending::Ok);
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
         N77RemarksDialog *dialog = openRemarks(page);
@@ -768,7 +817,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, firstSaved);
         ReplyGate gate;
-        gate.hold(*server, "PUT", "/screen/n77/update", remarkReply(firstSaved ? Ending::Ok : Ending::Status500));
+        onRemarkPut(firstSaved ? Ending::Ok : Ending::Status500, &gate);
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
         const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
@@ -825,7 +874,7 @@ private Q_SLOTS:
     void lateReplies()
     {
         QFETCH(bool, closePage);
-        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Ok, 300));
+        onRemarkPut(Ending::Ok, nullptr, 300);
         QPointer<ListScreen> page = openN77(QString());
         QVERIFY(settled(page));
         N77RemarksDialog *dialog = openRemarks(page);
@@ -847,11 +896,137 @@ private Q_SLOTS:
         QCOMPARE(page->cards()->row(0).text("details"), kLine);
     }
 
+    // A remark is built on what the backend holds when it is sent, whatever
+    // came between: the list read again while the one before it was saving
+    // (its rows then lack that one), the list left and opened again, the
+    // remarks closed and opened again, another user's remark. CHARLIE is held
+    // on its way; DELTA follows after its reply, or while it is still on its
+    // way. Every remark stays stored, and the remarks opened again show them.
+    void remarksBuildOnWhatIsStored_data()
+    {
+        QTest::addColumn<int>("between");
+        QTest::addColumn<bool>("answeredFirst"); // CHARLIE's reply comes before DELTA is sent
+        QTest::addColumn<bool>("anotherUser");   // another user's remark is stored before DELTA
+        QTest::newRow("reload while saving, the next after the reply") << int(Between::Reload) << true << false;
+        QTest::newRow("reload while saving, the next before the reply") << int(Between::Reload) << false << false;
+        QTest::newRow("reload, then another user's remark") << int(Between::Reload) << true << true;
+        QTest::newRow("list opened again, the next after the reply") << int(Between::ListReopened) << true << false;
+        QTest::newRow("list opened again, the next before the reply") << int(Between::ListReopened) << false << false;
+        QTest::newRow("remarks opened again, then another user's remark") << int(Between::DialogReopened) << true << true;
+    }
+    void remarksBuildOnWhatIsStored()
+    {
+        QFETCH(int, between);
+        QFETCH(bool, answeredFirst);
+        QFETCH(bool, anotherUser);
+        ReplyGate gate;
+        onRemarkPut(Ending::Ok, &gate);
+        QPointer<ListScreen> page = openN77(QString());
+        QVERIFY(settled(page));
+        const QString charlie = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("CHARLIE"));
+        const QString echo = QStringLiteral("Μαρία 05-03-26 14:05 -- ECHO");
+        const QString delta = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("DELTA"));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        dialog->field()->setPlainText(QStringLiteral("CHARLIE"));
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        dialog->closeButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+        if (between == int(Between::Reload)) {
+            QToolButton *reload = nullptr;
+            for (QToolButton *b : page->findChildren<QToolButton *>())
+                if (b->toolTip() == QStringLiteral("Ανανέωση"))
+                    reload = b;
+            QVERIFY(reload);
+            const std::size_t reads = requestsTo("/db/dataset/exec").size();
+            reload->click();
+            QTRY_VERIFY(requestsTo("/db/dataset/exec").size() > reads);
+            QVERIFY(settled(page));
+        } else if (between == int(Between::ListReopened)) {
+            win->nav->close(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page, 2000);
+            page = openN77List();
+            QVERIFY(settled(page));
+        }
+        if (between != int(Between::DialogReopened))
+            QCOMPARE(page->cards()->row(0).text("details"), QString()); // read before CHARLIE was stored
+        if (answeredFirst) {
+            gate.release();
+            QTRY_COMPARE(n77->get(), charlie);
+            QVERIFY(networkSettled());
+        }
+        if (anotherUser)
+            n77->set(n77JoinedRemarks(n77->get(), echo));
+
+        N77RemarksDialog *again = openRemarks(page);
+        QVERIFY(again);
+        // Told after what is sent, the worse fault.
+        const QString storedThen = answeredFirst ? n77->get() : charlie;
+        const bool shownThen = QTest::qWaitFor([&] { return again->box()->text() == storedThen; }, 5000);
+        const QString shown = again->box()->text();
+        again->field()->setPlainText(QStringLiteral("DELTA"));
+        QSignalSpy replied(again, &N77RemarksDialog::replied);
+        QTest::mouseClick(again->sendButton(), Qt::LeftButton);
+        gate.release();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+
+        const QString all = anotherUser ? n77JoinedRemarks(n77JoinedRemarks(charlie, echo), delta) : n77JoinedRemarks(charlie, delta);
+        const auto sent = requestsTo("/screen/n77/update");
+        QCOMPARE(sent.size(), std::size_t(2));
+        QCOMPARE(sentRemarks(sent[0]), charlie);
+        QCOMPARE(sentRemarks(sent[1]), all);
+        QCOMPARE(n77->get(), all);
+        QCOMPARE(again->box()->text(), all);
+        QCOMPARE(page->cards()->row(0).text("details"), all);
+        QVERIFY2(shownThen, qPrintable(QStringLiteral("opened again, the remarks showed: ") + shown));
+    }
+
+    // The stored remarks are read just before a remark is built: when that
+    // read fails, nothing is sent, and the typed text comes back with the reason.
+    void remarkNotSentWithoutTheStoredText_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection dropped; -1: the case is no longer listed
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << 500 << kNotSaved;
+        QTest::newRow("412") << 412 << kUpgrade;
+        QTest::newRow("connection dropped") << 0 << kNotSaved;
+        QTest::newRow("the case no longer listed") << -1 << kNotSaved;
+    }
+    void remarkNotSentWithoutTheStoredText()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        onRemarkPut(Ending::Ok);
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        FixtureServer::Reply read = status > 0 ? FixtureServer::Reply::json("{}", status)
+                                               : FixtureServer::Reply::json(datasetRowsReply("[]", "{\"totalRecords\":0}"));
+        read.drop = status == 0;
+        server->on("POST", "/db/dataset/exec", read);
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+        dialog->field()->setPlainText(typed);
+        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(replied.first().first().toBool(), false);
+        QVERIFY(requestsTo("/screen/n77/update").empty());
+        QCOMPARE(dialog->field()->toPlainText(), typed);
+        QCOMPARE(dialog->messageLine()->text(), message);
+        QCOMPARE(dialog->box()->text(), kOld);
+        QVERIFY(dialog->sendButton()->isEnabled());
+        QCOMPARE(n77->get(), kOld);
+    }
+
     // The remark's request never shows the token, even when it fails.
     void tokenStaysOutOfTheMessage()
     {
         auth.token = QStringLiteral("secret-token-value");
-        server->on("PUT", "/screen/n77/update", remarkReply(Ending::Dropped));
+        onRemarkPut(Ending::Dropped);
         ListScreen *page = openN77(QString());
         QVERIFY(settled(page));
         N77RemarksDialog *dialog = openRemarks(page);

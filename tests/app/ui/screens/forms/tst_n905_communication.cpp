@@ -13,6 +13,8 @@
 #include <QFrame>
 #include <QSignalSpy>
 
+#include <mutex>
+
 namespace {
 
 const QByteArray kN905Reference = R"({
@@ -44,6 +46,13 @@ Json record(int id, const QString &report = {}, const QString &doneBy = {}, cons
                 {"nextId", id + 1}};
 }
 
+// The backend's copy of the first record: id 0 and its own id answer with
+// it, and a save answered with 200 stores its report.
+struct N905Stored {
+    std::mutex mutex;
+    Json record;
+};
+
 struct OpenedLog {
     FormsBackend b;
     CommunicationFormPage *page = nullptr;
@@ -51,11 +60,25 @@ struct OpenedLog {
     // first: what id 0 answers (null: no record).
     explicit OpenedLog(const Json &first, int savedStatus = 200)
     {
+        auto stored = std::make_shared<N905Stored>();
+        stored->record = first;
+        const FixtureServer::Handler read = [stored](const FixtureServer::Request &) {
+            const std::lock_guard lock(stored->mutex);
+            return reply(stored->record);
+        };
         b.server.on("GET", "/screen/communication/data", FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
-        b.server.on("GET", "/screen/communication/0", reply(first));
         for (int id : {40, 41, 42})
             b.server.on("GET", "/screen/communication/" + QByteArray::number(id), reply(record(id, QStringLiteral("κείμενο %1").arg(id))));
-        b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus));
+        b.server.on("GET", "/screen/communication/0", read);
+        if (!first.is_null() && first["id"].is_number_integer())
+            b.server.on("GET", "/screen/communication/" + QByteArray::number(first["id"].get<int>()), read);
+        b.server.on("PUT", "/screen/communication/update", [stored, savedStatus](const FixtureServer::Request &r) {
+            if (savedStatus == 200) {
+                const std::lock_guard lock(stored->mutex);
+                stored->record["report"] = bodyJson(r)["report"];
+            }
+            return FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus);
+        });
         page = b.open<CommunicationFormPage>();
     }
     static FixtureServer::Reply reply(const Json &r)
@@ -229,10 +252,11 @@ private Q_SLOTS:
         log.page->turnPage(900);
         QVERIFY(FormsBackend::idle(log.page));
         QVERIFY(networkSettled());
-        // Only the reread of the saved record followed.
+        // Only the saved record's reads followed: before the save and after it.
         const auto reads = log.recordReads();
-        QCOMPARE(reads.size(), size_t(2));
+        QCOMPARE(reads.size(), size_t(3));
         QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
+        QCOMPARE(reads[2], QByteArray("/screen/communication/41"));
     }
 
     void refusedSaveThenTheSameValues()
@@ -258,6 +282,83 @@ private Q_SLOTS:
         QVERIFY(puts[0].body.contains("\"communicationDone\":\"0\""));
     }
 
+    // The report is sent whole: it is built on the report stored when the
+    // user saves, so a line added since the record was shown (by another
+    // user, in another window) stays.
+    void reportBuiltOnTheStoredReport()
+    {
+        OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        const QString both = QStringLiteral("01/03/2026 10:00:00: Κλήση\n05/03/2026 14:10:00: Ξανά, από άλλον");
+        log.b.server.on("GET", "/screen/communication/41", OpenedLog::reply(record(41, both)));
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        const auto puts = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(bodyJson(puts[0])["report"].get<std::string>()),
+                 both + QStringLiteral("\n05/03/2026 14:30:00: Ενημερώθηκε"));
+    }
+
+    // An update whose reply never came may have been stored: the user is told
+    // so and keeps what was typed, and the next save still goes, built on the
+    // report read again.
+    void updateWithoutReplyLocksNothing()
+    {
+        OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        FixtureServer::Reply dropped = FixtureServer::Reply::json("{}", 200);
+        dropped.drop = true;
+        log.b.server.on("PUT", "/screen/communication/update", dropped);
+        log.page->lineController()->setText(QStringLiteral("Δεν απάντησε"));
+        log.page->save();
+        QTRY_COMPARE(log.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Δεν απάντησε"));
+        QVERIFY(!log.page->isSendLocked());
+        log.b.closeDialogs();
+        // The backend had stored it after all.
+        const QString stored = QStringLiteral("01/03/2026 10:00:00: Κλήση\n05/03/2026 14:30:00: Δεν απάντησε");
+        log.b.server.on("GET", "/screen/communication/41", OpenedLog::reply(record(41, stored)));
+        log.b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}"));
+        log.page->lineController()->setText(QStringLiteral("Απάντησε αργότερα"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        const auto puts = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(bodyJson(puts[1])["report"].get<std::string>()),
+                 stored + QStringLiteral("\n05/03/2026 14:30:00: Απάντησε αργότερα"));
+        QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+    }
+
+    // A save reads the record again first: when it is gone, or cannot be
+    // read, nothing is sent and what was typed stays.
+    void saveWhenTheRecordCannotBeReadAgain_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the backend has no such record now
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("the record is gone") << 0 << CommunicationFormPage::kRecordGone;
+        QTest::newRow("500") << 500 << OVError::kServerFailureText;
+    }
+    void saveWhenTheRecordCannotBeReadAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, dialog);
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.b.server.on("GET", "/screen/communication/41",
+                        status == 0 ? OpenedLog::reply(Json(nullptr)) : FixtureServer::Reply::json("{}", status));
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QTRY_COMPARE(log.b.dialogText().value_or(QString()), dialog);
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        QCOMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+    }
+
     void savedRecordIsReadAgain()
     {
         OpenedLog log(record(41));
@@ -267,11 +368,13 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::idle(log.page));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+        // Read before the save, to build on its report, and after it.
         const auto reads = log.recordReads();
-        QCOMPARE(reads.size(), size_t(2));
+        QCOMPARE(reads.size(), size_t(3));
         QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
+        QCOMPARE(reads[2], QByteArray("/screen/communication/41"));
         QCOMPARE(log.page->lineController()->text(), QString());
-        QCOMPARE(log.page->historyController()->text(), QStringLiteral("κείμενο 41"));
+        QCOMPARE(log.page->historyController()->text(), QStringLiteral("05/03/2026 14:30:00: Ενημερώθηκε"));
         saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_record"));
     }
 
