@@ -19,11 +19,19 @@ struct ReplyGate {
 
     void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
     {
-        server.on(method, path, [state = state, reply](const FixtureServer::Request &) {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait_for(lock, std::chrono::seconds(10), [&state] { return state->open; });
-            return reply;
-        });
+        server.on(method, path, holding([reply](const FixtureServer::Request &) { return reply; }));
+    }
+    // The handler, answering only once released: a route whose replies
+    // depend on the request or on what the backend holds.
+    FixtureServer::Handler holding(FixtureServer::Handler handler) const
+    {
+        return [state = state, handler = std::move(handler)](const FixtureServer::Request &request) {
+            {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait_for(lock, std::chrono::seconds(10), [&state] { return state->open; });
+            }
+            return handler(request);
+        };
     }
     void release()
     {
