@@ -26,19 +26,22 @@ struct ReplyGate {
 
     void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Reply reply)
     {
-        server.on(method, path, [state = state, reply](const FixtureServer::Request &) {
-            state->wait();
-            return reply;
-        });
+        server.on(method, path, holding([reply](const FixtureServer::Request &) { return reply; }));
     }
     // The route's handler runs once the gate is released: a backend that
     // stores what it was sent only when it answers.
     void hold(FixtureServer &server, const QByteArray &method, const QByteArray &path, FixtureServer::Handler handler)
     {
-        server.on(method, path, [state = state, handler = std::move(handler)](const FixtureServer::Request &request) {
+        server.on(method, path, holding(std::move(handler)));
+    }
+    // The handler, answering only once released: a route whose replies
+    // depend on the request or on what the backend holds.
+    FixtureServer::Handler holding(FixtureServer::Handler handler) const
+    {
+        return [state = state, handler = std::move(handler)](const FixtureServer::Request &request) {
             state->wait();
             return handler(request);
-        });
+        };
     }
     void release()
     {

@@ -3,6 +3,7 @@
 // storing one during the save.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 
 #include "models/medImage/get_med_image_request.h"
 #include "models/medImage/get_med_image_response.h"
@@ -16,6 +17,7 @@
 
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -188,13 +190,26 @@ QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(N32DocumentJob job)
     request.deleted = kN32Deleted;
     Json map = request.toJson();
     const Result<Json> reply = co_await _medImageRepository->deleteMedImage(map);
+    std::optional<Error> failure;
+    if (reply.isError()) {
+        failure = reply.error();
+    } else {
+        // A reply that says it deleted nothing is a delete that did not go through.
+        try {
+            const SetMedImageResponse read = SetMedImageResponse::fromJson(reply.value());
+            if (!read.error.isEmpty() || read.ok == QLatin1String("0"))
+                failure = wizardFailure(read.error.isEmpty() ? QStringLiteral("Το έγγραφο δεν διαγράφηκε.") : read.error);
+        } catch (...) {
+            failure = Error::fromCurrentException();
+        }
+    }
     if (!_stale(entry)) {
-        if (reply.isError())
-            _updateError(reply.error());
+        if (failure)
+            _updateError(*failure);
         Q_EMIT changed();
     }
-    if (reply.isError())
-        co_return reply.error();
+    if (failure)
+        co_return *failure;
     co_return Ok<Unit>{};
 }
 
@@ -259,9 +274,15 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
         co_return _fail(Error::fromCurrentException());
     }
     // Only this case's documents: a replacement must never delete another's.
+    // A replaced one whose delete is still to be done is not the slot's.
+    const N32SavedAdmission *saved = _savedOf(_hospData.hosp);
+    const auto replaced = [saved](const GetMedImageResponseData &row) {
+        return saved && std::any_of(saved->notDeleted.begin(), saved->notDeleted.end(),
+                                    [&row](const MedImage &m) { return m.medImage == row.medImage; });
+    };
     QList<GetMedImageResponseData> own;
     for (const GetMedImageResponseData &row : read.data)
-        if (row.npsOnCreation == nps)
+        if (row.npsOnCreation == nps && !replaced(row))
             own << row;
     read.data = own;
     for (int i = 0; i < kSlotCount; ++i) {
@@ -305,8 +326,8 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         replaced.medImage = slot.medImage;
         replaced.googleLink = slot.googleLink;
         replaced.type = slot.type;
-        const N32DocumentJob removal{run, replaced};
-        co_await deleteMedImage->execute(removal);
+        replaced.typeDescription = slot.typeDescription;
+        co_await _deleteReplaced(run, replaced);
     }
     MedImage::Patch patch;
     patch.medImage = fresh.medImage;
@@ -314,9 +335,42 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     patch.rawImage = slot.image->bytes;
     const MedImage next = slot.copyWith(patch);
     run->setSlot(index, next);
+    run->slotStoredAt[index] = ++_saved->clock;
     if (!_stale(run->entry))
         _setSlot(index, next);
+    _keepSaved(run);
     co_return true;
+}
+
+QCoro::Task<> N32ViewModel::_deleteReplaced(std::shared_ptr<N32SaveRun> run, MedImage replaced)
+{
+    const N32DocumentJob removal{run, replaced};
+    co_await deleteMedImage->execute(removal);
+    const auto &deleted = deleteMedImage->result();
+    const bool done = deleted && deleted->isOk();
+    // Kept with the hospitalization until a delete goes through.
+    if (!run->hosp.hosp.value_or(QString()).isEmpty()) {
+        QList<MedImage> &pending = _saved->byHosp[*run->hosp.hosp].notDeleted;
+        pending.removeIf([&replaced](const MedImage &m) { return m.medImage == replaced.medImage; });
+        if (!done)
+            pending << replaced;
+    }
+    if (done)
+        co_return;
+    const bool unknown = deleted && deleted->isError() && deleted->error().outcomeUnknown();
+    (unknown ? run->maybeDeleted : run->notDeleted) << replaced.typeDescription.value_or(QString());
+}
+
+QCoro::Task<> N32ViewModel::_retryDeletes(std::shared_ptr<N32SaveRun> run)
+{
+    const N32SavedAdmission *saved = _savedOf(run->hosp.hosp);
+    if (!saved)
+        co_return;
+    const QList<MedImage> pending = saved->notDeleted;
+    for (const MedImage &replaced : pending) {
+        _saveBusyText(run, QStringLiteral("Διαγράφει ") + replaced.typeDescription.value_or(QString()) + QStringLiteral(" ..."));
+        co_await _deleteReplaced(run, replaced);
+    }
 }
 
 QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
@@ -328,6 +382,8 @@ QCoro::Task<bool> N32ViewModel::_storeImage(MedImage slot, int index)
 
 QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun> run)
 {
+    // What an earlier save of the admission could not delete goes first.
+    co_await _retryDeletes(run);
     QStringList failed;
     for (int i = 0; i < kSlotCount; ++i) {
         const MedImage current = run->slotAt(i);

@@ -5,6 +5,7 @@
 // while its wizard entry is the current one.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 #include "ui/core/widgets/ov_error.h"
 
 #include "models/er/set_er_request.h"
@@ -59,6 +60,19 @@ QString n32SaveDocumentsLine(const QStringList &failed)
     return QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + failed.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// Replaced documents that stay beside their replacements (or may), and when
+// they go.
+QString n32SaveNotDeletedLine(const QStringList &described, bool unknown)
+{
+    const QString head = unknown ? QStringLiteral("Δεν είναι γνωστό αν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [")
+                                 : QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [");
+    return head + described.join(QStringLiteral(", ")) + QStringLiteral("]. Θα διαγραφούν με την επόμενη αποθήκευση.");
+}
+
+// The sheet's line for a note document this save did not make.
+const QString kN32NoteStepName = QStringLiteral("Ενημερωτικό έγγραφο");
+const QString kN32NoteExistedText = QStringLiteral("Υπήρχε ήδη για τη νοσηλεία· δεν δημιουργήθηκε νέο.");
+
 // Keeps the veil down however the save ends, unless a new entry took over.
 struct N32SaveBusyGuard {
     std::weak_ptr<N32ViewModel> vm;
@@ -102,9 +116,6 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
         run->refusal = _patientInsertLock.refusal();
     else if (_admissionInsertLock.isLocked())
         run->refusal = _admissionInsertLock.refusal();
-    // Only this hospitalization's own link: another admission's never travels.
-    if (_mednoteLink && !_mednoteLinkHosp.isEmpty() && _hospData.hosp == _mednoteLinkHosp)
-        run->mednoteLink = _mednoteLink;
     run->texts = _controllerTexts();
     run->typesOfReferrals = typesOfReferrals();
     run->clinics = clinics();
@@ -171,6 +182,10 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
+            if (!run->notDeleted.isEmpty())
+                *snack += QLatin1Char('\n') + n32SaveNotDeletedLine(run->notDeleted, false);
+            if (!run->maybeDeleted.isEmpty())
+                *snack += QLatin1Char('\n') + n32SaveNotDeletedLine(run->maybeDeleted, true);
             if (run->outcomeUnknown)
                 *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
         }
@@ -244,7 +259,10 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     if (run->lastError)
         co_return false;
 
-    // An admission that has its note document already gets no second one.
+    // A hospitalization that has its note document already gets no second
+    // one: read now, as a save of another entry may have made it meanwhile.
+    if (const N32SavedAdmission *saved = _savedOf(run->hosp.hosp))
+        run->mednoteLink = saved->noteLink;
     if (!n32SaveHas(run->mednoteLink)) {
         _saveBusyText(run, kN32SaveMednoteText);
         co_await createMednoteLink->execute(run);
@@ -298,6 +316,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
         if (read.data.isEmpty())
             n32SaveThrow(QStringLiteral("Η αποθήκευση ασθενή επέστρεψε κενή απάντηση."));
         run->patient = run->patient.copyWith(n32Patch(&PatientData::Patch::patient, read.data.first().patient.value_or(QString())));
+        if (n32SaveHas(run->patient.patient)) {
+            run->patientStoredAt = ++_saved->clock;
+            _keepSaved(run);
+        }
     } else if (read.resultCode == QLatin1String("12")) {
         _saveError(run, N32ViewModel::wizardFailure(QStringLiteral("Υπάρχει καταχωρημένος ασθενής με ίδιο ονοματεπώνυμο. Προσθέστε πατρώνυμο "
                                                    "ή/και μητρώνυμο και επαναλάβετε την αποθήκευση.")));
@@ -374,6 +396,8 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
         if (run->isHospStored)
             isHospStored->setValue(true);
     }
+    run->hospStoredAt = ++_saved->clock;
+    _keepSaved(run);
     co_return Ok<Unit>{};
 }
 
@@ -412,6 +436,8 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     run->er = run->er.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
     if (!_stale(run->entry))
         _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
+    run->erStoredAt = ++_saved->clock;
+    _keepSaved(run);
     co_return Ok<Unit>{};
 }
 
@@ -447,10 +473,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
         co_return Ok<Unit>{};
     }
     run->mednoteLink = link.value();
-    if (!_stale(run->entry)) {
-        _mednoteLink = link.value();
-        _mednoteLinkHosp = run->hosp.hosp.value_or(QString());
-    }
+    run->linkMade = true;
+    // Kept with the hospitalization, whatever entry is open now: a later save
+    // of it sends this one, also when this save's initial state fails.
+    if (n32SaveHas(run->hosp.hosp))
+        _saved->byHosp[*run->hosp.hosp].noteLink = link.value();
     co_return Ok<Unit>{};
 }
 
@@ -474,11 +501,24 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }
-    if (!_stale(run->entry))
-        BottomSheetService::showExecutionResultSheet(reply.value());
+    if (!_stale(run->entry)) {
+        // The sheet tells what this save did: a note document it only sent
+        // again is not one it made.
+        Json shown = reply.value();
+        if (shown.is_object() && n32SaveHas(run->mednoteLink) && !run->linkMade) {
+            if (!shown["Info"].is_array())
+                shown["Info"] = Json::array();
+            shown["Info"].push_back({{"StepName", kN32NoteStepName.toStdString()}, {"StepMessage", kN32NoteExistedText.toStdString()}});
+        }
+        BottomSheetService::showExecutionResultSheet(shown);
+    }
     // The sheet shows them; the save's ending must not call this a success.
     const auto errors = reply.value().find("Errors");
-    if (errors != reply.value().end() && errors->is_array() && !errors->empty())
+    if (errors != reply.value().end() && errors->is_array() && !errors->empty()) {
         _saveError(run, N32ViewModel::wizardFailure(n32SaveStepName(kN32SaveInitialText)));
+        co_return Ok<Unit>{};
+    }
+    run->initialStoredAt = ++_saved->clock;
+    _keepSaved(run);
     co_return Ok<Unit>{};
 }

@@ -3,6 +3,7 @@
 #include "models/legacy/staff.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 
+#include <array>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -21,13 +22,25 @@ struct N32SaveRun {
     bool isHospStored = false;
     // Why this save may not send anything; empty when it may.
     QString refusal;
-    // This admission's own note link, when it has one already.
+    // The hospitalization's note link: the one it has, or the one this save made.
     std::optional<QString> mednoteLink;
+    bool linkMade = false;
     std::optional<Error> lastError;
     // A write of this save went out and no reply told how it ended.
     bool outcomeUnknown = false;
     // Steps 6 and 7 that failed, by their busy texts without the dots.
     QStringList failedSteps;
+    // Replaced documents whose delete did not go through, by description:
+    // refused, or without a reply (they may be gone).
+    QStringList notDeleted;
+    QStringList maybeDeleted;
+    // When this save stored each part of the admission, by the wizard's
+    // outcome clock; 0: not stored by it.
+    int patientStoredAt = 0;
+    int hospStoredAt = 0;
+    int erStoredAt = 0;
+    int initialStoredAt = 0;
+    std::array<int, N32ViewModel::kSlotCount> slotStoredAt{};
 
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> texts;
     QList<Enum> typesOfReferrals;
@@ -86,3 +99,4 @@ struct N32SaveRun {
     // The ER date as typed, also read with " 00:00:00" appended.
     static std::optional<QDateTime> erDate(const QString &typed);
 };
+

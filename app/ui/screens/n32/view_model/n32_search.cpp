@@ -2,7 +2,8 @@
 // load of one pending admission, the patient look-ups, the step changes and
 // the wizard's date texts.
 
-#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n32/view_model/n32_save_run.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 
 #include "models/er/get_er_response.h"
 #include "models/hosp/get_hosp_response.h"
@@ -188,6 +189,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     // Nothing of the previous admission may travel with this one, whatever
     // stage of this load fails: not its patient, its flags, documents or link.
     _resetAdmission();
+    _loadingAdmission = true;
     _patientKnown = false;
     Q_EMIT changed();
 
@@ -203,7 +205,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
         if (_stale(entry))
             co_return done;
         if (done.isError()) {
+            _loadingAdmission = false;
             _failedLoad(what, done.error());
+            _takeSaved();
             co_return done;
         }
     }
@@ -211,6 +215,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     _patientInsertLock.release();
     _admissionInsertLock.release();
     _resetBusyMessage();
+    _loadingAdmission = false;
+    _loadedTexts = _controllerTexts();
+    // A save of this admission that went on meanwhile stored more than was read.
+    _takeSaved();
     Q_EMIT changed();
     co_return Ok<Unit>{};
 }
@@ -268,11 +276,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     }
     _hospData = n32::HospData::from(row);
     _updateHospControllers();
-    // A stored admission keeps the note document it has.
-    if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty()) {
-        _mednoteLink = row.medNoteLink;
-        _mednoteLinkHosp = *row.hosp;
-    }
+    // A stored admission keeps the note document it has; one a save made
+    // and the backend does not show yet stays known.
+    if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty())
+        _saved->byHosp[*row.hosp].noteLink = row.medNoteLink;
     isHospStored->setValue(true);
     co_return Ok<Unit>{};
 }

@@ -10,6 +10,7 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "ui/screens/n32/view_model/n32_save_run.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 #include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/snackbar_service.h"
@@ -119,7 +120,8 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
       _patientData(PatientData::empty()),
       _hospData(n32::HospData::empty()),
       _erData(ERData::empty({})),
-      _admissionData(AdmissionData::empty({}))
+      _admissionData(AdmissionData::empty({})),
+      _saved(std::make_unique<N32SavedAdmissions>())
 {
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
     searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
@@ -448,8 +450,11 @@ void N32ViewModel::_resetAdmission()
 {
     isNewPatient->setValue(true);
     isHospStored->setValue(false);
-    _mednoteLink.reset();
-    _mednoteLinkHosp.clear();
+    // What saves stored until now is in the backend this entry reads.
+    _entrySeen = _saved->clock;
+    _saved->forgetStamped();
+    _loadingAdmission = false;
+    _loadedTexts.clear();
     _dobNotice.reset();
     _admissionData = AdmissionData::empty(imageTypes());
     _erData = ERData::empty(imageTypes());

@@ -35,6 +35,8 @@ class PatientsRepository;
 class StaffRepository;
 class N32ViewModel;
 struct N32SaveRun;
+struct N32SavedAdmission;
+struct N32SavedAdmissions;
 struct GetMedImageResponse;
 struct GetMedImageResponseData;
 
@@ -161,8 +163,8 @@ public:
     const std::optional<QString> &busyMessage() const { return _busyMessage; }
     const std::optional<Error> &lastError() const { return _lastError; }
     // The medical-note document of the hospitalization on the form, made by
-    // a save or read with the hospitalization; none for another one.
-    const std::optional<QString> &mednoteLink() const { return _mednoteLink; }
+    // a save (of any entry) or read with the hospitalization; none without one.
+    std::optional<QString> mednoteLink() const;
     // False while the patient on the form is not known to the wizard: a look-up
     // or a load of it failed. The save refuses until a patient is loaded or
     // entered.
@@ -378,6 +380,19 @@ private:
     // until a load the user asks for (the patient's by a look-up of it).
     void _saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Error &error, OVInsertLock *insert);
     void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
+    // What saves stored for the hospitalization; null for none (or no id).
+    N32SavedAdmission *_savedOf(const std::optional<QString> &hosp) const;
+    // Keeps what the save has stored so far with its hospitalization, and
+    // hands it to the entry on the form if that shows the hospitalization.
+    void _keepSaved(const std::shared_ptr<N32SaveRun> &run);
+    // Takes into the entry on the form what saves stored for its
+    // hospitalization after its load began: ids, documents, and the stored
+    // text of each field the user has not changed since the load.
+    void _takeSaved();
+    // Deletes a replaced document; one whose delete does not go through is
+    // told and kept for the next save of the admission.
+    QCoro::Task<> _deleteReplaced(std::shared_ptr<N32SaveRun> run, MedImage replaced);
+    QCoro::Task<> _retryDeletes(std::shared_ptr<N32SaveRun> run);
     // Every form controller with its text now.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
     void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
@@ -398,9 +413,15 @@ private:
 
     std::optional<QString> _busyMessage;
     std::optional<Error> _lastError;
-    std::optional<QString> _mednoteLink;
-    // The hospitalization the link belongs to.
-    QString _mednoteLinkHosp;
+    // Outlives entries: what the saves of this run stored, by hospitalization.
+    std::unique_ptr<N32SavedAdmissions> _saved;
+    // The outcome clock's reading up to which the entry on the form holds
+    // what saves stored (read with its load, or taken from them).
+    int _entrySeen = 0;
+    bool _loadingAdmission = false;
+    // Every field's text as the entry's load left it; empty for an entry
+    // that loaded nothing.
+    std::vector<std::pair<TextController *N32ViewModel::*, QString>> _loadedTexts;
     bool _patientKnown = true;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void twoReplacementsDeleteTheRightIds();
     void noCodeNoUpload();
     void uploadOutsideASaveBelongsToTheCaseShown();
+    void replacedDocumentNotDeleted_data();
+    void replacedDocumentNotDeleted();
     void scaling_data();
     void scaling();
     void picking_data();
@@ -222,6 +224,67 @@ void TestN32Documents::twoReplacementsDeleteTheRightIds()
     QCOMPARE(deletedIds, (QStringList{"8701", "9001"}));
     QCOMPARE(bodyJson(s.b.requestsTo("/medImage/delete").back())["MedImageLink"], Json("https://drive.test/9001"));
     QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9002")));
+}
+
+void TestN32Documents::replacedDocumentNotDeleted_data()
+{
+    QTest::addColumn<int>("failure"); // 0: a 500, 1: the connection dropped, 2: the reply's own error
+    QTest::addColumn<bool>("reopened");
+    const char *names[] = {"delete answers 500", "delete's connection dropped", "delete refused in the reply"};
+    for (int failure = 0; failure < 3; ++failure)
+        for (bool reopened : {false, true})
+            QTest::addRow("%s%s", names[failure], reopened ? ", opened again" : "") << failure << reopened;
+}
+
+// A new document replaces a stored one and the old one's delete does not go
+// through: the user is told that the old one stays (or may stay), a load
+// shows the new one, and the next save deletes the old one.
+void TestN32Documents::replacedDocumentNotDeleted()
+{
+    QFETCH(int, failure);
+    QFETCH(bool, reopened);
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    Reply failed = Reply::withStatus(500);
+    if (failure == 1)
+        failed.drop = true;
+    else if (failure == 2)
+        failed = Reply::json(QByteArray::fromStdString(
+            Json{{"Ok", "0"}, {"Entity", "MedImage"}, {"Data", Json::array()}, {"Warnings", ""}, {"Error", "Δεν βρέθηκε η εικόνα 8701."}}.dump()));
+    s.b.server.on("POST", "/medImage/delete", failed);
+    // The save updates the case it loaded.
+    s.b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(1));
+    const QString said = failure == 1 ? QStringLiteral("Δεν είναι γνωστό αν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: "
+                                                       "[Παραπεμπτικό εισαγωγής]. Θα διαγραφούν με την επόμενη αποθήκευση.")
+                                      : QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: "
+                                                       "[Παραπεμπτικό εισαγωγής]. Θα διαγραφούν με την επόμενη αποθήκευση.");
+    QCOMPARE(s.snack(), QStringLiteral("Αποθηκεύτηκε\n") + said);
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+
+    if (reopened) {
+        // The backend lists both, the old one first.
+        s.b.server.on("POST", "/medImage/detail",
+                      Reply::json(n32DocReply(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first"),
+                                                           n32DocRow("9001", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/9001")}))));
+        s.vm->onInit();
+        await(s.vm->goToTep(QStringLiteral("1501")));
+        QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+        QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("bytes of https://drive.test/9001")));
+    }
+    s.b.server.on("POST", "/medImage/delete", Reply::json(N32Backend::imageReply("8701", "https://drive.test/first")));
+    s.win.host->messenger()->clearSnackBars();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), QStringLiteral("Αποθηκεύτηκε"));
+    const auto deletes = s.b.requestsTo("/medImage/delete");
+    QCOMPARE(deletes.size(), size_t(2));
+    QCOMPARE(bodyJson(deletes.back())["MedImage"], Json("8701"));
+    QCOMPARE(bodyJson(deletes.back())["Deleted"], Json("ΝΑΙ"));
+    QCOMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
+    // Done once: a third save deletes nothing.
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(2));
 }
 
 void TestN32Documents::noCodeNoUpload()

@@ -12,7 +12,9 @@
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 
+#include "support/reply_gate.h"
 #include "support/user_input.h"
+#include "utils/bottom_sheet_service.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -23,7 +25,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QRegularExpression>
+
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -68,6 +75,61 @@ bool carries(const FixtureServer::Request &r, const std::string &key)
     return r.body.contains(k) || r.query.contains(k);
 }
 
+// What the backend holds of what the session's saves stored: the patients it
+// knows, the note link each hospitalization's initial state stored, and the
+// documents, so that a load after a save reads what that save stored.
+struct Records {
+    struct Doc {
+        std::string id, nps, type, link;
+        bool deleted = false;
+    };
+    std::mutex mutex;
+    std::map<std::string, std::string> patients; // AMKA → patient id
+    std::map<std::string, std::string> links;    // hospitalization → its note link
+    std::vector<std::string> linksMade;
+    std::vector<Doc> docs;
+    int nextDoc = 9001;
+
+    // The documents of a case and type that are not deleted.
+    std::vector<Doc> live(const std::string &nps, const std::string &type)
+    {
+        const std::lock_guard lock(mutex);
+        std::vector<Doc> out;
+        for (const Doc &d : docs)
+            if (!d.deleted && d.nps == nps && d.type == type)
+                out.push_back(d);
+        return out;
+    }
+    std::string lastDoc()
+    {
+        const std::lock_guard lock(mutex);
+        return docs.empty() ? std::string() : docs.back().id;
+    }
+    std::string link(const std::string &hosp)
+    {
+        const std::lock_guard lock(mutex);
+        return links.count(hosp) ? links[hosp] : std::string();
+    }
+    std::vector<std::string> made()
+    {
+        const std::lock_guard lock(mutex);
+        return linksMade;
+    }
+};
+
+const std::map<std::string, std::string> kDocTypes{
+    {"50", "Αίτηση Εξετάσεων Τμήματος Παιδιατρικό"}, {"51", "Φύλλο Ασθενούς Τ.Ε.Π."}, {"52", "Παραπεμπτικό εισαγωγής"},
+    {"53", "Εντυπο ασφαλιστικής - Σελίδα 1"},        {"54", "Εντυπο ασφαλιστικής - Σελίδα 2"},
+    {"55", "Δήλωση συγκατάθεσης - Σελίδα 1"},       {"56", "Δήλωση συγκατάθεσης - Σελίδα 2"},
+    {"57", "Φύλλο ιστορικού"},                      {"59", "Αντικειμενική εξέταση"},
+    {"60", "Ιατρικές οδηγίες"}};
+
+std::string textIn(const QByteArray &body, const char *key)
+{
+    const QRegularExpression re(QStringLiteral("\"%1\":\"([^\"]*)\"").arg(QLatin1String(key)));
+    return re.match(QString::fromUtf8(body)).captured(1).toStdString();
+}
+
 // The wizard's backend answering both pending admissions by the key each
 // query carries, and every save step with the ids it was sent.
 struct Session {
@@ -88,13 +150,13 @@ struct Session {
         }, [](const Pending &p) { return p.nps; });
         answerPatients();
         // Stores answer with the ids they were sent.
-        b.server.on("POST", "/hosp", [](const FixtureServer::Request &r) {
+        install("/hosp", [](const FixtureServer::Request &r) {
             const Json body = Json::parse(r.body.toStdString());
             const std::string hosp = body["Hosp"].is_string() ? body["Hosp"].get<std::string>() : "4001";
             const std::string nps = body["HospNpsCode"].is_string() ? body["HospNpsCode"].get<std::string>() : "452999";
             return Reply::json(N32Backend::storeHospReply(hosp, nps));
         });
-        b.server.on("POST", "/er", [](const FixtureServer::Request &r) {
+        install("/er", [](const FixtureServer::Request &r) {
             const Json body = Json::parse(r.body.toStdString());
             return Reply::json(N32Backend::storeERReply(body["ER"].is_string() ? body["ER"].get<std::string>() : "1400"));
         });
@@ -108,6 +170,122 @@ struct Session {
         page = new N32(vm);
         win.nav->push(page);
         win.window->show();
+    }
+
+    std::shared_ptr<Records> records = std::make_shared<Records>();
+    std::map<QByteArray, FixtureServer::Handler> routes;
+    // The sheets the saves showed, each as its lines.
+    mutable QList<QList<ExecutionResultSheet::Line>> sheets;
+
+    void install(const QByteArray &path, FixtureServer::Handler handler)
+    {
+        routes[path] = handler;
+        b.server.on("POST", path, std::move(handler));
+    }
+    // The nth request to path answers only once the gate opens.
+    void holdNth(ReplyGate &gate, const QByteArray &path, size_t nth = 1)
+    {
+        auto seen = std::make_shared<std::atomic<size_t>>(0);
+        FixtureServer::Handler held = gate.holding(routes.at(path));
+        b.server.on("POST", path, [seen, nth, held, plain = routes.at(path)](const FixtureServer::Request &r) {
+            return ++*seen == nth ? held(r) : plain(r);
+        });
+    }
+    // The first request to path fails with a 500; later ones are answered.
+    void failFirst(const QByteArray &path)
+    {
+        auto seen = std::make_shared<std::atomic<size_t>>(0);
+        b.server.on("POST", path, [seen, plain = routes.at(path)](const FixtureServer::Request &r) {
+            return ++*seen == 1 ? Reply::withStatus(500) : plain(r);
+        });
+    }
+
+    // The backend keeps what the saves store (see Records); `knownPatients`
+    // are the patients it knows before any save.
+    void keepRecords(std::initializer_list<Pending> knownPatients = {kFirst, kSecond})
+    {
+        auto rec = records;
+        for (const Pending &p : knownPatients)
+            rec->patients[p.amka] = p.patient;
+        install("/patients/detail", [rec](const FixtureServer::Request &r) {
+            const std::lock_guard lock(rec->mutex);
+            for (const Pending &p : {kFirst, kSecond})
+                if (carries(r, p.amka) && rec->patients.count(p.amka)) {
+                    Json row = patientOf(p);
+                    row["Patient"] = rec->patients[p.amka];
+                    return Reply::json(N32Backend::patientReply(Json::array({row})));
+                }
+            return Reply::json(N32Backend::patientReply(Json::array()));
+        });
+        install("/patients", [rec](const FixtureServer::Request &r) {
+            const Json body = bodyJson(r);
+            const std::lock_guard lock(rec->mutex);
+            rec->patients[body["Data"]["AMKA"].get<std::string>()] = "10077";
+            return Reply::json(N32Backend::storePatientReply("1", "10077"));
+        });
+        install("/hosp/detail", [rec](const FixtureServer::Request &r) {
+            for (const Pending &p : {kFirst, kSecond})
+                if (carries(r, p.nps))
+                    return Reply::json(N32Backend::hospReply(Json::array({hospOf(p, rec->link(p.hosp))})));
+            return Reply::json(N32Backend::hospReply(Json::array(), true));
+        });
+        install("/mednote/n32/createMednoteLink", [rec](const FixtureServer::Request &) {
+            const std::lock_guard lock(rec->mutex);
+            rec->linksMade.push_back("https://docs.orvanta.test/mednote/" + std::to_string(rec->linksMade.size() + 2) + "/");
+            return Reply::text(QByteArray::fromStdString(rec->linksMade.back()), "text/plain");
+        });
+        // Answered as the development backend answers it.
+        install("/hosp/intialState", [rec](const FixtureServer::Request &r) {
+            const Json body = bodyJson(r);
+            const bool withNote = body["MedNoteLink"].is_string() && !body["MedNoteLink"].get<std::string>().empty();
+            if (withNote) {
+                const std::lock_guard lock(rec->mutex);
+                rec->links[body["Hosp"].get<std::string>()] = body["MedNoteLink"].get<std::string>();
+            }
+            const Json info = Json::array({{{"StepName", "Αρχική κατάσταση"}, {"StepMessage", "Ορίστηκαν οι ιατροί της νοσηλείας."}},
+                                           {{"StepName", "Ενημερωτικό έγγραφο"},
+                                            {"StepMessage", withNote ? "Συνδέθηκε με τη νοσηλεία." : "Δεν δόθηκε σύνδεσμος εγγράφου."}}});
+            return Reply::json(QByteArray::fromStdString(
+                Json{{"Data", Json::object()}, {"Errors", Json::array()}, {"Info", info}}.dump()));
+        });
+        install("/medImage", [rec](const FixtureServer::Request &r) {
+            const std::lock_guard lock(rec->mutex);
+            Records::Doc d{std::to_string(rec->nextDoc++), textIn(r.body, "MedImageNPSOnCreation"), textIn(r.body, "MedImageType"), {}};
+            d.link = "https://drive.test/" + d.id;
+            rec->docs.push_back(d);
+            return Reply::json(N32Backend::imageReply(d.id, d.link));
+        });
+        install("/medImage/detail", [rec](const FixtureServer::Request &r) {
+            const std::string nps = bodyJson(r)["Filter"]["MedImageNPSOnCreation"].get<std::string>();
+            const std::lock_guard lock(rec->mutex);
+            Json rows = Json::array();
+            for (const Records::Doc &d : rec->docs)
+                if (!d.deleted && d.nps == nps)
+                    rows.push_back({{"MedImage", d.id}, {"MedImageNPSOnCreation", d.nps}, {"MedImageLink", d.link},
+                                    {"MedImageTypeDescription", kDocTypes.at(d.type)}});
+            return Reply::json(QByteArray::fromStdString(
+                Json{{"Ok", "1"}, {"Entity", "MedImage"}, {"Data", rows}, {"Warnings", ""}, {"Error", ""}}.dump()));
+        });
+        install("/medImage/delete", [rec](const FixtureServer::Request &r) {
+            const std::string id = bodyJson(r)["MedImage"].get<std::string>();
+            const std::lock_guard lock(rec->mutex);
+            for (Records::Doc &d : rec->docs)
+                if (d.id == id)
+                    d.deleted = true;
+            return Reply::json(N32Backend::imageReply(id, ""));
+        });
+        install("/acquireImage", [](const FixtureServer::Request &r) {
+            const std::string link = bodyJson(r).at("driveLink").get<std::string>();
+            return Reply::json(QByteArray::fromStdString(
+                Json{{"base64Image", QByteArray::fromStdString("bytes of " + link).toBase64().toStdString()}}.dump()));
+        });
+    }
+    // A document the backend holds for a case before any save.
+    void storeDoc(const Pending &p, const std::string &type)
+    {
+        const std::lock_guard lock(records->mutex);
+        const std::string id = std::to_string(records->nextDoc++);
+        records->docs.push_back({id, p.nps, type, "https://drive.test/" + id});
     }
 
     // Replies to the first admission's and the second's queries; `failing`
@@ -158,8 +336,33 @@ struct Session {
         admission()->saveButton()->click();
         QTRY_VERIFY(!vm->isBusy->value());
         QVERIFY(networkSettled());
-        for (OVModal *sheet : OVModal::shownIn(win.window.get()))
+        closeSheets();
+    }
+    void closeSheets() const
+    {
+        for (OVModal *sheet : OVModal::shownIn(win.window.get())) {
+            if (auto *shown = sheet->findChild<ExecutionResultSheet *>())
+                sheets << shown->lines();
             sheet->close();
+        }
+    }
+    // Saved, ←, and the wizard entered again from the menu while the save
+    // waits on the gate: the same admission opened again, then the gate opens
+    // and the first save ends.
+    void reopenDuringSave(ReplyGate &gate, const QByteArray &heldPath, size_t nth, const std::function<void()> &meanwhile = {})
+    {
+        QCoreApplication::processEvents();
+        admission()->saveButton()->click();
+        QTRY_COMPARE(b.requestsTo(heldPath).size(), nth);
+        page->scaffold()->backButton()->click();
+        enterAgain();
+        open(kFirst);
+        if (meanwhile)
+            meanwhile();
+        win.host->messenger()->clearSnackBars();
+        gate.release();
+        QTRY_VERIFY(!snack().isEmpty());
+        QVERIFY(networkSettled());
     }
     // A new admission, its patient new too, every required field filled.
     void startNew()
@@ -299,6 +502,123 @@ void scriptWrite(FixtureServer &server, const SaveWrite &w, Reply reply)
     });
 }
 
+// How an admission is saved a second time after its first save: what the
+// first save waits on while the admission is opened again, what fails in it,
+// and whether the wizard was left and the admission opened again.
+struct NoteSequence {
+    const char *name;
+    QByteArray held;    // empty: nothing is opened during the first save
+    QByteArray failing; // fails with a 500 in the first save; empty: nothing
+    bool reopened;      // ← after the first save, and the admission opened again
+    bool picked;        // a document picked for the first save
+};
+
+const QList<NoteSequence> &noteSequences()
+{
+    static const QList<NoteSequence> rows{
+        {"saved again in place", {}, {}, false, false},
+        {"left, opened again after the save", {}, {}, true, false},
+        {"opened again while the initial state is stored", "/hosp/intialState", {}, true, false},
+        {"opened again while the note document is made", "/mednote/n32/createMednoteLink", {}, true, false},
+        {"opened again while a document is uploaded", "/medImage", {}, true, true},
+        {"note document failed, opened again", {}, "/mednote/n32/createMednoteLink", true, false},
+        {"initial state failed, opened again", {}, "/hosp/intialState", true, false},
+        {"initial state failed, saved again in place", {}, "/hosp/intialState", false, false},
+    };
+    return rows;
+}
+
+bool showsNoteExisted(const QList<ExecutionResultSheet::Line> &lines)
+{
+    for (const auto &l : lines)
+        if (!l.isError && l.name == QStringLiteral("Ενημερωτικό έγγραφο") &&
+            l.message == QStringLiteral("Υπήρχε ήδη για τη νοσηλεία· δεν δημιουργήθηκε νέο."))
+            return true;
+    return false;
+}
+
+// What the first save of the admission stores while the admission is open
+// again in a new entry, and what that entry then shows and its save sends.
+struct ReopenedRow {
+    const char *name;
+    QByteArray held;
+    size_t nth;
+    bool patientKnown;
+    bool documentBefore; // the backend holds a document of the slot before the first save
+    std::function<void(Session &)> first;     // the user, in the first entry, before Save
+    std::function<void(Session &)> meanwhile; // the user, in the new entry, during the first save
+    std::function<void(Session &)> after;     // checks once the first save ended; the user's next steps
+    std::function<void(Session &)> second;    // checks of the second save
+};
+
+const QByteArray kFirstScan = "first scan";
+const QByteArray kSecondScan = "second scan";
+
+const QList<ReopenedRow> &reopenedRows()
+{
+    const auto pickFirst = [](Session &s) { s.vm->onUpdateAdmissionImage1(N32PickedFile{kFirstScan, QStringLiteral("a.png")}); };
+    const auto slotNamesTheUpload = [](Session &s) {
+        const auto live = s.records->live(kFirst.nps, "52");
+        QCOMPARE(live.size(), size_t(1));
+        QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QString::fromStdString(live.front().id)));
+        s.vm->onUpdateAdmissionImage1(N32PickedFile{kSecondScan, QStringLiteral("b.png")});
+    };
+    // Only the second save's upload stays: the first save's went, it was not left beside it.
+    const auto oneDocumentLeft = [](Session &s) {
+        const auto live = s.records->live(kFirst.nps, "52");
+        QCOMPARE(live.size(), size_t(1));
+        QCOMPARE(live.front().id, s.records->lastDoc());
+        QVERIFY(s.b.requestsTo("/medImage").back().body.contains(kSecondScan));
+    };
+    static const QList<ReopenedRow> rows{
+        {"patient stored", "/patients", 1, false, false,
+         [](Session &s) {
+             s.vm->lastNameController->setText(QStringLiteral("Παπαδόπουλος"));
+             s.vm->firstNameController->setText(QStringLiteral("Γιώργος"));
+         },
+         {},
+         [](Session &s) {
+             QCOMPARE(s.vm->patientData().patient, std::optional(QStringLiteral("10077")));
+             QVERIFY(!s.vm->isNewPatient->value());
+             QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Παπαδόπουλος"));
+             QCOMPARE(s.field(QStringLiteral("Όνομα"))->text(), QStringLiteral("Γιώργος"));
+         },
+         [](Session &s) {
+             QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
+             QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").back().query, QByteArray("patient=10077"));
+         }},
+        {"hospitalization stored", "/hosp", 1, true, false,
+         [](Session &s) { s.vm->commentsController->setText(QStringLiteral("Πρώτη σημείωση")); },
+         [](Session &s) { s.vm->realReferralController->setText(QStringLiteral("Δρ. Νικολάου")); },
+         [](Session &s) {
+             // What the user typed meanwhile stays; the rest is what was stored.
+             QCOMPARE(s.vm->commentsController->text(), QStringLiteral("Πρώτη σημείωση"));
+             QCOMPARE(s.vm->realReferralController->text(), QStringLiteral("Δρ. Νικολάου"));
+         },
+         [](Session &s) {
+             const Json store = bodyJson(s.b.requestsTo("/hosp")[2]);
+             QCOMPARE(store["HospComments"], Json("Πρώτη σημείωση"));
+             QCOMPARE(store["HospRealRefferal"], Json("Δρ. Νικολάου"));
+         }},
+        {"ER visit stored", "/er", 1, true, false,
+         [](Session &s) { s.vm->dateController->setText(QStringLiteral("04/03/2024 09:00:00")); }, {},
+         [](Session &s) { QCOMPARE(s.vm->dateController->text(), QStringLiteral("04/03/2024 09:00:00")); },
+         [](Session &s) { QCOMPARE(bodyJson(s.b.requestsTo("/er").back())["ERDate"], Json("2024/03/04 09:00:00")); }},
+        {"initial state stored", "/hosp/intialState", 1, true, false,
+         [](Session &s) { s.vm->coAttendingDoctorController->setText(QStringLiteral("Δημήτρης Σταθόπουλος")); }, {},
+         [](Session &s) { QCOMPARE(s.vm->coAttendingDoctorController->text(), QStringLiteral("Δημήτρης Σταθόπουλος")); },
+         [](Session &s) { QCOMPARE(bodyJson(s.b.requestsTo("/hosp/intialState").back())["HospCoAttendingDoctor"], Json("105")); }},
+        {"document uploaded", "/medImage", 1, true, false, pickFirst, {}, slotNamesTheUpload, oneDocumentLeft},
+        {"document replaced", "/medImage", 1, true, true,
+         [pickFirst](Session &s) {
+             QVERIFY(s.vm->admissionData().admissionImage1.medImage);
+             pickFirst(s);
+         },
+         {}, slotNamesTheUpload, oneDocumentLeft},
+    };
+    return rows;
+}
+
 } // namespace
 
 class TestN32Session : public QObject {
@@ -317,6 +637,10 @@ private Q_SLOTS:
     void doubleClickOnSave();
     void unknownOutcome_data();
     void unknownOutcome();
+    void oneNoteDocumentPerAdmission_data();
+    void oneNoteDocumentPerAdmission();
+    void firstSaveReachesTheReopenedEntry_data();
+    void firstSaveReachesTheReopenedEntry();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -631,6 +955,103 @@ void TestN32Session::unknownOutcome()
     }
     s.pressSave();
     QCOMPARE(s.snack(), kSaved);
+}
+
+void TestN32Session::oneNoteDocumentPerAdmission_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < noteSequences().size(); ++i)
+        QTest::newRow(noteSequences()[i].name) << i;
+}
+
+// However the admission comes to be saved again (in place, after leaving,
+// opened again while its first save still runs, after a step of that save
+// failed), its hospitalization gets one note document, and the stored link
+// stays that one. The sheet of each save says what that save did.
+void TestN32Session::oneNoteDocumentPerAdmission()
+{
+    QFETCH(int, row);
+    const NoteSequence &r = noteSequences()[row];
+    Session s;
+    s.keepRecords();
+    ReplyGate gate;
+    s.open(kFirst);
+    s.fillHospitalization();
+    if (r.picked)
+        s.vm->onUpdateAdmissionImage1(N32PickedFile{kFirstScan, QStringLiteral("a.png")});
+    if (!r.failing.isEmpty())
+        s.failFirst(r.failing);
+    if (!r.held.isEmpty()) {
+        s.holdNth(gate, r.held);
+        s.reopenDuringSave(gate, r.held, 1);
+    } else {
+        s.pressSave();
+        if (r.reopened) {
+            s.page->scaffold()->backButton()->click();
+            s.enterAgain();
+            s.open(kFirst);
+        }
+    }
+    const bool linkBefore = !s.records->made().empty();
+    s.fillHospitalization();
+    s.win.host->messenger()->clearSnackBars();
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
+
+    const auto made = s.records->made();
+    QCOMPARE(made.size(), size_t(1));
+    QCOMPARE(s.records->link(kFirst.hosp), made.front());
+    QCOMPARE(s.vm->mednoteLink(), std::optional(QString::fromStdString(made.front())));
+    for (const auto &sent : s.b.requestsTo("/hosp/intialState"))
+        QVERIFY(bodyJson(sent)["MedNoteLink"].is_null() || bodyJson(sent)["MedNoteLink"] == Json(made.front()));
+    QCOMPARE(bodyJson(s.b.requestsTo("/hosp/intialState").back())["MedNoteLink"], Json(made.front()));
+    QVERIFY(!s.sheets.isEmpty());
+    QCOMPARE(showsNoteExisted(s.sheets.last()), linkBefore);
+    if (s.sheets.size() > 1)
+        QVERIFY(!showsNoteExisted(s.sheets.first()));
+}
+
+void TestN32Session::firstSaveReachesTheReopenedEntry_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < reopenedRows().size(); ++i)
+        QTest::newRow(reopenedRows()[i].name) << i;
+}
+
+// Saved, ← and the same admission opened again while one write of the save
+// waits for its reply: once the save ends, what it stored is in the new
+// entry (fields the user has not touched there, ids, the documents), so the
+// new entry's save builds on it instead of storing it again or undoing it.
+void TestN32Session::firstSaveReachesTheReopenedEntry()
+{
+    QFETCH(int, row);
+    const ReopenedRow &r = reopenedRows()[row];
+    Session s;
+    if (r.patientKnown)
+        s.keepRecords();
+    else
+        s.keepRecords({kSecond});
+    if (r.documentBefore)
+        s.storeDoc(kFirst, "52");
+    ReplyGate gate;
+    s.open(kFirst);
+    s.fillHospitalization();
+    r.first(s);
+    s.holdNth(gate, r.held, r.nth);
+    s.reopenDuringSave(gate, r.held, r.nth, [&] {
+        if (r.meanwhile)
+            r.meanwhile(s);
+    });
+    QCOMPARE(s.snack(), kSaved);
+    r.after(s);
+    if (QTest::currentTestFailed())
+        return;
+    s.fillHospitalization();
+    s.win.host->messenger()->clearSnackBars();
+    s.pressSave();
+    QCOMPARE(s.snack(), kSaved);
+    r.second(s);
+    QCOMPARE(s.records->made().size(), size_t(1));
 }
 
 QTEST_MAIN(TestN32Session)
