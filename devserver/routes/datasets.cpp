@@ -7,6 +7,7 @@
 // keeps a case's new remarks for the rest of the run.
 
 #include "devserver.h"
+#include "text_match.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -133,7 +134,7 @@ int dsCompare(const std::string &type, const std::string &a, const std::string &
             return l < r ? -1 : l > r ? 1 : 0;
         }
     }
-    return QString::compare(dsQ(a), dsQ(b), Qt::CaseInsensitive);
+    return foldText(a).compare(foldText(b));
 }
 
 bool dsApply(const std::string &op, int c)
@@ -165,7 +166,7 @@ bool dsCondition(const Json &token, const Json &row, const DsDataset &dataset)
         return false;
     const std::string text = textOf(*cell);
     if (token.value("useLike", false))
-        return dsQ(text).contains(dsQ(value), Qt::CaseInsensitive);
+        return holdsText(text, value);
     if (token.value("valueAsIs", false)) {
         const auto moment = dsMoment(value);
         const auto at = dsParseDate(text);
@@ -186,7 +187,7 @@ bool dsCondition(const Json &token, const Json &row, const DsDataset &dataset)
     }
     if (type == "Int")
         return dsCompare(type, text, value) == 0;
-    return dsQ(text).contains(dsQ(value), Qt::CaseInsensitive);
+    return holdsText(text, value);
 }
 
 // Evaluates the tokens for a row, AND before OR, with brackets; conditions
