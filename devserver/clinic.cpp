@@ -16,17 +16,6 @@ namespace {
 QString clinicQ(const std::string &s) { return QString::fromStdString(s); }
 std::string clinicS(const QString &s) { return s.toStdString(); }
 
-long long clinicNumber(const std::string &s, long long fallback = 0)
-{
-    try {
-        size_t used = 0;
-        const long long n = std::stoll(s, &used);
-        return used == s.size() ? n : fallback;
-    } catch (...) {
-        return fallback;
-    }
-}
-
 std::string clinicText(const Json &row, const char *key) { return textField(row, key); }
 
 // ---- the patient register ---------------------------------------------------
@@ -221,11 +210,22 @@ bool sameNps(const std::string &a, const std::string &b)
     return x >= 0 && x == number(b);
 }
 
-void expandTodayDates(Json &value)
+long long wholeNumber(const std::string &text, long long fallback)
+{
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(text, &used);
+        return used == text.size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+void expandTodayDates(Json &value, const QDate &today, const QString &format)
 {
     if (value.is_object() || value.is_array()) {
         for (Json &v : value)
-            expandTodayDates(v);
+            expandTodayDates(v, today, format);
         return;
     }
     if (!value.is_string())
@@ -237,8 +237,8 @@ void expandTodayDates(Json &value)
     while (end < text.size() && (text[end] == u'-' || text[end] == u'+' || text[end].isDigit()))
         ++end;
     const QString offset = text.mid(6, end - 6);
-    const QDate day = QDate::currentDate().addDays(offset.isEmpty() ? 0 : offset.toInt());
-    value = clinicS(day.toString(QStringLiteral("yyyy-MM-dd")) + text.mid(end));
+    const QDate day = today.addDays(offset.isEmpty() ? 0 : offset.toInt());
+    value = clinicS(day.toString(format) + text.mid(end));
 }
 
 // ---- the clinic ---------------------------------------------------------------
@@ -253,7 +253,7 @@ Clinic &Clinic::of(const Context &ctx)
 Clinic::Clinic(const Context &ctx)
 {
     Json data = ctx.loadData("clinic.json");
-    expandTodayDates(data);
+    expandTodayDates(data, QDate::currentDate());
     lookups = ctx.loadData("lookups.json");
     Json allDoctors = lookups.at("doctors");
     for (const char *key : {"familyDoctors", "staffDoctors"})
@@ -414,7 +414,7 @@ Clinic::Clinic(const Context &ctx)
             continue;
         const std::string attendingCode = clinicText(h, "HospAttendingDoctor");
         const std::string exit = draft ? "" : clinicText(h, "HospDischargeDate") + " " + clinicText(h, "HospDischargeTime");
-        notes[id] = noteFromTemplate(templates.at(size_t(clinicNumber(id)) % templates.size()), std::to_string(_nextNote++),
+        notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), std::to_string(_nextNote++),
                                      draft ? "1" : "3", exit, attendingCode, name("staffDoctors", attendingCode),
                                      clinicText(h, "HospAdmitionDate") + " 20:00:00");
     }
@@ -429,17 +429,17 @@ Clinic::Clinic(const Context &ctx)
 
     // The medical notes, each on a hospitalization of the clinic.
     Json written = ctx.loadData("mednotes.json").at("notes");
-    expandTodayDates(written);
+    expandTodayDates(written, QDate::currentDate());
     mednotes = std::move(written);
 
     for (const Json &p : patients)
-        _nextPatient = std::max(_nextPatient, clinicNumber(clinicText(p, "Patient")) + 1);
+        _nextPatient = std::max(_nextPatient, wholeNumber(clinicText(p, "Patient")) + 1);
     for (const Json &h : hosps)
-        _nextHosp = std::max(_nextHosp, clinicNumber(clinicText(h, "Hosp")) + 1);
+        _nextHosp = std::max(_nextHosp, wholeNumber(clinicText(h, "Hosp")) + 1);
     for (const Json &v : visits)
-        _nextVisit = std::max(_nextVisit, clinicNumber(clinicText(v, "er")) + 1);
+        _nextVisit = std::max(_nextVisit, wholeNumber(clinicText(v, "er")) + 1);
     for (const Json &d : documents)
-        _nextDocument = std::max(_nextDocument, clinicNumber(clinicText(d, "MedImage")) + 1);
+        _nextDocument = std::max(_nextDocument, wholeNumber(clinicText(d, "MedImage")) + 1);
 }
 
 // ---- finding --------------------------------------------------------------------
@@ -691,53 +691,38 @@ Json Clinic::dischargeNote(const Json &h) const
     return note;
 }
 
+Json Clinic::withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const
+{
+    const Json *h = hosp(hospId);
+    const Json joined = h ? hospRow(*h) : Json::object();
+    for (const auto &[to, from] : keys)
+        row[to] = textField(joined, from);
+    return row;
+}
+
 Json Clinic::roomRow(const Json &r) const
 {
-    Json row = r;
-    const Json *h = hosp(clinicText(r, "Hosp"));
-    const Json joined = h ? hospRow(*h) : Json::object();
-    row["HospNpsCode"] = textField(joined, "HospNpsCode");
-    row["ClinicName"] = textField(joined, "ClinicName");
-    row["PatientName"] = textField(joined, "PatientName");
-    return row;
+    return withCase(r, clinicText(r, "Hosp"), {{"HospNpsCode", "HospNpsCode"}, {"ClinicName", "ClinicName"}, {"PatientName", "PatientName"}});
 }
 
 Json Clinic::documentRow(const Json &d) const
 {
-    Json row = d;
-    const Json *h = hosp(clinicText(d, "Hosp"));
-    const Json joined = h ? hospRow(*h) : Json::object();
-    row["Hosp"] = clinicText(d, "Hosp");
-    row["MedImagePatientName"] = textField(joined, "PatientName");
-    row["MedImageHospNpsCode"] = textField(joined, "HospNpsCode");
-    row["MedImageClinicName"] = textField(joined, "ClinicName");
-    return row;
+    return withCase(d, clinicText(d, "Hosp"),
+                    {{"MedImagePatientName", "PatientName"}, {"MedImageHospNpsCode", "HospNpsCode"}, {"MedImageClinicName", "ClinicName"}});
 }
 
 Json Clinic::mednoteRow(const Json &n) const
 {
-    Json row = n;
-    const Json *h = hosp(textOf(n.value("mednoteHosp", Json())));
-    const Json joined = h ? hospRow(*h) : Json::object();
-    row["hospNpsCode"] = textField(joined, "HospNpsCode");
-    row["patient"] = textField(joined, "HospPatient");
-    row["patientName"] = textField(joined, "PatientName");
-    row["hospAdmitionDate"] = textField(joined, "HospAdmitionDate");
-    row["hospDischargeDate"] = textField(joined, "HospDischargeDate");
-    struct Person {
-        const char *key, *code, *name;
-    };
-    static const Person people[] = {
-        {"hospAttendingDoctor", "HospAttendingDoctor", "AttendingDoctorName"},
-        {"hospCuratorDoctor", "HospCuratorDoctor", "CuratorDoctorName"},
-        {"hospAdmitionDoctor", "HospAdmitionDoctor", "AdmitionDoctorName"},
-        {"hospFamilyDoctor", "HospFamilyDoctor", "FamilyDoctorName"},
-        {"hospSecondAttendingDoctor", "HospCoAttendingDoctor", "CoAttendingDoctorName"},
-        {"hospInsurance", "HospInsurance", "InsuranceName"}};
-    for (const Person &person : people) {
-        row[person.key] = textField(joined, person.code);
-        row[std::string(person.key) + "Name"] = textField(joined, person.name);
-    }
+    Json row = withCase(n, textOf(n.value("mednoteHosp", Json())),
+                        {{"hospNpsCode", "HospNpsCode"}, {"patient", "HospPatient"}, {"patientName", "PatientName"},
+                         {"hospAdmitionDate", "HospAdmitionDate"}, {"hospDischargeDate", "HospDischargeDate"},
+                         {"hospAttendingDoctor", "HospAttendingDoctor"}, {"hospAttendingDoctorName", "AttendingDoctorName"},
+                         {"hospCuratorDoctor", "HospCuratorDoctor"}, {"hospCuratorDoctorName", "CuratorDoctorName"},
+                         {"hospAdmitionDoctor", "HospAdmitionDoctor"}, {"hospAdmitionDoctorName", "AdmitionDoctorName"},
+                         {"hospFamilyDoctor", "HospFamilyDoctor"}, {"hospFamilyDoctorName", "FamilyDoctorName"},
+                         {"hospSecondAttendingDoctor", "HospCoAttendingDoctor"},
+                         {"hospSecondAttendingDoctorName", "CoAttendingDoctorName"},
+                         {"hospInsurance", "HospInsurance"}, {"hospInsuranceName", "InsuranceName"}});
     return row;
 }
 

@@ -10,6 +10,9 @@
 
 #include "devserver.h"
 
+#include <QDate>
+#include <QString>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -76,6 +79,10 @@ public:
     Json roomRow(const Json &room) const;
     Json documentRow(const Json &document) const;
     Json mednoteRow(const Json &note) const;
+    // A row with names of its hospitalization: each pair is the row's key and
+    // the key of the hospitalization's joined row it is read from ("" when
+    // the row names no hospitalization of the clinic).
+    Json withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const;
 
     // What the billing samples bill: the hospitalizations (neither deleted
     // nor pending) and the ER visits that led to none, in the clinic's order.
@@ -107,8 +114,10 @@ std::string nowText(const char *format);
 // Whether two NPS codes are one: equal texts, or equal numbers.
 bool sameNps(const std::string &a, const std::string &b);
 // "@today", "@today-3" or "@today+1" at the start of a text, optionally
-// followed by "THH:mm:ss" or " HH:mm:ss", becomes that day ("yyyy-MM-dd")
-// counted from today; inside arrays and objects too.
-void expandTodayDates(Json &value);
+// followed by "THH:mm:ss" or " HH:mm", becomes that day counted from today,
+// written in format; inside arrays and objects too.
+void expandTodayDates(Json &value, const QDate &today, const QString &format = QStringLiteral("yyyy-MM-dd"));
+// A whole number written as text; the fallback for any other text.
+long long wholeNumber(const std::string &text, long long fallback = 0);
 
 } // namespace devserver

@@ -1,65 +1,22 @@
 #include "text_match.h"
 
+#include <QString>
+
 #include <cstddef>
 
 namespace devserver {
 
 namespace {
 
-// Marks a byte that starts no valid UTF-8 sequence: it is kept as it is.
-constexpr char32_t kRawByte = 0x80000000;
-
-// One code point of UTF-8 text from position i, moved past it.
-char32_t nextCodePoint(const std::string &s, std::size_t &i)
+// The folded form of one UTF-16 unit; 0 drops it (a combining accent).
+// Greek and Latin letters are all in the basic plane.
+char16_t foldUnit(char16_t c)
 {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-    bool valid = extra > 0 && i + std::size_t(extra) < s.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-        const unsigned char next = static_cast<unsigned char>(s[i + std::size_t(k)]);
-        valid = (next & 0xC0) == 0x80;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-        ++i;
-        return kRawByte | c;
-    }
-    i += std::size_t(extra) + 1;
-    return cp;
-}
-
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// The folded form of one code point; 0 drops it (a combining accent).
-char32_t foldCodePoint(char32_t cp)
-{
-    if (cp >= U'A' && cp <= U'Z')
-        return cp + 0x20;
-    if (cp >= 0x300 && cp <= 0x36F)
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 0x20);
+    if (c >= 0x300 && c <= 0x36F)
         return 0;
-    switch (cp) {
+    switch (c) {
     case 0x386: case 0x3AC: return 0x3B1; // Ά ά → α
     case 0x388: case 0x3AD: return 0x3B5; // Έ έ → ε
     case 0x389: case 0x3AE: return 0x3B7; // Ή ή → η
@@ -70,9 +27,20 @@ char32_t foldCodePoint(char32_t cp)
     case 0x3C2: return 0x3C3; // ς → σ
     default: break;
     }
-    if (cp >= 0x391 && cp <= 0x3A9) // Α … Ω (0x3A2 is unassigned)
-        return cp + 0x20;
-    return cp;
+    if (c >= 0x391 && c <= 0x3A9) // Α … Ω (0x3A2 is unassigned)
+        return char16_t(c + 0x20);
+    return c;
+}
+
+QString foldedText(const std::string &text)
+{
+    const QString in = QString::fromStdString(text);
+    QString out;
+    out.reserve(in.size());
+    for (const QChar ch : in)
+        if (const char16_t folded = foldUnit(ch.unicode()))
+            out.append(QChar(folded));
+    return out;
 }
 
 bool likeFolded(const std::string &text, const std::string &pattern)
@@ -101,40 +69,17 @@ bool likeFolded(const std::string &text, const std::string &pattern)
 
 } // namespace
 
-std::string foldText(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t cp = nextCodePoint(text, i);
-        if (cp & kRawByte) {
-            out += char(cp & 0xFF);
-            continue;
-        }
-        if (const char32_t folded = foldCodePoint(cp))
-            appendUtf8(out, folded);
-    }
-    return out;
-}
+std::string foldText(const std::string &text) { return foldedText(text).toStdString(); }
 
 std::string plainCapitals(const std::string &text)
 {
-    const std::string folded = foldText(text);
-    std::string out;
-    out.reserve(folded.size());
-    for (std::size_t i = 0; i < folded.size();) {
-        char32_t cp = nextCodePoint(folded, i);
-        if (cp & kRawByte) {
-            out += char(cp & 0xFF);
-            continue;
-        }
-        if (cp >= U'a' && cp <= U'z')
-            cp -= 0x20;
-        else if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2)
-            cp -= 0x20;
-        appendUtf8(out, cp);
+    QString out = foldedText(text);
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'a' && c <= u'z') || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2))
+            ch = QChar(char16_t(c - 0x20));
     }
-    return out;
+    return out.toStdString();
 }
 
 bool likeText(const std::string &text, const std::string &pattern)

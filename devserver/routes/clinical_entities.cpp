@@ -74,28 +74,18 @@ std::pair<std::string, std::string> imageType(const Json &types, const std::stri
     return {sent, sent};
 }
 
-// The 45 keys of a hospitalization row, in the reply's order, with the
-// stored key (or joined name) each is read from; the codes follow them.
-const std::pair<const char *, const char *> kHospDetailKeys[] = {
-    {"Hosp", "Hosp"}, {"HospNpsCode", "HospNpsCode"}, {"HospAdmitionDate", "HospAdmitionDate"},
-    {"HospAdmitionTime", "HospAdmitionTime"}, {"HospDischargeDate", "HospDischargeDate"},
-    {"HospDischargeTime", "HospDischargeTime"}, {"HospScheduledDischargeDate", "HospScheduledDischargeDate"},
-    {"HospRealRefferal", "HospRealRefferal"}, {"ReferralDoctorName", "ReferralDoctorName"},
-    {"FamilyDoctorName", "FamilyDoctorName"}, {"FamilyDoctorMobile", "FamilyDoctorMobile"},
-    {"AdmitionDoctorName", "AdmitionDoctorName"}, {"CuratorDoctorName", "CuratorDoctorName"},
-    {"SupervisorDoctorName", "SupervisorDoctorName"}, {"ClinicName", "ClinicName"}, {"InsuranceName", "InsuranceName"},
-    {"HospInsurancePercentage", "HospInsurancePercentage"}, {"SecondaryInsuranceName", "SecondaryInsuranceName"},
-    {"HospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"}, {"InsurerName", "InsurerName"},
-    {"HospModified", "HospModified"}, {"OperatorName", "OperatorName"}, {"HospComments", "HospComments"},
-    {"Deleted", "Deleted"}, {"HandlingSuccessRate", "HandlingSuccessRate"}, {"TypeOfReferral", "TypeOfReferral"},
-    {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"PatientName", "PatientName"},
-    {"PatientDOB", "PatientDOB"}, {"PatientCityName", "PatientCityName"}, {"AttendingDoctorName", "AttendingDoctorName"},
-    {"RealAttendingDoctorName", "RealAttendingDoctorName"}, {"SecondAttendingDoctorName", "SecondAttendingDoctorName"},
-    {"CoAttendingDoctorName", "CoAttendingDoctorName"}, {"MednoteWriterName", "MednoteWriterName"},
-    {"CommunicationDoctorName", "CommunicationDoctorName"}, {"HospER", "HospER"}, {"HospPatient", "HospPatient"},
-    {"Pricing", "Pricing"}, {"ExitirioMailer", "ExitirioMailer"}, {"ExitirioMailerSendDateTime", "ExitirioMailerSendDateTime"},
-    {"CommunicationStaffName", "CommunicationStaffName"}, {"CooperationStaffName", "CooperationStaffName"},
-    {"NotePDFLink", "NotePDFLink"}, {"MedNoteLink", "MedNoteLink"}};
+// The 45 keys of a hospitalization row, in the reply's order, each read from
+// the joined row; the codes follow them.
+const char *const kHospDetailKeys[] = {
+    "Hosp", "HospNpsCode", "HospAdmitionDate", "HospAdmitionTime", "HospDischargeDate", "HospDischargeTime",
+    "HospScheduledDischargeDate", "HospRealRefferal", "ReferralDoctorName", "FamilyDoctorName", "FamilyDoctorMobile",
+    "AdmitionDoctorName", "CuratorDoctorName", "SupervisorDoctorName", "ClinicName", "InsuranceName",
+    "HospInsurancePercentage", "SecondaryInsuranceName", "HospSecondaryInsurancePercentage", "InsurerName", "HospModified",
+    "OperatorName", "HospComments", "Deleted", "HandlingSuccessRate", "TypeOfReferral", "HospCustomerSatisfaction",
+    "PatientName", "PatientDOB", "PatientCityName", "AttendingDoctorName", "RealAttendingDoctorName",
+    "SecondAttendingDoctorName", "CoAttendingDoctorName", "MednoteWriterName", "CommunicationDoctorName", "HospER",
+    "HospPatient", "Pricing", "ExitirioMailer", "ExitirioMailerSendDateTime", "CommunicationStaffName",
+    "CooperationStaffName", "NotePDFLink", "MedNoteLink"};
 
 // The codes a hospitalization is saved with; a code sent as null or empty
 // leaves the stored one.
@@ -111,8 +101,8 @@ Json hospDetailRow(const Clinic &clinic, const Json &hosp)
 {
     const Json joined = clinic.hospRow(hosp);
     Json row = Json::object();
-    for (const auto &[to, from] : kHospDetailKeys)
-        row[to] = textField(joined, from);
+    for (const char *key : kHospDetailKeys)
+        row[key] = textField(joined, key);
     for (const char *key : {"HospAdmitionDate", "HospDischargeDate", "HospScheduledDischargeDate", "PatientDOB"})
         row[key] = uiDay(textField(row, key));
     row["Deleted"] = clinic.isDeleted(hosp) ? "ΝΑΙ" : "ΟΧΙ";

@@ -61,14 +61,7 @@ bool patientMatches(const Json &row, const Json &filter)
 
 long long patientNumber(const Json &body, const char *key, long long fallback)
 {
-    const std::string s = textField(body, key);
-    try {
-        size_t used = 0;
-        const long long n = std::stoll(s, &used);
-        return used == s.size() ? n : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    return wholeNumber(textField(body, key), fallback);
 }
 
 Json reply(const std::string &code, Json data, Json metrics = Json::object(), Json errors = Json::array())

@@ -89,9 +89,8 @@ private Q_SLOTS:
     {
         if (DevBackend::program().isEmpty())
             QSKIP("the development backend is not part of this build");
-        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
-        Config::overrideHost(backend.baseUrl());
-        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
+        const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         // The page the case search's actions open their pages over.
         win.nav->push(new QLabel(QStringLiteral("Αναζήτηση περιστατικού")));
         win.window->show();

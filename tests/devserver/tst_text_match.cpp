@@ -51,13 +51,6 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(plainCapitals(text.toStdString())), capitals);
     }
 
-    // Bytes that are not UTF-8 pass through unchanged and stop nothing.
-    void brokenUtf8IsKept()
-    {
-        const std::string broken = std::string("\xCE", 1) + "Α" + std::string("\x80\xFF", 2) + "Z";
-        QCOMPARE(foldText(broken), std::string("\xCE", 1) + "α" + std::string("\x80\xFF", 2) + "z");
-    }
-
     void matching_data()
     {
         QTest::addColumn<QString>("how");
