@@ -1,14 +1,11 @@
-// The older entity endpoints: hospitalizations, ER visits, discharge notes,
-// rooms, medical images and the open cases, over sample hospitalizations of
-// the clinic. Writes change the sample state for the rest of the run.
+// The older entity endpoints over the clinic: hospitalizations, ER visits,
+// discharge notes, rooms, medical images and the open cases. Writes change
+// the clinic for the rest of the run, so every other route sees them.
 
-#include "devserver.h"
+#include "clinic.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <ctime>
-#include <set>
 
 using namespace devserver;
 
@@ -27,36 +24,6 @@ Json emptyErReply()
 
 bool hasStaff(const Json &body, const char *key = "ActiveUser") { return !textField(body, key).empty(); }
 
-std::string now()
-{
-    const std::time_t t = std::time(nullptr);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
-    return buf;
-}
-
-// "15/03/2024" or "2024-03-15…" as "2024-03-15".
-std::string isoDay(const std::string &date)
-{
-    if (date.size() >= 10 && date[2] == '/' && date[5] == '/')
-        return date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
-    return date.substr(0, 10);
-}
-
-struct ClinicalState {
-    std::mutex mutex;
-    Json hosps, ers, discharges, rooms, images, openCases;
-    // Read only: the ICD-10 list and the enumerations of the notes and images.
-    Json icd10, exitirioStatus, medImageType;
-    // The drop-down lists the saves' keys point into ("allDoctors": every
-    // doctor of the doctors' drop-down), and the referral types.
-    Json lookups, attendance;
-    int nextHosp = 4000, nextEr = 1400, nextImage = 8900;
-    // The pending admissions' hospitalizations: still to be completed, so they
-    // never count as an open hospitalization of their patient.
-    std::set<std::string> pendingHosps;
-};
-
 Json hospMessage(const std::string &code, const std::string &field, const std::string &message)
 {
     return Json{{"Code", code}, {"Field", field}, {"Message", message}};
@@ -71,56 +38,6 @@ Json hospReply(Json data, Json errors = Json::array())
     r["Info"] = Json::array();
     return r;
 }
-
-// The keys a hospitalization is saved with, the list each names an entry of,
-// and the row key that holds that entry's name, so a stored admission reads
-// back with its names as the sample hospitalizations do.
-struct NamedKey {
-    const char *key;
-    const char *list;
-    const char *nameKey;
-};
-const NamedKey kHospNamedKeys[] = {
-    {"HospClinic", "clinics", "ClinicName"},
-    {"HospReferralDoctor", "allDoctors", "ReferralDoctorName"},
-    {"HospFamilyDoctor", "allDoctors", "FamilyDoctorName"},
-    {"HospAdmitionDoctor", "staffDoctors", "AdmitionDoctorName"},
-    {"HospInsurance", "insurances", "InsuranceName"},
-    {"HospSecondaryInsurance", "insurances", "SecondaryInsuranceName"},
-    {"HospInsurer", "insurers", "InsurerName"},
-};
-const NamedKey kInitialStateNamedKeys[] = {
-    {"HospAttendingDoctor", "staffDoctors", "AttendingDoctorName"},
-    {"HospCommunicationDoctor", "staffDoctors", "CommunicationDoctorName"},
-    {"HospCuratorDoctor", "staffDoctors", "CuratorDoctorName"},
-    {"HospSupervisorDoctor", "staffDoctors", "SupervisorDoctorName"},
-    {"HospCoAttendingDoctor", "staffDoctors", "CoAttendingDoctorName"},
-};
-
-// Each sent key with the name of the entry it points at; a key sent as null
-// or empty leaves the row as it was.
-void storeNamedKeys(Json &row, const Json &body, const Json &lookups, const NamedKey *begin, const NamedKey *end)
-{
-    for (const NamedKey *k = begin; k != end; ++k) {
-        const std::string code = textField(body, k->key);
-        if (code.empty())
-            continue;
-        row[k->key] = code;
-        std::string name;
-        for (const Json &e : lookups.at(k->list))
-            if (textOf(e.value("pk", Json())) == code)
-                name = textField(e, "name");
-        row[k->nameKey] = name;
-    }
-}
-
-// Keys of the admission save and the row keys they fill.
-const std::pair<const char *, const char *> kSaveToRow[] = {
-    {"HospNpsCode", "HospNpsCode"}, {"HospAdmitionDate", "HospAdmitionDate"}, {"HospAdmitionTime", "HospAdmitionTime"},
-    {"HospScheduledDischargeDate", "HospScheduledDischargeDate"}, {"HospPatient", "HospPatient"}, {"HospER", "HospER"},
-    {"HospRealRefferal", "HospRealRefferal"},
-    {"HospInsurancePercentage", "HospInsurancePercentage"}, {"HospSecondaryInsurancePercentage", "HospSecondaryInsurancePercentage"},
-    {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}, {"HospComments", "HospComments"}};
 
 // The save sends each diagnosis by its code; the stored note names it as the
 // ICD-10 list does, so a reload shows the descriptions again.
@@ -157,66 +74,74 @@ std::pair<std::string, std::string> imageType(const Json &types, const std::stri
     return {sent, sent};
 }
 
-// "yyyy-MM-dd" of the day daysAgo days before today.
-std::string admissionDay(int daysAgo)
+// The 45 keys of a hospitalization row, in the reply's order, each read from
+// the joined row; the codes follow them.
+const char *const kHospDetailKeys[] = {
+    "Hosp", "HospNpsCode", "HospAdmitionDate", "HospAdmitionTime", "HospDischargeDate", "HospDischargeTime",
+    "HospScheduledDischargeDate", "HospRealRefferal", "ReferralDoctorName", "FamilyDoctorName", "FamilyDoctorMobile",
+    "AdmitionDoctorName", "CuratorDoctorName", "SupervisorDoctorName", "ClinicName", "InsuranceName",
+    "HospInsurancePercentage", "SecondaryInsuranceName", "HospSecondaryInsurancePercentage", "InsurerName", "HospModified",
+    "OperatorName", "HospComments", "Deleted", "HandlingSuccessRate", "TypeOfReferral", "HospCustomerSatisfaction",
+    "PatientName", "PatientDOB", "PatientCityName", "AttendingDoctorName", "RealAttendingDoctorName",
+    "SecondAttendingDoctorName", "CoAttendingDoctorName", "MednoteWriterName", "CommunicationDoctorName", "HospER",
+    "HospPatient", "Pricing", "ExitirioMailer", "ExitirioMailerSendDateTime", "CommunicationStaffName",
+    "CooperationStaffName", "NotePDFLink", "MedNoteLink"};
+
+// The codes a hospitalization is saved with; a code sent as null or empty
+// leaves the stored one.
+const char *const kHospCodeKeys[] = {"HospClinic", "HospReferralDoctor", "HospFamilyDoctor", "HospAdmitionDoctor",
+                                     "HospInsurance", "HospSecondaryInsurance", "HospInsurer", "HospTypeOfReferral",
+                                     "HospOverallRating", "HospAttendingDoctor", "HospRealAttendingDoctor",
+                                     "HospCommunicationDoctor", "HospCuratorDoctor", "HospSupervisorDoctor",
+                                     "HospCoAttendingDoctor"};
+
+// The row of POST /hosp/detail: every value a text, the dates "dd/MM/yyyy",
+// the deletion flag by its description, then the codes the names came from.
+Json hospDetailRow(const Clinic &clinic, const Json &hosp)
 {
-    const std::time_t t = std::time(nullptr) - std::time_t(daysAgo) * 86400;
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", std::localtime(&t));
-    return buf;
+    const Json joined = clinic.hospRow(hosp);
+    Json row = Json::object();
+    for (const char *key : kHospDetailKeys)
+        row[key] = textField(joined, key);
+    for (const char *key : {"HospAdmitionDate", "HospDischargeDate", "HospScheduledDischargeDate", "PatientDOB"})
+        row[key] = uiDay(textField(row, key));
+    row["Deleted"] = clinic.isDeleted(hosp) ? "ΝΑΙ" : "ΟΧΙ";
+    for (const char *key : kHospCodeKeys)
+        row[key] = textField(joined, key);
+    return row;
 }
 
-// The admission wizard's pending visits: ER rows of the last days and their
-// hospitalizations, dated from today so that a date search finds them.
-void addPendingAdmissions(ClinicalState &state, const Json &visits)
-{
-    for (const Json &v : visits) {
-        Json er = {{"er", v.at("er")}, {"clinic", "1"}, {"clinicName", "Ορβάντα"},
-                   {"erDate", admissionDay(v.at("daysAgo").get<int>()) + "T" + v.at("time").get<std::string>()},
-                   {"erPatientName", v.at("erPatientName")}, {"patient", v.at("hosp").at("HospPatient")},
-                   {"patientName", v.at("erPatientName")}, {"hosp", v.at("hosp").at("Hosp")},
-                   {"hospNpsCode", v.at("hospNpsCode")}, {"erInstanceCodeNps", v.at("erInstanceCodeNps")},
-                   {"erAmka", v.at("erAmka")}, {"erPerformingNps", v.at("erPerformingNps")}, {"deleted", "ΟΧΙ"}};
-        state.ers.push_back(std::move(er));
-        state.pendingHosps.insert(textField(v.at("hosp"), "Hosp"));
-        state.hosps.push_back(v.at("hosp"));
-    }
-}
+// Keys of the admission save that are the hospitalization's own texts.
+const char *const kHospSavedTexts[] = {"HospNpsCode", "HospAdmitionTime", "HospPatient", "HospER", "HospRealRefferal",
+                                       "HospInsurancePercentage", "HospSecondaryInsurancePercentage",
+                                       "HospCustomerSatisfaction", "HospComments", "ERInstanceCodeNPS", "ERPatientCodeNPS"};
+
+// The initial state's doctors and the medical-note link.
+const char *const kInitialStateKeys[] = {"HospAttendingDoctor", "HospRealAttendingDoctor", "HospCommunicationDoctor",
+                                         "HospCuratorDoctor", "HospSupervisorDoctor", "HospCoAttendingDoctor", "MedNoteLink"};
+
+// The ER save's keys and the visit keys they fill.
+const std::pair<const char *, const char *> kErSaveKeys[] = {
+    {"ERDate", "erDate"}, {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
+    {"ERInsurance", "insurance"}, {"ERExaminationTime", "erExaminationTime"}, {"EROutcome", "erOutcome"},
+    {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"}, {"ERRefferalNPS", "erRefferalNps"},
+    {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"}, {"ERPrintNPS", "erPrintNps"},
+    {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"}, {"ERPatientNameNPS", "erPatientNameNps"},
+    {"ERTypeOfService", "erTypeOfService"}, {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"EROCRText", "erOcrText"},
+    {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"}, {"ERIdentityNumber", "erIdentityNumber"},
+    {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
+    {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
 
 } // namespace
 
 DEVSERVER_ROUTES(clinical_entities)
 {
-    auto state = std::make_shared<ClinicalState>();
-    {
-        const Json data = ctx.loadData("clinical_entities.json");
-        state->hosps = data.at("hosps");
-        state->ers = data.at("ers");
-        state->discharges = data.at("discharges");
-        state->rooms = data.at("rooms");
-        state->images = data.at("medImages");
-        state->openCases = data.at("openCases");
-        state->icd10 = ctx.loadData("icd10.json");
-        const Json lookups = ctx.loadData("lookups.json");
-        const Json &enums = lookups.at("enums");
-        state->lookups = lookups;
-        Json allDoctors = lookups.at("doctors");
-        for (const char *key : {"familyDoctors", "staffDoctors"})
-            for (const Json &e : lookups.at(key))
-                allDoctors.push_back(e);
-        state->lookups["allDoctors"] = allDoctors;
-        state->attendance = enums.at("Attendance");
-        state->exitirioStatus = enums.at("ExitirioStatus");
-        state->medImageType = enums.at("MedImageType");
-        const Json admissions = ctx.loadData("admissions.json");
-        addPendingAdmissions(*state, admissions.at("visits"));
-        for (const Json &image : admissions.at("medImages"))
-            state->images.push_back(image);
-    }
+    Clinic &clinic = Clinic::of(ctx);
+    const auto icd10 = std::make_shared<const Json>(ctx.loadData("icd10.json"));
 
     // ---- hospitalizations ------------------------------------------------------
 
-    server.Post("/hosp/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/hosp/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -226,30 +151,31 @@ DEVSERVER_ROUTES(clinical_entities)
         }
         const std::string nps = textField(*body, "HospNpsCode");
         const std::string hosp = textField(*body, "Hosp");
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         Json rows = Json::array();
-        for (const Json &row : state->hosps)
-            if ((nps.empty() || textField(row, "HospNpsCode") == nps) && (hosp.empty() || textField(row, "Hosp") == hosp))
-                rows.push_back(row);
+        // A query that names no hospitalization finds none.
+        if (!nps.empty() || !hosp.empty())
+            for (const Json &row : clinic.hosps)
+                if ((nps.empty() || sameNps(textField(row, "HospNpsCode"), nps)) && (hosp.empty() || textField(row, "Hosp") == hosp))
+                    rows.push_back(hospDetailRow(clinic, row));
         Json reply = hospReply(rows);
+        if (rows.empty())
+            reply["Info"].push_back(hospMessage("NO_RESULTS", "", "Δεν βρέθηκε νοσηλεία."));
         const std::string n = std::to_string(rows.size());
         reply["Metrics"] = {{"RowsTotal", n}, {"RowsReturned", n}, {"Page", "1"}, {"PageSize", n}, {"ExecutionMs", "6"}};
         sendJson(res, 200, reply);
     });
 
-    server.Post("/hosp", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/hosp", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         const std::string id = textField(*body, "Hosp");
-        Json *row = nullptr;
-        for (Json &r : state->hosps)
-            if (textField(r, "Hosp") == id)
-                row = &r;
+        Json *row = clinic.hosp(id);
         if (!id.empty() && !row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (id.empty()) {
@@ -257,6 +183,8 @@ DEVSERVER_ROUTES(clinical_entities)
                 errors.push_back(hospMessage("E_REQUIRED", "HospClinic", "Η κλινική είναι υποχρεωτική."));
             if (textField(*body, "HospPatient").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
+            else if (!clinic.patient(textField(*body, "HospPatient")))
+                errors.push_back(hospMessage("E_NOT_FOUND", "HospPatient", "Δεν βρέθηκε ο ασθενής " + textField(*body, "HospPatient") + "."));
         }
         if (!errors.empty()) {
             Json reply = hospReply(Json::object(), errors);
@@ -266,28 +194,33 @@ DEVSERVER_ROUTES(clinical_entities)
         }
         const bool insert = id.empty();
         if (insert) {
-            Json fresh = Json::object();
-            fresh["Hosp"] = std::to_string(state->nextHosp++);
-            fresh["Deleted"] = "ΟΧΙ";
-            state->hosps.push_back(fresh);
-            row = &state->hosps.back();
+            row = &clinic.addHosp();
+            (*row)["HospAdmitionDate"] = nowText("%Y-%m-%d");
+            (*row)["HospAdmitionTime"] = nowText("%H:%M:%S");
+            for (const char *key : {"HospNpsCode", "HospDischargeDate", "HospDischargeTime", "HospScheduledDischargeDate", "HospER",
+                                    "HospComments", "NotePDFLink", "MedNoteLink", "Pricing"})
+                (*row)[key] = "";
         }
-        for (const auto &[from, to] : kSaveToRow)
-            if (!textField(*body, from).empty())
-                (*row)[to] = textField(*body, from);
-        storeNamedKeys(*row, *body, state->lookups, std::begin(kHospNamedKeys), std::end(kHospNamedKeys));
-        // A row names its referral type by the description, as the wizard shows it.
-        if (const std::string type = textField(*body, "HospTypeOfReferral"); !type.empty()) {
-            const std::string description = enumDescription(state->attendance, type);
-            (*row)["TypeOfReferral"] = description.empty() ? type : description;
-        }
+        for (const char *key : kHospSavedTexts)
+            if (!textField(*body, key).empty())
+                (*row)[key] = textField(*body, key);
+        for (const char *key : kHospCodeKeys)
+            if (!textField(*body, key).empty())
+                (*row)[key] = textField(*body, key);
+        for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate"})
+            if (const std::string day = isoDay(textField(*body, key)); !day.empty())
+                (*row)[key] = day;
+        if (const std::string deleted = textField(*body, "Deleted"); !deleted.empty())
+            (*row)["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
+        const std::string hosp = textField(*row, "Hosp");
         const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
-            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + textField(*row, "Hosp");
-        (*row)["HospModified"] = now();
-        if (insert)
-            state->openCases.push_back({{"hosp", textField(*row, "Hosp")}, {"npsCode", textField(*row, "HospNpsCode")}, {"patientName", textField(*row, "PatientName")}});
-        Json data = {{"Hosp", textField(*row, "Hosp")}, {"HospNpsCode", textField(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
+            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + hosp;
+        (*row)["HospModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        (*row)["OperatorName"] = textField(*body, "ActiveUser");
+        // Saved through the admission wizard, a pending admission is one no more.
+        clinic.pending.erase(hosp);
+        Json data = {{"Hosp", hosp}, {"HospNpsCode", textField(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
                      {"IsUpdate", insert ? "0" : "1"}, {"TempHospNpsCode", tempNps ? textField(*row, "HospNpsCode") : ""}, {"TempNps", tempNps ? "1" : "0"}};
         Json reply = hospReply(data);
         reply["Metrics"] = {{"ExecutionMs", "9"}};
@@ -295,22 +228,22 @@ DEVSERVER_ROUTES(clinical_entities)
     });
 
     // The backend's path is spelt this way.
-    server.Post("/hosp/intialState", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/hosp/intialState", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const std::string id = textField(*body, "Hosp");
-        std::lock_guard lock(state->mutex);
-        const auto row = std::find_if(state->hosps.begin(), state->hosps.end(), [&](const Json &r) { return textField(r, "Hosp") == id; });
+        std::lock_guard lock(clinic.mutex);
+        Json *row = clinic.hosp(id);
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
-        if (row == state->hosps.end())
+        if (!row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
-        if (errors.empty() && !textField(*body, "MedNoteLink").empty())
-            (*row)["MedNoteLink"] = textField(*body, "MedNoteLink");
         if (errors.empty())
-            storeNamedKeys(*row, *body, state->lookups, std::begin(kInitialStateNamedKeys), std::end(kInitialStateNamedKeys));
+            for (const char *key : kInitialStateKeys)
+                if (!textField(*body, key).empty())
+                    (*row)[key] = textField(*body, key);
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
             const bool withNote = !textField(*body, "MedNoteLink").empty();
@@ -322,21 +255,20 @@ DEVSERVER_ROUTES(clinical_entities)
         sendJson(res, 200, reply);
     });
 
-    // A patient with an open hospitalization cannot be admitted again.
-    server.Get("/hosp/admissionAllowed", [state](const httplib::Request &req, httplib::Response &res) {
+    // A patient in hospital cannot be admitted again.
+    server.Get("/hosp/admissionAllowed", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const std::string patient = req.get_param_value("patient");
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         bool open = false;
-        for (const Json &r : state->hosps)
-            open = open || (textField(r, "HospPatient") == patient && textField(r, "HospDischargeDate").empty() &&
-                            !state->pendingHosps.count(textField(r, "Hosp")));
+        for (const Json &h : clinic.hosps)
+            open = open || (textField(h, "HospPatient") == patient && clinic.isOpen(h));
         res.status = 200;
         res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
     });
 
     // ---- ER visits ----------------------------------------------------------------
 
-    server.Post("/er/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/er/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -346,13 +278,19 @@ DEVSERVER_ROUTES(clinical_entities)
         } else {
             const std::string er = textField(*body, "ER"), amka = textField(*body, "ERAMKA");
             const std::string from = isoDay(textField(*body, "DateFrom")), to = isoDay(textField(*body, "DateTo"));
-            std::lock_guard lock(state->mutex);
-            for (const Json &row : state->ers) {
+            std::lock_guard lock(clinic.mutex);
+            std::vector<const Json *> hits;
+            for (const Json &row : clinic.visits) {
                 const std::string day = isoDay(textField(row, "erDate"));
                 if ((er.empty() || textField(row, "er") == er) && (amka.empty() || textField(row, "erAmka") == amka) &&
                     (from.empty() || day >= from) && (to.empty() || day <= to))
-                    reply["Data"].push_back(row);
+                    hits.push_back(&row);
             }
+            // The newest visit first.
+            std::stable_sort(hits.begin(), hits.end(),
+                             [](const Json *a, const Json *b) { return textField(*a, "erDate") > textField(*b, "erDate"); });
+            for (const Json *row : hits)
+                reply["Data"].push_back(clinic.visitRow(*row));
         }
         if (reply["Data"].empty())
             reply["Info"].push_back({{"code", "NO_RESULTS"}});
@@ -360,7 +298,7 @@ DEVSERVER_ROUTES(clinical_entities)
         sendJson(res, 200, reply);
     });
 
-    server.Post("/er", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/er", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -371,100 +309,81 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 200, reply);
             return;
         }
-        std::lock_guard lock(state->mutex);
-        std::string id = textField(*body, "ER");
-        Json *row = nullptr;
-        for (Json &r : state->ers)
-            if (!id.empty() && textField(r, "er") == id)
-                row = &r;
+        std::lock_guard lock(clinic.mutex);
+        Json *row = clinic.visit(textField(*body, "ER"));
         const bool insert = !row;
-        if (insert) {
-            id = std::to_string(state->nextEr++);
-            state->ers.push_back({{"er", id}, {"deleted", "ΟΧΙ"}});
-            row = &state->ers.back();
-        }
-        const std::pair<const char *, const char *> fields[] = {
-            {"ERDate", "erDate"}, {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
-            {"ERInsurance", "insurance"}, {"ERExaminationTime", "erExaminationTime"}, {"EROutcome", "erOutcome"},
-            {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"}, {"ERRefferalNPS", "erRefferalNps"},
-            {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"}, {"ERPrintNPS", "erPrintNps"},
-            {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"}, {"ERPatientNameNPS", "erPatientNameNps"},
-            {"ERTypeOfService", "erTypeOfService"}, {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"EROCRText", "erOcrText"},
-            {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"}, {"ERIdentityNumber", "erIdentityNumber"},
-            {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
-            {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
-        for (const auto &[from, to] : fields)
+        if (insert)
+            row = &clinic.addVisit();
+        for (const auto &[from, to] : kErSaveKeys)
             if (!textField(*body, from).empty())
                 (*row)[to] = textField(*body, from);
-        // Stored as the backend writes its dates, "yyyy-MM-ddTHH:mm:ss".
-        if (std::string date = textField(*row, "erDate"); date.size() == 19 && date[4] == '/') {
-            date[4] = date[7] = '-';
-            date[10] = 'T';
-            (*row)["erDate"] = date;
-        }
-        // The visit's row carries its hospitalization's code and patient, as a
-        // query of the real backend joins them.
-        for (const Json &h : state->hosps)
-            if (!textField(*row, "hosp").empty() && textField(h, "Hosp") == textField(*row, "hosp")) {
-                (*row)["hospNpsCode"] = textField(h, "HospNpsCode");
-                (*row)["patient"] = textField(h, "HospPatient");
-            }
-        (*row)["erModified"] = now();
-        reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", id}, {"rowsAffected", "1"}});
+        // Stored as the backend writes its dates.
+        (*row)["erDate"] = isoDateTime(textField(*row, "erDate"));
+        if (const std::string dob = isoDay(textField(*row, "erPatientDob")); !dob.empty())
+            (*row)["erPatientDob"] = dob;
+        (*row)["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", textField(*row, "er")}, {"rowsAffected", "1"}});
         sendJson(res, 200, reply);
     });
 
     // ---- discharge notes ---------------------------------------------------------
 
-    server.Get(R"(/discharge/([^/]+))", [state](const httplib::Request &req, httplib::Response &res) {
+    // Every hospitalization has its note: the one written, or a fresh one.
+    server.Get(R"(/discharge/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const std::string nps = req.matches[1];
-        std::lock_guard lock(state->mutex);
-        if (!state->discharges.contains(nps)) {
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(nps);
+        if (!hosp) {
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε εξιτήριο για " + nps));
             return;
         }
-        sendJson(res, 200, state->discharges.at(nps));
+        sendJson(res, 200, clinic.dischargeNote(*hosp));
     });
 
-    server.Post("/discharge", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/discharge", [&clinic, icd10](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const std::string nps = textField(*body, "Κωδικός ΝΠΣ");
-        std::lock_guard lock(state->mutex);
-        if (nps.empty() || !state->discharges.contains(nps)) {
+        std::lock_guard lock(clinic.mutex);
+        Json *hosp = clinic.hospByNps(nps);
+        if (!hosp) {
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + nps));
             return;
         }
-        Json &note = state->discharges[nps];
+        Json &note = clinic.noteFor(textField(*hosp, "Hosp"));
         for (const char *key : {"Πατρώνυμο", "Φύλο", "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "Έκβαση", "Ιστορικό νοσηλείας",
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
                 note[key] = (*body)[key];
         if (const auto diagnoses = body->find("Διαγνώσεις εξόδου (ICD-10)"); diagnoses != body->end() && diagnoses->is_array())
-            note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, state->icd10);
+            note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, *icd10);
         if (!textField(*body, "Κατάσταση").empty())
-            note["ExitirioStatus"] = statusCode(state->exitirioStatus, textField(*body, "Κατάσταση"));
-        if (!textField(*body, "Θεράπων στο ΝΠΣ PK").empty())
-            note["Θεράπων στο ΝΠΣ PK"] = textField(*body, "Θεράπων στο ΝΠΣ PK");
-        note["ExitirioModified"] = now();
+            note["ExitirioStatus"] = statusCode(clinic.lookups.at("enums").at("ExitirioStatus"), textField(*body, "Κατάσταση"));
+        if (const std::string attending = textField(*body, "Θεράπων στο ΝΠΣ PK"); !attending.empty()) {
+            note["Θεράπων στο ΝΠΣ PK"] = attending;
+            if (const std::string name = clinic.name("staffDoctors", attending); !name.empty())
+                note["Θεράπων στο ΝΠΣ"] = name;
+        }
+        note["ExitirioModified"] = nowText("%Y-%m-%d %H:%M:%S");
         note["ExitirioOperator"] = textField(*body, "ActiveUser");
-        // A note with an exit time closes the case.
-        if (!textField(*body, "ExitirioDateTime").empty()) {
-            auto &cases = state->openCases;
-            cases.erase(std::remove_if(cases.begin(), cases.end(), [&](const Json &c) { return textField(c, "npsCode") == nps; }), cases.end());
+        // An active note with its exit time discharges the case.
+        const std::string exit = textField(note, "ExitirioDateTime");
+        if (textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty()) {
+            (*hosp)["HospDischargeDate"] = isoDay(exit);
+            (*hosp)["HospDischargeTime"] = exit.size() >= 19 ? exit.substr(11, 8) : "12:00:00";
         }
         sendJson(res, 200, Json{{"ok", true}});
     });
 
-    server.Get("/patients/no_discharge", [state](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(state->mutex);
-        sendJson(res, 200, state->openCases);
+    server.Get("/patients/no_discharge", [&clinic](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        sendJson(res, 200, clinic.openCases());
     });
 
     // ---- rooms ------------------------------------------------------------------
 
-    server.Post("/room/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/room/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -472,10 +391,12 @@ DEVSERVER_ROUTES(clinical_entities)
         const std::string hosp = textField(filter, "Hosp"), nps = textField(filter, "HospNpsCode");
         Json rows = Json::array();
         {
-            std::lock_guard lock(state->mutex);
-            for (const Json &row : state->rooms)
-                if ((hosp.empty() || textField(row, "Hosp") == hosp) && (nps.empty() || textField(row, "HospNpsCode") == nps))
+            std::lock_guard lock(clinic.mutex);
+            for (const Json &room : clinic.rooms) {
+                const Json row = clinic.roomRow(room);
+                if ((hosp.empty() || textField(row, "Hosp") == hosp) && (nps.empty() || sameNps(textField(row, "HospNpsCode"), nps)))
                     rows.push_back(row);
+            }
         }
         int rowNum = 1;
         for (Json &row : rows)
@@ -500,7 +421,7 @@ DEVSERVER_ROUTES(clinical_entities)
         return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
     };
 
-    server.Post("/medImage", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data() || !req.has_file("request") || !req.has_file("file")) {
             sendJson(res, 400, imageReply(Json::array(), "A multipart form with \"request\" and \"file\" is expected."));
             return;
@@ -517,33 +438,28 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         const auto file = req.get_file_value("file");
-        std::lock_guard lock(state->mutex);
-        const std::string id = std::to_string(state->nextImage++);
+        std::lock_guard lock(clinic.mutex);
+        const std::string id = clinic.nextDocumentId();
         const std::string nps = textField(request, "MedImageNPSOnCreation");
-        std::string hosp, patient, clinic;
-        for (const Json &h : state->hosps)
-            if (textField(h, "HospNpsCode") == nps) {
-                hosp = textField(h, "Hosp");
-                patient = textField(h, "PatientName");
-                clinic = textField(h, "ClinicName");
-            }
-        const auto [type, typeDescription] = imageType(state->medImageType, textField(request, "MedImageType"));
+        const Json *hosp = clinic.hospByNps(nps);
+        const auto [type, typeDescription] = imageType(clinic.lookups.at("enums").at("MedImageType"), textField(request, "MedImageType"));
         Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", textField(request, "MedImageUserDefinedCategory")},
-                    {"MedImageWriterName", textField(request, "ActiveUser")}, {"MedImageSendTimeStamp", now()},
+                    {"MedImageWriterName", textField(request, "ActiveUser")}, {"MedImageSendTimeStamp", nowText("%Y-%m-%d %H:%M:%S")},
                     {"MedImageSenderName", textField(request, "MedImageSender")},
                     {"MedImageLink", "https://drive.google.com/file/d/1OrvantaUpload" + id + "/view"},
                     {"MedImageSenderEmail", userEmail(req)}, {"MedImageEmailBody", ""}, {"MedImagePDFFileName", file.filename},
-                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", ""}, {"MedImageComments", textField(request, "MedImageComments")},
+                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", hosp ? textField(*hosp, "HospER") : ""},
+                    {"MedImageComments", textField(request, "MedImageComments")},
                     {"MedImageType", type}, {"MedImageTypeDescription", typeDescription},
-                    {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp}, {"MedImagePatientName", patient}, {"MedImageHospNpsCode", nps},
-                    {"MedImageClinicName", clinic}, {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
+                    {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp ? textField(*hosp, "Hosp") : ""},
+                    {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
                     {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};
-        state->images.push_back(row);
+        clinic.documents.push_back(row);
         rememberUpload(textField(row, "MedImageLink"), file.content);
-        sendJson(res, 200, imageReply(Json::array({row})));
+        sendJson(res, 200, imageReply(Json::array({clinic.documentRow(row)})));
     });
 
-    server.Post("/medImage/detail", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage/detail", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -555,26 +471,26 @@ DEVSERVER_ROUTES(clinical_entities)
         const bool withDeleted = textField(body->value("Options", Json::object()), "IncludeDeleted") == "true";
         const std::string nps = textField(filter, "MedImageNPSOnCreation"), hosp = textField(filter, "Hosp"), type = textField(filter, "MedImageType");
         Json rows = Json::array();
-        std::lock_guard lock(state->mutex);
-        for (const Json &row : state->images) {
+        std::lock_guard lock(clinic.mutex);
+        for (const Json &row : clinic.documents) {
             const bool typeMatches = type.empty() || textField(row, "MedImageType") == type || textField(row, "MedImageTypeDescription") == type;
-            if ((nps.empty() || textField(row, "MedImageNPSOnCreation") == nps) && (hosp.empty() || textField(row, "Hosp") == hosp) && typeMatches &&
-                (withDeleted || textField(row, "Deleted") != "ΝΑΙ"))
-                rows.push_back(row);
+            if ((nps.empty() || sameNps(textField(row, "MedImageNPSOnCreation"), nps)) && (hosp.empty() || textField(row, "Hosp") == hosp) &&
+                typeMatches && (withDeleted || textField(row, "Deleted") != "ΝΑΙ"))
+                rows.push_back(clinic.documentRow(row));
         }
         sendJson(res, 200, imageReply(rows));
     });
 
-    server.Post("/medImage/delete", [state, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage/delete", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const std::string id = textField(*body, "MedImage");
-        std::lock_guard lock(state->mutex);
-        for (Json &row : state->images)
+        std::lock_guard lock(clinic.mutex);
+        for (Json &row : clinic.documents)
             if (textField(row, "MedImage") == id) {
                 row["Deleted"] = "ΝΑΙ";
-                sendJson(res, 200, imageReply(Json::array({row})));
+                sendJson(res, 200, imageReply(Json::array({clinic.documentRow(row)})));
                 return;
             }
         sendJson(res, 200, imageReply(Json::array(), "Δεν βρέθηκε η εικόνα " + id + "."));

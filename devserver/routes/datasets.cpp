@@ -6,7 +6,8 @@
 // server starts, so the default tabs always find rows. PUT /screen/n77/update
 // keeps a case's new remarks for the rest of the run.
 
-#include "devserver.h"
+#include "clinic.h"
+#include "text_match.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,30 +96,6 @@ std::optional<QDateTime> dsParseDate(const std::string &text)
     return std::nullopt;
 }
 
-// "@today", "@today-3", "@today+1 09:30" in a text becomes a date.
-void dsExpandDates(Json &value)
-{
-    if (value.is_object() || value.is_array()) {
-        for (auto &v : value)
-            dsExpandDates(v);
-        return;
-    }
-    if (!value.is_string())
-        return;
-    const QString t = dsQ(value.get<std::string>());
-    if (!t.startsWith(QLatin1String("@today")))
-        return;
-    const QStringList parts = t.mid(6).split(QLatin1Char(' '));
-    const int days = parts.value(0).isEmpty() ? 0 : parts.value(0).toInt();
-    // The clinic's day, as the default filters' expressions reckon it: between
-    // midnight in Athens and midnight here the two dates differ.
-    const QDate date = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Europe/Athens")).date().addDays(days);
-    QString out = date.toString(QStringLiteral("dd/MM/yyyy"));
-    if (parts.size() > 1)
-        out += QLatin1Char(' ') + parts[1];
-    value = out.toStdString();
-}
-
 int dsCompare(const std::string &type, const std::string &a, const std::string &b)
 {
     if (type == "Int" || type == "Real") {
@@ -133,7 +110,7 @@ int dsCompare(const std::string &type, const std::string &a, const std::string &
             return l < r ? -1 : l > r ? 1 : 0;
         }
     }
-    return QString::compare(dsQ(a), dsQ(b), Qt::CaseInsensitive);
+    return foldText(a).compare(foldText(b));
 }
 
 bool dsApply(const std::string &op, int c)
@@ -165,7 +142,7 @@ bool dsCondition(const Json &token, const Json &row, const DsDataset &dataset)
         return false;
     const std::string text = textOf(*cell);
     if (token.value("useLike", false))
-        return dsQ(text).contains(dsQ(value), Qt::CaseInsensitive);
+        return holdsText(text, value);
     if (token.value("valueAsIs", false)) {
         const auto moment = dsMoment(value);
         const auto at = dsParseDate(text);
@@ -186,7 +163,7 @@ bool dsCondition(const Json &token, const Json &row, const DsDataset &dataset)
     }
     if (type == "Int")
         return dsCompare(type, text, value) == 0;
-    return dsQ(text).contains(dsQ(value), Qt::CaseInsensitive);
+    return holdsText(text, value);
 }
 
 // Evaluates the tokens for a row, AND before OR, with brackets; conditions
@@ -311,7 +288,10 @@ void dsLoad(DsStore &store, const Context &ctx)
             for (const Json &c : codes)
                 s.rows.push_back({{"MDiagnosis", key++}, {"ICD10*", c.at("Κωδικός")}, {"Πλήρης ονομασία ICD10*", c.at("Περιγραφή")}, {"Deleted", nullptr}});
         }
-        dsExpandDates(s.rows);
+        // The clinic's day, as the default filters' expressions reckon it:
+        // between midnight in Athens and midnight here the two dates differ.
+        expandTodayDates(s.rows, QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Europe/Athens")).date(),
+                         QStringLiteral("dd/MM/yyyy"));
         store.samples[code] = s;
         for (const char *part : {"list", "detail"}) {
             if (!sample.contains(part))

@@ -16,12 +16,13 @@ long doctorNumber(const Json &obj, const char *key, long fallback)
     return v > 0 ? v : fallback;
 }
 
-// Case-sensitive containment is enough for the sample names (capital Greek).
+// Texts are contained, codes equal; a name pattern is its text before the
+// first "%", found anywhere in the name (the names start with "Δρ. ").
 bool doctorMatches(const Json &row, const Json &filter)
 {
     for (const char *key : {"DoctorHospitalName", "DoctorMobile", "DoctorEmail"}) {
         const std::string want = textField(filter, key);
-        if (!want.empty() && !grid::holds(textField(row, key), want))
+        if (!want.empty() && !holdsText(textField(row, key), want))
             return false;
     }
     for (const char *key : {"Doctor", "DoctorSpecialty", "DoctorState", "DoctorActive", "DoctorInstitution", "DoctorCooperation",
@@ -33,7 +34,7 @@ bool doctorMatches(const Json &row, const Json &filter)
     const std::string like = textField(filter, "NameLike");
     const std::string name = textField(filter, "DoctorName");
     const std::string part = !like.empty() ? like.substr(0, like.find('%')) : name;
-    if (!part.empty() && !grid::holds(textField(row, "DoctorName"), part))
+    if (!part.empty() && !holdsText(textField(row, "DoctorName"), part))
         return false;
     return textField(filter, "IncludeDeleted") == "ΝΑΙ" || textField(row, "Deleted") != "ΝΑΙ";
 }

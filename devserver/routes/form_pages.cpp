@@ -152,8 +152,8 @@ void formPagesLaboratory(httplib::Server &server, const Json &sample)
             if (formPagesMatches(*criteria, "Κωδικός ΝΠΣ", textOf(row.at("Κωδικός ΝΠΣ"))) &&
                 formPagesMatches(*criteria, "Ημερομηνία έναρξης", day) &&
                 (!criteria->contains("Ονοματεπώνυμο") || criteria->at("Ονοματεπώνυμο").is_null() ||
-                 grid::lower(textOf(sample.at("patients").value(textOf(row.at("Κωδικός ΝΠΣ")), Json("")))) ==
-                     grid::lower(textOf(criteria->at("Ονοματεπώνυμο")))))
+                 sameText(textOf(sample.at("patients").value(textOf(row.at("Κωδικός ΝΠΣ")), Json(""))),
+                          textOf(criteria->at("Ονοματεπώνυμο")))))
                 rows.push_back(row);
         }
         sendJson(res, 200, envelope({{"entity", rows}}));

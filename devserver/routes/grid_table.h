@@ -5,9 +5,9 @@
 // the grid route families; each keeps its own table and mutex.
 
 #include "devserver.h"
+#include "text_match.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -25,37 +25,6 @@ inline std::string text(const Json &v)
     return v.dump();
 }
 
-inline std::u32string folded(const std::string &s);
-
-// UTF-8 text with Latin and Greek letters in lower case (see folded): every
-// text match of the development backend ignores case, as users expect.
-inline std::string lower(const std::string &s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (const char32_t cp : folded(s)) {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Whether text holds part, without regard to case.
-inline bool holds(const std::string &text, const std::string &part) { return lower(text).find(lower(part)) != std::string::npos; }
-
 // A whole number from a JSON number or text; the fallback otherwise.
 inline long long integer(const Json *v, long long fallback)
 {
@@ -72,6 +41,10 @@ inline long long integer(const Json *v, long long fallback)
         return fallback;
     }
 }
+
+// Whether a sort direction ("ASC", "desc", …) asks for the largest first;
+// anything but "asc" does.
+inline bool descending(const std::string &direction) { return foldText(direction) != "asc"; }
 
 inline const Json *find(const Json &obj, const std::string &key)
 {
@@ -101,8 +74,8 @@ struct Page {
     long long pageSize = 25;
 };
 
-// Rows whose columns contain every filter value (case-insensitive text
-// match; an equal id-like value also matches), sorted and cut to one page.
+// Rows whose columns contain every filter value (text matched as
+// text_match.h compares it), sorted and cut to one page.
 inline Page select(const Json &rows, const Json &filters, const std::string &orderBy, bool descending, long long page,
                    long long pageSize)
 {
@@ -113,8 +86,7 @@ inline Page select(const Json &rows, const Json &filters, const std::string &ord
             const Json *have = find(row, key);
             if (!have)
                 continue; // a filter the sample rows do not carry
-            const std::string w = lower(text(wanted));
-            if (!w.empty() && lower(text(*have)).find(w) == std::string::npos) {
+            if (!holdsText(text(*have), text(wanted))) {
                 keep = false;
                 break;
             }
@@ -167,63 +139,6 @@ inline long long nextId(const Json &rows, const std::string &idKey)
     for (const Json &row : rows)
         top = std::max(top, integer(find(row, idKey), 0));
     return top + 1;
-}
-
-// UTF-8 text as code points, lower-cased for Latin and Greek letters (the
-// accented Greek capitals included), for LIKE and containment.
-inline std::u32string folded(const std::string &s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = (unsigned char)s[i];
-        char32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
-        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
-            cp = (cp << 6) | ((unsigned char)s[i] & 0x3F);
-        if (cp >= U'A' && cp <= U'Z')
-            cp += 0x20;
-        else if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
-            cp += 0x20;
-        else if (cp == 0x386)
-            cp = 0x3AC;
-        else if (cp >= 0x388 && cp <= 0x38A)
-            cp += 0x25;
-        else if (cp == 0x38C)
-            cp = 0x3CC;
-        else if (cp == 0x38E || cp == 0x38F)
-            cp += 0x3F;
-        else if (cp == 0x3C2) // final sigma
-            cp = 0x3C3;
-        out.push_back(cp);
-    }
-    return out;
-}
-
-// SQL LIKE with "%" as the only wildcard, over folded texts.
-inline bool like(const std::u32string &text, const std::u32string &pattern)
-{
-    size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == U'%') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::u32string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == U'%')
-        ++p;
-    return p == pattern.size();
 }
 
 // "dd/MM/yyyy" as "yyyy-MM-dd"; "" when it is not that form.

@@ -74,30 +74,6 @@ std::string mailerIsoOf(const std::string &text)
     return iso;
 }
 
-// A LIKE pattern where "%" stands for any text, without regard to case.
-bool mailerLike(const std::string &value, const std::string &pattern)
-{
-    const std::string v = grid::lower(value), p = grid::lower(pattern);
-    std::size_t at = 0, part = 0;
-    const bool anchoredStart = p.empty() || p.front() != '%';
-    bool first = true;
-    while (part <= p.size()) {
-        const std::size_t next = p.find('%', part);
-        const std::string piece = p.substr(part, next == std::string::npos ? std::string::npos : next - part);
-        if (!piece.empty()) {
-            const std::size_t found = v.find(piece, at);
-            if (found == std::string::npos || (first && anchoredStart && found != 0))
-                return false;
-            at = found + piece.size();
-        }
-        first = false;
-        if (next == std::string::npos)
-            return p.back() == '%' || at == v.size();
-        part = next + 1;
-    }
-    return true;
-}
-
 // Whether a row passes one filter of the list request.
 bool mailerPasses(const Json &row, const std::string &key, const std::string &wanted)
 {
@@ -116,7 +92,7 @@ bool mailerPasses(const Json &row, const std::string &key, const std::string &wa
     if (!have)
         return true; // a filter the sample rows do not carry
     if (wanted.find('%') != std::string::npos)
-        return mailerLike(grid::text(*have), wanted);
+        return likeText(grid::text(*have), wanted);
     return grid::text(*have) == wanted;
 }
 
@@ -164,7 +140,7 @@ DEVSERVER_ROUTES(mailer)
                 shown["body"] = "";
             pool.push_back(shown);
         }
-        const auto page = grid::select(pool, Json::object(), body->value("orderBy", "sendDateTime"), grid::lower(body->value("orderDir", "DESC")) != "asc",
+        const auto page = grid::select(pool, Json::object(), body->value("orderBy", "sendDateTime"), grid::descending(body->value("orderDir", "DESC")),
                                        grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
         sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });

@@ -1,5 +1,7 @@
-// Debit notes: how many a hospitalization has, and a new one as a PDF.
+// Debit notes: how many a hospitalization of the clinic has, and a new one as
+// a PDF.
 
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <cstdio>
@@ -57,23 +59,16 @@ std::string debitNotePdf(const std::vector<std::string> &lines)
 
 DEVSERVER_ROUTES(note_pdf)
 {
-    struct State {
-        std::mutex mutex;
-        std::map<std::string, int> notes; // hospitalization id -> debit notes made
-    };
-    auto state = std::make_shared<State>();
-    // Two hospitalizations of the samples already have debit notes.
-    state->notes["3051"] = 1;
-    state->notes["3053"] = 2;
+    Clinic &clinic = Clinic::of(ctx);
 
-    server.Get(R"(/notePdf/numberOfNotePdfs/([^/]+))", [state](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard lock(state->mutex);
-        const auto it = state->notes.find(req.matches[1].str());
+    server.Get(R"(/notePdf/numberOfNotePdfs/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        const auto it = clinic.debitNotes.find(req.matches[1].str());
         res.status = 200;
-        res.set_content(std::to_string(it == state->notes.end() ? 0 : it->second), "text/plain; charset=utf-8");
+        res.set_content(std::to_string(it == clinic.debitNotes.end() ? 0 : it->second), "text/plain; charset=utf-8");
     });
 
-    server.Post("/notePdf/createNotePdf", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/notePdf/createNotePdf", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -84,8 +79,12 @@ DEVSERVER_ROUTES(note_pdf)
         }
         int number = 0;
         {
-            std::lock_guard lock(state->mutex);
-            number = ++state->notes[hosp];
+            std::lock_guard lock(clinic.mutex);
+            if (!clinic.hosp(hosp)) {
+                sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + hosp));
+                return;
+            }
+            number = ++clinic.debitNotes[hosp];
         }
         res.status = 200;
         res.set_content(debitNotePdf({"Orvanta - Debit note " + std::to_string(number),

@@ -2,6 +2,7 @@
 // The sample pricings are made at start, dated over the 60 days before it,
 // most of them in the clinic named by the client's clinic-name setting.
 
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <cstdio>
@@ -83,14 +84,14 @@ bool pricingMatches(const Json &row, const Json &filter)
         for (const char *k : kPricingCodeKeys)
             isCode = isCode || key == k;
         if (isLike) {
-            if (!grid::like(grid::folded(have), grid::folded(w)))
+            if (!likeText(have, w))
                 return false;
         } else if (isCode) {
             // A clinic sent by name (the client's list lacked it) matches the name.
             const bool byName = key == "PricingClinic" && grid::text(row.value("pricingClinicNameValue", Json(""))) == w;
             if (have != w && !byName)
                 return false;
-        } else if (grid::folded(have).find(grid::folded(w)) == std::u32string::npos) {
+        } else if (!holdsText(have, w)) {
             return false;
         }
     }
@@ -148,13 +149,14 @@ Json pricingSample(const PricingSources &src, size_t i, std::time_t start, const
         row["pricingCompletedDescription"] = completed.at("description");
         row["pricingOperatorName"] = op.at("name");
     }
-    row["pricingHosp"] = i % 4 == 3 ? "" : std::to_string(3100 + i);
-    row["pricingEr"] = i % 4 == 3 ? std::to_string(1300 + i) : "";
+    // Which case it bills is the clinic's (pricingBillClinicCase).
+    row["pricingHosp"] = i % 4 == 3 ? "" : "-";
+    row["pricingEr"] = "";
     row["pricingModified"] = pricingLocalTime(when + 3600, "%Y-%m-%d %H:%M:%S");
     row["pricingComments"] = pricingPick(s.at("comments"), i);
     row["pricingRequestTotalAmount"] = pricingMoney(total);
     row["pricingRequestComments"] = pricingPick(s.at("requestComments"), i);
-    row["hospNpsCode"] = i % 4 == 3 ? "" : "Ν64-" + std::to_string(2300 + i);
+    row["hospNpsCode"] = "";
     row["hospInsuranceName"] = pricingPickName(src.insurances, i);
     row["hospSecondInsuranceName"] = i % 5 == 0 ? pricingPickName(src.insurances, i + 1) : "";
     row["hospAttendingDoctorName"] = pricingPickName(src.staff, i);
@@ -172,6 +174,38 @@ Json pricingSample(const PricingSources &src, size_t i, std::time_t start, const
     row["updateRecord"] = i % 10 == 0 ? "" : "1";
     row["markDeleted"] = i % 10 == 0 ? "" : "0";
     return row;
+}
+
+// The pricing bills a hospitalization or an ER visit of the clinic: the row
+// names it, its patient and its doctors as the clinic has them.
+void pricingBillClinicCase(Json &row, const Clinic &clinic, size_t i)
+{
+    static const std::pair<const char *, const char *> hospKeys[] = {
+        {"hospNpsCode", "HospNpsCode"}, {"patientName", "PatientName"}, {"patientAmka", "PatientAMKA"},
+        {"hospInsuranceName", "InsuranceName"}, {"hospSecondInsuranceName", "SecondaryInsuranceName"},
+        {"hospAttendingDoctorName", "AttendingDoctorName"}, {"hospSecondAttendingDoctorName", "CoAttendingDoctorName"},
+        {"hospCuratorDoctorName", "CuratorDoctorName"}, {"hospAdmitionDoctorName", "AdmitionDoctorName"}};
+    const std::string billed = grid::text(row["billingName"]), patient = grid::text(row["patientName"]);
+    if (!grid::text(row["pricingHosp"]).empty()) {
+        const auto hosps = clinic.billedHosps();
+        const Json hosp = clinic.hospRow(*hosps.at(i % hosps.size()));
+        row["pricingHosp"] = textField(hosp, "Hosp");
+        for (const auto &[to, from] : hospKeys)
+            row[to] = textField(hosp, from);
+        row["hospAdmitionDate"] = textField(hosp, "HospAdmitionDate") + " " + textField(hosp, "HospAdmitionTime");
+        const std::string out = textField(hosp, "HospDischargeDate");
+        row["hospDischargeDate"] = out.empty() ? "" : out + " " + textField(hosp, "HospDischargeTime");
+    } else {
+        const auto visits = clinic.billedVisits();
+        const Json visit = clinic.visitRow(*visits.at(i % visits.size()));
+        row["pricingEr"] = textField(visit, "er");
+        row["erPatientName"] = textField(visit, "erPatientName");
+        row["erDate"] = isoDay(textField(visit, "erDate")) + " " + textField(visit, "erDate").substr(11);
+        row["patientName"] = textField(visit, "patientName").empty() ? textField(visit, "erPatientName") : textField(visit, "patientName");
+        row["patientAmka"] = textField(visit, "erAmka");
+    }
+    if (billed == patient)
+        row["billingName"] = row["patientName"];
 }
 
 // The row as sent: without the server's own helper keys.
@@ -215,8 +249,11 @@ DEVSERVER_ROUTES(pricing)
             ownClinic = c;
     const std::time_t start = std::time(nullptr);
     const size_t count = size_t(state->src.samples.value("count", 150L));
+    Clinic &clinic = Clinic::of(ctx);
+    std::lock_guard clinicLock(clinic.mutex);
     for (size_t i = 0; i < count; ++i) {
         Json row = pricingSample(state->src, i, start, ownClinic);
+        pricingBillClinicCase(row, clinic, i);
         row["pricingClinicNameValue"] = grid::text(ownClinic.at("pk")) == grid::text(row["pricingClinic"])
                                             ? ownClinic.at("name")
                                             : Json(grid::text(state->src.clinics.at(i % state->src.clinics.size()).at("name")));
@@ -246,7 +283,7 @@ DEVSERVER_ROUTES(pricing)
             payments += pricingAmount(row, "totalPayments");
             credit += pricingAmount(row, "pricingCreditNoteTotals");
         }
-        const bool ascending = grid::lower(grid::text(body->value("OrderDir", Json("DESC")))) == "asc";
+        const bool ascending = !grid::descending(grid::text(body->value("OrderDir", Json("DESC"))));
         std::stable_sort(hits.begin(), hits.end(), [ascending](const Json *a, const Json *b) {
             const std::string x = grid::text((*a)["pricingDate"]), y = grid::text((*b)["pricingDate"]);
             return ascending ? x < y : y < x;

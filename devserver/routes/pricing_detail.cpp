@@ -3,6 +3,7 @@
 // days before it, with their codes taken from the bootstrap's own lists
 // (recipients are staff members), some deleted and some under arbitration.
 
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <ctime>
@@ -94,14 +95,14 @@ bool pricingDetailMatches(const Json &row, const Json &filters)
         const Json *have = grid::find(row, key);
         const std::string h = have ? grid::text(*have) : std::string();
         if (pricingDetailIsOneOf(kPricingDetailLikeKeys, std::size(kPricingDetailLikeKeys), key)) {
-            if (!grid::like(grid::folded(h), grid::folded(w)))
+            if (!likeText(h, w))
                 return false;
         } else if (pricingDetailIsOneOf(kPricingDetailExactKeys, std::size(kPricingDetailExactKeys), key)) {
             if (h != w)
                 return false;
         } else if (!have) {
             continue; // a filter the lines do not carry
-        } else if (grid::folded(h).find(grid::folded(w)) == std::u32string::npos) {
+        } else if (!holdsText(h, w)) {
             return false;
         }
     }
@@ -199,10 +200,6 @@ Json pricingDetailSample(const PricingDetailSources &src, size_t i, std::time_t 
     row["pricingDetailServiceDescription"] = service.at("description");
     row["pricing"] = 801 + long(caseNo);
     row["pricingDate"] = pricingDetailLocal(when - 3600, "%Y-%m-%d");
-    row["hosp"] = 3051 + long(caseNo);
-    row["hospNpsCode"] = "Ν64-" + std::to_string(2231 + caseNo);
-    row["hospPatient"] = 5001 + long(caseNo);
-    row["hospPatientName"] = patient;
     row["hospInsurance"] = insurance.at("pk");
     row["hospInsuranceName"] = insurance.at("name");
     row["hospAttendingDoctor"] = attending.at("pk");
@@ -227,6 +224,20 @@ Json pricingDetailSample(const PricingDetailSources &src, size_t i, std::time_t 
     return row;
 }
 
+// A line is a charge of one of the clinic's hospitalizations: it names the
+// case, its code and its patient as the clinic has them.
+void pricingDetailBillClinicCase(Json &row, const Clinic &clinic, size_t caseNo)
+{
+    const auto hosps = clinic.billedHosps();
+    const Json hosp = clinic.hospRow(*hosps.at(caseNo % hosps.size()));
+    row["hosp"] = std::stoll(textField(hosp, "Hosp"));
+    row["hospNpsCode"] = textField(hosp, "HospNpsCode");
+    const std::string patient = textField(hosp, "HospPatient");
+    row["hospPatient"] = patient.empty() ? Json(nullptr) : Json(std::stoll(patient));
+    row["hospPatientName"] = textField(hosp, "PatientName");
+    row["pricingErPatientName"] = textField(hosp, "PatientName");
+}
+
 // The page of lines a list body asks for.
 Json pricingDetailPage(const Json &lines, const Json &body)
 {
@@ -236,7 +247,7 @@ Json pricingDetailPage(const Json &lines, const Json &body)
         if (pricingDetailMatches(row, filters))
             hits.push_back(&row);
     const std::string orderBy = grid::text(body.value("orderBy", Json("pricingDetailDate")));
-    const bool ascending = grid::lower(grid::text(body.value("orderDir", Json("DESC")))) == "asc";
+    const bool ascending = !grid::descending(grid::text(body.value("orderDir", Json("DESC"))));
     std::stable_sort(hits.begin(), hits.end(), [&](const Json *a, const Json *b) {
         const Json *x = grid::find(*a, orderBy);
         const Json *y = grid::find(*b, orderBy);
@@ -268,8 +279,13 @@ DEVSERVER_ROUTES(pricing_detail)
     state->src = PricingDetailSources{data.at("bootstrap"), data.at("samples")};
     const std::time_t start = std::time(nullptr);
     const size_t count = size_t(state->src.samples.value("count", 200L));
-    for (size_t i = 0; i < count; ++i)
-        state->lines.push_back(pricingDetailSample(state->src, i, start));
+    Clinic &clinic = Clinic::of(ctx);
+    std::lock_guard clinicLock(clinic.mutex);
+    for (size_t i = 0; i < count; ++i) {
+        Json line = pricingDetailSample(state->src, i, start);
+        pricingDetailBillClinicCase(line, clinic, i / 3);
+        state->lines.push_back(std::move(line));
+    }
 
     server.Get("/screen/w111/data", [state](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(state->mutex);

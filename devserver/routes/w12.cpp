@@ -1,11 +1,11 @@
-// ER visits grid (W12): list, one visit, store, and the screen's bootstrap.
-// The visits are made at start from the sample names, dated back from today,
-// so the register's default window of nine days always shows rows.
+// ER visits grid (W12): list, one visit, store, and the screen's bootstrap,
+// over the clinic's visits: a visit stored here is the one the admission
+// wizard finds and admits.
 
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 
 using namespace devserver;
@@ -13,102 +13,6 @@ using namespace devserver;
 namespace {
 
 std::string w12DevText(const Json &v) { return grid::text(v); }
-
-// Greek and Latin text compared without regard to case.
-QString w12DevFold(const std::string &s) { return QString::fromStdString(s).toCaseFolded(); }
-
-// A LIKE pattern with "%" as any run of characters, without regard to case.
-bool w12DevLike(const std::string &value, const std::string &pattern)
-{
-    const QString v = w12DevFold(value);
-    const QStringList parts = w12DevFold(pattern).split(QLatin1Char('%'));
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts[i];
-        if (part.isEmpty())
-            continue;
-        const qsizetype found = v.indexOf(part, at);
-        if (found < 0 || (i == 0 && found != 0))
-            return false;
-        at = found + part.size();
-    }
-    return parts.last().isEmpty() || at == v.size();
-}
-
-// The name of pk among {pk, name} lookups, "" when absent.
-std::string w12DevName(const Json &lookups, const std::string &pk)
-{
-    for (const Json &l : lookups)
-        if (w12DevText(l.value("pk", Json())) == pk)
-            return w12DevText(l.value("name", Json()));
-    return {};
-}
-
-// Fills a row's names and descriptions from its codes.
-void w12DevDescribe(Json &row, const Json &boot)
-{
-    row["clinicName"] = w12DevName(boot["clinics"], w12DevText(row["clinic"]));
-    row["doctorName"] = w12DevName(boot["staff"], w12DevText(row["doctor"]));
-    row["familyDoctorName"] = w12DevName(boot["familyDoctors"], w12DevText(row["familyDoctor"]));
-    row["insuranceName"] = w12DevName(boot["insurances"], w12DevText(row["insurance"]));
-    const std::string hospName = w12DevName(boot["hosps"], w12DevText(row["hosp"]));
-    row["hospNpsCode"] = hospName.substr(0, hospName.find(' '));
-    row["erOutcomeDescription"] = enumDescription(boot["enums"]["EROutcome"], w12DevText(row["erOutcome"]));
-    row["erMatchStatusDescription"] = enumDescription(boot["enums"]["ERMatchStatus"], w12DevText(row["erMatchStatus"]));
-}
-
-Json w12DevPick(const Json &list, int i) { return list.at(size_t(i) % list.size()); }
-
-// A few hundred visits, the newest today.
-Json w12DevVisits(const Json &data)
-{
-    const Json &boot = data["bootstrap"];
-    const Json &first = data["firstNames"];
-    const Json &last = data["lastNames"];
-    const QDateTime now = QDateTime::currentDateTime();
-    Json rows = Json::array();
-    for (int i = 0; i < 360; ++i) {
-        const QDateTime when = now.addSecs(-qint64(i) * 4 * 3600 - (i % 7) * 600);
-        const QDate dob = QDate::currentDate().addDays(-(400 + (i * 97) % 5000));
-        char amka[32];
-        std::snprintf(amka, sizeof amka, "%02d%02d%02d%05d", dob.day(), dob.month(), dob.year() % 100, 10000 + i);
-        Json row = Json::object();
-        row["er"] = 5000 + i;
-        row["erDate"] = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
-        row["erExaminationTime"] = when.addSecs(1800).toString(QStringLiteral("HH:mm:ss")).toStdString();
-        row["clinic"] = w12DevPick(boot["clinics"], i)["pk"];
-        // Every fiftieth visit was seen by a doctor who has since left the staff list.
-        row["doctor"] = i % 50 == 7 ? Json(999) : w12DevPick(boot["staff"], i / 3)["pk"];
-        row["familyDoctor"] = w12DevPick(boot["familyDoctors"], i / 2)["pk"];
-        row["insurance"] = w12DevPick(boot["insurances"], i / 5)["pk"];
-        row["hosp"] = i % 9 == 0 ? w12DevPick(boot["hosps"], i / 9)["pk"] : Json(nullptr);
-        row["erOutcome"] = w12DevPick(boot["enums"]["EROutcome"], i % 9 == 0 ? 0 : 1 + i % 2)["value"];
-        row["erMatchStatus"] = w12DevPick(boot["enums"]["ERMatchStatus"], i % 4 == 3 ? 1 : 0)["value"];
-        row["erGradeDescription"] = i % 3 == 0 ? "Επείγον" : "Μη επείγον";
-        row["erInstanceCodeNps"] = "ΕΠ" + std::to_string(88000 + i);
-        row["erPerformingNps"] = "ΠΑΡ-" + std::to_string(400 + i % 40);
-        for (const char *key : {"erRefferalNps", "erDAttendingNps", "erCuractorNps", "erPrintNps", "erOrderNps",
-                                "erRequestNps", "erAdressNps", "erLink", "erMedicalInfoLink", "erOcrText",
-                                "erIdentityNumber", "erPassportNumber"})
-            row[key] = "";
-        const std::string name = w12DevText(w12DevPick(last, i)) + " " + w12DevText(w12DevPick(first, i / 7));
-        row["erPatientName"] = name;
-        row["erPatientNameNps"] = name;
-        row["erTypeOfService"] = i % 2 ? "Εξωτερικό ιατρείο" : "Επείγοντα";
-        row["erReport"] = i % 2 ? "Πυρετός 38,5°C, βήχας.\nΑκρόαση καθαρή." : "Κοιλιακό άλγος από χθες.";
-        row["erComments"] = "";
-        row["erMobilePhone"] = "69" + std::to_string(41000000 + i * 37);
-        row["erScannedOcr"] = "ΟΧΙ";
-        row["erRemakePhoto"] = "ΟΧΙ";
-        row["erAmka"] = amka;
-        row["erPatientDob"] = dob.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        row["deleted"] = "";
-        row["erModified"] = when.addSecs(3600).toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();
-        w12DevDescribe(row, boot);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // The list's filter keys against a row: dates as "dd/MM/yyyy" bounds, codes
 // equal to the row's code, texts as LIKE patterns or contained text.
@@ -121,13 +25,11 @@ bool w12DevMatches(const Json &row, const Json &body)
         if (const Json *v = grid::find(body, filterKey); v && !w12DevText(*v).empty())
             if (w12DevText(*v) != w12DevText(row.value(rowKey, Json())))
                 return false;
-    const QDate day = QDate::fromString(QString::fromStdString(w12DevText(row["erDate"])).left(10), QStringLiteral("yyyy-MM-dd"));
+    const std::string day = isoDay(w12DevText(row.value("erDate", Json())));
     for (const char *bound : {"DateFrom", "DateTo"}) {
         const Json *v = grid::find(body, bound);
-        if (!v || w12DevText(*v).empty())
-            continue;
-        const QDate limit = QDate::fromString(QString::fromStdString(w12DevText(*v)), QStringLiteral("dd/MM/yyyy"));
-        if (limit.isValid() && (bound[4] == 'F' ? day < limit : day > limit))
+        const std::string limit = v ? isoDay(w12DevText(*v)) : std::string();
+        if (!limit.empty() && (bound[4] == 'F' ? day < limit : day > limit))
             return false;
     }
     for (const auto &[filterKey, rowKey] : {std::pair{"ERPatientName", "erPatientName"}, std::pair{"ERAMKA", "erAmka"}}) {
@@ -136,12 +38,33 @@ bool w12DevMatches(const Json &row, const Json &body)
         if (wanted.empty())
             continue;
         const std::string have = w12DevText(row.value(rowKey, Json()));
-        const bool ok = wanted.find('%') != std::string::npos ? w12DevLike(have, wanted)
-                                                               : w12DevFold(have).contains(w12DevFold(wanted));
-        if (!ok)
+        if (!(wanted.find('%') != std::string::npos ? likeText(have, wanted) : holdsText(have, wanted)))
             return false;
     }
     return true;
+}
+
+// The screen's choices: the visit enumerations and the clinic's lists, with
+// every hospitalization a visit may be linked to.
+Json w12DevBootstrap(const Clinic &clinic)
+{
+    Json boot = Json::object();
+    boot["enums"] = clinic.erEnums;
+    boot["clinics"] = clinic.lookups.at("clinics");
+    boot["staff"] = clinic.lookups.at("staffDoctors");
+    Json family = clinic.lookups.at("doctors");
+    for (const Json &e : clinic.lookups.at("familyDoctors"))
+        family.push_back(e);
+    boot["familyDoctors"] = family;
+    boot["insurances"] = clinic.lookups.at("insurances");
+    Json hosps = Json::array();
+    for (const Json &h : clinic.hosps)
+        if (!clinic.isDeleted(h)) {
+            const Json row = clinic.hospRow(h);
+            hosps.push_back({{"pk", std::stoll(textField(h, "Hosp"))}, {"name", textField(row, "HospNpsCode") + " " + textField(row, "PatientName")}});
+        }
+    boot["hosps"] = hosps;
+    return boot;
 }
 
 // The store body's keys and the row keys they fill.
@@ -162,77 +85,67 @@ const std::pair<const char *, const char *> kW12DevStoreKeys[] = {
 
 DEVSERVER_ROUTES(w12)
 {
-    struct State {
-        std::mutex mutex;
-        Json visits;
-        Json bootstrap;
-    };
-    auto state = std::make_shared<State>();
-    const Json data = ctx.loadData("w12.json");
-    state->bootstrap = data.at("bootstrap");
-    state->visits = w12DevVisits(data);
+    Clinic &clinic = Clinic::of(ctx);
 
-    server.Get("/screen/w12/data", [state](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(state->mutex);
-        sendJson(res, 200, envelope(state->bootstrap));
+    server.Get("/screen/w12/data", [&clinic](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        sendJson(res, 200, envelope(w12DevBootstrap(clinic)));
     });
 
-    server.Post("/er/w12/list", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/er/w12/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         Json hits = Json::array();
-        for (const Json &row : state->visits)
-            if (w12DevMatches(row, *body))
-                hits.push_back(row);
+        for (const Json &visit : clinic.visits)
+            if (w12DevMatches(visit, *body))
+                hits.push_back(clinic.visitRow(visit));
         const std::string orderBy = w12DevText(body->value("OrderBy", Json("erDate")));
-        const bool descending = grid::lower(w12DevText(body->value("OrderDir", Json("DESC")))) != "asc";
+        const bool descending = grid::descending(w12DevText(body->value("OrderDir", Json("DESC"))));
         const auto page = grid::select(hits, Json::object(), orderBy, descending, grid::integer(grid::find(*body, "Page"), 1),
                                        grid::integer(grid::find(*body, "PageSize"), 25));
         sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });
 
-    server.Post("/er/w12/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/er/w12/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(state->mutex);
-        const Json row = grid::rowById(state->visits, "er", w12DevText(body->value("ER", Json())));
-        if (row.is_null()) {
+        std::lock_guard lock(clinic.mutex);
+        const Json *visit = clinic.visit(w12DevText(body->value("ER", Json())));
+        if (!visit) {
             sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
             return;
         }
-        sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
+        sendJson(res, 200, grid::envelope(Json::array({clinic.visitRow(*visit)}), {{"rowsTotal", 1}}));
     });
 
-    server.Post("/er/w12", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/er/w12", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         const std::string id = w12DevText(body->value("ER", Json()));
         Json *target = nullptr;
         if (!id.empty()) {
-            for (Json &row : state->visits)
-                if (w12DevText(row["er"]) == id)
-                    target = &row;
+            target = clinic.visit(id);
             if (!target) {
                 sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
                 return;
             }
         } else {
-            Json fresh = Json::object();
-            fresh["er"] = grid::nextId(state->visits, "er");
-            state->visits.push_back(fresh);
-            target = &state->visits.back();
+            target = &clinic.addVisit();
         }
         for (const auto &[bodyKey, rowKey] : kW12DevStoreKeys)
             if (const Json *v = grid::find(*body, bodyKey))
-                (*target)[rowKey] = v->is_null() ? Json("") : *v;
-        (*target)["erModified"] = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();
-        w12DevDescribe(*target, state->bootstrap);
-        const Json er = (*target)["er"];
-        sendJson(res, 200, grid::envelope(Json::array({{{"er", er}, {"action", id.empty() ? "INSERT" : "UPDATE"}}}), {{"targetER", er}}));
+                (*target)[rowKey] = w12DevText(*v);
+        // Stored as the backend writes its dates: a day alone is its midnight.
+        (*target)["erDate"] = isoDateTime(textField(*target, "erDate"));
+        if (const std::string dob = isoDay(textField(*target, "erPatientDob")); !dob.empty())
+            (*target)["erPatientDob"] = dob;
+        (*target)["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        const std::string er = textField(*target, "er");
+        sendJson(res, 200, grid::envelope(Json::array({{{"er", er}, {"action", id.empty() ? "INSERT" : "UPDATE"}}}), {{"targetER", std::stoll(er)}}));
     });
 }

@@ -78,6 +78,14 @@ int DevBackend::waitForExit(int timeoutMs)
     return _process.exitCode();
 }
 
+QString DevBackend::startSignedIn(const QString &email)
+{
+    if (!start({QStringLiteral("--quiet")}))
+        return QString::fromUtf8(output());
+    Config::overrideHost(baseUrl());
+    return signInFromBackend(email) ? QString() : QStringLiteral("the backend signs nobody in as ") + email;
+}
+
 bool signInFromBackend(const QString &email)
 {
     const QUrl url(Config::host() + QStringLiteral("/user?userEmail=") + QString::fromLatin1(QUrl::toPercentEncoding(email)));

@@ -23,6 +23,10 @@ public:
     // waits until it says that it listens. False when it stopped or stayed
     // silent instead; output() then says why.
     bool start(const QStringList &arguments = {}, quint16 port = 0);
+    // Starts it quietly, points the client at it (Config::host) and signs in
+    // the staff member it knows by this e-mail: "" when all of it went, else
+    // what did not.
+    QString startSignedIn(const QString &email);
     void stop();
 
     quint16 port() const { return _port; }

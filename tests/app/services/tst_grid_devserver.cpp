@@ -6,6 +6,7 @@
 #include "repositories/mailer_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/note_pdf_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/pricing_detail_repository.h"
 #include "repositories/pricing_repository.h"
 #include "repositories/w12_repository.h"
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(one.value().errors.isEmpty());
         QCOMPARE(json::textFormOf(one.value().rows[0], "er"), id);
 
-        Json upsert = {{"ERClinic", "1"}, {"ERDoctor", "101"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"},
+        Json upsert = {{"ERClinic", "5"}, {"ERDoctor", "101"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"},
                        {"Deleted", nullptr}};
         const auto stored = await(repo.upsertW12(upsert));
         QVERIFY(stored.isOk());
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(active.value().rows.size(), before);
         QVERIFY(await(repo.restoreMednote(Json{{"operation", "UNDO_SOFT_DELETE"}, {"mednote", id}})).isOk());
 
-        const auto link = await(repo.createMednoteLink("Σημείωμα Ν64-2231 & σχόλια.docx"));
+        const auto link = await(repo.createMednoteLink("Σημείωμα 462231 & σχόλια.docx"));
         QVERIFY2(link.isOk(), qPrintable(link.errorText()));
         QVERIFY(link.value().startsWith("http://127.0.0.1:"));
         QVERIFY(link.value().contains("/docs/mednote/"));
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QTest::newRow("LIKE in another case") << "PatientName" << "%ΠΑΠΑΔΌΠΟΥΛΟΣ%" << "patientName" << "παπαδόπουλος";
         QTest::newRow("LIKE anchored at the start") << "BillingName" << "Εθνική%" << "billingName" << "εθνική";
         QTest::newRow("select code") << "PricingStatus" << "OPEN" << "pricingStatus" << "open";
-        QTest::newRow("containment") << "HospNpsCode" << "Ν64-231" << "hospNpsCode" << "ν64-231";
+        QTest::newRow("containment") << "HospNpsCode" << "4532" << "hospNpsCode" << "4532";
         QTest::newRow("date window") << "PricingDateFrom" << "" << "pricingDate" << "";
     }
 
@@ -347,45 +348,92 @@ private Q_SLOTS:
         QVERIFY(inserted.value().data->hosp != QString("4001"));
     }
 
-    // A name search finds the same rows whatever the case the user types it
-    // in, Greek included.
-    void textSearchIgnoresCase_data()
+    // A name search finds the same rows whatever the case and the accents the
+    // user types it with (staff type names in capitals without accents), as
+    // it finds them typed as the records write them.
+    void textSearchIgnoresCaseAndAccents_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("typed");
-        for (const char *typed : {"%ΒΑΣΙΛ%", "%Βασιλ%", "%βασιλ%", "%βΑσΙλ%"})
-            QTest::addRow("hospitalizations %s", typed) << "w300" << typed;
-        for (const char *typed : {"%Εξιτήριο%", "%ΕΞΙΤΉΡΙΟ%", "%εξιτήριο%"})
-            QTest::addRow("mail log %s", typed) << "w57" << typed;
-        for (const char *typed : {"Οικονόμου", "ΟΙΚΟΝΌΜΟΥ", "οικονόμου"})
-            QTest::addRow("doctors %s", typed) << "w201" << typed;
+        QTest::addColumn<QString>("asWritten");
+        for (const char *typed : {"%ΝΙΚΟΛΑΟΥ%", "%νικολαου%", "%νΙκΟλΆοΥ%"}) {
+            QTest::addRow("hospitalizations %s", typed) << "w300" << typed << "%Νικολάου%";
+            QTest::addRow("patients %s", typed) << "w500" << typed << "%Νικολάου%";
+            QTest::addRow("ER visits %s", typed) << "w12" << typed << "%ΝΙΚΟΛΑΟΥ%";
+        }
+        for (const char *typed : {"ΠΑΠΑΔΟΠΟΥΛΟΣ%", "παπαδοπουλος%", "ΠΑΠΑΔΌΠΟΥΛΟΣ%"})
+            QTest::addRow("patients starting %s", typed) << "w500" << typed << "Παπαδόπουλος%";
+        for (const char *typed : {"%ΕΞΙΤΗΡΙΟ%", "%εξιτηριο%", "%ΕΞΙΤΉΡΙΟ%"})
+            QTest::addRow("mail log %s", typed) << "w57" << typed << "%Εξιτήριο%";
+        for (const char *typed : {"ΟΙΚΟΝΟΜΟΥ", "οικονομου", "ΟΙΚΟΝΌΜΟΥ"})
+            QTest::addRow("doctors %s", typed) << "w201" << typed << "Οικονόμου";
+        for (const char *typed : {"%ΝΙΚΟΛΑΟΥ%", "%νικολαου%"})
+            QTest::addRow("pricing %s", typed) << "w11" << typed << "%Νικολάου%";
     }
-    void textSearchIgnoresCase()
+    void textSearchIgnoresCaseAndAccents()
     {
         QFETCH(QString, screen);
         QFETCH(QString, typed);
-        const std::string t = typed.toStdString();
-        qint64 found = -1;
-        if (screen == QLatin1String("w300")) {
-            HospRepository repo(std::make_shared<HospService>());
-            const auto page = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 500}, {"DateFrom", nullptr}, {"PatientName", t}}));
-            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
-            found = page.value().metrics.rowsTotal;
-            for (const Json &row : page.value().rows)
-                QVERIFY(json::textFormOf(row, "patientName").startsWith(QStringLiteral("ΒΑΣΙΛΕΙΟΥ")));
-        } else if (screen == QLatin1String("w57")) {
-            MailerRepository repo(std::make_shared<MailerService>());
-            const auto page = await(repo.getW57List(Json{{"page", 1}, {"pageSize", 500}, {"subject", t}, {"returnBodyTextLength", 0}}));
-            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
-            found = page.value().rows.size();
-        } else {
-            DoctorRepository repo(std::make_shared<DoctorService>());
-            Json filter{{"Filter", {{"NameLike", t + "%"}}}, {"PageKey", 1}, {"PageMaxSize", 500}};
-            const auto page = await(repo.getDoctorsList(filter));
-            QVERIFY2(page.isOk(), qPrintable(page.errorText()));
-            found = page.value().doctors.size();
-        }
-        QVERIFY2(found > 0, qPrintable(typed));
+        QFETCH(QString, asWritten);
+        // The rows a search of the screen finds: their names, or the error.
+        const auto found = [&screen](const QString &text) -> Result<QStringList> {
+            const std::string t = text.toStdString();
+            QStringList names;
+            if (screen == QLatin1String("w300")) {
+                HospRepository repo(std::make_shared<HospService>());
+                const auto page = await(repo.getW300List(Json{{"Page", 1}, {"PageSize", 500}, {"DateFrom", nullptr}, {"PatientName", t}}));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().rows)
+                    names << json::textFormOf(row, "patientName");
+            } else if (screen == QLatin1String("w500")) {
+                PatientsRepository repo(std::make_shared<PatientsService>());
+                Json filter = {{"PageKey", "1"}, {"PageMaxSize", "500"}, {"Filter", {{"NameLike", t}}}};
+                const auto page = await(repo.getPatientsList(filter));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().patients)
+                    names << json::textFormOf(row, "PatientName");
+            } else if (screen == QLatin1String("w12")) {
+                W12Repository repo(std::make_shared<W12Service>());
+                Json list = {{"Page", 1}, {"PageSize", 500}, {"ERPatientName", t}};
+                const auto page = await(repo.getW12List(list));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().rows)
+                    names << json::textFormOf(row, "erPatientName");
+            } else if (screen == QLatin1String("w57")) {
+                MailerRepository repo(std::make_shared<MailerService>());
+                const auto page = await(repo.getW57List(Json{{"page", 1}, {"pageSize", 500}, {"subject", t}, {"returnBodyTextLength", 0}}));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().rows)
+                    names << json::textFormOf(row, "subject");
+            } else if (screen == QLatin1String("w11")) {
+                PricingRepository repo(std::make_shared<PricingService>());
+                Json list = {{"Page", "1"}, {"PageSize", "500"}, {"Filter", {{"PatientName", t}}}};
+                const auto page = await(repo.getPricingList(list));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().rows)
+                    names << json::textFormOf(row, "patientName");
+            } else {
+                DoctorRepository repo(std::make_shared<DoctorService>());
+                Json filter{{"Filter", {{"NameLike", t + "%"}}}, {"PageKey", 1}, {"PageMaxSize", 500}};
+                const auto page = await(repo.getDoctorsList(filter));
+                if (page.isError())
+                    return page.error();
+                for (const Json &row : page.value().doctors)
+                    names << json::textFormOf(row, "DoctorName");
+            }
+            return Ok<QStringList>{names};
+        };
+        const auto reference = found(asWritten);
+        QVERIFY2(reference.isOk(), qPrintable(reference.errorText()));
+        QVERIFY2(!reference.value().isEmpty(), qPrintable(asWritten));
+        const auto typedRows = found(typed);
+        QVERIFY2(typedRows.isOk(), qPrintable(typedRows.errorText()));
+        QCOMPARE(typedRows.value(), reference.value());
     }
 
     void debitNotes()
@@ -397,7 +445,7 @@ private Q_SLOTS:
         request.admissionDate = "2024-03-04";
         request.hosp = "3052";
         request.patient = "ΝΙΚΟΛΑΟΥ ΕΛΕΝΗ";
-        request.nps = "Ν64-2232";
+        request.nps = "462232";
         Json map = request.toJson();
         const auto pdf = await(repo.createNotePdf(map));
         QVERIFY2(pdf.isOk(), qPrintable(pdf.errorText()));

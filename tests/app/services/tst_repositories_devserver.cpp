@@ -118,9 +118,8 @@ private Q_SLOTS:
     {
         if (DevBackend::program().isEmpty())
             QSKIP("the development backend is not part of this build");
-        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
-        Config::overrideHost(backend.baseUrl());
-        QVERIFY(signInFromBackend("g.papadopoulos@orvanta.test"));
+        const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(!signedInRealName().isEmpty());
     }
 
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         const auto icd10 = await(repo<ICD10Repository>()->getICD10List());
         QVERIFY(icd10.isOk() && icd10.value().size() >= 2);
-        auto loaded = await(repo<DischargeRepository>()->getDischarge("Ν64-2232"));
+        auto loaded = await(repo<DischargeRepository>()->getDischarge("462232"));
         QVERIFY2(loaded.isOk(), qPrintable(loaded.errorText()));
         Discharge note = loaded.value();
         note.mdiagnosis = QList<MDiagnosis>{icd10.value()[1], icd10.value()[0]};
@@ -229,7 +228,7 @@ private Q_SLOTS:
 
         const auto stored = await(repo<DischargeRepository>()->storeDischarge(note));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
-        const auto reread = await(repo<DischargeRepository>()->getDischarge("Ν64-2232"));
+        const auto reread = await(repo<DischargeRepository>()->getDischarge("462232"));
         QVERIFY2(reread.isOk(), qPrintable(reread.errorText()));
         QCOMPARE(reread.value().exitirio->exitirioStatus, std::optional<QString>(code));
         const QList<MDiagnosis> diagnoses = *reread.value().mdiagnosis;
@@ -255,7 +254,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         QVERIFY(namesOf(clinics.value()).contains("Ορβάντα"));
     });
     row("DischargeRepository", [] {
-        const auto note = await(repo<DischargeRepository>()->getDischarge("Ν64-2231"));
+        const auto note = await(repo<DischargeRepository>()->getDischarge("462231"));
         QVERIFY2(note.isOk(), qPrintable(note.errorText()));
         QCOMPARE(note.value().patient->lastName, std::optional<QString>("ΠΑΠΑΔΟΠΟΥΛΟΣ"));
         QVERIFY(!note.value().mdiagnosis->isEmpty());
@@ -282,11 +281,11 @@ void TestRepositoriesDevserver::everyRepository_data()
         QCOMPARE(visits.data[0].er, std::optional<QString>("1201"));
     });
     row("HospRepository", [] {
-        const auto reply = await(repo<HospRepository>()->searchWithNpsCode("Ν64-2231"));
+        const auto reply = await(repo<HospRepository>()->searchWithNpsCode("462231"));
         QVERIFY2(reply.isOk(), qPrintable(reply.errorText()));
         const GetHospResponse hosps = GetHospResponse::fromJson(reply.value());
         QCOMPARE(hosps.data.size(), 1);
-        QCOMPARE(hosps.data[0].npsCode, std::optional<QString>("Ν64-2231"));
+        QCOMPARE(hosps.data[0].npsCode, std::optional<QString>("462231"));
         const auto allowed = await(repo<HospRepository>()->admissionAllowed("99999"));
         QVERIFY2(allowed.isOk() && allowed.value(), qPrintable(allowed.errorText()));
     });
@@ -313,7 +312,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         // An admission document is stored under its type's code and read back
         // by the type's description.
         SetMedImageRequest store;
-        store.npsOnCreation = "Ν64-2232";
+        store.npsOnCreation = "462232";
         store.sender = StaffManager::instance().staff()->staffName;
         store.type = "52";
         Json storeMap = store.toJson();
@@ -324,7 +323,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         QCOMPARE(saved.data[0].typeDescription, QString("Παραπεμπτικό εισαγωγής"));
 
         GetMedImageRequest query;
-        query.filter.npsOnCreation = "Ν64-2232";
+        query.filter.npsOnCreation = "462232";
         Json queryMap = query.toJson();
         const auto found = await(repo<MedImageRepository>()->getMedImage(queryMap));
         QVERIFY2(found.isOk(), qPrintable(found.errorText()));
@@ -372,7 +371,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         QVERIFY(!data.value().pricingStatus.isEmpty());
     });
     row("PrintRepository", [] {
-        const auto note = await(repo<DischargeRepository>()->getDischarge("Ν64-2231"));
+        const auto note = await(repo<DischargeRepository>()->getDischarge("462231"));
         QVERIFY(note.isOk());
         const Json print = {{"Ασθενείς", Json::array({note.value().toJson()})}};
         const auto pdf = await(repo<PrintRepository>()->generateDocument(QString::fromStdString(print.dump())));
@@ -381,7 +380,7 @@ void TestRepositoriesDevserver::everyRepository_data()
     });
     row("RoomRepository", [] {
         GetRoomRequest request;
-        request.filter.hospNpsCode = "Ν64-2231";
+        request.filter.hospNpsCode = "462231";
         Json map = request.toJson();
         const auto reply = await(repo<RoomRepository>()->getRoom(map));
         QVERIFY2(reply.isOk(), qPrintable(reply.errorText()));

@@ -227,7 +227,7 @@ private Q_SLOTS:
         editor = qobject_cast<W111PricingDetailScreen *>(win.nav->current());
         line = editor->viewModel();
         QTRY_VERIFY_WITH_TIMEOUT(!line->isBusy(), 10000);
-        line->updateField("hospNpsCode", QStringLiteral("Ν64-2231"));
+        line->updateField("hospNpsCode", QStringLiteral("462231"));
         line->updateField("pricingDetailRecipient", QStringLiteral("101"));
         line->updateField("pricingDetailTypeOfPay", QStringLiteral("1"));
         line->updateField("pricingDetailPriceCategory", QStringLiteral("A"));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY2(line->saveErrors().isEmpty(), qPrintable(line->saveErrors().join('\n')));
         QCOMPARE(line->getValue("pricingDetail"), newId);
         PricingDetailRepository repo(std::make_shared<PricingDetailService>());
-        const auto all = await(repo.getPricingDetailList(Json{{"hospNpsCode", "Ν64-2231"}, {"page", 1}, {"pageSize", 500}}));
+        const auto all = await(repo.getPricingDetailList(Json{{"hospNpsCode", "462231"}, {"page", 1}, {"pageSize", 500}}));
         QVERIFY(all.isOk());
         int copies = 0;
         for (const Json &row : all.value().rows)

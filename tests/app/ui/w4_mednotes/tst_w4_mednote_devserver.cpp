@@ -85,7 +85,9 @@ private Q_SLOTS:
         QTest::addColumn<W4DevMatch>("match");
         const QString day = QDate::currentDate().addDays(-3).toString("yyyy-MM-dd");
         const QByteArray bounds = QByteArray::fromStdString(Json{{"createdFrom", day.toStdString()}, {"createdTo", day.toStdString()}}.dump());
-        QTest::newRow("name part as LIKE") << QByteArray(R"({"patientName": "%ΠΑΠΑ%"})") << "patientName" << "ΠΑΠΑ" << W4DevMatch::Contains;
+        // Typed in capitals without accents, it finds the names as the register writes them.
+        QTest::newRow("name part as LIKE") << QByteArray(R"({"patientName": "%ΠΑΠΑΔΟΠΟΥΛΟΣ%"})") << "patientName" << "Παπαδόπουλος"
+                                           << W4DevMatch::Contains;
         QTest::newRow("status code") << QByteArray(R"({"mednoteStatus": "3"})") << "mednoteStatusDescription" << "Ολοκληρώθηκε"
                                      << W4DevMatch::Equals;
         QTest::newRow("clinic pk") << QByteArray(R"({"mednoteClinic": "2"})") << "clinicName" << "Β΄ Παιδιατρική Κλινική"

@@ -57,9 +57,8 @@ private Q_SLOTS:
     {
         if (DevBackend::program().isEmpty())
             QSKIP("the development backend is not part of this build");
-        QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
-        Config::overrideHost(backend.baseUrl());
-        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
+        const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void newPatientsAdmissionIsStoredAndReadBack()

@@ -1,0 +1,779 @@
+#include "clinic.h"
+
+#include "text_match.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+
+namespace devserver {
+
+namespace {
+
+QString clinicQ(const std::string &s) { return QString::fromStdString(s); }
+std::string clinicS(const QString &s) { return s.toStdString(); }
+
+std::string clinicText(const Json &row, const char *key) { return textField(row, key); }
+
+// ---- the patient register ---------------------------------------------------
+
+// A few hundred patients made from the sample names, the same on every start.
+Json generatedPatients(const Json &data, const Json &lookups)
+{
+    const Json &boys = data.at("boys"), &girls = data.at("girls"), &surnames = data.at("surnames");
+    const Json &streets = data.at("streets"), &notes = data.at("notes");
+    const Json &enums = lookups.at("enums");
+    const int count = data.value("count", 300);
+    Json rows = Json::array();
+    unsigned seed = 20240611;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed / 65536u) % n;
+    };
+    auto pk = [&next](const Json &list) { return textField(list[next(unsigned(list.size()))], "pk"); };
+    auto value = [&next](const Json &items) { return textField(items[next(unsigned(items.size()))], "value"); };
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < count; ++i) {
+        const bool girl = next(2) == 1;
+        const Json &pair = surnames[next(unsigned(surnames.size()))];
+        const std::string surname = pair[girl ? 1 : 0];
+        const std::string first = (girl ? girls : boys)[next(12)];
+        const std::string father = std::string(boys[next(12)]);
+        const std::string mother = std::string(girls[next(12)]);
+        const QDate dob = today.addDays(-qint64(30 + next(16 * 365)));
+        const std::string id = std::to_string(10001 + i);
+        const bool foreigner = i % 17 == 5;
+        Json row = Json::object();
+        row["Patient"] = id;
+        row["PatientName"] = surname + " " + first;
+        row["DOB"] = clinicS(dob.toString(QStringLiteral("dd/MM/yyyy")));
+        row["GenderId"] = girl ? "2" : "1";
+        row["IsForeignerId"] = foreigner ? "1" : "0";
+        row["AMKA"] = foreigner ? "" : clinicS(dob.toString(QStringLiteral("ddMMyy"))) + std::to_string(10000 + next(89999));
+        row["FatherName"] = pair[0].get<std::string>() + " " + father;
+        row["FatherMobile"] = "69" + std::to_string(40000000 + next(9999999));
+        row["FatherEmail"] = i % 3 == 0 ? "" : "pateras" + id + "@example.gr";
+        row["MotherName"] = pair[1].get<std::string>() + " " + mother;
+        row["MotherMobile"] = "69" + std::to_string(70000000 + next(9999999));
+        row["MotherEmail"] = i % 4 == 0 ? "" : "mitera" + id + "@example.gr";
+        row["Address"] = streets[next(unsigned(streets.size()))].get<std::string>() + " " + std::to_string(1 + next(180));
+        row["CityId"] = pk(lookups.at("cities"));
+        row["Phone"] = "210" + std::to_string(1000000 + next(8999999));
+        row["Notes"] = notes[next(unsigned(notes.size()))];
+        row["PrimaryInsuranceId"] = i % 3 == 0 ? "" : pk(lookups.at("insurances"));
+        row["SecondaryInsuranceId"] = i % 5 == 0 ? pk(lookups.at("insurances")) : "";
+        row["FamilyStatusId"] = value(enums.at("FamilyStatus"));
+        row["AttendanceId"] = value(enums.at("Attendance"));
+        row["RecommenderDoctorId"] = pk(lookups.at("doctors"));
+        row["SystemRecommenderDoctorId"] = pk(lookups.at("doctors"));
+        row["FamilyDoctorId"] = pk(lookups.at("doctors"));
+        row["InsurerId"] = pk(lookups.at("insurers"));
+        next(5); // the count of hospitalizations it once drew; the register now counts them
+        const QDateTime created = QDateTime(dob.addDays(next(30)), QTime(8 + int(next(10)), int(next(60)), int(next(60))));
+        row["CreatedBy"] = "dpapadopoulos";
+        row["CreatedAt"] = clinicS(created.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        row["ModifiedBy"] = i % 2 ? "mgeorgiou" : "dpapadopoulos";
+        row["ModifiedAt"] = clinicS(created.addDays(next(400)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        row["Deleted"] = i % 29 == 11 ? "1" : "0";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Age as the stored procedure writes it, with its parts.
+void putAge(Json &row, const QDate &dob)
+{
+    const QDate today = QDate::currentDate();
+    const qint64 days = dob.isValid() ? std::max<qint64>(0, dob.daysTo(today)) : 0;
+    const qint64 years = days / 365, months = (days % 365) / 30, rest = (days % 365) % 30;
+    row["Age"] = years > 0 ? std::to_string(years) + (years == 1 ? " έτους" : " ετών")
+                           : std::to_string(months) + (months == 1 ? " μηνός" : " μηνών");
+    row["AgeValue"] = Json{{"Years", std::to_string(years)}, {"Months", std::to_string(months)},
+                           {"Days", std::to_string(rest)}, {"TotalDays", std::to_string(days)}};
+}
+
+// The 43 keys of a patient row, in the backend's order.
+const char *const kPatientRowKeys[] = {
+    "Patient", "PatientName", "DOB", "Age", "AgeValue", "GenderId", "Gender", "AMKA", "IsForeignerId", "IsForeigner",
+    "FatherName", "FatherMobile", "FatherEmail", "MotherName", "MotherMobile", "MotherEmail", "Address", "CityId", "City",
+    "Phone", "Notes", "PrimaryInsuranceId", "PrimaryInsurance", "SecondaryInsuranceId", "SecondaryInsurance",
+    "FamilyStatusId", "FamilyStatus", "AttendanceId", "Attendance", "RecommenderDoctorId", "RecommenderDoctor",
+    "SystemRecommenderDoctorId", "SystemRecommenderDoctor", "FamilyDoctorId", "FamilyDoctor", "InsurerId", "Insurer",
+    "HospCount", "CreatedBy", "CreatedAt", "ModifiedBy", "ModifiedAt", "Deleted"};
+
+QDate clinicDate(const std::string &text)
+{
+    const std::string iso = isoDay(text);
+    return iso.empty() ? QDate() : QDate::fromString(clinicQ(iso), QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---- the older visits and hospitalizations -----------------------------------
+
+// A staff doctor's name as the national system writes it: surname first, in
+// capitals ("Γεώργιος Παπαδόπουλος" → "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ").
+std::string npsDoctorName(const std::string &name)
+{
+    const size_t blank = name.rfind(' ');
+    return plainCapitals(blank == std::string::npos ? name : name.substr(blank + 1) + " " + name.substr(0, blank));
+}
+
+struct ClinicHistory {
+    const Json &params;
+    const Json &lookups;
+    Json attending; // the staff doctors who attend cases
+};
+
+// The discharge note's own fields from a template of clinical texts.
+Json noteFromTemplate(const Json &texts, const std::string &id, const std::string &status, const std::string &exitTime,
+                      const std::string &attending, const std::string &attendingName, const std::string &created)
+{
+    Json note = texts;
+    note["Θεράπων στο ΝΠΣ PK"] = attending.empty() ? "1" : attending;
+    note["Θεράπων στο ΝΠΣ"] = attending.empty() ? "ΜΕΡΤΙΚΑΣ" : npsDoctorName(attendingName);
+    note["Exitirio"] = id;
+    note["ExitirioDateTime"] = exitTime;
+    note["ExitirioStaff"] = attending;
+    note["ExitirioAttending"] = attending;
+    note["ExitirioStatus"] = status;
+    note["ExitirioOperator"] = "Μαρία Νικολάου";
+    note["ExitirioModified"] = created;
+    note["ExitirioCreator"] = "Μαρία Νικολάου";
+    note["ExitirioCreated"] = created;
+    note["Deleted"] = "ΟΧΙ";
+    return note;
+}
+
+} // namespace
+
+// ---- dates --------------------------------------------------------------------
+
+std::string isoDay(const std::string &date)
+{
+    auto digits = [&date](size_t from, size_t n) {
+        if (date.size() < from + n)
+            return false;
+        for (size_t i = from; i < from + n; ++i)
+            if (date[i] < '0' || date[i] > '9')
+                return false;
+        return true;
+    };
+    if (digits(0, 2) && date.size() >= 10 && date[2] == '/' && digits(3, 2) && date[5] == '/' && digits(6, 4))
+        return date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+    if (digits(0, 4) && date.size() >= 10 && (date[4] == '-' || date[4] == '/') && date[7] == date[4] && digits(5, 2) && digits(8, 2))
+        return date.substr(0, 4) + "-" + date.substr(5, 2) + "-" + date.substr(8, 2);
+    return {};
+}
+
+std::string isoDateTime(const std::string &text)
+{
+    const std::string day = isoDay(text);
+    if (day.empty())
+        return text;
+    std::string time = text.size() > 11 ? text.substr(11) : std::string();
+    if (time.size() == 5)
+        time += ":00";
+    if (time.size() != 8)
+        time = "00:00:00";
+    return day + "T" + time;
+}
+
+std::string uiDay(const std::string &stored)
+{
+    if (stored.size() < 10 || stored[4] != '-' || stored[7] != '-')
+        return stored;
+    return stored.substr(8, 2) + "/" + stored.substr(5, 2) + "/" + stored.substr(0, 4);
+}
+
+std::string nowText(const char *format)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+bool sameNps(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    auto number = [](const std::string &s) {
+        if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return -1LL;
+        return std::stoll(s);
+    };
+    const long long x = number(a);
+    return x >= 0 && x == number(b);
+}
+
+long long wholeNumber(const std::string &text, long long fallback)
+{
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(text, &used);
+        return used == text.size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+void expandTodayDates(Json &value, const QDate &today, const QString &format)
+{
+    if (value.is_object() || value.is_array()) {
+        for (Json &v : value)
+            expandTodayDates(v, today, format);
+        return;
+    }
+    if (!value.is_string())
+        return;
+    const QString text = clinicQ(value.get<std::string>());
+    if (!text.startsWith(QLatin1String("@today")))
+        return;
+    qsizetype end = 6;
+    while (end < text.size() && (text[end] == u'-' || text[end] == u'+' || text[end].isDigit()))
+        ++end;
+    const QString offset = text.mid(6, end - 6);
+    const QDate day = today.addDays(offset.isEmpty() ? 0 : offset.toInt());
+    value = clinicS(day.toString(format) + text.mid(end));
+}
+
+// ---- the clinic ---------------------------------------------------------------
+
+Clinic &Clinic::of(const Context &ctx)
+{
+    // Built once; the routes are registered on one thread before serving.
+    static Clinic clinic(ctx);
+    return clinic;
+}
+
+Clinic::Clinic(const Context &ctx)
+{
+    Json data = ctx.loadData("clinic.json");
+    expandTodayDates(data, QDate::currentDate());
+    lookups = ctx.loadData("lookups.json");
+    Json allDoctors = lookups.at("doctors");
+    for (const char *key : {"familyDoctors", "staffDoctors"})
+        for (const Json &e : lookups.at(key))
+            allDoctors.push_back(e);
+    lookups["allDoctors"] = allDoctors;
+    erEnums = ctx.loadData("w12.json").at("bootstrap").at("enums");
+
+    patients = generatedPatients(ctx.loadData("patients.json"), lookups);
+    const size_t generated = patients.size();
+    for (const Json &p : data.at("patients"))
+        patients.push_back(p);
+    visits = data.at("visits");
+    for (Json &v : visits)
+        if (const std::string dob = isoDay(clinicText(v, "erPatientDob")); !dob.empty())
+            v["erPatientDob"] = dob;
+    hosps = Json::array();
+    for (Json h : data.at("hospitalizations")) {
+        if (h.value("pending", false))
+            pending.insert(clinicText(h, "Hosp"));
+        h.erase("pending");
+        hosps.push_back(std::move(h));
+    }
+    rooms = data.at("rooms");
+    for (const auto &[hosp, count] : data.at("debitNotes").items())
+        debitNotes[hosp] = count.get<int>();
+
+    // The older visits, one every few hours back from now; every other one
+    // was admitted, the newest of those are still in hospital.
+    const Json &history = data.at("history");
+    const Json &templates = history.at("noteTemplates");
+    const Json &reports = history.at("reports");
+    Json attending = Json::array();
+    for (const Json &e : lookups.at("staffDoctors"))
+        if (e.value("attending", false))
+            attending.push_back(e);
+    const Json &clinics = lookups.at("clinics");
+    const Json &doctors = lookups.at("doctors");
+    const int visitCount = history.at("visits").get<int>();
+    const long long firstVisit = history.at("firstVisit").get<long long>();
+    const int hoursApart = history.at("hoursApart").get<int>();
+    const long long lastHosp = history.at("lastHosp").get<long long>();
+    const long long firstNps = history.at("firstNps").get<long long>();
+    const int inHospitalDays = history.at("inHospitalDays").get<int>();
+    const int stayDays = history.at("stayDays").get<int>();
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<const Json *> register_;
+    for (size_t i = 0; i < generated; ++i)
+        if (clinicText(patients[i], "Deleted") != "1")
+            register_.push_back(&patients[i]);
+    auto pkOf = [](const Json &list, long long i) { return clinicText(list.at(size_t(i) % list.size()), "pk"); };
+    for (int i = 0; i < visitCount; ++i) {
+        const Json &patient = *register_[size_t(i) * 7 % register_.size()];
+        const QDateTime when = now.addSecs(-qint64(i) * hoursApart * 3600 - (i % 7) * 600);
+        const long long j = i / 2;
+        const bool admitted = i % 2 == 0 && j < lastHosp - 4000;
+        const std::string hospId = admitted ? std::to_string(lastHosp - j) : std::string();
+        const std::string clinic = i % 5 == 4 ? pkOf(clinics, i / 5) : "1";
+        const std::string doctor = i % 50 == 7 ? "999" : pkOf(attending, i / 3);
+        Json v = Json::object();
+        v["er"] = std::to_string(firstVisit + i);
+        v["erDate"] = clinicS(when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        v["erExaminationTime"] = clinicS(when.addSecs(1800).toString(QStringLiteral("HH:mm:ss")));
+        v["clinic"] = clinic;
+        // Every fiftieth visit was seen by a doctor who has since left the staff list.
+        v["doctor"] = doctor;
+        v["familyDoctor"] = clinicText(patient, "FamilyDoctorId");
+        v["insurance"] = clinicText(patient, "PrimaryInsuranceId");
+        v["hosp"] = hospId;
+        v["erOutcome"] = admitted ? "1" : i % 6 == 5 ? "3" : "2";
+        v["erMatchStatus"] = i % 4 == 3 ? "U" : "M";
+        v["erGradeDescription"] = i % 3 == 0 ? "Επείγον" : "Μη επείγον";
+        v["erInstanceCodeNps"] = "ΕΠ" + std::to_string(88000 + i);
+        v["erPatientCodeNps"] = "";
+        v["erPerformingNps"] = "ΠΑΡ-" + std::to_string(400 + i % 40);
+        for (const char *key : {"erRefferalNps", "erDAttendingNps", "erCuractorNps", "erPrintNps", "erOrderNps", "erRequestNps",
+                                "erAdressNps", "erLink", "erMedicalInfoLink", "erOcrText", "erComments", "erIdentityNumber",
+                                "erPassportNumber"})
+            v[key] = "";
+        v["erPatientName"] = plainCapitals(clinicText(patient, "PatientName"));
+        v["erPatientNameNps"] = v["erPatientName"];
+        v["erTypeOfService"] = i % 2 ? "Εξωτερικό ιατρείο" : "Επείγοντα";
+        v["erReport"] = reports.at(size_t(i) % reports.size());
+        v["erMobilePhone"] = clinicText(patient, "FatherMobile");
+        v["erScannedOcr"] = "ΟΧΙ";
+        v["erRemakePhoto"] = "ΟΧΙ";
+        v["erAmka"] = clinicText(patient, "AMKA");
+        v["erPatientDob"] = isoDay(clinicText(patient, "DOB"));
+        v["deleted"] = "";
+        v["erModified"] = clinicS(when.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        visits.push_back(v);
+        if (!admitted)
+            continue;
+        const QDateTime in = when.addSecs(2400);
+        const QDate out = in.date().addDays(stayDays);
+        const bool discharged = in.daysTo(now) >= inHospitalDays;
+        const std::string day = clinicS(in.date().toString(QStringLiteral("yyyy-MM-dd")));
+        Json h = Json::object();
+        h["Hosp"] = hospId;
+        h["HospNpsCode"] = std::to_string(firstNps + (lastHosp - j - 4000));
+        h["HospPatient"] = clinicText(patient, "Patient");
+        h["HospER"] = v["er"];
+        h["HospAdmitionDate"] = day;
+        h["HospAdmitionTime"] = clinicS(in.toString(QStringLiteral("HH:mm:ss")));
+        h["HospScheduledDischargeDate"] = clinicS(out.toString(QStringLiteral("yyyy-MM-dd")));
+        h["HospDischargeDate"] = discharged ? h["HospScheduledDischargeDate"] : Json("");
+        h["HospDischargeTime"] = discharged ? "12:00:00" : "";
+        h["HospClinic"] = clinic;
+        h["HospReferralDoctor"] = pkOf(doctors, j);
+        h["HospFamilyDoctor"] = clinicText(patient, "FamilyDoctorId");
+        h["HospAdmitionDoctor"] = doctor == "999" ? pkOf(attending, j) : doctor;
+        // The case search filters on the attending doctor and curator by staff pk.
+        h["HospAttendingDoctor"] = pkOf(attending, j);
+        h["HospRealAttendingDoctor"] = pkOf(attending, j);
+        h["HospCuratorDoctor"] = pkOf(attending, j + 1);
+        h["HospSupervisorDoctor"] = pkOf(attending, j + 2);
+        h["HospCommunicationDoctor"] = "";
+        h["HospCoAttendingDoctor"] = "";
+        h["HospMednoteWriter"] = pkOf(attending, j + 3);
+        h["HospInsurance"] = clinicText(patient, "PrimaryInsuranceId");
+        h["HospSecondaryInsurance"] = clinicText(patient, "SecondaryInsuranceId");
+        h["HospInsurer"] = clinicText(patient, "InsurerId");
+        h["HospInsurancePercentage"] = h["HospInsurance"].get<std::string>().empty() ? "" : "100";
+        h["HospSecondaryInsurancePercentage"] = h["HospSecondaryInsurance"].get<std::string>().empty() ? "" : "20";
+        h["HospRealRefferal"] = "";
+        // Codes of the referral-type list ("Attendance").
+        h["HospTypeOfReferral"] = std::to_string(1 + j % 3);
+        h["HospCustomerSatisfaction"] = std::to_string(3 + j % 3);
+        h["HospOverallRating"] = std::to_string(3 + (j + 1) % 3);
+        h["HospComments"] = "";
+        h["CommunicationStaffName"] = "";
+        h["CooperationStaffName"] = "";
+        h["OperatorName"] = "Μαρία Νικολάου";
+        h["Pricing"] = j % 4 == 0 ? "" : std::to_string(180 + j % 7 * 35) + ".00";
+        // Links on both document hosts, one plain https link.
+        h["NotePDFLink"] = j % 3 == 0   ? "https://drive.google.com/file/d/dev-note-" + std::to_string(j) + "/view"
+                           : j % 3 == 1 ? "https://docs.google.com/document/d/dev-note-" + std::to_string(j) + "/edit"
+                                        : "https://www.orvanta.test/notes/" + std::to_string(j);
+        h["MedNoteLink"] = "https://docs.google.com/document/d/dev-mednote-" + std::to_string(j) + "/edit";
+        if (j % 2 == 0) {
+            h["ExitirioXrayCategory"] = j % 4 == 0 ? "Εξιτήριο" : "Ακτινογραφία";
+            h["ExitirioXrayLink"] = "https://drive.google.com/file/d/dev-exit-" + std::to_string(j) + "/view";
+        }
+        h["ERInstanceCodeNPS"] = v["erInstanceCodeNps"];
+        h["ERPatientCodeNPS"] = "";
+        h["HospModified"] = day + " 18:0" + std::to_string(j % 10) + ":00";
+        h["Deleted"] = j % 25 == 24 ? "1" : "0";
+        hosps.push_back(std::move(h));
+    }
+
+    // The notes: an active one for every discharged case, a draft where the
+    // samples ask for one; an open case without one gets a fresh note.
+    for (Json &h : hosps) {
+        const std::string id = clinicText(h, "Hosp");
+        const bool draft = clinicText(h, "note") == "draft";
+        h.erase("note");
+        if (isDeleted(h) || (!draft && clinicText(h, "HospDischargeDate").empty()))
+            continue;
+        const std::string attendingCode = clinicText(h, "HospAttendingDoctor");
+        const std::string exit = draft ? "" : clinicText(h, "HospDischargeDate") + " " + clinicText(h, "HospDischargeTime");
+        notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), std::to_string(_nextNote++),
+                                     draft ? "1" : "3", exit, attendingCode, name("staffDoctors", attendingCode),
+                                     clinicText(h, "HospAdmitionDate") + " 20:00:00");
+    }
+
+    // Documents name the hospitalization of their NPS code.
+    documents = Json::array();
+    for (Json d : data.at("documents")) {
+        if (const Json *h = hospByNps(clinicText(d, "MedImageNPSOnCreation")))
+            d["Hosp"] = clinicText(*h, "Hosp");
+        documents.push_back(std::move(d));
+    }
+
+    // The medical notes, each on a hospitalization of the clinic.
+    Json written = ctx.loadData("mednotes.json").at("notes");
+    expandTodayDates(written, QDate::currentDate());
+    mednotes = std::move(written);
+
+    for (const Json &p : patients)
+        _nextPatient = std::max(_nextPatient, wholeNumber(clinicText(p, "Patient")) + 1);
+    for (const Json &h : hosps)
+        _nextHosp = std::max(_nextHosp, wholeNumber(clinicText(h, "Hosp")) + 1);
+    for (const Json &v : visits)
+        _nextVisit = std::max(_nextVisit, wholeNumber(clinicText(v, "er")) + 1);
+    for (const Json &d : documents)
+        _nextDocument = std::max(_nextDocument, wholeNumber(clinicText(d, "MedImage")) + 1);
+}
+
+// ---- finding --------------------------------------------------------------------
+
+namespace {
+template <typename Rows>
+auto *clinicFind(Rows &rows, const char *key, const std::string &id)
+{
+    using Row = std::remove_reference_t<decltype(*rows.begin())>;
+    Row *found = nullptr;
+    if (id.empty())
+        return found;
+    for (auto &row : rows)
+        if (textField(row, key) == id)
+            return &row;
+    return found;
+}
+} // namespace
+
+Json *Clinic::patient(const std::string &id) { return clinicFind(patients, "Patient", id); }
+const Json *Clinic::patient(const std::string &id) const { return clinicFind(patients, "Patient", id); }
+Json *Clinic::hosp(const std::string &id) { return clinicFind(hosps, "Hosp", id); }
+const Json *Clinic::hosp(const std::string &id) const { return clinicFind(hosps, "Hosp", id); }
+Json *Clinic::visit(const std::string &id) { return clinicFind(visits, "er", id); }
+
+const Json *Clinic::patientByAmka(const std::string &amka) const
+{
+    if (amka.empty())
+        return nullptr;
+    for (const Json &p : patients)
+        if (clinicText(p, "AMKA") == amka && clinicText(p, "Deleted") != "1")
+            return &p;
+    return nullptr;
+}
+
+Json *Clinic::hospByNps(const std::string &nps)
+{
+    if (nps.empty())
+        return nullptr;
+    for (Json &h : hosps)
+        if (sameNps(clinicText(h, "HospNpsCode"), nps))
+            return &h;
+    return nullptr;
+}
+
+std::string Clinic::name(const char *list, const std::string &code) const
+{
+    if (code.empty())
+        return {};
+    for (const Json &e : lookups.at(list))
+        if (textField(e, "pk") == code)
+            return textField(e, "name");
+    return {};
+}
+
+std::string Clinic::description(const char *enumeration, const std::string &value) const
+{
+    return value.empty() ? std::string() : enumDescription(lookups.at("enums").at(enumeration), value);
+}
+
+// ---- cases ------------------------------------------------------------------------
+
+bool Clinic::isDeleted(const Json &h) const
+{
+    const std::string d = clinicText(h, "Deleted");
+    return d == "1" || d == "ΝΑΙ";
+}
+
+bool Clinic::isOpen(const Json &h) const
+{
+    return !isDeleted(h) && clinicText(h, "HospDischargeDate").empty() && !pending.count(clinicText(h, "Hosp"));
+}
+
+Json Clinic::openCases() const
+{
+    std::vector<const Json *> open;
+    for (const Json &h : hosps)
+        if (isOpen(h))
+            open.push_back(&h);
+    std::stable_sort(open.begin(), open.end(), [](const Json *a, const Json *b) {
+        return clinicText(*a, "HospAdmitionDate") + clinicText(*a, "HospAdmitionTime") >
+               clinicText(*b, "HospAdmitionDate") + clinicText(*b, "HospAdmitionTime");
+    });
+    Json out = Json::array();
+    for (const Json *h : open)
+        out.push_back({{"hosp", clinicText(*h, "Hosp")}, {"npsCode", clinicText(*h, "HospNpsCode")},
+                       {"patientName", clinicText(hospRow(*h), "PatientName")}});
+    return out;
+}
+
+std::map<std::string, int> Clinic::hospCounts() const
+{
+    std::map<std::string, int> counts;
+    for (const Json &h : hosps)
+        if (!isDeleted(h))
+            ++counts[clinicText(h, "HospPatient")];
+    return counts;
+}
+
+// ---- reply rows ----------------------------------------------------------------------
+
+Json Clinic::patientRow(const Json &p, const std::map<std::string, int> &counts) const
+{
+    Json row = p;
+    row["Gender"] = description("Gender", clinicText(p, "GenderId"));
+    row["IsForeigner"] = description("YesNo", clinicText(p, "IsForeignerId"));
+    row["City"] = name("cities", clinicText(p, "CityId"));
+    row["PrimaryInsurance"] = name("insurances", clinicText(p, "PrimaryInsuranceId"));
+    row["SecondaryInsurance"] = name("insurances", clinicText(p, "SecondaryInsuranceId"));
+    row["FamilyStatus"] = description("FamilyStatus", clinicText(p, "FamilyStatusId"));
+    row["Attendance"] = description("Attendance", clinicText(p, "AttendanceId"));
+    row["RecommenderDoctor"] = name("allDoctors", clinicText(p, "RecommenderDoctorId"));
+    row["SystemRecommenderDoctor"] = name("allDoctors", clinicText(p, "SystemRecommenderDoctorId"));
+    row["FamilyDoctor"] = name("allDoctors", clinicText(p, "FamilyDoctorId"));
+    row["Insurer"] = name("insurers", clinicText(p, "InsurerId"));
+    const auto count = counts.find(clinicText(p, "Patient"));
+    row["HospCount"] = std::to_string(count == counts.end() ? 0 : count->second);
+    putAge(row, clinicDate(clinicText(p, "DOB")));
+    Json out = Json::object();
+    for (const char *k : kPatientRowKeys) {
+        const auto it = row.find(k);
+        out[k] = it == row.end() || it->is_null() ? (std::string(k) == "AgeValue" ? Json::object() : Json("")) : *it;
+    }
+    return out;
+}
+
+Json Clinic::hospRow(const Json &h) const
+{
+    Json row = h;
+    const Json *p = patient(clinicText(h, "HospPatient"));
+    if (p) {
+        row["PatientName"] = clinicText(*p, "PatientName");
+        row["PatientDOB"] = isoDay(clinicText(*p, "DOB"));
+        row["PatientCityName"] = name("cities", clinicText(*p, "CityId"));
+        row["PatientAMKA"] = clinicText(*p, "AMKA");
+    } else {
+        // A case of a child the register does not know keeps the name it was admitted under.
+        row["PatientName"] = clinicText(h, "PatientName");
+        row["PatientDOB"] = "";
+        row["PatientCityName"] = "";
+        row["PatientAMKA"] = "";
+    }
+    static const std::pair<const char *, std::pair<const char *, const char *>> names[] = {
+        {"ClinicName", {"clinics", "HospClinic"}},
+        {"ReferralDoctorName", {"allDoctors", "HospReferralDoctor"}},
+        {"FamilyDoctorName", {"allDoctors", "HospFamilyDoctor"}},
+        {"AdmitionDoctorName", {"staffDoctors", "HospAdmitionDoctor"}},
+        {"AttendingDoctorName", {"staffDoctors", "HospAttendingDoctor"}},
+        {"RealAttendingDoctorName", {"staffDoctors", "HospRealAttendingDoctor"}},
+        {"CuratorDoctorName", {"staffDoctors", "HospCuratorDoctor"}},
+        {"SupervisorDoctorName", {"staffDoctors", "HospSupervisorDoctor"}},
+        {"CommunicationDoctorName", {"staffDoctors", "HospCommunicationDoctor"}},
+        {"CoAttendingDoctorName", {"staffDoctors", "HospCoAttendingDoctor"}},
+        {"MednoteWriterName", {"staffDoctors", "HospMednoteWriter"}},
+        {"InsuranceName", {"insurances", "HospInsurance"}},
+        {"SecondaryInsuranceName", {"insurances", "HospSecondaryInsurance"}},
+        {"InsurerName", {"insurers", "HospInsurer"}},
+    };
+    for (const auto &[key, source] : names)
+        row[key] = name(source.first, clinicText(h, source.second));
+    row["TypeOfReferral"] = description("Attendance", clinicText(h, "HospTypeOfReferral"));
+    row["CustomerSatisfactionDescription"] = description("HospCustomerSatisfaction", clinicText(h, "HospCustomerSatisfaction"));
+    row["HandlingSuccessRate"] = description("HandlingSuccessRate", clinicText(h, "HospOverallRating"));
+    return row;
+}
+
+Json Clinic::visitRow(const Json &v) const
+{
+    Json row = v;
+    row["clinicName"] = name("clinics", clinicText(v, "clinic"));
+    row["doctorName"] = name("staffDoctors", clinicText(v, "doctor"));
+    row["familyDoctorName"] = name("allDoctors", clinicText(v, "familyDoctor"));
+    row["insuranceName"] = name("insurances", clinicText(v, "insurance"));
+    row["erOutcomeDescription"] = enumDescription(erEnums.at("EROutcome"), clinicText(v, "erOutcome"));
+    row["erMatchStatusDescription"] = enumDescription(erEnums.at("ERMatchStatus"), clinicText(v, "erMatchStatus"));
+    // The visit's hospitalization and patient, as a query of the backend joins them.
+    const Json *h = hosp(clinicText(v, "hosp"));
+    row["hospNpsCode"] = h ? clinicText(*h, "HospNpsCode") : "";
+    const Json *p = h ? patient(clinicText(*h, "HospPatient")) : nullptr;
+    if (!p)
+        p = patientByAmka(clinicText(v, "erAmka"));
+    row["patient"] = p ? clinicText(*p, "Patient") : "";
+    row["patientName"] = p ? clinicText(*p, "PatientName") : "";
+    return row;
+}
+
+Json Clinic::dischargeNote(const Json &h) const
+{
+    const Json joined = hospRow(h);
+    const std::string id = clinicText(h, "Hosp");
+    const auto stored = notes.find(id);
+    const Json own = stored == notes.end() ? Json::object() : stored->second;
+    const Json *p = patient(clinicText(h, "HospPatient"));
+    const Json none = Json::object();
+    const Json &pat = p ? *p : none;
+    const Json *room = nullptr;
+    for (const Json &r : rooms)
+        if (clinicText(r, "Hosp") == id)
+            room = &r;
+    std::string npsName;
+    for (const Json &v : visits)
+        if (clinicText(v, "er") == clinicText(h, "HospER"))
+            npsName = clinicText(v, "erPatientNameNps");
+    if (npsName.empty())
+        npsName = plainCapitals(clinicText(joined, "PatientName"));
+    // The note's own value of a patient field, else the register's.
+    auto ownOr = [&own](const char *key, const std::string &fallback) {
+        const std::string mine = textField(own, key);
+        return own.contains(key) ? mine : fallback;
+    };
+    const std::string city = name("cities", clinicText(pat, "CityId"));
+    const std::string address = clinicText(pat, "Address") + (city.empty() ? "" : ", " + city);
+    const std::string attending = clinicText(h, "HospAttendingDoctor");
+    Json note = Json::object();
+    note["Ονοματεπώνυμο στο ΝΠΣ"] = npsName;
+    note["Ονοματεπώνυμο"] = clinicText(joined, "PatientName");
+    note["Κωδικός ΝΠΣ"] = clinicText(h, "HospNpsCode");
+    note["Ημ/νια εισόδου"] = uiDay(clinicText(h, "HospAdmitionDate"));
+    note["Ημ/νια εξόδου"] = uiDay(clinicText(h, "HospDischargeDate"));
+    note["Ώρα εξόδου"] = clinicText(h, "HospDischargeTime").substr(0, 5);
+    note["Κύρια ασφάλιση"] = clinicText(joined, "InsuranceName");
+    note["Δευτερεύουσα ασφάλιση"] = clinicText(joined, "SecondaryInsuranceName");
+    note["Ποσοστό συμμετοχής"] = clinicText(h, "HospInsurancePercentage");
+    note["Θεράπων PK"] = attending.empty() ? "0" : attending;
+    for (const char *key : {"Θεράπων στο ΝΠΣ PK", "Θεράπων στο ΝΠΣ"})
+        if (own.contains(key))
+            note[key] = own.at(key);
+    note["ExitirioSecondAttending"] = "0";
+    note["ExitirioCoAttending"] = clinicText(h, "HospCoAttendingDoctor").empty() ? "0" : clinicText(h, "HospCoAttendingDoctor");
+    note["Κλινική"] = clinicText(joined, "ClinicName");
+    note["Κλίνη"] = room ? clinicText(*room, "RoomName") : "";
+    note["Πατρώνυμο"] = ownOr("Πατρώνυμο", clinicText(pat, "FatherName"));
+    note["Φύλο"] = ownOr("Φύλο", description("Gender", clinicText(pat, "GenderId")));
+    note["Ημ/νια γέννησης"] = ownOr("Ημ/νια γέννησης", clinicText(pat, "DOB"));
+    note["Διεύθυνση"] = ownOr("Διεύθυνση", address);
+    note["Τηλέφωνο"] = ownOr("Τηλέφωνο", clinicText(pat, "Phone"));
+    note["ΑΜΚΑ"] = ownOr("ΑΜΚΑ", clinicText(pat, "AMKA"));
+    for (const char *key : {"Έκβαση", "Διαγνώσεις εξόδου (ICD-10)", "Ιατρικές πράξεις", "Ιστορικό νοσηλείας", "Οδηγίες εξόδου", "FollowUps"})
+        if (own.contains(key))
+            note[key] = own.at(key);
+    for (const char *key : {"Exitirio", "ExitirioHosp", "ExitirioNpsCode", "ExitirioDateTime", "ExitirioStaff", "ExitirioAttending",
+                            "ExitirioStatus", "ExitirioOperator", "ExitirioModified", "ExitirioCreator", "ExitirioCreated"})
+        note[key] = textField(own, key);
+    note["ExitirioHosp"] = id;
+    note["ExitirioNpsCode"] = clinicText(h, "HospNpsCode");
+    note["PatientIsForeigner"] = clinicText(pat, "IsForeignerId");
+    note["Deleted"] = own.contains("Deleted") ? textField(own, "Deleted") : "ΟΧΙ";
+    note["FoolDescription"] = room ? clinicText(*room, "RoomFloorDescription") : "";
+    return note;
+}
+
+Json Clinic::withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const
+{
+    const Json *h = hosp(hospId);
+    const Json joined = h ? hospRow(*h) : Json::object();
+    for (const auto &[to, from] : keys)
+        row[to] = textField(joined, from);
+    return row;
+}
+
+Json Clinic::roomRow(const Json &r) const
+{
+    return withCase(r, clinicText(r, "Hosp"), {{"HospNpsCode", "HospNpsCode"}, {"ClinicName", "ClinicName"}, {"PatientName", "PatientName"}});
+}
+
+Json Clinic::documentRow(const Json &d) const
+{
+    return withCase(d, clinicText(d, "Hosp"),
+                    {{"MedImagePatientName", "PatientName"}, {"MedImageHospNpsCode", "HospNpsCode"}, {"MedImageClinicName", "ClinicName"}});
+}
+
+Json Clinic::mednoteRow(const Json &n) const
+{
+    Json row = withCase(n, textOf(n.value("mednoteHosp", Json())),
+                        {{"hospNpsCode", "HospNpsCode"}, {"patient", "HospPatient"}, {"patientName", "PatientName"},
+                         {"hospAdmitionDate", "HospAdmitionDate"}, {"hospDischargeDate", "HospDischargeDate"},
+                         {"hospAttendingDoctor", "HospAttendingDoctor"}, {"hospAttendingDoctorName", "AttendingDoctorName"},
+                         {"hospCuratorDoctor", "HospCuratorDoctor"}, {"hospCuratorDoctorName", "CuratorDoctorName"},
+                         {"hospAdmitionDoctor", "HospAdmitionDoctor"}, {"hospAdmitionDoctorName", "AdmitionDoctorName"},
+                         {"hospFamilyDoctor", "HospFamilyDoctor"}, {"hospFamilyDoctorName", "FamilyDoctorName"},
+                         {"hospSecondAttendingDoctor", "HospCoAttendingDoctor"},
+                         {"hospSecondAttendingDoctorName", "CoAttendingDoctorName"},
+                         {"hospInsurance", "HospInsurance"}, {"hospInsuranceName", "InsuranceName"}});
+    return row;
+}
+
+std::vector<const Json *> Clinic::billedHosps() const
+{
+    std::vector<const Json *> out;
+    for (const Json &h : hosps)
+        if (!isDeleted(h) && !pending.count(clinicText(h, "Hosp")))
+            out.push_back(&h);
+    return out;
+}
+
+std::vector<const Json *> Clinic::billedVisits() const
+{
+    std::vector<const Json *> out;
+    for (const Json &v : visits)
+        if (clinicText(v, "hosp").empty())
+            out.push_back(&v);
+    return out;
+}
+
+// ---- writing --------------------------------------------------------------------
+
+Json &Clinic::addPatient()
+{
+    patients.push_back({{"Patient", std::to_string(_nextPatient++)}, {"Deleted", "0"}});
+    return patients.back();
+}
+
+Json &Clinic::addHosp()
+{
+    hosps.push_back({{"Hosp", std::to_string(_nextHosp++)}, {"Deleted", "0"}});
+    return hosps.back();
+}
+
+Json &Clinic::addVisit()
+{
+    visits.push_back({{"er", std::to_string(_nextVisit++)}, {"deleted", ""}});
+    return visits.back();
+}
+
+std::string Clinic::nextDocumentId() { return std::to_string(_nextDocument++); }
+
+Json &Clinic::noteFor(const std::string &hospId)
+{
+    auto it = notes.find(hospId);
+    if (it == notes.end()) {
+        const std::string now = nowText("%Y-%m-%d %H:%M:%S");
+        it = notes.emplace(hospId, Json{{"Exitirio", std::to_string(_nextNote++)}, {"ExitirioCreated", now}}).first;
+    }
+    return it->second;
+}
+
+} // namespace devserver

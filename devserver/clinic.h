@@ -1,0 +1,123 @@
+#pragma once
+
+// The one clinic of the development backend: its patients, ER visits,
+// hospitalizations, discharge notes, rooms, documents, medical notes and
+// debit notes, kept once and read and written by every route, so that what
+// one screen stores the next one finds. Records keep codes; the names a reply
+// carries are read from lookups.json and the patient register when the reply
+// is made, so they follow every change. Built from data/clinic.json,
+// data/patients.json, data/mednotes.json and data/lookups.json.
+
+#include "devserver.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+class Clinic {
+public:
+    // Built at the first call, from the server's data folder.
+    static Clinic &of(const Context &ctx);
+
+    // Held by a route for the whole of a request.
+    std::mutex mutex;
+
+    Json patients;  // register rows with their own columns (codes, no names)
+    Json visits;    // ER visits, with the grid's camelCase keys (codes, no names)
+    Json hosps;     // hospitalizations, with the stored PascalCase keys (codes, no names)
+    Json rooms;     // beds, by hospitalization id
+    Json documents; // medical images, by the NPS code they were sent under and the hospitalization it named then
+    Json mednotes;  // medical notes (W4), by hospitalization id
+    std::map<std::string, Json> notes; // discharge notes' own fields, by hospitalization id
+    std::map<std::string, int> debitNotes; // debit notes made, by hospitalization id
+    // Hospitalizations the admission wizard has still to complete: no open
+    // case yet, and no obstacle to admitting their patient.
+    std::set<std::string> pending;
+    Json lookups; // lookups.json, with "allDoctors": every doctor of any list
+    Json erEnums; // the ER visits' own enumerations (EROutcome, ERMatchStatus, YesNo)
+
+    Json *patient(const std::string &id);
+    const Json *patient(const std::string &id) const;
+    const Json *patientByAmka(const std::string &amka) const;
+    Json *hosp(const std::string &id);
+    const Json *hosp(const std::string &id) const;
+    // The hospitalization of an NPS code, compared as the database compares
+    // the numbers: "00123" and "123" are one code.
+    Json *hospByNps(const std::string &nps);
+    Json *visit(const std::string &id);
+
+    // The name of a code in a lookup list of lookups.json ("" when none).
+    std::string name(const char *list, const std::string &code) const;
+    // The description of an enumeration value of lookups.json.
+    std::string description(const char *enumeration, const std::string &value) const;
+
+    bool isDeleted(const Json &hosp) const;
+    // Admitted and neither discharged, deleted nor still pending.
+    bool isOpen(const Json &hosp) const;
+    // The open cases, newest admission first: {"hosp", "npsCode", "patientName"}.
+    Json openCases() const;
+    // Hospitalizations per patient id, deleted ones left out.
+    std::map<std::string, int> hospCounts() const;
+
+    // Reply rows: the stored record joined with what its codes point at.
+    Json patientRow(const Json &patient, const std::map<std::string, int> &counts) const;
+    // The stored keys with every name they point at, as the hospitalization
+    // routes read and filter them ("PatientName", "ClinicName", …).
+    Json hospRow(const Json &hosp) const;
+    Json visitRow(const Json &visit) const;
+    // The discharge note in the form the discharge module reads: the
+    // hospitalization's and the patient's data with the note's own fields; a
+    // case without a note yet answers a fresh one.
+    Json dischargeNote(const Json &hosp) const;
+    Json roomRow(const Json &room) const;
+    Json documentRow(const Json &document) const;
+    Json mednoteRow(const Json &note) const;
+    // A row with names of its hospitalization: each pair is the row's key and
+    // the key of the hospitalization's joined row it is read from ("" when
+    // the row names no hospitalization of the clinic).
+    Json withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const;
+
+    // What the billing samples bill: the hospitalizations (neither deleted
+    // nor pending) and the ER visits that led to none, in the clinic's order.
+    std::vector<const Json *> billedHosps() const;
+    std::vector<const Json *> billedVisits() const;
+
+    Json &addPatient();
+    Json &addHosp();
+    Json &addVisit();
+    std::string nextDocumentId();
+    // The stored note of a hospitalization, made when it has none.
+    Json &noteFor(const std::string &hospId);
+
+private:
+    explicit Clinic(const Context &ctx);
+    long long _nextPatient = 0, _nextHosp = 0, _nextVisit = 0, _nextDocument = 0, _nextNote = 9000;
+};
+
+// Dates as the routes receive them ("dd/MM/yyyy", "yyyy-MM-dd…", "yyyy/MM/dd…")
+// in the stored form "yyyy-MM-dd"; "" when the text is none of them.
+std::string isoDay(const std::string &date);
+// A date and time in any of those forms as "yyyy-MM-ddTHH:mm:ss" (midnight
+// when no time is given); other text unchanged.
+std::string isoDateTime(const std::string &text);
+// "yyyy-MM-dd…" as "dd/MM/yyyy"; other text unchanged.
+std::string uiDay(const std::string &stored);
+// The local time now in a strftime format.
+std::string nowText(const char *format);
+// Whether two NPS codes are one: equal texts, or equal numbers.
+bool sameNps(const std::string &a, const std::string &b);
+// "@today", "@today-3" or "@today+1" at the start of a text, optionally
+// followed by "THH:mm:ss" or " HH:mm", becomes that day counted from today,
+// written in format; inside arrays and objects too.
+void expandTodayDates(Json &value, const QDate &today, const QString &format = QStringLiteral("yyyy-MM-dd"));
+// A whole number written as text; the fallback for any other text.
+long long wholeNumber(const std::string &text, long long fallback = 0);
+
+} // namespace devserver

@@ -1,0 +1,330 @@
+// A day of one case against the development backend, through the screens'
+// own view models and actions: a clerk records an ER visit (W12), a doctor
+// admits it (N32), the case is found in the hospitalizations (W300) and in
+// the case search (N314), its discharge note is written and made active
+// (N908), and its debit note is made. Each step finds what the one before
+// stored; the functions run in order and share the case.
+
+#include "models/filter.h"
+#include "models/hosp/get_hosp_response.h"
+#include "registry.h"
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/icd10_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
+#include "repositories/staff_repository.h"
+#include "repositories/w12_repository.h"
+#include "support/dev_backend.h"
+#include "support/test_support.h"
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/screens/n314/n314_actions.h"
+#include "ui/screens/n314/n314_view_model.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/w12_er/view_model/w12_er_detail_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+
+#include "ui/core/kit_test_util.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+// The child of the day: a name with accents and a final sigma, an AMKA that
+// names nobody in the register yet, and the NPS code the doctor types.
+const QString kDaySurname = QStringLiteral("Σαρρής");
+const QString kDayFirstName = QStringLiteral("Ευστάθιος");
+const QString kDayNpsName = QStringLiteral("ΣΑΡΡΗΣ ΕΥΣΤΑΘΙΟΣ");
+const QString kDayAmka = QStringLiteral("02021812345");
+const QString kDayNps = QStringLiteral("455501");
+
+QString dayText(const QDate &date, const char *format) { return date.toString(QString::fromLatin1(format)); }
+
+} // namespace
+
+class TestClinicDayDevserver : public QObject {
+    Q_OBJECT
+    DevBackend backend;
+    TestWindow win;
+    // What each step stored, for the next one.
+    QString er, hosp, patient;
+
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+
+    // The open cases the discharge list shows now.
+    QStringList openCodes()
+    {
+        auto discharge = registry().get<N908DischargeViewModel>();
+        await(discharge->loadHospCases->execute());
+        const auto &loaded = discharge->loadHospCases->result();
+        if (!loaded || loaded->isError())
+            return {QStringLiteral("failed: ") + (loaded ? loaded->errorText() : QString())};
+        QStringList codes;
+        for (const HospCase &c : discharge->hospCases())
+            codes << c.npsCode.value_or(QString());
+        return codes;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("the development backend is not part of this build");
+        const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        // The page the case search's actions open their pages over.
+        win.nav->push(new QLabel(QStringLiteral("Αναζήτηση περιστατικού")));
+        win.window->show();
+    }
+
+    // The clerk records the child's visit in the ER register.
+    void aClerkRecordsTheVisit()
+    {
+        auto visit = std::make_shared<W12ERDetailViewModel>(registry().get<W12Repository>());
+        await(visit->loadER->execute());
+        QVERIFY(!visit->loadError());
+        const QDate today = QDate::currentDate();
+        const std::pair<const char *, QString> typed[] = {
+            {"ERPatientName", kDayNpsName},      {"ERPatientNameNPS", kDayNpsName},
+            {"ERAMKA", kDayAmka},                {"ERDate", dayText(today, "yyyy-MM-dd")},
+            {"ERExaminationTime", "09:40"},      {"ERClinic", "Ορβάντα"},
+            {"ERDoctor", "Γεώργιος Παπαδόπουλος"}, {"ERFamilyDoctor", "Δρ. Οικονόμου Ελένη"},
+            {"ERPerformingNPS", "Γεώργιος Παπαδόπουλος"}, {"EROutcome", "Εισαγωγή"},
+            {"ERReport", "Πυρετός 39°C από χθες, βήχας."}};
+        for (const auto &[key, value] : typed)
+            visit->updateField(QString::fromLatin1(key), value);
+        await(visit->storeER->execute());
+        QVERIFY2(visit->saveErrors().isEmpty(), qPrintable(visit->saveErrors().join('\n')));
+        er = visit->erId;
+        QVERIFY(!er.isEmpty());
+        // Read back, it names its clinic and doctor from the clinic's lists.
+        QCOMPARE(visit->getValue("ClinicName"), QStringLiteral("Ορβάντα"));
+        QCOMPARE(visit->getValue("DoctorName"), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    }
+
+    // The admission wizard lists the visit among the pending admissions.
+    void theWizardFindsTheVisit_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("its AMKA") << "amka";
+        QTest::newRow("today's date") << "date";
+    }
+    void theWizardFindsTheVisit()
+    {
+        QFETCH(QString, by);
+        QVERIFY(!er.isEmpty());
+        auto wizard = registry().get<N32ViewModel>();
+        wizard->onInit();
+        if (by == QLatin1String("amka")) {
+            wizard->amkaSearchController->setText(kDayAmka);
+            await(wizard->onSearchForPendingAdmissions());
+        } else {
+            wizard->dateSearchController->setText(dayText(QDate::currentDate(), "dd/MM/yyyy"));
+            await(wizard->onSearchForPendingAdmissionsByDate());
+        }
+        QVERIFY2(!wizard->lastError(), qPrintable(wizard->lastError() ? wizard->lastError()->toString() : QString()));
+        QStringList found;
+        for (const TempER &card : wizard->tempER())
+            found << card.er;
+        QVERIFY2(found.contains(er), qPrintable(found.join(", ")));
+    }
+
+    // The doctor continues from the visit's card and admits the child.
+    void aDoctorAdmitsIt()
+    {
+        QVERIFY(!er.isEmpty());
+        auto wizard = registry().get<N32ViewModel>();
+        wizard->onInit();
+        await(wizard->goToTep(er));
+        QVERIFY2(!wizard->lastError(), qPrintable(wizard->lastError() ? wizard->lastError()->toString() : QString()));
+        QCOMPARE(wizard->erData().er, std::optional<QString>(er));
+        QCOMPARE(wizard->patientData().amka, std::optional<QString>(kDayAmka));
+        QVERIFY(wizard->isNewPatient->value());
+        wizard->lastNameController->setText(kDaySurname);
+        wizard->firstNameController->setText(kDayFirstName);
+        wizard->fatherNameController->setText(QStringLiteral("Νικόλαος"));
+        wizard->npsController->setText(kDayNps);
+        wizard->clinicController->setText(QStringLiteral("Ορβάντα"));
+        wizard->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        wizard->referralDoctorController->setText(QStringLiteral("Δρ. Νικολάου Ιωάννης"));
+        wizard->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        wizard->insuranceController->setText(QStringLiteral("Interamerican"));
+        wizard->admissionDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        wizard->attendingDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        wizard->curatorDoctorController->setText(QStringLiteral("Μαρία Νικολάου"));
+        await(wizard->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(wizard->npsCode(), std::optional<QString>(kDayNps));
+        hosp = wizard->hospData().hosp.value_or(QString());
+        patient = wizard->patientData().patient.value_or(QString());
+        QVERIFY(!hosp.isEmpty());
+        QVERIFY(!patient.isEmpty());
+    }
+
+    // The hospitalization register finds the admission by its code and by
+    // the child's surname typed in capitals without accents, as staff type it.
+    void theRegisterFindsTheAdmission_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("NPS code") << "HospNpsCode" << kDayNps;
+        QTest::newRow("surname in capitals without accents") << "PatientName" << "ΣΑΡΡΗΣ";
+        QTest::newRow("surname in small letters without accents") << "PatientName" << "σαρρης";
+        QTest::newRow("surname as written") << "PatientName" << kDaySurname;
+    }
+    void theRegisterFindsTheAdmission()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QVERIFY(!hosp.isEmpty());
+        auto list = registry().get<W300HospViewModel>();
+        await(list->loadList->execute());
+        auto filter = std::make_shared<TextFilter>(key, key);
+        filter->value = typed;
+        list->applyFilter(FilterList{filter});
+        QTRY_VERIFY_WITH_TIMEOUT(!list->loadList->running(), 10000);
+        QVERIFY2(list->lastErrorText().isEmpty(), qPrintable(list->lastErrorText()));
+        const Json *row = nullptr;
+        for (const Json &r : list->rows())
+            if (json::textFormOf(r, "hosp") == hosp)
+                row = &r;
+        QVERIFY2(row, qPrintable(QString::number(list->rows().size()) + " rows"));
+        QCOMPARE(json::textFormOf(*row, "hospNpsCode"), kDayNps);
+        QVERIFY2(json::textFormOf(*row, "patientName").startsWith(kDaySurname + QLatin1Char(' ') + kDayFirstName),
+                 qPrintable(json::textFormOf(*row, "patientName")));
+        // The row's code is the one the debit-note flow looks the case up by.
+        auto debit = registry().get<XreostikaViewModel>();
+        await(debit->getHosp->execute(json::textFormOf(*row, "hospNpsCode")));
+        QVERIFY(!debit->lastError());
+        QCOMPARE(debit->hospData().hosp, std::optional<QString>(hosp));
+    }
+
+    // The case search lists it among the current cases, among the doctor's
+    // own and by its code, and its actions open its hospitalization and its
+    // discharge note.
+    void theCaseSearchOpensTheCase()
+    {
+        QVERIFY(!hosp.isEmpty());
+        auto search = std::make_shared<N314ViewModel>(registry().get<HospRepository>(), registry().get<PatientsRepository>(),
+                                                      registry().get<StaffRepository>());
+        const auto caseOf = [&search, this]() -> std::optional<N314Case> {
+            for (const N314Case &c : search->cases())
+                if (c.hosp() == hosp)
+                    return c;
+            return std::nullopt;
+        };
+        await(search->loadAll->execute());
+        QVERIFY(!search->lastError());
+        QVERIFY(caseOf());
+        QVERIFY2(search->warnings().isEmpty(), qPrintable(search->warnings().join('\n')));
+        await(search->loadMine->execute());
+        QVERIFY(caseOf());
+        await(search->quickSearchCases->execute(kDayNps));
+        const std::optional<N314Case> found = caseOf();
+        QVERIFY(found);
+        QCOMPARE(found->npsCode(), kDayNps);
+        QCOMPARE(found->patientId(), patient);
+        QCOMPARE(found->er(), er);
+        QCOMPARE(found->attendingDoctor(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+
+        n314OpenAction(win.nav->current(), N314Action::hospDetails, *found);
+        auto *details = qobject_cast<W300HospDetail *>(win.nav->current());
+        QVERIFY(details);
+        QTRY_VERIFY_WITH_TIMEOUT(!details->viewModel()->loadHosp->running(), 10000);
+        QVERIFY2(!details->viewModel()->lastError(), qPrintable(details->viewModel()->lastError()->toString()));
+        QCOMPARE(details->viewModel()->getValue("HospNpsCode"), kDayNps);
+        win.nav->pop();
+
+        n314OpenAction(win.nav->current(), N314Action::discharge, *found);
+        QVERIFY(qobject_cast<N908DischargeScreen *>(win.nav->current()));
+        auto discharge = registry().get<N908DischargeViewModel>();
+        QTRY_VERIFY_WITH_TIMEOUT(!discharge->loadDischarge->running(), 10000);
+        QVERIFY2(!discharge->lastError(), qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
+        QCOMPARE(discharge->discharge().hosp->npsCode, std::optional<QString>(kDayNps));
+        win.nav->pop();
+    }
+
+    // The doctor writes the discharge note and makes it active: the case
+    // leaves the open cases, and the note reads back as written.
+    void theDischargeNoteDischargesTheCase()
+    {
+        QVERIFY(!hosp.isEmpty());
+        QVERIFY(openCodes().contains(kDayNps));
+        auto discharge = registry().get<N908DischargeViewModel>();
+        await(discharge->loadDischarge->execute(kDayNps));
+        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+                 qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
+        Discharge note = discharge->discharge().copy();
+        QCOMPARE(note.patient->amka, std::optional<QString>(kDayAmka));
+        QCOMPARE(note.patient->lastName, std::optional<QString>(QStringLiteral("ΣΑΡΡΗΣ")));
+        QCOMPARE(note.exitirio->exitirioHosp, std::optional<QString>(hosp));
+        const auto icd10 = await(registry().get<ICD10Repository>()->getICD10List());
+        QVERIFY(icd10.isOk() && !icd10.value().isEmpty());
+        MDiagnosis diagnosis = icd10.value().first();
+        diagnosis.primaryFlag = true;
+        note.mdiagnosis = QList<MDiagnosis>{diagnosis};
+        note.history = QStringLiteral("Εισήχθη με πυρετό. Ανταποκρίθηκε στην αγωγή.");
+        const QDateTime exit(QDate::currentDate(), QTime(12, 30));
+        const QString exitField = QLocale(QLocale::Greek, QLocale::Greece).toString(exit, n908::kExitFormat);
+        const Discharge active = n908::enrichDischarge(note, n908::kActive, exitField);
+        auto save = registry().get<N908SaveDialogViewModel>();
+        await(save->storeDischarge->execute(active));
+        QVERIFY2(save->storeDischarge->result() && save->storeDischarge->result()->isOk(),
+                 qPrintable(save->lastError() ? save->lastError()->toString() : QString()));
+
+        QVERIFY(!openCodes().contains(kDayNps));
+        await(discharge->loadDischarge->execute(kDayNps));
+        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+                 qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
+        const Discharge &back = discharge->discharge();
+        QCOMPARE(back.exitirio->exitirioStatus, std::optional<QString>(QStringLiteral("3")));
+        QCOMPARE(back.history, note.history);
+        QCOMPARE(back.mdiagnosis->size(), 1);
+        QCOMPARE(back.mdiagnosis->first().pk, diagnosis.pk);
+        QCOMPARE(back.hosp->dischargeDate, std::optional<QString>(dayText(exit.date(), "dd/MM/yyyy")));
+        // Discharged, the child may be admitted again.
+        const auto allowed = await(registry().get<HospRepository>()->admissionAllowed(patient));
+        QVERIFY(allowed.isOk() && allowed.value());
+    }
+
+    // Its debit note is made for the same hospitalization.
+    void itsDebitNoteIsMade()
+    {
+        QVERIFY(!hosp.isEmpty());
+        auto debit = registry().get<XreostikaViewModel>();
+        await(debit->getHosp->execute(kDayNps));
+        QVERIFY(!debit->lastError());
+        QCOMPARE(debit->hospData().hosp, std::optional<QString>(hosp));
+        QCOMPARE(debit->hospData().admissionDate, std::optional<QString>(dayText(QDate::currentDate(), "dd/MM/yyyy")));
+        await(debit->getNumberOfNotePdfs->execute(hosp));
+        QVERIFY(!debit->lastError());
+        QCOMPARE(debit->numberOfNotePdfs(), qint64(0));
+        await(debit->createNotePdf->execute(debit->hospData().toRequest()));
+        QVERIFY2(!debit->lastError(), qPrintable(debit->lastError() ? debit->lastError()->toString() : QString()));
+        QVERIFY(debit->pdf() && debit->pdf()->startsWith("%PDF-"));
+        await(debit->getNumberOfNotePdfs->execute(hosp));
+        QCOMPARE(debit->numberOfNotePdfs(), qint64(1));
+    }
+};
+
+QTEST_MAIN(TestClinicDayDevserver)
+#include "tst_clinic_day_devserver.moc"
