@@ -240,16 +240,20 @@ DEVSERVER_ROUTES(clinical_entities)
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
         if (!row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
+        const std::string link = textField(*body, "MedNoteLink");
+        // Told apart, so that a save sent again does not read as a new link.
+        const bool sameLink = row && !link.empty() && textField(*row, "MedNoteLink") == link;
         if (errors.empty())
             for (const char *key : kInitialStateKeys)
                 if (!textField(*body, key).empty())
                     (*row)[key] = textField(*body, key);
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
-            const bool withNote = !textField(*body, "MedNoteLink").empty();
+            const char *noteStep = link.empty() ? "Δεν δόθηκε σύνδεσμος εγγράφου."
+                                   : sameLink   ? "Ο σύνδεσμος εγγράφου ήταν ήδη συνδεδεμένος με τη νοσηλεία."
+                                                : "Συνδέθηκε με τη νοσηλεία.";
             reply["Info"].push_back({{"StepName", "Αρχική κατάσταση"}, {"StepMessage", "Ορίστηκαν οι ιατροί της νοσηλείας " + id + "."}});
-            reply["Info"].push_back({{"StepName", "Ενημερωτικό έγγραφο"},
-                                     {"StepMessage", withNote ? "Συνδέθηκε με τη νοσηλεία." : "Δεν δόθηκε σύνδεσμος εγγράφου."}});
+            reply["Info"].push_back({{"StepName", "Ενημερωτικό έγγραφο"}, {"StepMessage", noteStep}});
         }
         reply["Metrics"] = {{"ExecutionMs", "4"}};
         sendJson(res, 200, reply);

@@ -6,7 +6,9 @@
 #include "repositories/med_image_repository.h"
 #include "support/dev_backend.h"
 #include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
+#include "utils/bottom_sheet_service.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -50,6 +52,20 @@ class TestN32Devserver : public QObject {
     {
         Messenger *m = win.host->messenger();
         return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
+
+    // The note document's line of the result sheets shown, closing them.
+    QStringList noteLines() const
+    {
+        QStringList out;
+        for (OVModal *sheet : OVModal::shownIn(win.window.get())) {
+            if (auto *shown = sheet->findChild<ExecutionResultSheet *>())
+                for (const auto &line : shown->lines())
+                    if (line.name == QStringLiteral("Ενημερωτικό έγγραφο"))
+                        out << line.message;
+            sheet->close();
+        }
+        return out;
     }
 
 private Q_SLOTS:
@@ -148,6 +164,35 @@ private Q_SLOTS:
         QVERIFY(!ids.contains(replacedId));
         QVERIFY(ids.contains(*vm->admissionData().admissionImage1.medImage));
         QCOMPARE(docs.size(), 3);
+    }
+
+    // The initial state sent again with the link the hospitalization has
+    // links nothing new: its reply does not say it did.
+    void initialStateSentAgainSaysTheLinkWasThere()
+    {
+        auto vm = N32Backend::makeViewModel();
+        await(vm->goToTep(QStringLiteral("1502")));
+        QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+        noteLines();
+        await(vm->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        const QStringList first = noteLines();
+        QVERIFY2(first.contains(QStringLiteral("Συνδέθηκε με τη νοσηλεία.")), qPrintable(first.join(QLatin1Char('|'))));
+
+        HospRepository hosps(std::make_shared<HospService>());
+        const Result<Json> stored = await(hosps.searchWithNpsCode(vm->npsCode().value_or(QString())));
+        QVERIFY(stored.isOk());
+        const Json row = stored.value().at("Data").at(0);
+        const std::string link = row.value("MedNoteLink", std::string());
+        QVERIFY(!link.empty());
+        Json again = {{"Hosp", row.at("Hosp")}, {"MedNoteLink", link}, {"ActiveUser", "Γεώργιος Παπαδόπουλος"}};
+        const Result<Json> reply = await(hosps.storeHospInitialState(again));
+        QVERIFY(reply.isOk());
+        QStringList said;
+        for (const Json &info : reply.value().at("Info"))
+            if (info.value("StepName", std::string()) == "Ενημερωτικό έγγραφο")
+                said << QString::fromStdString(info.value("StepMessage", std::string()));
+        QCOMPARE(said, QStringList{QStringLiteral("Ο σύνδεσμος εγγράφου ήταν ήδη συνδεδεμένος με τη νοσηλεία.")});
     }
 };
 
