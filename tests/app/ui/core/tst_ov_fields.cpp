@@ -154,10 +154,11 @@ private Q_SLOTS:
         QVERIFY(f->errorText().isEmpty());
     }
 
-    // A required field inside a card with a style sheet of its own is drawn
-    // as required, its "required" text in the error colour, also after the
-    // card is moved into its modal (a style sheet polishes again what it
-    // holds, and put back the colours the labels first had).
+    // A field inside a card with a style sheet of its own, made required
+    // once it was polished (as a choice in the card does), is drawn as
+    // required, its "required" text in the error colour, also after the card
+    // is moved into its modal: the style sheet polishes again what it holds,
+    // and puts back the colours its labels had when first polished.
     void requiredLookSurvivesAMoveIntoAModal_data()
     {
         QTest::addColumn<QString>("kind");
@@ -176,7 +177,10 @@ private Q_SLOTS:
         auto *holder = new TextController(card);
         OVFieldFrame *f = ovRequiredField(kind, QString(), holder);
         QVERIFY(f);
+        f->setRequired(false);
         lay->addWidget(f);
+        card->ensurePolished();
+        f->setRequired(true);
         QVERIFY(!OVForm::validate(card));
         auto *modal = new OVModal(w.window.get(), card, OVModal::Placement::Center, true);
         QTRY_VERIFY(f->isVisible());
