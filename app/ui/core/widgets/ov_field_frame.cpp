@@ -45,6 +45,8 @@ OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
     _message->setFont(mf);
     _message->hide();
     _outer->addWidget(_message);
+    _caption->installEventFilter(this);
+    _message->installEventFilter(this);
     refreshLook();
 }
 
@@ -141,6 +143,11 @@ void OVFieldFrame::addSuffix(QWidget *suffix) { _rowLayout->addWidget(suffix); }
 
 bool OVFieldFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    // A style sheet above the field puts back, when it polishes the labels
+    // again (a dialog moved into its modal), the palette they had when first
+    // polished: before the field was marked required or showed an error.
+    if ((watched == _caption || watched == _message) && event->type() == QEvent::PaletteChange)
+        applyColours();
     if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         _focused = event->type() == QEvent::FocusIn;
         update();
@@ -150,9 +157,6 @@ bool OVFieldFrame::eventFilter(QObject *watched, QEvent *event)
 
 void OVFieldFrame::refreshLook()
 {
-    QPalette p = _caption->palette();
-    p.setColor(QPalette::WindowText, accentColor());
-    _caption->setPalette(p);
     refreshMessage();
     update();
 }
@@ -160,13 +164,24 @@ void OVFieldFrame::refreshLook()
 void OVFieldFrame::refreshMessage()
 {
     const QString error = errorText();
-    const bool showError = !error.isEmpty();
-    const QString text = showError ? error : _note;
+    const QString text = !error.isEmpty() ? error : _note;
     _message->setText(text);
-    QPalette p = _message->palette();
-    p.setColor(QPalette::WindowText, showError ? OVColors::error() : OVColors::onSurfaceVariant());
-    _message->setPalette(p);
+    applyColours();
     _message->setVisible(!text.isEmpty());
+}
+
+void OVFieldFrame::applyColours()
+{
+    // Set only when it differs: setting it sends the change this answers.
+    const auto colour = [](QLabel *label, const QColor &c) {
+        if (label->palette().color(QPalette::WindowText) == c)
+            return;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, c);
+        label->setPalette(p);
+    };
+    colour(_caption, accentColor());
+    colour(_message, !errorText().isEmpty() ? OVColors::error() : OVColors::onSurfaceVariant());
 }
 
 void OVFieldFrame::paintEvent(QPaintEvent *)

@@ -75,6 +75,8 @@ protected:
 
 private:
     void refreshMessage();
+    // The caption's and the message's colours, put back wherever they differ.
+    void applyColours();
 
     bool _required = false;
     Decoration _decoration = Decoration::RoundedUnderline;

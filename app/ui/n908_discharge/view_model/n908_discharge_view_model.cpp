@@ -16,6 +16,8 @@
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_choice_items.h"
 
+#include <qcorosignal.h>
+
 namespace {
 
 const QList<Enum> &n908CertificateTypes()
@@ -151,14 +153,11 @@ QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code)
     const auto &reloaded = loadDischarge->result();
     if (_lastLoadCode == code && reloaded && reloaded->isError())
         co_return Result<Discharge>(reloaded->error());
-    co_return co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(code); }, [](const Discharge &) {});
+    co_return co_await fetchStored(std::move(code));
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
+QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hospId)
 {
-    _lastError.reset();
-    _floorText.clear();
-    _roomText.clear();
     // The calls keep a reference to what they send: it lives here.
     Json body;
     const auto call = [&] {
@@ -171,23 +170,20 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
         body = request.toJson();
         return _roomRepository->getRoom(body);
     };
-    const auto read = [this](const Json &replyBody) {
+    N908RoomTexts texts;
+    const auto read = [&texts](const Json &replyBody) {
         const GetRoomResponse reply = GetRoomResponse::fromJson(replyBody);
         if (!reply.data.isEmpty()) {
-            _floorText = reply.data.first().floorDescription;
-            _roomText = reply.data.first().roomName + QLatin1Char(' ') + reply.data.first().bedDescription;
+            texts.floor = reply.data.first().floorDescription;
+            texts.room = reply.data.first().roomName + QLatin1Char(' ') + reply.data.first().bedDescription;
         }
     };
-    // The room is a hint on the page: its failure is shown, the step still ends well.
-    co_await _step<Json>(call, read);
-    Q_EMIT changed();
-    co_return makeOk(Unit{});
+    const Result<Json> r = co_await _step<Json>(call, read);
+    co_return r.isOk() ? makeOk(texts) : Result<N908RoomTexts>(r.error());
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge discharge)
+QCoro::Task<Result<QByteArray>> N908DischargeViewModel::render(Discharge discharge)
 {
-    _lastError.reset();
-    _pdfBytes.clear();
     QString text;
     const auto call = [&] {
         Json print = Json::object();
@@ -195,16 +191,11 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge disc
         text = json::qs(print.dump());
         return _printRepository->generateDocument(text);
     };
-    const auto read = [this](const QByteArray &pdf) { _pdfBytes = pdf; };
-    const Result<QByteArray> r = co_await _step<QByteArray>(call, read);
-    Q_EMIT changed();
-    co_return n908Done(r);
+    co_return co_await _step<QByteArray>(call, [](const QByteArray &) {});
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
+QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::findCertificates(QString hospId)
 {
-    _storedImage.reset();
-    _lastError.reset();
     Json body;
     const auto call = [&] {
         GetMedImageRequest request;
@@ -214,19 +205,16 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
         body = request.toJson();
         return _medImageRepository->getMedImage(body);
     };
-    const auto read = [this](const Json &replyBody) {
-        const GetMedImageResponse reply = GetMedImageResponse::fromJson(replyBody, n908CertificateTypes());
-        if (!reply.data.isEmpty())
-            _storedImage = reply.data.first();
+    QList<GetMedImageResponseData> found;
+    const auto read = [&found](const Json &replyBody) {
+        found = GetMedImageResponse::fromJson(replyBody, n908CertificateTypes()).data;
     };
     const Result<Json> r = co_await _step<Json>(call, read);
-    Q_EMIT changed();
-    co_return n908Done(r);
+    co_return r.isOk() ? makeOk(found) : Result<QList<GetMedImageResponseData>>(r.error());
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
+QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageResponseData image)
 {
-    _lastError.reset();
     Json body;
     const auto call = [&] {
         SetMedImageRequest request;
@@ -240,13 +228,11 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageRes
         return _medImageRepository->deleteMedImage(body);
     };
     const Result<Json> r = co_await _step<Json>(call, [](const Json &) {});
-    Q_EMIT changed();
     co_return n908Done(r);
 }
 
-QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
+QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certificate certificate)
 {
-    _lastError.reset();
     const QString &nps = certificate.npsCode;
     Json body;
     const QString fileName = kCertificateType + QStringLiteral(" - ") + nps;
@@ -268,8 +254,92 @@ QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certific
         stored = reply.data.first().medImage;
     };
     const Result<Json> r = co_await _step<Json>(call, read);
-    Q_EMIT changed();
     co_return r.isOk() ? makeOk(stored) : Result<QString>(r.error());
+}
+
+QCoro::Task<Result<Discharge>> N908DischargeViewModel::fetchStored(QString code)
+{
+    co_return co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(code); }, [](const Discharge &) {});
+}
+
+QCoro::Task<> N908DischargeViewModel::takeCertificateTurn(QString code)
+{
+    while (_certificateTurns.contains(code))
+        co_await qCoro(this, &N908DischargeViewModel::certificateTurnEnded);
+    _certificateTurns.insert(code);
+    Q_EMIT changed();
+}
+
+void N908DischargeViewModel::endCertificateTurn(const QString &code)
+{
+    if (!_certificateTurns.remove(code))
+        return;
+    Q_EMIT changed();
+    Q_EMIT certificateTurnEnded(code);
+}
+
+void N908DischargeViewModel::setCertificateMissing(const QString &code, bool missing)
+{
+    if (missing == _missingCertificates.contains(code))
+        return;
+    if (missing)
+        _missingCertificates.insert(code);
+    else
+        _missingCertificates.remove(code);
+    Q_EMIT changed();
+}
+
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
+{
+    _lastError.reset();
+    _floorText.clear();
+    _roomText.clear();
+    const Result<N908RoomTexts> r = co_await fetchRoom(std::move(hospId));
+    if (r.isOk()) {
+        _floorText = r.value().floor;
+        _roomText = r.value().room;
+    }
+    Q_EMIT changed();
+    // The room is a hint on the page: its failure is kept, the step still ends well.
+    co_return makeOk(Unit{});
+}
+
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge discharge)
+{
+    _lastError.reset();
+    _pdfBytes.clear();
+    const Result<QByteArray> r = co_await render(std::move(discharge));
+    if (r.isOk())
+        _pdfBytes = r.value();
+    Q_EMIT changed();
+    co_return n908Done(r);
+}
+
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
+{
+    _storedImage.reset();
+    _lastError.reset();
+    const Result<QList<GetMedImageResponseData>> r = co_await findCertificates(std::move(hospId));
+    if (r.isOk() && !r.value().isEmpty())
+        _storedImage = r.value().first();
+    Q_EMIT changed();
+    co_return n908Done(r);
+}
+
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
+{
+    _lastError.reset();
+    const Result<Unit> r = co_await retireCertificate(std::move(image));
+    Q_EMIT changed();
+    co_return r;
+}
+
+QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
+{
+    _lastError.reset();
+    Result<QString> r = co_await uploadCertificate(std::move(certificate));
+    Q_EMIT changed();
+    co_return r;
 }
 
 #include "moc_n908_discharge_view_model.cpp"

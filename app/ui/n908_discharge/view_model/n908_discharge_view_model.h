@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ class StaffRepository;
 struct N908Certificate {
     QString npsCode;
     QByteArray pdf;
+};
+
+// The floor and room texts a room lookup read.
+struct N908RoomTexts {
+    QString floor, room;
 };
 
 // The discharge module's app-wide state: the open cases without a note, the
@@ -87,11 +93,40 @@ public:
     // note's load took the reload over.
     QCoro::Task<Result<Discharge>> reloadSaved(QString code);
 
+    // One run's own server calls. Each returns what it read and keeps nothing
+    // in the view model but a failure as the last error, so the certificate of
+    // a note saved on a page since left and a print on another page run side
+    // by side without taking each other's results (a shared command would
+    // drop the second start). The commands above are these calls with the
+    // view model's state written.
+    QCoro::Task<Result<N908RoomTexts>> fetchRoom(QString hospId);
+    QCoro::Task<Result<QByteArray>> render(Discharge discharge);
+    // Every certificate stored for a hospitalization id, first found first.
+    QCoro::Task<Result<QList<GetMedImageResponseData>>> findCertificates(QString hospId);
+    QCoro::Task<Result<Unit>> retireCertificate(GetMedImageResponseData image);
+    // The new image's id.
+    QCoro::Task<Result<QString>> uploadCertificate(N908Certificate certificate);
+    // The note of code as stored now; nothing held changes.
+    QCoro::Task<Result<Discharge>> fetchStored(QString code);
+
+    // Storing a note's certificate, one run at a time per NPS code: a run
+    // that stores waits for the turn, so two runs of one note (a second save,
+    // the page's store action) never both upload and retire the same earlier
+    // certificate. Changes are notified.
+    QCoro::Task<> takeCertificateTurn(QString code);
+    void endCertificateTurn(const QString &code);
+    bool storingCertificate(const QString &code) const { return _certificateTurns.contains(code); }
+    // The latest store of code's certificate failed: the note may be active
+    // without one. Known for this run of the client only.
+    bool certificateMissing(const QString &code) const { return _missingCertificates.contains(code); }
+    void setCertificateMissing(const QString &code, bool missing);
+
     static inline const QString kEnumNames = QStringLiteral("Gender,ExitirioStatus");
     static inline const QString kCertificateType = QStringLiteral("Εξιτήριο");
 
 Q_SIGNALS:
     void changed();
+    void certificateTurnEnded(const QString &code);
 
 private:
     QCoro::Task<Result<Unit>> _loadEnumValues(QString names);
@@ -129,4 +164,5 @@ private:
     std::optional<GetMedImageResponseData> _storedImage;
     std::optional<Error> _lastError;
     std::optional<QString> _heldCode, _lastLoadCode;
+    QSet<QString> _certificateTurns, _missingCertificates;
 };

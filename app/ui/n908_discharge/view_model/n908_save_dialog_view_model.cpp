@@ -14,11 +14,13 @@ N908SaveDialogViewModel::~N908SaveDialogViewModel() = default;
 void N908SaveDialogViewModel::reset()
 {
     _lastError.reset();
+    _lastStored.reset();
     Q_EMIT changed();
 }
 
 QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge discharge)
 {
+    _lastStored.reset();
     Result<Unit> out = Result<Unit>(Error());
     try {
         Result<Unit> r = co_await _repository->storeDischarge(discharge);
@@ -26,10 +28,12 @@ QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge dis
     } catch (...) {
         out = Result<Unit>(Error::fromCurrentException());
     }
-    if (out.isOk())
+    if (out.isOk()) {
         _lastError.reset();
-    else
+        _lastStored = std::move(discharge);
+    } else {
         _lastError = out.error();
+    }
     Q_EMIT changed();
     co_return out;
 }

@@ -20,6 +20,10 @@ public:
 
     Command1<Unit, Discharge> *const storeDischarge;
     const std::optional<Error> &lastError() const { return _lastError; }
+    // The note as the last store that succeeded sent it (status and exit
+    // time included); none after reset or a failed store. What follows a
+    // save builds on it when the stored note cannot be read back.
+    const std::optional<Discharge> &lastStored() const { return _lastStored; }
     void reset();
 
 Q_SIGNALS:
@@ -29,4 +33,5 @@ private:
     QCoro::Task<Result<Unit>> _storeDischarge(Discharge discharge);
     std::shared_ptr<DischargeRepository> _repository;
     std::optional<Error> _lastError;
+    std::optional<Discharge> _lastStored;
 };

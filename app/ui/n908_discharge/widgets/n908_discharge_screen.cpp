@@ -5,6 +5,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_states.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -20,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -139,6 +141,12 @@ void N908DischargeScreen::updateActions()
     _save->setEnabled(own && !_busy);
     if (_printButton)
         _printButton->setEnabled(own && !_busy);
+    // Its certificate may still be being stored by a save made on a page
+    // since left: the store waits for it, not beside it.
+    if (_storeButton)
+        _storeButton->setEnabled(own && !_busy && !_vm->storingCertificate(_npsCode));
+    if (_missingLine)
+        _missingLine->setVisible(_vm->certificateMissing(_npsCode));
 }
 
 void N908DischargeScreen::showLists()
@@ -157,6 +165,8 @@ void N908DischargeScreen::buildNote()
     delete _tabs;
     _diagnosesPage = nullptr;
     _printButton = nullptr;
+    _storeButton = nullptr;
+    _missingLine = nullptr;
     _built = true;
     _listsShown = n908ListsSize(*_vm);
     const QString code = n908StatusCode(_vm->discharge());
@@ -171,9 +181,18 @@ void N908DischargeScreen::buildNote()
         _printButton = n908Action(QStringLiteral("print"), QStringLiteral("Εκτύπωση"));
         connect(_printButton, &QToolButton::clicked, this, &N908DischargeScreen::reprint);
         line->addWidget(_printButton);
+        _storeButton = n908Action(QStringLiteral("cloud_upload"), n908::kStoreCertificateAction);
+        ovGuardWrite(_storeButton, this, [this] { storeCertificate(); });
+        line->addWidget(_storeButton);
     }
     line->addStretch(1);
     col->addLayout(line);
+    if (canPrint(code)) {
+        _missingLine = new QLabel(n908::kCertificateMissingLine, _header);
+        _missingLine->setTextFormat(Qt::PlainText);
+        _missingLine->setStyleSheet(QStringLiteral("color: #E74C3C;"));
+        col->addWidget(_missingLine);
+    }
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     col->addWidget(divider);
@@ -254,11 +273,14 @@ QCoro::Task<> N908DischargeScreen::save()
     const bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
     if (!saved)
         co_return;
+    // Taken before anything else runs: the certificate of an active note is
+    // made from it when the stored note cannot be read back.
+    const std::optional<Discharge> stored = saveVm->lastStored();
     SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"), 600);
     // The note is stored: its certificate must not depend on this page staying.
     if (self)
         self->setBusy(true);
-    co_await n908::finishSave(vm, code, QPointer<QWidget>(self.data()));
+    co_await n908::finishSave(vm, code, stored, QPointer<QWidget>(self.data()));
     if (self)
         self->setBusy(false);
 }
@@ -279,6 +301,18 @@ void N908DischargeScreen::reprint()
         if (self)
             self->setBusy(false);
     }(this, _vm);
+}
+
+void N908DischargeScreen::storeCertificate()
+{
+    if (!_vm->holdsNoteOf(_npsCode) || _busy || _vm->storingCertificate(_npsCode))
+        return;
+    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm, QString code) -> QCoro::Task<> {
+        self->setBusy(true);
+        co_await n908::storeCertificate(vm, code, QPointer<QWidget>(self.data()));
+        if (self)
+            self->setBusy(false);
+    }(this, _vm, _npsCode);
 }
 
 #include "moc_n908_discharge_screen.cpp"

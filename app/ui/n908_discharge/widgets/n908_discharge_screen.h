@@ -15,6 +15,7 @@ class N908ICD10DialogViewModel;
 class N908SaveDialogViewModel;
 class OVDisplayField;
 class OVError;
+class QLabel;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
@@ -50,12 +51,18 @@ public:
     QTabWidget *tabs() const { return _tabs; }
     QToolButton *saveButton() const { return _save; }
     QToolButton *printButton() const { return _printButton; }
+    // An active note's action that stores its certificate (and prints it).
+    QToolButton *storeCertificateButton() const { return _storeButton; }
+    // Shown on an active note whose certificate failed to store.
+    QLabel *missingCertificateLine() const { return _missingLine; }
     OVDisplayField *statusField() const { return _status; }
 
     // The save button: the dialog, then the reload, then (active) the print.
     QCoro::Task<> save();
     // Renders and prints the certificate again, without storing.
     void reprint();
+    // Renders the note as stored, stores it as the certificate and prints it.
+    void storeCertificate();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +90,8 @@ private:
     OVDisplayField *_status = nullptr;
     QToolButton *_save;
     QToolButton *_printButton = nullptr;
+    QToolButton *_storeButton = nullptr;
+    QLabel *_missingLine = nullptr;
     bool _wasRunning = false;
     bool _built = false;
     bool _busy = false; // a save or a print runs

@@ -1,6 +1,8 @@
 #include "kit_test_util.h"
 
+#include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/widgets/ov_date_pickers.h"
@@ -75,6 +77,34 @@ struct GatedSanitizer {
     }
 };
 
+// A required kit field of kind holding value (holder for the fields bound to one).
+OVFieldFrame *ovRequiredField(const QString &kind, const QString &value, TextController *holder)
+{
+    const QList<Enum> enums{Enum(QStringLiteral("Ένα"), Json("1")), Enum(QString(), Json(""))};
+    if (kind == "textFormField")
+        return new OVTextFormField(QStringLiteral("Όνομα"), value, true);
+    if (kind == "wText")
+        return new widgets::OVText(holder, QStringLiteral("Όνομα"), false, true);
+    if (kind == "wTextNotes")
+        return new widgets::OVText(holder, QStringLiteral("Σημειώσεις"), false, true, 4, 8);
+    if (kind == "wSelectEnum")
+        return new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {enums, {}, false, true});
+    if (kind == "wSelectText")
+        return new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {{}, {QStringLiteral("1"), QStringLiteral("2")}, false, true});
+    if (kind == "uiSelect")
+        return new ui::OVSelect(QStringLiteral("Πόλη"), enums,
+                                 value.isEmpty() ? std::nullopt : std::optional<Enum>(value == "1" ? enums[0] : enums[1]), true);
+    if (kind == "wDate")
+        return new widgets::OVDatePicker(holder, QStringLiteral("Ημ/νία"), {false, {}, {}, {}, true});
+    if (kind == "time")
+        return new OVTimePicker(holder, QStringLiteral("Ώρα"), true);
+    if (kind == "dateTime")
+        return new OVDateTimePicker(holder, std::nullopt, QStringLiteral("Ημ/νία"), {QStringLiteral("dd MMM yyyy HH:mm:ss"), {}, {}, {}, false, true});
+    if (kind == "uiDate")
+        return new ui::OVDatePicker(QStringLiteral("Ημ/νία"), value, true);
+    return nullptr;
+}
+
 void focusOut(QWidget *w)
 {
     QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
@@ -109,29 +139,7 @@ private Q_SLOTS:
         QWidget form;
         auto *lay = new QVBoxLayout(&form);
         auto *holder = new TextController(value == "<empty entry>" ? QString() : value, &form);
-        const QList<Enum> enums{Enum(QStringLiteral("Ένα"), Json("1")), Enum(QString(), Json(""))};
-        OVFieldFrame *f = nullptr;
-        if (kind == "textFormField")
-            f = new OVTextFormField(QStringLiteral("Όνομα"), value, true);
-        else if (kind == "wText")
-            f = new widgets::OVText(holder, QStringLiteral("Όνομα"), false, true);
-        else if (kind == "wTextNotes")
-            f = new widgets::OVText(holder, QStringLiteral("Σημειώσεις"), false, true, 4, 8);
-        else if (kind == "wSelectEnum")
-            f = new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {enums, {}, false, true});
-        else if (kind == "wSelectText")
-            f = new widgets::OVSelect(holder, QStringLiteral("Πόλη"), {{}, {QStringLiteral("1"), QStringLiteral("2")}, false, true});
-        else if (kind == "uiSelect")
-            f = new ui::OVSelect(QStringLiteral("Πόλη"), enums,
-                                 value.isEmpty() ? std::nullopt : std::optional<Enum>(value == "1" ? enums[0] : enums[1]), true);
-        else if (kind == "wDate")
-            f = new widgets::OVDatePicker(holder, QStringLiteral("Ημ/νία"), {false, {}, {}, {}, true});
-        else if (kind == "time")
-            f = new OVTimePicker(holder, QStringLiteral("Ώρα"), true);
-        else if (kind == "dateTime")
-            f = new OVDateTimePicker(holder, std::nullopt, QStringLiteral("Ημ/νία"), {QStringLiteral("dd MMM yyyy HH:mm:ss"), {}, {}, {}, false, true});
-        else if (kind == "uiDate")
-            f = new ui::OVDatePicker(QStringLiteral("Ημ/νία"), value, true);
+        OVFieldFrame *f = ovRequiredField(kind, value, holder);
         QVERIFY(f);
         lay->addWidget(f);
         auto *other = new OVTextFormField(QStringLiteral("Άλλο"), QStringLiteral("x"), true);
@@ -144,6 +152,44 @@ private Q_SLOTS:
         QVERIFY(other->errorText().isEmpty());
         OVForm::clearValidation(&form);
         QVERIFY(f->errorText().isEmpty());
+    }
+
+    // A field inside a card with a style sheet of its own, made required
+    // once it was polished (as a choice in the card does), is drawn as
+    // required, its "required" text in the error colour, also after the card
+    // is moved into its modal: the style sheet polishes again what it holds,
+    // and puts back the colours its labels had when first polished.
+    void requiredLookSurvivesAMoveIntoAModal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *k : {"textFormField", "wText", "wSelectEnum", "uiSelect", "wDate", "time", "dateTime", "uiDate"})
+            QTest::addRow("%s", k) << k;
+    }
+    void requiredLookSurvivesAMoveIntoAModal()
+    {
+        QFETCH(QString, kind);
+        TestWindow w;
+        w.open(new QWidget);
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("card"));
+        card->setStyleSheet(QStringLiteral("#card { background: white; border-radius: 28px; }"));
+        auto *lay = new QVBoxLayout(card);
+        auto *holder = new TextController(card);
+        OVFieldFrame *f = ovRequiredField(kind, QString(), holder);
+        QVERIFY(f);
+        f->setRequired(false);
+        lay->addWidget(f);
+        card->ensurePolished();
+        f->setRequired(true);
+        QVERIFY(!OVForm::validate(card));
+        auto *modal = new OVModal(w.window.get(), card, OVModal::Placement::Center, true);
+        QTRY_VERIFY(f->isVisible());
+        QCOMPARE(f->captionLabel()->palette().color(QPalette::WindowText), OVColors::required());
+        auto *message = f->findChild<QLabel *>(QStringLiteral("ovMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->text(), kRequired);
+        QCOMPARE(message->palette().color(QPalette::WindowText), OVColors::error());
+        modal->close();
     }
 
     // A "required" text goes as soon as the field holds a value again (the

@@ -96,12 +96,18 @@ struct N908Backend : LoopbackBackend {
             rows.push_back(Json{{"RoomName", "12"}, {"RoomBedDescription", "B"}, {"RoomFloorDescription", "1"}});
         server.on("POST", "/room/detail", FixtureServer::Reply::json(QByteArray::fromStdString(Json{{"Data", rows}}.dump())));
     }
-    static QByteArray imagesReply(bool withRow, const char *id = "7700")
+    // A reply of medical images: one row of id, after a row of before when given.
+    static QByteArray imagesReply(bool withRow, const char *id = "7700", const char *before = nullptr)
     {
         Json rows = Json::array();
+        const auto row = [](const char *pk) {
+            return Json{{"MedImage", pk}, {"MedImageNPSOnCreation", "A-1"}, {"MedImageSender", "mnikolaou"},
+                        {"MedImageLink", "drive/old.pdf"}, {"MedImageTypeDescription", "Εξιτήριο"}};
+        };
+        if (withRow && before)
+            rows.push_back(row(before));
         if (withRow)
-            rows.push_back(Json{{"MedImage", id}, {"MedImageNPSOnCreation", "A-1"}, {"MedImageSender", "mnikolaou"},
-                                {"MedImageLink", "drive/old.pdf"}, {"MedImageTypeDescription", "Εξιτήριο"}});
+            rows.push_back(row(id));
         return QByteArray::fromStdString(Json{{"Ok", "1"}, {"Entity", "MedImage"}, {"Data", rows}}.dump());
     }
 

@@ -25,6 +25,9 @@ struct N908PrintCase {
     bool earlierCertificate = true;
     int uploadStatus = 200;
     bool uploadRow = true;
+    const char *earlierBefore = nullptr; // a second earlier certificate, found first
+    int retireStatus = 200;
+    QStringList retired{"7700"};         // the ids retired, in order
     std::string exitirioHosp = "3051";
     bool reprint = false;
     QStringList calls;
@@ -131,6 +134,15 @@ private Q_SLOTS:
         noHosp.exitirioHosp = "";
         noHosp.calls = {room, printing, upload};
         QTest::newRow("empty exitirioHosp: no lookup, no delete") << noHosp;
+        N908PrintCase retireFails = replace;
+        retireFails.retireStatus = 500;
+        retireFails.message = "Το νέο ψηφιακό εκτυπωτικό αποθηκεύτηκε, αλλά το προηγούμενο δεν ήταν δυνατό να αφαιρεθεί: υπάρχουν πλέον δύο.";
+        QTest::newRow("the earlier one's retirement fails: said, the new one prints") << retireFails;
+        N908PrintCase twoEarlier = replace;
+        twoEarlier.earlierBefore = "7600";
+        twoEarlier.calls = {room, printing, lookup, upload, retire, retire};
+        twoEarlier.retired = {"7600", "7700"};
+        QTest::newRow("two earlier certificates: both retired") << twoEarlier;
         N908PrintCase reprint = replace;
         reprint.reprint = true;
         reprint.calls = {room, printing};
@@ -147,7 +159,9 @@ private Q_SLOTS:
         if (c.printingStatus != 200)
             b.server.on("POST", "/printing", FixtureServer::Reply::text("no", "text/plain", c.printingStatus));
         b.server.on("POST", "/medImage/detail", c.lookupStatus != 200 ? FixtureServer::Reply::withStatus(c.lookupStatus)
-                                                                       : FixtureServer::Reply::json(N908Backend::imagesReply(c.earlierCertificate)));
+                                                                       : FixtureServer::Reply::json(N908Backend::imagesReply(c.earlierCertificate, "7700", c.earlierBefore)));
+        if (c.retireStatus != 200)
+            b.server.on("POST", "/medImage/delete", FixtureServer::Reply::withStatus(c.retireStatus));
         b.server.on("POST", "/medImage", c.uploadStatus != 200 ? FixtureServer::Reply::withStatus(c.uploadStatus)
                                                                : FixtureServer::Reply::json(N908Backend::imagesReply(c.uploadRow, "8801")));
         auto vm = b.viewModel();
@@ -171,10 +185,14 @@ private Q_SLOTS:
             QCOMPARE(b.printer.jobs.first().name, QStringLiteral("Εξιτήριο - A-1"));
         }
         if (c.calls.contains("POST /medImage/delete")) {
-            const auto retired = bodyJson(*b.last("POST", "/medImage/delete"));
-            QCOMPARE(retired["MedImage"], Json("7700"));
-            QCOMPARE(retired["Deleted"], Json("ΝΑΙ"));
-            QCOMPARE(retired["MedImageType"], Json("41"));
+            QStringList ids;
+            for (const auto &r : b.requestsTo("/medImage/delete")) {
+                const auto retired = bodyJson(r);
+                ids << QString::fromStdString(retired["MedImage"].get<std::string>());
+                QCOMPARE(retired["Deleted"], Json("ΝΑΙ"));
+                QCOMPARE(retired["MedImageType"], Json("41"));
+            }
+            QCOMPARE(ids, c.retired);
         }
         if (c.calls.contains("POST /medImage/detail")) {
             const auto query = bodyJson(*b.last("POST", "/medImage/detail"));
@@ -242,6 +260,30 @@ private Q_SLOTS:
         if (message.isEmpty())
             QCOMPARE(bodyJson(*b.last("POST", "/medImage/delete"))["MedImage"], Json("7700"));
         QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("A-1"));
+    }
+
+    // Two stores of one note's certificate (a second save, the page's store
+    // action) run one after the other: neither is dropped as the second
+    // start of a command the other runs, and the second finds what the first
+    // left.
+    void storesOfOneNoteTakeTurns()
+    {
+        N908Backend b;
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        await(vm->loadDischarge->execute("A-1"));
+        auto *page = new N908DischargeScreen(vm, "A-1");
+        b.window.nav->push(page);
+        b.server.clear();
+        auto first = n908::printCertificate(vm, page, false);
+        auto second = n908::printCertificate(vm, page, false);
+        await(std::move(first));
+        await(std::move(second));
+        QVERIFY(networkSettled());
+        const QStringList one{"POST /room/detail", "POST /printing", "POST /medImage/detail", "POST /medImage",
+                              "POST /medImage/delete"};
+        QCOMPARE(b.calls(kN908PrintPaths), one + one);
+        QCOMPARE(b.printer.jobs.size(), 2);
     }
 
     // A's page is opened with a slow reply, then B's at once: B's page never

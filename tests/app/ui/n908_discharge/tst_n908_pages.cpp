@@ -101,6 +101,63 @@ bool n908SaveActive(N908Backend &b)
     return true;
 }
 
+// The note's certificate replies, as the fixture gives them, by path.
+FixtureServer::Reply n908CertificateReply(const QByteArray &path)
+{
+    if (path == "/printing")
+        return FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf");
+    if (path == "/medImage/detail")
+        return FixtureServer::Reply::json(N908Backend::imagesReply(true));
+    return FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801"));
+}
+
+// The page's action that stores an active note's certificate, found as the
+// user finds it: by its tip.
+QToolButton *n908StoreAction(QWidget *page)
+{
+    for (auto *button : page->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Αποθήκευση ψηφιακού εκτυπωτικού") && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// Whether page says that its note's certificate is not stored.
+bool n908SaysCertificateMissing(QWidget *page)
+{
+    for (auto *line : page->findChildren<QLabel *>())
+        if (line->text() == QStringLiteral("Το ψηφιακό εκτυπωτικό δεν έχει αποθηκευτεί.") && line->isVisible())
+            return true;
+    return false;
+}
+
+// The NPS codes of the notes the requests to path carry, sorted: the
+// certificates rendered ("/printing") or uploaded ("/medImage").
+QStringList n908CodesSent(const N908Backend &b, const QByteArray &path)
+{
+    QStringList codes;
+    for (const auto &r : b.requestsTo(path)) {
+        if (path == "/printing")
+            codes << QString::fromStdString(bodyJson(r)["Ασθενείς"][0]["Κωδικός ΝΠΣ"].get<std::string>());
+        else
+            for (const char *code : {"A-1", "B-2"})
+                if (r.body.contains(QByteArray(R"("MedImageNPSOnCreation":")") + code + '"'))
+                    codes << QString::fromLatin1(code);
+    }
+    codes.sort();
+    return codes;
+}
+
+// A page of code's note pushed over what shows, once its note is held.
+N908DischargeScreen *n908Reopen(N908Backend &b, const QString &code)
+{
+    auto vm = b.viewModel();
+    vm->loadDischarge->execute(code);
+    auto *page = new N908DischargeScreen(vm, code);
+    b.window.nav->push(page);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code) && page->tabs(); }, 5000);
+    return page;
+}
+
 } // namespace
 
 class TestN908Pages : public QObject {
@@ -233,6 +290,248 @@ private Q_SLOTS:
         QVERIFY(b.printer.jobs.isEmpty());
     }
 
+    void certificateFromTheSavedNoteWhenTheReloadFails_data()
+    {
+        QTest::addColumn<bool>("dropped"); // the reload's connection drops; else it answers 500
+        QTest::addColumn<bool>("leaves");  // the user leaves while the reload runs
+        QTest::newRow("500, the page stays") << false << false;
+        QTest::newRow("500, the page is left") << false << true;
+        QTest::newRow("dropped, the page stays") << true << false;
+        QTest::newRow("dropped, the page is left") << true << true;
+    }
+    // B-2 is saved active and the reload that follows fails: the note is
+    // stored active all the same, so its certificate is made from the note as
+    // the save sent it, stored once, and printed while the page shows.
+    void certificateFromTheSavedNoteWhenTheReloadFails()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(bool, leaves);
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        FixtureServer::Reply failed = FixtureServer::Reply::withStatus(500);
+        failed.drop = dropped;
+        ReplyGate reload;
+        reload.hold(b.server, "GET", "/discharge/B-2", failed);
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        QTRY_VERIFY(!b.requestsTo("/discharge/B-2").empty());
+        if (leaves)
+            b.window.nav->close(page);
+        reload.release();
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+
+        QCOMPARE(b.calls({"/printing", "/medImage"}), (QStringList{"POST /printing", "POST /medImage"}));
+        const Json rendered = bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0];
+        QCOMPARE(rendered["Κωδικός ΝΠΣ"], Json("B-2"));
+        QCOMPARE(rendered["ExitirioStatus"], Json("3"));
+        QCOMPARE(rendered["ExitirioDateTime"], Json("2024-03-05 14:30:00"));
+        QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
+        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
+        QCOMPARE(b.printer.jobs.size(), leaves ? 0 : 1);
+        if (!leaves)
+            QCOMPARE(page->body()->currentIndex(), 1);
+    }
+
+    void certificateBesideAnotherNotesAction_data()
+    {
+        QTest::addColumn<bool>("aSaves"); // A-1 is saved active; else its print icon is pressed
+        QTest::addColumn<bool>("bFirst"); // B-2's render leaves before A-1's; else after it
+        QTest::newRow("A printed while B's certificate renders") << false << true;
+        QTest::newRow("A saved active while B's certificate renders") << true << true;
+        QTest::newRow("B's certificate made while A prints") << false << false;
+    }
+    // B-2 is saved active and left; while its certificate is made, the user
+    // opens A-1 and prints it, or saves it active. Every run's render leaves
+    // the client, and every stored certificate is its own note's, once.
+    void certificateBesideAnotherNotesAction()
+    {
+        QFETCH(bool, aSaves);
+        QFETCH(bool, bFirst);
+        N908Backend b;
+        if (aSaves)
+            b.answerNote("A-1", "3051", "1");
+        auto *pageB = n908OpenDraftThatStoresActive(b);
+        QVERIFY(pageB->tabs());
+        ReplyGate renders, reloadB;
+        renders.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        if (!bFirst)
+            reloadB.hold(b.server, "GET", "/discharge/B-2",
+                         FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump())));
+        b.server.clear();
+        auto savingB = pageB->save();
+        QVERIFY(n908SaveActive(b));
+        QTRY_COMPARE(b.requestsTo(bFirst ? "/printing" : "/discharge/B-2").size(), size_t(1));
+        b.window.nav->close(pageB);
+
+        auto *pageA = n908Reopen(b, "A-1");
+        QVERIFY(pageA->tabs());
+        std::optional<QCoro::Task<>> savingA;
+        if (aSaves) {
+            b.answerNote("A-1", "3051", "3");
+            savingA.emplace(pageA->save());
+            QVERIFY(n908SaveActive(b));
+        } else {
+            QVERIFY(pageA->printButton());
+            pageA->printButton()->click();
+        }
+        QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(bFirst ? 2 : 1));
+        if (!bFirst) {
+            reloadB.release();
+            QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(2));
+        }
+        renders.release();
+        await(std::move(savingB));
+        if (savingA)
+            await(std::move(*savingA));
+        QTRY_COMPARE(b.printer.jobs.size(), 1);
+        QVERIFY(networkSettled());
+
+        QCOMPARE(n908CodesSent(b, "/printing"), (QStringList{"A-1", "B-2"}));
+        QCOMPARE(n908CodesSent(b, "/medImage"), aSaves ? (QStringList{"A-1", "B-2"}) : QStringList{"B-2"});
+        QCOMPARE(b.printer.jobs.first().name, QStringLiteral("Εξιτήριο - A-1"));
+    }
+
+    void certificateLeftToStoreAfterASave_data()
+    {
+        QTest::addColumn<QByteArray>("failing"); // the step of the certificate that fails
+        QTest::addColumn<bool>("leaves");        // the user leaves, and comes back to the note
+        QTest::newRow("the render fails, the page stays") << QByteArray("/printing") << false;
+        QTest::newRow("the lookup fails, the page is left") << QByteArray("/medImage/detail") << true;
+        QTest::newRow("the upload fails, the page stays") << QByteArray("/medImage") << false;
+        QTest::newRow("the upload fails, the page is left") << QByteArray("/medImage") << true;
+    }
+    // B-2 is saved active and a step of its certificate fails: the user reads
+    // that the note is stored but its certificate is not, and how to store
+    // it. B-2's page says so until its store action stores the certificate.
+    void certificateLeftToStoreAfterASave()
+    {
+        QFETCH(QByteArray, failing);
+        QFETCH(bool, leaves);
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        b.server.on("POST", failing, FixtureServer::Reply::withStatus(500));
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        if (leaves) {
+            QTRY_VERIFY(!b.requestsTo("/discharge/B-2").empty());
+            b.window.nav->close(page);
+        }
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QCOMPARE(b.window.host->messenger()->currentText(),
+                 QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
+                                "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού»."));
+        QVERIFY(b.printer.jobs.isEmpty());
+        if (leaves)
+            page = n908Reopen(b, "B-2");
+        QTRY_COMPARE(page->body()->currentIndex(), 2);
+        QTRY_VERIFY(n908SaysCertificateMissing(page));
+
+        b.server.on("POST", failing, n908CertificateReply(failing));
+        b.server.clear();
+        QToolButton *store = n908StoreAction(page);
+        QVERIFY(store);
+        QVERIFY(store->isEnabled());
+        store->click();
+        QTRY_COMPARE(b.printer.jobs.size(), 1);
+        QVERIFY(networkSettled());
+        QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
+        QCOMPARE(b.printer.jobs.first().name, QStringLiteral("Εξιτήριο - B-2"));
+        QTRY_VERIFY(!n908SaysCertificateMissing(page));
+        QTRY_VERIFY(store->isEnabled());
+    }
+
+    void storeActionBuildsOnTheStoredNote_data()
+    {
+        QTest::addColumn<int>("readStatus");     // the answer to the read of the stored note
+        QTest::addColumn<QString>("storedCode"); // the status code the stored note reads
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("message"); // "" for none of the failures
+        const QString read = "GET /discharge/A-1";
+        QTest::newRow("active: stored and printed")
+            << 200 << "3"
+            << QStringList{read, "POST /room/detail", "POST /printing", "POST /medImage/detail", "POST /medImage", "POST /medImage/delete"}
+            << QString();
+        QTest::newRow("no longer active: nothing stored")
+            << 200 << "4" << QStringList{read}
+            << QStringLiteral("Το αποθηκευμένο εξιτήριο δεν είναι Ενεργό: δεν αποθηκεύεται ψηφιακό εκτυπωτικό.");
+        QTest::newRow("the stored note cannot be read")
+            << 500 << "3" << QStringList{read}
+            << QStringLiteral("Παρουσιάστηκε πρόβλημα κατά την ανάγνωση του αποθηκευμένου εξιτηρίου. Δοκιμάστε πάλι.");
+    }
+    // The store action of an active note's page renders the note as stored,
+    // read again: what is typed on the page and not saved is no part of the
+    // stored certificate.
+    void storeActionBuildsOnTheStoredNote()
+    {
+        QFETCH(int, readStatus);
+        QFETCH(QString, storedCode);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, message);
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        auto *history = page->tabs()->widget(5)->findChild<QPlainTextEdit *>();
+        QVERIFY(history);
+        history->setFocus();
+        history->moveCursor(QTextCursor::End);
+        typeText(history, " Καλά.");
+        if (readStatus != 200)
+            b.server.on("GET", "/discharge/A-1", FixtureServer::Reply::withStatus(readStatus));
+        else
+            b.answerNote("A-1", "3051", storedCode.toStdString());
+        b.server.clear();
+        QToolButton *store = n908StoreAction(page);
+        QVERIFY(store);
+        store->click();
+        QVERIFY(networkSettled());
+        QTRY_VERIFY(store->isEnabled());
+
+        QCOMPARE(b.calls({"/discharge/A-1", "/room/detail", "/printing", "/medImage/detail", "/medImage", "/medImage/delete"}),
+                 calls);
+        QCOMPARE(b.printer.jobs.size(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) {
+            QCOMPARE(b.window.host->messenger()->currentText(), message);
+            return;
+        }
+        QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Ιστορικό νοσηλείας"], Json("Εισήχθη λόγω πυρετού."));
+        QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"A-1"});
+        QCOMPARE(b.viewModel()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+    }
+
+    // B-2 is saved active and left while its certificate renders; reopened,
+    // its page offers the store action only once that run has ended, so the
+    // two never store side by side.
+    void storeActionWaitsForTheRunningStore()
+    {
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        ReplyGate renders;
+        renders.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(1));
+        b.window.nav->close(page);
+        auto *again = n908Reopen(b, "B-2");
+        QToolButton *store = n908StoreAction(again);
+        QVERIFY(store);
+        QVERIFY(!store->isEnabled());
+        store->click();
+        renders.release();
+        await(std::move(saving));
+        QTRY_VERIFY(store->isEnabled());
+        QVERIFY(networkSettled());
+        QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
+        QCOMPARE(b.requestsTo("/printing").size(), size_t(1));
+    }
+
     void certificateWriteWithoutReply_data()
     {
         QTest::addColumn<QByteArray>("path");   // the write whose connection drops once the request is read
@@ -242,8 +541,10 @@ private Q_SLOTS:
         const QString lookup = "POST /medImage/detail", upload = "POST /medImage", retire = "POST /medImage/delete";
         QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText << QStringList{lookup, upload}
                                     << false;
-        QTest::newRow("the earlier one's retirement") << QByteArray("/medImage/delete") << QString()
-                                                      << QStringList{lookup, upload, retire} << true;
+        QTest::newRow("the earlier one's retirement")
+            << QByteArray("/medImage/delete")
+            << QStringLiteral("Το νέο ψηφιακό εκτυπωτικό αποθηκεύτηκε, αλλά δεν ήρθε απάντηση για την αφαίρεση του προηγούμενου: ίσως υπάρχουν δύο.")
+            << QStringList{lookup, upload, retire} << true;
     }
     // B-2 is saved active and a write of its certificate gets no reply: the
     // user reads that it may have been stored (not that it failed and should

@@ -7,6 +7,7 @@
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/core/themes/ov_theme.h"
 #include "utils/clock.h"
 
 #include <QCalendarWidget>
@@ -315,6 +316,50 @@ private Q_SLOTS:
         d->options().at(0)->click();
         QVERIFY(!d->exitField());
         QCOMPARE(placeOf(d->saveButton()), before);
+        QTest::keyClick(b.window.window->findChild<OVModal *>(), Qt::Key_Escape);
+        QVERIFY(!await(std::move(task)));
+    }
+
+    void exitFieldDrawnRequired_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("clicked"); // "Ενεργό" is clicked; else it is chosen as the dialog opens
+        QTest::newRow("opened with Ενεργό chosen") << "4" << false;
+        QTest::newRow("Ενεργό clicked") << "1" << true;
+    }
+    // The exit field is drawn as required (its caption in the required
+    // colour) however "Ενεργό" came to be chosen.
+    void exitFieldDrawnRequired()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, clicked);
+        N908Backend b;
+        auto *host = new QWidget;
+        b.window.open(host);
+        auto task = SaveDialog::open(host, registry().get<N908SaveDialogViewModel>(), n908Note(code.toStdString()));
+        auto *d = b.window.window->findChild<SaveDialog *>();
+        QVERIFY(d);
+        QTRY_VERIFY(d->saveButton()->isVisible());
+        if (clicked) {
+            QRadioButton *active = d->options().at(1);
+            QCOMPARE(active->text(), n908::kActive);
+            QTest::mouseClick(active, Qt::LeftButton, {}, QPoint(8, active->height() / 2));
+        }
+        QCOMPARE(d->toStatus(), n908::kActive);
+        QVERIFY(d->exitField());
+        QTRY_VERIFY(d->exitField()->isVisible());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(d->exitField()->isRequired());
+        QLabel *caption = d->exitField()->captionLabel();
+        QCOMPARE(caption->text(), n908::kExitFieldLabel);
+        const QImage drawn = caption->grab().toImage();
+        int required = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y) == OVColors::required())
+                    ++required;
+        QVERIFY(required > 0);
         QTest::keyClick(b.window.window->findChild<OVModal *>(), Qt::Key_Escape);
         QVERIFY(!await(std::move(task)));
     }
