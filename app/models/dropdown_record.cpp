@@ -1,15 +1,9 @@
 #include "models/dropdown_record.h"
 
-#include <QRegularExpression>
-
 std::optional<qint64> DropdownRecord::parseInteger(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
+    qint64 v = 0;
+    return json::readWholeText(text, v) == json::WholeText::Exact ? std::optional<qint64>(v) : std::nullopt;
 }
 
 DropdownRecord DropdownRecord::readStrict(const Json &obj)
@@ -18,7 +12,7 @@ DropdownRecord DropdownRecord::readStrict(const Json &obj)
     if (!pk || !pk->is_string())
         json::formatFailure(QStringLiteral("\"pk\" is not a text"));
     DropdownRecord r;
-    r.pk = parseInteger(json::qs(pk->get_ref<const std::string &>())).value_or(0);
+    r.pk = json::exactIntegerText(json::qs(pk->get_ref<const std::string &>()), "pk").value_or(0);
     r.name = json::optText(obj, "name");
     return r;
 }
@@ -28,7 +22,7 @@ DropdownRecord DropdownRecord::readLenient(const Json &obj)
     DropdownRecord r;
     if (const Json *pk = json::find(obj, "pk"))
         if (auto text = json::textForm(*pk))
-            r.pk = parseInteger(*text);
+            r.pk = json::exactIntegerText(*text, "pk");
     if (const Json *name = json::find(obj, "name"))
         r.name = json::textForm(*name);
     return r;

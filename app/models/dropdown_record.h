@@ -15,14 +15,15 @@ struct DropdownRecord {
     DropdownRecord() = default;
     DropdownRecord(std::optional<qint64> pk, std::optional<QString> name) : pk(pk), name(std::move(name)) {}
 
-    // "12" → 12; anything that is not a whole number → nothing.
+    // "12" → 12; anything that is not a whole number (or is one past 64
+    // bits) → nothing.
     static std::optional<qint64> parseInteger(const QString &text);
 
     // Strict reading: "pk" must be a JSON text (read as an integer, 0 when it is
-    // not one), "name" a text or null.
+    // not one), "name" a text or null. A pk past 64 bits fails.
     static DropdownRecord readStrict(const Json &obj);
-    // Lenient reading: the text form of "pk" as an integer or nothing, and the
-    // text form of "name" or nothing.
+    // Lenient reading: the text form of "pk" as an integer or nothing (past 64
+    // bits it fails), and the text form of "name" or nothing.
     static DropdownRecord readLenient(const Json &obj);
 
     // "<Class>(pk: <pk>, name: <name>)", with "null" for an absent part.

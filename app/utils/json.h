@@ -8,6 +8,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -72,14 +74,73 @@ inline QString requiredText(const Json &obj, std::string_view key)
     return qs(v->get_ref<const std::string &>());
 }
 
+// A whole number is kept exactly, as a signed 64-bit number (ids are), or
+// refused: never cut, wrapped or clamped into another number.
+[[noreturn]] inline void pastSixtyFourBits(std::string_view key)
+{
+    formatFailure(QStringLiteral("\"%1\" is a whole number past 64 bits").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+}
+
+// A JSON integer, exactly; nothing for any other value (a real number, a
+// text). An integer past 2^63 - 1, which the library holds unsigned, fails.
+// J is either tree type (Json, or the unordered nlohmann::json of rows).
+template <typename J>
+std::optional<qint64> exactInteger(const J &v, std::string_view key)
+{
+    if (!v.is_number_integer())
+        return std::nullopt;
+    if (!v.is_number_unsigned())
+        return qint64(v.template get<std::int64_t>());
+    const auto u = v.template get<std::uint64_t>();
+    if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+        pastSixtyFourBits(key);
+    return qint64(u);
+}
+
+// What a text writes as a whole number: decimal digits with an optional sign,
+// nothing else (blanks around are for the caller to trim or refuse).
+enum class WholeText { NotWhole, Exact, PastSixtyFourBits };
+inline WholeText readWholeText(QStringView text, qint64 &value)
+{
+    const qsizetype digits = !text.isEmpty() && (text.front() == u'+' || text.front() == u'-') ? 1 : 0;
+    if (text.size() == digits)
+        return WholeText::NotWhole;
+    for (qsizetype i = digits; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return WholeText::NotWhole;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok)
+        return WholeText::PastSixtyFourBits;
+    value = v;
+    return WholeText::Exact;
+}
+
+// The whole number a text writes, exactly; nothing when it writes none; one
+// past 64 bits fails.
+inline std::optional<qint64> exactIntegerText(QStringView text, std::string_view key)
+{
+    qint64 v = 0;
+    switch (readWholeText(text, v)) {
+    case WholeText::Exact:
+        return v;
+    case WholeText::PastSixtyFourBits:
+        pastSixtyFourBits(key);
+    case WholeText::NotWhole:
+        break;
+    }
+    return std::nullopt;
+}
+
 // Required whole number: missing, null, a real number, a text or another type
-// fails.
-inline int requiredInt(const Json &obj, std::string_view key)
+// fails, and so does an integer past 64 bits.
+inline qint64 requiredInt(const Json &obj, std::string_view key)
 {
     const Json *v = find(obj, key);
-    if (!v || !v->is_number_integer())
+    const std::optional<qint64> n = v ? exactInteger(*v, key) : std::nullopt;
+    if (!n)
         formatFailure(QStringLiteral("\"%1\" is missing or not a whole number").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
-    return v->get<int>();
+    return *n;
 }
 
 // The text form of any JSON value, as the tolerant readers use it: text as is,

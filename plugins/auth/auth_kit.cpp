@@ -160,6 +160,8 @@ QCoro::Task<SignInOutcome> AuthKit::signInWithGoogle(QStringList scopes)
                                      "σύνδεσης της εφαρμογής.")
                           .arg(missing.join(QStringLiteral("», «")))}};
     }
+    if (const QString unusable = _options.unusableNumbers(); !unusable.isEmpty())
+        co_return SignInOutcome{std::nullopt, AuthError{AuthErrorCode::NotConfigured, unusable}};
     const AuthOptions opts = _options;
     if (!scopes.contains(QStringLiteral("openid")))
         scopes.prepend(QStringLiteral("openid")); // Google gives an ID token only with it

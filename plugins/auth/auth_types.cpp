@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace orv::auth {
 
 QJsonObject AuthUser::toJson() const
@@ -55,6 +57,47 @@ QString safeErrorCode(const QString &code)
     return word.match(head).hasMatch() ? head : QString();
 }
 
+namespace {
+
+// A whole-number setting, written as a JSON number or as decimal digits
+// (blanks around allowed): its value when it lies in [low, high], read
+// exactly; nothing for anything else.
+std::optional<qint64> authWholeSetting(const QJsonValue &v, qint64 low, qint64 high)
+{
+    std::optional<qint64> n;
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d >= double(low) && d <= double(high) && d == std::trunc(d))
+            n = qint64(d);
+    } else {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+        const QString t = v.toString().trimmed();
+        bool ok = false;
+        const qint64 read = whole.match(t).hasMatch() ? t.toLongLong(&ok) : 0;
+        if (ok)
+            n = read;
+    }
+    return n && *n >= low && *n <= high ? n : std::nullopt;
+}
+
+QString authPortRefusal(const QString &given)
+{
+    return QStringLiteral("Η ρύθμιση «loopbackPort» των ρυθμίσεων σύνδεσης («%1») δεν είναι θύρα από 0 έως 65535, "
+                          "οπότε η σύνδεση δεν ξεκίνησε. Διορθώστε τη ρύθμιση και δοκιμάστε ξανά.")
+        .arg(given);
+}
+
+QString authTimeoutRefusal(const QString &given)
+{
+    return QStringLiteral("Η ρύθμιση «authorizationTimeoutSec» των ρυθμίσεων σύνδεσης («%1») δεν είναι αριθμός "
+                          "δευτερολέπτων από 1 έως %2, οπότε η σύνδεση δεν ξεκίνησε. Διορθώστε τη ρύθμιση και "
+                          "δοκιμάστε ξανά.")
+        .arg(given)
+        .arg(AuthOptions::kLongestAuthorizationSec);
+}
+
+} // namespace
+
 AuthOptions AuthOptions::fromJson(const QJsonObject &o)
 {
     AuthOptions a;
@@ -79,15 +122,19 @@ AuthOptions AuthOptions::fromJson(const QJsonObject &o)
     text("browserCommand", a.browserCommand);
     text("loginHint", a.loginHint);
     text("credentialStore", a.credentialStore);
-    const auto port = o.value(QStringLiteral("loopbackPort"));
-    if (port.isDouble() || port.isString())
-        a.loopbackPort = port.isDouble() ? port.toInt() : port.toString().toInt();
-    const auto timeout = o.value(QStringLiteral("authorizationTimeoutSec"));
-    if (timeout.isDouble() || timeout.isString()) {
-        const int t = timeout.isDouble() ? timeout.toInt() : timeout.toString().toInt();
-        if (t > 0)
-            a.authorizationTimeoutSec = t;
-    }
+    // A number left out (or empty) keeps its default; one given is taken
+    // whole and in range, or kept aside with its text for sign-in to refuse.
+    const auto number = [&](const char *key, int &field, qint64 low, qint64 high) {
+        const auto v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty()))
+            return;
+        if (const std::optional<qint64> n = authWholeSetting(v, low, high))
+            field = int(*n);
+        else
+            a.unreadableNumbers.append({QString::fromLatin1(key), v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toString()});
+    };
+    number("loopbackPort", a.loopbackPort, 0, 65535);
+    number("authorizationTimeoutSec", a.authorizationTimeoutSec, 1, kLongestAuthorizationSec);
     return a;
 }
 
@@ -111,6 +158,19 @@ QJsonObject AuthOptions::toJson() const
                        {QStringLiteral("credentialStore"), credentialStore},
                        {QStringLiteral("loopbackPort"), loopbackPort},
                        {QStringLiteral("authorizationTimeoutSec"), authorizationTimeoutSec}};
+}
+
+QString AuthOptions::unusableNumbers() const
+{
+    if (!unreadableNumbers.isEmpty()) {
+        const auto &[key, given] = unreadableNumbers.first();
+        return key == QLatin1String("loopbackPort") ? authPortRefusal(given) : authTimeoutRefusal(given);
+    }
+    if (loopbackPort < 0 || loopbackPort > 65535)
+        return authPortRefusal(QString::number(loopbackPort));
+    if (authorizationTimeoutSec < 1 || authorizationTimeoutSec > kLongestAuthorizationSec)
+        return authTimeoutRefusal(QString::number(authorizationTimeoutSec));
+    return QString();
 }
 
 QStringList AuthOptions::missingForSignIn() const

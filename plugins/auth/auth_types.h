@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -69,8 +71,9 @@ struct AuthOptions {
     // that is given the authorization address as its last argument.
     QString browserCommand;
     QString loginHint;
-    int loopbackPort = 0; // 0: any free port
-    int authorizationTimeoutSec = 300;
+    int loopbackPort = 0; // 0: any free port, else 1 to 65535
+    int authorizationTimeoutSec = 300; // 1 to kLongestAuthorizationSec
+    static constexpr int kLongestAuthorizationSec = 24 * 3600;
     // "system": the OS credential store; "none": never remember the sign-in.
     QString credentialStore = QStringLiteral("system");
 
@@ -79,6 +82,14 @@ struct AuthOptions {
 
     // The names of the settings that sign-in needs and that are empty.
     QStringList missingForSignIn() const;
+    // Why sign-in cannot use a number among the settings (a port or a time-out
+    // that is no whole number in its range, as written or as set), naming the
+    // setting; "" when every one is usable. A number is never cut to fit.
+    QString unusableNumbers() const;
+
+    // The number settings given in a form that is no whole number in range,
+    // each with its text as given.
+    QList<QPair<QString, QString>> unreadableNumbers;
 };
 
 } // namespace orv::auth

@@ -72,6 +72,16 @@ QCoro::Task<AuthorizationResponse> LoopbackAuthorizer::authorize(std::function<Q
     QPointer<LoopbackAuthorizer> self(this);
     auto attempt = std::make_shared<std::optional<AuthorizationResponse>>();
     _attempt = attempt;
+    // A port past 16 bits is refused, never listened for as its low bits.
+    if (port < 0 || port > 65535) {
+        _attempt.reset();
+        co_return AuthorizationResponse{
+            {}, {},
+            AuthError{AuthErrorCode::NotConfigured,
+                      QStringLiteral("Η θύρα %1 δεν είναι θύρα του υπολογιστή (0 έως 65535), οπότε η σύνδεση δεν "
+                                     "ξεκίνησε.")
+                          .arg(port)}};
+    }
     if (!_session->listen(quint16(port))) {
         _attempt.reset();
         co_return AuthorizationResponse{

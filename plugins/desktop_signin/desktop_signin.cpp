@@ -6,6 +6,10 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace orv::signin {
 namespace {
 
@@ -178,6 +182,20 @@ void LoopbackSignIn::finish(RedirectResult result)
 
 namespace {
 
+// A whole number of a call's arguments, in [low, high]; an absent one is
+// fallback, and anything else (a real, a text, a number out of range) is
+// nothing: never cut to fit.
+std::optional<qint64> signInWholeArgument(const QJsonObject &args, const char *key, qint64 fallback, qint64 low, qint64 high)
+{
+    const QJsonValue v = args.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return fallback;
+    const double d = v.isDouble() ? v.toDouble() : -1.0;
+    if (!v.isDouble() || d < double(low) || d > double(high) || d != std::trunc(d))
+        return std::nullopt;
+    return qint64(d);
+}
+
 struct SignInChannel {
     orv::plugin::MethodChannel channel;
     orv::signin::LoopbackSignIn session;
@@ -218,8 +236,8 @@ struct SignInChannel {
         channel.setHandler([this](const orv::channel::MethodCall &call, std::shared_ptr<orv::plugin::MethodResult> result) {
             const QJsonObject args = call.args.toObject();
             if (call.method == QLatin1String("listen")) {
-                const int port = args.value(QStringLiteral("port")).toInt(0);
-                if (port < 0 || port > 65535 || !session.listen(static_cast<quint16>(port))) {
+                const std::optional<qint64> port = signInWholeArgument(args, "port", 0, 0, 65535);
+                if (!port || !session.listen(static_cast<quint16>(*port))) {
                     result->error(QStringLiteral("failed"), QStringLiteral("The loopback port could not be opened"));
                     return;
                 }
@@ -227,10 +245,16 @@ struct SignInChannel {
                                             {QStringLiteral("redirectUri"), session.redirectUri()}});
             } else if (call.method == QLatin1String("authorize")) {
                 session.cancel();
+                // The timer holds 32 bits of milliseconds: a longer wait is refused.
+                const std::optional<qint64> ms =
+                    signInWholeArgument(args, "timeoutMs", 5 * 60 * 1000, 1, std::numeric_limits<int>::max());
+                if (!ms) {
+                    result->error(QStringLiteral("failed"), QStringLiteral("The time-out is not a whole number of milliseconds in range"));
+                    return;
+                }
                 pending = result;
-                const qint64 ms = args.value(QStringLiteral("timeoutMs")).toInteger(5 * 60 * 1000);
                 session.authorize(QUrl(args.value(QStringLiteral("url")).toString(), QUrl::StrictMode),
-                                  std::chrono::milliseconds(ms > 0 ? ms : 5 * 60 * 1000));
+                                  std::chrono::milliseconds(*ms));
             } else if (call.method == QLatin1String("cancel")) {
                 session.cancel();
                 result->success();

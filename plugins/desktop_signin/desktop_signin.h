@@ -15,6 +15,8 @@
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
 //   "authorize" {url, timeoutMs} → {code, state, error, errorDescription, query: {name: value}}
+//        (port and timeoutMs are whole JSON numbers, 0 to 65535 and 1 to
+//        2^31 - 1; anything else fails rather than be cut to fit)
 //        or the error "cancelled", "timeout" or "failed"
 //   "cancel" → null (a waiting "authorize" answers "cancelled")
 

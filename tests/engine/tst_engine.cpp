@@ -1,11 +1,13 @@
 // The engine over Qt: loading the application library, the first frame of a
 // hidden view, and the channels between the application and the plug-ins.
+#include "desktop_signin.h"
 #include "orv_engine.h"
 #include "orv_method_channel.h"
 #include "platform_channel.h"
 #include "platform_channel_engine.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -212,6 +214,64 @@ private Q_SLOTS:
         const auto decoded = orv::channel::decodeReply(fromApp.bytes);
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.result.toString(), QStringLiteral("a@b.test"));
+    }
+
+    // The sign-in plug-in's channel takes a port and a time-out whole and in
+    // range, or refuses them: a port past 16 bits, a real or a text is never
+    // listened for as another port (or as any free one), and a time-out past
+    // the timer's 32 bits is never cut to a short one.
+    void signInChannelRefusesNumbersItCannotUse_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("outcome"); // "ok" or the error's code
+        QTest::newRow("any free port") << "listen" << QJsonObject{{"port", 0}} << "ok";
+        QTest::newRow("port past 16 bits") << "listen" << QJsonObject{{"port", 73616}} << "failed";
+        QTest::newRow("port past 32 bits") << "listen" << QJsonObject{{"port", 4294975376.0}} << "failed";
+        QTest::newRow("port with a fraction") << "listen" << QJsonObject{{"port", 8080.5}} << "failed";
+        QTest::newRow("port as a text") << "listen" << QJsonObject{{"port", "8080"}} << "failed";
+        QTest::newRow("negative port") << "listen" << QJsonObject{{"port", -1}} << "failed";
+        QTest::newRow("time-out past 32 bits of milliseconds")
+            << "authorize" << QJsonObject{{"url", "https://accounts.example/auth"}, {"timeoutMs", 4294968296.0}} << "failed";
+        QTest::newRow("time-out with a fraction")
+            << "authorize" << QJsonObject{{"url", "https://accounts.example/auth"}, {"timeoutMs", 1000.5}} << "failed";
+    }
+    void signInChannelRefusesNumbersItCannotUse()
+    {
+        QFETCH(QString, method);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, outcome);
+        QVERIFY(_controller);
+        OrvPluginRegistrarRef registrar = OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(_controller), "desktop_signin");
+        OrvMessengerRef m = OrvPluginRegistrarGetMessenger(registrar);
+        platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
+        static bool registered = false;
+        if (!registered)
+            OrvDesktopSignInPluginRegisterWithRegistrar(registrar);
+        registered = true;
+        const QString channel = QStringLiteral("orvanta/desktop_signin");
+        const auto callNow = [&channel](const QString &name, const QJsonValue &arguments) {
+            std::optional<platform_channel::Reply> reply;
+            platform_channel::invoke(channel, name, arguments, [&reply](const auto &r) { reply = r; });
+            (void)QTest::qWaitFor([&reply] { return reply.has_value(); }, 10000);
+            return reply;
+        };
+        // A browser that opens and never comes back: the wait ends only by
+        // its time-out or a refusal.
+        orv::signin::LoopbackSignIn::setBrowserOpener([](const QUrl &) { return true; });
+        if (method == QLatin1String("authorize")) {
+            const auto listening = callNow(QStringLiteral("listen"), QJsonObject{{"port", 0}});
+            QVERIFY(listening && listening->ok());
+        }
+        const auto reply = callNow(method, args);
+        QVERIFY(reply);
+        if (outcome == QLatin1String("ok"))
+            QVERIFY2(reply->ok(), qPrintable(reply->errorMessage));
+        else
+            QCOMPARE(reply->errorCode, outcome);
+        const auto cancelled = callNow(QStringLiteral("cancel"), {});
+        QVERIFY(cancelled && cancelled->ok());
+        orv::signin::LoopbackSignIn::setBrowserOpener({});
     }
 
     // What plug-ins keep with their registrar goes with its engine, latest

@@ -46,10 +46,10 @@ QString textOr(const Json &obj, const char *key, const QString &fallback = QStri
 }
 
 // An integer held in a text (a JSON number fails); a text that is not one
-// leaves the pk unset.
+// leaves the pk unset, and one past 64 bits fails rather than save no doctor.
 std::optional<qint64> integerText(const Json &obj, const char *key, const char *fallback)
 {
-    return DropdownRecord::parseInteger(textOr(obj, key, QString::fromUtf8(fallback)));
+    return json::exactIntegerText(textOr(obj, key, QString::fromUtf8(fallback)), key);
 }
 
 bool flag(const Json &obj, const char *key)
@@ -84,7 +84,7 @@ std::optional<qint64> procedureCode(const Json &item)
         return std::nullopt;
     if (!v->is_string() && !v->is_number())
         wrongType("Κωδικός", "a text or a number");
-    return DropdownRecord::parseInteger(*json::textForm(*v));
+    return json::exactIntegerText(*json::textForm(*v), "Κωδικός");
 }
 
 Json opt(const std::optional<QString> &v) { return json::fromOptText(v); }

@@ -20,13 +20,8 @@ QString textOrEmpty(const Json *value)
 
 std::optional<qint64> parseInteger(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = text.trimmed();
-    if (!whole.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
+    qint64 v = 0;
+    return json::readWholeText(text.trimmed(), v) == json::WholeText::Exact ? std::optional<qint64>(v) : std::nullopt;
 }
 
 } // namespace grid

@@ -61,7 +61,8 @@ Json readMetricsObject(const Json *metrics);
 
 // The text form of a value, null (or absent) as "".
 QString textOrEmpty(const Json *value);
-// A text read as a whole number (white space around it allowed).
+// A text read as a whole number (white space around it allowed); one past 64
+// bits is no number the tolerant readers can hold, and reads as nothing.
 std::optional<qint64> parseInteger(const QString &text);
 
 } // namespace grid

@@ -3,8 +3,6 @@
 #include "services/core/service_core.h"
 #include "utils/json_document.h"
 
-#include <limits>
-
 namespace legacy {
 
 namespace {
@@ -45,18 +43,15 @@ LegacyRows legacyRows(const J &entity)
     return rows;
 }
 
-// The total as sent, 64-bit: never cut or wrapped. An integer past 64 bits
-// fails like any other value that is not an integer.
+// The total as sent, 64-bit: never cut or wrapped; past 64 bits it fails.
 template <typename J>
 qint64 legacyTotal(const J &entity)
 {
     const auto total = entity.find("totalRecords");
     if (total == entity.end() || total->is_null())
         return 0;
-    if (total->is_number_unsigned() && total->template get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-        return qint64(total->template get<quint64>());
-    if (total->is_number_integer() && !total->is_number_unsigned())
-        return total->template get<qint64>();
+    if (const std::optional<qint64> n = json::exactInteger(*total, "totalRecords"))
+        return *n;
     json::formatFailure(QStringLiteral("\"totalRecords\" is not an integer"));
 }
 

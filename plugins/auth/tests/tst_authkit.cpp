@@ -6,6 +6,8 @@
 #include "support/closed_port.h"
 
 #include <QDirIterator>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -89,6 +91,24 @@ class TestAuthKit : public QObject {
     }
 
     const QStringList scopes{QStringLiteral("email"), QStringLiteral("profile")};
+
+    // Sign-in with these options stops before any browser opens, as a setting
+    // that is not usable, and its message names what.
+    void refusedBeforeTheBrowser(const AuthOptions &o, const QString &mentions)
+    {
+        auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), o);
+        bool opened = false;
+        kit->setBrowser([&opened](const QUrl &) {
+            opened = true;
+            return false;
+        });
+        const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
+        QVERIFY(outcome.error);
+        QCOMPARE(int(outcome.error->code), int(AuthErrorCode::NotConfigured));
+        QVERIFY2(outcome.error->message.contains(mentions), qPrintable(outcome.error->message));
+        QVERIFY(!opened);
+        QVERIFY(!kit->currentUser());
+    }
 
 private slots:
     void init() { idp = std::make_unique<FakeIdentityProvider>(); }
@@ -189,6 +209,64 @@ private slots:
         const SignInOutcome retry = run(kit->signInWithGoogle(scopes));
         QVERIFY2(!retry.error, qPrintable(retry.error ? retry.error->message : QString()));
         QVERIFY(kit->currentUser());
+    }
+
+    // A number among the settings is taken whole and inside its range, or
+    // sign-in stops and names the setting: a port past 16 bits is never
+    // another port, nor a time-out past 32 bits the default one.
+    void numberSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<qint64>("expected"); // -1: refused
+        const QString port = QStringLiteral("loopbackPort");
+        const QString timeout = QStringLiteral("authorizationTimeoutSec");
+        QTest::newRow("port 0") << port << QJsonValue(QStringLiteral("0")) << qint64(0);
+        QTest::newRow("port 65535") << port << QJsonValue(QStringLiteral("65535")) << qint64(65535);
+        QTest::newRow("port as a number") << port << QJsonValue(8080) << qint64(8080);
+        QTest::newRow("port with blanks") << port << QJsonValue(QStringLiteral(" 8080 ")) << qint64(8080);
+        QTest::newRow("port left empty") << port << QJsonValue(QString()) << qint64(0);
+        QTest::newRow("port 65536") << port << QJsonValue(QStringLiteral("65536")) << qint64(-1);
+        QTest::newRow("port 73616 (8080 past 16 bits)") << port << QJsonValue(QStringLiteral("73616")) << qint64(-1);
+        QTest::newRow("port as a number past 16 bits") << port << QJsonValue(73616) << qint64(-1);
+        QTest::newRow("port 2^32 + 8080") << port << QJsonValue(QStringLiteral("4294975376")) << qint64(-1);
+        QTest::newRow("port past 64 bits") << port << QJsonValue(QStringLiteral("18446744073709559696")) << qint64(-1);
+        QTest::newRow("negative port") << port << QJsonValue(QStringLiteral("-1")) << qint64(-1);
+        QTest::newRow("port with a fraction") << port << QJsonValue(QStringLiteral("8080.5")) << qint64(-1);
+        QTest::newRow("port as a real number") << port << QJsonValue(8080.5) << qint64(-1);
+        QTest::newRow("port in words") << port << QJsonValue(QStringLiteral("οκτώ")) << qint64(-1);
+        QTest::newRow("time-out 60") << timeout << QJsonValue(QStringLiteral("60")) << qint64(60);
+        QTest::newRow("time-out of a day") << timeout << QJsonValue(QStringLiteral("86400")) << qint64(86400);
+        QTest::newRow("time-out as a number") << timeout << QJsonValue(300) << qint64(300);
+        QTest::newRow("time-out 0") << timeout << QJsonValue(QStringLiteral("0")) << qint64(-1);
+        QTest::newRow("negative time-out") << timeout << QJsonValue(QStringLiteral("-5")) << qint64(-1);
+        QTest::newRow("time-out past a day") << timeout << QJsonValue(QStringLiteral("86401")) << qint64(-1);
+        QTest::newRow("time-out 2^32 + 300") << timeout << QJsonValue(QStringLiteral("4294967596")) << qint64(-1);
+        QTest::newRow("time-out 2^63") << timeout << QJsonValue(QStringLiteral("9223372036854775808")) << qint64(-1);
+        QTest::newRow("time-out with an exponent") << timeout << QJsonValue(QStringLiteral("1e3")) << qint64(-1);
+    }
+    void numberSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(qint64, expected);
+        QJsonObject given = options().toJson();
+        given.insert(key, value);
+        const AuthOptions o = AuthOptions::fromJson(given);
+        if (expected >= 0) {
+            QCOMPARE(qint64(key == QLatin1String("loopbackPort") ? o.loopbackPort : o.authorizationTimeoutSec), expected);
+            return;
+        }
+        refusedBeforeTheBrowser(o, key);
+    }
+
+    // Options made in code are held to the same range: the port is never cut
+    // to its low 16 bits.
+    void portPastSixteenBitsIsNotCut()
+    {
+        AuthOptions o = options();
+        o.loopbackPort = 73616;
+        refusedBeforeTheBrowser(o, QStringLiteral("73616"));
     }
 
     void refreshAfterExpiry()

@@ -171,6 +171,29 @@ private Q_SLOTS:
         QTest::newRow("digits empty fail") << QByteArray(R"({"K":1,"D":""})") << "digits" << "fails";
         QTest::newRow("digits with spaces fail") << QByteArray(R"({"K":1,"D":" 12"})") << "digits" << "fails";
         QTest::newRow("digits as a real fail") << QByteArray(R"({"K":1,"D":12.5})") << "digits" << "fails";
+        // Whole numbers are kept exactly in 64 bits, or the row fails: a key
+        // past them never becomes another row's key.
+        QTest::newRow("key 2^31") << QByteArray(R"({"K":2147483648})") << "key" << "2147483648";
+        QTest::newRow("key 2^32 + 501") << QByteArray(R"({"K":4294967797})") << "key" << "4294967797";
+        QTest::newRow("key 2^63 - 1") << QByteArray(R"({"K":9223372036854775807})") << "key" << "9223372036854775807";
+        QTest::newRow("key -2^63") << QByteArray(R"({"K":-9223372036854775808})") << "key" << "-9223372036854775808";
+        QTest::newRow("key 2^63 fails") << QByteArray(R"({"K":9223372036854775808})") << "key" << "fails";
+        QTest::newRow("key 2^64 - 1 fails") << QByteArray(R"({"K":18446744073709551615})") << "key" << "fails";
+        QTest::newRow("key 2^64 fails") << QByteArray(R"({"K":18446744073709551616})") << "key" << "fails";
+        QTest::newRow("integer 2^32") << QByteArray(R"({"K":1,"N":4294967296})") << "count" << "4294967296";
+        QTest::newRow("integer text 2^63 - 1") << QByteArray(R"({"K":1,"N":"9223372036854775807"})") << "count" << "9223372036854775807";
+        QTest::newRow("integer text below -2^63 fails") << QByteArray(R"({"K":1,"N":"-9223372036854775809"})") << "count" << "fails";
+        QTest::newRow("integer 2^63 fails") << QByteArray(R"({"K":1,"N":9223372036854775808})") << "count" << "fails";
+        QTest::newRow("integer 2^64 - 1 fails") << QByteArray(R"({"K":1,"N":18446744073709551615})") << "count" << "fails";
+        QTest::newRow("integer text 2^64 - 1 fails") << QByteArray(R"({"K":1,"N":"18446744073709551615"})") << "count" << "fails";
+        QTest::newRow("integer real 2^64 is the default") << QByteArray(R"({"K":1,"N":18446744073709551616})") << "count" << "0";
+        QTest::newRow("count 2^32") << QByteArray(R"({"K":1,"C":4294967296})") << "days" << "4294967296";
+        QTest::newRow("count written as a whole real past 32 bits") << QByteArray(R"({"K":1,"C":4294967296.0})") << "days" << "4294967296";
+        QTest::newRow("count negative") << QByteArray(R"({"K":1,"C":-2147483649})") << "days" << "-2147483649";
+        QTest::newRow("count 2^63 fails") << QByteArray(R"({"K":1,"C":9223372036854775808})") << "days" << "fails";
+        QTest::newRow("count 2^64 - 1 fails") << QByteArray(R"({"K":1,"C":18446744073709551615})") << "days" << "fails";
+        QTest::newRow("count text 2^64 fails") << QByteArray(R"({"K":1,"C":"18446744073709551616"})") << "days" << "fails";
+        QTest::newRow("count real 2^64 fails") << QByteArray(R"({"K":1,"C":18446744073709551616})") << "days" << "fails";
     }
     void rowFields()
     {

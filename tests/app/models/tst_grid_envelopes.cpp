@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 Json parse(const char *text) { return Json::parse(text); }
@@ -206,6 +208,16 @@ private Q_SLOTS:
         // The exact key wins even when its value is null.
         QTest::newRow("exact null beats other case") << QByteArray(R"({"PageSize":30,"pageSize":null})") << qint64(0) << qint64(1) << qint64(25);
         QTest::newRow("first case-insensitive match") << QByteArray(R"({"PAGESIZE":11,"PageSize":22})") << qint64(0) << qint64(1) << qint64(11);
+        // The tolerant reading keeps every whole number of 64 bits exactly; one
+        // past them is no integer it can hold, and the fallback stands.
+        QTest::newRow("past 32 bits") << QByteArray(R"({"rowsTotal":4294967297,"page":"2147483648","pageSize":-2147483649})")
+                                      << qint64(4294967297) << qint64(2147483648) << qint64(-2147483649);
+        QTest::newRow("64-bit limits") << QByteArray(R"({"rowsTotal":9223372036854775807,"page":"-9223372036854775808"})")
+                                       << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::min() << qint64(25);
+        QTest::newRow("past 64 bits falls back")
+            << QByteArray(R"({"rowsTotal":9223372036854775808,"page":18446744073709551615,"pageSize":"18446744073709551616"})")
+            << qint64(0) << qint64(1) << qint64(25);
+        QTest::newRow("real past 64 bits falls back") << QByteArray(R"({"rowsTotal":18446744073709551616})") << qint64(0) << qint64(1) << qint64(25);
     }
     void w12Metrics()
     {
@@ -245,6 +257,12 @@ private Q_SLOTS:
         QTest::newRow("case matters") << QByteArray(R"({"PageSize":"30","Page":3,"RowsTotal":5})") << QList<qint64>{0, 0, 1, 25, 0, 0};
         QTest::newRow("2.0 is no integer") << QByteArray(R"({"page":"2.0","executionMs":12.7})") << QList<qint64>{0, 0, 1, 25, 0, 0};
         QTest::newRow("words fall back") << QByteArray(R"({"smartMode":"ναι","rowsReturned":true})") << QList<qint64>{0, 0, 1, 25, 0, 0};
+        QTest::newRow("past 32 bits")
+            << QByteArray(R"({"rowsTotal":4294967297,"rowsReturned":"2147483648","page":-2147483649,"pageSize":"4294967296","executionMs":9223372036854775807})")
+            << QList<qint64>{4294967297, 2147483648, -2147483649, 4294967296, std::numeric_limits<qint64>::max(), 0};
+        QTest::newRow("past 64 bits falls back")
+            << QByteArray(R"({"rowsTotal":9223372036854775808,"rowsReturned":"18446744073709551615","page":18446744073709551616,"pageSize":"-9223372036854775809"})")
+            << QList<qint64>{0, 0, 1, 25, 0, 0};
     }
     void w300Metrics()
     {

@@ -163,6 +163,13 @@ private Q_SLOTS:
         QTest::newRow("floor as object") << QByteArray(R"J({"FoolDescription":{}})J");
         QTest::newRow("a list") << QByteArray(R"J([])J");
         QTest::newRow("not JSON") << QByteArray(R"J({"Κλίνη":)J");
+        // A pk the client cannot hold whole is refused, never saved back as no doctor.
+        QTest::newRow("PK at 2^63") << QByteArray(R"J({"Θεράπων PK":"9223372036854775808"})J");
+        QTest::newRow("NPS PK at 2^64 - 1") << QByteArray(R"J({"Θεράπων στο ΝΠΣ PK":"18446744073709551615"})J");
+        QTest::newRow("second attending below -2^63") << QByteArray(R"J({"ExitirioSecondAttending":"-9223372036854775809"})J");
+        QTest::newRow("co-attending at 2^64") << QByteArray(R"J({"ExitirioCoAttending":"18446744073709551616"})J");
+        QTest::newRow("procedure code at 2^63") << QByteArray(R"J({"Ιατρικές πράξεις":[{"Κωδικός":9223372036854775808}]})J");
+        QTest::newRow("procedure code text at 2^64 - 1") << QByteArray(R"J({"Ιατρικές πράξεις":[{"Κωδικός":"18446744073709551615"}]})J");
     }
     void wrongTypesFailTheCall()
     {
@@ -171,6 +178,16 @@ private Q_SLOTS:
         const auto r = await(repo->getDischarge("3051"));
         QVERIFY(r.isError());
         QCOMPARE(r.error().kind(), FailureKind::Format);
+    }
+
+    void pksPastThirtyTwoBitsAreKept()
+    {
+        const Discharge d = Discharge::fromJson(
+            parsed(R"J({"Θεράπων PK":"4294967308","ExitirioCoAttending":"-2147483649","Ιατρικές πράξεις":[{"Κωδικός":9223372036854775807},{"Κωδικός":"2147483648"}]})J"));
+        QCOMPARE(d.hosp->attendingDoctor->pk, std::optional<qint64>(4294967308));
+        QCOMPARE(d.hosp->coAttendingDoctor->pk, std::optional<qint64>(-2147483649));
+        QCOMPARE((*d.medProcedures)[0].pk, std::optional<qint64>(9223372036854775807));
+        QCOMPARE((*d.medProcedures)[1].pk, std::optional<qint64>(2147483648));
     }
 
     void getDischargeReadsTheSample()

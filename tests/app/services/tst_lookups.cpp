@@ -37,6 +37,17 @@ private Q_SLOTS:
         QTest::newRow("element not an object") << QByteArray(R"(["Αθήνα"])") << false << "";
         QTest::newRow("object instead of list") << QByteArray(R"({"pk":"1"})") << false << "";
         QTest::newRow("empty list") << QByteArray("[]") << true << "";
+        // A pk is kept whole in 64 bits, or the list is refused: never cut,
+        // nor read as the 0 of a text that is no number.
+        QTest::newRow("pk 2^31") << QByteArray(R"([{"pk":"2147483648","name":"x"}])") << true << "City(pk: 2147483648, name: x)";
+        QTest::newRow("pk 2^32 + 12") << QByteArray(R"([{"pk":"4294967308","name":"x"}])") << true << "City(pk: 4294967308, name: x)";
+        QTest::newRow("pk 2^63 - 1") << QByteArray(R"([{"pk":"9223372036854775807","name":"x"}])") << true
+                                     << "City(pk: 9223372036854775807, name: x)";
+        QTest::newRow("negative pk") << QByteArray(R"([{"pk":"-4294967308","name":"x"}])") << true << "City(pk: -4294967308, name: x)";
+        QTest::newRow("pk a real") << QByteArray(R"([{"pk":"12.0","name":"x"}])") << true << "City(pk: 0, name: x)";
+        QTest::newRow("pk 2^63 fails") << QByteArray(R"([{"pk":"9223372036854775808","name":"x"}])") << false << "";
+        QTest::newRow("pk 2^64 - 1 fails") << QByteArray(R"([{"pk":"18446744073709551615","name":"x"}])") << false << "";
+        QTest::newRow("pk below -2^63 fails") << QByteArray(R"([{"pk":"-9223372036854775809","name":"x"}])") << false << "";
     }
     void cityRows()
     {
@@ -69,6 +80,38 @@ private Q_SLOTS:
         QVERIFY(!c[2].pk.has_value());
         QVERIFY(!c[2].name.has_value());
         QVERIFY(!c[3].pk.has_value());
+    }
+
+    // The lenient reader keeps a pk whole too: a number or a text past 64
+    // bits refuses the list instead of leaving the clinic without its pk.
+    void clinicPks_data()
+    {
+        QTest::addColumn<QByteArray>("pk"); // as written in the reply
+        QTest::addColumn<QString>("expected"); // "fails", "none" or the pk
+        QTest::newRow("number 2^32 + 7") << QByteArray("4294967303") << "4294967303";
+        QTest::newRow("text 2^32 + 7") << QByteArray("\"4294967303\"") << "4294967303";
+        QTest::newRow("number 2^63 - 1") << QByteArray("9223372036854775807") << "9223372036854775807";
+        QTest::newRow("negative number") << QByteArray("-2147483649") << "-2147483649";
+        QTest::newRow("real") << QByteArray("7.5") << "none";
+        QTest::newRow("number 2^63") << QByteArray("9223372036854775808") << "fails";
+        QTest::newRow("number 2^64 - 1") << QByteArray("18446744073709551615") << "fails";
+        QTest::newRow("text 2^64") << QByteArray("\"18446744073709551616\"") << "fails";
+    }
+    void clinicPks()
+    {
+        QFETCH(QByteArray, pk);
+        QFETCH(QString, expected);
+        server->on("GET", "/clinic/for_dropdown", FixtureServer::Reply::json("[{\"pk\":" + pk + ",\"name\":\"Α\"}]"));
+        const auto result = await(ClinicService().getClinicsForDropdown());
+        if (expected == QLatin1String("fails")) {
+            QVERIFY(result.isError());
+            QCOMPARE(result.error().kind(), FailureKind::Format);
+            return;
+        }
+        QVERIFY2(result.isOk(), qPrintable(result.errorText()));
+        QCOMPARE(result.value().size(), 1);
+        const std::optional<qint64> read = result.value().first().pk;
+        QCOMPARE(read ? QString::number(*read) : QStringLiteral("none"), expected);
     }
 
     void clinicFailureNamesAddress()

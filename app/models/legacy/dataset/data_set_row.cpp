@@ -43,14 +43,29 @@ QString dataSetRowNumberText(const J &v)
     return json::qs(v.dump());
 }
 
+// A whole number kept exactly (a JSON integer, or a text of decimal digits
+// where texts count); nothing when the value is none; one past 64 bits fails
+// the row rather than become another key.
+template <typename J>
+std::optional<qint64> dataSetRowWhole(const RowField &field, const J &v, bool orText)
+{
+    if (v.is_number_integer())
+        return json::exactInteger(v, field.key);
+    if (orText && v.is_string())
+        return json::exactIntegerText(json::qs(v.template get_ref<const std::string &>()).trimmed(), field.key);
+    return std::nullopt;
+}
+
 template <typename J>
 DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
 {
     switch (field.kind) {
-    case RowKind::Key:
-        if (!v.is_number_integer())
+    case RowKind::Key: {
+        const std::optional<qint64> key = dataSetRowWhole(field, v, false);
+        if (!key)
             dataSetRowFailure(field, "is not an integer");
-        return v.template get<qint64>();
+        return *key;
+    }
     case RowKind::Text:
         if (v.is_string())
             return json::qs(v.template get_ref<const std::string &>());
@@ -58,26 +73,20 @@ DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
             return dataSetRowNumberText(v);
         dataSetRowFailure(field, "is not a text");
     case RowKind::Integer: {
-        if (v.is_number_integer())
-            return v.template get<qint64>();
-        bool ok = false;
-        const qint64 n = v.is_string() ? json::qs(v.template get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
-        return ok ? n : dataSetRowDefault(field);
+        const std::optional<qint64> n = dataSetRowWhole(field, v, true);
+        return n ? DataSetRow::Value(*n) : dataSetRowDefault(field);
     }
     case RowKind::Count: {
-        if (v.is_number_integer())
-            return v.template get<qint64>();
         if (v.is_number_float()) {
             const double d = v.template get<double>();
             if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
                 return qint64(d);
             dataSetRowFailure(field, "is not a whole number");
         }
-        bool ok = false;
-        const qint64 n = v.is_string() ? json::qs(v.template get_ref<const std::string &>()).trimmed().toLongLong(&ok) : 0;
-        if (!ok)
+        const std::optional<qint64> n = dataSetRowWhole(field, v, true);
+        if (!n)
             dataSetRowFailure(field, "is not a whole number");
-        return n;
+        return *n;
     }
     case RowKind::Real:
         if (!v.is_number())

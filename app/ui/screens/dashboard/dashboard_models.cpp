@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-#include <limits>
-
 namespace {
 
 QString keyName(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
@@ -18,31 +16,15 @@ QString keyName(std::string_view key) { return QString::fromUtf8(key.data(), qsi
     json::formatFailure(QStringLiteral("\"%1\" %2").arg(keyName(key), QString::fromUtf8(what)));
 }
 
-bool isIntegerLiteral(const Json &v)
-{
-    if (v.is_number_integer())
-        return true;
-    return false;
-}
-
-qint64 toInt64(const Json &v, std::string_view key)
-{
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
-            bad(key, "is out of range");
-        return qint64(u);
-    }
-    return v.get<std::int64_t>();
-}
-
-// A number written without fraction or exponent; anything else fails.
+// A number written without fraction or exponent, in 64 bits; anything else
+// fails.
 qint64 integer(const Json &obj, std::string_view key)
 {
     const Json *v = json::find(obj, key);
-    if (!v || !isIntegerLiteral(*v))
+    const std::optional<qint64> n = v ? json::exactInteger(*v, key) : std::nullopt;
+    if (!n)
         bad(key, "is missing or not an integer");
-    return toInt64(*v, key);
+    return *n;
 }
 
 // An integer that may be absent or null (0).

@@ -12,10 +12,10 @@ class QToolButton;
 // One attendance-register entry, with its figures for the month and the year.
 struct N60Data {
     QString entry;
-    int yearValue = 0;
-    int monthValue = 0;
+    qint64 yearValue = 0;
+    qint64 monthValue = 0;
     QString notes;
-    int balance = 0;
+    qint64 balance = 0;
 };
 
 // The entries of a reply and the month they were read for ("" with none).
@@ -25,7 +25,7 @@ struct N60Result {
 
     // The rows of a reply's array for a year: the month is the first one, in
     // calendar order, that the first row names; every figure must be a JSON
-    // integer, and a missing text reads as "".
+    // integer in 64 bits, and a missing text reads as "".
     static N60Result fromJson(const Json &rows, int year);
 };
 

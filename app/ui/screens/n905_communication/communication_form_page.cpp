@@ -68,7 +68,7 @@ QString CommunicationFormPage::appendedReport(const QString &report, const QStri
     return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
 }
 
-QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommunication(int id)
+QCoro::Task<std::optional<N905Communication>> CommunicationFormPage::readCommunication(qint64 id)
 {
     const QUrl url = service::address(QStringLiteral("/screen/communication/") + QString::number(id) + QStringLiteral("?user=") +
                                       service::queryValue(forms::staffEmail()));
@@ -99,7 +99,7 @@ QCoro::Task<> CommunicationFormPage::start()
     }
 }
 
-QCoro::Task<> CommunicationFormPage::showRecord(int id)
+QCoro::Task<> CommunicationFormPage::showRecord(qint64 id)
 {
     QPointer<CommunicationFormPage> self(this);
     setState(State::Working);
@@ -193,7 +193,7 @@ QCoro::Task<> CommunicationFormPage::save()
     if (!_communication || !readyToSave())
         co_return;
     QPointer<CommunicationFormPage> self(this);
-    const int id = _communication->id;
+    const qint64 id = _communication->id;
     setState(State::Working);
     Json body = Json::object();
     body["id"] = json::str(QString::number(id));

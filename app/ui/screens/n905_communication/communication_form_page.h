@@ -19,14 +19,15 @@ class OVText;
 
 // One record of the communication log.
 struct N905Communication {
-    int id = 0;
+    qint64 id = 0;
     QString communicationReason, npsCode, patientName, dateOfInstance, doUntilDate, completedDate, doctorName,
         doctorMobile, doctorPhone, doctorEmail, report, communicationDone, communicationDoneBy, communicationWay,
         docContactClimate;
-    int previousId = 0;
-    int nextId = 0;
+    qint64 previousId = 0;
+    qint64 nextId = 0;
 
-    // Texts strict (missing or null: ""); the three ids required integers.
+    // Texts strict (missing or null: ""); the three ids required integers,
+    // kept in 64 bits as the backend sends them.
     static N905Communication fromJson(const Json &obj);
 };
 
@@ -61,8 +62,8 @@ public:
 
 private:
     QCoro::Task<> start();
-    QCoro::Task<> showRecord(int id);
-    QCoro::Task<std::optional<N905Communication>> readCommunication(int id);
+    QCoro::Task<> showRecord(qint64 id);
+    QCoro::Task<std::optional<N905Communication>> readCommunication(qint64 id);
     void onCommunicationLoaded(std::optional<N905Communication> record);
     void buildRecord();
 

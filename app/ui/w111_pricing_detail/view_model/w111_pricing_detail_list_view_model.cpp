@@ -33,9 +33,7 @@ std::optional<qint64> w111ListMetric(const TextMap &metrics, const char *key)
 std::optional<qint64> w111RequestNumber(const Json &request, const char *key)
 {
     const Json *v = json::find(request, key);
-    if (!v || !v->is_number_integer())
-        return std::nullopt;
-    return v->get<qint64>();
+    return v ? json::exactInteger(*v, key) : std::nullopt;
 }
 
 bool w111BlankEntry(const Json &value)

@@ -39,12 +39,11 @@ bool n32HasNoResults(const QList<Message> &items)
     return std::any_of(items.begin(), items.end(), [](const Message &m) { return m.code == N32ViewModel::kNoResults; });
 }
 
-// The hospitalization code as an integer; a text that is not one counts as 0.
+// The hospitalization code as an integer; a text that is not one counts as 0,
+// and one past 64 bits fails the search rather than count as 0.
 qint64 n32NpsNumber(const std::optional<QString> &code)
 {
-    bool ok = false;
-    const qint64 n = code.value_or(QString()).toLongLong(&ok);
-    return ok ? n : 0;
+    return json::exactIntegerText(code.value_or(QString()).trimmed(), "hospNpsCode").value_or(0);
 }
 
 // A pending admission's card; a row without an ER id is no card.
@@ -92,11 +91,15 @@ Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry)
     if (read.isError())
         return _fail(read.error());
     QList<TempER> found;
-    if (!n32HasNoResults(read.value().info))
-        for (const GetERResponseData &row : read.value().data)
-            if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit)
-                if (auto card = n32TempER(row))
-                    found.append(*card);
+    try {
+        if (!n32HasNoResults(read.value().info))
+            for (const GetERResponseData &row : read.value().data)
+                if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit)
+                    if (auto card = n32TempER(row))
+                        found.append(*card);
+    } catch (...) {
+        return _fail(Error::fromCurrentException());
+    }
     _pendingAdmissions = found;
     Q_EMIT changed();
     return Ok<Unit>{};

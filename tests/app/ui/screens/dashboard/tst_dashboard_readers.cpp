@@ -67,6 +67,9 @@ void TestDashboardReaders::panelRecord_data()
     QTest::newRow("integer as text") << QByteArray(R"({"admissions": "4"})") << false;
     QTest::newRow("integer missing") << QByteArray(R"({"dischargesLastYear": null})") << false;
     QTest::newRow("integer too large") << QByteArray(R"({"admissions": 18446744073709551615})") << false;
+    QTest::newRow("integer past 32 bits") << QByteArray(R"({"admissions": 4294967296})") << true;
+    QTest::newRow("integer 2^63") << QByteArray(R"({"admissions": 9223372036854775808})") << false;
+    QTest::newRow("integer 2^64") << QByteArray(R"({"admissions": 18446744073709551616})") << false;
     QTest::newRow("sections null") << QByteArray(R"({"clinicDuty": null, "erStats": null, "dutyRoasters": null})") << true;
     QTest::newRow("duty not an object") << QByteArray(R"({"clinicDuty": "Α"})") << false;
     QTest::newRow("duty without director") << QByteArray(R"({"clinicDuty": {"name": "Α", "type": "Β"}})") << false;

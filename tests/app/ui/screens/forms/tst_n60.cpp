@@ -9,6 +9,7 @@
 #include "ui/screens/n60/n60.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,7 +30,7 @@ bool n60Shows(N60 *page, const QString &text)
     return std::any_of(labels.begin(), labels.end(), [&text](QLabel *l) { return l->text() == text && l->isVisible(); });
 }
 
-QString n60Subtitle(const QString &month, int monthValue, int yearValue, int balance, const QString &notes)
+QString n60Subtitle(const QString &month, qint64 monthValue, qint64 yearValue, qint64 balance, const QString &notes)
 {
     return QStringLiteral("Μήνας (%1): %2\nΈτος (2026): %3\nΥπόλοιπο: %4\nΕπισημάνσεις: %5")
         .arg(month)
@@ -72,6 +73,25 @@ private Q_SLOTS:
             << QStringList() << "*" << false;
         QTest::newRow("balance as text")
             << 200 << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 18, "2026": 190, "Υπόλοιπο": "1"}])")
+            << QStringList() << "*" << false;
+        // Figures are kept whole in 64 bits, or the read fails: never cut.
+        QTest::newRow("figures past 32 bits")
+            << 200
+            << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 4294967296, "2026": 2147483648, "Υπόλοιπο": -2147483649}])")
+            << QStringList{n60Subtitle(QStringLiteral("Μάιος"), 4294967296, 2147483648, -2147483649, QString())} << QString() << false;
+        QTest::newRow("figures at the 64-bit limits")
+            << 200
+            << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 9223372036854775807, "2026": 0, "Υπόλοιπο": -9223372036854775808}])")
+            << QStringList{n60Subtitle(QStringLiteral("Μάιος"), std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::min(), QString())}
+            << QString() << false;
+        QTest::newRow("balance at 2^63")
+            << 200 << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 18, "2026": 190, "Υπόλοιπο": 9223372036854775808}])")
+            << QStringList() << "*" << false;
+        QTest::newRow("month at 2^64-1")
+            << 200 << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 18446744073709551615, "2026": 190, "Υπόλοιπο": 1}])")
+            << QStringList() << "*" << false;
+        QTest::newRow("year at 2^64")
+            << 200 << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 18, "2026": 18446744073709551616, "Υπόλοιπο": 1}])")
             << QStringList() << "*" << false;
         QTest::newRow("another year's key")
             << 200 << FormsBackend::envelope(R"([{"Εγγραφή παρουσιολογίου": "Βάρδιες", "Μάιος": 18, "2025": 190, "Υπόλοιπο": 1}])")

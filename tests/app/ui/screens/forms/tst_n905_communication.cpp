@@ -24,7 +24,7 @@ const QByteArray kN905Reference = R"({
               "DocContactClimate": [{"description": "Θετικό", "value": "POS"}, {"description": "Αρνητικό", "value": "NEG"}]}
 })";
 
-Json record(int id, const QString &report = {}, const QString &doneBy = {}, const QString &completed = {})
+Json record(qint64 id, const QString &report = {}, const QString &doneBy = {}, const QString &completed = {})
 {
     return Json{{"id", id},
                 {"communicationReason", "Επανεξέταση"},
@@ -432,19 +432,77 @@ private Q_SLOTS:
         QCOMPARE(shown(false), reference);
     }
 
+    // Ids past 32 bits are kept whole: the record shown is the one saved, read
+    // again and turned from, never one whose id is the low bits of it.
+    void idsPastThirtyTwoBits_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 501") << qint64(4294967797);
+        QTest::newRow("next to the largest 64-bit") << qint64(9223372036854775806);
+    }
+    void idsPastThirtyTwoBits()
+    {
+        QFETCH(qint64, id);
+        const QByteArray path = "/screen/communication/" + QByteArray::number(id);
+        FormsBackend b;
+        b.server.on("GET", "/screen/communication/data", FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
+        b.server.on("GET", "/screen/communication/0", OpenedLog::reply(record(id, QStringLiteral("Κλήση"))));
+        for (const qint64 other : {id, id - 1, id + 1})
+            b.server.on("GET", "/screen/communication/" + QByteArray::number(other),
+                        OpenedLog::reply(record(other, QStringLiteral("κείμενο %1").arg(other))));
+        b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}"));
+        auto *page = b.open<CommunicationFormPage>();
+        QTRY_COMPARE(page->state(), FormPage::State::Loaded);
+        QCOMPARE(qint64(page->communication()->id), id);
+        QCOMPARE(qint64(page->communication()->previousId), id - 1);
+        QCOMPARE(qint64(page->communication()->nextId), id + 1);
+
+        page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        page->save();
+        QVERIFY(FormsBackend::idle(page));
+        QTRY_COMPARE(page->state(), FormPage::State::Loaded);
+        const auto puts = b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(bodyJson(puts[0])["id"].get<std::string>()), QByteArray::number(id));
+        QCOMPARE(b.requestsTo(path).size(), size_t(1));
+        QCOMPARE(qint64(page->communication()->id), id);
+        QCOMPARE(page->historyController()->text(), QStringLiteral("κείμενο %1").arg(id));
+
+        for (const qreal velocity : {900.0, -900.0}) {
+            page->turnPage(velocity);
+            QVERIFY(FormsBackend::idle(page));
+            QTRY_COMPARE(page->state(), FormPage::State::Loaded);
+            QCOMPARE(qint64(page->communication()->id), velocity > 0 ? id - 1 : id + 1);
+            page->turnPage(-velocity);
+            QVERIFY(FormsBackend::idle(page));
+            QTRY_COMPARE(qint64(page->communication()->id), id);
+        }
+    }
+
     void badRecordIsAFailedRead_data()
     {
         QTest::addColumn<QByteArray>("key");
-        QTest::newRow("id") << QByteArray("id");
-        QTest::newRow("previousId") << QByteArray("previousId");
-        QTest::newRow("nextId") << QByteArray("nextId");
+        QTest::addColumn<QByteArray>("value"); // as written in the reply
+        QTest::newRow("id") << QByteArray("id") << QByteArray("\"41\"");
+        QTest::newRow("previousId") << QByteArray("previousId") << QByteArray("\"41\"");
+        QTest::newRow("nextId") << QByteArray("nextId") << QByteArray("\"41\"");
+        // An id the client cannot hold exactly is refused, never cut into
+        // another record's id.
+        for (const char *key : {"id", "previousId", "nextId"}) {
+            QTest::addRow("%s as a real", key) << QByteArray(key) << QByteArray("41.0");
+            QTest::addRow("%s at 2^63", key) << QByteArray(key) << QByteArray("9223372036854775808");
+            QTest::addRow("%s at 2^64-1", key) << QByteArray(key) << QByteArray("18446744073709551615");
+            QTest::addRow("%s at 2^64", key) << QByteArray(key) << QByteArray("18446744073709551616");
+        }
     }
 
     void badRecordIsAFailedRead()
     {
         QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
         Json bad = record(41);
-        bad[key.toStdString()] = "41";
+        bad[key.toStdString()] = Json::parse(value.constData());
         OpenedLog log(bad);
         QTRY_COMPARE(log.page->state(), FormPage::State::Error);
         QVERIFY(log.page->errorView()->isVisible());

@@ -288,9 +288,17 @@ void TestN32ViewModel::searchThreshold_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("452843") << "452843" << true << "452843";
-    QTest::newRow("452844") << "452844" << false << "";
-    QTest::newRow("letters") << "Ν64-ΑΒ" << true << "0";
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("452843") << "452843" << true << "452843" << false;
+    QTest::newRow("452844") << "452844" << false << "" << false;
+    QTest::newRow("letters") << "Ν64-ΑΒ" << true << "0" << false;
+    // A code is read whole in 64 bits; one past them is refused, never
+    // counted as the 0 of a text that is no number.
+    QTest::newRow("2^32 + 452843") << "4295420139" << false << "" << false;
+    QTest::newRow("below -2^31") << "-2147483649" << true << "-2147483649" << false;
+    QTest::newRow("2^63 - 1") << "9223372036854775807" << false << "" << false;
+    QTest::newRow("2^64 + 452843") << "18446744073710004459" << false << "" << true;
+    QTest::newRow("below -2^63") << "-9223372036854775809" << false << "" << true;
 }
 
 void TestN32ViewModel::searchThreshold()
@@ -298,12 +306,14 @@ void TestN32ViewModel::searchThreshold()
     QFETCH(QString, code);
     QFETCH(bool, listed);
     QFETCH(QString, shown);
+    QFETCH(bool, refused);
     N32Backend b;
     b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", code.toStdString())}))));
     auto vm = b.makeViewModel();
     vm->amkaSearchController->setText(QStringLiteral("01031212345"));
     await(vm->onSearchForPendingAdmissions());
     QCOMPARE(vm->tempER().size(), listed ? 1 : 0);
+    QCOMPARE(vm->lastError().has_value(), refused);
     if (listed) {
         QCOMPARE(vm->tempER()[0].npsCode, shown);
         QCOMPARE(vm->tempER()[0].erDate, QStringLiteral("05/03/2024 08:09:10"));
