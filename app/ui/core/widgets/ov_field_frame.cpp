@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "utils/shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -162,7 +163,8 @@ void OVFieldFrame::refreshMessage()
     const QString error = errorText();
     const bool showError = !error.isEmpty();
     const QString text = showError ? error : _note;
-    _message->setText(text);
+    // An outside check's message is the backend's text: its head is shown.
+    _message->setText(shownHead(text));
     QPalette p = _message->palette();
     p.setColor(QPalette::WindowText, showError ? OVColors::error() : OVColors::onSurfaceVariant());
     _message->setPalette(p);

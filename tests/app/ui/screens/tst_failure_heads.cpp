@@ -1,8 +1,8 @@
 // A failure's text of megabytes, on every path that shows a server's text or
 // a technical text: a form's refusal, a dataset page's and a detail card's
 // error view, the error view of any load, the snack bar, the opener's error
-// dialog with its technical panel, a register's message card and the result
-// sheet. Each shows a bounded head: the body's own start, at most
+// dialog with its technical panel, a register's message card, the result
+// sheet and a field's outside check. Each shows a bounded head: the body's own start, at most
 // kShownTextChars characters in kShownTextLines lines, marked as cut.
 
 #include "support/test_support.h"
@@ -10,6 +10,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
@@ -87,7 +88,8 @@ private Q_SLOTS:
         const QStringList paths{QStringLiteral("form refusal"),  QStringLiteral("dataset page"),
                                 QStringLiteral("detail card"),   QStringLiteral("error view"),
                                 QStringLiteral("snack bar"),     QStringLiteral("error dialog"),
-                                QStringLiteral("message card"),  QStringLiteral("result sheet")};
+                                QStringLiteral("message card"),  QStringLiteral("result sheet"),
+                                QStringLiteral("field check")};
         const QStringList bodies{QStringLiteral("16 MB in one line"), QStringLiteral("1 M characters in one line"),
                                  QStringLiteral("1 M characters in many lines")};
         for (const QString &path : paths)
@@ -147,6 +149,14 @@ private Q_SLOTS:
             for (QLabel *label : card->lineLabels())
                 lines << label->text();
             shown << lines.join(QLatin1Char('\n'));
+        } else if (path == QLatin1String("field check")) {
+            // A backend's answer against a field's value (the AMKA check's refusal).
+            auto *field = tw.open(new OVFieldFrame);
+            field->setCaption(QStringLiteral("ΑΜΚΑ"));
+            field->setCheckMessage(text);
+            for (QLabel *label : field->findChildren<QLabel *>())
+                if (label->text().startsWith(text.left(20)))
+                    shown << label->text();
         } else {
             const Json result = {{"Errors", Json::array({{{"Code", "C1"}, {"Message", text.toStdString()}}})}};
             auto *sheet = tw.open(new ExecutionResultSheet(result, QStringLiteral("Εισαγωγή")));
