@@ -8,6 +8,7 @@
 #include "registry.h"
 #include "ui/core/themes/ov_theme.h"
 #include "utils/config.h"
+#include "utils/shown_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,7 +34,7 @@ void place(QWidget *view, QWidget *page)
 // Start-up failed before the UI: a window that says so beats an empty one.
 void showStartFailure(QWidget *view, const QString &why)
 {
-    auto *label = new QLabel(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ξεκινήσει.\n%1").arg(why));
+    auto *label = new QLabel(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ξεκινήσει.\n%1").arg(shownHead(why)));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "ui/screens/dashboard/dashboard_models.h"
+#include "utils/utils.h"
 
 namespace fuzz_dashboard {
 
@@ -16,7 +17,7 @@ void shown(qint64 figure)
 void shown(double value)
 {
     fuzz::check(!dashboard::amount(value).isEmpty(), "an amount has a text");
-    fuzz::check(!dashboard::trend(value).isEmpty(), "a trend has a text");
+    fuzz::check(!Utils::formatReal(value).isEmpty(), "a trend has a text");
 }
 
 void shown(const std::optional<MoneyTransfer> &t)

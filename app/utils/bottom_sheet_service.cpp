@@ -6,6 +6,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
+#include "utils/shown_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,13 +41,13 @@ QWidget *lineCard(const ExecutionResultSheet::Line &line, QWidget *parent)
     row->addWidget(OVIcons::label(line.isError ? QStringLiteral("error") : QStringLiteral("info"), colour, 24, c),
                    0, Qt::AlignVCenter);
     auto *col = new QVBoxLayout;
-    auto *name = new QLabel(line.name, c);
+    auto *name = new QLabel(shownHead(line.name), c);
     name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setPixelSize(16);
     name->setFont(nf);
     name->setWordWrap(true);
-    auto *msg = new QLabel(line.message, c);
+    auto *msg = new QLabel(shownHead(line.message), c);
     msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     QPalette mp = msg->palette();
@@ -127,8 +128,11 @@ ExecutionResultSheet::ExecutionResultSheet(const Json &result, const QString &ti
     col->setContentsMargins(16, 0, 16, 16);
     col->setSpacing(8);
     col->addWidget(ovTextLabel(title, 22, std::nullopt, content));
-    for (const Line &l : _lines)
+    // A reply may hold any number of steps: their head is shown.
+    for (const Line &l : _lines.first(qMin(_lines.size(), kShownTextLines)))
         col->addWidget(lineCard(l, content));
+    if (_lines.size() > kShownTextLines)
+        col->addWidget(ovTextLabel(kShownTextCut, 14, std::nullopt, content));
     col->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);

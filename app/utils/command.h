@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/result.h"
+#include "utils/signal_latch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The change-notifying part of every command. Templates cannot carry signals,
 // so the signal lives here.
@@ -108,8 +110,10 @@ private:
 // record while one loads): a start with another argument while a run is in
 // flight starts at once instead of waiting; the earlier run ends quietly,
 // its result dropped and no signal emitted. A start with the argument in
-// flight joins that run. The action is told through current() whether its
-// run is still the newest, and keeps whatever state it writes to that run.
+// flight joins that run: it starts nothing and returns when that run ends
+// (its result stored), or when a newer run replaces it. The action is told
+// through current() whether its run is still the newest, and keeps whatever
+// state it writes to that run.
 template <typename T, typename A>
 class LatestCommand1 : public Command<T> {
 public:
@@ -118,17 +122,39 @@ public:
 
     explicit LatestCommand1(Action action, QObject *parent = nullptr) : Command<T>(parent), _action(std::move(action)) {}
 
+    // A wait that joined a run goes on once the command is gone, from the
+    // event loop, and must not touch it then.
+    ~LatestCommand1() override
+    {
+        for (const QPointer<OVSignalLatch> &joined : std::exchange(_joined, {}))
+            if (joined)
+                joined->endAfterDestruction();
+    }
+
     QCoro::Task<> execute(A argument)
     {
-        if (this->_running && _argument == argument)
+        if (this->_running && _argument == argument) {
+            OVSignalLatch joined;
+            _joined.append(&joined);
+            co_await joined.ended();
             co_return;
+        }
         _argument = argument;
         co_await run(++_generation, std::move(argument));
     }
 
 private:
+    // The runs that joined the one in flight go on, from the event loop.
+    void releaseJoined()
+    {
+        for (const QPointer<OVSignalLatch> &joined : std::exchange(_joined, {}))
+            if (joined)
+                joined->fire();
+    }
+
     QCoro::Task<> run(quint64 generation, A argument)
     {
+        releaseJoined(); // a newer run replaces the one they joined
         this->_running = true;
         this->_result.reset();
         Q_EMIT this->changed();
@@ -144,6 +170,7 @@ private:
             if (current()) {
                 this->_running = false;
                 Q_EMIT this->changed();
+                releaseJoined();
             }
             throw;
         }
@@ -152,9 +179,11 @@ private:
         this->_result = std::move(outcome);
         this->_running = false;
         Q_EMIT this->changed();
+        releaseJoined();
     }
 
     Action _action;
     A _argument{};
     quint64 _generation = 0;
+    QList<QPointer<OVSignalLatch>> _joined;
 };

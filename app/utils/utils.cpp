@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 const QString &Utils::_uiDateFormat()
 {
     static const QString f = QStringLiteral("dd/MM/yyyy");
@@ -120,6 +122,18 @@ QMap<QString, int> Utils::getAge(const QDateTime &dateOfBirth, const QDateTime &
     const int rest = int(days - qint64(years) * 365);
     const int months = rest / 30;
     return {{QStringLiteral("Years"), years}, {QStringLiteral("Months"), months}, {QStringLiteral("Days"), rest - months * 30}};
+}
+
+QString Utils::formatReal(double value)
+{
+    // QString::number writes in the C locale: a point, never the user's comma.
+    const double magnitude = std::abs(value);
+    if (!std::isfinite(value) || (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)))
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    QString out = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!out.contains(QLatin1Char('.')))
+        out += QStringLiteral(".0");
+    return out;
 }
 
 qreal Utils::calculateColumnWidth(const QString &title)

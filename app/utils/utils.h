@@ -42,6 +42,13 @@ public:
     // A date of birth in the future gives all zeros.
     static QMap<QString, int> getAge(const QDateTime &dateOfBirth, const QDateTime &now = Clock::now());
 
+    // ---- numbers ----
+    // A real number as written for the user, whatever the locale: the shortest
+    // decimal that reads back as the same number, with a point and at least one
+    // decimal (2 → "2.0", 12.5 → "12.5", 1000000 → "1000000.0", 0.0001 →
+    // "0.0001"); an exponent only from 1e21 up and under 1e-6 ("1e+21", "1e-07").
+    static QString formatReal(double value);
+
     // ---- grids and errors ----
     // The title's width on one line at 14 px, weight 500, plus 100.
     static qreal calculateColumnWidth(const QString &title);

@@ -1,5 +1,7 @@
 #include "printing_pdf.h"
 
+#include "orv_page_bound.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
@@ -10,19 +12,11 @@
 #include <QPrinter>
 #include <QTimer>
 
-#include <cmath>
-
 namespace orv::printing {
 namespace {
 
 // Beyond this the page images only cost memory: printers rarely resolve more.
 constexpr int kMaxRenderDpi = 300;
-// The most pixels a page's image has: an A3 page at 300 dpi (70 MB). A larger
-// page renders at a lower resolution; it is scaled down to the paper anyway.
-constexpr qint64 kMaxRenderPixels = qint64(3508) * 4961;
-// The largest page the PDF format allows, 200 inches a side. A page beyond it
-// comes from a damaged or hostile document.
-constexpr qreal kMaxPagePoints = 14400;
 
 bool loadDocument(QPdfDocument &doc, QBuffer &buffer)
 {
@@ -43,18 +37,9 @@ bool loadDocument(QPdfDocument &doc, QBuffer &buffer)
 
 QSize pageRenderSize(const QSizeF &points, int printerDpi)
 {
-    if (!(points.width() > 0 && points.height() > 0) || points.width() > kMaxPagePoints || points.height() > kMaxPagePoints)
-        return {};
-    qreal scale = qMin(printerDpi, kMaxRenderDpi) / 72.0;
-    const qreal area = points.width() * scale * points.height() * scale;
-    if (area > kMaxRenderPixels)
-        scale *= std::sqrt(kMaxRenderPixels / area);
-    const auto side = [scale](qreal length) { return qMax(1, int(std::floor(length * scale + 0.5))); };
-    QSize pixels(side(points.width()), side(points.height()));
-    // Rounding up may pass the bound by a row; take it back.
-    while (qint64(pixels.width()) * pixels.height() > kMaxRenderPixels)
-        pixels.height() > pixels.width() ? pixels.rheight()-- : pixels.rwidth()--;
-    return pixels;
+    // A page's image is bounded as on screen (orv_page_bound.h); a larger
+    // page renders at a lower resolution, scaled down to the paper anyway.
+    return orv::pageImageSize(points, qMin(printerDpi, kMaxRenderDpi) / 72.0);
 }
 
 Outcome printPdf(const QByteArray &pdf, QPrinter &printer)

@@ -23,9 +23,9 @@ struct Outcome {
 // message for the user.
 Outcome printPdf(const QByteArray &pdf, QPrinter &printer);
 // The image a page of that size in points renders into for a printer of that
-// resolution: at most 300 dpi and at most the pixels of an A3 page at 300 dpi,
-// proportions kept. Invalid when the page cannot be printed (no area, or past
-// 200 inches a side).
+// resolution: at most 300 dpi and within the page bound the PDF page shares
+// (orv_page_bound.h: the pixels of an A3 page at 300 dpi), proportions kept.
+// Invalid when the page cannot be printed (no area, or past 200 inches a side).
 QSize pageRenderSize(const QSizeF &points, int printerDpi);
 // Shows the print dialog first; not printed when the user cancels.
 Outcome printPdfWithDialog(const QByteArray &pdf, const QString &jobName);

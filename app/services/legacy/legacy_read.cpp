@@ -2,6 +2,7 @@
 
 #include "services/core/service_core.h"
 #include "utils/json_document.h"
+#include "utils/shown_text.h"
 
 namespace legacy {
 
@@ -20,7 +21,8 @@ void legacyStatus(LegacyShape shape, const HttpResponse &reply)
         return;
     if (reply.statusCode == 412)
         throw OVFailure(FailureKind::Status, QStringLiteral("API response: 412"), 412);
-    const QString message = shape == LegacyShape::Data ? communicationProblem() : QString::fromUtf8(reply.body);
+    // The body is shown to the user: only its head is decoded.
+    const QString message = shape == LegacyShape::Data ? communicationProblem() : shownHead(reply.body);
     throw OVFailure(FailureKind::Status, message, reply.statusCode);
 }
 
@@ -66,8 +68,8 @@ std::optional<QString> legacyErrorText(const J &body)
     if (message == error->end() || message->is_null())
         return std::nullopt;
     if (message->is_string())
-        return json::qs(message->template get_ref<const std::string &>());
-    return json::qs(message->dump());
+        return shownHead(QByteArrayView(message->template get_ref<const std::string &>()));
+    return shownHead(QByteArrayView(message->dump()));
 }
 
 // A page or a detail: the envelope is read without keeping key order.

@@ -39,9 +39,9 @@ struct LegacyReply {
 // The one reading of a legacy reply:
 // - 412 fails with "API response: 412";
 // - another status than 200 fails with the communication text (Data) or the
-//   reply body (Page, Detail);
-// - a 200 without "responseEntity" fails with "error"."errorMessage" when the
-//   reply has one; without either, Data fails as malformed and Page or Detail
+//   reply body's head (Page, Detail; shownHead);
+// - a 200 without "responseEntity" fails with the head of
+//   "error"."errorMessage" when the reply has one; without either, Data fails as malformed and Page or Detail
 //   give an empty page;
 // - Page and Detail decode "json" a second time: it must be text holding an
 //   array of objects.

@@ -160,7 +160,10 @@ private Q_SLOTS:
         QTest::newRow("count of letters fails") << QByteArray(R"({"K":1,"C":"δύο"})") << "days" << "fails";
         QTest::newRow("count as a flag fails") << QByteArray(R"({"K":1,"C":true})") << "days" << "fails";
         QTest::newRow("real") << QByteArray(R"({"K":1,"R":2.5})") << "amount" << "2.5";
-        QTest::newRow("real from integer literal") << QByteArray(R"({"K":1,"R":3})") << "amount" << "3";
+        QTest::newRow("real from integer literal") << QByteArray(R"({"K":1,"R":3})") << "amount" << "3.0";
+        QTest::newRow("real of a million") << QByteArray(R"({"K":1,"R":1000000.0})") << "amount" << "1000000.0";
+        QTest::newRow("real of a ten-thousandth") << QByteArray(R"({"K":1,"R":0.0001})") << "amount" << "0.0001";
+        QTest::newRow("real past six digits") << QByteArray(R"({"K":1,"R":1234567.89})") << "amount" << "1234567.89";
         QTest::newRow("real from text fails") << QByteArray(R"({"K":1,"R":"3"})") << "amount" << "fails";
         QTest::newRow("any value as text") << QByteArray(R"({"K":1,"A":true})") << "any" << "true";
         QTest::newRow("unknown field") << QByteArray(R"({"K":1})") << "nothing" << "";

@@ -129,6 +129,76 @@ private Q_SLOTS:
         QCOMPARE(currentAtEnd, (std::map<int, bool>{{1, false}, {2, true}}));
     }
 
+    // A start with the argument in flight starts nothing: it waits for that
+    // run and goes on once it has ended (answered or thrown), or once a newer
+    // run has replaced it.
+    void joinedStartAwaitsTheRunInFlight_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the run answers") << "answers";
+        QTest::newRow("the run throws") << "throws";
+        QTest::newRow("a newer run replaces it") << "replaced";
+        QTest::newRow("the command goes") << "destroyed";
+    }
+    void joinedStartAwaitsTheRunInFlight()
+    {
+        QFETCH(QString, end);
+        Releases releases;
+        std::map<int, int> started;
+        auto command = std::make_unique<LatestCommand1<int, int>>(
+            [&](int x, std::function<bool()>) -> QCoro::Task<Result<int>> {
+                ++started[x];
+                co_await releases.of(x)->ended();
+                if (x == 1 && end == QLatin1String("throws"))
+                    throw std::runtime_error("bad step");
+                co_return makeOk(x);
+            });
+        LatestCommand1<int, int> *const seen = command.get();
+        // What the joined start finds when it goes on: (running, result) of the command.
+        std::optional<std::pair<bool, int>> back;
+        auto watch = [&](QCoro::Task<> joined) -> QCoro::Task<> {
+            co_await std::move(joined);
+            back.emplace(command && seen->running(), command && seen->result() ? seen->result()->value() : -1);
+        };
+        const auto quietly = [](QCoro::Task<> run) -> QCoro::Task<> {
+            try {
+                co_await std::move(run);
+            } catch (const std::runtime_error &) {
+            }
+        };
+        auto first = quietly(command->execute(1));
+        auto joined = watch(command->execute(1));
+        QCoreApplication::processEvents();
+        QVERIFY2(!back, "the joined start went on while its run was in flight");
+        QCOMPARE(started, (std::map<int, int>{{1, 1}}));
+
+        std::optional<QCoro::Task<>> newer;
+        if (end == QLatin1String("replaced"))
+            newer.emplace(command->execute(2));
+        else if (end == QLatin1String("destroyed"))
+            command.reset();
+        else
+            releases.of(1)->fire();
+        await(std::move(joined));
+        QVERIFY(back);
+        if (end == QLatin1String("answers")) {
+            QCOMPARE(*back, std::make_pair(false, 1));
+        } else if (end == QLatin1String("throws")) {
+            QCOMPARE(*back, std::make_pair(false, -1));
+        } else if (end == QLatin1String("replaced")) {
+            QCOMPARE(*back, std::make_pair(true, -1)); // 2 runs, not yet answered
+            QCOMPARE(started, (std::map<int, int>{{1, 1}, {2, 1}}));
+            releases.of(2)->fire();
+            await(std::move(*newer));
+            QCOMPARE(command->result()->value(), 2);
+        } else {
+            QCOMPARE(*back, std::make_pair(false, -1));
+        }
+        releases.of(1)->fire();
+        await(std::move(first));
+        QCOMPARE(started[1], 1);
+    }
+
     void errorResultIsStored()
     {
         Command0<Unit> command([]() -> QCoro::Task<Result<Unit>> {

@@ -1,5 +1,7 @@
 #include "models/legacy/dataset/data_set_row.h"
 
+#include "utils/utils.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -166,7 +168,7 @@ QString DataSetRow::text(const QString &name) const
         return *s;
     if (const auto *n = std::get_if<qint64>(&v))
         return QString::number(*n);
-    return QString::number(std::get<double>(v));
+    return Utils::formatReal(std::get<double>(v));
 }
 
 qint64 DataSetRow::integer(const QString &name) const

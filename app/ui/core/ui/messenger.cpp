@@ -1,6 +1,7 @@
 #include "ui/core/ui/messenger.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "utils/shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ void Messenger::showSnackBar(const QString &text, int durationMs)
                            .arg(OVColors::inverseSurface().name()));
     auto *lay = new QHBoxLayout(bar);
     lay->setContentsMargins(16, 14, 16, 14);
-    auto *label = new QLabel(text, bar);
+    auto *label = new QLabel(shownHead(text), bar);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QPalette pal = label->palette();

@@ -12,7 +12,7 @@ class Messenger : public QObject {
 public:
     explicit Messenger(QWidget *window);
 
-    // Shows text for durationMs, replacing whatever is shown.
+    // Shows text (its head, shownHead) for durationMs, replacing whatever is shown.
     void showSnackBar(const QString &text, int durationMs);
     void clearSnackBars();
 

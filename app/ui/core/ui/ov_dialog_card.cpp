@@ -1,5 +1,7 @@
 #include "ui/core/ui/ov_dialog_card.h"
 
+#include "utils/shown_text.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,7 +27,7 @@ QFrame *ovDialogFrame(const QString &title)
 QFrame *ovDialogCard(const QString &title, const QString &text)
 {
     QFrame *card = ovDialogFrame(title);
-    auto *textLabel = new QLabel(text, card);
+    auto *textLabel = new QLabel(shownHead(text), card);
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setObjectName(QStringLiteral("ovDialogText"));
     textLabel->setWordWrap(true);

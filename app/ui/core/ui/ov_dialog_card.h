@@ -10,6 +10,6 @@ class QFrame;
 QFrame *ovDialogFrame(const QString &title);
 
 // The white rounded card of the kit's dialogs, with its title and wrapped text
-// in a column ("ovDialog", "ovDialogTitle", "ovDialogText"); the caller adds
+// (its head, shownHead) in a column ("ovDialog", "ovDialogTitle", "ovDialogText"); the caller adds
 // its buttons to the card's QVBoxLayout.
 QFrame *ovDialogCard(const QString &title, const QString &text);

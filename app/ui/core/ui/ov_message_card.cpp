@@ -1,5 +1,7 @@
 #include "ui/core/ui/ov_message_card.h"
 
+#include "utils/shown_text.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -33,7 +35,8 @@ void OVMessageCard::setLines(const QStringList &lines)
     _lines = lines;
     qDeleteAll(_lineLabels);
     _lineLabels.clear();
-    for (const QString &line : lines) {
+    // A server may send any number of messages of any length: their head is shown.
+    for (const QString &line : shownHeadLines(lines)) {
         auto *label = new QLabel(line, this);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);

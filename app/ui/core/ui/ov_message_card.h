@@ -8,8 +8,9 @@ class QLabel;
 class QVBoxLayout;
 
 // A card of messages in one colour role: the title in the small title style
-// and one text per line under it. With no lines the card is hidden, so a page
-// can keep one per message list and just hand it the current lines.
+// and one text per line under it, as far as their head reaches
+// (shownHeadLines). With no lines the card is hidden, so a page can keep one
+// per message list and just hand it the current lines.
 class OVMessageCard : public QFrame {
     Q_OBJECT
 public:

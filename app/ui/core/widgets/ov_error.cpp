@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "utils/shown_text.h"
 #include "utils/utils.h"
 
 #include <QLabel>
@@ -54,12 +55,13 @@ bool OVError::isUserText(const QString &text)
     return false;
 }
 
-// A message as the user reads it: without the programmer's word some texts
-// start with ("Exception: ").
+// A message as the user reads it: its head (a server's message may be a
+// whole reply), without the programmer's word some texts start with
+// ("Exception: ").
 static QString ovErrorForUser(const QString &text)
 {
     static const QRegularExpression programmersWord(QStringLiteral("^\\s*[A-Za-z]*Exception:\\s*"));
-    return QString(text).remove(programmersWord).trimmed();
+    return shownHead(text).remove(programmersWord).trimmed();
 }
 
 QString OVError::userText(const Error &error, const QString &otherwise)
@@ -102,7 +104,7 @@ static QString ovErrorHint(const Error &error)
         return OVError::kOutcomeUnknownText;
     if (error.kind() == FailureKind::Format)
         return OVError::userText(error, OVError::kUnreadableReplyText);
-    if (error.kind() == FailureKind::Transport || (!error.status() && error.message().trimmed().isEmpty()))
+    if (error.kind() == FailureKind::Transport || (!error.status() && QStringView(error.message()).trimmed().isEmpty()))
         return OVError::kNoConnectionText;
     return OVError::userText(error);
 }
@@ -163,10 +165,10 @@ void OVError::build()
 
 void OVError::present(const QString &text, const QString &hint, bool upgrade)
 {
-    _text = text;
+    _text = shownHead(text);
     _upgrade = upgrade;
     _hint->setText(hint);
-    _details->setText(text);
+    _details->setText(_text);
     _stack->setCurrentIndex(upgrade ? 0 : 1);
     _retry->setVisible(bool(_onRetry));
 }
@@ -206,7 +208,7 @@ OVErrorDetails::OVErrorDetails(QWidget *parent) : QFrame(parent)
     setOpen(false, false);
 }
 
-void OVErrorDetails::setText(const QString &text) { _body->setText(text); }
+void OVErrorDetails::setText(const QString &text) { _body->setText(shownHead(text)); }
 
 void OVErrorDetails::setOpen(bool open, bool animate)
 {

@@ -14,8 +14,9 @@ class QStackedLayout;
 class QToolButton;
 class QPropertyAnimation;
 
-// The "Τεχνικό σφάλμα" panel: a failure's own text, closed until its header
-// is pressed, beside a text that tells the user what failed in their words.
+// The "Τεχνικό σφάλμα" panel: a failure's own text (its head), closed until
+// its header is pressed, beside a text that tells the user what failed in
+// their words.
 class OVErrorDetails : public QFrame {
     Q_OBJECT
 public:
@@ -70,7 +71,8 @@ public:
     // and otherwise gives the server's own message (a Greek text) or the
     // server-failure text. Our own Greek texts pass unchanged; a programmer's
     // or Qt's English text never reaches the user: it reads as `otherwise`
-    // (a screen's own "what failed" text, or the general one).
+    // (a screen's own "what failed" text, or the general one). A server's
+    // message is given as its head (shownHead).
     static QString userText(const Error &error, const QString &otherwise = kFailureText);
     // The same for a bare text, whose kind is unknown.
     static QString userText(const QString &text, const QString &otherwise = kFailureText);
@@ -94,6 +96,7 @@ public:
 
     bool showsUpgradeNotice() const { return _upgrade; }
     bool isPanelOpen() const { return _details->isOpen(); }
+    // The failure's own text as the panel shows it: its head (shownHead).
     QString errorText() const { return _text; }
     // The line under the icon: what failed, for the user.
     QLabel *hintLabel() const { return _hint; }

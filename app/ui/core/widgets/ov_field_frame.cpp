@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "utils/shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -165,7 +166,8 @@ void OVFieldFrame::refreshMessage()
 {
     const QString error = errorText();
     const QString text = !error.isEmpty() ? error : _note;
-    _message->setText(text);
+    // An outside check's message is the backend's text: its head is shown.
+    _message->setText(shownHead(text));
     applyColours();
     _message->setVisible(!text.isEmpty());
 }

@@ -49,8 +49,8 @@ public:
     // Removes the validation text and the outside check's message.
     void clearValidation();
     // What a check outside the form (a backend's answer) says against the
-    // value, empty for nothing. It is shown as the field's error and fails
-    // validation; it stays until replaced or cleared.
+    // value, empty for nothing. It is shown as the field's error (its head,
+    // shownHead) and fails validation; it stays until replaced or cleared.
     void setCheckMessage(const QString &message);
     QString checkMessage() const { return _checkMessage; }
     // The check itself: the text to show, or empty when the value is fine.

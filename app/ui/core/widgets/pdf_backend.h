@@ -16,16 +16,22 @@ class OVPdfBackend {
 public:
     virtual ~OVPdfBackend() = default;
 
-    // Whether the bytes load as a PDF with at least one page.
-    virtual bool isReadable(const QByteArray &bytes) = 0;
+    // How the bytes load: as a PDF with at least one page, every page within
+    // the page bound that printing applies too (orv_page_bound.h); as a PDF
+    // with a page past it (*page: its number, from 1); or not as a PDF.
+    enum class Readable { Yes, PageTooLarge, No };
+    virtual Readable check(const QByteArray &bytes, int *page = nullptr) = 0;
     // A document reading from source, which must outlive it.
     virtual QPdfDocument *load(QIODevice *source, QObject *parent) = 0;
     virtual int pageCount(QPdfDocument *document) = 0;
-    // A view of every page one under another, fitted to its width.
+    // A view of every page one under another, the widest fitted to its width.
+    // No page's image passes the page bound's pixels, whatever the zoom: a
+    // zoom that would pass it stops at it.
     // pagesChanged runs when the page shown or the number of pages changes.
     virtual QWidget *createView(QPdfDocument *document, QWidget *parent, std::function<void()> pagesChanged) = 0;
     virtual int currentPage(QWidget *view) = 0;
-    // The zoom, 1 while the view fits the width.
+    // The zoom in use (pixels per point over the screen's), also while the
+    // view fits the width.
     virtual double zoom(QWidget *view) = 0;
     virtual void setZoom(QWidget *view, double factor) = 0;
     virtual void fitWidth(QWidget *view) = 0;

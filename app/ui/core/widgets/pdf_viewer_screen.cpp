@@ -21,10 +21,13 @@ bool PdfViewerScreen::isReadablePdf(const QByteArray &bytes, QString *why)
             *why = QStringLiteral("Η προβολή PDF δεν είναι διαθέσιμη.");
         return false;
     }
-    const bool ok = pdf->isReadable(bytes);
-    if (!ok && why)
+    int page = 0;
+    const OVPdfBackend::Readable readable = pdf->check(bytes, &page);
+    if (why && readable == OVPdfBackend::Readable::No)
         *why = QStringLiteral("Το έγγραφο δεν είναι αναγνώσιμο PDF.");
-    return ok;
+    if (why && readable == OVPdfBackend::Readable::PageTooLarge)
+        *why = QStringLiteral("Η σελίδα %1 του εγγράφου είναι πολύ μεγάλη για να εμφανιστεί.").arg(page);
+    return readable == OVPdfBackend::Readable::Yes;
 }
 
 PdfViewerScreen *PdfViewerScreen::fromFile(const QString &path, QWidget *parent)

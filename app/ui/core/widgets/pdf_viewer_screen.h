@@ -8,7 +8,8 @@ class QLabel;
 class QPdfDocument;
 
 // A page that shows a PDF from memory, every page one under another, from the
-// first, with zoom in, zoom out and fit to width. Its back button closes it.
+// first, with zoom in, zoom out and fit to width; no zoom renders a page past
+// the page bound's pixels. Its back button closes it.
 class PdfViewerScreen : public QWidget {
     Q_OBJECT
 public:
@@ -17,7 +18,8 @@ public:
     // Reads the whole file into memory first.
     static PdfViewerScreen *fromFile(const QString &path, QWidget *parent = nullptr);
 
-    // Whether bytes load as a PDF; otherwise why not, in the user's words.
+    // Whether bytes load as a PDF whose pages could also be printed (none past
+    // the page bound); otherwise why not, in the user's words.
     static bool isReadablePdf(const QByteArray &bytes, QString *why = nullptr);
 
     QPdfDocument *document() const { return _doc; }

@@ -274,16 +274,4 @@ QString amount(double value)
     return greek.toString(value, 'f', 2);
 }
 
-QString trend(double value)
-{
-    // Shortest text that reads back as the same real; whole values keep one decimal.
-    const double magnitude = std::abs(value);
-    if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6))
-        return QString::number(value, 'g', QLocale::FloatingPointShortest);
-    QString out = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!out.contains(QLatin1Char('.')))
-        out += QStringLiteral(".0");
-    return out;
-}
-
 } // namespace dashboard

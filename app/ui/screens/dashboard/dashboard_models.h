@@ -137,6 +137,6 @@ QCoro::Task<UserDashboardModel> loadUserDashboard();
 // Written forms of the figures.
 QString count(qint64 value);             // 1234 → "1234"
 QString amount(double value);            // 1234.5 → "1.234,50"
-QString trend(double value);             // 2 → "2.0", 0.25 → "0.25"
+// Other real figures (a trend) are written by Utils::formatReal.
 
 } // namespace dashboard

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_theme.h"
 #include "ui/screens/dashboard/tile_grid.h"
+#include "utils/utils.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -179,7 +180,7 @@ void UserDashboardPanel::draw(const UserDashboardModel &m)
             {threeLineTile(QStringLiteral("rankTile"), QStringLiteral("Rank"),
                            {{thisYear, count(r.rankThisYear)},
                             {previousYear, count(r.rankPreviousYear)},
-                            {QStringLiteral("Trend"), dashboard::trend(r.trend)}}),
+                            {QStringLiteral("Trend"), Utils::formatReal(r.trend)}}),
              threeLineTile(QStringLiteral("referralTile"), QStringLiteral("Νοσηλείες"),
                            {{thisYear, count(r.hospitalizationsThisYear)},
                             {previousYear, count(r.hospitalizationsPreviousYear)},

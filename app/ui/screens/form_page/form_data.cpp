@@ -2,6 +2,7 @@
 
 #include "services/core/service_core.h"
 #include "services/legacy/legacy_read.h"
+#include "utils/shown_text.h"
 
 namespace forms {
 
@@ -68,7 +69,7 @@ PatientList readPatients(const Json &entity, std::string_view key)
     out.reserve(qsizetype(obj.size()));
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         if (!it.value().is_string())
-            json::formatFailure(QStringLiteral("The name of patient %1 is not a text.").arg(json::qs(it.key())));
+            json::formatFailure(QStringLiteral("The name of patient %1 is not a text.").arg(shownHead(QByteArrayView(it.key()))));
         out.append({json::qs(it.key()), json::qs(it.value().get_ref<const std::string &>())});
     }
     return out;

@@ -11,6 +11,7 @@
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/form_page/form_data.h"
+#include "utils/shown_text.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -246,6 +247,8 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     QWidget *window = page ? page->window() : nullptr;
     if (!window)
         return nullptr;
+    // A reply's body may be megabytes: only its head is laid out.
+    const QString shown = shownHead(text);
     QFrame *card = ovDialogFrame(QStringLiteral("Σφάλμα"));
     auto *col = static_cast<QVBoxLayout *>(card->layout());
     // Plain text: an HTML body is shown as the backend sent it, not rendered.
@@ -255,14 +258,14 @@ OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
     auto *message = new QPlainTextEdit(card);
     message->setObjectName(QStringLiteral("ovDialogText"));
     message->setReadOnly(true);
-    message->setPlainText(text);
+    message->setPlainText(shown);
     message->setFixedWidth(width - 48);
     message->setFrameShape(QFrame::NoFrame);
     message->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     const QFontMetrics fm(message->font());
-    const QRect needed = fm.boundingRect(QRect(0, 0, width - 60, 100000), Qt::TextWrapAnywhere, text);
+    const QRect needed = fm.boundingRect(QRect(0, 0, width - 60, 100000), Qt::TextWrapAnywhere, shown);
     message->setFixedHeight(qBound(fm.height() * 2, needed.height() + 12, qMax(120, window->height() - 240)));
     col->addWidget(message, 1);
     auto *ok = new QPushButton(QStringLiteral("Οκ"), card);

@@ -5,6 +5,7 @@
 #include "services/core/multipart.h"
 #include "services/core/service_core.h"
 #include "utils/http_client.h"
+#include "utils/shown_text.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkRequest>
@@ -86,8 +87,8 @@ QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath)
 
 QString failureText(const FormReply &reply, bool reasonWhenEmpty)
 {
-    const QString shown =
-        reasonWhenEmpty && reply.body.isEmpty() ? reply.reasonPhrase : QString::fromUtf8(reply.body);
+    // Only the body's head is decoded: it may be megabytes.
+    const QString shown = reasonWhenEmpty && reply.body.isEmpty() ? shownHead(reply.reasonPhrase) : shownHead(reply.body);
     return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [%1 / %2]").arg(QString::number(reply.status), shown);
 }
 

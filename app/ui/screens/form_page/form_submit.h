@@ -41,8 +41,9 @@ QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool wit
 // A file that cannot be read fails (Plain) before anything is sent.
 QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);
 
-// "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]";
-// with reasonWhenEmpty the reason phrase stands for an empty body.
+// "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
+// with the body's head (shownHead); with reasonWhenEmpty the reason phrase
+// stands for an empty body.
 QString failureText(const FormReply &reply, bool reasonWhenEmpty);
 
 } // namespace forms

@@ -6,6 +6,7 @@
 #include "ui/screens/dataset_filter_groups.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
+#include "utils/utils.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ QWidget *n115Card(const DataSetRow &row)
                           cardCaseText(row.text("patientName"), row.text("npsCode")), 0xFF00796B));
     lines->addWidget(cardRow("task", "Κατάσταση:", row.text("pricingStatus"), 0xFF673AB7));
     lines->addWidget(cardHalves(cardRow("euro", "Σύνολο:", n115TotalText(row.real("pricingTotal")), 0xFF455A64),
-                                cardRow("payments", "Μεταφορές:", n115TransportText(row.real("transportationTotal")), 0xFFF57C00)));
+                                cardRow("payments", "Μεταφορές:", Utils::formatReal(row.real("transportationTotal")), 0xFFF57C00)));
     lines->addWidget(cardRow("label", "Είδος Αμοιβής:", row.text("typeOfPayment"), 0xFF1976D2));
     return card;
 }
@@ -56,15 +57,6 @@ QWidget *n115Card(const DataSetRow &row)
 QString n115TotalText(double total)
 {
     return QString::number(total, 'f', 2);
-}
-
-QString n115TransportText(double total)
-{
-    QString text = QString::number(total, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("inf"))
-        && !text.contains(QLatin1String("nan")))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 const DataSetScreenEntry &n115Screen()

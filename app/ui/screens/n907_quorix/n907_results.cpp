@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "utils/config.h"
 #include "utils/date_reader.h"
+#include "utils/shown_text.h"
 #include "utils/utils.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ N907 N907::fromJson(const Json &row)
     json::expectObject(row, QStringLiteral("A result row"));
     for (auto it = row.begin(); it != row.end(); ++it)
         if (!it.value().is_string() && !it.value().is_null())
-            json::formatFailure(QStringLiteral("\"%1\" is not a text").arg(json::qs(it.key())));
+            json::formatFailure(QStringLiteral("\"%1\" is not a text").arg(shownHead(QByteArrayView(it.key()))));
     N907 r;
     r.hospNpsCode = n907Column(row, "Κωδικός ΝΠΣ");
     r.laboratoryResultDate = n907Column(row, "Ημερομηνία αίτησης");
@@ -96,7 +97,7 @@ QList<N907Line> group(const QList<N907> &rows)
     for (const N907 &r : rows) {
         const auto when = DateReader::read(r.laboratoryResultDate, QStringLiteral("dd/MM/yyyy HH:mm:ss"), true);
         if (!when)
-            json::formatFailure(QStringLiteral("The request date \"%1\" is not a date").arg(r.laboratoryResultDate));
+            json::formatFailure(QStringLiteral("The request date \"%1\" is not a date").arg(shownHead(r.laboratoryResultDate)));
         const QString day = when->date().toString(QStringLiteral("yyyy-MM-dd"));
         const QString key = day + QLatin1Char('\n') + r.hospNpsCode;
         auto it = blockAt.constFind(key);

@@ -27,6 +27,7 @@
 #include "ui/screens/n77/n77_screen.h"
 #include "utils/clock.h"
 #include "utils/url_launcher.h"
+#include "utils/utils.h"
 
 #include "../core/kit_test_util.h"
 
@@ -172,6 +173,10 @@ QList<CardCase> cardCases()
          J{{"PricingDetail", 1}, {"Σύνολο", 150}, {"Σύνολο μεταφορών", 150}, {"Ονομα ασθενή", "Άννα"}, {"Κωδικός ΝΠΣ", "000123"}},
          {{"Σύνολο:", "150.00"}, {"Μεταφορές:", "150.0"}, {"Περιστατικό:", "Άννα (000123)"}}},
         {"n115 total as a text", "n115", J{{"PricingDetail", 1}, {"Σύνολο", "80.50"}}, {}, false},
+        {"n115 transport of a million", "n115", J{{"PricingDetail", 1}, {"Σύνολο", 1000000.0}, {"Σύνολο μεταφορών", 1000000.0}},
+         {{"Σύνολο:", "1000000.00"}, {"Μεταφορές:", "1000000.0"}}},
+        {"n115 transport of a ten-thousandth", "n115", J{{"PricingDetail", 1}, {"Σύνολο μεταφορών", 0.0001}}, {{"Μεταφορές:", "0.0001"}}},
+        {"n115 transport negative", "n115", J{{"PricingDetail", 1}, {"Σύνολο μεταφορών", -12.5}}, {{"Μεταφορές:", "-12.5"}}},
         {"n77 day counts missing", "n77", J{{"ArbitrationDetail", 7}, {"Ονοματεπώνυμο ασθενή", "Άννα"}, {"Κωδικός ΝΠΣ*", "000123"}},
          {{"Περισταικό:", "Άννα (000123)"}, {"#N77Days", "0"}, {"#N77LostDays", "0"}}},
         {"n77 day counts", "n77", J{{"ArbitrationDetail", 7}, {"Ημέρες Νοσηλείας", 4}, {"Χαμένες ημέρες νοσηλείας", 1}, {"Διαιτητής", "Μαρία"}},
@@ -574,6 +579,8 @@ private Q_SLOTS:
         QTest::newRow("150") << 150.0 << "150.00" << "150.0";
         QTest::newRow("0.1") << 0.1 << "0.10" << "0.1";
         QTest::newRow("no group separator") << 1234.5 << "1234.50" << "1234.5";
+        QTest::newRow("a million") << 1000000.0 << "1000000.00" << "1000000.0";
+        QTest::newRow("a ten-thousandth") << 0.0001 << "0.00" << "0.0001";
     }
     void totalsTexts()
     {
@@ -581,7 +588,7 @@ private Q_SLOTS:
         QFETCH(QString, total);
         QFETCH(QString, transport);
         QCOMPARE(n115TotalText(value), total);
-        QCOMPARE(n115TransportText(value), transport);
+        QCOMPARE(Utils::formatReal(value), transport);
     }
 
     void buttons_data()

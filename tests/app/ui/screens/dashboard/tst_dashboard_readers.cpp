@@ -1,6 +1,7 @@
 #include "ui/screens/dashboard/dashboard_models.h"
 
 #include "support/test_support.h"
+#include "utils/utils.h"
 
 #include <QTest>
 
@@ -252,6 +253,16 @@ void TestDashboardReaders::formats_data()
     QTest::newRow("trend fraction") << "trend" << 0.1 << "0.1";
     QTest::newRow("trend negative") << "trend" << -1.25 << "-1.25";
     QTest::newRow("trend large whole") << "trend" << 123456789.0 << "123456789.0";
+    // Any real figure from a reply is written the same way.
+    QTest::newRow("real a million") << "real" << 1000000.0 << "1000000.0";
+    QTest::newRow("real a ten-thousandth") << "real" << 0.0001 << "0.0001";
+    QTest::newRow("real 12.5") << "real" << 12.5 << "12.5";
+    QTest::newRow("real zero") << "real" << 0.0 << "0.0";
+    QTest::newRow("real negative small") << "real" << -0.0001 << "-0.0001";
+    QTest::newRow("real large") << "real" << 1e20 << "100000000000000000000.0";
+    QTest::newRow("real past 1e21") << "real" << 1.5e21 << "1.5e+21";
+    QTest::newRow("real under 1e-6") << "real" << 1e-7 << "1e-07";
+    QTest::newRow("real shortest of a sum") << "real" << 0.1 + 0.2 << "0.30000000000000004";
 }
 
 void TestDashboardReaders::formats()
@@ -264,7 +275,7 @@ void TestDashboardReaders::formats()
     else if (kind == QLatin1String("count"))
         QCOMPARE(dashboard::count(qint64(value)), text);
     else
-        QCOMPARE(dashboard::trend(value), text);
+        QCOMPARE(Utils::formatReal(value), text);
 }
 
 void TestDashboardReaders::addressesEncodeTheirValues()
