@@ -465,7 +465,8 @@ private Q_SLOTS:
         const auto puts = b.requestsTo("/screen/communication/update");
         QCOMPARE(puts.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(bodyJson(puts[0])["id"].get<std::string>()), QByteArray::number(id));
-        QCOMPARE(b.requestsTo(path).size(), size_t(1));
+        // Read again by that id before the report is built, and after it is saved.
+        QCOMPARE(b.requestsTo(path).size(), size_t(2));
         QCOMPARE(qint64(page->communication()->id), id);
         QCOMPARE(page->historyController()->text(), QStringLiteral("κείμενο %1").arg(id));
 
