@@ -5,6 +5,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_display_field.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_states.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,7 +75,7 @@ N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel>
         _vm->loadDischarge->execute(_npsCode);
     });
     _error = _body->errorView();
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    ovGuardWrite(_save, this, [this] { save(); })->setBusy([this] { return _busy || _saving; });
     OVScaffold::Parts parts;
     parts.actions = {_save};
     auto *page = new OVScaffold(QStringLiteral("Εξιτήριο"), _body, parts, this);
@@ -244,8 +246,13 @@ void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
 
 QCoro::Task<> N908DischargeScreen::save()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy)
+    if (!_vm->holdsNoteOf(_npsCode) || _busy || _saving)
         co_return;
+    _saving = true;
+    const auto ended = qScopeGuard([page = QPointer<N908DischargeScreen>(this)] {
+        if (page)
+            page->_saving = false;
+    });
     QPointer<N908DischargeScreen> self(this);
     const auto vm = _vm;
     const QString code = _npsCode;
