@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/ui/ov_plain_text.h"
+#include "ui/core/ui/ov_write_guard.h"
 
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
@@ -11,6 +12,7 @@
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "ui/xreostika/widgets/xreostika_guard.h"
 #include "utils/utils.h"
 
 #include <QFrame>
@@ -200,7 +202,7 @@ QPushButton *caseDebitNoteButton(const QString &npsCode)
 {
     QPushButton *button = cardButton(QStringLiteral("playlist_add"), QColor(0xFF1B5BBB), kCaseDebitNoteText);
     button->setObjectName(QStringLiteral("CaseDebitNote"));
-    QObject::connect(button, &QPushButton::clicked, button, [npsCode] { startCaseDebitNote(npsCode); });
+    xreostikaGuardWhileRunning(ovGuardWrite(button, button, [npsCode] { startCaseDebitNote(npsCode); }));
     return button;
 }
 

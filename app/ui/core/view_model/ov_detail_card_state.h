@@ -44,7 +44,11 @@ public:
     const QString &loadFailureLead() const { return _lead; }
     bool isRecordShown() const { return _recordShown; }
 
+    // An insert that came back without an id.
     void lockInserts() { _insertLock.lock(); }
+    // An insert that failed with error: locks when its outcome is unknown,
+    // with the refusal that says so; true when it did.
+    bool lockInsertsIfUnknown(const Error &error) { return _insertLock.lockIfUnknown(error); }
     bool insertsLocked() const { return _insertLock.isLocked(); }
     // Why a save is refused now, or nothing; holdsRecord: the card holds a
     // stored record's id.

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -75,7 +76,7 @@ N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel>
         _vm->loadDischarge->execute(_npsCode);
     });
     _error = _body->errorView();
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    ovGuardWrite(_save, this, [this] { save(); })->setBusy([this] { return _busy || _saving; });
     OVScaffold::Parts parts;
     parts.actions = {_save};
     auto *page = new OVScaffold(QStringLiteral("Εξιτήριο"), _body, parts, this);
@@ -263,8 +264,13 @@ void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
 
 QCoro::Task<> N908DischargeScreen::save()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy)
+    if (!_vm->holdsNoteOf(_npsCode) || _busy || _saving)
         co_return;
+    _saving = true;
+    const auto ended = qScopeGuard([page = QPointer<N908DischargeScreen>(this)] {
+        if (page)
+            page->_saving = false;
+    });
     QPointer<N908DischargeScreen> self(this);
     const auto vm = _vm;
     const QString code = _npsCode;

@@ -58,6 +58,7 @@ public:
     OVDisplayField *statusField() const { return _status; }
 
     // The save button: the dialog, then the reload, then (active) the print.
+    // A save started while one runs does nothing.
     QCoro::Task<> save();
     // Renders and prints the certificate again, without storing.
     void reprint();
@@ -95,5 +96,6 @@ private:
     bool _wasRunning = false;
     bool _built = false;
     bool _busy = false; // a save or a print runs
+    bool _saving = false; // a save runs, from its dialog on
     qsizetype _listsShown = -1;
 };

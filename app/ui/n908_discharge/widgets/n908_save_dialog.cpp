@@ -3,6 +3,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_modal_answer.h"
 #include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_field_frame.h"
@@ -120,7 +121,7 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
     col->addWidget(_validation);
     col->addWidget(_failure);
     _save = new QPushButton(QStringLiteral("Αποθήκευση"), this);
-    connect(_save, &QPushButton::clicked, this, [this] { save(); });
+    ovGuardWrite(_save, this, [this] { save(); })->setBusyCommands({_vm->storeDischarge});
     col->addWidget(_save, 0, Qt::AlignRight);
 
     _veil = new QWidget(this);

@@ -44,9 +44,8 @@ BarcodeScanner::BarcodeScanner(const QString &category, const QString &code, con
       _barcode(new TextController(this)), _category(new TextController(this)), _notes(new TextController(this))
 {
     _clear = addFloatingButton(QStringLiteral("cleaning_services"), QStringLiteral("Καθαρισμός"), true);
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    _save = addSaveButton([this] { save(); });
     connect(_clear, &QToolButton::clicked, this, &BarcodeScanner::clear);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
 }
 
 void BarcodeScanner::start()

@@ -7,6 +7,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -174,6 +175,13 @@ QToolButton *FormPage::addFloatingButton(const QString &icon, const QString &too
     _fabLayout->insertWidget(small ? 0 : _fabLayout->count(), b, 0, Qt::AlignHCenter);
     _fabs.append({b, true});
     applyVisibility();
+    return b;
+}
+
+QToolButton *FormPage::addSaveButton(std::function<void()> save)
+{
+    QToolButton *b = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    ovGuardWrite(b, this, std::move(save))->setBusy([this] { return isBusy(); });
     return b;
 }
 

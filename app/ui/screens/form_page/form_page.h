@@ -58,6 +58,9 @@ public:
 
     // A floating button (save, clear, search…); small ones sit above the large.
     QToolButton *addFloatingButton(const QString &icon, const QString &tooltip, bool small);
+    // The large "Αποθήκευση" button: save runs once per user action, through
+    // the button's write guard, never while the page works under its veil.
+    QToolButton *addSaveButton(std::function<void()> save);
     // Shows or hides one of them (the frame hides all of them without the form).
     void setFloatingButtonVisible(QToolButton *button, bool visible);
     // Keeps the floating buttons in every state, for a page whose button

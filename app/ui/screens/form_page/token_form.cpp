@@ -1,7 +1,6 @@
 #include "ui/screens/form_page/token_form.h"
 
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_write_guard.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
@@ -63,9 +62,8 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
 TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::TokenSubmission submission, QWidget *parent)
     : FormPage(code, title, parent), _submission(std::move(submission))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
     // A double-click is one save: the second would find the form cleared.
-    ovGuardWrite(_save, this, [this] { save(); })->setBusy([this] { return isBusy(); });
+    _save = addSaveButton([this] { save(); });
 }
 
 QCoro::Task<> TokenFormPage::save()

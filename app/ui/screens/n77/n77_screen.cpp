@@ -5,6 +5,7 @@
 #include "services/legacy/list_detail_service.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/data_set_card_list.h"
@@ -281,7 +282,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     actions->addWidget(_close);
     actions->addWidget(_send);
     column->addLayout(actions);
-    connect(_send, &QPushButton::clicked, this, &N77RemarksDialog::send);
+    ovGuardWrite(_send, this, [this] { send(); })->setBusy([this] { return _sending; });
     n77Prune(_id);
     N77RecordSaves &saves = n77Saves()[_id];
     saves.dialogs.append(this);

@@ -21,9 +21,8 @@ CaptureImage::CaptureImage(QWidget *parent)
       _notes(new TextController(this))
 {
     _clear = addFloatingButton(QStringLiteral("cleaning_services"), QStringLiteral("Καθαρισμός"), true);
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    _save = addSaveButton([this] { save(); });
     connect(_clear, &QToolButton::clicked, this, &CaptureImage::clear);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     loadReference(QStringLiteral("/screen/captureImage/data"), [this](const Json &entity) { buildForm(entity); });
 }
 

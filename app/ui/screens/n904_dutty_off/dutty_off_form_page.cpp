@@ -65,8 +65,7 @@ DuttyOffFormPage::DuttyOffFormPage(QWidget *parent)
       _severity(new TextController(this)), _substitute(new TextController(this)), _alternate(new TextController(this)),
       _approver(new TextController(this)), _request(new TextController(kDefaultRequest, this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
+    _save = addSaveButton([this] { save(); });
     loadReference(QStringLiteral("/screen/dutyoff/data"),
                   [this](const Json &entity) { buildForm(DuttyOffModel::fromJson(entity)); });
 }

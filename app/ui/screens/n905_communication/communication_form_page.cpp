@@ -54,9 +54,8 @@ CommunicationFormPage::CommunicationFormPage(QWidget *parent)
       _doneBy(new TextController(this)), _way(new TextController(this)), _climate(new TextController(this)),
       _line(new TextController(this)), _history(new TextController(this))
 {
-    _save = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
+    _save = addSaveButton([this] { save(); });
     setFloatingButtonVisible(_save, false);
-    connect(_save, &QToolButton::clicked, this, [this] { save(); });
     _swipe = new OVSwipeRecognizer(this);
     connect(_swipe, &OVSwipeRecognizer::swiped, this, &CommunicationFormPage::turnPage);
     start();

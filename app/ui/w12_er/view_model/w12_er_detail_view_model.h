@@ -54,6 +54,9 @@ public:
     const QStringList &saveInfo() const { return _saveInfo; }
     // Why "Αποθήκευση" is refused in this editor now, or "" when it is not.
     QString storeRefusal() const;
+    // Why saving stays refused until a load the user asks for (an insert the
+    // editor cannot name, or one whose outcome is unknown), or "".
+    QString saveLockText() const { return _insertLock.refusal(); }
 
     // The checks of a store, in order; empty when it may be sent.
     QStringList validateForSave() const;

@@ -157,6 +157,9 @@ void W12ERDetail::refresh()
     messageCard(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
     messageCard(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
     messageCard(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
+    // Save stays off, and says why, until the reload that ends the lock.
+    const QString lock = _vm->saveLockText();
+    toolbar()->setSaveRefusal(lock.isEmpty() ? std::nullopt : std::optional<QString>(lock));
     refreshFields();
 }
 

@@ -301,7 +301,7 @@ QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
             // The doctor may have been stored: saying it was not would invite a second one.
             _storeFailure = w201FailureText(reply.error());
             if (apply && inserting)
-                _state.lockInserts();
+                _state.lockInsertsIfUnknown(reply.error());
         } else {
             _storeFailure = kNotSavedText + QLatin1Char('\n') + w201FailureText(reply.error());
         }

@@ -80,6 +80,8 @@ public:
     const QStringList &loadWarnings() const { return _loadWarnings; }
     const QStringList &saveWarnings() const { return _saveWarnings; }
     const QStringList &saveErrors() const { return _saveErrors; }
+    // Why saving stays refused until a good reload (an insert reply), or "".
+    QString saveLockText() const { return _insertLock.refusal(); }
 
     // The update body: "Hosp", then each changed writable key in the
     // writable keys' order.

@@ -85,6 +85,9 @@ void W300HospDetail::refresh()
     messageCard(QStringLiteral("Προειδοποιήσεις"))->setLines(_vm->loadWarnings());
     messageCard(QStringLiteral("Αποτυχία ενημέρωσης"))->setLines(_vm->saveErrors());
     messageCard(QStringLiteral("Προειδοποιήσεις ενημέρωσης"))->setLines(_vm->saveWarnings());
+    // Save stays off, and says why, until the reload that ends the lock.
+    const QString lock = _vm->saveLockText();
+    toolbar()->setSaveRefusal(lock.isEmpty() ? std::nullopt : std::optional<QString>(lock));
     refreshFields();
 }
 

@@ -279,8 +279,8 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
         // The typed values stay; the card says why nothing was saved, or
         // that the patient may have been saved after all.
         storeFailure = failureText(reply.error());
-        if (reply.error().outcomeUnknown() && apply && inserting)
-            _state.lockInserts();
+        if (apply && inserting)
+            _state.lockInsertsIfUnknown(reply.error());
         Q_EMIT changed();
         co_return reply;
     }

@@ -90,8 +90,11 @@ void XreostikaViewModel::_failureEnding(const QString &text)
 
 QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
 {
+    if (_running)
+        co_return;
     // The registry keeps the view model for the run; a test's may go sooner.
     auto keep = shared_from_this();
+    _running = true;
     try {
         co_await _runFlow(std::move(npsCode));
     } catch (...) {
@@ -101,6 +104,7 @@ QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
     }
     // Whatever way the flow ended, the window is usable again.
     OverlayManager::hideCustomOverlay();
+    _running = false;
 }
 
 QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)

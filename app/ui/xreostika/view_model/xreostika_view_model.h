@@ -32,8 +32,12 @@ public:
     const std::optional<QByteArray> &pdf() const { return _pdf; }
     const std::optional<Error> &lastError() const { return _lastError; }
 
-    // The whole flow. Reports every outcome itself and throws nothing.
+    // The whole flow. Reports every outcome itself and throws nothing. A start
+    // while a flow runs does nothing: the flows share the hospitalization,
+    // count and PDF above, so a second one could bill the first one's stay.
     QCoro::Task<> createNewXreostiko(QString npsCode);
+    // A flow runs, from its start to its print dialog's answer.
+    bool isRunning() const { return _running; }
 
     // Whole days from the admission to now, rounded toward zero.
     static qint64 daysOfStay(const QDateTime &admission, const QDateTime &now);
@@ -66,4 +70,5 @@ private:
     // count shows it yet, so the next one for them is sent only once the user
     // has been told and has agreed.
     QSet<QString> _unknownNotes;
+    bool _running = false;
 };

@@ -5,6 +5,9 @@
 #include "../w300_hosp/w300_fixture.h"
 #include "../w4_mednotes/w4_fixture.h"
 #include "../w57_mailer_log/w57_fixture.h"
+#include "../w201_doctors/w201_fixture.h"
+#include "../w500_patients/w500_fixture.h"
+#include "kit_test_util.h"
 
 #include "repositories/mailer_repository.h"
 #include "services/mailer_service.h"
@@ -14,7 +17,19 @@
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
+#include "ui/core/view_model/ov_detail_card_state.h"
+#include "ui/w111_pricing_detail/widgets/w111_pricing_detail_screen.h"
+#include "ui/w12_er/widgets/w12_er_detail.h"
+#include "ui/w201_doctors/widgets/w201_doctor_detail.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
+#include "ui/w4_mednotes/widgets/w4_mednote_screen.h"
+#include "ui/w500_patients/view_model/w500_patient_view_model.h"
+#include "ui/w500_patients/widgets/w500_patient_detail.h"
+#include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -32,6 +47,8 @@ struct LockedEditor {
     size_t writes() { return server().requestsTo(writePath()).size(); }
     virtual QStringList saveTexts() const = 0;
     virtual QString lockText() const = 0;
+    // The editor's page over the same view model.
+    virtual OVRegisterEditorPage *page() = 0;
 };
 
 struct W12Locked : LockedEditor {
@@ -57,6 +74,7 @@ struct W12Locked : LockedEditor {
     QByteArray writePath() const override { return "/er/w12"; }
     QStringList saveTexts() const override { return vm->saveErrors(); }
     QString lockText() const override { return W12ERDetailViewModel::kInsertedWithoutId; }
+    OVRegisterEditorPage *page() override { return new W12ERDetail(vm); }
 };
 
 struct W300Locked : LockedEditor {
@@ -76,6 +94,7 @@ struct W300Locked : LockedEditor {
     QByteArray writePath() const override { return "/hosp/w300/update"; }
     QStringList saveTexts() const override { return vm->saveErrors(); }
     QString lockText() const override { return W300HospDetailViewModel::kReloadFirst; }
+    OVRegisterEditorPage *page() override { return new W300HospDetail(vm); }
 };
 
 struct W4Locked : LockedEditor {
@@ -97,6 +116,7 @@ struct W4Locked : LockedEditor {
     QByteArray writePath() const override { return "/mednote/w4"; }
     QStringList saveTexts() const override { return vm->writeErrors(); }
     QString lockText() const override { return W4MednoteDetailViewModel::kNoIdText; }
+    OVRegisterEditorPage *page() override { return new W4MednoteScreen(vm); }
 };
 
 struct W57Locked : LockedEditor {
@@ -126,6 +146,7 @@ struct W57Locked : LockedEditor {
         return vm->saveErrors() + vm->saveInfo() + QStringList{vm->lastError() ? vm->lastError()->toString() : QString()};
     }
     QString lockText() const override { return W57MailerLogDetailViewModel::kNoIdText; }
+    OVRegisterEditorPage *page() override { return new W57MailerLogDetail(vm); }
 };
 
 struct W111Locked : LockedEditor {
@@ -152,10 +173,81 @@ struct W111Locked : LockedEditor {
     QByteArray writePath() const override { return "/pricingDetail"; }
     QStringList saveTexts() const override { return vm->saveErrors() + vm->saveInfo(); }
     QString lockText() const override { return W111PricingDetailDetailViewModel::kNoIdText; }
+    OVRegisterEditorPage *page() override { return new W111PricingDetailScreen(vm); }
 };
+
+// A new patient's card.
+struct W500Locked : LockedEditor {
+    W500Backend b;
+    std::shared_ptr<W500PatientViewModel> vm =
+        std::make_shared<W500PatientViewModel>(b.city, b.doctor, b.enums, b.insurance, b.insurer, b.patients);
+    W500Locked()
+    {
+        b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
+        await(vm->loadPatient->execute());
+    }
+    void edit() override
+    {
+        vm->updateField("GenderId", Json("2"));
+        vm->updateField("DOB", Json("01/01/2020"));
+        vm->updateField("CityId", Json("31"));
+        vm->updateField("PatientName", Json(json::str(json::textFormOf(vm->record, "PatientName") + QStringLiteral("Νέα"))));
+    }
+    void save() override { await(vm->storePatient->execute()); }
+    // A new form: a patient of its own.
+    void reload() override
+    {
+        vm->clear();
+        await(vm->loadPatient->execute());
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/patients"; }
+    QStringList saveTexts() const override { return vm->storeMessages + QStringList{vm->storeFailure.value_or(QString())}; }
+    QString lockText() const override { return OVDetailCardState::kNoIdText; }
+    OVRegisterEditorPage *page() override { return new W500PatientDetail(vm); }
+};
+
+// A new doctor's card.
+struct W201Locked : LockedEditor {
+    W201Backend b;
+    std::shared_ptr<W201DoctorViewModel> vm = b.cardViewModel(std::nullopt);
+    W201Locked()
+    {
+        b.setStoreReply(R"({"ResultCode":"1","Data":[]})");
+        await(vm->loadDoctor->execute());
+    }
+    void edit() override
+    {
+        vm->updateField("DoctorName", Json(json::str(json::textFormOf(vm->data(), "DoctorName") + QStringLiteral("Ν"))));
+    }
+    void save() override { await(vm->storeDoctor->execute()); }
+    void reload() override
+    {
+        vm->clear();
+        await(vm->loadDoctor->execute());
+    }
+    FixtureServer &server() override { return b.server; }
+    QByteArray writePath() const override { return "/doctors"; }
+    QStringList saveTexts() const override { return QStringList{vm->storeFailure().value_or(QString())}; }
+    QString lockText() const override { return OVDetailCardState::kNoIdText; }
+    OVRegisterEditorPage *page() override { return new W201DoctorDetail(vm); }
+};
+
+// Whether a label on page shows text, or a line of it.
+bool showsText(QWidget *page, const QString &text)
+{
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->isVisibleTo(page) && l->text().split(QLatin1Char('\n')).contains(text))
+            return true;
+    return false;
+}
 
 std::unique_ptr<LockedEditor> lockedEditorOf(const QString &name)
 {
+    if (name == u"W500")
+        return std::make_unique<W500Locked>();
+    if (name == u"W201")
+        return std::make_unique<W201Locked>();
     if (name == u"W111")
         return std::make_unique<W111Locked>();
     if (name == u"W12")
@@ -233,6 +325,50 @@ private Q_SLOTS:
         e->edit();
         e->save();
         QCOMPARE(e->writes(), size_t(2));
+    }
+
+    // Saving stays off after an insert whose reply never came, and the page
+    // says why for as long as it is: the reason in Save's tip and on the page,
+    // after the save's banner is closed and the user has typed on.
+    void unknownOutcomeIsSaidWhileSaveIsOff_data()
+    {
+        QTest::addColumn<QString>("editor");
+        for (const char *name : {"W12", "W111", "W4", "W57", "W500", "W201"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void unknownOutcomeIsSaidWhileSaveIsOff()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<LockedEditor> e = lockedEditorOf(editor);
+        TestWindow win(QSize(1280, 900));
+        OVRegisterEditorPage *page = win.open(e->page());
+        QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+        FixtureServer::Reply withheld = FixtureServer::Reply::json("{}");
+        withheld.delayMs = 5000;
+        e->server().on("POST", e->writePath(), withheld);
+        {
+            const ShortInactivityTimeout timeout;
+            e->edit();
+            e->save();
+        }
+        QCOMPARE(e->writes(), size_t(1));
+        // The banner of the save's answer comes after the frame being drawn.
+        QCoreApplication::processEvents();
+        if (page->banner()) {
+            QPushButton *understood = buttonWithText(page->banner(), QStringLiteral("Κατάλαβα"));
+            QVERIFY(understood);
+            QTest::mouseClick(understood, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(!page->banner());
+        e->edit();
+        QCoreApplication::processEvents();
+        auto *toolbar = page->findChild<OVEditorToolbar *>();
+        QVERIFY(toolbar && toolbar->saveButton());
+        QVERIFY(!toolbar->saveButton()->isEnabled());
+        QCOMPARE(toolbar->saveButton()->toolTip(), OVError::kOutcomeUnknownText);
+        QVERIFY2(showsText(page, OVError::kOutcomeUnknownText), "the page does not say why Save is off");
+        QVERIFY(networkSettled());
     }
 };
 

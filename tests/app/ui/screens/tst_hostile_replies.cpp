@@ -8,7 +8,7 @@
 
 #include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
-#include "support/dev_backend.h"
+#include "support/dev_backend_proxy.h"
 #include "support/test_support.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
@@ -20,8 +20,6 @@
 
 #include <QApplication>
 #include <QSet>
-
-#include <httplib.h>
 
 #include <map>
 
@@ -262,50 +260,18 @@ int detailId(const QString &key)
 
 class TestHostileReplies : public QObject {
     Q_OBJECT
-    DevBackend _backend;
-    FixtureServer _proxy;
-    std::unique_ptr<httplib::Client> _upstream;
+    DevBackendProxy _proxy;
     std::atomic<int> _spoil{-1}; // -1: pass the backend's replies through
     HostileAuth _auth;
     // What loading each page sends when nothing is spoiled, as "METHOD path".
     std::map<QString, QSet<QByteArray>> _plainLoads;
-
-    FixtureServer::Reply forward(const FixtureServer::Request &request)
-    {
-        httplib::Request out;
-        out.method = request.method.toStdString();
-        out.path = request.target.toStdString();
-        for (const auto &[name, value] : request.headers)
-            if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Content-Length", Qt::CaseInsensitive) != 0 &&
-                name.compare("Connection", Qt::CaseInsensitive) != 0)
-                out.headers.emplace(name.toStdString(), value.toStdString());
-        out.body = request.body.toStdString();
-        httplib::Response in;
-        httplib::Error error = httplib::Error::Success;
-        if (!_upstream->send(out, in, error)) {
-            FixtureServer::Reply dropped;
-            dropped.drop = true;
-            return dropped;
-        }
-        FixtureServer::Reply reply;
-        reply.status = in.status;
-        for (const auto &[name, value] : in.headers) {
-            const QByteArray n = QByteArray::fromStdString(name);
-            if (n.compare("Content-Type", Qt::CaseInsensitive) == 0 || n.compare("Location", Qt::CaseInsensitive) == 0 ||
-                n.compare("Content-Disposition", Qt::CaseInsensitive) == 0)
-                reply.headers.append({n, QByteArray::fromStdString(value)});
-        }
-        reply.body = QByteArray::fromStdString(in.body);
-        const int how = _spoil.load();
-        return how < 0 ? reply : spoiled(std::move(reply), Spoil(how));
-    }
 
     // Opens the page of key, waits until it has handled every reply, and
     // returns what it sent as "METHOD path"; empty with a failure recorded
     // when it never settled or kept loading.
     std::optional<QSet<QByteArray>> load(const QString &key)
     {
-        _proxy.clear();
+        _proxy.server().clear();
         TestWindow win(QSize(1280, 800));
         win.window->show();
         QWidget *page = Screens::buildPage(key, Screens::isDetailKey(key) ? std::optional<int>(detailId(key)) : std::nullopt);
@@ -327,7 +293,7 @@ class TestHostileReplies : public QObject {
                 return std::nullopt;
             }
         QSet<QByteArray> sent;
-        for (const auto &r : _proxy.requests())
+        for (const auto &r : _proxy.server().requests())
             sent.insert(r.method + ' ' + r.path);
         win.nav->close(page);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -340,10 +306,11 @@ private Q_SLOTS:
         OVTheme::apply(*qApp);
         if (DevBackend::program().isEmpty())
             QSKIP("this build has no development backend");
-        QVERIFY2(_backend.start({QStringLiteral("--quiet")}), _backend.output().constData());
-        _upstream = std::make_unique<httplib::Client>("127.0.0.1", _backend.port());
-        _upstream->set_keep_alive(true);
-        _proxy.otherwise([this](const FixtureServer::Request &r) { return forward(r); });
+        const auto spoil = [this](FixtureServer::Reply reply) {
+            const int how = _spoil.load();
+            return how < 0 ? reply : spoiled(std::move(reply), Spoil(how));
+        };
+        QVERIFY2(_proxy.start({QStringLiteral("--quiet")}, spoil), _proxy.backend().output().constData());
         Config::overrideHost(_proxy.baseUrl());
         AuthService::setInstance(&_auth);
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0)); });

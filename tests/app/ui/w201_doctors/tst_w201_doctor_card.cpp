@@ -398,7 +398,8 @@ private Q_SLOTS:
         QCOMPARE(b.requestsTo("/doctors").size(), size_t(writesAfterSecondSave));
         QTRY_VERIFY(c.page->banner());
         if (newDoctor) {
-            QCOMPARE(c.saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+            // Saving is off for the reason the banner gave.
+            QCOMPARE(c.saveButton()->toolTip(), OVError::kOutcomeUnknownText);
             // A new form is a new doctor, who may be saved.
             c.page->newForm();
             c.waitIdle();

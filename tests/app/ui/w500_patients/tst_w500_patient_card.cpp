@@ -821,7 +821,8 @@ void TestW500PatientCard::saveWithoutAReply()
     QCOMPARE(b.requestsTo("/patients").size(), size_t(writesAfterSecondSave));
     QTRY_VERIFY(page->banner());
     if (newPatient) {
-        QCOMPARE(page->toolbar()->saveButton()->toolTip(), OVDetailCardState::kNoIdText);
+        // Saving is off for the reason the banner gave.
+        QCOMPARE(page->toolbar()->saveButton()->toolTip(), OVError::kOutcomeUnknownText);
         // A new form is a new patient, who may be saved.
         b.server.on("POST", "/patients", FixtureServer::Reply::json(R"({"ResultCode":"1","Data":[]})"));
         QTest::mouseClick(page->toolbar()->newFormButton(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "../core/kit_test_util.h"
 
 #include "support/pdf_print_recorder.h"
+#include "support/reply_gate.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
@@ -10,6 +11,8 @@
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
+#include "utils/pdf_print.h"
+#include "utils/signal_latch.h"
 #include "ui/core/widgets/ov_error.h"
 
 #include <QLabel>
@@ -186,6 +189,82 @@ private Q_SLOTS:
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
         else
             QVERIFY2(shown.contains(snack), qPrintable(shown));
+    }
+
+    void secondFlowWhileOneRuns_data()
+    {
+        QTest::addColumn<QString>("stage"); // where the first flow is when the second is started
+        QTest::newRow("the lookup") << "lookup";
+        QTest::newRow("the question") << "question";
+        QTest::newRow("the print dialog") << "print";
+    }
+    // A start while a flow runs starts nothing, wherever that flow is: the
+    // flows share the stay and its count, so a second one could bill the
+    // first one's stay. Once the first has ended, a flow starts again.
+    void secondFlowWhileOneRuns()
+    {
+        QFETCH(QString, stage);
+        ReplyGate lookup;
+        if (stage == u"lookup")
+            lookup.hold(*_server, "POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        else
+            _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        const QByteArray count = stage == u"question" ? "1" : "0";
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text(count, "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        // The print dialog stays open until the test lets it answer.
+        OVSignalLatch dialogAnswers;
+        if (stage != u"print")
+            dialogAnswers.end();
+        int printJobs = 0;
+        PdfPrint::setHandler([&](QByteArray, QString) -> QCoro::Task<PrintOutcome> {
+            ++printJobs;
+            co_await dialogAnswers.ended();
+            co_return PrintOutcome{PrintOutcome::Kind::Printed, {}};
+        });
+        const auto noPrinter = qScopeGuard([] { PdfPrint::setHandler({}); });
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        bool firstDone = false;
+        auto first = startFlow(vm, QStringLiteral("0451"), firstDone);
+        OVModal *question = nullptr;
+        if (stage == u"lookup")
+            QTRY_COMPARE(_server->requestsTo("/hosp/detail").size(), size_t(1));
+        else if (stage == u"question") {
+            question = flowQuestion(tw.window.get(), firstDone);
+            QVERIFY(question);
+        } else
+            QTRY_COMPARE(printJobs, 1);
+        QVERIFY(vm->isRunning());
+
+        bool secondDone = false;
+        auto second = startFlow(vm, QStringLiteral("0999"), secondDone);
+        QVERIFY(secondDone);
+        // It says nothing, and the first flow's veil stays while it works.
+        QCOMPARE(tw.host->messenger()->currentText(), QString());
+        QCOMPARE(OverlayManager::current() != nullptr, stage == u"lookup");
+        lookup.release();
+        if (question)
+            answerQuestion(question, QStringLiteral("confirm"));
+        dialogAnswers.end();
+        QTRY_VERIFY(firstDone);
+        QVERIFY(!vm->isRunning());
+        QCOMPARE(_server->requestsTo("/hosp/detail").size(), size_t(1));
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        QCOMPARE(QString::fromStdString(bodyJson(_server->requestsTo("/notePdf/createNotePdf").front()).at("nps")),
+                 QStringLiteral("0451"));
+        QCOMPARE(printJobs, 1);
+
+        bool thirdDone = false;
+        auto third = startFlow(vm, QStringLiteral("0451"), thirdDone);
+        if (stage == u"question") {
+            OVModal *again = flowQuestion(tw.window.get(), thirdDone);
+            QVERIFY(again);
+            answerQuestion(again, QStringLiteral("confirm"));
+        }
+        QTRY_VERIFY(thirdDone);
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(2));
     }
 
     // The create call carries the looked-up hospitalization, key by key.

@@ -2,7 +2,9 @@
 
 #include "registry.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "ui/xreostika/widgets/xreostika_guard.h"
 
 #include <QPushButton>
 
@@ -14,7 +16,7 @@ Toolbar::Toolbar(std::shared_ptr<W300HospDetailViewModel> viewModel, QWidget *pa
     addSaveAndReload();
     _debitNote = addButton("post_add", "Δημιουργία νέου χρεωστικού");
     connect(this, &OVEditorToolbar::reloadRequested, this, [this] { _vm->loadHosp->execute(); });
-    connect(_debitNote, &QPushButton::clicked, this, [this] { startDebitNote(); });
+    xreostikaGuardWhileRunning(ovGuardWrite(_debitNote, this, [this] { startDebitNote(); }));
 }
 
 bool Toolbar::startDebitNote()

@@ -3,7 +3,11 @@
 #include "registry.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w300_hosp/widgets/list/w300_hosp_grid.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "ui/xreostika/widgets/xreostika_guard.h"
+
+#include <QPushButton>
 
 namespace w300::list {
 
@@ -11,7 +15,8 @@ Toolbar::Toolbar(std::shared_ptr<W300HospViewModel> viewModel, HospGrid *grid, Q
     : OVListToolbar(parent), _grid(grid)
 {
     _refresh = addButton("refresh", "Ανανέωση", [vm = std::move(viewModel)] { vm->refreshList(); });
-    _debitNote = addButton("post_add", "Δημιουργία νέου χρεωστικού", [this] { startDebitNote(); });
+    _debitNote = addWriteButton("post_add", "Δημιουργία νέου χρεωστικού", [this] { startDebitNote(); });
+    xreostikaGuardWhileRunning(OVWriteGuard::of(_debitNote));
 }
 
 bool Toolbar::startDebitNote()

@@ -246,3 +246,18 @@ inline bool tapDropdownItem(OVDropdown *d, const QString &text)
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rect.center());
     return true;
 }
+
+#include "ui/core/widgets/ov_select.h"
+
+// The first entry of every empty required select of page that offers one.
+inline void chooseFirstRequiredChoices(QWidget *page)
+{
+    for (auto *s : page->findChildren<widgets::OVSelect *>())
+        if (s->isVisible() && s->isRequired() && !s->validationError().isEmpty() && s->dropdown() &&
+            s->dropdown()->isEnabled() && s->dropdown()->model()->rowCount() > 0)
+        {
+            // As a tap on the first entry: shown and written.
+            s->dropdown()->setSelectedIndex(0);
+            Q_EMIT s->dropdown()->chosen(0);
+        }
+}

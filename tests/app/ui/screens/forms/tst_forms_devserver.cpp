@@ -56,18 +56,7 @@ struct DevForms {
     {
         saveForGallery(ui->win.window.get(), QStringLiteral("forms_dev_") + name);
     }
-    // The first entry of every empty required select that offers one.
-    static void chooseFirsts(QWidget *page)
-    {
-        for (auto *s : page->findChildren<widgets::OVSelect *>())
-            if (s->isVisible() && s->isRequired() && !s->validationError().isEmpty() && s->dropdown() &&
-                s->dropdown()->isEnabled() && s->dropdown()->model()->rowCount() > 0)
-            {
-                // As a tap on the first entry: shown and written.
-                s->dropdown()->setSelectedIndex(0);
-                Q_EMIT s->dropdown()->chosen(0);
-            }
-    }
+    static void chooseFirsts(QWidget *page) { chooseFirstRequiredChoices(page); }
 };
 
 } // namespace

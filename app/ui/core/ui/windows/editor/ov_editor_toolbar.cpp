@@ -97,6 +97,7 @@ void OVEditorToolbar::showSaveState()
         return;
     _save->setEnabled(!_followedBusy && !_saveRefusal && !commandRunning());
     _save->setToolTip(_saveRefusal.value_or(QString()));
+    Q_EMIT saveStateChanged();
 }
 
 #include "moc_ov_editor_toolbar.cpp"

@@ -61,8 +61,13 @@ public:
     void setBusyCommands(const QList<CommandBase *> &commands);
     // Why saving is refused now (the save button's tool tip), or nothing.
     void setSaveRefusal(const std::optional<QString> &why);
+    const std::optional<QString> &saveRefusal() const { return _saveRefusal; }
+    // A command of the page runs: the save button waits for it.
+    bool isBusy() const { return _followedBusy || commandRunning(); }
 
 Q_SIGNALS:
+    // The save button's state or its refusal may have changed.
+    void saveStateChanged();
     void saveRequested();
     void reloadRequested();
     void deleteRequested();

@@ -26,6 +26,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Opens a record's link; a page closed meanwhile is not touched again.
@@ -58,6 +60,8 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(label, 1);
+    if (buttonText.isEmpty())
+        return strip;
     auto *button = new QPushButton(buttonText, strip);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -101,6 +105,8 @@ OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &
     col->addWidget(_scroll, 1);
     outer->addWidget(new OVScaffold(title, body));
     Navigator::setCloseHold(this, [this] { return holdClose(); });
+    if (auto *editorToolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
+        connect(editorToolbar, &OVEditorToolbar::saveStateChanged, this, &OVRegisterEditorPage::showSaveNoteLater);
 }
 
 OVRegisterEditorPage::~OVRegisterEditorPage() = default;
@@ -412,6 +418,7 @@ void OVRegisterEditorPage::showBanner(const QString &text, bool failure)
     _banner = ovMessageStrip(failure ? OVColors::error() : OVColors::primary(), Qt::white, QStringLiteral("warning"), text,
                              QStringLiteral("Κατάλαβα"), [this] { hideBanner(); }, _messages);
     static_cast<QVBoxLayout *>(_messages->layout())->insertWidget(0, _banner);
+    showSaveNote();
 }
 
 void OVRegisterEditorPage::hideBanner()
@@ -421,6 +428,40 @@ void OVRegisterEditorPage::hideBanner()
     _banner->hide();
     _banner->deleteLater();
     _banner = nullptr;
+    showSaveNote();
+}
+
+// After the current event: the page's cards and notes follow the same change
+// that moved the save button, and may say the reason themselves.
+void OVRegisterEditorPage::showSaveNoteLater()
+{
+    QMetaObject::invokeMethod(this, &OVRegisterEditorPage::showSaveNote, Qt::QueuedConnection);
+}
+
+void OVRegisterEditorPage::showSaveNote()
+{
+    const auto *toolbar = qobject_cast<OVEditorToolbar *>(_toolbar);
+    const bool loadFailed = _loadFailure && !_loadFailure->isHidden();
+    QString why;
+    if (toolbar && toolbar->saveRefusal() && !toolbar->isBusy() && !loadFailed)
+        why = *toolbar->saveRefusal();
+    // Said once: a banner or a card that says it already is enough.
+    const bool said = (_banner && bannerText().split(QLatin1Char('\n')).contains(why)) ||
+                      std::any_of(_cardList.cbegin(), _cardList.cend(),
+                                  [&why](const OVMessageCard *card) { return card->lines().contains(why); });
+    if (said)
+        why.clear();
+    if (_saveNote && _saveNote->findChild<QLabel *>(QStringLiteral("stripText"))->text() == why)
+        return;
+    delete _saveNote;
+    if (why.isEmpty())
+        return;
+    _saveNote = ovMessageStrip(OVColors::errorContainer(), OVColors::onErrorContainer(), QStringLiteral("block"), why,
+                               QString(), {}, _messages);
+    _saveNote->setObjectName(QStringLiteral("saveNote"));
+    _messages->layout()->addWidget(_saveNote);
+    // A new child of a shown page shows on a later turn of the event loop otherwise.
+    _saveNote->show();
 }
 
 void OVRegisterEditorPage::setLoadFailure(const std::optional<Error> &error, const QString &lead,
@@ -439,6 +480,7 @@ void OVRegisterEditorPage::setLoadFailure(const std::optional<Error> &error, con
         _loadFailure->hide();
         _loadFailure->deleteLater();
     }
+    showSaveNoteLater();
 }
 
 #include "moc_ov_register_editor_page.cpp"

@@ -27,7 +27,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 // A coloured strip with an icon, a text of one or more lines ("stripText") and
-// one button.
+// one button (none for an empty buttonText).
 QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
                        const QString &buttonText, std::function<void()> onButton, QWidget *parent);
 
@@ -178,6 +178,12 @@ public:
     QFrame *banner() const { return _banner; }
     QString bannerText() const;
 
+    // Why saving is refused, on the page for as long as it is (the save
+    // button's tip says it too): shown while no command runs, unless the note
+    // of a failed load, the banner or a message card says it already. Null
+    // while none shows.
+    QFrame *saveNote() const { return _saveNote; }
+
     // The note of a failed load ("lead" and the failure's text, the upgrade
     // notice for a 412) with "Δοκιμάστε ξανά"; an error of none removes it.
     void setLoadFailure(const std::optional<Error> &error, const QString &lead, std::function<void()> retry);
@@ -193,6 +199,8 @@ public:
 private:
     bool holdClose();
     void leaveIfWritten();
+    void showSaveNote();
+    void showSaveNoteLater();
     QWidget *makeField(const OVEditorField &field);
     void place(const QString &key, QWidget *widget, int span);
     void insertInForm(QWidget *widget, int at);
@@ -214,6 +222,7 @@ private:
     QList<OVMessageCard *> _cardList;
     QPointer<QFrame> _banner;
     QPointer<QFrame> _loadFailure;
+    QPointer<QFrame> _saveNote;
     OVFormVeil *_veil = nullptr;
     QList<OVPageWrite> _writes;
     // The writes a held close waits for.

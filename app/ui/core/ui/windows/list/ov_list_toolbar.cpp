@@ -1,5 +1,6 @@
 #include "ui/core/ui/windows/list/ov_list_toolbar.h"
 
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
 #include "ui/core/view_model/list_view_model.h"
 
@@ -10,10 +11,23 @@ OVListToolbar::OVListToolbar(QWidget *parent) : QWidget(parent), _row(ovToolbarR
 
 QPushButton *OVListToolbar::addButton(const char *icon, const char *text, std::function<void()> onClick)
 {
+    QPushButton *b = placeButton(icon, text);
+    connect(b, &QPushButton::clicked, this, std::move(onClick));
+    return b;
+}
+
+QPushButton *OVListToolbar::addWriteButton(const char *icon, const char *text, std::function<void()> onPress)
+{
+    QPushButton *b = placeButton(icon, text);
+    ovGuardWrite(b, this, std::move(onPress));
+    return b;
+}
+
+QPushButton *OVListToolbar::placeButton(const char *icon, const char *text)
+{
     QPushButton *b = ovToolbarButton(QString::fromLatin1(icon), QString::fromUtf8(text), this);
     // Before the closing stretch, so the row stays packed to the left.
     _row->insertWidget(_row->count() - 1, b);
-    connect(b, &QPushButton::clicked, this, std::move(onClick));
     return b;
 }
 

@@ -19,8 +19,14 @@ public:
 
     // A button (Material icon name, text) at the end of the row; a click runs onClick.
     QPushButton *addButton(const char *icon, const char *text, std::function<void()> onClick);
+    // A button that starts a write: onPress runs once per user action, through
+    // the button's write guard (OVWriteGuard::of), to which the register adds
+    // the busy state that belongs to it.
+    QPushButton *addWriteButton(const char *icon, const char *text, std::function<void()> onPress);
 
 private:
+    QPushButton *placeButton(const char *icon, const char *text);
+
     QHBoxLayout *_row;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "ui/xreostika/widgets/xreostika_guard.h"
 #include "registry.h"
 #include "utils/snackbar_service.h"
 
@@ -260,11 +261,11 @@ QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
     _debitNote = new QPushButton(QStringLiteral("Χρεωστικό"), box);
     _debitNote->setMinimumHeight(44);
     N32ViewModel *v = _vm.get();
-    connect(_debitNote, &QPushButton::clicked, this, [v] {
+    xreostikaGuardWhileRunning(ovGuardWrite(_debitNote, this, [v] {
         // The flow goes on by itself and reports its own outcome.
         if (const auto nps = v->npsCode(); nps && !nps->isEmpty())
             registry().get<XreostikaViewModel>()->createNewXreostiko(*nps);
-    });
+    }));
     col->addWidget(_save);
     col->addWidget(_debitNote);
     return box;

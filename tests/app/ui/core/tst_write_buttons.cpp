@@ -1,0 +1,664 @@
+// Every button of the client that starts a write or a write flow, opened on
+// its screen against the development backend and double-clicked as a user
+// does, while the write answers at once: with success, or with a failure the
+// proxy in front of the backend gives. Either way the write leaves once, and
+// a flow runs once.
+
+#include "auth/auth_service.h"
+#include "models/legacy/navigation.h"
+#include "registry.h"
+#include "services/mailer_service.h"
+#include "support/dev_backend_proxy.h"
+#include "support/pdf_print_recorder.h"
+#include "support/test_support.h"
+#include "support/user_input.h"
+#include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/windows/list/ov_records_grid.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/list_screen.h"
+#include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n77/n77_screen.h"
+#include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/file_picker.h"
+
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
+#include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/screens/barcode_scanner/barcode_scanner.h"
+#include "ui/screens/form_page/image_pick_field.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/n260/n260.h"
+#include "ui/screens/n301/n301.h"
+#include "ui/screens/n81/n81.h"
+#include "ui/screens/n903_capture_image/capture_image.h"
+#include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
+#include "ui/screens/n905_communication/communication_form_page.h"
+#include "ui/core/widgets/ov_switch.h"
+#include "ui/core/widgets/text_controller.h"
+
+#include "kit_test_util.h"
+#include "../screens/forms/forms_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Signed in as the backend's doctor; no silent token, which the backend's
+// token submissions take.
+class WriteButtonsAuth : public AuthService {
+public:
+    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
+    std::optional<AuthUser> currentUser() const override
+    {
+        return AuthUser{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
+                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
+    }
+    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
+    void cancelSignIn() override {}
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
+};
+
+// What a row's write answers.
+enum class Answer { Success, Failure };
+
+// What the proxy answers itself: the one write a row makes fail, and the
+// debit notes' count. Read by the proxy's workers.
+struct ProxyScript {
+    std::mutex mutex;
+    QByteArray failMethod;
+    QByteArray failPath;
+    // Every stay looked up by its code is the stay of kKnownStay: the lists
+    // show stays the backend's lookup does not hold.
+    bool anyStay = false;
+    static constexpr const char *kKnownStay = "Ν64-2231";
+    // Requests to this path wait until it is let go.
+    QByteArray heldPath;
+    std::condition_variable let;
+
+    void hold(const QByteArray &path)
+    {
+        const std::lock_guard lock(mutex);
+        heldPath = path;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            heldPath.clear();
+        }
+        let.notify_all();
+    }
+
+    void setFailing(const QByteArray &method, const QByteArray &path)
+    {
+        const std::lock_guard lock(mutex);
+        failMethod = method;
+        failPath = path;
+    }
+    void lookUpAnyStay(bool any)
+    {
+        const std::lock_guard lock(mutex);
+        anyStay = any;
+    }
+    // The request as the backend gets it.
+    FixtureServer::Request passedOn(FixtureServer::Request r)
+    {
+        const std::lock_guard lock(mutex);
+        if (anyStay && r.method == "POST" && r.path == "/hosp/detail") {
+            nlohmann::ordered_json body = bodyJson(r);
+            if (body.is_object() && body.contains("HospNpsCode")) {
+                body["HospNpsCode"] = kKnownStay;
+                r.body = QByteArray::fromStdString(body.dump());
+            }
+        }
+        return r;
+    }
+    std::optional<FixtureServer::Reply> reply(const FixtureServer::Request &r)
+    {
+        std::unique_lock lock(mutex);
+        let.wait_for(lock, std::chrono::seconds(10), [this, &r] { return heldPath.isEmpty() || r.path != heldPath; });
+        if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath)
+            return FixtureServer::Reply::json(R"({"error": "Εσωτερικό σφάλμα"})", 500);
+        // No stay has a debit note yet: a new one is made without a question.
+        if (r.path.startsWith("/notePdf/numberOfNotePdfs/"))
+            return FixtureServer::Reply::text("0", "text/plain; charset=utf-8");
+        return std::nullopt;
+    }
+};
+
+// The client's window over the proxied development backend, with a fresh
+// registry of the application's objects.
+struct Bench {
+    DevBackendProxy &proxy;
+    ProxyScript &script;
+    TestWindow win{QSize(1280, 900)};
+    PdfPrintRecorder printer;
+
+    Bench(DevBackendProxy &p, ProxyScript &s) : proxy(p), script(s)
+    {
+        registry() = Registry();
+        registerAppObjects(registry());
+        win.window->show();
+        proxy.server().clear();
+    }
+    ~Bench()
+    {
+        // Whatever a row started ends before the next one.
+        [[maybe_unused]] const bool settled = networkSettled();
+        for (OVModal *m : OVModal::shownIn(win.window.get()))
+            m->close();
+        script.setFailing({}, {});
+        script.lookUpAnyStay(false);
+        script.letGo();
+    }
+
+    // Opens a route's page and waits until it has loaded.
+    QWidget *open(const char *key, std::optional<qint64> id = std::nullopt)
+    {
+        QWidget *page = Screens::buildPage(QString::fromLatin1(key), id);
+        if (!page)
+            return nullptr;
+        win.nav->push(page);
+        return settled() ? page : nullptr;
+    }
+    bool settled() { return networkSettled(); }
+    QWidget *current() const { return win.nav->current(); }
+
+    // How many of method to path the client sent since the record was last cleared.
+    int sent(const QByteArray &method, const QByteArray &path) const
+    {
+        int n = 0;
+        for (const auto &r : proxy.server().requests())
+            if (r.method == method && r.path == path)
+                ++n;
+        return n;
+    }
+    // What the client sent since the record was last cleared, for a failure's message.
+    QByteArray calls() const
+    {
+        QByteArrayList out;
+        for (const auto &r : proxy.server().requests())
+            out << r.method + ' ' + r.path;
+        return out.join(", ");
+    }
+};
+
+// The shown button under root whose text or tip is text.
+QAbstractButton *shownButton(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && (b->text() == text || b->toolTip() == text))
+            return b;
+    return nullptr;
+}
+
+// The first row's first shown cell of a register's list, or nothing.
+std::optional<QPoint> firstCell(QWidget *list)
+{
+    auto *grid = list ? list->findChild<OVRecordsGrid *>() : nullptr;
+    if (!grid || !grid->view()->model() || grid->view()->model()->rowCount() == 0)
+        return std::nullopt;
+    QTableView *view = grid->view();
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        if (!view->isColumnHidden(column) && view->columnWidth(column) > 0)
+            return view->visualRect(view->model()->index(0, column)).center();
+    return std::nullopt;
+}
+
+// Selects the first row of a register's list, with a click.
+bool selectFirstRow(QWidget *list)
+{
+    const std::optional<QPoint> cell = firstCell(list);
+    if (!cell)
+        return false;
+    QTest::mouseClick(list->findChild<OVRecordsGrid *>()->view()->viewport(), Qt::LeftButton, {}, *cell);
+    return true;
+}
+
+// Opens the first row of a register's list as a user does: the press
+// selects, the second press opens.
+bool openFirstRow(Bench &b, QWidget *list)
+{
+    if (!selectFirstRow(list))
+        return false;
+    QTest::mouseDClick(list->findChild<OVRecordsGrid *>()->view()->viewport(), Qt::LeftButton, {}, *firstCell(list));
+    return QTest::qWaitFor([&b, list] { return b.current() != list; }, 5000) && b.settled();
+}
+
+// Scrolls every scroll area button lies in so that it shows: a click lands
+// where the user sees it.
+void bringIntoView(QAbstractButton *button)
+{
+    for (QWidget *p = button->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p))
+            area->ensureWidgetVisible(button);
+    QCoreApplication::processEvents();
+}
+
+// Types text at the end of the editor field of key.
+bool typeInto(QWidget *page, const QString &key, const QString &text)
+{
+    QWidget *field = page ? page->findChild<QWidget *>(QStringLiteral("field_") + key) : nullptr;
+    if (!field)
+        return false;
+    if (auto *line = field->findChild<QLineEdit *>()) {
+        line->setFocus();
+        line->end(false);
+        typeText(line, text);
+        return true;
+    }
+    if (auto *box = field->findChild<QPlainTextEdit *>()) {
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        typeText(box, text);
+        return true;
+    }
+    return false;
+}
+
+// One write button: where it is, and what its press sends.
+struct WriteButton {
+    const char *screen;
+    const char *button;
+    // The write that leaves once per press.
+    QByteArray method;
+    QByteArray write;
+    // For a flow: the request its start sends first, which must leave once too.
+    QByteArray flowMethod = {};
+    QByteArray flowStart = {};
+    // Opens the screen, readies what the write needs, and gives the button.
+    std::function<QAbstractButton *(Bench &)> open;
+    // The answer of the question the press asks first, which sends the write.
+    const char *confirm = nullptr;
+};
+
+// The debit-note flow: the stay looked up by its code, its notes counted
+// (none, so no question is asked) and the note created.
+constexpr const char *kDebitNote = "Δημιουργία νέου χρεωστικού";
+
+QAbstractButton *datasetCardButton(Bench &b, const char *key, const QString &text)
+{
+    auto *list = qobject_cast<legacy::ListScreen *>(b.open(key));
+    if (!list || list->cards()->rowCount() == 0)
+        return nullptr;
+    return shownButton(list->cards()->card(0), text);
+}
+
+// The detail page of a dataset list's first row.
+QAbstractButton *datasetDetailButton(Bench &b, const char *key, const char *detailKey, const QString &text)
+{
+    auto *list = qobject_cast<legacy::ListScreen *>(b.open(key));
+    if (!list || list->cards()->rowCount() == 0)
+        return nullptr;
+    return shownButton(b.open(detailKey, list->cards()->row(0).key()), text);
+}
+
+QAbstractButton *admissionButton(Bench &b, const char *text)
+{
+    if (!b.open("n32"))
+        return nullptr;
+    await(registry().get<N32ViewModel>()->goToTep(QStringLiteral("1501")));
+    if (!b.settled())
+        return nullptr;
+    return shownButton(b.current(), QString::fromUtf8(text));
+}
+
+const QString kSamples = QStringLiteral(DEVSERVER_DATA_DIR);
+
+// A form page by its route, loaded, with the file picker answering path.
+template <typename Page>
+Page *formPage(Bench &b, const char *key)
+{
+    auto *page = qobject_cast<Page *>(b.open(key));
+    if (!page || !QTest::qWaitFor([page] { return page->state() == FormPage::State::Loaded; }, 5000))
+        return nullptr;
+    chooseFirstRequiredChoices(page);
+    return page;
+}
+
+bool pickFile(ImagePickField *field, const QString &path)
+{
+    FilePicker::setOverride([path] { return std::optional<QString>(path); });
+    QTest::mouseClick(field->folderButton(), Qt::LeftButton);
+    const bool picked = QTest::qWaitFor([field] { return field->pickedPath().has_value(); }, 5000);
+    FilePicker::setOverride({});
+    return picked;
+}
+
+// A token form's patient, by the code the picker offers.
+bool pickPatient(PatientPicker *patients, const char *code)
+{
+    return tapDropdownItem(patients->codeSelect()->dropdown(), QString::fromLatin1(code)) &&
+           QTest::qWaitFor([patients] { return !patients->matchedName().isEmpty(); }, 5000) && networkSettled();
+}
+
+// A register's stored record, opened from its list, with text typed into
+// the field of key when one is given.
+QAbstractButton *editorButton(Bench &b, const char *key, const char *field, const char *button)
+{
+    QWidget *list = b.open(key);
+    if (!openFirstRow(b, list))
+        return nullptr;
+    if (field && !typeInto(b.current(), QString::fromLatin1(field), QStringLiteral(" έλεγχος")))
+        return nullptr;
+    return shownButton(b.current(), QString::fromUtf8(button));
+}
+
+// "Διαγραφή" and "Επαναφορά" share a place, by whether the record is deleted:
+// the one of a register's first record that the row wants, after a press of
+// the other (with "Ναι" to its question) where that one shows.
+QAbstractButton *deleteOrRestore(Bench &b, const char *key, const char *button)
+{
+    const QString wanted = QString::fromUtf8(button);
+    const QString other = wanted == u"Διαγραφή" ? QStringLiteral("Επαναφορά") : QStringLiteral("Διαγραφή");
+    if (!editorButton(b, key, nullptr, button) && !shownButton(b.current(), wanted)) {
+        QAbstractButton *first = shownButton(b.current(), other);
+        if (!first)
+            return nullptr;
+        first->click();
+        if (other == u"Διαγραφή") {
+            const QList<OVModal *> asked = OVModal::shownIn(b.win.window.get());
+            QAbstractButton *yes = asked.isEmpty() ? nullptr : shownButton(asked.first(), QStringLiteral("Ναι"));
+            if (!yes)
+                return nullptr;
+            yes->click();
+        }
+        if (!b.settled())
+            return nullptr;
+    }
+    return shownButton(b.current(), wanted);
+}
+
+const QList<WriteButton> &writeButtons()
+{
+    static const QList<WriteButton> rows{
+        {"W500", "Στοιχεία απο ΝΠΣ", "POST", "/patients/account_sync", {}, {},
+         [](Bench &b) { return shownButton(b.open("w500"), QStringLiteral("Στοιχεία απο ΝΠΣ")); }},
+        {"W300 list", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) -> QAbstractButton * {
+             QWidget *list = b.open("w300");
+             return selectFirstRow(list) ? shownButton(list, QString::fromUtf8(kDebitNote)) : nullptr;
+         }},
+        {"W300 editor", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) -> QAbstractButton * {
+             QWidget *list = b.open("w300");
+             return openFirstRow(b, list) ? shownButton(b.current(), QString::fromUtf8(kDebitNote)) : nullptr;
+         }},
+        {"W300 editor", "Αποθήκευση", "POST", "/hosp/w300/update", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             QWidget *list = b.open("w300");
+             if (!openFirstRow(b, list) || !typeInto(b.current(), QStringLiteral("HospComments"), QStringLiteral(" (έλεγχος)")))
+                 return nullptr;
+             return shownButton(b.current(), QStringLiteral("Αποθήκευση"));
+         }},
+        {"N32", "Χρεωστικό", "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return admissionButton(b, "Χρεωστικό"); }},
+        {"N300 card", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return datasetCardButton(b, "n300", QString::fromUtf8(kDebitNote)); }},
+        {"N320 card", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return datasetCardButton(b, "n320", QString::fromUtf8(kDebitNote)); }},
+        {"N34 card", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return datasetCardButton(b, "n34", QString::fromUtf8(kDebitNote)); }},
+        {"N300 detail", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return datasetDetailButton(b, "n300", "n300_detail", QString::fromUtf8(kDebitNote)); }},
+        {"N320 detail", kDebitNote, "POST", "/notePdf/createNotePdf", "POST", "/hosp/detail",
+         [](Bench &b) { return datasetDetailButton(b, "n320", "n320_detail", QString::fromUtf8(kDebitNote)); }},
+        {"N77", "Αποστολή", "PUT", "/screen/n77/update", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             QAbstractButton *remarks = datasetCardButton(b, "n77", QStringLiteral("Παρατηρήσεις"));
+             if (!remarks)
+                 return nullptr;
+             remarks->click();
+             auto *dialog = b.win.window->findChild<legacy::N77RemarksDialog *>();
+             if (!dialog)
+                 return nullptr;
+             dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+             return dialog->sendButton();
+         }},
+        {"N908", "Αποθήκευση", "POST", "/discharge", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *list = qobject_cast<N908DischargeList *>(b.open("n908"));
+             if (!list || list->cases()->count() == 0)
+                 return nullptr;
+             list->openCase(0);
+             if (!b.settled())
+                 return nullptr;
+             QAbstractButton *icon = shownButton(b.current(), QStringLiteral("Αποθήκευση"));
+             if (!icon)
+                 return nullptr;
+             icon->click();
+             auto *dialog = openDialog<SaveDialog>(b.win.window.get());
+             return dialog ? dialog->saveButton() : nullptr;
+         }},
+        // The page's icon asks for the new status first, in the dialog above.
+        {"N908 page", "Αποθήκευση", "POST", "/discharge", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *list = qobject_cast<N908DischargeList *>(b.open("n908"));
+             if (!list || list->cases()->count() == 0)
+                 return nullptr;
+             list->openCase(0);
+             return b.settled() ? shownButton(b.current(), QStringLiteral("Αποθήκευση")) : nullptr;
+         },
+         "Αποθήκευση"},
+        {"N903", "Αποθήκευση", "POST", "/screen/captureImage/create", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<CaptureImage>(b, "capture_image");
+             return page && pickFile(page->imageField(), kSamples + QStringLiteral("/sample_image.png")) ? page->saveButton()
+                                                                                                       : nullptr;
+         }},
+        {"Barcode (ΤΕΠ)", "Αποθήκευση", "POST", "/screen/barcodeScanner/create", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<BarcodeScanner>(b, "barcode_scanner_tep");
+             return page && pickFile(page->imageField(), kSamples + QStringLiteral("/sample_scan_code128.png"))
+                        ? page->saveButton()
+                        : nullptr;
+         }},
+        {"Barcode (χρεωστικό)", "Αποθήκευση", "POST", "/screen/barcodeScanner/create", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<BarcodeScanner>(b, "barcode_scanner_xreostika");
+             return page && pickFile(page->imageField(), kSamples + QStringLiteral("/sample_scan_code128.png"))
+                        ? page->saveButton()
+                        : nullptr;
+         }},
+        {"N904", "Αποθήκευση", "POST", "/screen/dutyoff/create", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             // A saved request goes back to the page it came from.
+             b.win.nav->push(new QWidget);
+             auto *page = formPage<DuttyOffFormPage>(b, "dutty_off");
+             if (!page)
+                 return nullptr;
+             const QDate today = QDate::currentDate();
+             page->startController()->setText(today.addDays(10).toString(QStringLiteral("dd/MM/yyyy")));
+             page->endController()->setText(today.addDays(12).toString(QStringLiteral("dd/MM/yyyy")));
+             chooseFirstRequiredChoices(page);
+             return page->saveButton();
+         }},
+        {"N905", "Αποθήκευση", "PUT", "/screen/communication/update", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<CommunicationFormPage>(b, "n905");
+             if (!page)
+                 return nullptr;
+             page->lineController()->setText(QStringLiteral("Ενημερώθηκε ο ιατρός τηλεφωνικά."));
+             return page->saveButton();
+         }},
+        {"N81", "Αποθήκευση", "PUT", "/screen/n81/update", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<N81>(b, "n81");
+             if (!page || !tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")) ||
+                 !pickPatient(page->patientPicker(), "NPS2026000102") ||
+                 !QTest::qWaitFor([page] { return !page->priceController()->text().isEmpty(); }, 5000))
+                 return nullptr;
+             page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
+             return page->saveButton();
+         }},
+        {"N260", "Αποθήκευση", "POST", "/screen/n260/create", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<N260>(b, "n260");
+             if (!page || !pickPatient(page->patientPicker(), "NPS2026000105"))
+                 return nullptr;
+             chooseFirstRequiredChoices(page);
+             page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
+             return page->saveButton();
+         }},
+        {"N301", "Αποθήκευση", "PUT", "/screen/n301/update", {}, {},
+         [](Bench &b) -> QAbstractButton * {
+             auto *page = formPage<N301>(b, "n301");
+             if (!page || !pickPatient(page->patientPicker(), "NPS2026000101"))
+                 return nullptr;
+             page->roomController()->setText(QStringLiteral("14"));
+             chooseFirstRequiredChoices(page);
+             return page->saveButton();
+         }},
+        {"N32", "Αποθήκευση", "POST", "/er", "GET", "/hosp/admissionAllowed",
+         [](Bench &b) { return admissionButton(b, "Αποθήκευση"); }},
+        {"W12 editor", "Αποθήκευση", "POST", "/er/w12", {}, {},
+         [](Bench &b) { return editorButton(b, "w12", "ERComments", "Αποθήκευση"); }},
+        {"W4 editor", "Αποθήκευση", "POST", "/mednote/w4/update", {}, {},
+         [](Bench &b) { return editorButton(b, "w4", "mednoteComments", "Αποθήκευση"); }},
+        {"W4 editor", "Διαγραφή", "POST", "/mednote/w4/soft-delete", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w4", "Διαγραφή"); }, "Ναι"},
+        {"W4 editor", "Επαναφορά", "POST", "/mednote/w4/restore", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w4", "Επαναφορά"); }},
+        {"W57 editor", "Αποθήκευση", "POST", "/mailer/w57/update", {}, {},
+         [](Bench &b) { return editorButton(b, "w57", "comments", "Αποθήκευση"); }},
+        {"W57 editor", "Διαγραφή", "POST", "/mailer/w57/update", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w57", "Διαγραφή"); }, "Ναι"},
+        {"W57 editor", "Επαναφορά", "POST", "/mailer/w57/update", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w57", "Επαναφορά"); }},
+        {"W111 editor", "Αποθήκευση", "POST", "/pricingDetail", {}, {},
+         [](Bench &b) { return editorButton(b, "w111", "pricingDetailComments", "Αποθήκευση"); }},
+        {"W111 editor", "Διαγραφή", "POST", "/pricingDetail", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w111", "Διαγραφή"); }, "Ναι"},
+        {"W111 editor", "Επαναφορά", "POST", "/pricingDetail", {}, {},
+         [](Bench &b) { return deleteOrRestore(b, "w111", "Επαναφορά"); }},
+        {"W11 editor", "Αποθήκευση", "POST", "/pricing", {}, {},
+         [](Bench &b) { return editorButton(b, "w11", "PricingComments", "Αποθήκευση"); }},
+        {"W500 card", "Save", "POST", "/patients", {}, {},
+         [](Bench &b) { return editorButton(b, "w500", nullptr, "Save"); }},
+        {"W201 card", "Save", "POST", "/doctors", {}, {},
+         [](Bench &b) { return editorButton(b, "w201", nullptr, "Save"); }},
+    };
+    return rows;
+}
+
+} // namespace
+
+class TestWriteButtons : public QObject {
+    Q_OBJECT
+    // Before the proxy, whose workers read it, so it goes after.
+    ProxyScript _script;
+    DevBackendProxy _proxy;
+    WriteButtonsAuth _auth;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        OVTheme::apply(*qApp);
+        // The mail log's write guard, which the backend started below takes too.
+        qputenv(MailerService::passkeyEnvironmentVariable, "4815162");
+        if (DevBackend::program().isEmpty())
+            QSKIP("this build has no development backend");
+        QVERIFY2(_proxy.start({QStringLiteral("--quiet")}), _proxy.backend().output().constData());
+        _proxy.server().otherwise([this](const FixtureServer::Request &r) {
+            if (auto reply = _script.reply(r))
+                return *reply;
+            return _proxy.forward(_script.passedOn(r));
+        });
+        Config::overrideHost(_proxy.baseUrl());
+        AuthService::setInstance(&_auth);
+        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
+    }
+    void cleanupTestCase()
+    {
+        AuthService::setInstance(nullptr);
+        StaffManager::instance().clear();
+        qunsetenv(MailerService::passkeyEnvironmentVariable);
+        registry() = Registry();
+        registerAppObjects(registry());
+    }
+
+    void doubleClickWritesOnce_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("answer");
+        for (int i = 0; i < writeButtons().size(); ++i)
+            for (const Answer a : {Answer::Success, Answer::Failure}) {
+                const WriteButton &w = writeButtons().at(i);
+                QTest::addRow("%s, \"%s\", %s", w.screen, w.button, a == Answer::Success ? "success" : "failure")
+                    << i << int(a);
+            }
+    }
+    // The first write answers between the two clicks of the double-click.
+    void doubleClickWritesOnce()
+    {
+        QFETCH(int, row);
+        QFETCH(int, answer);
+        const WriteButton &w = writeButtons().at(row);
+        Bench bench(_proxy, _script);
+        QAbstractButton *button = w.open(bench);
+        QVERIFY2(button, "the button is not shown");
+        QVERIFY(button->isEnabled());
+        QVERIFY(bench.settled());
+        _proxy.server().clear();
+        _script.lookUpAnyStay(!w.flowStart.isEmpty());
+        if (Answer(answer) == Answer::Failure)
+            _script.setFailing(w.method, w.write);
+        bringIntoView(button);
+        userDoubleClick(button, [&] { QVERIFY(bench.settled()); });
+        QVERIFY(bench.settled());
+        if (w.confirm) {
+            // One question, whose answer is double-clicked too.
+            const QList<OVModal *> asked = OVModal::shownIn(bench.win.window.get());
+            QCOMPARE(asked.size(), 1);
+            QAbstractButton *yes = shownButton(asked.first(), QString::fromUtf8(w.confirm));
+            QVERIFY(yes);
+            userDoubleClick(yes, [&] { QVERIFY(bench.settled()); });
+            QVERIFY(bench.settled());
+        }
+        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        if (!w.flowStart.isEmpty())
+            QVERIFY2(bench.sent(w.flowMethod, w.flowStart) == 1, bench.calls().constData());
+    }
+
+    // A press of "Στοιχεία απο ΝΠΣ" while the sync runs does nothing: the
+    // list is read again once, when the sync has answered.
+    void pressDuringTheSyncWaitsForIt()
+    {
+        Bench bench(_proxy, _script);
+        QWidget *list = bench.open("w500");
+        QAbstractButton *sync = shownButton(list, QStringLiteral("Στοιχεία απο ΝΠΣ"));
+        QVERIFY(sync);
+        const auto vm = registry().get<W500PatientsViewModel>();
+        _proxy.server().clear();
+        _script.hold("/patients/account_sync");
+        QTest::mouseClick(sync, Qt::LeftButton);
+        QVERIFY(vm->accountSync->running());
+        QTRY_COMPARE(bench.sent("POST", "/patients/account_sync"), 1);
+        QTest::mouseClick(sync, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!vm->loadList->running());
+        _script.letGo();
+        QVERIFY(bench.settled());
+        QCOMPARE(bench.sent("POST", "/patients/account_sync"), 1);
+        QCOMPARE(bench.sent("POST", "/patients/list"), 1);
+    }
+};
+
+QTEST_MAIN(TestWriteButtons)
+#include "tst_write_buttons.moc"
