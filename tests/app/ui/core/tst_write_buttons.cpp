@@ -81,10 +81,6 @@ struct ProxyScript {
     std::mutex mutex;
     QByteArray failMethod;
     QByteArray failPath;
-    // Every stay looked up by its code is the stay of kKnownStay: the lists
-    // show stays the backend's lookup does not hold.
-    bool anyStay = false;
-    static constexpr const char *kKnownStay = "Ν64-2231";
     // Requests to this path wait until it is let go.
     QByteArray heldPath;
     std::condition_variable let;
@@ -108,24 +104,6 @@ struct ProxyScript {
         const std::lock_guard lock(mutex);
         failMethod = method;
         failPath = path;
-    }
-    void lookUpAnyStay(bool any)
-    {
-        const std::lock_guard lock(mutex);
-        anyStay = any;
-    }
-    // The request as the backend gets it.
-    FixtureServer::Request passedOn(FixtureServer::Request r)
-    {
-        const std::lock_guard lock(mutex);
-        if (anyStay && r.method == "POST" && r.path == "/hosp/detail") {
-            nlohmann::ordered_json body = bodyJson(r);
-            if (body.is_object() && body.contains("HospNpsCode")) {
-                body["HospNpsCode"] = kKnownStay;
-                r.body = QByteArray::fromStdString(body.dump());
-            }
-        }
-        return r;
     }
     std::optional<FixtureServer::Reply> reply(const FixtureServer::Request &r)
     {
@@ -162,7 +140,6 @@ struct Bench {
         for (OVModal *m : OVModal::shownIn(win.window.get()))
             m->close();
         script.setFailing({}, {});
-        script.lookUpAnyStay(false);
         script.letGo();
     }
 
@@ -309,11 +286,14 @@ QAbstractButton *datasetDetailButton(Bench &b, const char *key, const char *deta
     return shownButton(b.open(detailKey, list->cards()->row(0).key()), text);
 }
 
+// Each row takes a pending admission of its own: one that a row saved has
+// been admitted, and its patient may not be admitted again.
 QAbstractButton *admissionButton(Bench &b, const char *text)
 {
+    static int nextVisit = 1501;
     if (!b.open("n32"))
         return nullptr;
-    await(registry().get<N32ViewModel>()->goToTep(QStringLiteral("1501")));
+    await(registry().get<N32ViewModel>()->goToTep(QString::number(nextVisit++)));
     if (!b.settled())
         return nullptr;
     return shownButton(b.current(), QString::fromUtf8(text));
@@ -578,7 +558,7 @@ private Q_SLOTS:
         _proxy.server().otherwise([this](const FixtureServer::Request &r) {
             if (auto reply = _script.reply(r))
                 return *reply;
-            return _proxy.forward(_script.passedOn(r));
+            return _proxy.forward(r);
         });
         Config::overrideHost(_proxy.baseUrl());
         AuthService::setInstance(&_auth);
@@ -616,7 +596,6 @@ private Q_SLOTS:
         QVERIFY(button->isEnabled());
         QVERIFY(bench.settled());
         _proxy.server().clear();
-        _script.lookUpAnyStay(!w.flowStart.isEmpty());
         if (Answer(answer) == Answer::Failure)
             _script.setFailing(w.method, w.write);
         bringIntoView(button);
