@@ -260,10 +260,11 @@ void httpHoldToBounds(QNetworkReply *reply)
 }
 
 // The network manager of the client and of the photos. Every request goes
-// out over HTTP/1.1: over HTTP/2 Qt 6.4 takes a stream's bytes as fast as
-// they come, read or not, and sends requests again by rules of its own, so
-// neither the size bound nor the once-only body would hold. Every reply is
-// held to the bounds from the moment it is made.
+// out over HTTP/1.1 (Qt would offer HTTP/2 to an HTTPS backend): Qt's HTTP/2
+// layer lets the server send more of a stream as its bytes arrive, read or
+// not, and handles a closing connection by rules of its own, so neither the
+// read buffer that bounds a reply nor the once-only body is known to hold
+// there. Every reply is held to the bounds from the moment it is made.
 class BoundedManager : public QNetworkAccessManager {
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &original, QIODevice *body) override

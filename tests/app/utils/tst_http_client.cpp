@@ -6,6 +6,7 @@
 
 #include <QHttpMultiPart>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -567,6 +568,37 @@ private Q_SLOTS:
         }
         QCOMPARE(server->requestsTo("/big").size(), std::size_t(1));
         QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // A reply far larger than the read buffer Qt's HTTP thread is held to
+    // arrives whole, compressed or not, for a read and a write alike: the
+    // client takes every piece as it comes, or the reply would stall.
+    void largeReplyArrivesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("deflated");
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("query"), QByteArrayLiteral("PUT")}) {
+            QTest::addRow("%s", method.constData()) << method << false;
+            QTest::addRow("%s, deflated", method.constData()) << method << true;
+        }
+    }
+    void largeReplyArrivesWhole()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, deflated);
+        // Bytes that do not compress: the deflated body is as large.
+        QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+        FixtureServer::Reply reply = FixtureServer::Reply::text(body, "application/octet-stream");
+        if (deflated) {
+            reply.body = qCompress(body).mid(4); // a zlib stream, without Qt's length prefix
+            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+        }
+        server->on(wireMethod(method), "/large", reply);
+        const HttpResponse answered = await(sendAs(method, url("/large")));
+        QCOMPARE(answered.statusCode, 200);
+        QCOMPARE(answered.body.size(), body.size());
+        QVERIFY(answered.body == body);
     }
 
     // A value from the backend (the staff record's e-mail) or from a caller
