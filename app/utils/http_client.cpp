@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -101,7 +102,8 @@ bool httpIsWrite(const QByteArray &method)
 // own (it takes the close for a kept-alive connection gone stale); a body
 // that cannot rewind makes it fail with ContentReSendError instead. No
 // setting turns that resend off, and a connection per write would not stop
-// it either: a new connection is retried the same way.
+// it either: a new connection is retried the same way. A read keeps the
+// resend: asking it again changes nothing.
 class OnceOnlyBody : public QIODevice {
 public:
     // source: a random-access device (a buffer, a multipart body), read from
@@ -124,36 +126,163 @@ private:
     const qint64 _size;
 };
 
-// Every request body, a byte array's or a multipart upload's, leaves through
-// a body that goes once.
-class OnceOnlyManager : public QNetworkAccessManager {
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *body) override
-    {
-        if (!body)
-            return QNetworkAccessManager::createRequest(op, request, body);
-        auto *once = new OnceOnlyBody(body);
-        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, once);
-        once->setParent(reply);
-        return reply;
-    }
-};
+// Set on a write's request: its body, whether a byte array's or a multipart
+// upload's, leaves through a body that goes once.
+constexpr auto kHttpOnceOnlyAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
-// Which bound a reply passed; a child of the reply, with the timers that
-// watch it.
+// How much of a reply Qt's HTTP thread may hold before the client has taken
+// it, and the most the client takes at a time: the "read" that may come on
+// top of the size cap.
+constexpr qint64 kHttpReadChunk = 256 * 1024;
+
+// What the client has taken of a reply, counted as it is taken, and which
+// bound the reply passed; a child of the reply, with the timer that watches it.
 class ReplyWatch : public QObject {
 public:
-    explicit ReplyWatch(QNetworkReply *reply) : QObject(reply) { setObjectName(name()); }
+    ReplyWatch(QNetworkReply *reply, qint64 cap) : QObject(reply), _reply(reply), _cap(cap) { setObjectName(name()); }
     // Found by name: a class without a meta-object of its own is not told
     // apart from the reply's other children by type.
     static QString name() { return QStringLiteral("ovReplyWatch"); }
     OVHttpClient::Bound exceeded = OVHttpClient::Bound::None;
+    // While the request body is still leaving, the deadline waits.
+    bool bodyLeaving = false;
+
+    void cut(OVHttpClient::Bound why)
+    {
+        if (exceeded != OVHttpClient::Bound::None)
+            return;
+        exceeded = why;
+        _pieces.clear();
+        if (!_reply->isFinished())
+            _reply->abort();
+    }
+
+    // Takes everything Qt holds of the reply, a piece at a time, and cuts
+    // the reply once it passes the cap. Reading until Qt has nothing more is
+    // also what tells Qt's HTTP thread that it may hand over the next bytes.
+    void take()
+    {
+        while (exceeded == OVHttpClient::Bound::None) {
+            // Qt's own reads come in small blocks: a piece of the size there
+            // is, at least a block (a compressed reply counts one byte ahead).
+            QByteArray piece(std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk), Qt::Uninitialized);
+            const qint64 got = _reply->read(piece.data(), piece.size());
+            if (got <= 0)
+                return;
+            _taken += got;
+            if (_taken > _cap) {
+                cut(OVHttpClient::Bound::Size);
+                return;
+            }
+            piece.truncate(got);
+            piece.squeeze();
+            _pieces.push_back(std::move(piece));
+        }
+    }
+
+    // The body taken, in one piece; the pieces go as they are joined.
+    QByteArray body()
+    {
+        if (_pieces.size() == 1) {
+            QByteArray only = std::move(_pieces.front());
+            _pieces.clear();
+            return only;
+        }
+        QByteArray out;
+        out.reserve(_taken);
+        while (!_pieces.empty()) {
+            out.append(_pieces.front());
+            _pieces.pop_front();
+        }
+        return out;
+    }
+
+private:
+    QNetworkReply *const _reply;
+    const qint64 _cap;
+    qint64 _taken = 0;
+    // Kept apart until the reply is complete: one growing array would be
+    // copied whole each time it outgrew its room, twice the bytes at once.
+    std::deque<QByteArray> _pieces;
 };
 
 ReplyWatch *watchOf(const QNetworkReply *reply)
 {
     return static_cast<ReplyWatch *>(reply->findChild<QObject *>(ReplyWatch::name(), Qt::FindDirectChildrenOnly));
 }
+
+// Holds a reply to the size cap and the deadline from the moment it is made.
+void httpHoldToBounds(QNetworkReply *reply)
+{
+    const qint64 cap = capSlot();
+    const int deadlineMs = deadlineSlot();
+    auto *watch = new ReplyWatch(reply, cap);
+    // Qt's HTTP thread hands a reply over as queued signals, and while they
+    // come faster than the event loop takes them it gathers them uncounted,
+    // without a readyRead. A read buffer size holds that thread back until
+    // the client has read what it was given. Qt 6.4 drops a size set before
+    // the request has started, and a request with a body starts from the
+    // event loop: the size is set again once that has run. And a reply whose
+    // bytes nobody reads never finishes then: the client takes them on
+    // every readyRead, and what is left when it finishes.
+    reply->setReadBufferSize(kHttpReadChunk);
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kHttpReadChunk); }, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::readyRead, watch, [watch] { watch->take(); });
+
+    auto *deadline = new QTimer(watch);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, watch, [watch] { watch->cut(OVHttpClient::Bound::Deadline); });
+    deadline->start(deadlineMs);
+    // The deadline counts from the moment the body has left: a large upload
+    // on a slow line is cut by the inactivity time-out alone while its bytes
+    // still go out. A reply that comes before the whole body has left starts
+    // it too.
+    const auto bodyHasLeft = [watch, deadline, deadlineMs] {
+        if (!watch->bodyLeaving)
+            return;
+        watch->bodyLeaving = false;
+        deadline->start(deadlineMs);
+    };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, watch, [watch, deadline, bodyHasLeft](qint64 sent, qint64 total) {
+        if (total > 0 && sent < total) {
+            watch->bodyLeaving = true;
+            deadline->stop();
+        } else {
+            bodyHasLeft();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, [reply, watch, cap, bodyHasLeft] {
+        bodyHasLeft();
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
+            watch->cut(OVHttpClient::Bound::Size);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, watch, [deadline] { deadline->stop(); });
+}
+
+// The network manager of the client and of the photos. Every request goes
+// out over HTTP/1.1 (Qt would offer HTTP/2 to an HTTPS backend): Qt's HTTP/2
+// layer lets the server send more of a stream as its bytes arrive, read or
+// not, and handles a closing connection by rules of its own, so neither the
+// read buffer that bounds a reply nor the once-only body is known to hold
+// there. Every reply is held to the bounds from the moment it is made.
+class BoundedManager : public QNetworkAccessManager {
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &original, QIODevice *body) override
+    {
+        QNetworkRequest request(original);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        QNetworkReply *reply = nullptr;
+        if (body && request.attribute(kHttpOnceOnlyAttribute).toBool()) {
+            auto *once = new OnceOnlyBody(body);
+            reply = QNetworkAccessManager::createRequest(op, request, once);
+            once->setParent(reply);
+        } else {
+            reply = QNetworkAccessManager::createRequest(op, request, body);
+        }
+        httpHoldToBounds(reply);
+        return reply;
+    }
+};
 
 // The first header whose value may not be sent, or "" when all may.
 QByteArray httpUnsendableHeader(const QNetworkRequest &request)
@@ -173,9 +302,6 @@ QCoro::Task<HttpResponse> httpRefused(QByteArray header)
     co_return HttpResponse();
 }
 
-// How often a reply's size is looked at besides its own signals.
-constexpr int kSizeCheckMs = 50;
-
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -186,7 +312,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-OVHttpClient::OVHttpClient() : _inner(std::make_unique<OnceOnlyManager>())
+OVHttpClient::OVHttpClient() : _inner(boundedNetwork())
 {
     _inner->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -212,51 +338,21 @@ int OVHttpClient::deadlineMs() { return deadlineSlot(); }
 void OVHttpClient::setDeadlineMs(int ms) { deadlineSlot() = ms; }
 
 
-void OVHttpClient::bound(QNetworkReply *reply)
+std::unique_ptr<QNetworkAccessManager> OVHttpClient::boundedNetwork()
 {
-    auto *watch = new ReplyWatch(reply);
-    const qint64 cap = capSlot();
-    const auto cut = [reply, watch](Bound why) {
-        if (watch->exceeded != Bound::None)
-            return;
-        watch->exceeded = why;
-        if (!reply->isFinished())
-            reply->abort();
-    };
-    const auto checkSize = [reply, cut, cap] {
-        if (reply->bytesAvailable() > cap || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
-            cut(Bound::Size);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, watch, checkSize);
-    // Bytes still moving keep the inactivity time-out from firing, and while
-    // they come faster than they are handed over Qt gathers them without a
-    // signal, neither readyRead nor progress (a read buffer size would hold
-    // them back, but stalls some replies in Qt 6.4). A look at regular
-    // intervals stops a reply that never ends before it fills memory.
-    auto *sizeCheck = new QTimer(watch);
-    QObject::connect(sizeCheck, &QTimer::timeout, watch, checkSize);
-    sizeCheck->start(kSizeCheckMs);
-    auto *deadline = new QTimer(watch);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, watch, [cut] { cut(Bound::Deadline); });
-    deadline->start(deadlineSlot());
-    QObject::connect(reply, &QNetworkReply::finished, watch, [sizeCheck, deadline] {
-        sizeCheck->stop();
-        deadline->stop();
-    });
+    return std::make_unique<BoundedManager>();
 }
 
 QByteArray OVHttpClient::takeBody(QNetworkReply *reply)
 {
     ReplyWatch *watch = watchOf(reply);
-    if (!reply->isReadable() || (watch && watch->exceeded != Bound::None))
+    if (!watch)
+        return reply->isReadable() ? reply->readAll() : QByteArray();
+    if (reply->isReadable())
+        watch->take();
+    if (watch->exceeded != Bound::None)
         return {};
-    if (watch && reply->bytesAvailable() > capSlot()) {
-        watch->exceeded = Bound::Size;
-        return {};
-    }
-    return reply->readAll();
+    return watch->body();
 }
 
 OVHttpClient::Bound OVHttpClient::exceeded(const QNetworkReply *reply)
@@ -301,8 +397,11 @@ QCoro::Task<HttpResponse> OVHttpClient::sendAs(const QByteArray &method, QNetwor
     if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
         return httpRefused(bad);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
-    if (write && body.isNull())
-        body = QByteArray("");
+    if (write) {
+        request.setAttribute(kHttpOnceOnlyAttribute, true);
+        if (body.isNull())
+            body = QByteArray("");
+    }
     QNetworkReply *reply = body.isNull() ? _inner->sendCustomRequest(request, method)
                                          : _inner->sendCustomRequest(request, method, body);
     return finish(reply, write);
@@ -315,6 +414,7 @@ QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMulti
         delete parts;
         return httpRefused(bad);
     }
+    request.setAttribute(kHttpOnceOnlyAttribute, true);
     QNetworkReply *reply = _inner->post(request, parts);
     parts->setParent(reply);
     return finish(reply, true);
@@ -353,7 +453,6 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
         if (alive)
             alive->deleteLater();
     });
-    bound(reply);
     // Counted until the caller resumes: locals end before the awaiting coroutine goes on.
     ++pendingRequests;
     const std::unique_ptr<int, void (*)(int *)> counted(&pendingRequests, [](int *n) { --*n; });
@@ -410,6 +509,7 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     response.body = std::move(body);
     response.url = reply->url();
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.request = reply->request();
     co_return response;
 }
 

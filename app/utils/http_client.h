@@ -24,6 +24,8 @@ struct HttpResponse {
     QUrl url;
     // The status line's reason phrase ("Internal Server Error"), as sent.
     QString reasonPhrase;
+    // The request as it went out, with the client's headers and attributes.
+    QNetworkRequest request;
 
     // The first header of that name, compared without regard to case.
     QByteArray header(const QByteArray &name) const;
@@ -33,7 +35,7 @@ struct HttpResponse {
 // signed-in e-mail and the application version. Follows no redirect (identity
 // headers must never travel to another address). Every reply has bounds: it
 // gives up after a period in which no data moved and after an overall
-// deadline (transport failures), and stops reading a reply past a size cap
+// deadline (transport failures), and stops taking a reply past a size cap
 // (a format failure).
 class OVHttpClient {
 public:
@@ -45,8 +47,10 @@ public:
     // never reached the backend from one that went silent (time-out) or broke
     // off, and a write (any method but GET, HEAD and OPTIONS) that left
     // without a complete reply from both: its outcome is unknown. A write
-    // leaves at most once: Qt never sends it again by itself. A request whose
-    // headers could not be sent as they are fails before it leaves.
+    // leaves at most once: Qt never sends it again by itself. A read whose
+    // connection closed before its reply is asked again on a new one, as Qt
+    // does. A request whose headers could not be sent as they are fails
+    // before it leaves. Every request goes out over HTTP/1.1.
     QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
@@ -54,7 +58,9 @@ public:
     QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
     QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
     // A POST the backend only answers from what it holds (a document, a
-    // search): it fails as a read does, since asking again changes nothing.
+    // search): it fails as a read does and, like a read, is asked again when
+    // its connection closed before the reply, since asking again changes
+    // nothing.
     QCoro::Task<HttpResponse> postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body);
     QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
 
@@ -62,7 +68,9 @@ public:
     static int inactivityTimeoutMs();
     static void setInactivityTimeoutMs(int ms);
     // The most bytes a reply may have (64 MB), and how long a request may
-    // take from sending to its complete reply (5 minutes).
+    // take from the moment its body has left to its complete reply (5
+    // minutes). The bytes are counted as the client takes them: it never
+    // holds more of a reply than the cap and one read (256 KB).
     static qint64 replyCapBytes();
     static void setReplyCapBytes(qint64 bytes);
     static int deadlineMs();
@@ -70,11 +78,12 @@ public:
 
     // Which bound cut a reply short.
     enum class Bound { None, Size, Deadline };
-    // Holds a reply of any network manager (the photos' too) to the size cap
-    // and the deadline: past either it is aborted, and exceeded() says which.
-    // Call before the event loop runs again; then read the body with
+    // A network manager of its own, for other hosts (the account photos): it
+    // stamps nothing, and holds every request to what the client's own are
+    // held to, HTTP/1.1 and the size cap and the deadline. Past a bound a
+    // reply is aborted, and exceeded() says which. Read a reply's body with
     // takeBody() alone, once the reply has finished.
-    static void bound(QNetworkReply *reply);
+    static std::unique_ptr<QNetworkAccessManager> boundedNetwork();
     static Bound exceeded(const QNetworkReply *reply);
     static QByteArray takeBody(QNetworkReply *reply);
 

@@ -235,6 +235,13 @@ void FixtureServer::clear()
     _requests.clear();
 }
 
+void FixtureServer::dropConnections()
+{
+    std::lock_guard lock(_mutex);
+    for (int fd : _openFds)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
 void FixtureServer::acceptLoop()
 {
     while (!_stopping) {
@@ -317,6 +324,10 @@ void FixtureServer::serve(int fd, int connection)
                     chunked = true;
             }
             buffer.remove(0, headerEnd + 4);
+            if (contentLength > 0 || chunked) {
+                for (int waited = 0; waited < _holdBodiesMs && !_stopping && !_draining; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             if (chunked) {
                 // Multipart uploads may arrive chunked.
                 for (;;) {

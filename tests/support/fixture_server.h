@@ -33,10 +33,9 @@ public:
         QByteArray reason;
         // Send the headers, then the body as one chunk after another, without
         // end, until the client goes: a reply that never completes. With
-        // streamEveryMs, one chunk each period. (Qt 6.4 hands nothing of a
-        // chunked reply to the application while its chunks come faster than
-        // it parses them; a pace keeps a test to what a network delivers.)
-        // The body must not be empty: an empty chunk ends a chunked reply.
+        // streamEveryMs, one chunk each period; without, as fast as loopback
+        // takes them. The body must not be empty: an empty chunk ends a
+        // chunked reply.
         bool endless = false;
         int streamEveryMs = 0;
 
@@ -88,6 +87,14 @@ public:
     std::optional<Request> lastRequest() const;
     void clear();
 
+    // Closes every open connection now: a reply still streaming ends as a
+    // broken connection.
+    void dropConnections();
+    // Leaves each request's body unread for this long before taking it, as a
+    // slow line would: the client's upload stalls once the socket buffers
+    // between the two are full.
+    void holdBodies(int ms) { _holdBodiesMs = ms; }
+
 private:
     void acceptLoop();
     void serve(int fd, int connection);
@@ -99,6 +106,7 @@ private:
     std::atomic<bool> _stopping{false};
     // Going: delayed replies are dropped instead of waited for.
     std::atomic<bool> _draining{false};
+    std::atomic<int> _holdBodiesMs{0};
     void settleRequestsToThis();
     std::thread _acceptThread;
     mutable std::mutex _mutex;

@@ -53,8 +53,15 @@ UploadFile readUploadFile(const QString &path)
     };
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable();
-    UploadFile out{name, file.readAll()};
-    if (file.error() != QFileDevice::NoError)
+    const qint64 size = file.size();
+    if (size > kUploadMaxBytes)
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
+                                                .arg(name)
+                                                .arg(kUploadMaxBytes / (1024 * 1024)));
+    UploadFile out{name, QByteArray(size, Qt::Uninitialized)};
+    // Exactly the size looked at: a file that changed meanwhile is not sent
+    // cut short or grown.
+    if (file.read(out.bytes.data(), size) != size || !file.atEnd() || file.error() != QFileDevice::NoError)
         throw unreadable();
     return out;
 }

@@ -24,7 +24,13 @@ QHttpMultiPart *multipartUpload(const QByteArray &textField, const QByteArray &j
 // header: '"', CR and LF percent-encoded, everything else kept as UTF-8.
 QByteArray headerFileName(const QString &fileName);
 
-// The whole file at path; a file that cannot be read fails with the reason.
+// The largest file an upload takes (32 MB): a scan or a photograph is far
+// smaller, and a larger one would sit whole in memory while it leaves.
+constexpr qint64 kUploadMaxBytes = qint64(32) * 1024 * 1024;
+
+// The whole file at path; a file that cannot be read fails with the reason,
+// and a file over kUploadMaxBytes fails with its size before any of it is
+// read.
 UploadFile readUploadFile(const QString &path);
 
 } // namespace service

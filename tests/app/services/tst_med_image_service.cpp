@@ -4,6 +4,7 @@
 #include "models/medImage/set_med_image_response.h"
 #include "repositories/image_repository.h"
 #include "repositories/med_image_repository.h"
+#include "services/core/multipart.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
@@ -146,6 +147,39 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 2);
         QVERIFY(parts[1].header("Content-Disposition").endsWith(QString("filename=\"παραπεμπτικό ΕΚΑΒ.jpg\"").toUtf8()));
         QCOMPARE(parts[1].body, QByteArray("\xff\xd8\xff\xe0 jpeg bytes"));
+    }
+
+    // A file's size is looked at before any of it is read: one byte past the
+    // bound is refused in the user's words and nothing is sent.
+    void uploadSizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at the bound") << service::kUploadMaxBytes << true;
+        QTest::newRow("one byte over") << service::kUploadMaxBytes + 1 << false;
+    }
+    void uploadSizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("σάρωση.jpg");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+        f.close();
+        server->on("POST", "/medImage", FixtureServer::Reply::json(kSaveReply));
+        Json map = SetMedImageRequest{}.toJson();
+        const auto r = await(repo->storeMedImage(map, path));
+        if (sent) {
+            QVERIFY2(r.isOk(), qPrintable(r.errorText()));
+            QCOMPARE(multipartParts(*server->lastRequest()).value(1).body.size(), size);
+        } else {
+            QVERIFY(r.isError());
+            QCOMPARE(r.error().kind(), FailureKind::Plain);
+            QCOMPARE(r.errorText(), QStringLiteral("Το αρχείο «σάρωση.jpg» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί."));
+            QVERIFY(server->requests().empty());
+        }
     }
 
     void unreadableFileSendsNothing()

@@ -265,8 +265,9 @@ private Q_SLOTS:
     }
 
     // Most of the backend's reads are POSTs. A read whose reply never came is
-    // the ordinary communication failure; only a route that may store is a
-    // write whose outcome is unknown.
+    // the ordinary communication failure, after it was asked again on a new
+    // connection; only a route that may store is a write whose outcome is
+    // unknown, and it left once.
     void droppedPostByRoute_data()
     {
         QTest::addColumn<QString>("route");
@@ -296,7 +297,11 @@ private Q_SLOTS:
         QVERIFY(result.isError());
         QCOMPARE(result.error().kind(), FailureKind::Transport);
         QCOMPARE(result.error().outcomeUnknown(), mayHaveStored);
-        QCOMPARE(server->requestsTo(route.toUtf8()).size(), std::size_t(1));
+        const std::size_t arrivals = server->requestsTo(route.toUtf8()).size();
+        if (mayHaveStored)
+            QCOMPARE(arrivals, std::size_t(1));
+        else
+            QVERIFY2(arrivals > 1, qPrintable(QString::number(arrivals)));
     }
 
     // An operation that yields nothing goes through the same boundary.

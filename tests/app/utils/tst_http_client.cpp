@@ -1,8 +1,13 @@
 #include "support/closed_port.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
+#include "ui/core/ui/round_photo.h"
 #include "utils/http_client.h"
 
 #include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -15,32 +20,53 @@ enum class Fault {
     Refused,   // nothing listens: the request never leaves
 };
 
-// Sends a request of a method ("multipart" is an upload, a POST) with a body
-// wherever the method has one.
-QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url)
+// Sends a request of a method ("multipart" is an upload, a POST) with the
+// body wherever the method has one.
+QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url, const QByteArray &body = "{\"visit\":1}")
 {
     QNetworkRequest request(url);
     if (method == "multipart") {
         auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart field;
         field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"data\"");
-        field.setBody("{\"visit\":1}");
+        field.setBody(body);
         parts->append(field);
         return httpClient().send(request, parts);
     }
     if (method == "GET" || method == "HEAD")
         return httpClient().send(method, request);
     if (method == "query")
-        return httpClient().postQuery(url, {{"Content-Type", "application/json"}}, QByteArrayLiteral("{\"visit\":1}"));
+        return httpClient().postQuery(url, {{"Content-Type", "application/json"}}, body);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    return httpClient().send(method, request, QByteArrayLiteral("{\"visit\":1}"));
+    return httpClient().send(method, request, body);
+}
+
+// The account photos' own network manager: a GET that is no request of the
+// shared client, held to the same bounds.
+const QByteArray kPhoto = QByteArrayLiteral("photo");
+
+// A photo's reply once it has finished; nullptr when it never did.
+std::unique_ptr<QNetworkReply> fetchedPhoto(const QUrl &url)
+{
+    std::unique_ptr<QNetworkReply> reply(round_photo::fetch(QNetworkRequest(url)));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(120000))
+        return nullptr;
+    return reply;
 }
 
 // The pseudo-methods "multipart" (an upload) and "query" (a POST that only
 // reads) go out as POST.
 QByteArray wireMethod(const QByteArray &method)
 {
+    if (method == kPhoto)
+        return QByteArrayLiteral("GET");
     return method == "multipart" || method == "query" ? QByteArrayLiteral("POST") : method;
+}
+
+bool isWrite(const QByteArray &method)
+{
+    return method != "GET" && method != "HEAD" && method != "query" && method != kPhoto;
 }
 
 // The inactivity time-out for as long as this lives.
@@ -94,6 +120,13 @@ class TestHttpClient : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Qt offers HTTP/2 over plain HTTP too, by an Upgrade header on a
+        // request without a body, once this is set; read at the first request.
+        qputenv("QT_NETWORK_H2C_ALLOWED", "1");
+    }
+
     void init()
     {
         server = std::make_unique<FixtureServer>();
@@ -323,36 +356,159 @@ private Q_SLOTS:
     }
 
     // Qt's HTTP layer sends a request again on its own when the connection
-    // closes before a reply; a write must reach the backend once, whether it
-    // went on a new connection or on one a reply before it left open.
-    void writeLeavesOnce_data()
+    // closes before a reply. A write must reach the backend once, whether it
+    // went on a new connection or on one a reply before it left open; a read,
+    // a GET or a POST that only reads, is asked again and loads.
+    void onlyWritesLeaveOnce_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("keptAlive");
         for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
-                                        QByteArrayLiteral("multipart")}) {
+                                        QByteArrayLiteral("multipart"), QByteArrayLiteral("GET"), QByteArrayLiteral("query")}) {
             QTest::addRow("%s, new connection", method.constData()) << method << false;
             QTest::addRow("%s, kept-alive connection", method.constData()) << method << true;
         }
     }
-    void writeLeavesOnce()
+    void onlyWritesLeaveOnce()
     {
         QFETCH(QByteArray, method);
         QFETCH(bool, keptAlive);
+        // The first arrival finds its connection closed; a second is answered.
         FixtureServer::Reply drop;
         drop.drop = true;
-        server->on(wireMethod(method), "/visit", drop);
+        server->onSequence(wireMethod(method), "/visit", {drop, FixtureServer::Reply::json(QByteArrayLiteral("{\"id\":7}"))});
         if (keptAlive)
             await(httpClient().get(url("/ping")));
 
-        const std::optional<OVFailure> f = failureOf(sendAs(method, url("/visit")));
+        std::optional<HttpResponse> answered;
+        std::optional<OVFailure> f;
+        try {
+            answered = await(sendAs(method, url("/visit")));
+        } catch (const OVFailure &failure) {
+            f = failure;
+        }
         QVERIFY(networkSettled());
-        const auto writes = server->requestsTo("/visit");
-        QCOMPARE(writes.size(), std::size_t(1));
+        const auto arrivals = server->requestsTo("/visit");
+        QVERIFY(!arrivals.empty());
         if (keptAlive)
-            QCOMPARE(writes.front().connection, server->requestsTo("/ping").front().connection);
-        QVERIFY(f);
-        QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+            QCOMPARE(arrivals.front().connection, server->requestsTo("/ping").front().connection);
+        if (isWrite(method)) {
+            QCOMPARE(arrivals.size(), std::size_t(1));
+            QVERIFY(f);
+            QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+        } else {
+            QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+            QCOMPARE(arrivals.size(), std::size_t(2));
+            QCOMPARE(answered->statusCode, 200);
+            QCOMPARE(answered->body, QByteArrayLiteral("{\"id\":7}"));
+        }
+    }
+
+    // An upload on a slow line is not cut by the deadline while its body is
+    // still leaving: the deadline counts from when the body has left.
+    void deadlineCountsOnceTheBodyHasLeft_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("multipart") << QByteArrayLiteral("multipart");
+        QTest::newRow("PUT") << QByteArrayLiteral("PUT");
+    }
+    void deadlineCountsOnceTheBodyHasLeft()
+    {
+        QFETCH(QByteArray, method);
+        // Sixteen megabytes do not fit into the socket buffers between the
+        // two, so the body is still leaving long after the deadline.
+        const ReplyBounds bounds(OVHttpClient::replyCapBytes(), 700);
+        server->holdBodies(2000);
+        server->on(wireMethod(method), "/upload", FixtureServer::Reply::json(QByteArrayLiteral("{\"stored\":true}")));
+        const QByteArray body(16 * 1024 * 1024, 'u');
+        std::optional<HttpResponse> answered;
+        std::optional<OVFailure> f;
+        try {
+            answered = await(sendAs(method, url("/upload"), body));
+        } catch (const OVFailure &failure) {
+            f = failure;
+        }
+        QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+        QCOMPARE(answered->statusCode, 200);
+        const auto arrivals = server->requestsTo("/upload");
+        QCOMPARE(arrivals.size(), std::size_t(1));
+        QVERIFY(arrivals.front().body.contains(body));
+    }
+
+    // A reply that never ends, sent as fast as loopback goes: whatever kind
+    // of request it answers, the client holds no more than the shipped cap
+    // and a read's worth before it gives up, try after try. The process's
+    // whole memory is measured, Qt's HTTP thread included; twice the cap
+    // leaves room for the allocator and Qt's own small buffers.
+    void endlessReplyHoldsNoMoreThanTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        for (const QByteArray &kind : {QByteArrayLiteral("GET"), QByteArrayLiteral("query"), QByteArrayLiteral("POST"),
+                                      QByteArrayLiteral("PUT"), QByteArrayLiteral("multipart"), kPhoto})
+            QTest::newRow(kind.constData()) << kind;
+    }
+    void endlessReplyHoldsNoMoreThanTheCap()
+    {
+        QFETCH(QByteArray, kind);
+        const qint64 cap = OVHttpClient::replyCapBytes();
+        const qint64 bound = 2 * cap;
+        FixtureServer::Reply endless;
+        endless.endless = true;
+        endless.body = QByteArray(64 * 1024, 'x');
+        server->on(wireMethod(kind), "/endless", endless);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            PeakMemory peak(bound, [this] { server->dropConnections(); });
+            if (kind == kPhoto) {
+                const std::unique_ptr<QNetworkReply> reply = fetchedPhoto(url("/endless"));
+                QVERIFY(reply);
+                QVERIFY(OVHttpClient::takeBody(reply.get()).isEmpty());
+                QVERIFY2(OVHttpClient::exceeded(reply.get()) == OVHttpClient::Bound::Size,
+                         qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(reply->errorString())));
+            } else {
+                const std::optional<OVFailure> f = failureOf(sendAs(kind, url("/endless")));
+                QVERIFY(f);
+                QVERIFY2(f->kind() == FailureKind::Format, qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(f->message())));
+                QVERIFY2(f->message().contains(QString::number(cap)), qPrintable(f->message()));
+            }
+            QVERIFY(networkSettled());
+            QVERIFY2(!peak.ranAway() && peak.rise() <= bound,
+                     qPrintable(QStringLiteral("attempt %1: memory rose by %2 MB, cap %3 MB%4")
+                                    .arg(attempt)
+                                    .arg(peak.rise() >> 20)
+                                    .arg(cap >> 20)
+                                    .arg(peak.ranAway() ? QStringLiteral(", cut by the test") : QString())));
+        }
+        QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // Every request goes out over HTTP/1.1, the photos' too: the once-only
+    // body and the size bound rely on HTTP/1.1 handing over one reply per
+    // connection as it is read. On the wire, a request without a body would
+    // carry the Upgrade offer (initTestCase allows HTTP/2 over plain HTTP).
+    void requestsGoOutOverHttp1_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        for (const QByteArray &kind : {QByteArrayLiteral("GET"), QByteArrayLiteral("query"), QByteArrayLiteral("POST"),
+                                      QByteArrayLiteral("PUT"), QByteArrayLiteral("multipart"), kPhoto})
+            QTest::newRow(kind.constData()) << kind;
+    }
+    void requestsGoOutOverHttp1()
+    {
+        QFETCH(QByteArray, kind);
+        server->on(wireMethod(kind), "/h", FixtureServer::Reply::json("{}"));
+        QNetworkRequest sent;
+        if (kind == kPhoto) {
+            const std::unique_ptr<QNetworkReply> reply = fetchedPhoto(url("/h"));
+            QVERIFY(reply);
+            sent = reply->request();
+        } else {
+            sent = await(sendAs(kind, url("/h"))).request;
+        }
+        // Qt allows HTTP/2 unless told not to.
+        QCOMPARE(sent.attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool(), false);
+        const auto arrived = server->requestsTo("/h");
+        QCOMPARE(arrived.size(), std::size_t(1));
+        QVERIFY2(!arrived.front().hasHeader("Upgrade"), arrived.front().header("Upgrade").constData());
     }
 
     // Past the size cap or the deadline a reply is the ordinary failure, its
@@ -412,6 +568,37 @@ private Q_SLOTS:
         }
         QCOMPARE(server->requestsTo("/big").size(), std::size_t(1));
         QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // A reply far larger than the read buffer Qt's HTTP thread is held to
+    // arrives whole, compressed or not, for a read and a write alike: the
+    // client takes every piece as it comes, or the reply would stall.
+    void largeReplyArrivesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("deflated");
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("query"), QByteArrayLiteral("PUT")}) {
+            QTest::addRow("%s", method.constData()) << method << false;
+            QTest::addRow("%s, deflated", method.constData()) << method << true;
+        }
+    }
+    void largeReplyArrivesWhole()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, deflated);
+        // Bytes that do not compress: the deflated body is as large.
+        QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+        FixtureServer::Reply reply = FixtureServer::Reply::text(body, "application/octet-stream");
+        if (deflated) {
+            reply.body = qCompress(body).mid(4); // a zlib stream, without Qt's length prefix
+            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+        }
+        server->on(wireMethod(method), "/large", reply);
+        const HttpResponse answered = await(sendAs(method, url("/large")));
+        QCOMPARE(answered.statusCode, 200);
+        QCOMPARE(answered.body.size(), body.size());
+        QVERIFY(answered.body == body);
     }
 
     // A value from the backend (the staff record's e-mail) or from a caller

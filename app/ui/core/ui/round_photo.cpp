@@ -13,15 +13,13 @@ namespace round_photo {
 
 QNetworkAccessManager &network()
 {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    static QNetworkAccessManager *nam = OVHttpClient::boundedNetwork().release();
     return *nam;
 }
 
 QNetworkReply *fetch(const QNetworkRequest &request)
 {
-    QNetworkReply *reply = network().get(request);
-    OVHttpClient::bound(reply);
-    return reply;
+    return network().get(request);
 }
 
 bool isFetchable(const QUrl &url)

@@ -11,11 +11,12 @@ class QUrl;
 namespace round_photo {
 
 // Account photos come from other hosts: a manager of their own, never the
-// backend's client, so that nothing of the signed-in identity travels with them.
+// backend's client, so that nothing of the signed-in identity travels with
+// them; its replies are held to the bounds of every reply (see
+// OVHttpClient::boundedNetwork).
 QNetworkAccessManager &network();
 
-// Asks for a photo, its reply held to the bounds of every reply (see
-// OVHttpClient::bound): read its bytes with OVHttpClient::takeBody.
+// Asks for a photo: read its bytes with OVHttpClient::takeBody.
 QNetworkReply *fetch(const QNetworkRequest &request);
 
 // Only a web address is fetched.

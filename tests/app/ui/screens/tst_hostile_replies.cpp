@@ -9,6 +9,7 @@
 #include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
 #include "support/dev_backend_proxy.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
@@ -99,11 +100,18 @@ void spoilValues(Json &j, Spoil how)
 }
 
 constexpr int kHugeItems = 200000;
-// An endless reply streams this many bytes a millisecond, and the client's cap
-// is lowered for it: past the cap the reply is the same failure as past 64 MB,
-// but each page's requests reach it in a quarter of a second.
-constexpr int kEndlessChunk = 16384;
+// An endless reply streams chunks of this size as fast as loopback takes them,
+// and the client's cap is lowered for it: past the cap the reply is the same
+// failure as past 64 MB, but each page's requests reach it at once. While a
+// page loads, the process's memory rises by no more than the cap and a read
+// for each request it sent (twice the cap, for the allocator's room) and
+// what a page itself takes.
+constexpr int kEndlessChunk = 65536;
 constexpr qint64 kEndlessCap = 4 * 1024 * 1024;
+constexpr qint64 kPageMemory = 32 * 1024 * 1024;
+qint64 endlessMemoryBound(qint64 requests) { return kPageMemory + requests * 2 * kEndlessCap; }
+// Past this the test stops the streams: no page sends that many requests.
+constexpr qint64 kMostRequests = 32;
 // Stands in the document for the huge list until its bytes are written.
 constexpr const char *kHugeMark = "~~huge-list~~";
 
@@ -190,7 +198,6 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
         return reply;
     case Spoil::Endless:
         reply.endless = true;
-        reply.streamEveryMs = 1;
         reply.body = QByteArray(kEndlessChunk, ' ');
         return reply;
     default:
@@ -347,12 +354,20 @@ private Q_SLOTS:
         }
         _spoil = spoil;
         const qint64 cap = OVHttpClient::replyCapBytes();
-        if (spoil == int(Spoil::Endless))
+        std::optional<PeakMemory> peak;
+        if (spoil == int(Spoil::Endless)) {
             OVHttpClient::setReplyCapBytes(kEndlessCap);
+            peak.emplace(endlessMemoryBound(kMostRequests), [this] { _proxy.server().dropConnections(); });
+        }
         const auto sent = load(key);
         OVHttpClient::setReplyCapBytes(cap);
         _spoil = -1;
         QVERIFY(sent);
+        if (peak) {
+            const qint64 bound = endlessMemoryBound(qint64(_proxy.server().requests().size()));
+            QVERIFY2(!peak->ranAway() && peak->rise() <= bound,
+                     qPrintable(QStringLiteral("memory rose by %1 MB over %2 requests").arg(peak->rise() >> 20).arg(_proxy.server().requests().size())));
+        }
         // Reads are what the unspoilt load sends too; anything else would be a write.
         for (const QByteArray &request : *sent)
             if (!request.startsWith("GET "))

@@ -6,6 +6,7 @@
 #include "support/closed_port.h"
 
 #include "auth/auth_service.h"
+#include "services/core/multipart.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
@@ -265,6 +266,34 @@ private Q_SLOTS:
         QVERIFY(FormsBackend::idle(f.page));
         QVERIFY(f.b.dialogText().value_or(QString()).startsWith(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «")));
         QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
+    }
+
+    // A picked file past the upload bound is refused before it is read, in
+    // the failure dialog; nothing leaves, and the entries and the image stay
+    // for another try.
+    void oversizedFileIsRefused_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::newRow("N903") << Which::N903;
+        QTest::newRow("N901") << Which::N901;
+    }
+    void oversizedFileIsRefused()
+    {
+        QFETCH(Which, which);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.fill();
+        const QString picked = f.page->findChild<ImagePickField *>()->pickedPath().value_or(QString());
+        QFile file(picked);
+        QVERIFY(file.resize(service::kUploadMaxBytes + 1));
+        f.b.server.on("POST", f.createPath(), FixtureServer::Reply::json("{}", 201));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        QCOMPARE(f.b.dialogText().value_or(QString()),
+                 QStringLiteral("Το αρχείο «σάρωση 1.png» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί."));
+        QVERIFY(f.b.requestsTo(f.createPath()).empty());
+        QCOMPARE(f.page->findChild<ImagePickField *>()->pickedPath(), std::optional<QString>(picked));
+        QVERIFY(!f.page->busyVeil());
     }
 
     void multipartAsReceived()
