@@ -250,7 +250,8 @@ private Q_SLOTS:
         auto *details = qobject_cast<W300HospDetail *>(win.nav->current());
         QVERIFY(details);
         QTRY_VERIFY_WITH_TIMEOUT(!details->viewModel()->loadHosp->running(), 10000);
-        QVERIFY2(!details->viewModel()->lastError(), qPrintable(details->viewModel()->lastError()->toString()));
+        QVERIFY2(!details->viewModel()->lastError(),
+                 qPrintable(details->viewModel()->lastError() ? details->viewModel()->lastError()->toString() : QString()));
         QCOMPARE(details->viewModel()->getValue("HospNpsCode"), kDayNps);
         win.nav->pop();
 
