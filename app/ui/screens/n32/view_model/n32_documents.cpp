@@ -109,11 +109,17 @@ QCoro::Task<> N32ViewModel::pickSlotImage(int index)
         co_return;
     const MedImage before = slot(index);
     onUpdateSlotStatus(index, OVStatusValue::processing);
-    const std::optional<N32PickedFile> picked = n32::readPickedImage(*path);
+    std::optional<N32PickedFile> picked;
+    QString refused = QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
+    try {
+        picked = n32::readPickedImage(*path);
+    } catch (const OVFailure &failure) {
+        refused = failure.message();
+    }
     if (!picked) {
         _setSlot(index, before);
         Q_EMIT changed();
-        SnackbarService::show(QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα."));
+        SnackbarService::show(refused);
         co_return;
     }
     onUpdateSlotImage(index, *picked);

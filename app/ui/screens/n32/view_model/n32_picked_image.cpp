@@ -1,8 +1,8 @@
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 
+#include "services/core/multipart.h"
+
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -11,10 +11,9 @@ namespace n32 {
 
 std::optional<N32PickedFile> readPickedImage(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return preparePickedImage(file.readAll(), QFileInfo(path).fileName());
+    // Its size is looked at before any of it is read, as every upload's is.
+    const service::UploadFile file = service::readUploadFile(path);
+    return preparePickedImage(file.bytes, file.fileName);
 }
 
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName)

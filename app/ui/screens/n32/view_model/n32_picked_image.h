@@ -12,7 +12,9 @@ constexpr int kPickedImageMaxWidth = 1024;
 // A picked image file read into what its slot keeps: decoded with its
 // orientation applied; wider than the limit, scaled to the limit's width and
 // re-encoded (a ".png" name stays PNG, anything else becomes JPEG at quality
-// 90); otherwise the file's own bytes. Nothing when it does not decode.
+// 90); otherwise the file's own bytes. Nothing when it does not decode; a
+// file that cannot be read, or is larger than an upload takes, throws an
+// OVFailure that names it.
 std::optional<N32PickedFile> readPickedImage(const QString &path);
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
 

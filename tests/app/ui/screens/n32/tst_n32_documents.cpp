@@ -1,6 +1,7 @@
 #include "n32_fixture.h"
 
 #include "ui/core/ui/messenger.h"
+#include "services/core/multipart.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "utils/file_picker.h"
@@ -372,7 +373,7 @@ void TestN32Documents::scaling()
 
 void TestN32Documents::picking_data()
 {
-    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image) or "image"
+    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image), "image" or "large"
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("snack");
@@ -380,6 +381,9 @@ void TestN32Documents::picking_data()
     QTest::newRow("not an image") << "text" << int(OVStatusValue::unknown) << false
                                   << QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
     QTest::newRow("an image") << "image" << int(OVStatusValue::warning) << true << QString();
+    QTest::newRow("larger than an upload takes")
+        << "large" << int(OVStatusValue::unknown) << false
+        << QStringLiteral("Το αρχείο «scan.png» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
 }
 
 void TestN32Documents::picking()
@@ -395,6 +399,9 @@ void TestN32Documents::picking()
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(300, 200, "png"));
+    // An image with more bytes after it than an upload takes (a sparse file).
+    if (answer == QLatin1String("large"))
+        QVERIFY(f.resize(service::kUploadMaxBytes + 1));
     f.close();
     FilePicker::setOverride([answer, path]() -> std::optional<QString> {
         if (answer == QLatin1String("cancel"))
