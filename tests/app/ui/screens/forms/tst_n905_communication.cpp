@@ -439,7 +439,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("id");
         QTest::newRow("2^31") << qint64(2147483648);
         QTest::newRow("2^32 + 501") << qint64(4294967797);
-        QTest::newRow("next to the largest 64-bit") << qint64(9223372036854775806);
+        // Its neighbours' records name their own neighbours: the largest id stays in range.
+        QTest::newRow("near the largest 64-bit") << qint64(9223372036854775805);
     }
     void idsPastThirtyTwoBits()
     {
