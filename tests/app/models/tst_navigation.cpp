@@ -1,4 +1,3 @@
-#include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
 #include "registry.h"
 #include "ui/core/themes/ov_icons.h"
@@ -16,6 +15,7 @@
 #include "utils/command.h"
 
 #include "support/memory_store.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -188,20 +188,6 @@ struct LoadWatch {
     ~LoadWatch() { QObject::disconnect(connection); }
 };
 
-// A signed-in account with a display name, which the arbitration list needs.
-class NavigationAuth : public AuthService {
-public:
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override
-    {
-        return AuthUser{QStringLiteral("uid"), QStringLiteral("tester@example.org"), QStringLiteral("Δοκιμαστής"), QString()};
-    }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(ListLoad)
@@ -209,7 +195,7 @@ Q_DECLARE_METATYPE(RouteOutcome)
 
 class TestNavigation : public QObject {
     Q_OBJECT
-    NavigationAuth auth;
+    ScriptedAuth auth{AuthUser{QStringLiteral("uid"), QStringLiteral("tester@example.org"), QStringLiteral("Δοκιμαστής"), QString()}};
 private Q_SLOTS:
     void initTestCase() { AuthService::setInstance(&auth); }
     void cleanupTestCase() { AuthService::setInstance(nullptr); }

@@ -5,30 +5,30 @@
 #include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
 #include "support/pdf_print_recorder.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
-#include "auth/auth_service.h"
 #include "ui/screens/n115/n115_screen.h"
 #include "ui/screens/n12/n12_screen.h"
 #include "ui/screens/n130/n130_screen.h"
 #include "ui/screens/n201/n201_screen.h"
+#include "ui/screens/n26/n26_screen.h"
 #include "ui/screens/n28/n28_screen.h"
 #include "ui/screens/n3/n3_screen.h"
+#include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n320/n320_screen.h"
+#include "ui/screens/n330/n330_screen.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n470/n470_screen.h"
+#include "ui/screens/n471/n471_screen.h"
 #include "ui/screens/n500/n500_screen.h"
 #include "ui/screens/n56/n56_screen.h"
 #include "ui/screens/n61/n61_screen.h"
 #include "ui/screens/n63/n63_screen.h"
-#include "ui/screens/n7/n7_screen.h"
-#include "ui/screens/n26/n26_screen.h"
-#include "ui/screens/n300/n300_screen.h"
-#include "ui/screens/n34/n34_screen.h"
-#include "ui/screens/n80/n80_screen.h"
-#include "ui/screens/n320/n320_screen.h"
-#include "ui/screens/n330/n330_screen.h"
-#include "ui/screens/n470/n470_screen.h"
-#include "ui/screens/n471/n471_screen.h"
 #include "ui/screens/n64/n64_screen.h"
-#include "ui/screens/n82/n82_screen.h"
+#include "ui/screens/n7/n7_screen.h"
 #include "ui/screens/n77/n77_screen.h"
+#include "ui/screens/n80/n80_screen.h"
+#include "ui/screens/n82/n82_screen.h"
 
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ui_host.h"
@@ -80,21 +80,6 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
     return *entries.value(code);
 }
 
-// The run's account as the development identity provider names it.
-class DevAccountAuth : public AuthService {
-public:
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override
-    {
-        return AuthUser{QStringLiteral("100000000000000000101"), QStringLiteral("g.papadopoulos@orvanta.test"),
-                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
-    }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
-};
-
 // A raw exec request, for what the client never sends.
 HttpResponse rawExec(const QByteArray &body)
 {
@@ -132,7 +117,7 @@ struct DatasetWindow {
 class TestDatasetsDevserver : public QObject {
     Q_OBJECT
     DevBackend backend;
-    DevAccountAuth auth;
+    ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
 
 private Q_SLOTS:
     void initTestCase()

@@ -4,12 +4,12 @@
 // proxy in front of the backend gives. Either way the write leaves once, and
 // a flow runs once.
 
-#include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
 #include "registry.h"
 #include "services/mailer_service.h"
 #include "support/dev_backend_proxy.h"
 #include "support/pdf_print_recorder.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
@@ -55,22 +55,6 @@
 #include <mutex>
 
 namespace {
-
-// Signed in as the backend's doctor; no silent token, which the backend's
-// token submissions take.
-class WriteButtonsAuth : public AuthService {
-public:
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override
-    {
-        return AuthUser{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
-                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
-    }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return std::nullopt; }
-};
 
 // What a row's write answers.
 enum class Answer { Success, Failure };
@@ -544,7 +528,7 @@ class TestWriteButtons : public QObject {
     // Before the proxy, whose workers read it, so it goes after.
     ProxyScript _script;
     DevBackendProxy _proxy;
-    WriteButtonsAuth _auth;
+    ScriptedAuth _auth{backendDoctor()};
 
 private Q_SLOTS:
     void initTestCase()

@@ -5,10 +5,10 @@
 
 #include "support/dataset_replies.h"
 #include "support/reply_gate.h"
-#include "support/user_input.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
+#include "support/user_input.h"
 
-#include "auth/auth_service.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/common_actions.h"
@@ -45,25 +45,6 @@
 using namespace legacy;
 
 namespace {
-
-// The account the authentication kit reports, with a scripted silent token.
-class DsbAuth : public AuthService {
-public:
-    std::optional<AuthUser> user;
-    std::optional<QString> token;
-    bool tokenFails = false;
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override { return user; }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override
-    {
-        if (tokenFails)
-            throw std::runtime_error("silent sign-in failed");
-        co_return token;
-    }
-};
 
 const DataSetScreenEntry &dsbEntry(const QString &code)
 {
@@ -353,7 +334,7 @@ enum class Between { Reload, ListReopened, DialogReopened };
 class TestDatasetScreensB : public QObject {
     Q_OBJECT
     std::unique_ptr<FixtureServer> server;
-    DsbAuth auth;
+    ScriptedAuth auth;
     std::unique_ptr<TestWindow> win;
     std::shared_ptr<N77Backend> n77;
 

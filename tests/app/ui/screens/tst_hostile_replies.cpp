@@ -6,10 +6,10 @@
 // never ends. Each page must end showing its data or its error: no crash, no
 // endless loading, and nothing written to the backend.
 
-#include "auth/auth_service.h"
 #include "models/legacy/navigation.h"
 #include "support/dev_backend_proxy.h"
 #include "support/peak_memory.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
@@ -241,21 +241,6 @@ FixtureServer::Reply spoiled(FixtureServer::Reply reply, Spoil how)
     return reply;
 }
 
-// Signed in with a display name and a token, for the pages that ask.
-class HostileAuth : public AuthService {
-public:
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override
-    {
-        return AuthUser{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
-                        QStringLiteral("Γεώργιος Παπαδόπουλος"), QString()};
-    }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return QStringLiteral("hostile-token"); }
-};
-
 // The record each detail page opens: one the development backend has.
 int detailId(const QString &key)
 {
@@ -269,7 +254,7 @@ class TestHostileReplies : public QObject {
     Q_OBJECT
     DevBackendProxy _proxy;
     std::atomic<int> _spoil{-1}; // -1: pass the backend's replies through
-    HostileAuth _auth;
+    ScriptedAuth _auth{backendDoctor(), QStringLiteral("hostile-token")};
     // What loading each page sends when nothing is spoiled, as "METHOD path".
     std::map<QString, QSet<QByteArray>> _plainLoads;
 

@@ -6,6 +6,7 @@
 
 #include "auth/auth_service.h"
 #include "support/loopback_backend.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
@@ -23,24 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-// A sign-in service whose silent token is scripted.
-class TokenAuth : public AuthService {
-public:
-    std::optional<QString> token;
-    bool fails = false;
-    QCoro::Task<Result<Unit>> initializeApp(QJsonObject) override { co_return makeOk(Unit{}); }
-    std::optional<AuthUser> currentUser() const override { return std::nullopt; }
-    QCoro::Task<Result<Unit>> signIn(AuthProvider) override { co_return makeOk(Unit{}); }
-    void cancelSignIn() override {}
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<std::optional<QString>> accessToken() override
-    {
-        if (fails)
-            throw std::runtime_error("silent sign-in failed");
-        co_return token;
-    }
-};
 
 struct FormsBackend : LoopbackBackend {
     TestWindow win{QSize(900, 1100)};

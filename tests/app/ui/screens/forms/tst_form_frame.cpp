@@ -356,9 +356,9 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         QFETCH(QByteArray, header);
         FormsBackend b;
-        TokenAuth auth;
+        ScriptedAuth auth;
         auth.token = token;
-        auth.fails = fails;
+        auth.tokenFails = fails;
         AuthService::setInstance(&auth);
         b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
         const QUrl url = forms::addressWithUser(QStringLiteral("/screen/n81/update"), "currentUser");

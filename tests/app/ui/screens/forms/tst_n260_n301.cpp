@@ -82,7 +82,7 @@ private Q_SLOTS:
         QFETCH(bool, report);
         QFETCH(std::optional<QString>, token);
         TokenForm<N260> f("/screen/n260/data", kN260Reference);
-        TokenAuth auth;
+        ScriptedAuth auth;
         auth.token = token;
         AuthService::setInstance(&auth);
         QVERIFY(FormsBackend::loaded(f.page));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, dialog);
         TokenForm<N301> f("/screen/n301/data", n301Reference(), QDateTime(QDate(2026, 3, 5), QTime(8, 5, 0)));
-        TokenAuth auth;
+        ScriptedAuth auth;
         auth.token = QStringLiteral("tok-301");
         AuthService::setInstance(&auth);
         QVERIFY(FormsBackend::loaded(f.page));

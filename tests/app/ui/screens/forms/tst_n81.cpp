@@ -289,7 +289,7 @@ private Q_SLOTS:
     void submission()
     {
         N81Form f;
-        TokenAuth auth;
+        ScriptedAuth auth;
         auth.token = QStringLiteral("tok-81");
         AuthService::setInstance(&auth);
         QVERIFY(FormsBackend::loaded(f.page));
