@@ -37,6 +37,16 @@ struct N908PrintCase {
 
 const QList<QByteArray> kN908PrintPaths{"/room/detail", "/printing", "/medImage/detail", "/medImage", "/medImage/delete"};
 
+// A-1's page, its note loaded before it is shown.
+N908DischargeScreen *n908ShownA1(N908Backend &b, const std::shared_ptr<N908DischargeViewModel> &vm)
+{
+    N908Backend::settle(*vm);
+    await(vm->loadDischarge->execute("A-1"));
+    auto *page = new N908DischargeScreen(vm, "A-1");
+    b.window.nav->push(page);
+    return page;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(N908PrintCase)
@@ -165,10 +175,7 @@ private Q_SLOTS:
         b.server.on("POST", "/medImage", c.uploadStatus != 200 ? FixtureServer::Reply::withStatus(c.uploadStatus)
                                                                : FixtureServer::Reply::json(N908Backend::imagesReply(c.uploadRow, "8801")));
         auto vm = b.viewModel();
-        N908Backend::settle(*vm);
-        await(vm->loadDischarge->execute("A-1"));
-        auto *page = new N908DischargeScreen(vm, "A-1");
-        b.window.nav->push(page);
+        auto *page = n908ShownA1(b, vm);
         const Json before = vm->discharge().toJson();
         b.server.clear();
         await(n908::printCertificate(vm, page, c.reprint));
@@ -228,10 +235,7 @@ private Q_SLOTS:
         ReplyGate printing;
         printing.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
         auto vm = b.viewModel();
-        N908Backend::settle(*vm);
-        await(vm->loadDischarge->execute("A-1"));
-        auto *page = new N908DischargeScreen(vm, "A-1");
-        b.window.nav->push(page);
+        auto *page = n908ShownA1(b, vm);
         b.server.clear();
         auto run = n908::printCertificate(vm, page, false);
         QTRY_COMPARE(b.calls({"/printing"}).size(), 1);
@@ -270,10 +274,7 @@ private Q_SLOTS:
     {
         N908Backend b;
         auto vm = b.viewModel();
-        N908Backend::settle(*vm);
-        await(vm->loadDischarge->execute("A-1"));
-        auto *page = new N908DischargeScreen(vm, "A-1");
-        b.window.nav->push(page);
+        auto *page = n908ShownA1(b, vm);
         b.server.clear();
         auto first = n908::printCertificate(vm, page, false);
         auto second = n908::printCertificate(vm, page, false);
