@@ -38,8 +38,6 @@ const QString kN32SaveInitialText = QStringLiteral("Αρχικοποίηση σ�
     throw OVFailure(failure.kind(), failure.message());
 }
 
-bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
-
 // An ER-store refusal as the user reads it; the record's own text form is
 // not meant for them.
 QString n32SaveERFailure(const SetERResponseError &error)

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// Whether a stored value is there: a code, an id or a link the backend gave.
+inline bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
+
 // What one save works on: the records, every controller's text and the lookup
 // lists as they were when it started, the signed-in staff member, and what
 // the save has stored so far. A new wizard entry during the save leaves it
@@ -99,4 +102,3 @@ struct N32SaveRun {
     // The ER date as typed, also read with " 00:00:00" appended.
     static std::optional<QDateTime> erDate(const QString &typed);
 };
-

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool n32SavedHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
-
 using N32SavedField = TextController *N32ViewModel::*;
 using N32SavedVM = N32ViewModel;
 // The fields each store sends, whose stored texts an entry opened
@@ -37,7 +35,7 @@ const N32SavedField kN32InitialFields[] = {
 
 N32SavedAdmission *N32ViewModel::_savedOf(const std::optional<QString> &hosp) const
 {
-    if (!n32SavedHas(hosp))
+    if (!n32SaveHas(hosp))
         return nullptr;
     const auto it = _saved->byHosp.find(*hosp);
     return it == _saved->byHosp.end() ? nullptr : &it->second;
@@ -53,10 +51,10 @@ void N32ViewModel::_keepSaved(const std::shared_ptr<N32SaveRun> &run)
 {
     // A new admission has nothing to keep it under before its hospitalization
     // is stored; that store keeps its patient too.
-    if (!n32SavedHas(run->hosp.hosp))
+    if (!n32SaveHas(run->hosp.hosp))
         return;
     N32SavedAdmission &saved = _saved->byHosp[*run->hosp.hosp];
-    if (run->patientStoredAt && n32SavedHas(run->patient.patient))
+    if (run->patientStoredAt && n32SaveHas(run->patient.patient))
         saved.patient = {run->patientStoredAt, *run->patient.patient};
     const auto keepTexts = [&](int at, const auto &fields) {
         if (at)
@@ -86,7 +84,7 @@ void N32ViewModel::_takeSaved()
         return;
     }
     bool taken = false;
-    if (saved->patient.at > seen && !n32SavedHas(_patientData.patient)) {
+    if (saved->patient.at > seen && !n32SaveHas(_patientData.patient)) {
         _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::patient, saved->patient.value));
         isNewPatient->setValue(false);
         _patientKnown = true;
