@@ -139,6 +139,8 @@ void AuthGate::rebuild()
 {
     ++_generation; // any check still running belongs to an earlier state
     if (!AuthService::instance().currentUser()) {
+        // Whatever ended the sign-in, the record of who is signed in ends with it.
+        StaffManager::instance().clear();
         showPage(new SignInPage(_getProviders()), Shows::SignIn);
         return;
     }

@@ -1,6 +1,7 @@
 #include "utils/config.h"
 
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QDir>
 #include <QSettings>
@@ -106,14 +107,21 @@ QString Config::versionFromProductVersion(const QString &productVersion)
     return plus < 0 ? productVersion : productVersion.left(plus);
 }
 
+void Config::setHost(const QString &host)
+{
+    if (host == _host)
+        return;
+    _host = host;
+    Session::changed();
+}
+
 QCoro::Task<> Config::init()
 {
     // On Linux the product version is a build setting rather than a resource.
     _version = versionFromProductVersion(QStringLiteral(ORV_PRODUCT_VERSION));
-    _host = prodHost();
     _defaultHost = prodHost();
-    if (const auto stored = preferences().getString(envOverrideKey))
-        _host = hostForEnvironment(*stored);
+    const auto stored = preferences().getString(envOverrideKey);
+    setHost(stored ? hostForEnvironment(*stored) : prodHost());
     co_return;
 }
 
@@ -121,13 +129,13 @@ QCoro::Task<bool> Config::setEnvironment(const QString &name)
 {
     if (!preferences().setString(envOverrideKey, name))
         co_return false;
-    _host = hostForEnvironment(name);
+    setHost(hostForEnvironment(name));
     co_return true;
 }
 
 QCoro::Task<bool> Config::clearOverride()
 {
-    _host = _defaultHost;
+    setHost(_defaultHost);
     co_return preferences().remove(envOverrideKey);
 }
 

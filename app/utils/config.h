@@ -56,7 +56,7 @@ public:
     static QString host() { return _host; }
     // Points requests at another base address without storing a choice
     // (test fixtures, developer tools).
-    static void overrideHost(const QString &host) { _host = host; }
+    static void overrideHost(const QString &host) { setHost(host); }
     static QString version() { return _version; }
 
     // Stores the name first; the host changes only once the write succeeded.
@@ -80,6 +80,9 @@ public:
     static inline const QString envOverrideKey = QStringLiteral("env_override");
 
 private:
+    // Every change of address goes through here: it ends the session.
+    static void setHost(const QString &host);
+
     static QString _host;
     static QString _defaultHost;
     static QString _version;

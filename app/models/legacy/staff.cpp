@@ -1,5 +1,7 @@
 #include "models/legacy/staff.h"
 
+#include "utils/session.h"
+
 namespace legacy {
 
 StaffRights StaffRights::fromJson(const Json &row)
@@ -53,4 +55,15 @@ StaffManager &StaffManager::instance()
 {
     static StaffManager manager;
     return manager;
+}
+
+void StaffManager::setStaff(std::optional<legacy::Staff> staff)
+{
+    const auto account = [](const std::optional<legacy::Staff> &s) {
+        return s ? std::optional<QString>(s->staffeMail.trimmed().toLower()) : std::nullopt;
+    };
+    const bool changed = account(_staff) != account(staff);
+    _staff = std::move(staff);
+    if (changed)
+        Session::changed();
 }

@@ -42,8 +42,10 @@ public:
     static StaffManager &instance();
 
     const std::optional<legacy::Staff> &staff() const { return _staff; }
-    void setStaff(std::optional<legacy::Staff> staff) { _staff = std::move(staff); }
-    void clear() { _staff.reset(); }
+    // A change of account (or of having one) ends the session; the same
+    // account's record stored again does not.
+    void setStaff(std::optional<legacy::Staff> staff);
+    void clear() { setStaff(std::nullopt); }
 
 private:
     std::optional<legacy::Staff> _staff;

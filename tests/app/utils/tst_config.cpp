@@ -2,7 +2,10 @@
 #include "app.h"
 #include "support/memory_store.h"
 #include "support/test_support.h"
+#include "models/legacy/staff.h"
 #include "utils/config.h"
+#include "utils/result.h"
+#include "utils/session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +101,65 @@ private Q_SLOTS:
         QVERIFY(!store->values.count(Config::envOverrideKey));
         QCoro::waitFor(Config::init());
         QCOMPARE(Config::host(), Config::prodHost());
+    }
+
+    // A run started in one session must not go on in another: switching the
+    // environment, signing out, or another account signing in ends it; the
+    // same account's record stored again (a token refresh) does not.
+    void sessionEndsWithTheBackendOrTheAccount_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("environment switched") << "env" << true;
+        QTest::newRow("same address set again") << "same-host" << false;
+        QTest::newRow("signed out") << "sign-out" << true;
+        QTest::newRow("another account") << "other-account" << true;
+        QTest::newRow("same account, other case") << "same-account" << false;
+    }
+
+    void sessionEndsWithTheBackendOrTheAccount()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, ends);
+        installStore();
+        QCoro::waitFor(Config::init());
+        legacy::Staff staff;
+        staff.staffName = "gpapadopoulos";
+        staff.staffeMail = "g.papadopoulos@orvanta.test";
+        StaffManager::instance().setStaff(staff);
+        const SessionScope scope;
+        QCOMPARE(scope.key().account, QString("g.papadopoulos@orvanta.test"));
+        int endedSignals = 0;
+        const auto connection = QObject::connect(&Session::instance(), &Session::ended, [&] { ++endedSignals; });
+
+        if (change == "env") {
+            QVERIFY(QCoro::waitFor(Config::setEnvironment("local")));
+        } else if (change == "same-host") {
+            Config::overrideHost(Config::host());
+        } else if (change == "sign-out") {
+            StaffManager::instance().clear();
+        } else if (change == "other-account") {
+            staff.staffeMail = "n.nikolaou@orvanta.test";
+            StaffManager::instance().setStaff(staff);
+        } else {
+            staff.staffeMail = "G.Papadopoulos@Orvanta.test";
+            StaffManager::instance().setStaff(staff);
+        }
+        QObject::disconnect(connection);
+
+        QCOMPARE(scope.isCurrent(), !ends);
+        QCOMPARE(endedSignals, ends ? 1 : 0);
+        if (ends) {
+            try {
+                scope.ensureCurrent();
+                QFAIL("a run went on in another session");
+            } catch (const OVFailure &failure) {
+                QCOMPARE(failure.message(), SessionScope::kChangedText);
+            }
+        } else {
+            scope.ensureCurrent();
+        }
+        StaffManager::instance().clear();
     }
 
     // A settings store that cannot be read is not an empty one: start-up stops
