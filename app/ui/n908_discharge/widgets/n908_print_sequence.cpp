@@ -98,34 +98,6 @@ enum class N908Run {
     AfterSave, // a save made the note active
 };
 
-// A note's certificate turn, taken for a run and given back with it,
-// however the run ends.
-class N908Turn {
-public:
-    N908Turn(std::shared_ptr<N908DischargeViewModel> vm, N908NoteKey key) : _vm(std::move(vm)), _key(std::move(key)) {}
-    N908Turn(const N908Turn &) = delete;
-    N908Turn &operator=(const N908Turn &) = delete;
-    ~N908Turn() { release(); }
-
-    // False when the session ended while the turn was awaited.
-    QCoro::Task<bool> take(SessionScope scope)
-    {
-        _held = co_await _vm->takeCertificateTurn(_key, std::move(scope));
-        co_return _held;
-    }
-    bool held() const { return _held; }
-    void release()
-    {
-        if (std::exchange(_held, false))
-            _vm->endCertificateTurn(_key);
-    }
-
-private:
-    std::shared_ptr<N908DischargeViewModel> _vm;
-    N908NoteKey _key;
-    bool _held = false;
-};
-
 // Said on whatever page shows when a change of environment or account
 // stopped a run of note code.
 void n908SayStopped(const QString &text, const QString &code)
@@ -141,6 +113,37 @@ void n908GiveBack(N908DischargeViewModel &vm, const N908NoteKey &key)
     vm.endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
     n908SayStopped(n908::kStoppedText, key.code);
 }
+
+// A note's certificate turn, taken for a run and given back with it,
+// however the run ends.
+class N908Turn {
+public:
+    N908Turn(std::shared_ptr<N908DischargeViewModel> vm, N908NoteKey key) : _vm(std::move(vm)), _key(std::move(key)) {}
+    N908Turn(const N908Turn &) = delete;
+    N908Turn &operator=(const N908Turn &) = delete;
+    ~N908Turn() { release(); }
+
+    // False, and the run given back, when the session ended while the turn
+    // was awaited.
+    QCoro::Task<bool> take(SessionScope scope)
+    {
+        _held = co_await _vm->takeCertificateTurn(_key, std::move(scope));
+        if (!_held)
+            n908GiveBack(*_vm, _key);
+        co_return _held;
+    }
+    bool held() const { return _held; }
+    void release()
+    {
+        if (std::exchange(_held, false))
+            _vm->endCertificateTurn(_key);
+    }
+
+private:
+    std::shared_ptr<N908DischargeViewModel> _vm;
+    N908NoteKey _key;
+    bool _held = false;
+};
 
 // Prints note (taken by the caller, so it is the note the user meant) and,
 // unless run is a reprint, stores it as code's certificate under turn, which
@@ -238,10 +241,8 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     const N908NoteKey key{scope.key(), code};
     N908Turn turn(vm, key);
     const bool mine = co_await turn.take(scope);
-    if (!mine) {
-        n908GiveBack(*vm, key);
+    if (!mine)
         co_return;
-    }
     co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
 }
 
@@ -252,10 +253,8 @@ QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QStri
     // The note is read under the turn, after whatever an earlier run stored.
     N908Turn turn(vm, key);
     const bool mine = co_await turn.take(scope);
-    if (!mine) {
-        n908GiveBack(*vm, key);
+    if (!mine)
         co_return;
-    }
     // Built on the note as stored: edits not yet saved are no part of it.
     const Result<Discharge> stored = co_await vm->fetchStored(code, scope);
     if (stored.isError()) {
@@ -283,10 +282,8 @@ QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString cod
     bool mine = true;
     if (savedActive)
         mine = co_await turn.take(scope);
-    if (!mine) {
-        n908GiveBack(*vm, key);
+    if (!mine)
         co_return;
-    }
     Result<Discharge> reloaded = co_await vm->reloadSaved(code, scope);
     // Only the note as stored is printed: its exit date and time are filled
     // in by the backend as it turns active. A read that fails is tried again.
@@ -319,10 +316,8 @@ QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString cod
         co_return;
     if (!turn.held()) {
         const bool taken = co_await turn.take(scope);
-        if (!taken) {
-            n908GiveBack(*vm, key);
+        if (!taken)
             co_return;
-        }
     }
     co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::AfterSave, scope, &turn);
 }

@@ -38,7 +38,11 @@ struct N908TwoBackends {
     FixtureServer other;
     N908Backend first; // made last: the client starts on it
 
-    N908TwoBackends() { N908Backend::script(other); }
+    N908TwoBackends()
+    {
+        N908Backend::script(other);
+        N908Backend::settle(*first.viewModel());
+    }
 
     // Ends the session: the environment switched to the other backend, or
     // the doctor signed out and a colleague signed in.
@@ -116,7 +120,6 @@ private Q_SLOTS:
         N908TwoBackends two;
         N908Backend &b = two.first;
         auto vm = b.viewModel();
-        N908Backend::settle(*vm);
         const bool certificateRun = run == u"after-save" || run == u"store";
         const QString code = run == u"after-save" || run == u"save-reply" || run == u"dialog" ? "B-2" : "A-1";
         ReplyGate gate;
@@ -271,17 +274,15 @@ private Q_SLOTS:
         QFETCH(bool, loading);
         QFETCH(QString, change);
         N908TwoBackends two;
-        N908Backend &b = two.first;
-        auto vm = b.viewModel();
-        N908Backend::settle(*vm);
+        const auto vm = two.first.viewModel();
         ReplyGate gate;
         if (loading)
-            gate.hold(b.server, "GET", "/patients/no_discharge",
+            gate.hold(two.first.server, "GET", "/patients/no_discharge",
                       FixtureServer::Reply::json(R"([{"hosp":"3051","npsCode":"A-1","patientName":"ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ"}])"));
-        auto *list = b.window.open(new N908DischargeList(vm));
+        auto *list = two.first.window.open(new N908DischargeList(vm));
         vm->loadHospCases->execute();
         if (loading)
-            QTRY_COMPARE(b.requestsTo("/patients/no_discharge").size(), size_t(1));
+            QTRY_COMPARE(two.first.requestsTo("/patients/no_discharge").size(), size_t(1));
         else
             QTRY_COMPARE(list->cases()->count(), 2);
 
