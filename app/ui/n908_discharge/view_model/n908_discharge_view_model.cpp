@@ -20,6 +20,11 @@
 
 namespace {
 
+Error n908SessionChanged()
+{
+    return Error(FailureKind::Plain, SessionScope::kChangedText);
+}
+
 const QList<Enum> &n908CertificateTypes()
 {
     static const QList<Enum> types{Enum(QStringLiteral("Εξιτήριο"), json::fromText(QStringLiteral("41")))};
@@ -53,14 +58,42 @@ N908DischargeViewModel::N908DischargeViewModel(std::shared_ptr<DischargeReposito
       _patientsRepository(std::move(patientsRepository)), _printRepository(std::move(printRepository)),
       _roomRepository(std::move(roomRepository)), _staffRepository(std::move(staffRepository))
 {
-    // Started once and kept nowhere else: the lists load once per run. Each
-    // body catches everything, so nothing is lost with the unawaited tasks.
-    auto *enums = new Command1<Unit, QString>([this](QString names) { return _loadEnumValues(std::move(names)); }, this);
-    auto *attending = new Command0<Unit>([this] { return _loadAttendingDoctors(); }, this);
-    auto *doctors = new Command0<Unit>([this] { return _loadDoctors(); }, this);
-    enums->execute(kEnumNames);
-    attending->execute();
-    doctors->execute();
+    // The lists load once per session, the first time now: they are the
+    // backend's (a doctor's id on one is no doctor on another). A newer
+    // session's start replaces a load still on its way. Each body catches
+    // everything, so nothing is lost with the unawaited tasks.
+    const auto list = [this](auto body) {
+        return new LatestCommand1<Unit, quint64>([body](quint64, std::function<bool()> current) { return body(std::move(current)); },
+                                                 this);
+    };
+    _listLoads = {list([this](auto current) { return _loadEnumValues(kEnumNames, std::move(current)); }),
+                  list([this](auto current) { return _loadAttendingDoctors(std::move(current)); }),
+                  list([this](auto current) { return _loadDoctors(std::move(current)); })};
+    _loadListsOfThisSession();
+    connect(&Session::instance(), &Session::ended, this, &N908DischargeViewModel::_sessionEnded);
+}
+
+void N908DischargeViewModel::_loadListsOfThisSession()
+{
+    const quint64 epoch = Session::epoch();
+    if (_listsEpoch == epoch)
+        return;
+    _listsEpoch = epoch;
+    for (LatestCommand1<Unit, quint64> *load : _listLoads)
+        load->execute(epoch);
+}
+
+void N908DischargeViewModel::_sessionEnded()
+{
+    // Nothing of the session that ended is offered in the next one; runs
+    // waiting for a turn give back what they would have sent.
+    _hospCases.clear();
+    _dischargeStatuses.clear();
+    _genders.clear();
+    _attendingDoctors.clear();
+    _doctors.clear();
+    Q_EMIT certificateTurnsChanged();
+    Q_EMIT changed();
 }
 
 N908DischargeViewModel::~N908DischargeViewModel() = default;
@@ -68,7 +101,14 @@ N908DischargeViewModel::~N908DischargeViewModel() = default;
 bool N908DischargeViewModel::holdsNoteOf(const QString &code) const
 {
     const auto &r = loadDischarge->result();
-    return !loadDischarge->running() && r && r->isOk() && _heldCode == code && _lastLoadCode == code;
+    return !loadDischarge->running() && r && r->isOk() && _heldCode == code && _lastLoadCode == code && _heldScope &&
+           _heldScope->isCurrent();
+}
+
+bool N908DischargeViewModel::heldNoteOutlivedItsSession() const
+{
+    const auto &r = loadDischarge->result();
+    return !loadDischarge->running() && r && r->isOk() && _heldScope && !_heldScope->isCurrent();
 }
 
 namespace {
@@ -82,42 +122,64 @@ Result<Unit> n908Done(const Result<T> &r)
 
 } // namespace
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadEnumValues(QString names)
+template <typename T, typename Call>
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadList(Call call, std::function<void(const T &)> read,
+                                                            std::function<bool()> current)
+{
+    const SessionScope scope;
+    const auto mine = [&current, &scope] { return current() && scope.isCurrent(); };
+    const std::function<void(const T &)> readMine = [&mine, &read](const T &value) {
+        if (mine())
+            read(value);
+    };
+    const Result<T> r = co_await _step<T>(call, readMine);
+    if (mine())
+        Q_EMIT changed();
+    co_return n908Done(r);
+}
+
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadEnumValues(QString names, std::function<bool()> current)
 {
     const auto read = [this](const EnumMap &lists) {
         _dischargeStatuses = lists.value(QStringLiteral("ExitirioStatus"));
         _genders = lists.value(QStringLiteral("Gender"));
         _lastError.reset();
     };
-    const Result<EnumMap> r = co_await _step<EnumMap>([&] { return _enumsRepository->getMultipleEnumValues(names); }, read);
-    Q_EMIT changed();
-    co_return n908Done(r);
+    co_return co_await _loadList<EnumMap>([this, names] { return _enumsRepository->getMultipleEnumValues(names); }, read,
+                                          std::move(current));
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors()
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadAttendingDoctors(std::function<bool()> current)
 {
     _lastError.reset();
     const auto read = [this](const QList<Staff> &staff) { _attendingDoctors = ovNameIdItems(staff, OVNameIds::KeepGaps); };
-    const Result<QList<Staff>> r = co_await _step<QList<Staff>>([&] { return _staffRepository->getAttendingDoctors(); }, read);
-    Q_EMIT changed();
-    co_return n908Done(r);
+    co_return co_await _loadList<QList<Staff>>([this] { return _staffRepository->getAttendingDoctors(); }, read,
+                                               std::move(current));
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadDoctors()
+QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadDoctors(std::function<bool()> current)
 {
     _lastError.reset();
     const auto read = [this](const QList<Doctor> &doctors) { _doctors = ovNameIdItems(doctors, OVNameIds::KeepGaps); };
-    const Result<QList<Doctor>> r = co_await _step<QList<Doctor>>([&] { return _doctorRepository->getDoctorsForDropdown(); }, read);
-    Q_EMIT changed();
-    co_return n908Done(r);
+    co_return co_await _loadList<QList<Doctor>>([this] { return _doctorRepository->getDoctorsForDropdown(); }, read,
+                                                std::move(current));
 }
 
 QCoro::Task<Result<QList<HospCase>>> N908DischargeViewModel::_loadHospCases()
 {
     _lastError.reset();
-    const auto read = [this](const QList<HospCase> &cases) { _hospCases = cases; };
+    // Cases of the backend and account they were asked of, or none.
+    const SessionScope scope;
+    const auto read = [this, &scope](const QList<HospCase> &cases) {
+        if (scope.isCurrent())
+            _hospCases = cases;
+    };
     Result<QList<HospCase>> r =
         co_await _step<QList<HospCase>>([&] { return _patientsRepository->getPatientsWithoutDischarge(); }, read);
+    if (r.isOk() && !scope.isCurrent()) {
+        r = Result<QList<HospCase>>(n908SessionChanged());
+        _lastError = r.error();
+    }
     Q_EMIT changed();
     co_return r;
 }
@@ -125,12 +187,17 @@ QCoro::Task<Result<QList<HospCase>>> N908DischargeViewModel::_loadHospCases()
 QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString npsCode, std::function<bool()> current)
 {
     _lastLoadCode = npsCode;
+    _loadListsOfThisSession();
+    // The note is of the backend and account it was asked of: a page of
+    // another session never shows or saves it.
+    const SessionScope scope;
     // A reply that another note's load overtook changes nothing.
-    const auto read = [this, &npsCode, &current](const Discharge &discharge) {
-        if (!current())
+    const auto read = [this, &npsCode, &current, &scope](const Discharge &discharge) {
+        if (!current() || !scope.isCurrent())
             return;
         _discharge = discharge;
         _heldCode = npsCode;
+        _heldScope = scope;
         _lastError.reset();
     };
     const auto failed = [this, &current](const Error &error) {
@@ -139,13 +206,20 @@ QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString np
     };
     Result<Discharge> r =
         co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(npsCode); }, read, failed);
+    if (r.isOk() && !scope.isCurrent()) {
+        r = Result<Discharge>(n908SessionChanged());
+        failed(r.error());
+    }
     if (current())
         Q_EMIT changed();
     co_return r;
 }
 
-QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code)
+QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code, SessionScope scope)
 {
+    // The reload's request is built as it starts, in this turn of the event loop.
+    if (!scope.isCurrent())
+        co_return Result<Discharge>(n908SessionChanged());
     loadDischarge->clearResult();
     co_await loadDischarge->execute(code);
     if (holdsNoteOf(code))
@@ -153,14 +227,15 @@ QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code)
     const auto &reloaded = loadDischarge->result();
     if (_lastLoadCode == code && reloaded && reloaded->isError())
         co_return Result<Discharge>(reloaded->error());
-    co_return co_await fetchStored(std::move(code));
+    co_return co_await fetchStored(std::move(code), std::move(scope));
 }
 
-QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hospId)
+QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hospId, SessionScope scope)
 {
     // The calls keep a reference to what they send: it lives here.
     Json body;
     const auto call = [&] {
+        scope.ensureCurrent();
         GetRoomRequest request;
         request.mode = QString();
         request.orderBy = QString();
@@ -182,10 +257,11 @@ QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hos
     co_return r.isOk() ? makeOk(texts) : Result<N908RoomTexts>(r.error());
 }
 
-QCoro::Task<Result<QByteArray>> N908DischargeViewModel::render(Discharge discharge)
+QCoro::Task<Result<QByteArray>> N908DischargeViewModel::render(Discharge discharge, SessionScope scope)
 {
     QString text;
     const auto call = [&] {
+        scope.ensureCurrent();
         Json print = Json::object();
         print["Ασθενείς"] = Json::array({discharge.toJson()});
         text = json::qs(print.dump());
@@ -194,10 +270,11 @@ QCoro::Task<Result<QByteArray>> N908DischargeViewModel::render(Discharge dischar
     co_return co_await _step<QByteArray>(call, [](const QByteArray &) {});
 }
 
-QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::findCertificates(QString hospId)
+QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::findCertificates(QString hospId, SessionScope scope)
 {
     Json body;
     const auto call = [&] {
+        scope.ensureCurrent();
         GetMedImageRequest request;
         request.filter.type = kCertificateType;
         request.filter.hosp = hospId;
@@ -213,10 +290,11 @@ QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::find
     co_return r.isOk() ? makeOk(found) : Result<QList<GetMedImageResponseData>>(r.error());
 }
 
-QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageResponseData image)
+QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageResponseData image, SessionScope scope)
 {
     Json body;
     const auto call = [&] {
+        scope.ensureCurrent();
         SetMedImageRequest request;
         request.medImage = image.medImage;
         request.npsOnCreation = image.npsOnCreation;
@@ -231,12 +309,14 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageR
     co_return n908Done(r);
 }
 
-QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certificate certificate)
+QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certificate certificate, SessionScope scope)
 {
     const QString &nps = certificate.npsCode;
     Json body;
     const QString fileName = kCertificateType + QStringLiteral(" - ") + nps;
     const auto call = [&] {
+        // The sender is the account the run started under, or nothing is sent.
+        scope.ensureCurrent();
         SetMedImageRequest request;
         request.npsOnCreation = nps;
         const auto &staff = StaffManager::instance().staff();
@@ -257,35 +337,75 @@ QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certi
     co_return r.isOk() ? makeOk(stored) : Result<QString>(r.error());
 }
 
-QCoro::Task<Result<Discharge>> N908DischargeViewModel::fetchStored(QString code)
+QCoro::Task<Result<Discharge>> N908DischargeViewModel::fetchStored(QString code, SessionScope scope)
 {
-    co_return co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(code); }, [](const Discharge &) {});
+    const auto call = [&] {
+        scope.ensureCurrent();
+        return _dischargeRepository->getDischarge(code);
+    };
+    co_return co_await ovStep<Discharge>(call, [](const Discharge &) {});
 }
 
-QCoro::Task<> N908DischargeViewModel::takeCertificateTurn(QString code)
+QCoro::Task<bool> N908DischargeViewModel::takeCertificateTurn(N908NoteKey key, SessionScope scope)
 {
-    while (_certificateTurns.contains(code))
-        co_await qCoro(this, &N908DischargeViewModel::certificateTurnEnded);
-    _certificateTurns.insert(code);
+    while (scope.isCurrent() && _certificateTurns.contains(key))
+        co_await qCoro(this, &N908DischargeViewModel::certificateTurnsChanged);
+    if (!scope.isCurrent())
+        co_return false;
+    _certificateTurns.insert(key);
+    Q_EMIT changed();
+    co_return true;
+}
+
+void N908DischargeViewModel::endCertificateTurn(const N908NoteKey &key)
+{
+    if (!_certificateTurns.remove(key))
+        return;
+    Q_EMIT changed();
+    Q_EMIT certificateTurnsChanged();
+}
+
+QCoro::Task<> N908DischargeViewModel::lookUpCertificate(N908NoteKey key, QString hosp)
+{
+    const SessionScope scope;
+    if (scope.key() != key.session || _certificateTurns.contains(key) || _marks.value(key).looking)
+        co_return;
+    // An unfiltered lookup would find another patient's certificate.
+    if (hosp.isEmpty()) {
+        _marks[key].stored = N908Stored::Unread;
+        Q_EMIT changed();
+        co_return;
+    }
+    const quint64 stores = _marks[key].stores;
+    _marks[key].looking = true;
+    Q_EMIT changed();
+    const Result<QList<GetMedImageResponseData>> found = co_await findCertificates(std::move(hosp), scope);
+    CertificateMark &mark = _marks[key];
+    mark.looking = false;
+    if (mark.stores == stores && !_certificateTurns.contains(key))
+        mark.stored = found.isError() ? N908Stored::Unread : found.value().isEmpty() ? N908Stored::None : N908Stored::Some;
     Q_EMIT changed();
 }
 
-void N908DischargeViewModel::endCertificateTurn(const QString &code)
+void N908DischargeViewModel::endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<bool> earlier)
 {
-    if (!_certificateTurns.remove(code))
-        return;
-    Q_EMIT changed();
-    Q_EMIT certificateTurnEnded(code);
-}
-
-void N908DischargeViewModel::setCertificateMissing(const QString &code, bool missing)
-{
-    if (missing == _missingCertificates.contains(code))
-        return;
-    if (missing)
-        _missingCertificates.insert(code);
-    else
-        _missingCertificates.remove(code);
+    CertificateMark &mark = _marks[key];
+    ++mark.stores;
+    switch (end) {
+    case N908StoreEnd::Stored:
+        mark.stored = N908Stored::Some;
+        mark.newNotStored = false;
+        break;
+    case N908StoreEnd::MayBeStored:
+        mark.stored = N908Stored::Unknown;
+        mark.newNotStored = false;
+        break;
+    case N908StoreEnd::NotStored:
+        mark.newNotStored = true;
+        if (earlier)
+            mark.stored = *earlier ? N908Stored::Some : N908Stored::None;
+        break;
+    }
     Q_EMIT changed();
 }
 
@@ -294,7 +414,10 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
     _lastError.reset();
     _floorText.clear();
     _roomText.clear();
-    const Result<N908RoomTexts> r = co_await fetchRoom(std::move(hospId));
+    // The commands work in the session they start in. Named: g++ 12
+    // mishandles temporaries made inside a co_await expression.
+    const SessionScope scope;
+    const Result<N908RoomTexts> r = co_await fetchRoom(std::move(hospId), scope);
     if (r.isOk()) {
         _floorText = r.value().floor;
         _roomText = r.value().room;
@@ -308,7 +431,8 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge disc
 {
     _lastError.reset();
     _pdfBytes.clear();
-    const Result<QByteArray> r = co_await render(std::move(discharge));
+    const SessionScope scope;
+    const Result<QByteArray> r = co_await render(std::move(discharge), scope);
     if (r.isOk())
         _pdfBytes = r.value();
     Q_EMIT changed();
@@ -319,7 +443,8 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
 {
     _storedImage.reset();
     _lastError.reset();
-    const Result<QList<GetMedImageResponseData>> r = co_await findCertificates(std::move(hospId));
+    const SessionScope scope;
+    const Result<QList<GetMedImageResponseData>> r = co_await findCertificates(std::move(hospId), scope);
     if (r.isOk() && !r.value().isEmpty())
         _storedImage = r.value().first();
     Q_EMIT changed();
@@ -329,7 +454,8 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
 QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
 {
     _lastError.reset();
-    const Result<Unit> r = co_await retireCertificate(std::move(image));
+    const SessionScope scope;
+    const Result<Unit> r = co_await retireCertificate(std::move(image), scope);
     Q_EMIT changed();
     co_return r;
 }
@@ -337,7 +463,8 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageRes
 QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
 {
     _lastError.reset();
-    Result<QString> r = co_await uploadCertificate(std::move(certificate));
+    const SessionScope scope;
+    Result<QString> r = co_await uploadCertificate(std::move(certificate), scope);
     Q_EMIT changed();
     co_return r;
 }

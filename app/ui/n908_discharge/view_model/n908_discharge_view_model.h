@@ -6,8 +6,10 @@
 #include "models/patient/hosp_case.h"
 #include "ui/core/view_model/ov_step.h"
 #include "utils/command.h"
+#include "utils/session.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -30,6 +32,36 @@ class StaffRepository;
 struct N908Certificate {
     QString npsCode;
     QByteArray pdf;
+};
+
+// One note on one backend under one account: what is kept about its
+// certificate beyond a page is kept under this, so it never shows, waits or
+// acts on another environment's note of the same NPS code.
+struct N908NoteKey {
+    SessionKey session;
+    QString code;
+
+    friend bool operator==(const N908NoteKey &, const N908NoteKey &) = default;
+};
+
+inline size_t qHash(const N908NoteKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.session, key.code);
+}
+
+// Whether the backend holds a certificate of a note, as last read.
+enum class N908Stored {
+    Unknown, // not read since the note loaded or since a store of unknown outcome
+    Unread,  // the read failed: asked again at the next load
+    None,
+    Some,
+};
+
+// How a store of a note's certificate ended.
+enum class N908StoreEnd {
+    Stored,
+    MayBeStored, // the upload got no reply: the backend is asked again
+    NotStored,
 };
 
 // The floor and room texts a room lookup read.
@@ -86,54 +118,78 @@ public:
     // whose code is its own.
     const std::optional<QString> &heldCode() const { return _heldCode; }
     const std::optional<QString> &lastLoadCode() const { return _lastLoadCode; }
-    // Whether the note held is code's, loaded by the latest load, which succeeded.
+    // Whether the note held is code's, loaded by the latest load, which
+    // succeeded in the session that is still current.
     bool holdsNoteOf(const QString &code) const;
+    // The latest load succeeded, but in a session that has since ended: its
+    // note is no longer shown or saved.
+    bool heldNoteOutlivedItsSession() const;
     // The note of code as stored now, for what follows its save: the page's
     // reload, or a fetch of its own that changes nothing shown when another
-    // note's load took the reload over.
-    QCoro::Task<Result<Discharge>> reloadSaved(QString code);
+    // note's load took the reload over. Sent only while scope is current.
+    QCoro::Task<Result<Discharge>> reloadSaved(QString code, SessionScope scope);
 
     // One run's own server calls. Each returns what it read and keeps nothing
     // in the view model but a failure as the last error, so the certificate of
     // a note saved on a page since left and a print on another page run side
     // by side without taking each other's results (a shared command would
     // drop the second start). The commands above are these calls with the
-    // view model's state written.
-    QCoro::Task<Result<N908RoomTexts>> fetchRoom(QString hospId);
-    QCoro::Task<Result<QByteArray>> render(Discharge discharge);
+    // view model's state written. Each call sends its request only while the
+    // run's scope is current (checked as the request is built); otherwise it
+    // fails with the scope's text and sends nothing.
+    QCoro::Task<Result<N908RoomTexts>> fetchRoom(QString hospId, SessionScope scope);
+    QCoro::Task<Result<QByteArray>> render(Discharge discharge, SessionScope scope);
     // Every certificate stored for a hospitalization id, first found first.
-    QCoro::Task<Result<QList<GetMedImageResponseData>>> findCertificates(QString hospId);
-    QCoro::Task<Result<Unit>> retireCertificate(GetMedImageResponseData image);
+    QCoro::Task<Result<QList<GetMedImageResponseData>>> findCertificates(QString hospId, SessionScope scope);
+    QCoro::Task<Result<Unit>> retireCertificate(GetMedImageResponseData image, SessionScope scope);
     // The new image's id.
-    QCoro::Task<Result<QString>> uploadCertificate(N908Certificate certificate);
+    QCoro::Task<Result<QString>> uploadCertificate(N908Certificate certificate, SessionScope scope);
     // The note of code as stored now; nothing held changes.
-    QCoro::Task<Result<Discharge>> fetchStored(QString code);
+    QCoro::Task<Result<Discharge>> fetchStored(QString code, SessionScope scope);
 
-    // Storing a note's certificate, one run at a time per NPS code: a run
-    // that stores waits for the turn, so two runs of one note (a second save,
-    // the page's store action) never both upload and retire the same earlier
-    // certificate. Changes are notified.
-    QCoro::Task<> takeCertificateTurn(QString code);
-    void endCertificateTurn(const QString &code);
-    bool storingCertificate(const QString &code) const { return _certificateTurns.contains(code); }
-    // The latest store of code's certificate failed: the note may be active
-    // without one. Known for this run of the client only.
-    bool certificateMissing(const QString &code) const { return _missingCertificates.contains(code); }
-    void setCertificateMissing(const QString &code, bool missing);
+    // Storing a note's certificate, one run at a time per note: a run that
+    // stores waits for the turn, so two runs of one note (a second save, the
+    // page's store action) never both upload and retire the same earlier
+    // certificate. False, without the turn, once scope has ended: what
+    // waited is given back instead of sent. Changes are notified.
+    QCoro::Task<bool> takeCertificateTurn(N908NoteKey key, SessionScope scope);
+    void endCertificateTurn(const N908NoteKey &key);
+    bool storingCertificate(const N908NoteKey &key) const { return _certificateTurns.contains(key); }
+
+    // Whether the note's certificate is stored, as the backend was last read
+    // (the page reads it at each load of an active note), and whether the
+    // latest store of this client failed; the page's line follows from both.
+    N908Stored certificateStored(const N908NoteKey &key) const { return _marks.value(key).stored; }
+    bool newCertificateNotStored(const N908NoteKey &key) const { return _marks.value(key).newNotStored; }
+    // Reads whether the backend holds a certificate of the note (its
+    // hospitalization hosp) and marks it. A read that a store of the note
+    // overtook changes nothing: the store's outcome is newer.
+    QCoro::Task<> lookUpCertificate(N908NoteKey key, QString hosp);
+    bool lookingUpCertificate(const N908NoteKey &key) const { return _marks.value(key).looking; }
+    // A store of the note's certificate ended; earlier: whether it found an
+    // earlier certificate stored, when it looked.
+    void endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<bool> earlier);
 
     static inline const QString kEnumNames = QStringLiteral("Gender,ExitirioStatus");
     static inline const QString kCertificateType = QStringLiteral("Εξιτήριο");
 
 Q_SIGNALS:
     void changed();
-    void certificateTurnEnded(const QString &code);
+    // A certificate turn ended, or the session did: whoever waits looks again.
+    void certificateTurnsChanged();
 
 private:
-    QCoro::Task<Result<Unit>> _loadEnumValues(QString names);
-    QCoro::Task<Result<Unit>> _loadAttendingDoctors();
-    QCoro::Task<Result<Unit>> _loadDoctors();
+    QCoro::Task<Result<Unit>> _loadEnumValues(QString names, std::function<bool()> current);
+    QCoro::Task<Result<Unit>> _loadAttendingDoctors(std::function<bool()> current);
+    QCoro::Task<Result<Unit>> _loadDoctors(std::function<bool()> current);
+    // A lookup list read by call into read, unless a newer load replaced this
+    // one (current) or the session it was asked in has ended.
+    template <typename T, typename Call>
+    QCoro::Task<Result<Unit>> _loadList(Call call, std::function<void(const T &)> read, std::function<bool()> current);
+    void _loadListsOfThisSession();
     QCoro::Task<Result<QList<HospCase>>> _loadHospCases();
     QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode, std::function<bool()> current);
+    void _sessionEnded();
     QCoro::Task<Result<Unit>> _loadRoom(QString hospId);
     QCoro::Task<Result<Unit>> _printDischarge(Discharge discharge);
     QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);
@@ -159,10 +215,23 @@ private:
     QList<HospCase> _hospCases;
     Discharge _discharge;
     QList<Enum> _dischargeStatuses, _genders, _attendingDoctors, _doctors;
+    QList<LatestCommand1<Unit, quint64> *> _listLoads;
+    quint64 _listsEpoch = 0;
     QByteArray _pdfBytes;
     QString _floorText, _roomText;
     std::optional<GetMedImageResponseData> _storedImage;
     std::optional<Error> _lastError;
     std::optional<QString> _heldCode, _lastLoadCode;
-    QSet<QString> _certificateTurns, _missingCertificates;
+    // The session the held note was read in: shown and saved only in it.
+    std::optional<SessionScope> _heldScope;
+
+    struct CertificateMark {
+        N908Stored stored = N908Stored::Unknown;
+        bool newNotStored = false;
+        bool looking = false;
+        // Grows with each store's end: a read started before it is stale.
+        quint64 stores = 0;
+    };
+    QSet<N908NoteKey> _certificateTurns;
+    QHash<N908NoteKey, CertificateMark> _marks;
 };

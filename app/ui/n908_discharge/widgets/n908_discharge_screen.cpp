@@ -17,6 +17,7 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "ui/n908_discharge/widgets/n908_tabs.h"
+#include "utils/session.h"
 #include "utils/snackbar_service.h"
 
 #include <QHBoxLayout>
@@ -125,29 +126,63 @@ void N908DischargeScreen::follow()
                 Qt::QueuedConnection);
     } else if (load->result()->isError()) {
         _body->showError(load->result()->error());
+    } else if (_vm->heldNoteOutlivedItsSession()) {
+        // Read from another backend or under another account: neither shown
+        // nor saved here; the retry reads it in the session of now.
+        _body->showError(Error(FailureKind::Plain, SessionScope::kChangedText));
     } else {
         const qsizetype lists = n908ListsSize(*_vm);
-        if (finished || !_built)
+        const bool loaded = finished || !_built;
+        if (loaded)
             buildNote();
         else if (lists != _listsShown)
             showLists();
         _body->showContent();
+        updateActions();
+        lookUpCertificate(loaded);
+        return;
     }
     updateActions();
+}
+
+void N908DischargeScreen::lookUpCertificate(bool loaded)
+{
+    const N908NoteKey key{Session::key(), _npsCode};
+    const Discharge &note = _vm->discharge();
+    if (!_vm->holdsNoteOf(_npsCode) || !canPrint(n908StatusCode(note)) || _vm->storingCertificate(key) ||
+        _vm->lookingUpCertificate(key))
+        return;
+    // Read at each load, and again once a store left it unknown; a read that
+    // failed waits for the next load.
+    if (!loaded && _vm->certificateStored(key) != N908Stored::Unknown)
+        return;
+    const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
+    [](std::shared_ptr<N908DischargeViewModel> vm, N908NoteKey key, QString hosp) -> QCoro::Task<> {
+        co_await vm->lookUpCertificate(std::move(key), std::move(hosp));
+    }(_vm, key, hosp);
 }
 
 void N908DischargeScreen::updateActions()
 {
     const bool own = _vm->holdsNoteOf(_npsCode);
+    const N908NoteKey key{Session::key(), _npsCode};
     _save->setEnabled(own && !_busy);
     if (_printButton)
         _printButton->setEnabled(own && !_busy);
     // Its certificate may still be being stored by a save made on a page
     // since left: the store waits for it, not beside it.
     if (_storeButton)
-        _storeButton->setEnabled(own && !_busy && !_vm->storingCertificate(_npsCode));
-    if (_missingLine)
-        _missingLine->setVisible(_vm->certificateMissing(_npsCode));
+        _storeButton->setEnabled(own && !_busy && !_vm->storingCertificate(key));
+    if (_missingLine) {
+        QString line;
+        const N908Stored stored = _vm->certificateStored(key);
+        if (_vm->newCertificateNotStored(key))
+            line = stored == N908Stored::Some ? n908::kNewCertificateNotStoredLine : n908::kCertificateMissingLine;
+        else if (stored == N908Stored::None)
+            line = n908::kCertificateMissingLine;
+        _missingLine->setText(line);
+        _missingLine->setVisible(own && !line.isEmpty());
+    }
 }
 
 void N908DischargeScreen::showLists()
@@ -189,7 +224,7 @@ void N908DischargeScreen::buildNote()
     line->addStretch(1);
     col->addLayout(line);
     if (canPrint(code)) {
-        _missingLine = new QLabel(n908::kCertificateMissingLine, _header);
+        _missingLine = new QLabel(_header);
         _missingLine->setTextFormat(Qt::PlainText);
         _missingLine->setStyleSheet(QStringLiteral("color: #E74C3C;"));
         col->addWidget(_missingLine);
@@ -266,6 +301,9 @@ QCoro::Task<> N908DischargeScreen::save()
 {
     if (!_vm->holdsNoteOf(_npsCode) || _busy || _saving)
         co_return;
+    // The dialog and what follows the save work for the backend and account
+    // the note was read from, or stop.
+    const SessionScope scope;
     _saving = true;
     const auto ended = qScopeGuard([page = QPointer<N908DischargeScreen>(this)] {
         if (page)
@@ -279,14 +317,14 @@ QCoro::Task<> N908DischargeScreen::save()
     const bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
     if (!saved)
         co_return;
-    // Taken before anything else runs: the certificate of an active note is
-    // made from it when the stored note cannot be read back.
-    const std::optional<Discharge> stored = saveVm->lastStored();
+    // Taken before anything else runs: whether the save made the note active.
+    const std::optional<Discharge> &stored = saveVm->lastStored();
+    const bool savedActive = stored && stored->exitirio && stored->exitirio->exitirioStatus == n908::kActive;
     SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"), 600);
     // The note is stored: its certificate must not depend on this page staying.
     if (self)
         self->setBusy(true);
-    co_await n908::finishSave(vm, code, stored, QPointer<QWidget>(self.data()));
+    co_await n908::finishSave(vm, code, savedActive, QPointer<QWidget>(self.data()), scope);
     if (self)
         self->setBusy(false);
 }
@@ -311,7 +349,7 @@ void N908DischargeScreen::reprint()
 
 void N908DischargeScreen::storeCertificate()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy || _vm->storingCertificate(_npsCode))
+    if (!_vm->holdsNoteOf(_npsCode) || _busy || _vm->storingCertificate({Session::key(), _npsCode}))
         return;
     [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm, QString code) -> QCoro::Task<> {
         self->setBusy(true);

@@ -53,7 +53,8 @@ public:
     QToolButton *printButton() const { return _printButton; }
     // An active note's action that stores its certificate (and prints it).
     QToolButton *storeCertificateButton() const { return _storeButton; }
-    // Shown on an active note whose certificate failed to store.
+    // Shown on an active note whose certificate the backend does not hold,
+    // or whose latest store failed.
     QLabel *missingCertificateLine() const { return _missingLine; }
     OVDisplayField *statusField() const { return _status; }
 
@@ -71,6 +72,8 @@ protected:
 
 private:
     void follow();
+    // Asks the backend whether the active note shown has a certificate.
+    void lookUpCertificate(bool loaded);
     void buildNote();
     // The lookup lists arrived after the note was built: updated in place.
     void showLists();

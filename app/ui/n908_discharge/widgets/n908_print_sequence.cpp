@@ -7,6 +7,11 @@
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
 
+#include <qcorotimer.h>
+
+#include <chrono>
+#include <utility>
+
 namespace {
 
 bool n908PageShown(const QPointer<QWidget> &page) { return page && Navigator::isMounted(page); }
@@ -42,30 +47,45 @@ Discharge n908PrintCopy(Discharge copy, const N908RoomTexts &room)
 struct N908StoreOutcome {
     QString failure;
     QString notice;
+    std::optional<bool> earlier; // an earlier certificate was found, when one was looked for
+    bool mayBeStored = false;    // the upload got no reply
 };
+
+N908StoreEnd n908StoreEnd(const N908StoreOutcome &outcome)
+{
+    if (outcome.failure.isEmpty())
+        return N908StoreEnd::Stored;
+    return outcome.mayBeStored ? N908StoreEnd::MayBeStored : N908StoreEnd::NotStored;
+}
 
 // Stores the certificate of hospitalization hosp: the earlier ones are
 // retired only once the new one is safely stored, every one found, so a
 // second certificate left by a failed retirement goes with the next store.
 // Each call is this run's own.
 QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString hosp,
-                                                   N908Certificate certificate)
+                                                   N908Certificate certificate, SessionScope scope)
 {
+    N908StoreOutcome outcome;
     QList<GetMedImageResponseData> earlier;
     // An unfiltered lookup would find another patient's certificate.
     if (!hosp.isEmpty()) {
-        const Result<QList<GetMedImageResponseData>> found = co_await vm->findCertificates(hosp);
-        if (found.isError())
-            co_return N908StoreOutcome{n908::kLookupFailedText, {}};
+        const Result<QList<GetMedImageResponseData>> found = co_await vm->findCertificates(hosp, scope);
+        if (found.isError()) {
+            outcome.failure = n908::kLookupFailedText;
+            co_return outcome;
+        }
         earlier = found.value();
+        outcome.earlier = !earlier.isEmpty();
     }
-    const Result<QString> stored = co_await vm->uploadCertificate(std::move(certificate));
+    const Result<QString> stored = co_await vm->uploadCertificate(std::move(certificate), scope);
     // An upload without a reply may be stored: "try again" would store a second copy.
-    if (stored.isError())
-        co_return N908StoreOutcome{OVError::writeFailureText(stored.error(), n908::kStoreFailedText), {}};
-    N908StoreOutcome outcome;
+    if (stored.isError()) {
+        outcome.mayBeStored = stored.error().outcomeUnknown();
+        outcome.failure = OVError::writeFailureText(stored.error(), n908::kStoreFailedText);
+        co_return outcome;
+    }
     for (const GetMedImageResponseData &old : earlier) {
-        const Result<Unit> retired = co_await vm->retireCertificate(old);
+        const Result<Unit> retired = co_await vm->retireCertificate(old, scope);
         if (retired.isError() && outcome.notice != n908::kRetireFailedText)
             outcome.notice = retired.error().outcomeUnknown() ? n908::kRetireUnknownText : n908::kRetireFailedText;
     }
@@ -78,45 +98,82 @@ enum class N908Run {
     AfterSave, // a save made the note active
 };
 
-// Ends a run's turn with the run, however it ends.
+// Said on whatever page shows when a change of environment or account
+// stopped a run of note code.
+void n908SayStopped(const QString &text, const QString &code)
+{
+    const QString message = text.arg(code);
+    SnackbarService::show(message, n908MessageDuration(message));
+}
+
+// A run stopped before its certificate was stored: the note keeps the mark
+// in its own session, and the user reads that it can be stored later.
+void n908GiveBack(N908DischargeViewModel &vm, const N908NoteKey &key)
+{
+    vm.endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
+    n908SayStopped(n908::kStoppedText, key.code);
+}
+
+// A note's certificate turn, taken for a run and given back with it,
+// however the run ends.
 class N908Turn {
 public:
-    N908Turn(std::shared_ptr<N908DischargeViewModel> vm, QString code) : _vm(std::move(vm)), _code(std::move(code)) {}
+    N908Turn(std::shared_ptr<N908DischargeViewModel> vm, N908NoteKey key) : _vm(std::move(vm)), _key(std::move(key)) {}
     N908Turn(const N908Turn &) = delete;
     N908Turn &operator=(const N908Turn &) = delete;
-    ~N908Turn() { _vm->endCertificateTurn(_code); }
+    ~N908Turn() { release(); }
+
+    // False, and the run given back, when the session ended while the turn
+    // was awaited.
+    QCoro::Task<bool> take(SessionScope scope)
+    {
+        _held = co_await _vm->takeCertificateTurn(_key, std::move(scope));
+        if (!_held)
+            n908GiveBack(*_vm, _key);
+        co_return _held;
+    }
+    bool held() const { return _held; }
+    void release()
+    {
+        if (std::exchange(_held, false))
+            _vm->endCertificateTurn(_key);
+    }
 
 private:
     std::shared_ptr<N908DischargeViewModel> _vm;
-    QString _code;
+    N908NoteKey _key;
+    bool _held = false;
 };
 
 // Prints note (taken by the caller, so it is the note the user meant) and,
-// unless run is a reprint, stores it as code's certificate; see
-// printCertificate.
-QCoro::Task<> n908PrintNote(std::shared_ptr<N908DischargeViewModel> vm, Discharge note, QString code, QPointer<QWidget> page,
-                            N908Run run)
+// unless run is a reprint, stores it as code's certificate under turn, which
+// the caller took; see printCertificate.
+QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge note, QString code, QPointer<QWidget> page,
+                          N908Run run, SessionScope scope, N908Turn *turn)
 {
     using namespace n908;
     const bool reprint = run == N908Run::Reprint;
-    std::optional<N908Turn> turn;
-    if (!reprint) {
-        co_await vm->takeCertificateTurn(code);
-        turn.emplace(vm, code);
-    }
+    const N908NoteKey key{scope.key(), code};
     SnackbarService::show(kPreparingText, 1000);
     const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
     const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
-    // A reprint stores nothing, so it has nothing to finish once the page is gone.
-    const auto abandoned = [&page, reprint] { return reprint && !n908PageShown(page); };
+    // A reprint stores nothing, so it has nothing to finish once the page is
+    // gone or its session has ended.
+    const auto abandoned = [&page, &scope, reprint] {
+        if (!reprint)
+            return false;
+        if (!scope.isCurrent() && n908PageShown(page))
+            SnackbarService::show(SessionScope::kChangedText);
+        return !scope.isCurrent() || !n908PageShown(page);
+    };
     // A failed room lookup leaves the texts empty; the run goes on.
-    const Result<N908RoomTexts> room = co_await vm->fetchRoom(hosp);
+    const Result<N908RoomTexts> room = co_await vm->fetchRoom(hosp, scope);
     if (abandoned())
         co_return;
     // Arguments of an awaited call are named: g++ 12 mishandles temporaries
     // made inside a co_await expression (here it corrupted the heap).
     Discharge copy = n908PrintCopy(std::move(note), room.isOk() ? room.value() : N908RoomTexts());
-    const Result<QByteArray> rendered = co_await vm->render(std::move(copy));
+    const Result<QByteArray> rendered = co_await vm->render(std::move(copy), scope);
     if (abandoned())
         co_return;
     const QByteArray pdf = rendered.isOk() ? rendered.value() : QByteArray();
@@ -125,20 +182,30 @@ QCoro::Task<> n908PrintNote(std::shared_ptr<N908DischargeViewModel> vm, Discharg
         outcome.failure = kPrepareFailedText;
     else if (!reprint) {
         N908Certificate certificate{nps, pdf};
-        N908StoreOutcome stored = co_await n908StoreCertificate(vm, hosp, std::move(certificate));
+        N908StoreOutcome stored = co_await n908StoreCertificate(vm, hosp, std::move(certificate), scope);
         outcome = std::move(stored);
     }
     if (!reprint) {
-        // A write of unknown outcome may have stored it: not said to be missing.
-        vm->setCertificateMissing(code, !outcome.failure.isEmpty() && outcome.failure != OVError::kOutcomeUnknownText);
-        turn.reset();
+        vm->endCertificateStore(key, n908StoreEnd(outcome), outcome.earlier);
+        turn->release();
+    }
+    if (!scope.isCurrent()) {
+        // The session ended on the way: what was not done is said on whatever
+        // page shows now, and nothing prints.
+        if (outcome.mayBeStored)
+            SnackbarService::show(outcome.failure, n908MessageDuration(outcome.failure));
+        else if (!outcome.failure.isEmpty())
+            n908SayStopped(kStoppedText, code);
+        else if (!outcome.notice.isEmpty())
+            n908SayStopped(kStoppedBeforeRetireText, code);
+        co_return;
     }
     // A failed store is said also after the page has gone: nothing else
     // would tell the user that the active note has no certificate. After a
     // save the user did not ask for the certificate: they are told what to do.
     if (!outcome.failure.isEmpty()) {
         QString message = outcome.failure;
-        if (run == N908Run::AfterSave && message != OVError::kOutcomeUnknownText)
+        if (run == N908Run::AfterSave && !outcome.mayBeStored)
             message = kNotStoredAfterSaveText;
         if (!reprint || n908PageShown(page))
             SnackbarService::show(message, n908MessageDuration(message));
@@ -162,19 +229,39 @@ namespace n908 {
 
 QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
 {
+    const SessionScope scope;
     // The note is taken now: the user may leave and open another one before
     // the store runs, and the certificate must still be this note's.
     Discharge note = vm->discharge().copy();
     const QString code = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
-    co_await n908PrintNote(std::move(vm), std::move(note), code, std::move(page), reprint ? N908Run::Reprint : N908Run::Store);
+    if (reprint) {
+        co_await n908Certify(std::move(vm), std::move(note), code, std::move(page), N908Run::Reprint, scope, nullptr);
+        co_return;
+    }
+    const N908NoteKey key{scope.key(), code};
+    N908Turn turn(vm, key);
+    const bool mine = co_await turn.take(scope);
+    if (!mine)
+        co_return;
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
 }
 
 QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page)
 {
+    const SessionScope scope;
+    const N908NoteKey key{scope.key(), code};
+    // The note is read under the turn, after whatever an earlier run stored.
+    N908Turn turn(vm, key);
+    const bool mine = co_await turn.take(scope);
+    if (!mine)
+        co_return;
     // Built on the note as stored: edits not yet saved are no part of it.
-    const Result<Discharge> stored = co_await vm->fetchStored(code);
+    const Result<Discharge> stored = co_await vm->fetchStored(code, scope);
     if (stored.isError()) {
-        SnackbarService::show(kStoredNoteUnreadText, 1000);
+        if (!scope.isCurrent())
+            n908GiveBack(*vm, key);
+        else
+            SnackbarService::show(kStoredNoteUnreadText, 1000);
         co_return;
     }
     Discharge note = stored.value();
@@ -182,25 +269,57 @@ QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QStri
         SnackbarService::show(kStoredNoteNotActiveText);
         co_return;
     }
-    co_await n908PrintNote(std::move(vm), std::move(note), code, std::move(page), N908Run::Store);
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
 }
 
-QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, std::optional<Discharge> saved,
-                         QPointer<QWidget> page)
+QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, bool savedActive, QPointer<QWidget> page,
+                         SessionScope scope)
 {
-    const Result<Discharge> reloaded = co_await vm->reloadSaved(code);
-    Discharge note;
-    if (reloaded.isOk()) {
-        note = reloaded.value();
-    } else if (saved && saved->exitirio && saved->exitirio->exitirioStatus == kActive) {
-        // Stored, only not read back: the note as the save sent it, with its
-        // status as the backend reads it.
-        note = saved->copy();
-        note.exitirio->exitirioStatus = statusNamed(kActive).code;
+    const N908NoteKey key{scope.key(), code};
+    N908Turn turn(vm, key);
+    // Taken before the reload: the page follows the reload, and whether the
+    // note has a certificate is this run's to say until it ends.
+    bool mine = true;
+    if (savedActive)
+        mine = co_await turn.take(scope);
+    if (!mine)
+        co_return;
+    Result<Discharge> reloaded = co_await vm->reloadSaved(code, scope);
+    // Only the note as stored is printed: its exit date and time are filled
+    // in by the backend as it turns active. A read that fails is tried again.
+    for (int tries = 1; savedActive && reloaded.isError() && scope.isCurrent() && tries < kReadBackTries; ++tries) {
+        const auto pause = std::chrono::milliseconds(kReadBackPauseMs);
+        co_await QCoro::sleepFor(pause);
+        // The page's own reload while it still follows this note; else a read
+        // that changes nothing another page shows.
+        if (vm->lastLoadCode() == code) {
+            Result<Discharge> again = co_await vm->reloadSaved(code, scope);
+            reloaded = std::move(again);
+        } else {
+            Result<Discharge> again = co_await vm->fetchStored(code, scope);
+            reloaded = std::move(again);
+        }
     }
+    if (reloaded.isError()) {
+        if (!savedActive)
+            co_return;
+        if (!scope.isCurrent()) {
+            n908GiveBack(*vm, key);
+            co_return;
+        }
+        vm->endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
+        SnackbarService::show(kNotStoredAfterSaveText, n908MessageDuration(kNotStoredAfterSaveText));
+        co_return;
+    }
+    Discharge note = reloaded.value();
     if (!n908Active(note))
         co_return;
-    co_await n908PrintNote(std::move(vm), std::move(note), code, std::move(page), N908Run::AfterSave);
+    if (!turn.held()) {
+        const bool taken = co_await turn.take(scope);
+        if (!taken)
+            co_return;
+    }
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::AfterSave, scope, &turn);
 }
 
 } // namespace n908

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/discharge/discharge.h"
+#include "utils/session.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,17 @@ inline const QString kNotStoredAfterSaveText = QStringLiteral(
     "Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. Αποθηκεύστε το από τη σελίδα "
     "του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού».");
 inline const QString kCertificateMissingLine = QStringLiteral("Το ψηφιακό εκτυπωτικό δεν έχει αποθηκευτεί.");
+// A store failed while an earlier certificate is still stored.
+inline const QString kNewCertificateNotStoredLine =
+    QStringLiteral("Το νέο ψηφιακό εκτυπωτικό δεν αποθηκεύτηκε· παραμένει αποθηκευμένο το προηγούμενο.");
+// A run stopped because the environment or the account changed (the note's NPS code is filled in).
+inline const QString kStoppedText = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: το ψηφιακό εκτυπωτικό του εξιτηρίου %1 δεν αποθηκεύτηκε. Αποθηκεύστε το "
+    "από τη σελίδα του εξιτηρίου, στο ίδιο περιβάλλον και με τον ίδιο λογαριασμό, με το κουμπί «Αποθήκευση ψηφιακού "
+    "εκτυπωτικού».");
+inline const QString kStoppedBeforeRetireText = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: το νέο ψηφιακό εκτυπωτικό του εξιτηρίου %1 αποθηκεύτηκε, αλλά το "
+    "προηγούμενο δεν αφαιρέθηκε. Αφαιρείται με την επόμενη αποθήκευση από τη σελίδα του εξιτηρίου.");
 inline const QString kRetireFailedText = QStringLiteral(
     "Το νέο ψηφιακό εκτυπωτικό αποθηκεύτηκε, αλλά το προηγούμενο δεν ήταν δυνατό να αφαιρεθεί: υπάρχουν πλέον δύο.");
 inline const QString kRetireUnknownText = QStringLiteral(
@@ -44,20 +56,27 @@ inline const QString kStoredNoteNotActiveText =
 // certificate is uploaded before the earlier ones are retired, so a failed
 // upload leaves the old one in place. Closing page stops only the printing
 // (and a reprint altogether): the store of an active note's certificate
-// finishes.
+// finishes. Every request goes to the backend, and under the account, that
+// were current when it started; once they change the run stops, says so and
+// leaves the store to the page.
 QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint);
 
 // The page's store action: the note of code as stored now (not the edits on
 // screen) gets its certificate rendered, stored and printed.
 QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page);
 
-// What follows a stored save of note code: the reload and, for an active
-// note, the certificate. When the reload fails, the certificate is made from
-// saved, the note as the save sent it. It holds the view model itself, so it
-// finishes whatever page does meanwhile; page only decides whether the print
-// dialog shows. A certificate that could not be stored is said, and the page
-// offers to store it.
-QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, std::optional<Discharge> saved,
-                         QPointer<QWidget> page);
+// What follows a stored save of note code, in the session scope the save was
+// made in: the reload and, for an active note, the certificate, rendered
+// only from the note as the backend stores it (the exit date and time are
+// the backend's). When savedActive and the note cannot be read back after a
+// few tries, nothing is stored and the user is told to store it from the
+// page. It holds the view model itself, so it finishes whatever page does
+// meanwhile; page only decides whether the print dialog shows.
+QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, bool savedActive, QPointer<QWidget> page,
+                         SessionScope scope);
+
+// How often, and how far apart, the note is read back after an active save.
+inline constexpr int kReadBackTries = 3;
+inline constexpr int kReadBackPauseMs = 500;
 
 } // namespace n908

@@ -172,8 +172,10 @@ void SaveDialog::redraw()
     _validation->setVisible(!_validation->text().isEmpty());
     const std::optional<Error> &failed = _vm->lastError();
     // A save whose reply never came may have been stored: it is not said to have failed.
-    _failure->setText(failed ? OVError::writeFailureText(*failed, n908::kSaveFailedText) : n908::kSaveFailedText);
-    _failure->setVisible(failed.has_value());
+    _failure->setText(_sessionRefused ? SessionScope::kChangedText
+                      : failed        ? OVError::writeFailureText(*failed, n908::kSaveFailedText)
+                                      : n908::kSaveFailedText);
+    _failure->setVisible(_sessionRefused || failed.has_value());
     const bool busy = _vm->storeDischarge->running();
     _veil->setVisible(busy);
     _veil->raise();
@@ -205,6 +207,12 @@ QCoro::Task<> SaveDialog::save()
         co_return;
     }
     const Discharge copy = n908::enrichDischarge(_discharge.copy(), _toStatus, _exitText->text());
+    // Checked as the store's request is built, in this turn of the event loop.
+    _sessionRefused = !_scope.isCurrent();
+    if (_sessionRefused) {
+        redraw();
+        co_return;
+    }
     QPointer<SaveDialog> self(this);
     const auto vm = _vm;
     vm->storeDischarge->clearResult();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/discharge/discharge.h"
+#include "utils/session.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -35,7 +36,8 @@ Discharge enrichDischarge(Discharge copy, const QString &toStatus, const QString
 
 // The save dialog's card: the statuses the note may move to, the exit time for
 // an active note, and the save button. It stores a copy of the note and ends
-// with true only after a save that succeeded.
+// with true only after a save that succeeded. It stores only in the session
+// it was opened in: the note is that backend's, read under that account.
 class SaveDialog : public QFrame {
     Q_OBJECT
 public:
@@ -73,6 +75,8 @@ private:
     void buildExitField();
     std::shared_ptr<N908SaveDialogViewModel> _vm;
     Discharge _discharge;
+    const SessionScope _scope;
+    bool _sessionRefused = false;
     QString _fromStatus, _toStatus;
     QList<QRadioButton *> _options;
     TextController *_exitText;

@@ -27,6 +27,14 @@ struct N908Backend : LoopbackBackend {
 
     N908Backend() : LoopbackBackend(QStringLiteral("mnikolaou"))
     {
+        script(server);
+        registry() = Registry();
+        registerAppObjects(registry());
+    }
+
+    // The module's routes on server: another environment's backend is one more.
+    static void script(FixtureServer &server)
+    {
         server.on("GET", "/enums/Gender,ExitirioStatus", FixtureServer::Reply::json(R"({
             "Gender": [{"description": "Άρρεν", "value": "1"}, {"description": "Θήλυ", "value": "2"}],
             "ExitirioStatus": [{"description": "Προσχέδιο", "value": "1"}, {"description": "Ακυρο", "value": "2"},
@@ -37,16 +45,14 @@ struct N908Backend : LoopbackBackend {
         server.on("GET", "/doctor/for_dropdown", FixtureServer::Reply::json(R"([{"pk":"31","name":"Δρ. Σωτηρίου"}])"));
         server.on("GET", "/patients/no_discharge", FixtureServer::Reply::json(
             R"([{"hosp":"3051","npsCode":"A-1","patientName":"ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ"},{"hosp":"3052","npsCode":"B-2","patientName":"ΝΙΚΟΛΑΟΥ ΕΛΕΝΗ"}])"));
-        answerNote("A-1", "3051", "3");
-        answerNote("B-2", "3052", "1");
+        answerNote(server, "A-1", "3051", "3");
+        answerNote(server, "B-2", "3052", "1");
         server.on("POST", "/discharge", FixtureServer::Reply::json(R"({"ok": true})"));
-        answerRoom(true);
+        answerRoom(server, true);
         server.on("POST", "/printing", FixtureServer::Reply::text(kPdf, "application/pdf"));
         server.on("POST", "/medImage/detail", FixtureServer::Reply::json(imagesReply(true)));
         server.on("POST", "/medImage", FixtureServer::Reply::json(imagesReply(true, "8801")));
         server.on("POST", "/medImage/delete", FixtureServer::Reply::json(R"({"ok": true})"));
-        registry() = Registry();
-        registerAppObjects(registry());
     }
 
     // The registry's view models outlive a test: their requests end first.
@@ -83,19 +89,25 @@ struct N908Backend : LoopbackBackend {
                     {"Exitirio", "9000"}, {"ExitirioHosp", hosp}, {"ExitirioNpsCode", nps}, {"ExitirioStatus", status},
                     {"PatientIsForeigner", "0"}};
     }
-    void answerNote(const std::string &nps, const std::string &hosp, const std::string &status, int delayMs = 0)
+    static void answerNote(FixtureServer &server, const std::string &nps, const std::string &hosp, const std::string &status,
+                           int delayMs = 0)
     {
         auto reply = FixtureServer::Reply::json(QByteArray::fromStdString(note(nps, hosp, status).dump()));
         reply.delayMs = delayMs;
         server.on("GET", QByteArray("/discharge/") + QUrl::toPercentEncoding(QString::fromStdString(nps)), reply);
     }
-    void answerRoom(bool withRow)
+    void answerNote(const std::string &nps, const std::string &hosp, const std::string &status, int delayMs = 0)
+    {
+        answerNote(server, nps, hosp, status, delayMs);
+    }
+    static void answerRoom(FixtureServer &server, bool withRow)
     {
         Json rows = Json::array();
         if (withRow)
             rows.push_back(Json{{"RoomName", "12"}, {"RoomBedDescription", "B"}, {"RoomFloorDescription", "1"}});
         server.on("POST", "/room/detail", FixtureServer::Reply::json(QByteArray::fromStdString(Json{{"Data", rows}}.dump())));
     }
+    void answerRoom(bool withRow) { answerRoom(server, withRow); }
     // A reply of medical images: one row of id, after a row of before when given.
     static QByteArray imagesReply(bool withRow, const char *id = "7700", const char *before = nullptr)
     {

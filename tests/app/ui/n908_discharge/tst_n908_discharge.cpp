@@ -37,13 +37,14 @@ struct N908PrintCase {
 
 const QList<QByteArray> kN908PrintPaths{"/room/detail", "/printing", "/medImage/detail", "/medImage", "/medImage/delete"};
 
-// A-1's page, its note loaded before it is shown.
+// A-1's page, its note loaded before it is shown, and its certificate lookup answered.
 N908DischargeScreen *n908ShownA1(N908Backend &b, const std::shared_ptr<N908DischargeViewModel> &vm)
 {
     N908Backend::settle(*vm);
     await(vm->loadDischarge->execute("A-1"));
     auto *page = new N908DischargeScreen(vm, "A-1");
     b.window.nav->push(page);
+    [[maybe_unused]] const bool settled = networkSettled();
     return page;
 }
 

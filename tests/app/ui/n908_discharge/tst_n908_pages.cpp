@@ -31,6 +31,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // Collects what a control reports.
@@ -46,7 +49,8 @@ struct N908Reports {
     }
 };
 
-// A page of A-1's note, shown and loaded.
+// A page of A-1's note, shown and loaded, and what its loading asked (an
+// active note's certificate lookup) answered.
 N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 {
     auto vm = b.viewModel();
@@ -54,7 +58,8 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
     vm->loadDischarge->execute(code);
     auto *page = new N908DischargeScreen(vm, code);
     b.window.open(page);
-    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
+    [[maybe_unused]] const bool settled = networkSettled();
     return page;
 }
 
@@ -121,13 +126,23 @@ QToolButton *n908StoreAction(QWidget *page)
     return nullptr;
 }
 
+const QString kN908MissingLine = QStringLiteral("Το ψηφιακό εκτυπωτικό δεν έχει αποθηκευτεί.");
+const QString kN908NewNotStoredLine =
+    QStringLiteral("Το νέο ψηφιακό εκτυπωτικό δεν αποθηκεύτηκε· παραμένει αποθηκευμένο το προηγούμενο.");
+
+// What page says of its note's certificate: one of the two lines, or "".
+QString n908CertificateLineShown(QWidget *page)
+{
+    for (auto *line : page->findChildren<QLabel *>())
+        if ((line->text() == kN908MissingLine || line->text() == kN908NewNotStoredLine) && line->isVisible())
+            return line->text();
+    return QString();
+}
+
 // Whether page says that its note's certificate is not stored.
 bool n908SaysCertificateMissing(QWidget *page)
 {
-    for (auto *line : page->findChildren<QLabel *>())
-        if (line->text() == QStringLiteral("Το ψηφιακό εκτυπωτικό δεν έχει αποθηκευτεί.") && line->isVisible())
-            return true;
-    return false;
+    return n908CertificateLineShown(page) == kN908MissingLine;
 }
 
 // The NPS codes of the notes the requests to path carry, sorted: the
@@ -279,60 +294,91 @@ private Q_SLOTS:
         gate.release();
         await(std::move(saving));
         QVERIFY(networkSettled());
-        if (opensAnother)
+        if (opensAnother) {
             QTRY_VERIFY(vm->holdsNoteOf("A-1"));
+            QVERIFY(networkSettled());
+        }
 
         QCOMPARE(b.calls({"/medImage"}), QStringList{"POST /medImage"});
         const QByteArray upload = b.last("POST", "/medImage")->body;
         QVERIFY(upload.contains(R"("MedImageNPSOnCreation":"B-2")"));
         QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Κωδικός ΝΠΣ"], Json("B-2"));
-        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
+        // B-2's run looked once; A-1's page asks after its own.
+        QStringList looked;
+        for (const auto &r : b.requestsTo("/medImage/detail"))
+            looked << QString::fromStdString(bodyJson(r)["Filter"]["Hosp"].get<std::string>());
+        looked.sort();
+        QCOMPARE(looked, opensAnother ? (QStringList{"3051", "3052"}) : QStringList{"3052"});
         QVERIFY(b.printer.jobs.isEmpty());
     }
 
-    void certificateFromTheSavedNoteWhenTheReloadFails_data()
+    void certificateOnlyFromTheStoredNote_data()
     {
-        QTest::addColumn<bool>("dropped"); // the reload's connection drops; else it answers 500
-        QTest::addColumn<bool>("leaves");  // the user leaves while the reload runs
-        QTest::newRow("500, the page stays") << false << false;
-        QTest::newRow("500, the page is left") << false << true;
-        QTest::newRow("dropped, the page stays") << true << false;
-        QTest::newRow("dropped, the page is left") << true << true;
+        QTest::addColumn<int>("failedReads"); // reads of the saved note that fail before one answers
+        QTest::addColumn<bool>("dropped");    // a failed read's connection drops; else it answers 500
+        QTest::addColumn<bool>("leaves");     // the user leaves while the first read runs
+        QTest::newRow("read at once") << 0 << false << false;
+        QTest::newRow("500 once, then read") << 1 << false << false;
+        QTest::newRow("dropped twice, then read, the page is left") << 2 << true << true;
+        QTest::newRow("500 every time, the page stays") << 1000 << false << false;
+        QTest::newRow("dropped every time, the page is left") << 1000 << true << true;
     }
-    // B-2 is saved active and the reload that follows fails: the note is
-    // stored active all the same, so its certificate is made from the note as
-    // the save sent it, stored once, and printed while the page shows.
-    void certificateFromTheSavedNoteWhenTheReloadFails()
+    // B-2 is saved active; the backend fills in its exit date and time as it
+    // turns active. The certificate is rendered only from the note as read
+    // back (tried again when a read fails): never from what the save sent,
+    // which has no exit date. When it cannot be read, nothing is stored and
+    // the user reads how to store it from the page.
+    void certificateOnlyFromTheStoredNote()
     {
+        QFETCH(int, failedReads);
         QFETCH(bool, dropped);
         QFETCH(bool, leaves);
         N908Backend b;
         auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
-        FixtureServer::Reply failed = FixtureServer::Reply::withStatus(500);
-        failed.drop = dropped;
-        ReplyGate reload;
-        reload.hold(b.server, "GET", "/discharge/B-2", failed);
+        Json stored = N908Backend::note("B-2", "3052", "3");
+        stored["Ημ/νια εξόδου"] = "16/12/2026";
+        stored["Ώρα εξόδου"] = "14:30";
+        const QByteArray storedBody = QByteArray::fromStdString(stored.dump());
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        ReplyGate firstRead;
+        b.server.on("GET", "/discharge/B-2", firstRead.holding([=](const FixtureServer::Request &) {
+            if (reads->fetch_add(1) >= failedReads)
+                return FixtureServer::Reply::json(storedBody);
+            FixtureServer::Reply failed = FixtureServer::Reply::withStatus(500);
+            failed.drop = dropped;
+            return failed;
+        }));
         b.server.clear();
         auto saving = page->save();
         QVERIFY(n908SaveActive(b));
         QTRY_VERIFY(!b.requestsTo("/discharge/B-2").empty());
         if (leaves)
             b.window.nav->close(page);
-        reload.release();
+        firstRead.release();
         await(std::move(saving));
         QVERIFY(networkSettled());
 
+        if (failedReads > 10) {
+            QVERIFY(b.requestsTo("/discharge/B-2").size() > 1);
+            QVERIFY(b.requestsTo("/printing").empty());
+            QVERIFY(b.requestsTo("/medImage").empty());
+            QVERIFY(b.printer.jobs.isEmpty());
+            QCOMPARE(b.window.host->messenger()->currentText(),
+                     QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
+                                    "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού»."));
+            return;
+        }
         QCOMPARE(b.calls({"/printing", "/medImage"}), (QStringList{"POST /printing", "POST /medImage"}));
         const Json rendered = bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0];
         QCOMPARE(rendered["Κωδικός ΝΠΣ"], Json("B-2"));
         QCOMPARE(rendered["ExitirioStatus"], Json("3"));
-        QCOMPARE(rendered["ExitirioDateTime"], Json("2024-03-05 14:30:00"));
+        QCOMPARE(rendered["Ημ/νια εξόδου"], Json("16/12/2026"));
+        QCOMPARE(rendered["Ώρα εξόδου"], Json("14:30"));
         QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
-        QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3052"));
         QCOMPARE(b.printer.jobs.size(), leaves ? 0 : 1);
         if (!leaves)
-            QCOMPARE(page->body()->currentIndex(), 1);
+            QTRY_COMPARE(page->body()->currentIndex(), 2);
     }
 
     void certificateBesideAnotherNotesAction_data()
@@ -398,21 +444,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("failing"); // the step of the certificate that fails
         QTest::addColumn<bool>("leaves");        // the user leaves, and comes back to the note
-        QTest::newRow("the render fails, the page stays") << QByteArray("/printing") << false;
-        QTest::newRow("the lookup fails, the page is left") << QByteArray("/medImage/detail") << true;
-        QTest::newRow("the upload fails, the page stays") << QByteArray("/medImage") << false;
-        QTest::newRow("the upload fails, the page is left") << QByteArray("/medImage") << true;
+        QTest::addColumn<bool>("earlier");       // the backend still holds an earlier certificate
+        QTest::addColumn<QString>("line");       // what the page then says of the certificate
+        QTest::newRow("the render fails, the page stays") << QByteArray("/printing") << false << false << kN908MissingLine;
+        QTest::newRow("the render fails, an earlier one stored")
+            << QByteArray("/printing") << false << true << kN908NewNotStoredLine;
+        QTest::newRow("the lookup fails, the page is left") << QByteArray("/medImage/detail") << true << false << kN908MissingLine;
+        QTest::newRow("the upload fails, the page stays") << QByteArray("/medImage") << false << false << kN908MissingLine;
+        QTest::newRow("the upload fails, an earlier one stored, the page is left")
+            << QByteArray("/medImage") << true << true << kN908NewNotStoredLine;
     }
     // B-2 is saved active and a step of its certificate fails: the user reads
     // that the note is stored but its certificate is not, and how to store
-    // it. B-2's page says so until its store action stores the certificate.
+    // it. B-2's page says so (that the new one is not, when an earlier one
+    // still is) until its store action stores the certificate.
     void certificateLeftToStoreAfterASave()
     {
         QFETCH(QByteArray, failing);
         QFETCH(bool, leaves);
+        QFETCH(bool, earlier);
+        QFETCH(QString, line);
         N908Backend b;
         auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
+        const auto lookup = FixtureServer::Reply::json(N908Backend::imagesReply(earlier));
+        b.server.on("POST", "/medImage/detail", lookup);
         b.server.on("POST", failing, FixtureServer::Reply::withStatus(500));
         b.server.clear();
         auto saving = page->save();
@@ -430,9 +486,10 @@ private Q_SLOTS:
         if (leaves)
             page = n908Reopen(b, "B-2");
         QTRY_COMPARE(page->body()->currentIndex(), 2);
-        QTRY_VERIFY(n908SaysCertificateMissing(page));
+        QVERIFY(networkSettled());
+        QCOMPARE(n908CertificateLineShown(page), line);
 
-        b.server.on("POST", failing, n908CertificateReply(failing));
+        b.server.on("POST", failing, failing == "/medImage/detail" ? lookup : n908CertificateReply(failing));
         b.server.clear();
         QToolButton *store = n908StoreAction(page);
         QVERIFY(store);
@@ -442,8 +499,87 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
         QCOMPARE(b.printer.jobs.first().name, QStringLiteral("Εξιτήριο - B-2"));
-        QTRY_VERIFY(!n908SaysCertificateMissing(page));
+        QTRY_COMPARE(n908CertificateLineShown(page), QString());
         QTRY_VERIFY(store->isEnabled());
+    }
+
+    void certificateLineFollowsTheBackend_data()
+    {
+        QTest::addColumn<QString>("status"); // the note's status code
+        QTest::addColumn<int>("lookup");     // the answer to the certificate lookup; 0: nothing asked
+        QTest::addColumn<bool>("stored");    // the backend holds a certificate
+        QTest::addColumn<QString>("line");
+        QTest::newRow("active, none stored") << "3" << 200 << false << kN908MissingLine;
+        QTest::newRow("active, one stored") << "3" << 200 << true << QString();
+        QTest::newRow("active, the lookup fails: nothing claimed") << "3" << 500 << false << QString();
+        QTest::newRow("a draft: nothing asked") << "1" << 0 << false << QString();
+    }
+    // Opened in a client that never stored anything (as after a restart), an
+    // active note's page asks the backend whether its certificate is stored
+    // and says so when it is not.
+    void certificateLineFollowsTheBackend()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, lookup);
+        QFETCH(bool, stored);
+        QFETCH(QString, line);
+        N908Backend b;
+        b.answerNote("A-1", "3051", status.toStdString());
+        b.server.on("POST", "/medImage/detail", lookup == 500 ? FixtureServer::Reply::withStatus(500)
+                                                              : FixtureServer::Reply::json(N908Backend::imagesReply(stored)));
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        QVERIFY(networkSettled());
+        QCOMPARE(n908CertificateLineShown(page), line);
+        QCOMPARE(b.requestsTo("/medImage/detail").size(), size_t(lookup ? 1 : 0));
+        if (lookup)
+            QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3051"));
+    }
+
+    // B-2 is saved active and the save's reply is lost after the backend
+    // stored it: the note is active and has no certificate. Reloaded (F5),
+    // and opened again by a client started afresh, its page says so and
+    // stores it.
+    void activeNoteWithoutCertificateAfterALostSaveReply()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b, "B-2");
+        QVERIFY(page->tabs());
+        b.server.on("POST", "/medImage/detail", FixtureServer::Reply::json(N908Backend::imagesReply(false)));
+        FixtureServer::Reply lost;
+        lost.drop = true;
+        b.server.on("POST", "/discharge", lost);
+        b.answerNote("B-2", "3052", "3");
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        auto *d = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(d);
+        QTRY_VERIFY(d->failureLine()->isVisible());
+        QCOMPARE(d->failureLine()->text(), OVError::kOutcomeUnknownText);
+        QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+        await(std::move(saving));
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        QVERIFY(b.requestsTo("/printing").empty());
+
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_VERIFY(page->printButton());
+        QTRY_VERIFY(n908SaysCertificateMissing(page));
+
+        b.window.nav->close(page);
+        QVERIFY(networkSettled());
+        registry() = Registry();
+        registerAppObjects(registry());
+        page = n908OpenNote(b, "B-2");
+        QTRY_VERIFY(n908SaysCertificateMissing(page));
+        b.server.on("POST", "/medImage/detail", FixtureServer::Reply::json(N908Backend::imagesReply(false)));
+        b.server.clear();
+        QToolButton *store = n908StoreAction(page);
+        QVERIFY(store);
+        store->click();
+        QTRY_COMPARE(b.printer.jobs.size(), 1);
+        QVERIFY(networkSettled());
+        QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"B-2"});
+        QCOMPARE(n908CertificateLineShown(page), QString());
     }
 
     void storeActionBuildsOnTheStoredNote_data()
@@ -539,8 +675,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls"); // the certificate's requests at the fixture
         QTest::addColumn<bool>("printed");
         const QString lookup = "POST /medImage/detail", upload = "POST /medImage", retire = "POST /medImage/delete";
-        QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText << QStringList{lookup, upload}
-                                    << false;
+        // Whether it was stored is then read from the backend, not assumed.
+        QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText
+                                    << QStringList{lookup, upload, lookup} << false;
         QTest::newRow("the earlier one's retirement")
             << QByteArray("/medImage/delete")
             << QStringLiteral("Το νέο ψηφιακό εκτυπωτικό αποθηκεύτηκε, αλλά δεν ήρθε απάντηση για την αφαίρεση του προηγούμενου: ίσως υπάρχουν δύο.")

@@ -1,0 +1,300 @@
+#include "n908_fixture.h"
+
+#include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/core/widgets/text_controller.h"
+#include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "ui/n908_discharge/widgets/n908_discharge_list.h"
+#include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/n908_discharge/widgets/n908_fields.h"
+#include "ui/n908_discharge/widgets/n908_save_dialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString kN908SessionChanged = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε πριν ολοκληρωθεί η ενέργεια. "
+    "Δεν στάλθηκε τίποτα περισσότερο· ελέγξτε την εγγραφή και επαναλάβετε.");
+
+QString n908SessionStoppedText(const QString &code)
+{
+    return QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: το ψηφιακό εκτυπωτικό του εξιτηρίου %1 δεν "
+                          "αποθηκεύτηκε. Αποθηκεύστε το από τη σελίδα του εξιτηρίου, στο ίδιο περιβάλλον και με τον ίδιο "
+                          "λογαριασμό, με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού».")
+        .arg(code);
+}
+
+// Two environments: the backend the client works with first (with its
+// window, registry and signed-in doctor) and another one, with the same
+// notes, that it may be switched to.
+struct N908TwoBackends {
+    FixtureServer other;
+    N908Backend first; // made last: the client starts on it
+
+    N908TwoBackends()
+    {
+        N908Backend::script(other);
+        N908Backend::settle(*first.viewModel());
+    }
+
+    // Ends the session: the environment switched to the other backend, or
+    // the doctor signed out and a colleague signed in.
+    void end(const QString &change)
+    {
+        if (change == u"environment") {
+            Config::overrideHost(other.baseUrl());
+        } else {
+            signInAs(QString());
+            signInAs(QStringLiteral("epapadaki"), QStringLiteral("e.papadaki@example.org"));
+        }
+    }
+    // The first session again: its backend, its doctor.
+    void back(const QString &change)
+    {
+        if (change == u"environment") {
+            Config::overrideHost(first.server.baseUrl());
+        } else {
+            signInAs(QString());
+            signInAs(QStringLiteral("mnikolaou"));
+        }
+    }
+};
+
+// What page says of its note's certificate, if anything.
+QString n908SessionLine(N908DischargeScreen *page)
+{
+    QLabel *line = page->missingCertificateLine();
+    return line && line->isVisible() ? line->text() : QString();
+}
+
+// A page of code's note over what shows, once its note is held.
+N908DischargeScreen *n908SessionOpen(N908Backend &b, const QString &code)
+{
+    auto vm = b.viewModel();
+    vm->loadDischarge->execute(code);
+    auto *page = new N908DischargeScreen(vm, code);
+    b.window.open(page);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code) && page->tabs(); }, 5000);
+    return page;
+}
+
+} // namespace
+
+class TestN908Session : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void runsStayInTheirSession_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"environment", "account"}) {
+            // B-2 saved active; the session ends while its certificate renders.
+            QTest::addRow("certificate after a save, %s", change) << "after-save" << change;
+            // The session ends while the save's own reply is awaited.
+            QTest::addRow("the save's reply, %s", change) << "save-reply" << change;
+            // A-1's store action; the session ends while it renders.
+            QTest::addRow("store action, %s", change) << "store" << change;
+            // The save dialog is open when the session ends; then "Αποθήκευση".
+            QTest::addRow("save dialog, %s", change) << "dialog" << change;
+            // A-1's page stays open under the change.
+            QTest::addRow("open page, %s", change) << "page" << change;
+            // A-1's note is loading; the new session opens A-1 too.
+            QTest::addRow("note loading, %s", change) << "load" << change;
+        }
+    }
+    // Whatever the discharge module does for one backend and account never
+    // reaches another backend, nor the same one under another account: after
+    // the change nothing more is sent, the user is told, and a certificate
+    // left unstored is offered again in its own session only.
+    void runsStayInTheirSession()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, change);
+        N908TwoBackends two;
+        N908Backend &b = two.first;
+        auto vm = b.viewModel();
+        const bool certificateRun = run == u"after-save" || run == u"store";
+        const QString code = run == u"after-save" || run == u"save-reply" || run == u"dialog" ? "B-2" : "A-1";
+        ReplyGate gate;
+        N908DischargeScreen *page = nullptr;
+        std::optional<QCoro::Task<>> saving;
+        if (run == u"load") {
+            gate.hold(b.server, "GET", "/discharge/A-1",
+                      FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("A-1", "3051", "3").dump())));
+            vm->loadDischarge->execute("A-1");
+            page = b.window.open(new N908DischargeScreen(vm, "A-1"));
+            QTRY_COMPARE(b.requestsTo("/discharge/A-1").size(), size_t(1));
+        } else {
+            page = n908SessionOpen(b, code);
+            QVERIFY(page->tabs());
+            QVERIFY(networkSettled());
+        }
+        if (code == u"B-2")
+            b.answerNote("B-2", "3052", "3"); // what a save to active leaves
+        if (run == u"after-save" || run == u"store")
+            gate.hold(b.server, "POST", "/printing", FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf"));
+        if (run == u"save-reply")
+            gate.hold(b.server, "POST", "/discharge", FixtureServer::Reply::json(R"({"ok": true})"));
+        if (run == u"after-save" || run == u"save-reply") {
+            saving.emplace(page->save());
+            auto *d = openDialog<SaveDialog>(b.window.window.get());
+            QVERIFY(d);
+            d->chooseTarget(n908::kActive);
+            d->exitText()->setText("05 Μαρ 2024 14:30:00");
+            d->saveButton()->click();
+            QTRY_COMPARE(b.requestsTo(run == u"save-reply" ? "/discharge" : "/printing").size(), size_t(1));
+        } else if (run == u"store") {
+            QVERIFY(page->storeCertificateButton());
+            page->storeCertificateButton()->click();
+            QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(1));
+        } else if (run == u"dialog") {
+            saving.emplace(page->save());
+            QVERIFY(openDialog<SaveDialog>(b.window.window.get()));
+        }
+        if (certificateRun || run == u"save-reply")
+            b.window.nav->close(page); // the application leaves the page as the session ends
+        const size_t sentBefore = b.server.requests().size();
+
+        two.end(change);
+        QString dialogSays;
+        if (run == u"dialog") {
+            QPointer<SaveDialog> d = openDialog<SaveDialog>(b.window.window.get());
+            QVERIFY(d);
+            d->chooseTarget(n908::kActive);
+            d->exitText()->setText("05 Μαρ 2024 14:30:00");
+            d->saveButton()->click();
+            QTRY_VERIFY(!d || d->failureLine()->isVisible());
+            if (d) {
+                dialogSays = d->failureLine()->text();
+                QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+            }
+        }
+        if (run == u"load")
+            N908DischargeScreen::open(page, "A-1", vm); // joins the load still on its way
+        gate.release();
+        if (saving)
+            await(std::move(*saving));
+        QVERIFY(networkSettled()); // a run's next request leaves before its reply is handled
+
+        QVERIFY(two.other.requests().empty());
+        QCOMPARE(b.server.requests().size(), sentBefore);
+        QVERIFY(b.printer.jobs.isEmpty());
+        if (run == u"dialog")
+            QCOMPARE(dialogSays, kN908SessionChanged);
+        if (certificateRun || run == u"save-reply")
+            QTRY_COMPARE(b.window.host->messenger()->currentText(), n908SessionStoppedText(code));
+        if (run == u"page" || run == u"load") {
+            auto *shown = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
+            QVERIFY(shown);
+            QCOMPARE(shown->body()->currentIndex(), 1);
+            QCOMPARE(shown->errorView()->errorText(), kN908SessionChanged);
+            QVERIFY(!shown->saveButton()->isEnabled());
+        }
+        if (!certificateRun && run != u"save-reply")
+            return;
+
+        // The note's page in the new session: what the first one left unstored is not its to say.
+        if (QWidget *top = b.window.nav->current())
+            b.window.nav->close(top);
+        N908Backend::answerNote(two.other, code.toStdString(), code == u"A-1" ? "3051" : "3052", "3");
+        auto *elsewhere = n908SessionOpen(b, code);
+        QVERIFY(elsewhere->tabs());
+        QVERIFY(networkSettled());
+        QCOMPARE(n908SessionLine(elsewhere), QString());
+        b.window.nav->close(elsewhere);
+
+        // Back in the first session, the page offers the store, and it stores there.
+        two.back(change);
+        b.server.on("POST", "/medImage/detail", FixtureServer::Reply::json(N908Backend::imagesReply(false)));
+        const size_t otherSent = two.other.requests().size();
+        b.server.clear();
+        auto *again = n908SessionOpen(b, code);
+        QVERIFY(again->tabs());
+        QVERIFY(networkSettled());
+        QCOMPARE(n908SessionLine(again), QStringLiteral("Το ψηφιακό εκτυπωτικό δεν έχει αποθηκευτεί."));
+        QVERIFY(again->storeCertificateButton());
+        again->storeCertificateButton()->click();
+        QTRY_COMPARE(b.printer.jobs.size(), 1);
+        QVERIFY(networkSettled());
+        const auto upload = b.last("POST", "/medImage");
+        QVERIFY(upload);
+        QCOMPARE(upload->header("X-USER-EMAIL"), QByteArray("doctor@example.org"));
+        QVERIFY(upload->body.contains(QStringLiteral("\"MedImageNPSOnCreation\":\"%1\"").arg(code).toUtf8()));
+        QCOMPARE(two.other.requests().size(), otherSent);
+        QCOMPARE(n908SessionLine(again), QString());
+    }
+
+    // The drop-downs' lists are the backend's: after a switch of environment
+    // a note offers the doctors of the backend it came from, and a doctor of
+    // the first one is no choice on it.
+    void lookupListsAreTheBackendsOwn()
+    {
+        N908TwoBackends two;
+        two.other.on("GET", "/staff/attending_doctors",
+                     FixtureServer::Reply::json(R"([{"pk":"40","name":"Ελένη Σταύρου"}])"));
+        N908Backend &b = two.first;
+        auto *page = n908SessionOpen(b, "A-1");
+        QVERIFY(page->tabs());
+        QCOMPARE(b.viewModel()->attendingDoctors().size(), 2);
+        b.window.nav->close(page);
+
+        two.end(QStringLiteral("environment"));
+        QVERIFY(b.viewModel()->attendingDoctors().isEmpty());
+        auto *elsewhere = n908SessionOpen(b, "A-1");
+        QVERIFY(elsewhere->tabs());
+        QVERIFY(networkSettled());
+        const QList<Enum> &doctors = b.viewModel()->attendingDoctors();
+        QCOMPARE(doctors.size(), 1);
+        QCOMPARE(doctors.first().description, QStringLiteral("Ελένη Σταύρου"));
+        auto *inNps = elsewhere->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
+        QCOMPARE(inNps->dropdown()->selectedText(), QString());
+        QCOMPARE(two.other.requestsTo("/staff/attending_doctors").size(), size_t(1));
+    }
+
+    void caseListStaysInItsSession_data()
+    {
+        QTest::addColumn<bool>("loading"); // the list's load is on its way when the session ends
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"environment", "account"}) {
+            QTest::addRow("cases shown, %s", change) << false << change;
+            QTest::addRow("cases loading, %s", change) << true << change;
+        }
+    }
+    // The open cases of one backend and account are not offered in another
+    // session, whether they were shown or still on their way.
+    void caseListStaysInItsSession()
+    {
+        QFETCH(bool, loading);
+        QFETCH(QString, change);
+        N908TwoBackends two;
+        const auto vm = two.first.viewModel();
+        ReplyGate gate;
+        if (loading)
+            gate.hold(two.first.server, "GET", "/patients/no_discharge",
+                      FixtureServer::Reply::json(R"([{"hosp":"3051","npsCode":"A-1","patientName":"ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ"}])"));
+        auto *list = two.first.window.open(new N908DischargeList(vm));
+        vm->loadHospCases->execute();
+        if (loading)
+            QTRY_COMPARE(two.first.requestsTo("/patients/no_discharge").size(), size_t(1));
+        else
+            QTRY_COMPARE(list->cases()->count(), 2);
+
+        two.end(change);
+        gate.release();
+        QVERIFY(networkSettled());
+        QVERIFY(vm->hospCases().isEmpty());
+        QCOMPARE(list->cases()->count(), 0);
+        QCOMPARE(list->countLine()->text(), QStringLiteral("Σύνολο ασθενών: 0"));
+        QVERIFY(two.other.requests().empty());
+    }
+};
+
+QTEST_MAIN(TestN908Session)
+#include "tst_n908_session.moc"
