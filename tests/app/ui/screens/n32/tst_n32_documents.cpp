@@ -4,6 +4,7 @@
 #include "services/core/multipart.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 #include "utils/file_picker.h"
 
 #include "../../core/kit_test_util.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void scaling();
     void picking_data();
     void picking();
+    void previewDecodedAtItsSize();
 };
 
 void TestN32Documents::loadFillsTheSlots()
@@ -373,7 +375,7 @@ void TestN32Documents::scaling()
 
 void TestN32Documents::picking_data()
 {
-    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image), "image" or "large"
+    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image), "image", "large" or "wide large"
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("snack");
@@ -384,6 +386,9 @@ void TestN32Documents::picking_data()
     QTest::newRow("larger than an upload takes")
         << "large" << int(OVStatusValue::unknown) << false
         << QStringLiteral("Το αρχείο «scan.png» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
+    // Only its re-encoding at the limit's width is sent.
+    QTest::newRow("a wide picture in a file larger than an upload takes")
+        << "wide large" << int(OVStatusValue::warning) << true << QString();
 }
 
 void TestN32Documents::picking()
@@ -398,9 +403,10 @@ void TestN32Documents::picking()
     const QString path = dir.filePath(answer == QLatin1String("text") ? QStringLiteral("notes.png") : QStringLiteral("scan.png"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(300, 200, "png"));
+    const bool wide = answer == QLatin1String("wide large");
+    f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(wide ? 2048 : 300, wide ? 1536 : 200, "png"));
     // An image with more bytes after it than an upload takes (a sparse file).
-    if (answer == QLatin1String("large"))
+    if (answer == QLatin1String("large") || wide)
         QVERIFY(f.resize(service::kUploadMaxBytes + 1));
     f.close();
     FilePicker::setOverride([answer, path]() -> std::optional<QString> {
@@ -423,10 +429,31 @@ void TestN32Documents::picking()
         QVERIFY(seen.isEmpty());
     else
         QCOMPARE(seen.first(), OVStatusValue::processing);
-    if (replaced)
+    if (replaced) {
         QCOMPARE(s.vm->admissionImage1()->fileName, QStringLiteral("scan.png"));
+        QVERIFY(n32SizeOf(s.vm->admissionImage1()->bytes).width() <= n32::kPickedImageMaxWidth);
+        QVERIFY(s.vm->admissionImage1()->bytes.size() <= service::kUploadMaxBytes);
+    }
     if (!snack.isEmpty())
         QCOMPARE(s.snack(), snack);
+}
+
+// A large scan in a small preview is decoded at the preview's size, and
+// again, larger, when the preview grows.
+void TestN32Documents::previewDecodedAtItsSize()
+{
+    const QByteArray scan = n32ImageBytes(4000, 3000, "jpeg");
+    N32DocumentPreview preview;
+    preview.resize(400, 200);
+    preview.show();
+    preview.display(N32PreviewKind::stored, scan);
+    // It covers the box, and is no larger than covering it takes.
+    const QSize shown = preview.pixmap().size();
+    QVERIFY2(shown.width() >= 400 && shown.height() >= 200 && (shown.width() <= 400 || shown.height() <= 200),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    preview.resize(900, 200);
+    const QSize grown = preview.pixmap().size();
+    QVERIFY2(grown.width() >= 900 && grown.width() < 4000, qPrintable(QStringLiteral("%1x%2").arg(grown.width()).arg(grown.height())));
 }
 
 QTEST_MAIN(TestN32Documents)
