@@ -65,9 +65,7 @@ struct TwoSessions {
     // referral document 8701: on each backend, the same ids.
     static void answerPending(N32Backend &b)
     {
-        b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1501", "452801")}))));
-        b.server.on("POST", "/hosp/detail",
-                    Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452801", "1501")}))));
+        b.answerPending("1501", "452801");
         const Json doc{{"MedImage", "8701"}, {"MedImageNPSOnCreation", "452801"}, {"MedImageLink", "https://drive.test/8701"},
                        {"MedImageTypeDescription", kReferral.toStdString()}};
         b.server.on("POST", "/medImage/detail", Reply::json(QByteArray::fromStdString(
@@ -83,12 +81,6 @@ struct TwoSessions {
             const std::string link = "https://docs.orvanta.test/" + name + "/" + std::to_string(++*made);
             return Reply::text(QByteArray::fromStdString(link), "text/plain");
         });
-    }
-    // The patients' look-up finds the pending admission's patient.
-    void patientsKnown(N32Backend &b) const
-    {
-        b.server.on("POST", "/patients/detail",
-                    Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
     }
 
     N32Backend &other() { return change == Change::environment ? second : first; }
@@ -140,8 +132,11 @@ struct TwoSessions {
         await(vm->goToTep(QStringLiteral("1501")));
         QVERIFY(!vm->lastError());
     }
+    // A new admission of a new patient, on the backend the client works for now.
     void startNew()
     {
+        for (N32Backend *b : {&first, &second})
+            b->server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
         vm->onInit();
         await(vm->goToTep());
         N32Backend::fillAdmission(*vm);
@@ -150,6 +145,21 @@ struct TwoSessions {
     {
         QVERIFY(networkSettled());
         QTRY_VERIFY(!vm->isBusy->value());
+    }
+    // A save whose request to path on the first backend is answered with
+    // reply only after the change: it sends nothing more, to either backend.
+    void changeDuringSave(const QByteArray &path, const Reply &reply)
+    {
+        ReplyGate gate;
+        gate.hold(first.server, "POST", path, reply);
+        auto save = vm->saveTepDetails();
+        QTRY_COMPARE(first.requestsTo(path).size(), size_t(1));
+        changeSession();
+        gate.release();
+        await(std::move(save));
+        settle();
+        QCOMPARE(writesSince(first, firstMark), QList<QByteArray>());
+        QCOMPARE(writesSince(second, secondMark), QList<QByteArray>());
     }
 };
 
@@ -172,37 +182,17 @@ const QList<N32SwitchRow> &n32SwitchRows()
     static const QList<N32SwitchRow> rows{
         {"save waiting for its hospitalization",
          [](TwoSessions &t) {
-             ReplyGate gate;
-             gate.hold(t.first.server, "POST", "/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")));
              t.startNew();
-             auto save = t.vm->saveTepDetails();
-             QTRY_COMPARE(t.first.requestsTo("/hosp").size(), size_t(1));
-             t.changeSession();
-             gate.release();
-             await(std::move(save));
-             t.settle();
-             // The save stopped before its next request, wherever it would have gone.
-             QCOMPARE(TwoSessions::writesSince(t.first, t.firstMark), QList<QByteArray>());
-             QCOMPARE(TwoSessions::writesSince(t.second, t.secondMark), QList<QByteArray>());
+             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")));
              QCOMPARE(t.snack(), n32StoppedNew());
          }},
         {"save waiting for a document that replaces another",
          [](TwoSessions &t) {
-             t.patientsKnown(t.first);
              t.open();
              QCOMPARE(t.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
-             ReplyGate gate;
-             gate.hold(t.first.server, "POST", "/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")));
-             auto save = t.vm->saveTepDetails();
-             QTRY_COMPARE(t.first.requestsTo("/medImage").size(), size_t(1));
-             t.changeSession();
-             gate.release();
-             await(std::move(save));
-             t.settle();
              // The replaced document's delete is not sent: not there, not here.
-             QCOMPARE(TwoSessions::writesSince(t.first, t.firstMark), QList<QByteArray>());
-             QCOMPARE(TwoSessions::writesSince(t.second, t.secondMark), QList<QByteArray>());
+             t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")));
              QCOMPARE(t.snack(), SessionScope::kChangedText +
                                      QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
                                                     "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
@@ -211,8 +201,6 @@ const QList<N32SwitchRow> &n32SwitchRows()
          }},
         {"replaced document still to delete",
          [](TwoSessions &t) {
-             t.patientsKnown(t.first);
-             t.patientsKnown(t.second);
              t.open();
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              t.first.server.on("POST", "/medImage/delete", Reply::withStatus(500));
@@ -232,8 +220,6 @@ const QList<N32SwitchRow> &n32SwitchRows()
          }},
         {"note document made by a save",
          [](TwoSessions &t) {
-             t.patientsKnown(t.first);
-             t.patientsKnown(t.second);
              t.open();
              await(t.vm->saveTepDetails());
              QCOMPARE(t.snack(), kSaved);
@@ -278,7 +264,6 @@ const QList<N32SwitchRow> &n32SwitchRows()
          }},
         {"admission open on the form",
          [](TwoSessions &t) {
-             t.patientsKnown(t.first);
              t.open();
              t.vm->commentsController->setText(QStringLiteral("Σημείωση"));
              t.changeSession();

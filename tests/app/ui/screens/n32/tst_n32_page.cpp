@@ -349,10 +349,7 @@ void TestN32Page::cardNameInCapitalsWithoutAccents()
 void TestN32Page::searchAndContinueFillsTheTabs()
 {
     N32Backend b;
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
-    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
-    b.server.on("POST", "/patients/detail",
-                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.answerPending("1201", "452000");
     auto vm = b.makeViewModel();
     ShownWizard w(vm);
     auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
@@ -401,10 +398,7 @@ void TestN32Page::doubleClickAsksOnce()
     QFETCH(QString, button);
     QFETCH(QByteArray, path);
     N32Backend b;
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
-    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
-    b.server.on("POST", "/patients/detail",
-                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.answerPending("1201", "452000");
     auto vm = b.makeViewModel();
     ShownWizard w(vm);
     QAbstractButton *target = nullptr;
