@@ -489,7 +489,9 @@ const QList<WriteButton> &writeButtons()
              chooseFirstRequiredChoices(page);
              return page->saveButton();
          }},
-        {"N32", "Αποθήκευση", "POST", "/er", "GET", "/hosp/admissionAllowed",
+        // A pending admission's hospitalization is stored: its save asks no
+        // admission check, and sends the ER visit once, failing or not.
+        {"N32", "Αποθήκευση", "POST", "/er", {}, {},
          [](Bench &b) { return admissionButton(b, "Αποθήκευση"); }},
         {"W12 editor", "Αποθήκευση", "POST", "/er/w12", {}, {},
          [](Bench &b) { return editorButton(b, "w12", "ERComments", "Αποθήκευση"); }},

@@ -17,6 +17,8 @@
 
 #include <QCoroTimer>
 
+#include <QSet>
+
 #include <algorithm>
 #include <chrono>
 
@@ -162,6 +164,7 @@ QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(N32DocumentJob 
     _clearError();
     Json map = n32DocumentRequest(job).toJson();
     const N32PickedFile file = job.slot.image.value_or(N32PickedFile{});
+    job.run->scope.ensureCurrent();
     const Result<Json> reply = co_await _medImageRepository->storeMedImageBytes(map, file.bytes, file.fileName);
     std::optional<Error> failure;
     N32StoredImage stored;
@@ -195,6 +198,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(N32DocumentJob job)
     request.link = job.slot.googleLink;
     request.deleted = kN32Deleted;
     Json map = request.toJson();
+    job.run->scope.ensureCurrent();
     const Result<Json> reply = co_await _medImageRepository->deleteMedImage(map);
     std::optional<Error> failure;
     if (reply.isError()) {
@@ -281,7 +285,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadDocumentsStage(int entry)
     }
     // Only this case's documents: a replacement must never delete another's.
     // A replaced one whose delete is still to be done is not the slot's.
-    const N32SavedAdmission *saved = _savedOf(_hospData.hosp);
+    const N32SavedAdmission *saved = _savedOf(_entryScope.key(), _hospData.hosp);
     const auto replaced = [saved](const GetMedImageResponseData &row) {
         return saved && std::any_of(saved->notDeleted.begin(), saved->notDeleted.end(),
                                     [&row](const MedImage &m) { return m.medImage == row.medImage; });
@@ -318,14 +322,19 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     // Named, not a temporary in the await: the compiler destroys a braced
     // temporary there twice.
     const N32DocumentJob upload{run, slot};
+    run->scope.ensureCurrent();
+    run->slotOutcome[index] = N32StepOutcome::failed;
     co_await storeMedImage->execute(upload);
     const auto &stored = storeMedImage->result();
     if (!stored)
         co_return false;
     if (stored->isError()) {
+        if (stored->error().outcomeUnknown())
+            run->slotOutcome[index] = N32StepOutcome::unknown;
         _saveUnsure(run, stored->error(), &_admissionInsertLock);
         co_return false;
     }
+    run->slotOutcome[index] = N32StepOutcome::stored;
     const N32StoredImage fresh = stored->value();
     if (!slot.medImage.value_or(QString()).isEmpty()) {
         MedImage replaced;
@@ -351,15 +360,27 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
 QCoro::Task<> N32ViewModel::_deleteReplaced(std::shared_ptr<N32SaveRun> run, MedImage replaced)
 {
     const N32DocumentJob removal{run, replaced};
-    co_await deleteMedImage->execute(removal);
+    try {
+        co_await deleteMedImage->execute(removal);
+    } catch (...) {
+        // Stopped before it was sent: told with the save's stop.
+        run->notDeleted << replaced.typeDescription.value_or(QString());
+        throw;
+    }
     const auto &deleted = deleteMedImage->result();
-    const bool done = deleted && deleted->isOk();
-    // Kept with the hospitalization until a delete goes through.
-    if (!run->hosp.hosp.value_or(QString()).isEmpty()) {
-        QList<MedImage> &pending = _saved->byHosp[*run->hosp.hosp].notDeleted;
-        pending.removeIf([&replaced](const MedImage &m) { return m.medImage == replaced.medImage; });
-        if (!done)
-            pending << replaced;
+    // Not found there: nothing is left to delete.
+    const bool done = deleted && (deleted->isOk() || deleted->error().status() == 404);
+    // Kept with the hospitalization until a delete goes through, for the
+    // session it was made in: once that ended, this save's message is the
+    // only place that tells of it.
+    if (n32SaveHas(run->hosp.hosp)) {
+        N32SavedAdmission *saved = run->scope.isCurrent() ? &_saved->at(run->scope.key(), *run->hosp.hosp)
+                                                          : _savedOf(run->scope.key(), run->hosp.hosp);
+        if (saved) {
+            saved->notDeleted.removeIf([&replaced](const MedImage &m) { return m.medImage == replaced.medImage; });
+            if (!done && run->scope.isCurrent())
+                saved->notDeleted << replaced;
+        }
     }
     if (done)
         co_return;
@@ -369,13 +390,42 @@ QCoro::Task<> N32ViewModel::_deleteReplaced(std::shared_ptr<N32SaveRun> run, Med
 
 QCoro::Task<> N32ViewModel::_retryDeletes(std::shared_ptr<N32SaveRun> run)
 {
-    const N32SavedAdmission *saved = _savedOf(run->hosp.hosp);
-    if (!saved)
+    const N32SavedAdmission *saved = _savedOf(run->scope.key(), run->hosp.hosp);
+    const QString nps = run->hosp.nps.value_or(QString());
+    if (!saved || saved->notDeleted.isEmpty() || nps.isEmpty())
         co_return;
-    const QList<MedImage> pending = saved->notDeleted;
+    // Asked first on the backend the deletes go to: a document no longer
+    // listed for the case is gone, and is not deleted again.
+    GetMedImageRequest request;
+    request.filter.npsOnCreation = nps;
+    Json map = request.toJson();
+    run->scope.ensureCurrent();
+    const Result<Json> reply = co_await _medImageRepository->getMedImage(map);
+    std::optional<QSet<QString>> listed;
+    if (reply.isOk()) {
+        try {
+            listed.emplace();
+            for (const GetMedImageResponseData &row : GetMedImageResponse::fromJson(reply.value(), imageTypes()).data)
+                if (row.npsOnCreation == nps)
+                    listed->insert(row.medImage);
+        } catch (...) {
+            listed.reset();
+        }
+    }
+    saved = _savedOf(run->scope.key(), run->hosp.hosp);
+    const QList<MedImage> pending = saved ? saved->notDeleted : QList<MedImage>();
     for (const MedImage &replaced : pending) {
-        _saveBusyText(run, QStringLiteral("Διαγράφει ") + replaced.typeDescription.value_or(QString()) + QStringLiteral(" ..."));
-        co_await _deleteReplaced(run, replaced);
+        const QString description = replaced.typeDescription.value_or(QString());
+        if (!listed) {
+            // Not known to be there: not sent blind, and still told.
+            run->notDeleted << description;
+        } else if (!listed->contains(replaced.medImage.value_or(QString()))) {
+            if (N32SavedAdmission *still = _savedOf(run->scope.key(), run->hosp.hosp))
+                still->notDeleted.removeIf([&replaced](const MedImage &m) { return m.medImage == replaced.medImage; });
+        } else {
+            _saveBusyText(run, QStringLiteral("Διαγράφει ") + description + QStringLiteral(" ..."));
+            co_await _deleteReplaced(run, replaced);
+        }
     }
 }
 

@@ -3,17 +3,114 @@
 #include "services/core/multipart.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+
+namespace {
+
+// The picture's size as shown, its orientation applied.
+QSize n32ShownSize(QImageReader &reader)
+{
+    const QSize stored = reader.size();
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+}
+
+// Decodes at `shown` (in shown orientation) when that is smaller than the
+// picture: a decoder that can (JPEG) then never builds the full size.
+QImage n32ReadAt(QImageReader &reader, QSize full, QSize shown)
+{
+    if (shown.isValid() && shown != full && shown.width() <= full.width() && shown.height() <= full.height()) {
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        reader.setScaledSize(turned ? shown.transposed() : shown);
+    }
+    return reader.read();
+}
+
+// The height of a picture taken at the limit's width.
+int n32HeightAtLimit(QSize full)
+{
+    return qMax(1, qRound(double(full.height()) * n32::kPickedImageMaxWidth / full.width()));
+}
+
+// A picture no wider than the limit, its height in proportion; scaled when
+// it was wider.
+struct N32Decoded {
+    QImage image;
+    bool scaled = false;
+};
+
+N32Decoded n32ReadForUpload(QImageReader &reader)
+{
+    reader.setAutoTransform(true);
+    const QSize full = n32ShownSize(reader);
+    if (full.isValid() && full.width() > n32::kPickedImageMaxWidth)
+        return {n32ReadAt(reader, full, QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full))), true};
+    QImage image = reader.read();
+    // A decoder that told no size beforehand.
+    if (!image.isNull() && image.width() > n32::kPickedImageMaxWidth)
+        return {image.scaled(n32::kPickedImageMaxWidth, n32HeightAtLimit(image.size()), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation),
+                true};
+    return {image, false};
+}
+
+// The scaled picture in the format its name asks for; nothing when the
+// encoder gives nothing.
+QByteArray n32Encode(const QImage &image, const QString &fileName)
+{
+    const bool png = fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    QByteArray encoded;
+    QBuffer target(&encoded);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    if (!png)
+        writer.setQuality(90);
+    if (!writer.write(image))
+        return {};
+    return encoded;
+}
+
+void n32CheckUploadSize(qint64 size, const QString &fileName)
+{
+    if (size > service::kUploadMaxBytes)
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
+                                                .arg(fileName)
+                                                .arg(service::kUploadMaxBytes / (1024 * 1024)));
+}
+
+} // namespace
 
 namespace n32 {
 
 std::optional<N32PickedFile> readPickedImage(const QString &path)
 {
-    // Its size is looked at before any of it is read, as every upload's is.
-    const service::UploadFile file = service::readUploadFile(path);
-    return preparePickedImage(file.bytes, file.fileName);
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «%1».").arg(name));
+    // Decoded from the file, not from a copy of it in memory: only a picture
+    // sent as it is must fit an upload, and its size is looked at before
+    // any of it is read.
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    if (const QSize full = n32ShownSize(reader); full.isValid() && full.width() <= kPickedImageMaxWidth)
+        n32CheckUploadSize(file.size(), name);
+    const N32Decoded decoded = n32ReadForUpload(reader);
+    if (decoded.image.isNull())
+        return std::nullopt;
+    if (decoded.scaled) {
+        const QByteArray encoded = n32Encode(decoded.image, name);
+        if (!encoded.isEmpty()) {
+            n32CheckUploadSize(encoded.size(), name);
+            return N32PickedFile{encoded, name};
+        }
+    }
+    file.close();
+    const service::UploadFile whole = service::readUploadFile(path);
+    return N32PickedFile{whole.bytes, name};
 }
 
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName)
@@ -22,25 +119,27 @@ std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const Q
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
+    const N32Decoded decoded = n32ReadForUpload(reader);
+    if (decoded.image.isNull())
         return std::nullopt;
-    if (image.width() <= kPickedImageMaxWidth)
+    if (!decoded.scaled)
         return N32PickedFile{bytes, fileName};
-    const int height = qRound(double(image.height()) * kPickedImageMaxWidth / image.width());
-    const QImage scaled = image.scaled(kPickedImageMaxWidth, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool png = fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    QByteArray encoded;
-    QBuffer target(&encoded);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
-    if (!png)
-        writer.setQuality(90);
+    const QByteArray encoded = n32Encode(decoded.image, fileName);
     // An encoder that gives nothing leaves the image as it was picked.
-    if (!writer.write(scaled) || encoded.isEmpty())
-        return N32PickedFile{bytes, fileName};
-    return N32PickedFile{encoded, fileName};
+    return N32PickedFile{encoded.isEmpty() ? bytes : encoded, fileName};
+}
+
+QImage decodeToCover(const QByteArray &bytes, QSize box)
+{
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAutoTransform(true);
+    const QSize full = n32ShownSize(reader);
+    if (!full.isValid() || box.isEmpty())
+        return reader.read();
+    return n32ReadAt(reader, full, full.scaled(box, Qt::KeepAspectRatioByExpanding));
 }
 
 } // namespace n32

@@ -2,6 +2,9 @@
 
 #include "ui/screens/n32/models/n32_records.h"
 
+#include <QImage>
+#include <QSize>
+
 #include <optional>
 
 namespace n32 {
@@ -10,12 +13,17 @@ namespace n32 {
 constexpr int kPickedImageMaxWidth = 1024;
 
 // A picked image file read into what its slot keeps: decoded with its
-// orientation applied; wider than the limit, scaled to the limit's width and
-// re-encoded (a ".png" name stays PNG, anything else becomes JPEG at quality
-// 90); otherwise the file's own bytes. Nothing when it does not decode; a
-// file that cannot be read, or is larger than an upload takes, throws an
-// OVFailure that names it.
+// orientation applied; wider than the limit, decoded at the limit's width
+// and re-encoded (a ".png" name stays PNG, anything else becomes JPEG at
+// quality 90); otherwise the file's own bytes. Nothing when it does not
+// decode; a file that cannot be read, or whose bytes to be sent are more
+// than an upload takes, throws an OVFailure that names it. A large file of
+// a wide picture is taken: only its re-encoding is sent.
 std::optional<N32PickedFile> readPickedImage(const QString &path);
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
+
+// The picture decoded at no more than it takes to cover box (its aspect
+// kept); null when the bytes do not decode.
+QImage decodeToCover(const QByteArray &bytes, QSize box);
 
 } // namespace n32

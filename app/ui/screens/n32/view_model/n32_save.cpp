@@ -58,13 +58,88 @@ QString n32SaveDocumentsLine(const QStringList &failed)
     return QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + failed.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-// Replaced documents that stay beside their replacements (or may), and when
-// they go.
-QString n32SaveNotDeletedLine(const QStringList &described, bool unknown)
+// Replaced documents that stay beside their replacements (or may), and
+// whether a later save deletes them: kept only while the session lasts.
+QString n32SaveNotDeletedLine(const QStringList &described, bool unknown, bool kept)
 {
+    if (!unknown && !kept)
+        return N32ViewModel::kDeletesGivenBackText.arg(described.join(QStringLiteral(", ")));
     const QString head = unknown ? QStringLiteral("Δεν είναι γνωστό αν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [")
                                  : QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [");
-    return head + described.join(QStringLiteral(", ")) + QStringLiteral("]. Θα διαγραφούν με την επόμενη αποθήκευση.");
+    // Only this run knows them: a restart, or a switch of environment or
+    // account, leaves them where they are.
+    const QString tail = kept ? QStringLiteral("]. Θα διαγραφούν με την επόμενη αποθήκευση της εισαγωγής, αν γίνει πριν κλείσει "
+                                               "η εφαρμογή ή αλλάξει η σύνδεση.")
+                              : QStringLiteral("]. Η διαγραφή τους δεν θα ξαναδοκιμαστεί.");
+    return head + described.join(QStringLiteral(", ")) + tail;
+}
+
+QString n32SaveNotDeletedLines(const N32SaveRun &run)
+{
+    QString lines;
+    if (!run.notDeleted.isEmpty())
+        lines += QLatin1Char('\n') + n32SaveNotDeletedLine(run.notDeleted, false, run.scope.isCurrent());
+    if (!run.maybeDeleted.isEmpty())
+        lines += QLatin1Char('\n') + n32SaveNotDeletedLine(run.maybeDeleted, true, run.scope.isCurrent());
+    return lines;
+}
+
+// The stores as a stopped save lists them, in the save's order.
+const QString kN32StepNames[kN32StepCount] = {
+    QStringLiteral("ασθενής"),
+    QStringLiteral("εισαγωγή"),
+    QStringLiteral("Τ.Ε.Π."),
+    QStringLiteral("σύνδεση εισαγωγής με Τ.Ε.Π."),
+    QStringLiteral("ενημερωτικό έγγραφο"),
+    QStringLiteral("αρχική κατάσταση εισαγωγής"),
+};
+
+// A stopped save's text: why it stopped, then, once something of the
+// admission is stored (or may be), which stores went through and which did
+// not, so that the user knows what a later save still has to send.
+QString n32SaveStopped(const N32SaveRun &run, const QString &reason)
+{
+    QStringList stored, failed, unknown, notSent;
+    const auto sort = [&](N32StepOutcome outcome, const QString &name) {
+        switch (outcome) {
+        case N32StepOutcome::stored:
+            stored << name;
+            break;
+        case N32StepOutcome::failed:
+            failed << name;
+            break;
+        case N32StepOutcome::unknown:
+            unknown << name;
+            break;
+        case N32StepOutcome::notSent:
+            notSent << name;
+            break;
+        case N32StepOutcome::kept:
+            break;
+        }
+    };
+    for (int step = 0; step < kN32StepCount; ++step)
+        sort(run.outcome[step], kN32StepNames[step]);
+    // The documents by their slots' names.
+    for (int i = 0; i < N32ViewModel::kSlotCount; ++i)
+        sort(run.slotOutcome[i], run.slotAt(i).typeDescription.value_or(QString()));
+    if (stored.isEmpty() && unknown.isEmpty())
+        return reason;
+    QStringList said;
+    const auto say = [&said](const QStringList &steps, const QString &one, const QString &more) {
+        if (steps.isEmpty())
+            return;
+        QString line = (steps.size() == 1 ? one : more) + QStringLiteral(": ") + steps.join(QStringLiteral(", "));
+        if (!line.endsWith(QLatin1Char('.')))
+            line += QLatin1Char('.');
+        said << line;
+    };
+    say(stored, QStringLiteral("Αποθηκεύτηκε"), QStringLiteral("Αποθηκεύτηκαν"));
+    say(failed, QStringLiteral("Απέτυχε"), QStringLiteral("Απέτυχαν"));
+    say(unknown, QStringLiteral("Δεν είναι γνωστό αν αποθηκεύτηκε"), QStringLiteral("Δεν είναι γνωστό αν αποθηκεύτηκαν"));
+    say(notSent, QStringLiteral("Δεν στάλθηκε"), QStringLiteral("Δεν στάλθηκαν"));
+    const QString head = reason.isEmpty() ? QString() : reason + QLatin1Char('\n');
+    return head + said.join(QLatin1Char(' '));
 }
 
 // The sheet's line for a note document this save did not make.
@@ -108,6 +183,9 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
     run->er = _erData;
     run->admission = _admissionData;
     run->isNewPatient = isNewPatient->value();
+    for (int i = 0; i < kSlotCount; ++i)
+        if (!slot(i).image || (slot(i).rawImage && *slot(i).rawImage == slot(i).image->bytes))
+            run->slotOutcome[i] = N32StepOutcome::kept;
     if (!_patientKnown)
         run->refusal = kPatientUnknownText;
     else if (_patientInsertLock.isLocked())
@@ -143,9 +221,18 @@ void N32ViewModel::_saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Err
     if (!error.outcomeUnknown())
         return;
     run->outcomeUnknown = true;
-    // Whatever entry is current: the record may stand in the backend for it too.
-    if (insert)
+    // The record may stand in the backend for the admission this save sent;
+    // an entry opened meanwhile for another admission, or on another
+    // backend, may save.
+    if (insert && _showsAdmissionOf(*run))
         insert->lock();
+}
+
+bool N32ViewModel::_showsAdmissionOf(const N32SaveRun &run) const
+{
+    if (!(_entryScope.key() == run.scope.key()))
+        return false;
+    return !_stale(run.entry) || (n32SaveHas(run.hosp.hosp) && _hospData.hosp == run.hosp.hosp);
 }
 
 void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text)
@@ -172,7 +259,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
     try {
         const bool stored = co_await _saveSteps(run);
         if (!stored) {
-            snack = run->lastError ? OVError::userText(*run->lastError) : QString();
+            snack = n32SaveStopped(*run, run->lastError ? OVError::userText(*run->lastError) : QString());
         } else {
             const QStringList failedDocuments = co_await _saveDocuments(run);
             snack = run->failedSteps.isEmpty() ? QStringLiteral("Αποθηκεύτηκε")
@@ -180,10 +267,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
-            if (!run->notDeleted.isEmpty())
-                *snack += QLatin1Char('\n') + n32SaveNotDeletedLine(run->notDeleted, false);
-            if (!run->maybeDeleted.isEmpty())
-                *snack += QLatin1Char('\n') + n32SaveNotDeletedLine(run->maybeDeleted, true);
+            *snack += n32SaveNotDeletedLines(*run);
             if (run->outcomeUnknown)
                 *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
         }
@@ -192,7 +276,8 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
         run->lastError = thrown;
         if (!_stale(run->entry))
             _lastError = thrown;
-        snack = OVError::userText(thrown);
+        snack = n32SaveStopped(*run, OVError::userText(thrown));
+        *snack += n32SaveNotDeletedLines(*run);
     }
     _endSave(run, snack);
 }
@@ -237,10 +322,18 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::patient, *run->patient.patient));
             isNewPatient->setValue(false);
         }
+    } else {
+        run->outcome[kN32StepPatient] = N32StepOutcome::kept;
     }
-    co_await admissionAllowed->execute(run);
-    if (run->lastError)
-        co_return false;
+    // The check asks whether the patient may be admitted anew. A stored
+    // hospitalization (a save that stopped after it, or one opened from the
+    // search) is this admission: the check would refuse it for that very
+    // hospitalization, and what it still owes could never be sent.
+    if (!n32SaveHas(run->hosp.hosp)) {
+        co_await admissionAllowed->execute(run);
+        if (run->lastError)
+            co_return false;
+    }
 
     _saveBusyText(run, kN32SaveHospText);
     co_await storeHosp->execute(run);
@@ -259,13 +352,15 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     // A hospitalization that has its note document already gets no second
     // one: read now, as a save of another entry may have made it meanwhile.
-    if (const N32SavedAdmission *saved = _savedOf(run->hosp.hosp))
+    if (const N32SavedAdmission *saved = _savedOf(run->scope.key(), run->hosp.hosp))
         run->mednoteLink = saved->noteLink;
     if (!n32SaveHas(run->mednoteLink)) {
         _saveBusyText(run, kN32SaveMednoteText);
         co_await createMednoteLink->execute(run);
         if (run->lastError)
             run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
+    } else {
+        run->outcome[kN32StepNote] = N32StepOutcome::kept;
     }
 
     _saveBusyText(run, kN32SaveInitialText);
@@ -303,8 +398,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     request.data = data;
     request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
     Json map = request.toJson();
+    run->sending(kN32StepPatient);
     const Result<Json> reply = co_await _patientsRepository->storePatient(map);
     if (reply.isError()) {
+        run->ended(kN32StepPatient, &reply.error());
         _saveUnsure(run, reply.error(), &_patientInsertLock);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
@@ -315,6 +412,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
             n32SaveThrow(QStringLiteral("Η αποθήκευση ασθενή επέστρεψε κενή απάντηση."));
         run->patient = run->patient.copyWith(n32Patch(&PatientData::Patch::patient, read.data.first().patient.value_or(QString())));
         if (n32SaveHas(run->patient.patient)) {
+            run->ended(kN32StepPatient, nullptr);
             run->patientStoredAt = ++_saved->clock;
             _keepSaved(run);
         }
@@ -330,6 +428,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
 QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
+    run->scope.ensureCurrent();
     const Result<bool> allowed = co_await _hospRepository->admissionAllowed(run->patient.patient.value_or(QString()));
     if (allowed.isError())
         _saveError(run, allowed.error());
@@ -370,8 +469,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     else
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
+    run->sending(kN32StepHosp);
     const Result<Json> reply = co_await _hospRepository->storeHosp(map);
     if (reply.isError()) {
+        run->ended(kN32StepHosp, &reply.error());
         _saveUnsure(run, reply.error(), insert ? &_admissionInsertLock : nullptr);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
@@ -394,6 +495,8 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
         if (run->isHospStored)
             isHospStored->setValue(true);
     }
+    if (run->isHospStored)
+        run->ended(kN32StepHosp, nullptr);
     run->hospStoredAt = ++_saved->clock;
     _keepSaved(run);
     co_return Ok<Unit>{};
@@ -418,8 +521,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     request.erPerformingNPS = run->staffRealName;
     request.erAMKA = run->textOf(&VM::amkaController).trimmed();
     Json map = request.toJson();
+    run->sending(kN32StepER);
     const Result<Json> reply = co_await _erRepository->storeER(map);
     if (reply.isError()) {
+        run->ended(kN32StepER, &reply.error());
         _saveUnsure(run, reply.error(), n32SaveHas(run->er.er) ? nullptr : &_admissionInsertLock);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
@@ -434,6 +539,8 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     run->er = run->er.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
     if (!_stale(run->entry))
         _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, read.data.first().er));
+    if (n32SaveHas(run->er.er))
+        run->ended(kN32StepER, nullptr);
     run->erStoredAt = ++_saved->clock;
     _keepSaved(run);
     co_return Ok<Unit>{};
@@ -446,12 +553,17 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.hosp = run->hosp.hosp;
     request.er = run->er.er;
     Json map = request.toJson();
+    run->sending(kN32StepLink);
     const Result<Json> reply = co_await _hospRepository->storeHosp(map);
     if (reply.isError()) {
+        run->ended(kN32StepLink, &reply.error());
         _saveUnsure(run, reply.error(), nullptr);
         _saveError(run, reply.error());
-    } else if (const auto failure = n32SaveHospFailure(reply.value()))
+    } else if (const auto failure = n32SaveHospFailure(reply.value())) {
         _saveError(run, *failure);
+    } else {
+        run->ended(kN32StepLink, nullptr);
+    }
     co_return Ok<Unit>{};
 }
 
@@ -464,18 +576,22 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
     const QString fileName = QStringList{run->hosp.familyDoctor.value_or(QString()), date->toString(QStringLiteral("yyyyMMdd")),
                                          run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
                                  .join(QLatin1Char(' '));
+    run->sending(kN32StepNote);
     const Result<QString> link = co_await _mednoteRepository->createMednoteLink(fileName);
     if (link.isError()) {
+        run->ended(kN32StepNote, &link.error());
         _saveUnsure(run, link.error(), &_admissionInsertLock);
         _saveError(run, link.error());
         co_return Ok<Unit>{};
     }
+    run->ended(kN32StepNote, nullptr);
     run->mednoteLink = link.value();
     run->linkMade = true;
-    // Kept with the hospitalization, whatever entry is open now: a later save
-    // of it sends this one, also when this save's initial state fails.
+    // Kept with the hospitalization on this backend, whatever entry is open
+    // now: a later save of it sends this one, also when this save's initial
+    // state fails.
     if (n32SaveHas(run->hosp.hosp))
-        _saved->byHosp[*run->hosp.hosp].noteLink = link.value();
+        _saved->at(run->scope.key(), *run->hosp.hosp).noteLink = link.value();
     co_return Ok<Unit>{};
 }
 
@@ -493,8 +609,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     request.mednoteLink = run->mednoteLink;
     request.pricingStatus = QStringLiteral("1");
     Json map = request.toJson();
+    run->sending(kN32StepInitial);
     const Result<Json> reply = co_await _hospRepository->storeHospInitialState(map);
     if (reply.isError()) {
+        run->ended(kN32StepInitial, &reply.error());
         _saveUnsure(run, reply.error(), nullptr);
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
@@ -516,6 +634,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
         _saveError(run, N32ViewModel::wizardFailure(n32SaveStepName(kN32SaveInitialText)));
         co_return Ok<Unit>{};
     }
+    run->ended(kN32StepInitial, nullptr);
     run->initialStoredAt = ++_saved->clock;
     _keepSaved(run);
     co_return Ok<Unit>{};

@@ -2,6 +2,7 @@
 
 #include "models/legacy/staff.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "utils/session.h"
 
 #include <array>
 #include <type_traits>
@@ -11,12 +12,25 @@
 // Whether a stored value is there: a code, an id or a link the backend gave.
 inline bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
 
+// The admission's stores, in the save's order, as a stopped save names them.
+enum N32StoreStep { kN32StepPatient, kN32StepHosp, kN32StepER, kN32StepLink, kN32StepNote, kN32StepInitial, kN32StepCount };
+// How far one store got: not sent, sent and refused (or failed), stored,
+// sent without a reply that says how it ended, or not needed because the
+// admission had it already (a patient found, a note document it has).
+enum class N32StepOutcome { notSent, failed, stored, unknown, kept };
+
 // What one save works on: the records, every controller's text and the lookup
 // lists as they were when it started, the signed-in staff member, and what
 // the save has stored so far. A new wizard entry during the save leaves it
 // untouched, so the save never sends the new entry's empty fields.
 struct N32SaveRun {
     int entry = 0;
+    // The backend and account the save began with: every request of it goes
+    // there or is not sent.
+    SessionScope scope;
+    std::array<N32StepOutcome, kN32StepCount> outcome{};
+    // Each slot's upload; kept for a slot with nothing to send.
+    std::array<N32StepOutcome, N32ViewModel::kSlotCount> slotOutcome{};
     PatientData patient;
     n32::HospData hosp;
     ERData er;
@@ -56,6 +70,22 @@ struct N32SaveRun {
     // The sender of its documents; none without a signed-in staff member.
     std::optional<QString> staffName;
     QString staffRealName;
+
+    // Right before a request of the save: once the session has changed it
+    // throws and nothing more is sent; otherwise the step counts as sent.
+    void sending(N32StoreStep step)
+    {
+        scope.ensureCurrent();
+        if (outcome[step] == N32StepOutcome::notSent)
+            outcome[step] = N32StepOutcome::failed;
+    }
+    // What became of a store that was sent: null error, stored.
+    void ended(N32StoreStep step, const Error *error)
+    {
+        outcome[step] = !error ? N32StepOutcome::stored
+                        : error->outcomeUnknown() ? N32StepOutcome::unknown
+                                                  : N32StepOutcome::failed;
+    }
 
     QString textOf(TextController *N32ViewModel::*controller) const
     {

@@ -1,8 +1,8 @@
-// What the saves of this run stored, kept by hospitalization: the entry on
-// the form takes what a save stored after its load began (whether the save
-// was started from it, or from an entry left meanwhile), and a save builds
-// on what earlier saves of its admission made (the note document, the
-// documents still to delete).
+// What the saves of this run stored, kept by backend, account and
+// hospitalization: the entry on the form takes what a save stored after its
+// load began (whether the save was started from it, or from an entry left
+// meanwhile), and a save builds on what earlier saves of its admission made
+// (the note document, the documents still to delete).
 
 #include "ui/screens/n32/view_model/n32_saved.h"
 
@@ -33,17 +33,14 @@ const N32SavedField kN32InitialFields[] = {
 
 } // namespace
 
-N32SavedAdmission *N32ViewModel::_savedOf(const std::optional<QString> &hosp) const
+N32SavedAdmission *N32ViewModel::_savedOf(const SessionKey &session, const std::optional<QString> &hosp) const
 {
-    if (!n32SaveHas(hosp))
-        return nullptr;
-    const auto it = _saved->byHosp.find(*hosp);
-    return it == _saved->byHosp.end() ? nullptr : &it->second;
+    return n32SaveHas(hosp) ? _saved->find(session, *hosp) : nullptr;
 }
 
 std::optional<QString> N32ViewModel::mednoteLink() const
 {
-    const N32SavedAdmission *saved = _savedOf(_hospData.hosp);
+    const N32SavedAdmission *saved = _savedOf(_entryScope.key(), _hospData.hosp);
     return saved ? saved->noteLink : std::nullopt;
 }
 
@@ -53,7 +50,7 @@ void N32ViewModel::_keepSaved(const std::shared_ptr<N32SaveRun> &run)
     // is stored; that store keeps its patient too.
     if (!n32SaveHas(run->hosp.hosp))
         return;
-    N32SavedAdmission &saved = _saved->byHosp[*run->hosp.hosp];
+    N32SavedAdmission &saved = _saved->at(run->scope.key(), *run->hosp.hosp);
     if (run->patientStoredAt && n32SaveHas(run->patient.patient))
         saved.patient = {run->patientStoredAt, *run->patient.patient};
     const auto keepTexts = [&](int at, const auto &fields) {
@@ -78,7 +75,8 @@ void N32ViewModel::_takeSaved()
         return;
     const int seen = _entrySeen;
     _entrySeen = _saved->clock;
-    const N32SavedAdmission *saved = _savedOf(_hospData.hosp);
+    // Only what was stored on the entry's own backend, under its account.
+    const N32SavedAdmission *saved = _savedOf(_entryScope.key(), _hospData.hosp);
     if (!saved) {
         _saved->forgetStamped();
         return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "utils/session.h"
 
 #include <array>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct N32SavedAdmission {
     // it: a save makes one only when there is none.
     std::optional<QString> noteLink;
     // Replaced documents whose delete did not go through: the next save of
-    // the admission deletes them, and a load does not show them.
+    // the admission, in the same session, deletes them, and a load does not
+    // show them.
     QList<MedImage> notDeleted;
 
     void setText(TextController *N32ViewModel::*controller, Stamped<QString> text)
@@ -40,9 +43,21 @@ struct N32SavedAdmission {
 };
 
 struct N32SavedAdmissions {
-    std::map<QString, N32SavedAdmission> byHosp;
+    // By the backend and the account it was stored under, then by
+    // hospitalization: the same id on another environment is another
+    // admission, and another account's save is not this one's.
+    using Key = std::tuple<QString, QString, QString>;
+    std::map<Key, N32SavedAdmission> byHosp;
     // Raised by every part a save stores.
     int clock = 0;
+
+    static Key key(const SessionKey &session, const QString &hosp) { return {session.host, session.account, hosp}; }
+    N32SavedAdmission &at(const SessionKey &session, const QString &hosp) { return byHosp[key(session, hosp)]; }
+    N32SavedAdmission *find(const SessionKey &session, const QString &hosp)
+    {
+        const auto it = byHosp.find(key(session, hosp));
+        return it == byHosp.end() ? nullptr : &it->second;
+    }
 
     // Once the entry on the form holds everything stored up to the clock,
     // no entry needs the stamped parts again: every later one loads after

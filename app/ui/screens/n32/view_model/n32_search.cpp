@@ -282,7 +282,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     // A stored admission keeps the note document it has; one a save made
     // and the backend does not show yet stays known.
     if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty())
-        _saved->byHosp[*row.hosp].noteLink = row.medNoteLink;
+        _saved->at(_entryScope.key(), *row.hosp).noteLink = row.medNoteLink;
     isHospStored->setValue(true);
     co_return Ok<Unit>{};
 }

@@ -150,6 +150,7 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
     deleteMedImage = new Command1<Unit, N32DocumentJob>([this](N32DocumentJob job) { return _deleteMedImage(std::move(job)); }, this);
     _initControllers();
     _initStateObjects();
+    connect(&Session::instance(), &Session::ended, this, [this] { _sessionEnded(); });
 }
 
 N32ViewModel::~N32ViewModel() = default;
@@ -435,6 +436,7 @@ void N32ViewModel::onInit()
 
 void N32ViewModel::resetData()
 {
+    _entryScope = SessionScope();
     _clearError();
     _resetBusyMessage();
     _resetAdmission();
@@ -444,6 +446,30 @@ void N32ViewModel::resetData()
     _admissionInsertLock.release();
     _resetSearch();
     Q_EMIT changed();
+}
+
+void N32ViewModel::_sessionEnded()
+{
+    // Replaced documents still to delete are not deleted in another session:
+    // they go back to the user, who is told they stay.
+    QStringList givenBack;
+    for (auto &[key, saved] : _saved->byHosp) {
+        for (const MedImage &m : std::as_const(saved.notDeleted))
+            givenBack << m.typeDescription.value_or(QString());
+        saved.notDeleted.clear();
+    }
+    const bool wasOpen = activeStep->value() != ActiveStep::search;
+    // Nothing read there is shown, or sent, here: not the admission on the
+    // form, its lists or the cards of a search.
+    _lookups.clear();
+    onInit();
+    QStringList told;
+    if (wasOpen)
+        told << kSessionEndedText;
+    if (!givenBack.isEmpty())
+        told << kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", ")));
+    if (!told.isEmpty())
+        SnackbarService::show(told.join(QLatin1Char('\n')));
 }
 
 void N32ViewModel::_resetAdmission()

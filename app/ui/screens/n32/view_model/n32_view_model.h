@@ -12,6 +12,7 @@
 #include "ui/screens/n32/models/n32_records.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
 #include "utils/command.h"
+#include "utils/session.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -290,6 +291,12 @@ public:
     static inline const QString kAdmissionMayBeStoredText = QStringLiteral(
         "Η εισαγωγή μπορεί να έχει ήδη αποθηκευτεί. Ελέγξτε την και ανοίξτε την ξανά από την αναζήτηση πριν από την "
         "αποθήκευση.");
+    // Told when the environment or the account changes under the wizard.
+    static inline const QString kSessionEndedText =
+        QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: η εισαγωγή που ήταν ανοιχτή έκλεισε και ό,τι δεν "
+                       "είχε αποθηκευτεί δεν στάλθηκε.");
+    static inline const QString kDeletesGivenBackText =
+        QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [%1]. Μένουν στα έγγραφα του περιστατικού.");
     static inline const QString kSaveRunningText =
         QStringLiteral("Η προηγούμενη αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη.");
 
@@ -380,8 +387,17 @@ private:
     // until a load the user asks for (the patient's by a look-up of it).
     void _saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Error &error, OVInsertLock *insert);
     void _saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text);
-    // What saves stored for the hospitalization; null for none (or no id).
-    N32SavedAdmission *_savedOf(const std::optional<QString> &hosp) const;
+    // What saves stored for the hospitalization on that backend under that
+    // account; null for none (or no id).
+    N32SavedAdmission *_savedOf(const SessionKey &session, const std::optional<QString> &hosp) const;
+    // Whether the entry on the form shows the admission the save works on:
+    // the entry it started from, or one that opened its hospitalization on
+    // the same backend under the same account.
+    bool _showsAdmissionOf(const N32SaveRun &run) const;
+    // The session the client worked for ended: the entry on the form, read
+    // from that backend under that account, goes, and the documents still to
+    // delete there are told and dropped.
+    void _sessionEnded();
     // Keeps what the save has stored so far with its hospitalization, and
     // hands it to the entry on the form if that shows the hospitalization.
     void _keepSaved(const std::shared_ptr<N32SaveRun> &run);
@@ -413,7 +429,10 @@ private:
 
     std::optional<QString> _busyMessage;
     std::optional<Error> _lastError;
-    // Outlives entries: what the saves of this run stored, by hospitalization.
+    // The backend and account the entry on the form was opened for.
+    SessionScope _entryScope;
+    // Outlives entries: what the saves of this run stored, by backend, account
+    // and hospitalization.
     std::unique_ptr<N32SavedAdmissions> _saved;
     // The outcome clock's reading up to which the entry on the form holds
     // what saves stored (read with its load, or taken from them).

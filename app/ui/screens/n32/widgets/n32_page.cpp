@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -31,7 +32,8 @@ N32::N32(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWidget(parent), _
     col->addWidget(_scaffold);
 
     N32ViewModel *v = _vm.get();
-    connect(_action, &QToolButton::clicked, this, [v] {
+    // One press switches the step once: a double-click would switch it back.
+    ovGuardWrite(_action, this, [v] {
         if (v->activeStep->value() == ActiveStep::search)
             v->goToTep();
         else if (v->activeStep->value() == ActiveStep::admission)

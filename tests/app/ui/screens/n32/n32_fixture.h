@@ -108,6 +108,15 @@ struct N32Backend : LoopbackBackend {
                     {"FamilyDoctor", "Δρ. Οικονόμου Ελένη"}};
     }
 
+    // A pending admission as the backend lists it: its ER visit, its
+    // hospitalization (3051) and its patient.
+    void answerPending(const std::string &er, const std::string &nps, const std::string &amka = "01031212345")
+    {
+        server.on("POST", "/er/detail", FixtureServer::Reply::json(erReply(Json::array({erRow(er, nps, amka)}))));
+        server.on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(Json::array({hospRow(nps, er)}))));
+        server.on("POST", "/patients/detail", FixtureServer::Reply::json(patientReply(Json::array({patientRow(amka)}))));
+    }
+
     // ---- the save ----------------------------------------------------------
     // The signed-in doctor as the doctors list names them, so the ER step
     // finds its key.

@@ -9,6 +9,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
 #include "utils/bottom_sheet_service.h"
+#include "utils/session.h"
 
 #include "../../core/kit_test_util.h"
 
@@ -164,6 +165,68 @@ private Q_SLOTS:
         QVERIFY(!ids.contains(replacedId));
         QVERIFY(ids.contains(*vm->admissionData().admissionImage1.medImage));
         QCOMPARE(docs.size(), 3);
+    }
+
+    // A save that ended once the ER visit was stored (the client went away:
+    // here the account changed under it) leaves a half-done admission in the
+    // backend. After a restart the wizard finds it among the pending ones,
+    // and its save sends what is still owed, though the backend refuses the
+    // patient a new admission now.
+    void halfDoneAdmissionIsCompletedAfterARestart()
+    {
+        const QString amka = QStringLiteral("16061612399");
+        auto vm = N32Backend::makeViewModel();
+        await(vm->goToTep());
+        vm->amkaController->setText(amka);
+        QTRY_VERIFY(!vm->isBusy->value());
+        QVERIFY(vm->isNewPatient->value());
+        vm->lastNameController->setText(QStringLiteral("Μισοτελειωμένη"));
+        vm->firstNameController->setText(QStringLiteral("Αθηνά"));
+        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:15"));
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+        const legacy::Staff signedIn = *StaffManager::instance().staff();
+        const auto away = connect(vm.get(), &N32ViewModel::changed, this, [&vm, signedIn] {
+            if (vm->busyMessage() != QStringLiteral("Σύνδεση εισαγωγής με Τ.Ε.Π. ..."))
+                return;
+            legacy::Staff other = signedIn;
+            other.staffeMail = QStringLiteral("someone.else@orvanta.test");
+            StaffManager::instance().setStaff(other);
+        });
+        await(vm->saveTepDetails());
+        disconnect(away);
+        QVERIFY2(snack().startsWith(SessionScope::kChangedText), qPrintable(snack()));
+        StaffManager::instance().setStaff(signedIn);
+        noteLines();
+
+        // Restarted.
+        auto again = N32Backend::makeViewModel();
+        again->amkaSearchController->setText(amka);
+        await(again->onSearchForPendingAdmissions());
+        QCOMPARE(again->tempER().size(), 1);
+        const QString er = again->tempER().first().er;
+        await(again->goToTep(er));
+        QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
+        QVERIFY(again->isHospStored->value());
+        const QString hosp = again->hospData().hosp.value_or(QString());
+        QVERIFY(!hosp.isEmpty());
+        HospRepository hosps(std::make_shared<HospService>());
+        const Result<bool> allowed = await(hosps.admissionAllowed(again->patientData().patient.value_or(QString())));
+        QVERIFY(allowed.isOk());
+        QVERIFY(!allowed.value());
+
+        await(again->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        QCOMPARE(again->hospData().hosp, std::optional(hosp));
+        // The backend has the rest: the visit linked, the note document.
+        const Result<Json> stored = await(hosps.searchWithNpsCode(again->npsCode().value_or(QString())));
+        QVERIFY(stored.isOk());
+        const Json row = stored.value().at("Data").at(0);
+        QCOMPARE(QString::fromStdString(row.at("Hosp").get<std::string>()), hosp);
+        QCOMPARE(QString::fromStdString(row.at("HospER").get<std::string>()), er);
+        QVERIFY(!row.value("MedNoteLink", std::string()).empty());
+        noteLines();
     }
 
     // The initial state sent again with the link the hospitalization has

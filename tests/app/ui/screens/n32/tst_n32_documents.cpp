@@ -4,6 +4,7 @@
 #include "services/core/multipart.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 #include "utils/file_picker.h"
 
 #include "../../core/kit_test_util.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void replacementUploadsThenDeletes();
     void failedUploadKeepsTheStoredImage();
     void twoReplacementsDeleteTheRightIds();
+    void retriedDeleteOnlyWhileListed_data();
+    void retriedDeleteOnlyWhileListed();
     void noCodeNoUpload();
     void uploadOutsideASaveBelongsToTheCaseShown();
     void replacedDocumentNotDeleted_data();
@@ -103,6 +106,7 @@ private Q_SLOTS:
     void scaling();
     void picking_data();
     void picking();
+    void previewDecodedAtItsSize();
 };
 
 void TestN32Documents::loadFillsTheSlots()
@@ -257,10 +261,13 @@ void TestN32Documents::replacedDocumentNotDeleted()
     s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
     await(s.vm->saveTepDetails());
     QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(1));
+    // Said as far as it holds: a later save of this run deletes them.
+    const QString when = QStringLiteral(" Θα διαγραφούν με την επόμενη αποθήκευση της εισαγωγής, αν γίνει πριν κλείσει η "
+                                        "εφαρμογή ή αλλάξει η σύνδεση.");
     const QString said = failure == 1 ? QStringLiteral("Δεν είναι γνωστό αν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: "
-                                                       "[Παραπεμπτικό εισαγωγής]. Θα διαγραφούν με την επόμενη αποθήκευση.")
+                                                       "[Παραπεμπτικό εισαγωγής].") + when
                                       : QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: "
-                                                       "[Παραπεμπτικό εισαγωγής]. Θα διαγραφούν με την επόμενη αποθήκευση.");
+                                                       "[Παραπεμπτικό εισαγωγής].") + when;
     QCOMPARE(s.snack(), QStringLiteral("Αποθηκεύτηκε\n") + said);
     QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
 
@@ -288,6 +295,63 @@ void TestN32Documents::replacedDocumentNotDeleted()
     QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(2));
 }
 
+void TestN32Documents::retriedDeleteOnlyWhileListed_data()
+{
+    QTest::addColumn<QString>("later"); // what the backend says of the old document at the next save
+    QTest::addColumn<int>("deletes");   // deletes the next save sends
+    QTest::addColumn<bool>("done");     // nothing left for a third save
+    QTest::addColumn<QString>("snack");
+    const QString kept = QStringLiteral("Αποθηκεύτηκε\nΔεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [Παραπεμπτικό "
+                                        "εισαγωγής]. Θα διαγραφούν με την επόμενη αποθήκευση της εισαγωγής, αν γίνει πριν "
+                                        "κλείσει η εφαρμογή ή αλλάξει η σύνδεση.");
+    QTest::newRow("still listed") << "listed" << 1 << true << QStringLiteral("Αποθηκεύτηκε");
+    QTest::newRow("no longer listed") << "gone" << 0 << true << QStringLiteral("Αποθηκεύτηκε");
+    QTest::newRow("listed, its delete not found") << "not found" << 1 << true << QStringLiteral("Αποθηκεύτηκε");
+    QTest::newRow("the list fails") << "no list" << 0 << false << kept;
+}
+
+// A replaced document whose delete failed is deleted by a later save only
+// once the backend it goes to still lists it for the case; one that is gone,
+// or that the delete does not find, is done with.
+void TestN32Documents::retriedDeleteOnlyWhileListed()
+{
+    QFETCH(QString, later);
+    QFETCH(int, deletes);
+    QFETCH(bool, done);
+    QFETCH(QString, snack);
+    N32DocsSetup s(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first")}));
+    s.b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
+    s.b.server.on("POST", "/medImage/delete", Reply::withStatus(500));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(1));
+
+    const Json fresh = n32DocRow("9001", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/9001");
+    if (later == QLatin1String("gone"))
+        s.b.server.on("POST", "/medImage/detail", Reply::json(n32DocReply(Json::array({fresh}))));
+    else if (later == QLatin1String("no list"))
+        s.b.server.on("POST", "/medImage/detail", Reply::withStatus(500));
+    else
+        s.b.server.on("POST", "/medImage/detail",
+                      Reply::json(n32DocReply(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801",
+                                                                     "https://drive.test/first"),
+                                                           fresh}))));
+    s.b.server.on("POST", "/medImage/delete",
+                  later == QLatin1String("not found") ? Reply::withStatus(404)
+                                                      : Reply::json(N32Backend::imageReply("8701", "https://drive.test/first")));
+    s.b.server.clear();
+    s.win.host->messenger()->clearSnackBars();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), snack);
+    QCOMPARE(s.b.requestsTo("/medImage/delete").size(), size_t(deletes));
+    // Asked where the delete goes, before it goes.
+    QCOMPARE(s.b.requestsTo("/medImage/detail").size(), size_t(1));
+
+    s.b.server.clear();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.b.requestsTo("/medImage/detail").empty(), done);
+}
+
 void TestN32Documents::noCodeNoUpload()
 {
     N32Backend b;
@@ -305,11 +369,11 @@ void TestN32Documents::noCodeNoUpload()
 void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
 {
     N32DocsSetup s(Json::array());
-    Reply slow = Reply::text("true", "text/plain");
+    Reply slow = Reply::json(N32Backend::storeHospReply("3051", "452801"));
     slow.delayMs = 500;
-    s.b.server.on("GET", "/hosp/admissionAllowed", slow);
+    s.b.server.on("POST", "/hosp", slow);
     auto save = s.vm->saveTepDetails();
-    QTRY_VERIFY(!s.b.requestsTo("/hosp/admissionAllowed").empty());
+    QTRY_VERIFY(!s.b.requestsTo("/hosp").empty());
     s.vm->onInit();
     s.b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1502", "452900")}))));
     s.b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502")}))));
@@ -373,7 +437,7 @@ void TestN32Documents::scaling()
 
 void TestN32Documents::picking_data()
 {
-    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image), "image" or "large"
+    QTest::addColumn<QString>("answer"); // "cancel", "text" (not an image), "image", "large" or "wide large"
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("snack");
@@ -384,6 +448,9 @@ void TestN32Documents::picking_data()
     QTest::newRow("larger than an upload takes")
         << "large" << int(OVStatusValue::unknown) << false
         << QStringLiteral("Το αρχείο «scan.png» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
+    // Only its re-encoding at the limit's width is sent.
+    QTest::newRow("a wide picture in a file larger than an upload takes")
+        << "wide large" << int(OVStatusValue::warning) << true << QString();
 }
 
 void TestN32Documents::picking()
@@ -398,9 +465,10 @@ void TestN32Documents::picking()
     const QString path = dir.filePath(answer == QLatin1String("text") ? QStringLiteral("notes.png") : QStringLiteral("scan.png"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(300, 200, "png"));
+    const bool wide = answer == QLatin1String("wide large");
+    f.write(answer == QLatin1String("text") ? QByteArray("not an image at all") : n32ImageBytes(wide ? 2048 : 300, wide ? 1536 : 200, "png"));
     // An image with more bytes after it than an upload takes (a sparse file).
-    if (answer == QLatin1String("large"))
+    if (answer == QLatin1String("large") || wide)
         QVERIFY(f.resize(service::kUploadMaxBytes + 1));
     f.close();
     FilePicker::setOverride([answer, path]() -> std::optional<QString> {
@@ -423,10 +491,31 @@ void TestN32Documents::picking()
         QVERIFY(seen.isEmpty());
     else
         QCOMPARE(seen.first(), OVStatusValue::processing);
-    if (replaced)
+    if (replaced) {
         QCOMPARE(s.vm->admissionImage1()->fileName, QStringLiteral("scan.png"));
+        QVERIFY(n32SizeOf(s.vm->admissionImage1()->bytes).width() <= n32::kPickedImageMaxWidth);
+        QVERIFY(s.vm->admissionImage1()->bytes.size() <= service::kUploadMaxBytes);
+    }
     if (!snack.isEmpty())
         QCOMPARE(s.snack(), snack);
+}
+
+// A large scan in a small preview is decoded at the preview's size, and
+// again, larger, when the preview grows.
+void TestN32Documents::previewDecodedAtItsSize()
+{
+    const QByteArray scan = n32ImageBytes(4000, 3000, "jpeg");
+    N32DocumentPreview preview;
+    preview.resize(400, 200);
+    preview.show();
+    preview.display(N32PreviewKind::stored, scan);
+    // It covers the box, and is no larger than covering it takes.
+    const QSize shown = preview.pixmap().size();
+    QVERIFY2(shown.width() >= 400 && shown.height() >= 200 && (shown.width() <= 400 || shown.height() <= 200),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    preview.resize(900, 200);
+    const QSize grown = preview.pixmap().size();
+    QVERIFY2(grown.width() >= 900 && grown.width() < 4000, qPrintable(QStringLiteral("%1x%2").arg(grown.width()).arg(grown.height())));
 }
 
 QTEST_MAIN(TestN32Documents)

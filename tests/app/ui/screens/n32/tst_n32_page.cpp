@@ -13,6 +13,8 @@
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 #include "ui/screens/n32/widgets/screen_widgets/search_incident_screen.h"
 
+#include "support/user_input.h"
+
 #include "../../core/kit_test_util.h"
 
 #include <QCalendarWidget>
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void cardTexts();
     void cardNameInCapitalsWithoutAccents();
     void searchAndContinueFillsTheTabs();
+    void doubleClickAsksOnce_data();
+    void doubleClickAsksOnce();
     void closingThePageDuringALoad();
     void requiredSelectOnAHiddenTab();
     void debitNoteVisibility_data();
@@ -345,10 +349,7 @@ void TestN32Page::cardNameInCapitalsWithoutAccents()
 void TestN32Page::searchAndContinueFillsTheTabs()
 {
     N32Backend b;
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
-    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
-    b.server.on("POST", "/patients/detail",
-                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.answerPending("1201", "452000");
     auto vm = b.makeViewModel();
     ShownWizard w(vm);
     auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
@@ -376,6 +377,68 @@ void TestN32Page::searchAndContinueFillsTheTabs()
     auto *clinic = admission->hospTab()->findChildren<OVSelectFormField *>().last();
     QCOMPARE(clinic->selectedText(), QStringLiteral("Ορβάντα"));
     saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp"));
+}
+
+void TestN32Page::doubleClickAsksOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("search by AMKA") << "amka" << QByteArray("/er/detail");
+    QTest::newRow("search by code") << "nps" << QByteArray("/hosp/detail");
+    QTest::newRow("search by date") << "date" << QByteArray("/er/detail");
+    QTest::newRow("patient by surname") << "surname" << QByteArray("/patients/detail");
+    // The title bar's step button: a second press would switch back.
+    QTest::newRow("to the admission step") << "step" << QByteArray();
+}
+
+// A user's double-click on a button that asks the backend (or switches the
+// step), the reply coming between the two clicks: one press.
+void TestN32Page::doubleClickAsksOnce()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, path);
+    N32Backend b;
+    b.answerPending("1201", "452000");
+    auto vm = b.makeViewModel();
+    ShownWizard w(vm);
+    QAbstractButton *target = nullptr;
+    if (button == QLatin1String("surname")) {
+        // Nobody by that name: the patient stays new, the button enabled.
+        b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
+        await(vm->goToTep());
+        auto *admission = qobject_cast<AdmissionScreen *>(w.page->body());
+        QVERIFY(admission);
+        vm->lastNameController->setText(QStringLiteral("Παπαδόπουλος"));
+        admission->selectTab(0);
+        target = admission->patientTab()->surnameSearch();
+    } else {
+        auto *screen = w.page->body()->findChild<SearchIncidentScreen *>();
+        QVERIFY(screen);
+        vm->amkaSearchController->setText(QStringLiteral("01031212345"));
+        vm->npsSearchController->setText(QStringLiteral("452000"));
+        vm->dateSearchController->setText(QStringLiteral("05/03/2024"));
+        QCoreApplication::processEvents();
+        const QStringList order{"amka", "nps", "date"};
+        if (button == QLatin1String("step"))
+            target = w.page->findChild<QToolButton *>(QStringLiteral("auto_awesome"));
+        else
+            target = screen->searchButtons()[order.indexOf(button)];
+        QVERIFY(target);
+    }
+    QTRY_VERIFY(!vm->isBusy->value());
+    QVERIFY(networkSettled());
+    QCoreApplication::processEvents();
+    b.server.clear();
+    userDoubleClick(target, [&] {
+        QVERIFY(networkSettled());
+        QTRY_VERIFY(!vm->isBusy->value());
+    });
+    QVERIFY(networkSettled());
+    QTRY_VERIFY(!vm->isBusy->value());
+    if (path.isEmpty())
+        QCOMPARE(vm->activeStep->value(), ActiveStep::admission);
+    else
+        QCOMPARE(b.requestsTo(path).size(), size_t(1));
 }
 
 void TestN32Page::closingThePageDuringALoad()

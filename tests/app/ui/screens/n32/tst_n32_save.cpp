@@ -29,7 +29,14 @@ struct N32StopRow {
     QString snack;
     ActiveStep step = ActiveStep::admission;
     QString technical = {};
+    // What the snack bar adds once part of the admission is stored: which
+    // stores went through and which did not.
+    QString progress = {};
 };
+
+// The stores a stop leaves unsent, from the one after the named step on.
+const QString kN32AfterER = QStringLiteral("σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής.");
+const QString kN32AfterHosp = QStringLiteral("Τ.Ε.Π., ") + kN32AfterER;
 
 const QList<N32StopRow> &n32StopRows()
 {
@@ -49,36 +56,43 @@ const QList<N32StopRow> &n32StopRows()
         {"admission refused",
          [](N32Backend &b) { b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain")); },
          {"/patients", "/hosp/admissionAllowed"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.")},
+         QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή."), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκε: ασθενής. Δεν στάλθηκαν: εισαγωγή, ") + kN32AfterHosp},
         {"hospitalization store fails",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(500)); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         OVError::kServerFailureText, ActiveStep::admission, QStringLiteral("Hosp API response: 500")},
+         OVError::kServerFailureText, ActiveStep::admission, QStringLiteral("Hosp API response: 500"),
+         QStringLiteral("Αποθηκεύτηκε: ασθενής. Απέτυχε: εισαγωγή. Δεν στάλθηκαν: ") + kN32AfterHosp},
         {"hospitalization store outdated (412)",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::withStatus(412)); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         Utils::kUpgradeText, ActiveStep::error, QStringLiteral("Hosp API response: 412")},
+         Utils::kUpgradeText, ActiveStep::error, QStringLiteral("Hosp API response: 412"),
+         QStringLiteral("Αποθηκεύτηκε: ασθενής. Απέτυχε: εισαγωγή. Δεν στάλθηκαν: ") + kN32AfterHosp},
         {"hospitalization reply with errors",
          [](N32Backend &b) {
              const Json errors = Json::array({{{"Code", "E_REQ"}, {"Field", "HospClinic"}, {"Message", "Λείπει η κλινική"}}});
              b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", "", errors)));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Λείπει η κλινική (E_REQ / HospClinic)")},
+         QStringLiteral("Λείπει η κλινική (E_REQ / HospClinic)"), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκε: ασθενής. Απέτυχε: εισαγωγή. Δεν στάλθηκαν: ") + kN32AfterHosp},
         {"hospitalization without id",
          [](N32Backend &b) { b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("", ""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp"}, QStringLiteral("10077"), std::nullopt, false,
-         QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής.")},
+         QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκε: ασθενής. Απέτυχε: εισαγωγή. Δεν στάλθηκαν: ") + kN32AfterHosp},
         {"ER reply with errors",
          [](N32Backend &b) {
              b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}}))));
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Η αποθήκευση Τ.Ε.Π. απέτυχε (κωδικός ER_LOCKED).")},
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. απέτυχε (κωδικός ER_LOCKED)."), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") + kN32AfterER},
         {"ER with an empty id",
          [](N32Backend &b) { b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply(""))); },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er"}, QStringLiteral("10077"), QStringLiteral("4001"), true,
-         QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.")},
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") + kN32AfterER},
         {"link refused",
          [](N32Backend &b) {
              const Json errors = Json::array({{{"Code", "E_LINK"}, {"Field", "HospER"}, {"Message", "Άγνωστη επίσκεψη"}}});
@@ -87,7 +101,9 @@ const QList<N32StopRow> &n32StopRows()
                                   Reply::json(N32Backend::storeHospReply("", "", errors))});
          },
          {"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/hosp"}, QStringLiteral("10077"), QStringLiteral("4001"),
-         true, QStringLiteral("Άγνωστη επίσκεψη (E_LINK / HospER)")},
+         true, QStringLiteral("Άγνωστη επίσκεψη (E_LINK / HospER)"), ActiveStep::admission, {},
+         QStringLiteral("Αποθηκεύτηκαν: ασθενής, εισαγωγή, Τ.Ε.Π. Απέτυχε: σύνδεση εισαγωγής με Τ.Ε.Π. Δεν στάλθηκαν: "
+                        "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής.")},
     };
     return rows;
 }
@@ -130,7 +146,8 @@ private Q_SLOTS:
     void stops_data();
     void stops();
     void stepBodies();
-    void resaveUpdatesTheHospitalization();
+    void halfDoneAdmissionIsCompleted_data();
+    void halfDoneAdmissionIsCompleted();
     void preconditionsSendNothing_data();
     void preconditionsSendNothing();
     void laterStepFailuresAreNotSuccess_data();
@@ -165,7 +182,7 @@ void TestN32Save::stops()
     QVERIFY(!s.vm->isBusy->value());
     QVERIFY(s.vm->lastError());
     QCOMPARE(s.vm->lastError()->toString(), r.technical.isEmpty() ? r.snack : r.technical);
-    QCOMPARE(s.snack(), r.snack);
+    QCOMPARE(s.snack(), r.progress.isEmpty() ? r.snack : r.snack + QLatin1Char('\n') + r.progress);
     QVERIFY2(!latinOnly(s.snack()), qPrintable(s.snack()));
     QCOMPARE(s.vm->activeStep->value(), r.step);
     // What was typed stays.
@@ -256,25 +273,114 @@ void TestN32Save::stepBodies()
     QVERIFY(!s.vm->isBusy->value());
 }
 
-void TestN32Save::resaveUpdatesTheHospitalization()
+// What the first save of a new admission stopped at, or failed in, while the
+// hospitalization was stored.
+struct N32HalfDoneRow {
+    const char *name;
+    QByteArray path;
+    size_t nth; // which request to the path fails
+    Reply failure;
+    QString firstSnack;
+    bool noteMade = false;
+};
+
+const QList<N32HalfDoneRow> &n32HalfDoneRows()
 {
+    const Reply erErrors = Reply::json(N32Backend::storeERReply("", Json::array({{{"code", "ER_LOCKED"}}})));
+    const Json linkErrors = Json::array({{{"Code", "E_LINK"}, {"Field", "HospER"}, {"Message", "Άγνωστη επίσκεψη"}}});
+    static const QList<N32HalfDoneRow> rows{
+        {"ER store failed", "/er", 1, Reply::withStatus(500),
+         OVError::kServerFailureText + QStringLiteral("\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") +
+             kN32AfterER},
+        {"ER without an id", "/er", 1, Reply::json(N32Backend::storeERReply("")),
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π.\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. "
+                        "Δεν στάλθηκαν: ") + kN32AfterER},
+        {"ER refused", "/er", 1, erErrors,
+         QStringLiteral("Η αποθήκευση Τ.Ε.Π. απέτυχε (κωδικός ER_LOCKED).\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. "
+                        "Δεν στάλθηκαν: ") + kN32AfterER},
+        {"link refused", "/hosp", 2, Reply::json(N32Backend::storeHospReply("", "", linkErrors)),
+         QStringLiteral("Άγνωστη επίσκεψη (E_LINK / HospER)\nΑποθηκεύτηκαν: ασθενής, εισαγωγή, Τ.Ε.Π. Απέτυχε: σύνδεση "
+                        "εισαγωγής με Τ.Ε.Π. Δεν στάλθηκαν: ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής.")},
+        {"note document failed", "/mednote/n32/createMednoteLink", 1, Reply::withStatus(500),
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου")},
+        {"initial state failed", "/hosp/intialState", 1, Reply::withStatus(500),
+         QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής"), true},
+    };
+    return rows;
+}
+
+void TestN32Save::halfDoneAdmissionIsCompleted_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < n32HalfDoneRows().size(); ++i)
+        QTest::newRow(n32HalfDoneRows()[i].name) << i;
+}
+
+// A save that stopped, or failed in a step, after the hospitalization was
+// stored leaves an admission the next save completes: the backend, like the
+// real one, refuses the patient a new admission once the hospitalization is
+// there, and the save does not ask it of this one.
+void TestN32Save::halfDoneAdmissionIsCompleted()
+{
+    QFETCH(int, row);
+    const N32HalfDoneRow &r = n32HalfDoneRows()[row];
     N32SaveSetup s;
-    s.b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("")));
+    auto admitted = std::make_shared<std::atomic<bool>>(false);
+    s.b.server.on("GET", "/hosp/admissionAllowed", [admitted](const FixtureServer::Request &) {
+        return Reply::text(*admitted ? "false" : "true", "text/plain");
+    });
+    auto seen = std::make_shared<std::atomic<size_t>>(0);
+    const auto answer = [admitted, seen, r](const FixtureServer::Request &request) {
+        const bool failing = ++*seen == r.nth;
+        if (request.path == "/hosp" && !bodyJson(request)["Hosp"].is_string())
+            *admitted = true;
+        if (failing)
+            return r.failure;
+        if (request.path == "/er")
+            return Reply::json(N32Backend::storeERReply("1400"));
+        if (request.path == "/hosp")
+            return Reply::json(N32Backend::storeHospReply("4001", "452999"));
+        if (request.path == "/hosp/intialState")
+            return Reply::json(N32Backend::initialStateReply(false));
+        return Reply::text("https://docs.orvanta.test/mednote/7", "text/plain");
+    };
+    s.b.server.on("POST", r.path, answer);
+    if (r.path != "/hosp")
+        s.b.server.on("POST", "/hosp", [admitted](const FixtureServer::Request &request) {
+            if (!bodyJson(request)["Hosp"].is_string())
+                *admitted = true;
+            return Reply::json(N32Backend::storeHospReply("4001", "452999"));
+        });
     await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), r.firstSnack);
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
-    s.b.server.on("POST", "/er", Reply::json(N32Backend::storeERReply("1400")));
+    QVERIFY(*admitted);
+
     s.b.server.clear();
-    s.b.answerSave();
+    s.win.host->messenger()->clearSnackBars();
     await(s.vm->saveTepDetails());
     QCOMPARE(s.snack(), kSaved);
-    // The patient is not stored again; the hospitalization is updated.
+    // The patient is not stored again, nor asked about; the hospitalization
+    // is updated and everything after it is sent.
     QVERIFY(!s.b.savePaths().contains("/patients"));
+    QVERIFY(s.b.requestsTo("/hosp/admissionAllowed").empty());
+    QList<QByteArray> sent{"/hosp", "/er", "/hosp"};
+    // The note document the first save made is not made again.
+    if (!r.noteMade)
+        sent << "/mednote/n32/createMednoteLink";
+    sent << "/hosp/intialState";
+    QCOMPARE(s.b.savePaths(), sent);
     const Json hosp = bodyJson(s.b.requestsTo("/hosp").front());
     QCOMPARE(hosp["Hosp"], Json("4001"));
     QVERIFY(hosp["HospPatient"].is_null());
     // The code field is not rewritten by a save, so its text goes as typed.
     QVERIFY(hosp["HospNpsCode"].is_null());
-    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").front().query, QByteArray("patient=10077"));
+    QCOMPARE(bodyJson(*s.last("/er"))["ERHosp"], Json("4001"));
+    const Json link = bodyJson(s.b.requestsTo("/hosp").back());
+    QCOMPARE(link["Hosp"], Json("4001"));
+    QCOMPARE(link["HospER"], Json("1400"));
+    QCOMPARE(bodyJson(*s.last("/hosp/intialState"))["Hosp"], Json("4001"));
+    QCOMPARE(bodyJson(*s.last("/hosp/intialState"))["MedNoteLink"], Json("https://docs.orvanta.test/mednote/7"));
 }
 
 void TestN32Save::preconditionsSendNothing_data()
@@ -369,7 +475,8 @@ void TestN32Save::exceptionInsideAStepLowersTheVeil()
     s.b.server.on("POST", "/er", Reply::json(R"({"Data": [], "Errors": [], "Warnings": [], "Info": []})"));
     await(s.vm->saveTepDetails());
     QVERIFY(!s.vm->isBusy->value());
-    QCOMPARE(s.snack(), QStringLiteral("Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση."));
+    QCOMPARE(s.snack(), QStringLiteral("Η αποθήκευση Τ.Ε.Π. επέστρεψε κενή απάντηση.\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. "
+                                       "Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") + kN32AfterER);
     QVERIFY(!s.b.savePaths().contains("/mednote/n32/createMednoteLink"));
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
 }

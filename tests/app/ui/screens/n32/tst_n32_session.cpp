@@ -436,9 +436,13 @@ const QList<SecondAdmissionRow> &secondAdmissionRows()
          kSecondLink},
         {"documents query", failingQuery("/medImage/detail"), loadFailed("Δεν φορτώθηκαν τα έγγραφα."), true, kSaved,
          kSecondLink},
-        {"admission check", failingStore("GET", "/hosp/admissionAllowed"), {}, true, server, {}},
+        // Its hospitalization is stored: the check is not asked of it.
+        {"admission check", failingStore("GET", "/hosp/admissionAllowed"), {}, true, kSaved, kSecondLink},
         {"hospitalization store", failingStore("POST", "/hosp"), {}, true, server, {}},
-        {"ER store", failingStore("POST", "/er"), {}, true, server, {}},
+        {"ER store", failingStore("POST", "/er"), {}, true,
+         server + QStringLiteral("\nΑποθηκεύτηκε: εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: σύνδεση εισαγωγής με Τ.Ε.Π., "
+                                 "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής."),
+         {}},
         {"note link", failingStore("POST", "/mednote/n32/createMednoteLink"), {}, true,
          QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου"), std::string()},
         {"initial state", failingStore("POST", "/hosp/intialState"), {}, true,
@@ -459,13 +463,37 @@ struct SaveWrite {
     QString failed;
     bool stops;
     QString refusal;
+    // For a write that stops the save: what was stored before it, its store
+    // as the stop names it, and the stores it leaves unsent.
+    QString before = {};
+    QString step = {};
+    QString after = {};
 
+    // How far the admission got when this write stopped the save.
+    QString progress(bool unknown) const
+    {
+        QStringList said;
+        if (!before.isEmpty())
+            said << before;
+        QString line = (unknown ? QStringLiteral("Δεν είναι γνωστό αν αποθηκεύτηκε: ") : QStringLiteral("Απέτυχε: ")) + step;
+        if (!line.endsWith(QLatin1Char('.')))
+            line += QLatin1Char('.');
+        said << line << QStringLiteral("Δεν στάλθηκαν: ") + after;
+        return said.join(QLatin1Char(' '));
+    }
+    // What the save says when this write failed.
+    QString failedText() const { return stops && !before.isEmpty() ? failed + QLatin1Char('\n') + progress(false) : failed; }
     // What the save says when no reply came for this write.
     QString unknown() const
     {
-        return stops ? OVError::kOutcomeUnknownText : failed + QLatin1Char('\n') + OVError::kOutcomeUnknownText;
+        return stops ? OVError::kOutcomeUnknownText + QLatin1Char('\n') + progress(true)
+                     : failed + QLatin1Char('\n') + OVError::kOutcomeUnknownText;
     }
 };
+
+// The stores after the ER visit, the picked document last.
+const QString kAfterER = QStringLiteral("σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, "
+                                        "Παραπεμπτικό εισαγωγής.");
 
 const QList<SaveWrite> &saveWrites()
 {
@@ -475,11 +503,14 @@ const QList<SaveWrite> &saveWrites()
     const auto hosp = [] { return Reply::json(N32Backend::storeHospReply("4001", "452999")); };
     static const QList<SaveWrite> writes{
         {"patient insert", "/patients", 1, [] { return Reply::json(N32Backend::storePatientReply("1", "10077")); }, server,
-         true, patientStored},
-        {"hospitalization insert", "/hosp", 1, hosp, server, true, admissionStored},
+         true, patientStored, {}, QStringLiteral("ασθενής"), QStringLiteral("εισαγωγή, Τ.Ε.Π., ") + kAfterER},
+        {"hospitalization insert", "/hosp", 1, hosp, server, true, admissionStored, QStringLiteral("Αποθηκεύτηκε: ασθενής."),
+         QStringLiteral("εισαγωγή"), QStringLiteral("Τ.Ε.Π., ") + kAfterER},
         {"ER visit insert", "/er", 1, [] { return Reply::json(N32Backend::storeERReply("1400")); }, server, true,
-         admissionStored},
-        {"link update", "/hosp", 2, hosp, server, true, {}},
+         admissionStored, QStringLiteral("Αποθηκεύτηκαν: ασθενής, εισαγωγή."), QStringLiteral("Τ.Ε.Π."), kAfterER},
+        {"link update", "/hosp", 2, hosp, server, true, {}, QStringLiteral("Αποθηκεύτηκαν: ασθενής, εισαγωγή, Τ.Ε.Π."),
+         QStringLiteral("σύνδεση εισαγωγής με Τ.Ε.Π."),
+         QStringLiteral("ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, Παραπεμπτικό εισαγωγής.")},
         {"note document", "/mednote/n32/createMednoteLink", 1,
          [] { return Reply::text(QByteArray::fromStdString(kFirstLink), "text/plain"); },
          QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου"), false, admissionStored},
@@ -585,7 +616,8 @@ const QList<ReopenedRow> &reopenedRows()
          },
          [](Session &s) {
              QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
-             QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").back().query, QByteArray("patient=10077"));
+             // Its hospitalization is stored: no save of it asks whether the patient may be admitted.
+             QVERIFY(s.b.requestsTo("/hosp/admissionAllowed").empty());
          }},
         {"hospitalization stored", "/hosp", 1, true, false,
          [](Session &s) { s.vm->commentsController->setText(QStringLiteral("Πρώτη σημείωση")); },
@@ -641,6 +673,8 @@ private Q_SLOTS:
     void oneNoteDocumentPerAdmission();
     void firstSaveReachesTheReopenedEntry_data();
     void firstSaveReachesTheReopenedEntry();
+    void unknownInsertLocksItsOwnAdmission_data();
+    void unknownInsertLocksItsOwnAdmission();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -707,7 +741,9 @@ void TestN32Session::secondAdmission()
     for (size_t i = before; i < sent.size(); ++i)
         for (const std::string &key : {kFirst.er, kFirst.amka, kFirst.hosp, kFirst.patient, kFirst.nps, kFirstLink})
             QVERIFY2(!carries(sent[i], key), qPrintable(QString::fromUtf8(sent[i].path + " carries ") + QString::fromStdString(key)));
-    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").back().query, QByteArray("patient=") + kSecond.patient.c_str());
+    for (size_t i = before; i < sent.size(); ++i)
+        if (sent[i].path == "/hosp/admissionAllowed")
+            QCOMPARE(sent[i].query, QByteArray("patient=") + kSecond.patient.c_str());
     const auto initial = s.b.requestsTo("/hosp/intialState");
     QCOMPARE(initial.size(), size_t(r.noteLink ? 2 : 1));
     if (r.noteLink)
@@ -798,7 +834,7 @@ void TestN32Session::leavingDuringTheSave()
         QCOMPARE(s.vm->amkaController->text(), QString());
     }
     QVERIFY(networkSettled());
-    QTRY_COMPARE(s.snack(), fails ? w.failed : kSaved);
+    QTRY_COMPARE(s.snack(), fails ? w.failedText() : kSaved);
     // Each write went once.
     for (const QByteArray &path : {QByteArray("/patients"), QByteArray("/er"), QByteArray("/mednote/n32/createMednoteLink"),
                                    QByteArray("/hosp/intialState"), QByteArray("/medImage")})
@@ -868,8 +904,13 @@ void TestN32Session::doubleClickOnSave_data()
     QTest::addColumn<QByteArray>("failing"); // empty: every step answers
     QTest::addColumn<QString>("snack");
     QTest::newRow("stored") << QByteArray() << kSaved;
-    QTest::newRow("hospitalization store fails") << QByteArray("/hosp") << OVError::kServerFailureText;
-    QTest::newRow("ER store fails") << QByteArray("/er") << OVError::kServerFailureText;
+    const QString unsent = QStringLiteral("σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής.");
+    QTest::newRow("hospitalization store fails")
+        << QByteArray("/hosp")
+        << OVError::kServerFailureText + QStringLiteral("\nΑποθηκεύτηκε: ασθενής. Απέτυχε: εισαγωγή. Δεν στάλθηκαν: Τ.Ε.Π., ") + unsent;
+    QTest::newRow("ER store fails")
+        << QByteArray("/er")
+        << OVError::kServerFailureText + QStringLiteral("\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") + unsent;
 }
 
 // A user's double-click on Save, the backend answering the whole save before
@@ -1052,6 +1093,51 @@ void TestN32Session::firstSaveReachesTheReopenedEntry()
     QCOMPARE(s.snack(), kSaved);
     r.second(s);
     QCOMPARE(s.records->made().size(), size_t(1));
+}
+
+void TestN32Session::unknownInsertLocksItsOwnAdmission_data()
+{
+    QTest::addColumn<QString>("opened"); // what the user opens while the save waits
+    QTest::addColumn<QString>("snack");  // what a save of it then says
+    QTest::newRow("the same admission") << "first" << N32ViewModel::kAdmissionMayBeStoredText;
+    QTest::newRow("another admission") << "second" << kSaved;
+    QTest::newRow("a new admission") << "new" << kSaved;
+}
+
+// A save whose document upload never gets its reply, the wizard left and
+// entered again while it waits: only an entry that shows that admission is
+// kept from saving until it is loaded again.
+void TestN32Session::unknownInsertLocksItsOwnAdmission()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, snack);
+    Session s;
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{kFirstScan, QStringLiteral("a.png")});
+    ReplyGate gate;
+    Reply lost;
+    lost.drop = true;
+    gate.hold(s.b.server, "POST", "/medImage", lost);
+    QCoreApplication::processEvents();
+    s.admission()->saveButton()->click();
+    QTRY_COMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
+    s.b.server.on("POST", "/medImage", Reply::json(N32Backend::imageReply("9002", "https://drive.test/9002")));
+    s.page->scaffold()->backButton()->click();
+    s.enterAgain();
+    if (opened == QLatin1String("new")) {
+        s.startNew();
+    } else {
+        s.open(opened == QLatin1String("first") ? kFirst : kSecond);
+        s.fillHospitalization();
+    }
+    s.win.host->messenger()->clearSnackBars();
+    gate.release();
+    QTRY_VERIFY2(s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
+    QVERIFY(networkSettled());
+    s.win.host->messenger()->clearSnackBars();
+    s.pressSave();
+    QCOMPARE(s.snack(), snack);
 }
 
 QTEST_MAIN(TestN32Session)

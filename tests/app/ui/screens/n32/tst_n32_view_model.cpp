@@ -386,10 +386,7 @@ void TestN32ViewModel::npsSearchStages()
 void TestN32ViewModel::pendingLoadInOrder()
 {
     N32Backend b;
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
-    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
-    b.server.on("POST", "/patients/detail",
-                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.answerPending("1201", "452000");
     auto vm = b.makeViewModel();
     const QString firstDescription = vm->admissionData().admissionImage1.typeDescription.value_or(QString());
     BusyTexts busy(*vm);
@@ -462,10 +459,7 @@ void TestN32ViewModel::pendingLoadStageFailure()
     QFETCH(QString, nps);
     QFETCH(QString, lastName);
     N32Backend b;
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
-    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}))));
-    b.server.on("POST", "/patients/detail",
-                Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.answerPending("1201", "452000");
     b.server.on("POST", failing, Reply::withStatus(500));
     auto vm = b.makeViewModel();
     await(vm->goToTep(QStringLiteral("1201")));

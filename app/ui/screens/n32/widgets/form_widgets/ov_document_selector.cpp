@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_field_frame.h"
+#include "ui/screens/n32/view_model/n32_picked_image.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -94,17 +95,38 @@ void N32DocumentPreview::display(N32PreviewKind kind, const QByteArray &bytes)
     const bool image = kind == N32PreviewKind::stored || kind == N32PreviewKind::picked;
     if (!image) {
         _pixmap = QPixmap();
-        _decodedData = nullptr;
-        _decodedSize = -1;
-    } else if (bytes.constData() != _decodedData || bytes.size() != _decodedSize) {
-        _pixmap.loadFromData(bytes);
-        _decodedData = bytes.constData();
-        _decodedSize = bytes.size();
+        _bytes = QByteArray();
+        _decodedFor = QSize();
+    } else if (bytes.constData() != _bytes.constData() || bytes.size() != _bytes.size()) {
+        _bytes = bytes;
+        decode();
     }
     // Bytes that do not decode show the grey box.
     _spinner->setVisible(kind == N32PreviewKind::spinner);
     _icon->setVisible(kind != N32PreviewKind::spinner && _pixmap.isNull());
     update();
+}
+
+QSize N32DocumentPreview::box() const
+{
+    // The widget before its first layout is no guide: a card is seldom
+    // narrower than this.
+    const QSize shown(qMax(width(), 320), height());
+    return shown * devicePixelRatioF();
+}
+
+void N32DocumentPreview::decode()
+{
+    _decodedFor = box();
+    _pixmap = QPixmap::fromImage(n32::decodeToCover(_bytes, _decodedFor));
+}
+
+void N32DocumentPreview::resizeEvent(QResizeEvent *)
+{
+    // Grown past what was decoded: decoded again at the new size.
+    const QSize wanted = box();
+    if (!_bytes.isEmpty() && (wanted.width() > _decodedFor.width() || wanted.height() > _decodedFor.height()))
+        decode();
 }
 
 void N32DocumentPreview::paintEvent(QPaintEvent *)

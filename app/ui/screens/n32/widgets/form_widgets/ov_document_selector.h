@@ -48,13 +48,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The device pixels the picture has to cover now.
+    QSize box() const;
+    // A scan is decoded at the size it is shown at, not its own.
+    void decode();
+
     N32PreviewKind _kind = N32PreviewKind::placeholder;
     QPixmap _pixmap;
-    // The bytes last decoded, so an unchanged slot is not decoded again.
-    const char *_decodedData = nullptr;
-    qsizetype _decodedSize = -1;
+    // The bytes on show, so an unchanged slot is not decoded again, and the
+    // box they were decoded for.
+    QByteArray _bytes;
+    QSize _decodedFor;
     QWidget *_spinner;
     QLabel *_icon;
 };

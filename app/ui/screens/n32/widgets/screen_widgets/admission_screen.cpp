@@ -57,7 +57,8 @@ PatientTab::PatientTab(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWid
                          this);
     col->addWidget(_amka);
     _surnameSearch = ovIconButton(QStringLiteral("search"), OVColors::primary(), 22);
-    connect(_surnameSearch, &QToolButton::clicked, this, [v] { v->onSearchForPatient(); });
+    // A double-click is one search: a fast reply comes between its clicks.
+    ovGuardWrite(_surnameSearch, this, [v] { v->onSearchForPatient(); })->setBusy([v] { return v->isBusy->value(); });
     const auto add = [this, col](QWidget *field) {
         _patientFields << field;
         col->addWidget(field);

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/dataset_card_parts.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
@@ -158,7 +159,8 @@ SearchIncidentScreen::SearchIncidentScreen(std::shared_ptr<N32ViewModel> vm, QWi
         auto *row = new QHBoxLayout;
         row->addWidget(field, 1);
         QToolButton *button = ovIconButton(QStringLiteral("search"), OVColors::primary(), 24, this);
-        connect(button, &QToolButton::clicked, this, run);
+        // A double-click is one search: a fast reply comes between its clicks.
+        ovGuardWrite(button, this, run)->setBusy([vm = _vm.get()] { return vm->isBusy->value(); });
         _searchButtons << button;
         row->addWidget(button);
         col->addLayout(row);
