@@ -1280,12 +1280,12 @@ private Q_SLOTS:
         gate.release();
         QVERIFY(networkSettled());
 
+        QVERIFY(other.requests().empty());
+        QCOMPARE(server->requests().size(), before);
         QCOMPARE(dialog->field()->toPlainText(), typed);
         QCOMPARE(dialog->messageLine()->text(), SessionScope::kChangedText);
         QVERIFY(!dialog->isSending());
         QVERIFY(dialog->sendButton()->isEnabled());
-        QVERIFY(other.requests().empty());
-        QCOMPARE(server->requests().size(), before);
         const auto sent = requestsTo("/screen/n77/update");
         QCOMPARE(sent.size(), std::size_t(moment == int(SessionMoment::Queued) ? 1 : 0));
         for (const auto &r : sent)

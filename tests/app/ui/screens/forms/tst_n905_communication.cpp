@@ -494,13 +494,12 @@ private Q_SLOTS:
             before = log.b.server.requests().size();
             log.page->save();
         }
-        QTRY_VERIFY(log.b.dialogText().has_value());
         QVERIFY(FormsBackend::idle(log.page));
         QVERIFY(networkSettled());
-        QVERIFY(log.b.dialogText()->endsWith(SessionScope::kChangedText));
         QVERIFY(other.requests().empty());
         QCOMPARE(log.b.server.requests().size(), before);
         QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        QVERIFY(log.b.dialogText().value_or(QString()).endsWith(SessionScope::kChangedText));
         QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
     }
 
