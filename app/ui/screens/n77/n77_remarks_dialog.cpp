@@ -297,10 +297,11 @@ void N77RemarksDialog::learnStored(const N77RecordKey &key, const QString &store
     }
 }
 
-void N77RemarksDialog::tellFound(const N77RecordKey &key, N77RemarksDialog *reader)
+bool N77RemarksDialog::tellFound(const N77RecordKey &key, N77RemarksDialog *reader)
 {
     N77RecordSaves &saves = n77Saves()[key];
     const N77Unsure unsure = *std::exchange(saves.unsure, std::nullopt);
+    bool told = false;
     for (N77RemarksDialog *dialog : {unsure.dialog.data(), reader}) {
         if (!dialog || dialog->_sending)
             continue;
@@ -308,7 +309,9 @@ void N77RemarksDialog::tellFound(const N77RecordKey &key, N77RemarksDialog *read
         if (dialog->_field->toPlainText().trimmed() == unsure.text)
             dialog->_field->clear();
         dialog->showMessage(kAlreadySavedText, false);
+        told = true;
     }
+    return told;
 }
 
 N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key, const QString &stored)
@@ -320,9 +323,13 @@ N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key,
     if (n77HoldsLine(stored, saves.unsure->line)) {
         const bool again = remark.text == saves.unsure->text;
         learnStored(key, stored, remark.cards);
-        tellFound(key, nullptr);
-        if (!again)
+        const bool told = tellFound(key, nullptr);
+        if (!again) {
+            // Its warning was the last word on it: the snack bar takes it back.
+            if (!told)
+                SnackbarService::show(kAlreadySavedText);
             return Settle::Send;
+        }
         // Sent again after it was stored: saved once.
         saves.pending.removeFirst();
         if (remark.dialog)

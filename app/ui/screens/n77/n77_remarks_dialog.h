@@ -102,8 +102,8 @@ private:
     // remark of unknown outcome before it.
     static Settle settleUnsure(const N77RecordKey &key, const QString &stored);
     // The remark of unknown outcome was found stored: its dialog, and the one
-    // that read it, say so.
-    static void tellFound(const N77RecordKey &key, N77RemarksDialog *reader);
+    // that read it, say so (when open and not sending). Whether one did.
+    static bool tellFound(const N77RecordKey &key, N77RemarksDialog *reader);
     // The session ended: what waits goes back to the user.
     static void giveBackUnsent();
 

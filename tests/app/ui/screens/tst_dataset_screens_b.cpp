@@ -875,6 +875,9 @@ private Q_SLOTS:
             QCOMPARE(shown(again), asShown(sentRemarks(sent[1])));
             QCOMPARE(again->field()->toPlainText(), QString());
             QVERIFY(!again->messageLine()->isVisible());
+            // ALPHA's dialog is gone: the snack bar takes back its warning.
+            if (ending == Ending::StoredDropped)
+                QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::kAlreadySavedText);
             return;
         }
         QCOMPARE(replied.first().first().toBool(), false);
