@@ -30,8 +30,6 @@ size_t qHash(const N77RecordKey &key, size_t seed = 0)
     return qHashMulti(seed, key.session, key.id);
 }
 
-namespace {
-
 // A remark on its way: its new line (the whole text is built on what is
 // stored when it is sent), what it says and what was typed (given back when
 // it is not saved), the session it belongs to, and the dialog and the card
@@ -45,6 +43,8 @@ struct N77Pending {
     QPointer<N77RemarksDialog> dialog;
     QPointer<DataSetCardList> cards;
 };
+
+namespace {
 
 // A remark whose update may have been stored. Those queued up to lastQueued
 // were typed over it and wait for the read that decides.
@@ -346,14 +346,7 @@ N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key,
     QList<N77Pending> held;
     while (!saves.pending.isEmpty() && saves.pending.first().serial <= saves.unsure->lastQueued)
         held.append(saves.pending.takeFirst());
-    bool untold = false;
-    for (const N77Pending &p : held) {
-        if (p.dialog)
-            p.dialog->finish(false, p.typed, kNotSavedText);
-        else
-            untold = untold || !p.cards.isNull();
-    }
-    if (untold)
+    if (giveBack(held, kNotSavedText))
         SnackbarService::show(kNotSavedText);
     return Settle::Held;
 }
@@ -375,16 +368,26 @@ void N77RemarksDialog::giveBackUnsent()
     if (unsent.isEmpty())
         return;
     QStringList named;
-    for (const N77Pending &p : std::as_const(unsent)) {
+    for (const N77Pending &p : std::as_const(unsent))
         named.append(p.text);
-        if (p.dialog)
-            p.dialog->finish(false, p.typed, SessionScope::kChangedText);
-    }
+    giveBack(unsent, SessionScope::kChangedText);
     for (const auto &dialog : std::as_const(dialogs))
         if (dialog)
             dialog->showRemarks();
     // Said even when a dialog took its text back: signing out closes it next.
     SnackbarService::show(unsentText(named));
+}
+
+bool N77RemarksDialog::giveBack(const QList<N77Pending> &remarks, const QString &message)
+{
+    bool untold = false;
+    for (const N77Pending &p : remarks) {
+        if (p.dialog)
+            p.dialog->finish(false, p.typed, message);
+        else
+            untold = untold || !p.cards.isNull();
+    }
+    return untold;
 }
 
 void N77RemarksDialog::showRemarks()
@@ -504,9 +507,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             saves.pending.removeFirst();
             saves.unsure = N77Unsure{remark.line, remark.text, saves.pending.isEmpty() ? remark.serial : saves.pending.last().serial,
                                      remark.dialog};
-            if (remark.dialog)
-                remark.dialog->finish(false, remark.typed, failure);
-            else if (remark.cards)
+            if (giveBack({remark}, failure))
                 SnackbarService::show(failure);
             continue;
         }
@@ -515,13 +516,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         const QList<N77Pending> unsent = std::exchange(saves.pending, {});
         // Copied: a dialog told of the outcome may open or close others.
         const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
-        bool untold = false;
-        for (const N77Pending &p : unsent) {
-            if (p.dialog)
-                p.dialog->finish(false, p.typed, failure);
-            else
-                untold = untold || !p.cards.isNull();
-        }
+        const bool untold = giveBack(unsent, failure);
         for (const auto &dialog : dialogs)
             if (dialog)
                 dialog->showRemarks();

@@ -19,6 +19,7 @@ class QPushButton;
 namespace legacy {
 
 class DataSetCardList;
+struct N77Pending;
 
 // "<name> dd-MM-yy HH:mm -- <text>".
 QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text);
@@ -106,6 +107,9 @@ private:
     static bool tellFound(const N77RecordKey &key, N77RemarksDialog *reader);
     // The session ended: what waits goes back to the user.
     static void giveBackUnsent();
+    // Remarks not sent go back to the fields of their dialogs, with message;
+    // whether one's dialog had closed while its page stayed, so nobody was told.
+    static bool giveBack(const QList<N77Pending> &remarks, const QString &message);
 
     QPointer<DataSetCardList> _cards;
     SessionScope _scope;
