@@ -431,6 +431,28 @@ class TestDatasetScreensB : public QObject {
                                            {"Παρατηρήσεις", backend->get().toStdString()}}});
         };
     }
+    // The list over remarks, its first card's remarks opened, typed into and
+    // sent; replied listened from before the click.
+    struct SentRemark {
+        ListScreen *page = nullptr;
+        N77RemarksDialog *dialog = nullptr;
+        std::unique_ptr<QSignalSpy> replied;
+    };
+    SentRemark sendRemark(const QString &remarks, const QString &typed)
+    {
+        SentRemark sent;
+        sent.page = openN77(remarks);
+        if (!sent.page || !settled(sent.page))
+            return sent;
+        sent.dialog = openRemarks(sent.page);
+        if (!sent.dialog)
+            return sent;
+        sent.dialog->field()->setPlainText(typed);
+        sent.replied = std::make_unique<QSignalSpy>(sent.dialog, &N77RemarksDialog::replied);
+        sent.dialog->sendButton()->click();
+        return sent;
+    }
+
     // The remark's update: a reply of 200 stores the remarks sent; through a
     // gate, they are stored only when the gate lets the reply go.
     void onRemarkPut(Ending ending, ReplyGate *gate = nullptr, int delayMs = 0)
@@ -768,13 +790,10 @@ private Q_SLOTS:
     void oneRemarkAtATime()
     {
         onRemarkPut(Ending::Ok, nullptr, 400);
-        ListScreen *page = openN77(kOld);
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
+        const SentRemark sent = sendRemark(kOld, QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        N77RemarksDialog *dialog = sent.dialog;
         QVERIFY(dialog);
-        dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
+        QSignalSpy &replied = *sent.replied;
         QVERIFY(dialog->isSending());
         QVERIFY(!dialog->sendButton()->isEnabled());
         QVERIFY(!dialog->field()->isEnabled());
@@ -915,14 +934,12 @@ private Q_SLOTS:
         QFETCH(bool, reopened);
         QFETCH(QString, next);
         onRemarkPut(stored ? Ending::StoredDropped : Ending::Dropped);
-        ListScreen *page = openN77(kOld);
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
-        QVERIFY(dialog);
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        dialog->field()->setPlainText(typed);
-        std::unique_ptr<QSignalSpy> replied = std::make_unique<QSignalSpy>(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
+        SentRemark first = sendRemark(kOld, typed);
+        ListScreen *page = first.page;
+        N77RemarksDialog *dialog = first.dialog;
+        QVERIFY(dialog);
+        std::unique_ptr<QSignalSpy> replied = std::move(first.replied);
         QVERIFY(replied->wait(5000));
         QVERIFY(networkSettled());
         QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
@@ -987,14 +1004,10 @@ private Q_SLOTS:
         for (int day = 1; day <= 6; ++day)
             six.append(QStringLiteral("Μαρία 0%1-03-26 09:00 -- Ζητήθηκαν εξετάσεις αίματος και ούρων, με απάντηση ως το μεσημέρι.").arg(day));
         onRemarkPut(Ending(ending));
-        ListScreen *page = openN77(six.join(QStringLiteral("\r\n")));
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
+        const SentRemark sent = sendRemark(six.join(QStringLiteral("\r\n")), QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        N77RemarksDialog *dialog = sent.dialog;
         QVERIFY(dialog);
-        dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
-        QVERIFY(replied.wait(5000));
+        QVERIFY(sent.replied->wait(5000));
         QVERIFY(networkSettled());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
@@ -1228,13 +1241,9 @@ private Q_SLOTS:
         QFETCH(int, moment);
         FixtureServer other;
         const auto change = [&] {
-            if (environment) {
-                Config::overrideHost(other.baseUrl());
-                return;
-            }
-            signInAs(QString());
-            signInAs(QStringLiteral("mnikolaou"), QStringLiteral("m.nikolaou@orvanta.test"));
-            auth.user = AuthUser{QStringLiteral("uid-2"), QStringLiteral("m.nikolaou@orvanta.test"), QStringLiteral("Μαρία Νικολάου"), QString()};
+            endSession(environment, other.baseUrl());
+            if (!environment)
+                auth.user = AuthUser{QStringLiteral("uid-2"), kOtherAccountEmail, QStringLiteral("Μαρία Νικολάου"), QString()};
         };
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
@@ -1304,13 +1313,10 @@ private Q_SLOTS:
     {
         auth.token = QStringLiteral("secret-token-value");
         onRemarkPut(Ending::Dropped);
-        ListScreen *page = openN77(QString());
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
-        dialog->field()->setPlainText(QStringLiteral("x"));
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
-        QVERIFY(replied.wait(5000));
+        const SentRemark sent = sendRemark(QString(), QStringLiteral("x"));
+        N77RemarksDialog *dialog = sent.dialog;
+        QVERIFY(dialog);
+        QVERIFY(sent.replied->wait(5000));
         QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
         QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
     }

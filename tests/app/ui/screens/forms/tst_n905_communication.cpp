@@ -471,14 +471,7 @@ private Q_SLOTS:
         OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         FixtureServer other;
-        const auto change = [&] {
-            if (environment) {
-                Config::overrideHost(other.baseUrl());
-                return;
-            }
-            signInAs(QString());
-            signInAs(QStringLiteral("mnikolaou"), QStringLiteral("m.nikolaou@orvanta.test"));
-        };
+        const auto change = [&] { endSession(environment, other.baseUrl()); };
         log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
         ReplyGate gate;
         std::size_t before = 0;
