@@ -138,6 +138,20 @@ inline void signInAs(const QString &staffName, const QString &email = QStringLit
     StaffManager::instance().setStaff(s);
 }
 
+// Ends the session the client works for, as a user does: the environment
+// switched to the backend at otherHost, or signed out and in again as
+// another account (whose e-mail this is).
+inline const QString kOtherAccountEmail = QStringLiteral("m.nikolaou@orvanta.test");
+inline void endSession(bool environment, const QString &otherHost)
+{
+    if (environment) {
+        Config::overrideHost(otherHost);
+        return;
+    }
+    signInAs(QString());
+    signInAs(QStringLiteral("mnikolaou"), kOtherAccountEmail);
+}
+
 // The body of a recorded request, parsed with its key order.
 inline nlohmann::ordered_json bodyJson(const FixtureServer::Request &r)
 {

@@ -40,6 +40,7 @@ void DataSetCardList::clearRows()
     _cards.clear();
     _rows.clear();
     ++_generation;
+    _rowsScope = SessionScope();
     _built = 0;
     _builtHeight = 0;
     verticalScrollBar()->setValue(0);

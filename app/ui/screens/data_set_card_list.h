@@ -7,6 +7,7 @@
 // reports that more rows are wanted.
 
 #include "models/legacy/dataset/data_set_row.h"
+#include "utils/session.h"
 
 #include <QList>
 #include <QScrollArea>
@@ -36,6 +37,9 @@ public:
     // changes with every clearing, so a late change can tell it is stale.
     quint64 generation() const { return _generation; }
     void setRowText(int index, const QString &field, const QString &text);
+    // The session the rows were read in (taken as a fresh read starts): what a
+    // card does with its record goes to that backend, under that account.
+    const SessionScope &rowsScope() const { return _rowsScope; }
 
     // The tint of the card at a position: three colours in turn.
     static QColor tint(int position);
@@ -64,6 +68,7 @@ private:
     int _builtHeight = 0;
     bool _checkQueued = false;
     quint64 _generation = 0;
+    SessionScope _rowsScope;
 };
 
 } // namespace legacy

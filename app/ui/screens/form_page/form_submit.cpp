@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QByteArray>> bearerHeader()
     co_return QByteArray("Bearer ") + token->toUtf8();
 }
 
-QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken)
+QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken, std::optional<SessionScope> scope)
 {
     HttpHeaders headers = service::jsonContentType;
     if (withToken) {
@@ -70,6 +70,8 @@ QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool wit
         if (bearer)
             headers.append({QByteArrayLiteral("Authorization"), *bearer});
     }
+    if (scope)
+        scope->ensureCurrent();
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);

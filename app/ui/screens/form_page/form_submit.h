@@ -5,6 +5,7 @@
 // answer with a status is handed back whole for the page to decide.
 
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,8 +36,11 @@ QUrl addressWithUser(const QString &encodedPath, const char *key);
 QCoro::Task<std::optional<QByteArray>> bearerHeader();
 
 // A JSON body by POST or PUT with "Content-Type" "application/json; charset=UTF-8";
-// with withToken, "Authorization" when a token can be had.
-QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken = false);
+// with withToken, "Authorization" when a token can be had. With a scope the
+// request leaves only while its session lasts (checked once the token is
+// there, as the request is stamped); otherwise the scope's failure is thrown.
+QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken = false,
+                                std::optional<SessionScope> scope = std::nullopt);
 // A multipart POST: "entity" = the JSON text, "file" = the file at filePath.
 // A file that cannot be read fails (Plain) before anything is sent.
 QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);

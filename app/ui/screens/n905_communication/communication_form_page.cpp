@@ -6,6 +6,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_swipe.h"
 #include "ui/core/widgets/common_actions.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_label.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
@@ -21,8 +22,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπάρχουν επικοινωνίες");
 const QString CommunicationFormPage::kRecordGone = QStringLiteral("Η επικοινωνία δεν βρέθηκε. Δεν αποθηκεύτηκε τίποτα.");
+const QString CommunicationFormPage::kNotReadAgain =
+    QStringLiteral("Η επικοινωνία δεν διαβάστηκε ξανά πριν την αποθήκευση. Δεν αποθηκεύτηκε τίποτα.");
+const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφορά είχε ήδη καταχωρηθεί· δεν στάλθηκε ξανά.");
 
 N905Communication N905Communication::fromJson(const Json &obj)
 {
@@ -61,9 +67,14 @@ CommunicationFormPage::CommunicationFormPage(QWidget *parent)
     start();
 }
 
+QString CommunicationFormPage::reportEntry(const QString &timestamp, const QString &line)
+{
+    return timestamp + QStringLiteral(": ") + line;
+}
+
 QString CommunicationFormPage::appendedReport(const QString &report, const QString &timestamp, const QString &line)
 {
-    const QString entry = timestamp + QStringLiteral(": ") + line;
+    const QString entry = reportEntry(timestamp, line);
     return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
 }
 
@@ -87,10 +98,11 @@ QCoro::Task<> CommunicationFormPage::start()
             co_return;
         _staff = forms::readTexts(entity, "staff");
         _enums = forms::readEnumMap(entity);
+        const SessionScope scope;
         const std::optional<N905Communication> first = co_await readCommunication(0);
         if (!self || !Navigator::isMounted(this))
             co_return;
-        onCommunicationLoaded(first);
+        onCommunicationLoaded(first, scope);
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (self && Navigator::isMounted(this))
@@ -103,10 +115,11 @@ QCoro::Task<> CommunicationFormPage::showRecord(qint64 id)
     QPointer<CommunicationFormPage> self(this);
     setState(State::Working);
     try {
+        const SessionScope scope;
         const std::optional<N905Communication> record = co_await readCommunication(id);
         if (!self || !Navigator::isMounted(this))
             co_return;
-        onCommunicationLoaded(record);
+        onCommunicationLoaded(record, scope);
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (self && Navigator::isMounted(this))
@@ -114,9 +127,10 @@ QCoro::Task<> CommunicationFormPage::showRecord(qint64 id)
     }
 }
 
-void CommunicationFormPage::onCommunicationLoaded(std::optional<N905Communication> record)
+void CommunicationFormPage::onCommunicationLoaded(std::optional<N905Communication> record, const SessionScope &readIn)
 {
     _communication = std::move(record);
+    _recordScope = readIn;
     for (TextController *c : {_done, _doneBy, _way, _climate, _line, _history})
         c->clear();
     buildRecord();
@@ -193,6 +207,8 @@ QCoro::Task<> CommunicationFormPage::save()
         co_return;
     QPointer<CommunicationFormPage> self(this);
     const qint64 id = _communication->id;
+    const SessionScope scope = _recordScope;
+    const QString line = _line->text();
     setState(State::Working);
     Json body = Json::object();
     body["id"] = json::str(QString::number(id));
@@ -200,23 +216,50 @@ QCoro::Task<> CommunicationFormPage::save()
     body["communicationDoneBy"] = json::str(_doneBy->text());
     body["communicationWay"] = json::str(_way->text());
     body["docContactClimate"] = json::str(_climate->text());
+    std::optional<N905Communication> stored;
     try {
         // The report goes whole: built on the one read when the record was
         // shown, it would wipe out a line stored since (by another user, in
         // another window, or by a save whose reply never came).
-        const std::optional<N905Communication> stored = co_await readCommunication(id);
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        if (!stored) {
+        scope.ensureCurrent();
+        stored = co_await readCommunication(id);
+    } catch (...) {
+        const Error error = Error::fromCurrentException();
+        if (self && Navigator::isMounted(this)) {
             setState(State::Loaded);
-            showFailureDialog(this, kRecordGone);
-            co_return;
+            showFailureDialog(this, OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
+                                                                      : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
         }
-        _communication->report = stored->report;
-        _history->setText(stored->report);
-        body["report"] = json::str(appendedReport(stored->report, Utils::currentTimestamp(), _line->text()));
-        const forms::FormReply reply =
-            co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")), std::move(body));
+        co_return;
+    }
+    if (!self || !Navigator::isMounted(this))
+        co_return;
+    // Another record under the id would take this one's values.
+    if (!stored || stored->id != id) {
+        setState(State::Loaded);
+        showFailureDialog(this, kRecordGone);
+        co_return;
+    }
+    _communication->report = stored->report;
+    _history->setText(stored->report);
+    // A line whose save's outcome was unknown and is now in the report was
+    // stored: sent again, it is not appended twice.
+    bool append = true;
+    if (const auto unsure = std::exchange(_unsure, std::nullopt); unsure && unsure->session == scope.key() && unsure->id == id)
+        append = !(line == unsure->line && Utils::holdsLine(stored->report, unsure->entry, QStringLiteral("\n")));
+    if (!append && stored->communicationDone == _done->text() && stored->communicationDoneBy == _doneBy->text()
+        && stored->communicationWay == _way->text() && stored->docContactClimate == _climate->text()) {
+        setState(State::Loaded);
+        SnackbarService::show(kAlreadySaved);
+        co_await showRecord(id);
+        co_return;
+    }
+    const QString timestamp = Utils::currentTimestamp();
+    const QString entry = reportEntry(timestamp, line);
+    body["report"] = json::str(append ? appendedReport(stored->report, timestamp, line) : stored->report);
+    try {
+        const forms::FormReply reply = co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")),
+                                                                std::move(body), false, scope);
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
@@ -228,8 +271,11 @@ QCoro::Task<> CommunicationFormPage::save()
         co_await showRecord(id);
     } catch (...) {
         const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this))
-            showRequestFailure(error, Write::Update);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        if (append && error.outcomeUnknown())
+            _unsure = UnsureLine{scope.key(), id, entry, line};
+        showRequestFailure(error, Write::Update);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "models/enums/enum.h"
 #include "ui/screens/form_page/form_page.h"
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QStringList>
 #include <qcorotask.h>
@@ -34,6 +35,9 @@ struct N905Communication {
 // N905 "Επικοινωνία με ιατρό": one record of the log at a time; a horizontal
 // drag moves to the previous (right) or next (left) record; a save appends a
 // time-stamped line to the report as stored when it saves (read again first).
+// A line whose save's outcome was unknown is looked for in that report: found,
+// it is not appended again. A save goes to the backend, under the account,
+// the record was read from, or not at all.
 class CommunicationFormPage : public FormPage {
     Q_OBJECT
 public:
@@ -55,21 +59,37 @@ public:
 
     // The report after appending line at the time stamp.
     static QString appendedReport(const QString &report, const QString &timestamp, const QString &line);
+    // "<time stamp>: <line>", as the report holds it.
+    static QString reportEntry(const QString &timestamp, const QString &line);
 
     static const QString kNoRecords;
     // A save finds the record gone when it reads its report again.
     static const QString kRecordGone;
+    // A save could not read the record again; the reason follows.
+    static const QString kNotReadAgain;
+    // A line sent again was found stored, and nothing else had changed.
+    static const QString kAlreadySaved;
 
 private:
     QCoro::Task<> start();
     QCoro::Task<> showRecord(qint64 id);
     QCoro::Task<std::optional<N905Communication>> readCommunication(qint64 id);
-    void onCommunicationLoaded(std::optional<N905Communication> record);
+    void onCommunicationLoaded(std::optional<N905Communication> record, const SessionScope &readIn);
     void buildRecord();
 
     QStringList _staff;
     EnumMap _enums;
     std::optional<N905Communication> _communication;
+    // The session the shown record was read in.
+    SessionScope _recordScope;
+    // A line whose save's outcome is unknown, until the next save has read the report.
+    struct UnsureLine {
+        SessionKey session;
+        qint64 id = 0;
+        QString entry;
+        QString line;
+    };
+    std::optional<UnsureLine> _unsure;
     TextController *_done, *_doneBy, *_way, *_climate, *_line, *_history;
     QWidget *_recordView = nullptr;
     QToolButton *_save = nullptr;

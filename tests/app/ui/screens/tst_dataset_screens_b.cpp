@@ -26,6 +26,7 @@
 #include "ui/screens/n63/n63_screen.h"
 #include "ui/screens/n77/n77_screen.h"
 #include "utils/clock.h"
+#include "utils/session.h"
 #include "utils/url_launcher.h"
 #include "utils/utils.h"
 
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -235,8 +237,9 @@ QToolButton *findButton(QWidget *card, const QString &name)
     return card->findChild<QToolButton *>(name);
 }
 
-// How the remark's request ends.
-enum class Ending { Ok, Status500, Status412, Dropped, NotFound };
+// How the remark's request ends; StoredDropped: stored, then the connection
+// dropped before the reply.
+enum class Ending { Ok, Status500, Status412, Dropped, NotFound, StoredDropped };
 
 struct RemarkCase {
     const char *name;
@@ -297,6 +300,7 @@ FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
         reply = FixtureServer::Reply::json("{}", 404);
         break;
     case Ending::Dropped:
+    case Ending::StoredDropped:
         reply.drop = true;
         break;
     }
@@ -326,6 +330,20 @@ QString sentRemarks(const FixtureServer::Request &r)
     return QString::fromStdString(nlohmann::json::parse(r.body.toStdString())["arbitrationDetailComments"].get<std::string>());
 }
 
+// The remarks as the dialog's box shows them: a line break for each "\r\n".
+QString shown(N77RemarksDialog *dialog)
+{
+    return dialog->box()->toPlainText();
+}
+QString asShown(QString remarks)
+{
+    return remarks.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// When the session ends, for a remark: while its stored remarks are read,
+// while it waits behind another on its way, or after its rows were read.
+enum class SessionMoment { WhileRead, Queued, AfterRows };
+
 // What comes between a remark sent and the next one.
 enum class Between { Reload, ListReopened, DialogReopened };
 
@@ -344,17 +362,23 @@ class TestDatasetScreensB : public QObject {
         auth.user = AuthUser{QStringLiteral("uid"), email, displayName, QString()};
     }
 
+    // The dataset reads, answered with the rows rowsOf gives at the time.
+    static FixtureServer::Handler rowsHandler(std::function<nlohmann::json()> rowsOf)
+    {
+        return [rowsOf = std::move(rowsOf)](const FixtureServer::Request &) {
+            const nlohmann::json rows = rowsOf();
+            const std::string text = rows.dump();
+            const std::string total = "{\"totalRecords\":" + std::to_string(rows.size()) + "}";
+            return FixtureServer::Reply::json(datasetRowsReply(text.c_str(), total.c_str()));
+        };
+    }
+
     // The list page of code pushed on the window, its rows answered by rowsOf.
     ListScreen *openList(const QString &code, std::function<nlohmann::json()> rowsOf)
     {
         const DataSetScreenEntry &entry = dsbEntry(code);
         server->on("GET", QByteArray("/db/dataset/") + entry.listDataSet, FixtureServer::Reply::json(dsbDescription(entry.texts().searchColumn)));
-        server->on("POST", "/db/dataset/exec", [rowsOf](const FixtureServer::Request &) {
-            const nlohmann::json rows = rowsOf();
-            const std::string text = rows.dump();
-            const std::string total = "{\"totalRecords\":" + std::to_string(rows.size()) + "}";
-            return FixtureServer::Reply::json(datasetRowsReply(text.c_str(), total.c_str()));
-        });
+        server->on("POST", "/db/dataset/exec", rowsHandler(std::move(rowsOf)));
         auto *page = qobject_cast<ListScreen *>(Screens::buildPage(code));
         if (!page)
             return nullptr;
@@ -395,19 +419,46 @@ class TestDatasetScreensB : public QObject {
     // The list over what the backend holds now.
     ListScreen *openN77List()
     {
-        return openList(QStringLiteral("n77"), [backend = n77] {
+        return openList(QStringLiteral("n77"), n77Rows());
+    }
+    // The one case's row as the backend holds it when asked.
+    std::function<nlohmann::json()> n77Rows() const
+    {
+        return [backend = n77] {
             return nlohmann::json::array({{{"ArbitrationDetail", 7704},
                                            {"Ονοματεπώνυμο ασθενή", "Άννα"},
                                            {"Κωδικός ΝΠΣ*", "000123"},
                                            {"Παρατηρήσεις", backend->get().toStdString()}}});
-        });
+        };
     }
+    // The list over remarks, its first card's remarks opened, typed into and
+    // sent; replied listened from before the click.
+    struct SentRemark {
+        ListScreen *page = nullptr;
+        N77RemarksDialog *dialog = nullptr;
+        std::unique_ptr<QSignalSpy> replied;
+    };
+    SentRemark sendRemark(const QString &remarks, const QString &typed)
+    {
+        SentRemark sent;
+        sent.page = openN77(remarks);
+        if (!sent.page || !settled(sent.page))
+            return sent;
+        sent.dialog = openRemarks(sent.page);
+        if (!sent.dialog)
+            return sent;
+        sent.dialog->field()->setPlainText(typed);
+        sent.replied = std::make_unique<QSignalSpy>(sent.dialog, &N77RemarksDialog::replied);
+        sent.dialog->sendButton()->click();
+        return sent;
+    }
+
     // The remark's update: a reply of 200 stores the remarks sent; through a
     // gate, they are stored only when the gate lets the reply go.
     void onRemarkPut(Ending ending, ReplyGate *gate = nullptr, int delayMs = 0)
     {
         FixtureServer::Handler store = [backend = n77, ending, delayMs](const FixtureServer::Request &r) {
-            if (ending == Ending::Ok)
+            if (ending == Ending::Ok || ending == Ending::StoredDropped)
                 backend->set(sentRemarks(r));
             return remarkReply(ending, delayMs);
         };
@@ -692,7 +743,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *modal = qobject_cast<OVModal *>(dialog->parentWidget());
         QVERIFY(modal && modal->isDismissible());
-        QCOMPARE(dialog->box()->text(), c.remarks.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : c.remarks);
+        QCOMPARE(shown(dialog), asShown(c.remarks.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : c.remarks));
         QCOMPARE(dialog->field()->placeholderText(), QStringLiteral("Προσθήκη σχολίου..."));
         QCOMPARE(dialog->field()->toPlainText(), QString());
         dialog->field()->setPlainText(c.typed);
@@ -717,7 +768,7 @@ private Q_SLOTS:
             QCOMPARE(sent[0].body, QByteArray::fromStdString(body.dump()));
             QCOMPARE(replied.first().first().toBool(), c.message.isEmpty());
         }
-        QCOMPARE(dialog->box()->text(), c.shownAfter);
+        QCOMPARE(shown(dialog), asShown(c.shownAfter));
         QCOMPARE(dialog->field()->toPlainText(), c.fieldAfter);
         QCOMPARE(dialog->messageLine()->isVisible(), !c.message.isEmpty());
         if (!c.message.isEmpty())
@@ -729,7 +780,7 @@ private Q_SLOTS:
         QCOMPARE(page->cards()->row(0).text("details"), c.message.isEmpty() && c.sends ? c.sent : c.remarks);
         N77RemarksDialog *again = openRemarks(page);
         QVERIFY(again);
-        QCOMPARE(again->box()->text(), c.shownAfter);
+        QCOMPARE(shown(again), asShown(c.shownAfter));
         if (index == 1)
             win->window->grab().save(QStringLiteral("/tmp/wt22_n77_remarks.png"));
     }
@@ -739,13 +790,10 @@ private Q_SLOTS:
     void oneRemarkAtATime()
     {
         onRemarkPut(Ending::Ok, nullptr, 400);
-        ListScreen *page = openN77(kOld);
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
+        const SentRemark sent = sendRemark(kOld, QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        N77RemarksDialog *dialog = sent.dialog;
         QVERIFY(dialog);
-        dialog->field()->setPlainText(QStringLiteral("Στάλθηκαν οι εξετάσεις."));
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
+        QSignalSpy &replied = *sent.replied;
         QVERIFY(dialog->isSending());
         QVERIFY(!dialog->sendButton()->isEnabled());
         QVERIFY(!dialog->field()->isEnabled());
@@ -755,7 +803,7 @@ private Q_SLOTS:
         QVERIFY(replied.wait(5000));
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
-        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+        QCOMPARE(shown(dialog), asShown(kOld + "\r\n" + kLine));
     }
 
     void doubleClickOnSendSendsOnce_data()
@@ -784,7 +832,7 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
         QCOMPARE(replied.size(), 1);
-        QCOMPARE(dialog->box()->text(), kOld + "\r\n" + kLine);
+        QCOMPARE(shown(dialog), asShown(kOld + "\r\n" + kLine));
         QCOMPARE(dialog->field()->toPlainText(), QString());
         QVERIFY(!dialog->messageLine()->isVisible());
         QCOMPARE(page->cards()->row(0).text("details"), kOld + "\r\n" + kLine);
@@ -792,20 +840,26 @@ private Q_SLOTS:
 
     void remarkSentWhileAnotherSaves_data()
     {
-        QTest::addColumn<bool>("firstSaved");
-        QTest::newRow("the first is saved") << true;
-        QTest::newRow("the first fails") << false;
+        QTest::addColumn<int>("first"); // how ALPHA's update ends
+        QTest::newRow("the first is saved") << int(Ending::Ok);
+        QTest::newRow("the first fails") << int(Ending::Status500);
+        QTest::newRow("the first stored, its reply lost") << int(Ending::StoredDropped);
+        QTest::newRow("the first not stored, its reply lost") << int(Ending::Dropped);
     }
     // ALPHA is sent and its dialog closed before the reply; the card's
     // remarks, opened again, show it, and BRAVO sent there waits for ALPHA's
     // reply and builds on it. When ALPHA fails, BRAVO is not sent on a text
     // that no longer holds: it comes back to its field, and both failures
-    // are said.
+    // are said. When ALPHA's reply is lost, BRAVO waits for the stored
+    // remarks to be read: ALPHA found there, BRAVO follows it once; not
+    // found, BRAVO comes back unsent.
     void remarkSentWhileAnotherSaves()
     {
-        QFETCH(bool, firstSaved);
+        QFETCH(int, first);
+        const auto ending = Ending(first);
+        const bool alphaStored = ending == Ending::Ok || ending == Ending::StoredDropped;
         ReplyGate gate;
-        onRemarkPut(firstSaved ? Ending::Ok : Ending::Status500, &gate);
+        onRemarkPut(ending, &gate);
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
         const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
@@ -820,35 +874,189 @@ private Q_SLOTS:
 
         N77RemarksDialog *again = openRemarks(page);
         QVERIFY(again);
-        QCOMPARE(again->box()->text(), kOld + "\r\n" + alpha);
+        QCOMPARE(shown(again), asShown(kOld + "\r\n" + alpha));
         again->field()->setPlainText(QStringLiteral("BRAVO"));
         QSignalSpy replied(again, &N77RemarksDialog::replied);
         QTest::mouseClick(again->sendButton(), Qt::LeftButton);
+        // BRAVO's own update is answered as stored.
+        onRemarkPut(Ending::Ok);
         gate.release();
         QVERIFY(replied.wait(5000));
         QVERIFY(networkSettled());
 
         const auto sent = requestsTo("/screen/n77/update");
-        const auto comments = [&sent](std::size_t i) {
-            return QString::fromStdString(nlohmann::json::parse(sent[i].body.toStdString())["arbitrationDetailComments"].get<std::string>());
-        };
-        QCOMPARE(sent.size(), std::size_t(firstSaved ? 2 : 1));
-        QCOMPARE(comments(0), kOld + "\r\n" + alpha);
-        if (firstSaved) {
-            QCOMPARE(comments(1), kOld + "\r\n" + alpha + "\r\n" + bravo);
-            QCOMPARE(page->cards()->row(0).text("details"), comments(1));
-            QCOMPARE(again->box()->text(), comments(1));
+        QCOMPARE(sent.size(), std::size_t(alphaStored ? 2 : 1));
+        QCOMPARE(sentRemarks(sent[0]), kOld + "\r\n" + alpha);
+        if (alphaStored) {
+            QCOMPARE(sentRemarks(sent[1]), kOld + "\r\n" + alpha + "\r\n" + bravo);
+            QCOMPARE(n77->get(), sentRemarks(sent[1]));
+            QCOMPARE(page->cards()->row(0).text("details"), sentRemarks(sent[1]));
+            QCOMPARE(shown(again), asShown(sentRemarks(sent[1])));
             QCOMPARE(again->field()->toPlainText(), QString());
             QVERIFY(!again->messageLine()->isVisible());
+            // ALPHA's dialog is gone: the snack bar takes back its warning.
+            if (ending == Ending::StoredDropped)
+                QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::kAlreadySavedText);
             return;
         }
         QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(n77->get(), kOld);
         QCOMPARE(page->cards()->row(0).text("details"), kOld);
-        QCOMPARE(again->box()->text(), kOld);
+        QCOMPARE(shown(again), asShown(kOld));
         QCOMPARE(again->field()->toPlainText(), QStringLiteral("BRAVO"));
         QCOMPARE(again->messageLine()->text(), kNotSaved);
-        QCOMPARE(win->host->messenger()->currentText(), kNotSaved);
+        // ALPHA's dialog is gone: the snack bar says what became of it.
+        QCOMPARE(win->host->messenger()->currentText(), ending == Ending::Dropped ? kOutcomeUnknown : kNotSaved);
         QVERIFY(again->sendButton()->isEnabled());
+    }
+
+    // A remark whose reply was lost may have been stored: what is stored is
+    // read before anything else is sent. Found there, the remark counts as
+    // saved (the user is told, the field emptied, the stored remarks shown)
+    // and sent again it is not stored twice; not found, it goes once more.
+    // Another remark sent next builds on what is stored.
+    void remarkOfUnknownOutcome_data()
+    {
+        QTest::addColumn<bool>("stored");   // the update whose reply was lost was stored
+        QTest::addColumn<bool>("reopened"); // the dialog is closed and opened again before the next send
+        QTest::addColumn<QString>("next");  // sent next: "" the text given back, unchanged
+        const QString other = QStringLiteral("Ήρθαν τα αποτελέσματα.");
+        QTest::newRow("stored, sent again") << true << false << QString();
+        QTest::newRow("not stored, sent again") << false << false << QString();
+        QTest::newRow("stored, another remark next") << true << false << other;
+        QTest::newRow("not stored, another remark next") << false << false << other;
+        QTest::newRow("stored, opened again, another remark next") << true << true << other;
+        QTest::newRow("not stored, opened again, another remark next") << false << true << other;
+    }
+    void remarkOfUnknownOutcome()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, reopened);
+        QFETCH(QString, next);
+        onRemarkPut(stored ? Ending::StoredDropped : Ending::Dropped);
+        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+        SentRemark first = sendRemark(kOld, typed);
+        ListScreen *page = first.page;
+        N77RemarksDialog *dialog = first.dialog;
+        QVERIFY(dialog);
+        std::unique_ptr<QSignalSpy> replied = std::move(first.replied);
+        QVERIFY(replied->wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
+        QCOMPARE(dialog->field()->toPlainText(), typed);
+        QCOMPARE(shown(dialog), asShown(kOld));
+
+        // Two minutes on: a line built again would not be the one sent.
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 9, 5)); });
+        const auto clockBack = qScopeGuard([] { Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 42)); }); });
+        onRemarkPut(Ending::Ok);
+        const QString afterFirst = stored ? kOld + "\r\n" + kLine : kOld;
+        if (reopened) {
+            dialog->closeButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+            dialog = openRemarks(page);
+            QVERIFY(dialog);
+            QVERIFY(networkSettled());
+            QCOMPARE(shown(dialog), asShown(afterFirst));
+            QCOMPARE(dialog->messageLine()->isVisible(), stored);
+            if (stored)
+                QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+            replied = std::make_unique<QSignalSpy>(dialog, &N77RemarksDialog::replied);
+        } else {
+            replied->clear();
+        }
+        if (!next.isEmpty())
+            dialog->field()->setPlainText(next);
+        dialog->sendButton()->click();
+        QVERIFY(replied->wait(5000));
+        QVERIFY(networkSettled());
+
+        const bool foundAgain = stored && next.isEmpty();
+        const QString later = n77RemarkLine(kDisplayName, Clock::now(), next.isEmpty() ? typed.trimmed() : next);
+        const QString expected = foundAgain ? afterFirst : n77JoinedRemarks(afterFirst, later);
+        const auto sent = requestsTo("/screen/n77/update");
+        QCOMPARE(sent.size(), std::size_t(foundAgain ? 1 : 2));
+        QCOMPARE(sentRemarks(sent.back()), foundAgain ? kOld + "\r\n" + kLine : expected);
+        QCOMPARE(n77->get(), expected);
+        QCOMPARE(replied->first().first().toBool(), true);
+        QCOMPARE(shown(dialog), asShown(expected));
+        QCOMPARE(page->cards()->row(0).text("details"), expected);
+        QCOMPARE(dialog->field()->toPlainText(), QString());
+        QCOMPARE(dialog->messageLine()->isVisible(), foundAgain);
+        if (foundAgain)
+            QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+    }
+
+    // The unknown-outcome warning and a failure's message stand whole under
+    // the field, in view, when the case already has a screenful of remarks.
+    void messageInViewUnderManyRemarks_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reply lost") << int(Ending::Dropped) << kOutcomeUnknown;
+        QTest::newRow("500") << int(Ending::Status500) << kNotSaved;
+    }
+    void messageInViewUnderManyRemarks()
+    {
+        QFETCH(int, ending);
+        QFETCH(QString, message);
+        QStringList six;
+        for (int day = 1; day <= 6; ++day)
+            six.append(QStringLiteral("Μαρία 0%1-03-26 09:00 -- Ζητήθηκαν εξετάσεις αίματος και ούρων, με απάντηση ως το μεσημέρι.").arg(day));
+        onRemarkPut(Ending(ending));
+        const SentRemark sent = sendRemark(six.join(QStringLiteral("\r\n")), QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        N77RemarksDialog *dialog = sent.dialog;
+        QVERIFY(dialog);
+        QVERIFY(sent.replied->wait(5000));
+        QVERIFY(networkSettled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        win->window->grab().save(QStringLiteral("/tmp/n77_message_%1.png").arg(ending));
+
+        QLabel *line = dialog->messageLine();
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), message);
+        // Inside every widget that holds it, up to the window: nothing of it is cut off.
+        for (QWidget *w = line; w->parentWidget(); w = w->parentWidget()) {
+            const QRect inParent(line->mapTo(w->parentWidget(), QPoint(0, 0)), line->size());
+            QVERIFY2(w->parentWidget()->rect().contains(inParent),
+                     qPrintable(QStringLiteral("cut off by ") + QString::fromLatin1(w->parentWidget()->metaObject()->className())));
+        }
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        const auto onDialog = [dialog](QWidget *w) { return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()); };
+        QVERIFY(!onDialog(line).intersects(onDialog(dialog->field())));
+        QVERIFY(!onDialog(line).intersects(onDialog(dialog->sendButton())));
+        QVERIFY(!onDialog(line).intersects(onDialog(dialog->box())));
+        QCOMPARE(dialog->field()->toPlainText(), QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+    }
+
+    // Remarks only grow: a million characters of them open, whole, in the
+    // read-only area, as one long remark or as many.
+    void longRemarksShowWhole_data()
+    {
+        QTest::addColumn<QString>("remarks");
+        QString many;
+        while (many.size() < 1000000)
+            many += QStringLiteral("Μαρία 01-03-26 09:00 -- Ζητήθηκαν εξετάσεις αίματος και ούρων ως το μεσημέρι.\r\n");
+        many.chop(2);
+        QString one = QStringLiteral("Μαρία 01-03-26 09:00 -- ");
+        while (one.size() < 1000000)
+            one += QStringLiteral("εξετάσεις ");
+        QTest::newRow("many remarks") << many;
+        QTest::newRow("one long remark") << one;
+    }
+    void longRemarksShowWhole()
+    {
+        QFETCH(QString, remarks);
+        ListScreen *page = openN77(remarks);
+        QVERIFY(settled(page));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        QVERIFY(networkSettled());
+        QVERIFY(dialog->box()->isReadOnly());
+        QVERIFY(dialog->box()->isVisible());
+        QCOMPARE(shown(dialog), asShown(remarks));
+        QCOMPARE(dialog->remarks(), remarks);
     }
 
     // A reply after the dialog closed still reaches the row; after the page
@@ -951,8 +1159,8 @@ private Q_SLOTS:
         QVERIFY(again);
         // Told after what is sent, the worse fault.
         const QString storedThen = answeredFirst ? n77->get() : charlie;
-        const bool shownThen = QTest::qWaitFor([&] { return again->box()->text() == storedThen; }, 5000);
-        const QString shown = again->box()->text();
+        const bool shownThen = QTest::qWaitFor([&] { return shown(again) == asShown(storedThen); }, 5000);
+        const QString shownBefore = shown(again);
         again->field()->setPlainText(QStringLiteral("DELTA"));
         QSignalSpy replied(again, &N77RemarksDialog::replied);
         QTest::mouseClick(again->sendButton(), Qt::LeftButton);
@@ -966,9 +1174,9 @@ private Q_SLOTS:
         QCOMPARE(sentRemarks(sent[0]), charlie);
         QCOMPARE(sentRemarks(sent[1]), all);
         QCOMPARE(n77->get(), all);
-        QCOMPARE(again->box()->text(), all);
+        QCOMPARE(shown(again), asShown(all));
         QCOMPARE(page->cards()->row(0).text("details"), all);
-        QVERIFY2(shownThen, qPrintable(QStringLiteral("opened again, the remarks showed: ") + shown));
+        QVERIFY2(shownThen, qPrintable(QStringLiteral("opened again, the remarks showed: ") + shownBefore));
     }
 
     // The stored remarks are read just before a remark is built: when that
@@ -1005,9 +1213,99 @@ private Q_SLOTS:
         QVERIFY(requestsTo("/screen/n77/update").empty());
         QCOMPARE(dialog->field()->toPlainText(), typed);
         QCOMPARE(dialog->messageLine()->text(), message);
-        QCOMPARE(dialog->box()->text(), kOld);
+        QCOMPARE(shown(dialog), asShown(kOld));
         QVERIFY(dialog->sendButton()->isEnabled());
         QCOMPARE(n77->get(), kOld);
+    }
+
+    // A remark belongs to the backend and the account its rows were read
+    // under. The environment switched, or another account signed in: while
+    // its stored remarks were read, behind another remark on its way, or
+    // after the rows were read. Nothing is sent to the other backend or
+    // under the other account, and the remark comes back to its field with
+    // the reason; one that waited is also named in the snack bar.
+    void remarkStaysWithItsSession_data()
+    {
+        QTest::addColumn<bool>("environment"); // false: signed out, and in as another account
+        QTest::addColumn<int>("moment");
+        for (const bool environment : {true, false}) {
+            const char *change = environment ? "environment switched" : "another account";
+            QTest::addRow("%s while the stored remarks are read", change) << environment << int(SessionMoment::WhileRead);
+            QTest::addRow("%s behind another remark on its way", change) << environment << int(SessionMoment::Queued);
+            QTest::addRow("%s after the rows were read", change) << environment << int(SessionMoment::AfterRows);
+        }
+    }
+    void remarkStaysWithItsSession()
+    {
+        QFETCH(bool, environment);
+        QFETCH(int, moment);
+        FixtureServer other;
+        const auto change = [&] {
+            endSession(environment, other.baseUrl());
+            if (!environment)
+                auth.user = AuthUser{QStringLiteral("uid-2"), kOtherAccountEmail, QStringLiteral("Μαρία Νικολάου"), QString()};
+        };
+        ListScreen *page = openN77(kOld);
+        QVERIFY(settled(page));
+        const QString typed = QStringLiteral("Στάλθηκαν οι εξετάσεις.");
+        const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
+        ReplyGate gate;
+        std::size_t before = 0;
+        N77RemarksDialog *dialog = nullptr;
+        if (moment == int(SessionMoment::WhileRead)) {
+            onRemarkPut(Ending::Ok);
+            dialog = openRemarks(page);
+            QVERIFY(dialog);
+            QVERIFY(networkSettled());
+            const std::size_t reads = requestsTo("/db/dataset/exec").size();
+            gate.hold(*server, "POST", "/db/dataset/exec", rowsHandler(n77Rows()));
+            dialog->field()->setPlainText(typed);
+            dialog->sendButton()->click();
+            QTRY_COMPARE(requestsTo("/db/dataset/exec").size(), reads + 1);
+        } else if (moment == int(SessionMoment::Queued)) {
+            onRemarkPut(Ending::Ok, &gate);
+            dialog = openRemarks(page);
+            QVERIFY(dialog);
+            dialog->field()->setPlainText(QStringLiteral("ALPHA"));
+            dialog->sendButton()->click();
+            QTRY_COMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+            dialog->closeButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
+            const std::size_t reads = requestsTo("/db/dataset/exec").size();
+            dialog = openRemarks(page);
+            QVERIFY(dialog);
+            QTRY_COMPARE(requestsTo("/db/dataset/exec").size(), reads + 1);
+            dialog->field()->setPlainText(typed);
+            dialog->sendButton()->click();
+            QVERIFY(dialog->isSending());
+        } else {
+            onRemarkPut(Ending::Ok);
+        }
+        before = server->requests().size();
+        change();
+        if (moment == int(SessionMoment::AfterRows)) {
+            dialog = openRemarks(page);
+            QVERIFY(dialog);
+            dialog->field()->setPlainText(typed);
+            dialog->sendButton()->click();
+        }
+        gate.release();
+        QVERIFY(networkSettled());
+
+        QVERIFY(other.requests().empty());
+        QCOMPARE(server->requests().size(), before);
+        QCOMPARE(dialog->field()->toPlainText(), typed);
+        QCOMPARE(dialog->messageLine()->text(), SessionScope::kChangedText);
+        QVERIFY(!dialog->isSending());
+        QVERIFY(dialog->sendButton()->isEnabled());
+        const auto sent = requestsTo("/screen/n77/update");
+        QCOMPARE(sent.size(), std::size_t(moment == int(SessionMoment::Queued) ? 1 : 0));
+        for (const auto &r : sent)
+            QCOMPARE(r.header("X-USER-EMAIL"), kStaffEmail.toUtf8());
+        // The one on its way when the session ended was the first session's, sent under it.
+        QCOMPARE(n77->get(), moment == int(SessionMoment::Queued) ? kOld + "\r\n" + alpha : kOld);
+        if (moment != int(SessionMoment::AfterRows))
+            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
     }
 
     // The remark's request never shows the token, even when it fails.
@@ -1015,13 +1313,10 @@ private Q_SLOTS:
     {
         auth.token = QStringLiteral("secret-token-value");
         onRemarkPut(Ending::Dropped);
-        ListScreen *page = openN77(QString());
-        QVERIFY(settled(page));
-        N77RemarksDialog *dialog = openRemarks(page);
-        dialog->field()->setPlainText(QStringLiteral("x"));
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
-        QVERIFY(replied.wait(5000));
+        const SentRemark sent = sendRemark(QString(), QStringLiteral("x"));
+        N77RemarksDialog *dialog = sent.dialog;
+        QVERIFY(dialog);
+        QVERIFY(sent.replied->wait(5000));
         QVERIFY(!dialog->messageLine()->text().contains(QStringLiteral("secret-token-value")));
         QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
     }

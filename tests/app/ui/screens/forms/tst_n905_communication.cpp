@@ -9,6 +9,10 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
+#include "utils/session.h"
+#include "utils/utils.h"
+
+#include "support/reply_gate.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -56,13 +60,13 @@ struct N905Stored {
 struct OpenedLog {
     FormsBackend b;
     CommunicationFormPage *page = nullptr;
+    std::shared_ptr<N905Stored> stored = std::make_shared<N905Stored>();
 
     // first: what id 0 answers (null: no record).
     explicit OpenedLog(const Json &first, int savedStatus = 200)
     {
-        auto stored = std::make_shared<N905Stored>();
         stored->record = first;
-        const FixtureServer::Handler read = [stored](const FixtureServer::Request &) {
+        const FixtureServer::Handler read = [stored = stored](const FixtureServer::Request &) {
             const std::lock_guard lock(stored->mutex);
             return reply(stored->record);
         };
@@ -72,14 +76,30 @@ struct OpenedLog {
         b.server.on("GET", "/screen/communication/0", read);
         if (!first.is_null() && first["id"].is_number_integer())
             b.server.on("GET", "/screen/communication/" + QByteArray::number(first["id"].get<int>()), read);
-        b.server.on("PUT", "/screen/communication/update", [stored, savedStatus](const FixtureServer::Request &r) {
-            if (savedStatus == 200) {
-                const std::lock_guard lock(stored->mutex);
-                stored->record["report"] = bodyJson(r)["report"];
-            }
-            return FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus);
-        });
+        if (savedStatus == 200)
+            onUpdate(true);
+        else
+            b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus));
         page = b.open<CommunicationFormPage>();
+    }
+    // The update: stored or not, then answered with 200 or the connection dropped.
+    void onUpdate(bool stores, bool drops = false)
+    {
+        b.server.on("PUT", "/screen/communication/update", [stored = stored, stores, drops](const FixtureServer::Request &r) {
+            if (stores) {
+                const std::lock_guard lock(stored->mutex);
+                for (const char *key : {"report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
+                    stored->record[key] = bodyJson(r)[key];
+            }
+            FixtureServer::Reply reply = FixtureServer::Reply::json("{\"responseEntity\": {}}");
+            reply.drop = drops;
+            return reply;
+        });
+    }
+    Json storedRecord() const
+    {
+        const std::lock_guard lock(stored->mutex);
+        return stored->record;
     }
     static FixtureServer::Reply reply(const Json &r)
     {
@@ -332,14 +352,19 @@ private Q_SLOTS:
         QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
     }
 
-    // A save reads the record again first: when it is gone, or cannot be
-    // read, nothing is sent and what was typed stays.
+    // A save reads the record again first: when it is gone, is another
+    // record, or cannot be read, nothing is sent, the user is told that
+    // nothing was stored and why, and what was typed stays.
     void saveWhenTheRecordCannotBeReadAgain_data()
     {
-        QTest::addColumn<int>("status"); // 0: the backend has no such record now
+        QTest::addColumn<int>("status"); // 0: no such record now; -1: the connection dropped; -2: another record answers
         QTest::addColumn<QString>("dialog");
+        const QString notRead = CommunicationFormPage::kNotReadAgain + QLatin1Char('\n');
         QTest::newRow("the record is gone") << 0 << CommunicationFormPage::kRecordGone;
-        QTest::newRow("500") << 500 << OVError::kServerFailureText;
+        QTest::newRow("another record under its id") << -2 << CommunicationFormPage::kRecordGone;
+        QTest::newRow("500") << 500 << notRead + OVError::kServerFailureText;
+        QTest::newRow("connection dropped") << -1 << notRead + OVError::kCommunicationText;
+        QTest::newRow("412") << 412 << Utils::kUpgradeText;
     }
     void saveWhenTheRecordCannotBeReadAgain()
     {
@@ -347,8 +372,11 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         OpenedLog log(record(41));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
-        log.b.server.on("GET", "/screen/communication/41",
-                        status == 0 ? OpenedLog::reply(Json(nullptr)) : FixtureServer::Reply::json("{}", status));
+        FixtureServer::Reply reread = status > 0 ? FixtureServer::Reply::json("{}", status)
+                                      : status == -2 ? OpenedLog::reply(record(42, QStringLiteral("κείμενο 42")))
+                                                     : OpenedLog::reply(Json(nullptr));
+        reread.drop = status == -1;
+        log.b.server.on("GET", "/screen/communication/41", reread);
         log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
         log.page->save();
         QTRY_COMPARE(log.b.dialogText().value_or(QString()), dialog);
@@ -356,6 +384,115 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
         QCOMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+        QCOMPARE(log.page->communication()->id, 41);
+    }
+
+    // A line whose save lost its reply may have been stored: the next save
+    // looks for it in the report it reads. Found and sent again, it is not
+    // appended twice (with nothing else changed, nothing is sent, the user is
+    // told, the field emptied and the stored report shown; a changed choice
+    // is sent over the stored report); not found, it is appended; another
+    // line is appended after it.
+    void lineOfUnknownOutcome_data()
+    {
+        QTest::addColumn<bool>("stored");   // the update whose reply was lost was stored
+        QTest::addColumn<QString>("next");  // the line saved next: "" the same one
+        QTest::addColumn<QString>("climate"); // chosen before the next save: "" unchanged
+        QTest::newRow("stored, saved again") << true << QString() << QString();
+        QTest::newRow("stored, saved again with another climate") << true << QString() << QStringLiteral("NEG");
+        QTest::newRow("not stored, saved again") << false << QString() << QString();
+        QTest::newRow("stored, another line next") << true << QStringLiteral("Απάντησε αργότερα") << QString();
+    }
+    void lineOfUnknownOutcome()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, next);
+        QFETCH(QString, climate);
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString line = QStringLiteral("Δεν απάντησε");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.onUpdate(stored, true);
+        log.page->lineController()->setText(line);
+        log.page->save();
+        QTRY_COMPARE(log.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(log.page->lineController()->text(), line);
+        log.b.closeDialogs();
+
+        // A minute on: a line stamped again would not be the one sent.
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
+        log.onUpdate(true);
+        if (!next.isEmpty())
+            log.page->lineController()->setText(next);
+        if (!climate.isEmpty())
+            log.page->climateController()->setText(climate);
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+
+        const QString first = old + QStringLiteral("\n05/03/2026 14:30:00: ") + line;
+        const QString afterFirst = stored ? first : old;
+        const bool foundAgain = stored && next.isEmpty();
+        const QString expected =
+            foundAgain ? afterFirst : afterFirst + QStringLiteral("\n05/03/2026 14:31:10: ") + (next.isEmpty() ? line : next);
+        const bool sendsAgain = !foundAgain || !climate.isEmpty();
+        const auto puts = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(puts.size(), size_t(sendsAgain ? 2 : 1));
+        QCOMPARE(QString::fromStdString(bodyJson(puts.back())["report"].get<std::string>()), sendsAgain ? expected : first);
+        QCOMPARE(QString::fromStdString(log.storedRecord()["report"].get<std::string>()), expected);
+        QCOMPARE(QString::fromStdString(log.storedRecord()["docContactClimate"].get<std::string>()),
+                 climate.isEmpty() ? QStringLiteral("POS") : climate);
+        QCOMPARE(log.b.snackText(), sendsAgain ? QStringLiteral("Καταχωρήθηκε!") : CommunicationFormPage::kAlreadySaved);
+        QCOMPARE(log.page->lineController()->text(), QString());
+        QCOMPARE(log.page->historyController()->text(), expected);
+        QVERIFY(!log.b.dialogText());
+    }
+
+    // A save belongs to the backend and the account its record was read
+    // under: after the environment switched, or another account signed in
+    // (before the save, or while it read the record again), nothing is sent
+    // to either, the user is told, and what was typed stays.
+    void saveStaysWithItsSession_data()
+    {
+        QTest::addColumn<bool>("environment"); // false: signed out, and in as another account
+        QTest::addColumn<bool>("whileRead");
+        QTest::newRow("environment switched before the save") << true << false;
+        QTest::newRow("environment switched while the record is read again") << true << true;
+        QTest::newRow("another account before the save") << false << false;
+        QTest::newRow("another account while the record is read again") << false << true;
+    }
+    void saveStaysWithItsSession()
+    {
+        QFETCH(bool, environment);
+        QFETCH(bool, whileRead);
+        OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        FixtureServer other;
+        const auto change = [&] { endSession(environment, other.baseUrl()); };
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        ReplyGate gate;
+        std::size_t before = 0;
+        if (whileRead) {
+            gate.hold(log.b.server, "GET", "/screen/communication/41", OpenedLog::reply(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση"))));
+            log.page->save();
+            QTRY_COMPARE(log.b.requestsTo("/screen/communication/41").size(), size_t(1));
+            before = log.b.server.requests().size();
+            change();
+            gate.release();
+        } else {
+            change();
+            before = log.b.server.requests().size();
+            log.page->save();
+        }
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QVERIFY(other.requests().empty());
+        QCOMPARE(log.b.server.requests().size(), before);
+        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        QVERIFY(log.b.dialogText().value_or(QString()).endsWith(SessionScope::kChangedText));
         QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
     }
 

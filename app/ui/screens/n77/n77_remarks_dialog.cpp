@@ -1,0 +1,549 @@
+#include "ui/screens/n77/n77_remarks_dialog.h"
+
+#include "auth/auth_service.h"
+#include "services/core/service_core.h"
+#include "services/legacy/list_detail_service.h"
+#include "ui/core/themes/ov_icons.h"
+#include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_write_guard.h"
+#include "ui/core/widgets/ov_error.h"
+#include "ui/screens/data_set_card_list.h"
+#include "ui/screens/n77/n77_screen.h"
+#include "utils/clock.h"
+#include "utils/snackbar_service.h"
+#include "utils/utils.h"
+
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
+
+namespace legacy {
+
+size_t qHash(const N77RecordKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.session, key.id);
+}
+
+// A remark on its way: its new line (the whole text is built on what is
+// stored when it is sent), what it says and what was typed (given back when
+// it is not saved), the session it belongs to, and the dialog and the card
+// list it was sent from.
+struct N77Pending {
+    quint64 serial = 0;
+    QString line;
+    QString text;
+    QString typed;
+    SessionScope scope;
+    QPointer<N77RemarksDialog> dialog;
+    QPointer<DataSetCardList> cards;
+};
+
+namespace {
+
+// A remark whose update may have been stored. Those queued up to lastQueued
+// were typed over it and wait for the read that decides.
+struct N77Unsure {
+    QString line;
+    QString text;
+    quint64 lastQueued = 0;
+    QPointer<N77RemarksDialog> dialog;
+};
+
+// One record's remarks while a dialog is open on it, a remark is on its way
+// or one's outcome is unknown: the newest text known to be stored, the
+// remarks on their way (the first in flight) and the dialogs open on it. The
+// turn moves with every send and every outcome, so a read that overlapped
+// one is not taken for what is stored.
+struct N77RecordSaves {
+    std::optional<QString> stored;
+    quint64 turn = 0;
+    bool delivering = false;
+    // The first remark's update has been handed over: its reply tells, not a session's end.
+    bool putting = false;
+    QList<N77Pending> pending;
+    std::optional<N77Unsure> unsure;
+    QList<QPointer<N77RemarksDialog>> dialogs;
+};
+
+// App-wide: a record's remarks outlive the dialog, and the page, they were
+// sent from, and belong to the session their rows were read in.
+QHash<N77RecordKey, N77RecordSaves> &n77Saves()
+{
+    static QHash<N77RecordKey, N77RecordSaves> saves;
+    return saves;
+}
+
+// Forgets the closed dialogs of a record, and the record once nothing is left.
+void n77Prune(const N77RecordKey &key)
+{
+    auto it = n77Saves().find(key);
+    if (it == n77Saves().end())
+        return;
+    it->dialogs.removeAll(QPointer<N77RemarksDialog>());
+    if (it->pending.isEmpty() && it->dialogs.isEmpty() && !it->delivering && !it->unsure)
+        n77Saves().erase(it);
+}
+
+quint64 n77NextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+// Remarks only grow: a text read that holds the known one at its start was
+// read later; any other is older than the known one.
+QString n77Newest(const QString &known, const QString &read)
+{
+    return read.startsWith(known) ? read : known;
+}
+
+// A line of unknown outcome is found whatever was added after it.
+bool n77HoldsLine(const QString &remarks, const QString &line)
+{
+    return Utils::holdsLine(remarks, line, QStringLiteral("\r\n"));
+}
+
+// The record's rows in a card list take the stored remarks, unless they hold more.
+void n77ShowStored(DataSetCardList *cards, qint64 id, const QString &stored)
+{
+    if (!cards)
+        return;
+    for (int i = 0; i < cards->rowCount(); ++i)
+        if (cards->row(i).key() == id)
+            cards->setRowText(i, QStringLiteral("details"), n77Newest(stored, cards->row(i).text(QStringLiteral("details"))));
+}
+
+// The record's remarks as the backend holds them now; a record it no longer
+// lists is a failure.
+QCoro::Task<Result<QString>> n77StoredRemarks(qint64 id)
+{
+    const DataSetScreenEntry &entry = n77Screen();
+    const ListDetailService service{entry.listDataSet, entry.detailDataSet};
+    const QList<DataSetFilter> filters{DataSetFilter::compare(*entry.keyColumn, Comparison::Equal, QString::number(id))};
+    const Result<ListEntity<DataSetRow>> rows = co_await service.fetchRows(filters, 1, *entry.fields);
+    if (rows.isError())
+        co_return Result<QString>(rows.error());
+    for (const DataSetRow &row : rows.value().entities)
+        if (row.key() == id)
+            co_return Result<QString>(Ok<QString>{row.text(QStringLiteral("details"))});
+    co_return Result<QString>(Error(FailureKind::Format, QStringLiteral("Δεν βρέθηκε η εγγραφή %1").arg(id)));
+}
+
+// A session's end stopped the request before it left.
+bool n77Stopped(const std::optional<Error> &error)
+{
+    return error && error->kind() == FailureKind::Plain && error->message() == SessionScope::kChangedText;
+}
+
+} // namespace
+
+const QString N77RemarksDialog::kNotSavedText = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kAlreadySavedText =
+    QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
+const QString N77RemarksDialog::kNoDisplayNameText =
+    QStringLiteral("Ο λογαριασμός σας δεν έχει όνομα εμφάνισης, με το οποίο αναζητούνται τα περιστατικά διαιτησίας.");
+
+QString N77RemarksDialog::unsentText(const QStringList &remarks)
+{
+    QStringList named;
+    for (const QString &remark : remarks)
+        named.append(QStringLiteral("«") + (remark.size() > 80 ? remark.left(79) + QChar(0x2026) : remark) + QStringLiteral("»"));
+    return QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε· δεν στάλθηκαν οι παρατηρήσεις: ") + named.join(QStringLiteral(", "));
+}
+
+QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text)
+{
+    return name + QLatin1Char(' ') + at.toString(QStringLiteral("dd-MM-yy HH:mm")) + QStringLiteral(" -- ") + text;
+}
+
+QString n77JoinedRemarks(const QString &remarks, const QString &line)
+{
+    return remarks.isEmpty() ? line : remarks + QStringLiteral("\r\n") + line;
+}
+
+QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id, std::optional<SessionScope> scope)
+{
+    const auto user = AuthService::instance().currentUser();
+    const QString email = user ? user->email : QString();
+    const QUrl url = service::address(QStringLiteral("/screen/n77/update?currentUser=") + service::queryValue(email));
+    Json body = Json::object();
+    body["id"] = QString::number(id).toStdString();
+    body["arbitrationDetailComments"] = comments.toStdString();
+    const forms::FormReply reply = co_await forms::sendJson(QByteArrayLiteral("PUT"), url, std::move(body), true, std::move(scope));
+    co_return reply;
+}
+
+N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QString &userName)
+    : _cards(cards), _scope(cards->rowsScope()), _id(cards->row(index).key()), _user(userName),
+      _remarks(cards->row(index).text("details"))
+{
+    setObjectName(QStringLiteral("N77RemarksDialog"));
+    setStyleSheet(QStringLiteral("#N77RemarksDialog { background: white; border-radius: 28px; }"));
+    setMinimumWidth(320);
+    setMaximumWidth(560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Παρατηρήσεις"));
+    title->setTextFormat(Qt::PlainText);
+    QFont tf = title->font();
+    tf.setPixelSize(24);
+    title->setFont(tf);
+    column->addWidget(title);
+
+    // The remarks scroll in their own area, which gives up height first: the
+    // field, a message under it and the actions stay in view however many
+    // remarks there are, and a long text is laid out a screen at a time.
+    _box = new QPlainTextEdit;
+    _box->setObjectName(QStringLiteral("N77RemarksBox"));
+    _box->setReadOnly(true);
+    _box->setFrameShape(QFrame::NoFrame);
+    _box->setStyleSheet(QStringLiteral("#N77RemarksBox { background: #616161; color: white; border-radius: 8px; padding: 4px; }"));
+    QFont bf = _box->font();
+    bf.setPixelSize(13);
+    _box->setFont(bf);
+    _box->setMinimumHeight(72);
+    column->addWidget(_box, 1);
+    _field = new QPlainTextEdit;
+    _field->setObjectName(QStringLiteral("N77RemarkField"));
+    _field->setPlaceholderText(QStringLiteral("Προσθήκη σχολίου..."));
+    _field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #8a8a8a; border-radius: 4px; padding: 4px; }"));
+    _field->setFixedHeight(90);
+    column->addWidget(_field);
+    _message = new QLabel;
+    _message->setTextFormat(Qt::PlainText);
+    _message->setObjectName(QStringLiteral("N77RemarkMessage"));
+    _message->setWordWrap(true);
+    _message->hide();
+    column->addWidget(_message);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _close = new QPushButton(QStringLiteral("Κλείσιμο"));
+    _close->setFlat(true);
+    _send = new QPushButton(OVIcons::icon(QStringLiteral("send"), QColor(0x1B, 0x5B, 0xBB), 18), QStringLiteral("Αποστολή"));
+    _send->setDefault(true);
+    actions->addWidget(_close);
+    actions->addWidget(_send);
+    column->addLayout(actions);
+    ovGuardWrite(_send, this, [this] { send(); })->setBusy([this] { return _sending; });
+    // Connected with the first dialog: before it nothing can wait.
+    static const QMetaObject::Connection ended = connect(&Session::instance(), &Session::ended, &N77RemarksDialog::giveBackUnsent);
+    Q_UNUSED(ended);
+    n77Prune(key());
+    N77RecordSaves &saves = n77Saves()[key()];
+    saves.dialogs.append(this);
+    // Another dialog on the record may know of a remark stored after these rows were read.
+    if (saves.stored) {
+        _remarks = n77Newest(*saves.stored, _remarks);
+        n77ShowStored(_cards, _id, _remarks);
+    }
+    showRemarks();
+    readStored(this);
+}
+
+N77RemarksDialog *N77RemarksDialog::open(QWidget *page, DataSetCardList *cards, int index, const QString &userName)
+{
+    QWidget *window = page ? page->window() : nullptr;
+    if (!window || !cards || index < 0 || index >= cards->rowCount())
+        return nullptr;
+    auto *dialog = new N77RemarksDialog(cards, index, userName);
+    auto *modal = new OVModal(window, dialog, OVModal::Placement::Center, true);
+    connect(dialog->_close, &QPushButton::clicked, modal, &OVModal::close);
+    // The dialog works on the page's rows: it goes with the page.
+    connect(page, &QObject::destroyed, modal, &OVModal::close);
+    return dialog;
+}
+
+// What is stored now, for a dialog just opened: its rows may have been read
+// before a remark was stored (a reload, or the list opened again, while it
+// was saving), or before another user's. A read that fails changes nothing:
+// a remark reads again before it is sent.
+QCoro::Task<> N77RemarksDialog::readStored(QPointer<N77RemarksDialog> self)
+{
+    const N77RecordKey key = self->key();
+    const SessionScope scope = self->_scope;
+    if (!scope.isCurrent())
+        co_return;
+    const quint64 turn = n77Saves()[key].turn;
+    const Result<QString> stored = co_await n77StoredRemarks(key.id);
+    const auto saves = n77Saves().find(key);
+    if (!self || !scope.isCurrent() || stored.isError() || saves == n77Saves().end() || saves->turn != turn || !saves->pending.isEmpty())
+        co_return;
+    const bool found = saves->unsure && n77HoldsLine(stored.value(), saves->unsure->line);
+    learnStored(key, stored.value(), self->_cards);
+    if (found)
+        tellFound(key, self);
+    n77Prune(key);
+}
+
+void N77RemarksDialog::learnStored(const N77RecordKey &key, const QString &stored, DataSetCardList *from)
+{
+    N77RecordSaves &saves = n77Saves()[key];
+    saves.stored = stored;
+    n77ShowStored(from, key.id, stored);
+    for (const auto &dialog : std::as_const(saves.dialogs)) {
+        if (!dialog)
+            continue;
+        dialog->_remarks = stored;
+        n77ShowStored(dialog->_cards, key.id, stored);
+        dialog->showRemarks();
+    }
+}
+
+bool N77RemarksDialog::tellFound(const N77RecordKey &key, N77RemarksDialog *reader)
+{
+    N77RecordSaves &saves = n77Saves()[key];
+    const N77Unsure unsure = *std::exchange(saves.unsure, std::nullopt);
+    bool told = false;
+    for (N77RemarksDialog *dialog : {unsure.dialog.data(), reader}) {
+        if (!dialog || dialog->_sending)
+            continue;
+        // The text given back is the remark that was found: it is not to be sent again.
+        if (dialog->_field->toPlainText().trimmed() == unsure.text)
+            dialog->_field->clear();
+        dialog->showMessage(kAlreadySavedText, false);
+        told = true;
+    }
+    return told;
+}
+
+N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key, const QString &stored)
+{
+    N77RecordSaves &saves = n77Saves()[key];
+    if (!saves.unsure)
+        return Settle::Send;
+    const N77Pending remark = saves.pending.first();
+    if (n77HoldsLine(stored, saves.unsure->line)) {
+        const bool again = remark.text == saves.unsure->text;
+        learnStored(key, stored, remark.cards);
+        const bool told = tellFound(key, nullptr);
+        if (!again) {
+            // Its warning was the last word on it: the snack bar takes it back.
+            if (!told)
+                SnackbarService::show(kAlreadySavedText);
+            return Settle::Send;
+        }
+        // Sent again after it was stored: saved once.
+        saves.pending.removeFirst();
+        if (remark.dialog)
+            remark.dialog->finish(true, QString(), kAlreadySavedText);
+        return Settle::Saved;
+    }
+    if (remark.serial > saves.unsure->lastQueued) {
+        // Sent after the user was told: the unknown one is not stored, and this is what goes.
+        saves.unsure.reset();
+        return Settle::Send;
+    }
+    // Typed over one that may yet be stored: they come back as after a failure,
+    // and the next read decides again.
+    QList<N77Pending> held;
+    while (!saves.pending.isEmpty() && saves.pending.first().serial <= saves.unsure->lastQueued)
+        held.append(saves.pending.takeFirst());
+    if (giveBack(held, kNotSavedText))
+        SnackbarService::show(kNotSavedText);
+    return Settle::Held;
+}
+
+void N77RemarksDialog::giveBackUnsent()
+{
+    QList<N77Pending> unsent;
+    QList<QPointer<N77RemarksDialog>> dialogs;
+    for (auto it = n77Saves().begin(); it != n77Saves().end(); ++it) {
+        // An update already handed over is told by its reply.
+        const qsizetype from = it->putting ? 1 : 0;
+        if (it->pending.size() <= from)
+            continue;
+        unsent += it->pending.mid(from);
+        it->pending.resize(from);
+        ++it->turn;
+        dialogs += it->dialogs;
+    }
+    if (unsent.isEmpty())
+        return;
+    QStringList named;
+    for (const N77Pending &p : std::as_const(unsent))
+        named.append(p.text);
+    giveBack(unsent, SessionScope::kChangedText);
+    for (const auto &dialog : std::as_const(dialogs))
+        if (dialog)
+            dialog->showRemarks();
+    // Said even when a dialog took its text back: signing out closes it next.
+    SnackbarService::show(unsentText(named));
+}
+
+bool N77RemarksDialog::giveBack(const QList<N77Pending> &remarks, const QString &message)
+{
+    bool untold = false;
+    for (const N77Pending &p : remarks) {
+        if (p.dialog)
+            p.dialog->finish(false, p.typed, message);
+        else
+            untold = untold || !p.cards.isNull();
+    }
+    return untold;
+}
+
+void N77RemarksDialog::showRemarks()
+{
+    QString shown = _remarks;
+    if (const auto saves = n77Saves().constFind(key()); saves != n77Saves().cend())
+        for (const N77Pending &p : saves->pending)
+            shown = n77JoinedRemarks(shown, p.line);
+    _box->setPlainText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
+}
+
+void N77RemarksDialog::showMessage(const QString &text, bool failure)
+{
+    _message->setText(text);
+    _message->setStyleSheet(failure ? QStringLiteral("color: #B00020;") : QStringLiteral("color: #1B5E20;"));
+    _message->show();
+    // The modal was sized before the message: it grows to hold it.
+    if (auto *modal = qobject_cast<OVModal *>(parentWidget()))
+        modal->updatePlacement();
+}
+
+void N77RemarksDialog::setSending(bool sending)
+{
+    _sending = sending;
+    _send->setEnabled(!sending);
+    _field->setReadOnly(sending);
+    _field->setEnabled(!sending);
+}
+
+void N77RemarksDialog::send()
+{
+    if (_sending)
+        return;
+    const QString typed = _field->toPlainText();
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return;
+    // The rows came from another backend or account than the one signed in now.
+    if (!_scope.isCurrent()) {
+        showMessage(SessionScope::kChangedText, true);
+        return;
+    }
+    N77RecordSaves &saves = n77Saves()[key()];
+    saves.pending.append({n77NextSerial(), n77RemarkLine(_user, Clock::now(), text), text, typed, _scope, this, _cards});
+    ++saves.turn;
+    _field->clear();
+    _message->hide();
+    setSending(true);
+    for (const auto &dialog : std::as_const(saves.dialogs))
+        if (dialog)
+            dialog->showRemarks();
+    deliver(key());
+}
+
+// A saved remark reaches the rows it was sent from and every dialog open on
+// the record, even after its own dialog (or page) has closed.
+QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
+{
+    if (std::exchange(n77Saves()[key].delivering, true))
+        co_return;
+    for (;;) {
+        const auto next = n77Saves().constFind(key);
+        if (next == n77Saves().cend() || next->pending.isEmpty())
+            break;
+        const N77Pending remark = next->pending.first();
+        // Still the one to send: a session's end gives back what waits.
+        const auto current = [&key, serial = remark.serial] {
+            const auto it = n77Saves().constFind(key);
+            return it != n77Saves().cend() && !it->pending.isEmpty() && it->pending.first().serial == serial;
+        };
+        QString whole;
+        int status = 0;
+        std::optional<Error> error;
+        try {
+            // The backend keeps the whole text it is sent: built on the rows
+            // the remark was typed over, it would wipe out what was stored
+            // after they were read (an earlier remark, another user's).
+            remark.scope.ensureCurrent();
+            const Result<QString> stored = co_await n77StoredRemarks(key.id);
+            if (!current())
+                continue;
+            if (stored.isError()) {
+                error = stored.error();
+            } else if (const Settle settle = settleUnsure(key, stored.value()); settle != Settle::Send) {
+                continue;
+            } else {
+                whole = n77JoinedRemarks(stored.value(), remark.line);
+                n77Saves()[key].putting = true;
+                const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, key.id, remark.scope);
+                status = reply.status;
+            }
+        } catch (...) {
+            error = Error::fromCurrentException();
+        }
+        N77RecordSaves &saves = n77Saves()[key];
+        saves.putting = false;
+        if (!current())
+            continue;
+        ++saves.turn;
+        if (!error && status == 200) {
+            saves.pending.removeFirst();
+            learnStored(key, whole, remark.cards);
+            if (remark.dialog)
+                remark.dialog->finish(true, QString(), QString());
+            continue;
+        }
+        QString failure = kNotSavedText;
+        if (n77Stopped(error))
+            failure = SessionScope::kChangedText;
+        else if (status == 412 || (error && OVError::isUpgradeRequired(*error)))
+            failure = Utils::kUpgradeText;
+        else if (error)
+            failure = OVError::writeFailureText(*error, kNotSavedText);
+        if (error && error->outcomeUnknown()) {
+            // It may be stored: the next read of the stored remarks decides,
+            // before anything else is sent, and those behind it wait for that read.
+            saves.pending.removeFirst();
+            saves.unsure = N77Unsure{remark.line, remark.text, saves.pending.isEmpty() ? remark.serial : saves.pending.last().serial,
+                                     remark.dialog};
+            if (giveBack({remark}, failure))
+                SnackbarService::show(failure);
+            continue;
+        }
+        // Those waiting were typed over the failed one: sent now, they would
+        // store it after all, or, were it stored, leave it out of what they show.
+        const QList<N77Pending> unsent = std::exchange(saves.pending, {});
+        // Copied: a dialog told of the outcome may open or close others.
+        const QList<QPointer<N77RemarksDialog>> dialogs = saves.dialogs;
+        const bool untold = giveBack(unsent, failure);
+        for (const auto &dialog : dialogs)
+            if (dialog)
+                dialog->showRemarks();
+        // Named even when its dialog took it back: signing out closes the dialog next.
+        if (n77Stopped(error))
+            SnackbarService::show(unsentText({remark.text}));
+        else if (untold)
+            SnackbarService::show(failure);
+        break;
+    }
+    n77Saves()[key].delivering = false;
+    n77Prune(key);
+}
+
+void N77RemarksDialog::finish(bool saved, const QString &typed, const QString &message)
+{
+    setSending(false);
+    if (!saved)
+        _field->setPlainText(typed);
+    if (message.isEmpty())
+        _message->hide();
+    else
+        showMessage(message, !saved);
+    showRemarks();
+    Q_EMIT replied(saved);
+}
+
+} // namespace legacy
+
+#include "moc_n77_remarks_dialog.cpp"
