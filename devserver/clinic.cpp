@@ -112,14 +112,6 @@ QDate clinicDate(const std::string &text)
 
 // ---- the older visits and hospitalizations -----------------------------------
 
-// A staff doctor's name as the national system writes it: surname first, in
-// capitals ("Γεώργιος Παπαδόπουλος" → "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ").
-std::string npsDoctorName(const std::string &name)
-{
-    const size_t blank = name.rfind(' ');
-    return plainCapitals(blank == std::string::npos ? name : name.substr(blank + 1) + " " + name.substr(0, blank));
-}
-
 struct ClinicHistory {
     const Json &params;
     const Json &lookups;
@@ -128,11 +120,9 @@ struct ClinicHistory {
 
 // The discharge note's own fields from a template of clinical texts.
 Json noteFromTemplate(const Json &texts, const std::string &id, const std::string &status, const std::string &exitTime,
-                      const std::string &attending, const std::string &attendingName, const std::string &created)
+                      const std::string &attending, const std::string &created)
 {
     Json note = texts;
-    note["Θεράπων στο ΝΠΣ PK"] = attending.empty() ? "1" : attending;
-    note["Θεράπων στο ΝΠΣ"] = attending.empty() ? "ΜΕΡΤΙΚΑΣ" : npsDoctorName(attendingName);
     note["Exitirio"] = id;
     note["ExitirioDateTime"] = exitTime;
     note["ExitirioStaff"] = attending;
@@ -412,10 +402,9 @@ Clinic::Clinic(const Context &ctx)
         h.erase("note");
         if (isDeleted(h) || (!draft && clinicText(h, "HospDischargeDate").empty()))
             continue;
-        const std::string attendingCode = clinicText(h, "HospAttendingDoctor");
         const std::string exit = draft ? "" : clinicText(h, "HospDischargeDate") + " " + clinicText(h, "HospDischargeTime");
         notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), std::to_string(_nextNote++),
-                                     draft ? "1" : "3", exit, attendingCode, name("staffDoctors", attendingCode),
+                                     draft ? "1" : "3", exit, clinicText(h, "HospAttendingDoctor"),
                                      clinicText(h, "HospAdmitionDate") + " 20:00:00");
     }
 
@@ -653,6 +642,9 @@ Json Clinic::dischargeNote(const Json &h) const
     const std::string city = name("cities", clinicText(pat, "CityId"));
     const std::string address = clinicText(pat, "Address") + (city.empty() ? "" : ", " + city);
     const std::string attending = clinicText(h, "HospAttendingDoctor");
+    // The attending doctor in the national system: the one the note chose,
+    // else the case's own; named from the staff by the pk, as every doctor is.
+    const std::string inNps = own.contains("Θεράπων στο ΝΠΣ PK") ? textField(own, "Θεράπων στο ΝΠΣ PK") : attending;
     Json note = Json::object();
     note["Ονοματεπώνυμο στο ΝΠΣ"] = npsName;
     note["Ονοματεπώνυμο"] = clinicText(joined, "PatientName");
@@ -664,9 +656,11 @@ Json Clinic::dischargeNote(const Json &h) const
     note["Δευτερεύουσα ασφάλιση"] = clinicText(joined, "SecondaryInsuranceName");
     note["Ποσοστό συμμετοχής"] = clinicText(h, "HospInsurancePercentage");
     note["Θεράπων PK"] = attending.empty() ? "0" : attending;
-    for (const char *key : {"Θεράπων στο ΝΠΣ PK", "Θεράπων στο ΝΠΣ"})
-        if (own.contains(key))
-            note[key] = own.at(key);
+    if (!inNps.empty()) {
+        note["Θεράπων στο ΝΠΣ PK"] = inNps;
+        if (const std::string inNpsName = name("staffDoctors", inNps); !inNpsName.empty())
+            note["Θεράπων στο ΝΠΣ"] = inNpsName;
+    }
     note["ExitirioSecondAttending"] = "0";
     note["ExitirioCoAttending"] = clinicText(h, "HospCoAttendingDoctor").empty() ? "0" : clinicText(h, "HospCoAttendingDoctor");
     note["Κλινική"] = clinicText(joined, "ClinicName");

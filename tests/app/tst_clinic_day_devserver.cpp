@@ -55,6 +55,9 @@ const QString kDayNps = QStringLiteral("455501");
 
 QString dayText(const QDate &date, const char *format) { return date.toString(QString::fromLatin1(format)); }
 
+// The signed-in doctor's full name, as the clinic's lists name him.
+QString dayDoctorName() { return StaffManager::instance().staff() ? StaffManager::instance().staff()->staffRealName : QString(); }
+
 } // namespace
 
 class TestClinicDayDevserver : public QObject {
@@ -276,6 +279,9 @@ private Q_SLOTS:
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         Discharge note = discharge->discharge().copy();
         QCOMPARE(note.patient->amka, std::optional<QString>(kDayAmka));
+        // The certificate names the attending doctor the admission chose.
+        QCOMPARE(note.hosp->attendingDoctorInNps->name, std::optional<QString>(dayDoctorName()));
+        QCOMPARE(note.toJson()["Θεράπων Στο ΝΠΣ"], Json(dayDoctorName().toStdString()));
         QCOMPARE(note.patient->lastName, std::optional<QString>(QStringLiteral("ΣΑΡΡΗΣ")));
         QCOMPARE(note.exitirio->exitirioHosp, std::optional<QString>(hosp));
         const auto icd10 = await(registry().get<ICD10Repository>()->getICD10List());
