@@ -126,7 +126,8 @@ private Q_SLOTS:
             QSKIP("the development backend is not part of this build");
         QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
         Config::overrideHost(backend.baseUrl());
-        signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+        // The backend's own staff record: the lists that name the user name him as it does.
+        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
         AuthService::setInstance(&auth);
     }
     void cleanupTestCase() { AuthService::setInstance(nullptr); }
