@@ -374,6 +374,7 @@ DEVSERVER_ROUTES(clinical_entities)
         if (textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty()) {
             (*hosp)["HospDischargeDate"] = isoDay(exit);
             (*hosp)["HospDischargeTime"] = exit.size() >= 19 ? exit.substr(11, 8) : "12:00:00";
+            clinic.askToTellFamilyDoctor(textField(*hosp, "Hosp"), isoDay(exit));
         }
         sendJson(res, 200, Json{{"ok", true}});
     });

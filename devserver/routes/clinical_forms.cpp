@@ -1,9 +1,11 @@
 // The clinical form pages' endpoints: the leave request, the attendance
 // register, the medical act, the specialist referral and the room assignment.
 // The three submissions that carry an access token refuse one the identity
-// provider did not issue, and take a request without the header.
+// provider did not issue, and take a request without the header. The patients
+// the forms offer are the clinic's open cases, their staff lists the clinic's
+// staff by name, and a leave request is one of the clinic's records.
 
-#include "devserver.h"
+#include "clinic.h"
 
 #include <ctime>
 #include <map>
@@ -67,12 +69,15 @@ std::tm clinicalNow()
     return local;
 }
 
-void clinicalLeave(httplib::Server &server, const Json &sample)
+void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    server.Get("/screen/dutyoff/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    Json reference = {{"staff", sample.at("staff")}, {"enums", Json::object()}};
+    for (const char *name : {"DutyOffTypeOfAbsence", "DutyOffReason", "DutyOffApplicationSeverity"})
+        reference["enums"][name] = clinic.lookups.at("enums").at(name);
+    server.Get("/screen/dutyoff/data", [reference](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(reference));
     });
-    server.Post("/screen/dutyoff/create", [](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/screen/dutyoff/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = clinicalBody(req, res,
                                        {"applicationCreatedDateTime", "staff", "reason", "typeOfAbsence", "applicationSeverity",
                                         "startApplied", "finishApplied", "approvalBy", "substitutePerson1", "substitutePerson2",
@@ -90,6 +95,20 @@ void clinicalLeave(httplib::Server &server, const Json &sample)
             sendJson(res, 400, errorEnvelope("Λείπει ο υπεύθυνος έγκρισης ή το κείμενο της αίτησης."));
             return;
         }
+        if (leaveDays(textField(*body, "startApplied"), textField(*body, "finishApplied")) == 0) {
+            sendJson(res, 400, errorEnvelope("Η άδεια τελειώνει πριν αρχίσει."));
+            return;
+        }
+        std::lock_guard lock(clinic.mutex);
+        Json &leave = clinic.addLeave();
+        static const std::pair<const char *, const char *> kept[] = {
+            {"Staff", "staff"}, {"Start", "startApplied"}, {"Finish", "finishApplied"}, {"TypeOfAbsence", "typeOfAbsence"},
+            {"Reason", "reason"}, {"Severity", "applicationSeverity"}, {"ApprovalBy", "approvalBy"},
+            {"Substitute1", "substitutePerson1"}, {"Substitute2", "substitutePerson2"}, {"Comments", "comments"},
+            {"Created", "applicationCreatedDateTime"}};
+        for (const auto &[to, from] : kept)
+            leave[to] = textField(*body, from);
+        leave["Approval"] = "Σε αναμονή";
         sendJson(res, 201, envelope({{"staff", body->at("staff")}, {"startApplied", body->at("startApplied")}}));
     });
 }
@@ -118,39 +137,47 @@ void clinicalAttendance(httplib::Server &server, const Json &sample)
     });
 }
 
-void clinicalAct(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
 {
-    const Json reference = {{"insurance", sample.at("insurance")}, {"staff", sample.at("staff")},
-                            {"patients", sample.at("patients")}, {"enums", sample.at("enums")}};
-    server.Get("/screen/n81/data", [reference](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(reference));
+    // The insurers a lookup answers a position in: the clinic's insurance companies, in order.
+    Json insurers = Json::array();
+    for (const Json &e : clinic.lookups.at("insurances"))
+        insurers.push_back(e.at("name"));
+    server.Get("/screen/n81/data", [sample, insurers, &clinic](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        sendJson(res, 200, envelope({{"insurance", insurers}, {"staff", clinic.staffNames()}, {"patients", clinic.inPatients()},
+                                     {"enums", sample.at("enums")}}));
     });
-    server.Get(R"(/screen/n81/insurance/([^/]+))", [sample](const httplib::Request &req, httplib::Response &res) {
-        const std::string code = req.matches[1].str();
-        const Json &answers = sample.at("insuranceOf");
-        if (!answers.contains(code)) {
+    // The case's insurance company as its position in the list; 404 for a case without one.
+    server.Get(R"(/screen/n81/insurance/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(req.matches[1].str());
+        if (!hosp) {
             res.status = 400;
             res.set_content("Άγνωστος κωδικός ΝΠΣ", "text/plain; charset=UTF-8");
             return;
         }
-        const std::string answer = answers.at(code).get<std::string>();
-        if (answer == "404") {
-            res.status = 404;
-            return;
-        }
-        res.status = 200;
-        res.set_content(answer, "text/plain; charset=UTF-8");
+        const std::string insurance = textField(*hosp, "HospInsurance");
+        const Json &companies = clinic.lookups.at("insurances");
+        for (std::size_t i = 0; i < companies.size(); ++i)
+            if (!insurance.empty() && textField(companies[i], "pk") == insurance) {
+                res.status = 200;
+                res.set_content(std::to_string(i), "text/plain; charset=UTF-8");
+                return;
+            }
+        res.status = 404;
     });
-    server.Get("/screen/n81/price", [sample](const httplib::Request &req, httplib::Response &res) {
+    server.Get("/screen/n81/price", [sample, insurers](const httplib::Request &req, httplib::Response &res) {
         const Json &prices = sample.at("prices");
         const std::string action = req.get_param_value("action");
-        const std::string insurance = req.get_param_value("insurance");
-        if (!prices.contains(action) || !prices.at(action).contains(insurance)) {
+        const long long position = wholeNumber(req.get_param_value("insurance"), -1);
+        const std::string insurer = position >= 0 && position < (long long)insurers.size() ? textOf(insurers[size_t(position)]) : "";
+        if (!prices.contains(action) || !prices.at(action).contains(insurer)) {
             res.status = 404;
             return;
         }
         res.status = 200;
-        res.set_content(prices.at(action).at(insurance).get<std::string>(), "text/plain; charset=UTF-8");
+        res.set_content(prices.at(action).at(insurer).get<std::string>(), "text/plain; charset=UTF-8");
     });
     server.Put("/screen/n81/update", [store](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
@@ -171,10 +198,10 @@ void clinicalAct(httplib::Server &server, const Json &sample, std::shared_ptr<Cl
     });
 }
 
-void clinicalReferral(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
 {
-    server.Get("/screen/n260/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    server.Get("/screen/n260/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
     server.Post("/screen/n260/create", [store](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
@@ -191,10 +218,10 @@ void clinicalReferral(httplib::Server &server, const Json &sample, std::shared_p
     });
 }
 
-void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
 {
-    server.Get("/screen/n301/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    server.Get("/screen/n301/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
     server.Put("/screen/n301/update", [store](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
@@ -225,10 +252,11 @@ void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<C
 DEVSERVER_ROUTES(clinical_forms)
 {
     const Json data = ctx.loadData("forms.json");
+    Clinic &clinic = Clinic::of(ctx);
     auto store = std::make_shared<ClinicalFormsStore>();
-    clinicalLeave(server, data.at("dutyoff"));
+    clinicalLeave(server, data.at("dutyoff"), clinic);
     clinicalAttendance(server, data.at("n60"));
-    clinicalAct(server, data.at("n81"), store);
-    clinicalReferral(server, data.at("n260"), store);
-    clinicalRoom(server, data.at("n301"), store);
+    clinicalAct(server, data.at("n81"), clinic, store);
+    clinicalReferral(server, data.at("n260"), clinic, store);
+    clinicalRoom(server, data.at("n301"), clinic, store);
 }
