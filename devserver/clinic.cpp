@@ -280,6 +280,8 @@ Clinic::Clinic(const Context &ctx)
     debitNotes = data.at("debitNotes");
     leaves = data.at("leaves");
     communications = data.at("communications");
+    acts = data.at("acts");
+    referrals = data.at("referrals");
 
     // The older visits, one every few hours back from now; every other one
     // was admitted, the newest of those are still in hospital.
@@ -559,6 +561,14 @@ std::string Clinic::staffNameOf(const std::string &email) const
     return {};
 }
 
+std::string Clinic::staffEmailOf(const std::string &pk) const
+{
+    for (const Json &s : staff)
+        if (!pk.empty() && clinicText(s, "staff") == pk)
+            return clinicText(s, "staffeMail");
+    return {};
+}
+
 Json Clinic::staffNames() const
 {
     Json out = Json::array();
@@ -831,17 +841,19 @@ long long clinicNextKey(const Json &records, const char *key)
 }
 } // namespace
 
-Json &Clinic::addDebitNote(const std::string &hospId)
+Json &Clinic::add(Json &records, const char *key)
 {
-    debitNotes.push_back({{"NotePDF", clinicNextKey(debitNotes, "NotePDF")}, {"Hosp", hospId}, {"PDFLink", ""},
-                          {"Created", nowText("%Y-%m-%d %H:%M:%S")}, {"Deleted", "ΟΧΙ"}});
-    return debitNotes.back();
+    records.push_back({{key, clinicNextKey(records, key)}, {"Deleted", "ΟΧΙ"}});
+    return records.back();
 }
 
-Json &Clinic::addLeave()
+Json &Clinic::addDebitNote(const std::string &hospId)
 {
-    leaves.push_back({{"DutyOff", clinicNextKey(leaves, "DutyOff")}, {"Deleted", "ΟΧΙ"}});
-    return leaves.back();
+    Json &note = add(debitNotes, "NotePDF");
+    note["Hosp"] = hospId;
+    note["PDFLink"] = "";
+    note["Created"] = nowText("%Y-%m-%d %H:%M:%S");
+    return note;
 }
 
 void Clinic::askToTellFamilyDoctor(const std::string &hospId, const std::string &day)
@@ -853,12 +865,13 @@ void Clinic::askToTellFamilyDoctor(const std::string &hospId, const std::string 
     const QDate from = clinicDate(day);
     if (!from.isValid())
         return;
-    Json record = {{"id", clinicNextKey(communications, "id")}, {"Hosp", hospId}, {"communicationReason", reason},
-                   {"dateOfInstance", clinicS(from.toString(QStringLiteral("yyyy-MM-dd")))},
-                   {"doUntilDate", clinicS(from.addDays(3).toString(QStringLiteral("yyyy-MM-dd")))}};
+    Json &record = add(communications, "id");
+    record["Hosp"] = hospId;
+    record["communicationReason"] = reason;
+    record["dateOfInstance"] = clinicS(from.toString(QStringLiteral("yyyy-MM-dd")));
+    record["doUntilDate"] = clinicS(from.addDays(3).toString(QStringLiteral("yyyy-MM-dd")));
     for (const char *key : {"completedDate", "report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
         record[key] = "";
-    communications.push_back(std::move(record));
 }
 
 Json &Clinic::noteFor(const std::string &hospId)

@@ -2,8 +2,8 @@
 
 // The one clinic of the development backend: its patients, ER visits,
 // hospitalizations, discharge notes, rooms, documents, medical notes, debit
-// notes, its staff's leave requests and its log of communications with
-// doctors, kept once and read and written by every route, so that what one
+// notes, medical acts, referrals to specialists, its staff's leave requests
+// and its log of communications with doctors, kept once and read and written by every route, so that what one
 // screen stores the next one finds. Records keep codes; the names a reply
 // carries are read from lookups.json, the staff and the patient register when
 // the reply is made, so they follow every change. Built from data/clinic.json,
@@ -42,6 +42,8 @@ public:
     Json debitNotes;     // {"NotePDF", "Hosp", "PDFLink", "Created", "Deleted"}
     Json leaves;         // leave requests: {"DutyOff", "Staff" (e-mail), "Start", "Finish", "TypeOfAbsence", "Approval", …}
     Json communications; // the log of communications with doctors, in its order: {"id", "Hosp", "communicationReason", …}
+    Json acts;           // medical acts: {"MedProcedure", "Hosp", "NpsCode", "ExecutionDate", "MedicalAction", "PerformingDoctor", …}
+    Json referrals;      // referrals to specialists: {"Consultation", "Hosp", "Invited", "SpecialDoctor", "OrderedBy", …}
     Json staff;          // staff.json
     // Hospitalizations the admission wizard has still to complete: no open
     // case yet, and no obstacle to admitting their patient.
@@ -98,6 +100,8 @@ public:
 
     // The staff member's name ("" when the clinic knows nobody by the e-mail).
     std::string staffNameOf(const std::string &email) const;
+    // The e-mail of the staff member with this pk ("" when none).
+    std::string staffEmailOf(const std::string &pk) const;
     // The names the staff lists offer, as the signed-in staff carry them.
     Json staffNames() const;
     // A doctor's {"mobile", "phone", "email"}, each "" when unknown.
@@ -106,8 +110,8 @@ public:
     int debitNoteCount(const std::string &hospId) const;
 
     // The rows of a dataset that lists the clinic's records ("debitNotes",
-    // "mednotes", "leaves"), keyed by the dataset's column headers; nothing
-    // for a view the clinic does not have.
+    // "mednotes", "leaves", "acts", "referrals"), keyed by the dataset's
+    // column headers; nothing for a view the clinic does not have.
     std::optional<Json> datasetRows(const std::string &view) const;
     // The log's record at index as the communication form reads it, with its
     // neighbours' ids.
@@ -122,9 +126,10 @@ public:
     Json &addHosp();
     Json &addVisit();
     std::string nextDocumentId();
+    // A new record of a list, keyed one past its largest key, not deleted.
+    Json &add(Json &records, const char *key);
     // A new debit note of the hospitalization, made now.
     Json &addDebitNote(const std::string &hospId);
-    Json &addLeave();
     // Once a case is discharged, its family doctor is to be told within three days.
     void askToTellFamilyDoctor(const std::string &hospId, const std::string &day);
     // The stored note of a hospitalization, made when it has none.

@@ -86,6 +86,55 @@ Json leaveRows(const Clinic &clinic)
     return rows;
 }
 
+// The case's value of a joined key, or the record's own when it names no
+// case of the clinic (an act filed under a code the clinic does not know).
+std::string viewOfCase(const Clinic &clinic, const Json &record, const char *caseKey, const char *ownKey)
+{
+    const Json *h = clinic.hosp(viewText(record, "Hosp"));
+    return h ? viewText(clinic.hospRow(*h), caseKey) : viewText(record, ownKey);
+}
+
+// N80: one row per medical act.
+Json actRows(const Clinic &clinic)
+{
+    Json rows = Json::array();
+    for (const Json &act : clinic.acts)
+        rows.push_back({{"MedProcedure", viewKey(act, "MedProcedure")},
+                        {"Κωδικός ΝΠΣ", viewOfCase(clinic, act, "HospNpsCode", "NpsCode")},
+                        {"Ονοματεπώνυμο παιδιού*", viewOfCase(clinic, act, "PatientName", "PatientName")},
+                        {"Ημερομηνια εκτέλεσης*", uiDayTime(viewText(act, "ExecutionDate"))},
+                        {"Εκτελέσας ιατρός*", viewText(act, "PerformingDoctor")},
+                        {"Ιατρική πράξη*", clinic.description("MedicalAction", viewText(act, "MedicalAction"))},
+                        {"Deleted", viewFlag(viewText(act, "Deleted"))}});
+    return rows;
+}
+
+// N26: one row per referral, with the e-mails of the case's doctors who are
+// on the staff, as the "concerns me" filter reads them.
+Json referralRows(const Clinic &clinic)
+{
+    Json rows = Json::array();
+    for (const Json &referral : clinic.referrals) {
+        const Json *h = clinic.hosp(viewText(referral, "Hosp"));
+        const Json stay = h ? *h : Json::object();
+        const std::string out = viewText(stay, "HospDischargeDate");
+        const auto email = [&clinic, &stay](const char *doctor) { return clinic.staffEmailOf(viewText(stay, doctor)); };
+        rows.push_back({{"Consultation", viewKey(referral, "Consultation")},
+                        {"Ημερομηνία πρόσκλησης*", uiDayTime(viewText(referral, "Invited"))},
+                        {"Ειδικός ιατρός*", viewText(referral, "SpecialDoctor")},
+                        {"Ονοματεπώνυμο παιδιού", viewOfCase(clinic, referral, "PatientName", "PatientName")},
+                        {"Εξιτήριο", out.empty() ? Json() : Json(uiDayTime(out + " " + viewText(stay, "HospDischargeTime")))},
+                        {"Παραγγελία από mail*", viewText(referral, "OrderedBy")},
+                        {"Υπεύθυνος επιμελητής mail", email("HospCuratorDoctor")},
+                        {"Ειδικός ιατρός mail*", ""},
+                        {"Θεράπων mail", email("HospAttendingDoctor")},
+                        {"Επιβλέπων επιμελητής mail*", email("HospSupervisorDoctor")},
+                        {"Επιθεωρητής mail", ""},
+                        {"Deleted", viewFlag(viewText(referral, "Deleted"))}});
+    }
+    return rows;
+}
+
 } // namespace
 
 std::string uiDayTime(const std::string &stored)
@@ -118,6 +167,10 @@ std::optional<Json> Clinic::datasetRows(const std::string &view) const
         return mednoteDocRows(*this);
     if (view == "leaves")
         return leaveRows(*this);
+    if (view == "acts")
+        return actRows(*this);
+    if (view == "referrals")
+        return referralRows(*this);
     return std::nullopt;
 }
 

@@ -2,31 +2,20 @@
 // register, the medical act, the specialist referral and the room assignment.
 // The three submissions that carry an access token refuse one the identity
 // provider did not issue, and take a request without the header. The patients
-// the forms offer are the clinic's open cases, their staff lists the clinic's
-// staff by name, and a leave request is one of the clinic's records.
+// the forms offer are the clinic's open cases and their staff lists the
+// clinic's staff by name; what they file (a leave request, a medical act, a
+// referral, a bed) is the clinic's record, so the screens that list it find it.
 
 #include "clinic.h"
 
 #include <ctime>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <regex>
-#include <set>
 
 using namespace devserver;
 
 namespace {
 
 const char *const kClinicalDuplicate = "-260002";
-
-// The records filed so far, so that a repeat is refused.
-struct ClinicalFormsStore {
-    std::mutex mutex;
-    std::set<std::string> acts;      // code|act|date
-    std::set<std::string> referrals; // code|specialist
-    std::map<std::string, std::string> beds; // building|room|bed → code
-};
 
 void clinicalDuplicate(httplib::Response &res)
 {
@@ -54,6 +43,13 @@ std::optional<Json> clinicalBody(const httplib::Request &req, httplib::Response 
             return std::nullopt;
         }
     return body;
+}
+
+// Whether a filed record is of the case a code names: the same stay, or, for
+// a code the clinic does not know, the same code.
+bool clinicalSameCase(const Json &record, const Json *hosp, const std::string &code)
+{
+    return hosp ? textField(record, "Hosp") == textField(*hosp, "Hosp") : sameNps(textField(record, "NpsCode"), code);
 }
 
 bool clinicalMatches(const Json &body, const char *key, const char *pattern)
@@ -100,7 +96,7 @@ void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        Json &leave = clinic.addLeave();
+        Json &leave = clinic.add(clinic.leaves, "DutyOff");
         static const std::pair<const char *, const char *> kept[] = {
             {"Staff", "staff"}, {"Start", "startApplied"}, {"Finish", "finishApplied"}, {"TypeOfAbsence", "typeOfAbsence"},
             {"Reason", "reason"}, {"Severity", "applicationSeverity"}, {"ApprovalBy", "approvalBy"},
@@ -137,7 +133,7 @@ void clinicalAttendance(httplib::Server &server, const Json &sample)
     });
 }
 
-void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
     // The insurers a lookup answers a position in: the clinic's insurance companies, in order.
     Json insurers = Json::array();
@@ -145,8 +141,10 @@ void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic, st
         insurers.push_back(e.at("name"));
     server.Get("/screen/n81/data", [sample, insurers, &clinic](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(clinic.mutex);
+        const Json &enums = clinic.lookups.at("enums");
         sendJson(res, 200, envelope({{"insurance", insurers}, {"staff", clinic.staffNames()}, {"patients", clinic.inPatients()},
-                                     {"enums", sample.at("enums")}}));
+                                     {"enums", {{"MedicalAction", enums.at("MedicalAction")},
+                                                {"MedProcedureOutcome", enums.at("MedProcedureOutcome")}}}}));
     });
     // The case's insurance company as its position in the list; 404 for a case without one.
     server.Get(R"(/screen/n81/insurance/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
@@ -179,7 +177,9 @@ void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic, st
         res.status = 200;
         res.set_content(prices.at(action).at(insurer).get<std::string>(), "text/plain; charset=UTF-8");
     });
-    server.Put("/screen/n81/update", [store](const httplib::Request &req, httplib::Response &res) {
+    // An act is kept under the case its code names; a code the clinic does not
+    // know keeps the code and name it was sent with.
+    server.Put("/screen/n81/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res,
@@ -187,43 +187,73 @@ void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic, st
                                         "performingDoctor", "assignedDoctor", "medOutcome", "insurance", "comments"});
         if (!body)
             return;
-        const std::string key = textField(*body, "npsCode") + "|" + textField(*body, "medProcedure") + "|" +
-                                textField(*body, "executionDate");
-        std::lock_guard lock(store->mutex);
-        if (!store->acts.insert(key).second) {
-            clinicalDuplicate(res);
-            return;
-        }
+        const std::string code = textField(*body, "npsCode"), action = textField(*body, "medProcedure");
+        const std::string day = isoDay(textField(*body, "executionDate"));
+        const std::string executed = day.empty() ? textField(*body, "executionDate") : day;
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(code);
+        for (const Json &act : clinic.acts)
+            if (clinicalSameCase(act, hosp, code) && textField(act, "MedicalAction") == action &&
+                textField(act, "ExecutionDate").substr(0, 10) == executed.substr(0, 10)) {
+                clinicalDuplicate(res);
+                return;
+            }
+        Json &act = clinic.add(clinic.acts, "MedProcedure");
+        act["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        act["NpsCode"] = code;
+        act["PatientName"] = textField(*body, "patientName");
+        act["ExecutionDate"] = executed;
+        act["MedicalAction"] = action;
+        static const std::pair<const char *, const char *> kept[] = {
+            {"PerformingDoctor", "performingDoctor"}, {"AssignedDoctor", "assignedDoctor"}, {"Outcome", "medOutcome"},
+            {"Insurance", "insurance"}, {"Price", "procedurePrice"}, {"Comments", "comments"}, {"EnteredBy", "enteredBy"}};
+        for (const auto &[to, from] : kept)
+            act[to] = textField(*body, from);
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}}));
     });
 }
 
-void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
     server.Get("/screen/n260/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Post("/screen/n260/create", [store](const httplib::Request &req, httplib::Response &res) {
+    // The referral is ordered by the user of "currentUser", invited now.
+    server.Post("/screen/n260/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res, {"hosp", "externalDoctor", "specialDoctor", "comments", "report"});
         if (!body)
             return;
-        std::lock_guard lock(store->mutex);
-        if (!store->referrals.insert(textField(*body, "hosp") + "|" + textField(*body, "specialDoctor")).second) {
-            clinicalDuplicate(res);
-            return;
-        }
+        const std::string code = textField(*body, "hosp"), specialist = textField(*body, "specialDoctor");
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(code);
+        for (const Json &referral : clinic.referrals)
+            if (clinicalSameCase(referral, hosp, code) && textField(referral, "SpecialDoctor") == specialist) {
+                clinicalDuplicate(res);
+                return;
+            }
+        Json &referral = clinic.add(clinic.referrals, "Consultation");
+        referral["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        referral["NpsCode"] = code;
+        referral["Invited"] = nowText("%Y-%m-%d %H:%M:%S");
+        referral["SpecialDoctor"] = specialist;
+        referral["ExternalDoctor"] = textField(*body, "externalDoctor");
+        referral["Comments"] = textField(*body, "comments");
+        referral["Report"] = textField(*body, "report");
+        referral["OrderedBy"] = req.get_param_value("currentUser");
         sendJson(res, 201, envelope({{"hosp", body->at("hosp")}, {"report", body->at("report")}}));
     });
 }
 
-void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
     server.Get("/screen/n301/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Put("/screen/n301/update", [store](const httplib::Request &req, httplib::Response &res) {
+    // A case's bed is the clinic's: the discharge note and the debit notes
+    // name it; a code the clinic does not know holds none.
+    server.Put("/screen/n301/update", [sample, &clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res,
@@ -231,18 +261,33 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic, s
                                         "comments", "admissionDate", "admissionTime"});
         if (!body)
             return;
-        const std::string code = textField(*body, "npsCode");
-        const std::string place = textField(*body, "building") + "|" + textField(*body, "room") + "|" + textField(*body, "bed");
-        std::lock_guard lock(store->mutex);
-        const auto held = store->beds.find(place);
-        if (held != store->beds.end() && held->second != code) {
-            clinicalDuplicate(res);
-            return;
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(textField(*body, "npsCode"));
+        const std::string id = hosp ? textField(*hosp, "Hosp") : "";
+        for (const Json &room : clinic.rooms)
+            if (textField(room, "Hosp") != id && textField(room, "RoomBuilding") == textField(*body, "building") &&
+                textField(room, "RoomName") == textField(*body, "room") && textField(room, "RoomBed") == textField(*body, "bed")) {
+                clinicalDuplicate(res);
+                return;
+            }
+        if (hosp) {
+            // A move frees the bed the case held before.
+            Json kept = Json::array();
+            for (Json &room : clinic.rooms)
+                if (textField(room, "Hosp") != id)
+                    kept.push_back(std::move(room));
+            clinic.rooms = std::move(kept);
+            Json &room = clinic.add(clinic.rooms, "Room");
+            const Json &enums = sample.at("enums");
+            room["RoomName"] = textField(*body, "room");
+            room["RoomBed"] = textField(*body, "bed");
+            room["RoomBedDescription"] = enumDescription(enums.at("RoomBed"), textField(*body, "bed"));
+            room["RoomFloor"] = textField(*body, "floor");
+            room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
+            room["RoomBuilding"] = textField(*body, "building");
+            room["RoomAssigmentType"] = textField(*body, "billingType");
+            room["Hosp"] = id;
         }
-        // A move frees the bed the case held before.
-        for (auto it = store->beds.begin(); it != store->beds.end();)
-            it = it->second == code ? store->beds.erase(it) : std::next(it);
-        store->beds[place] = code;
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));
     });
 }
@@ -253,10 +298,9 @@ DEVSERVER_ROUTES(clinical_forms)
 {
     const Json data = ctx.loadData("forms.json");
     Clinic &clinic = Clinic::of(ctx);
-    auto store = std::make_shared<ClinicalFormsStore>();
     clinicalLeave(server, data.at("dutyoff"), clinic);
     clinicalAttendance(server, data.at("n60"));
-    clinicalAct(server, data.at("n81"), clinic, store);
-    clinicalReferral(server, data.at("n260"), clinic, store);
-    clinicalRoom(server, data.at("n301"), clinic, store);
+    clinicalAct(server, data.at("n81"), clinic);
+    clinicalReferral(server, data.at("n260"), clinic);
+    clinicalRoom(server, data.at("n301"), clinic);
 }

@@ -1,9 +1,9 @@
 // The dataset protocol: GET /db/dataset/<name> (a description) and POST
 // /db/dataset/exec (a page of rows, or one detail row). Every screen's sample
 // lives in data/datasets/<code>.json: the list and detail descriptions, the
-// enumerations and relation pick lists, and rows keyed by column headers, or
-// "rowsFrom" naming the clinic's records the rows are made of when asked for
-// (Clinic::datasetRows). Dates written "@today", "@today-3" or
+// enumerations and relation pick lists, and rows keyed by column headers;
+// "rowsFrom" names the clinic's records made into rows when asked for
+// (Clinic::datasetRows), listed after the sample's own. Dates written "@today", "@today-3" or
 // "@today+1 09:30" are expanded when the server starts, so the default tabs
 // always find rows. PUT /screen/n77/update keeps a case's new remarks for the
 // rest of the run.
@@ -342,9 +342,14 @@ void dsExec(const DsStore &store, Clinic &clinic, const Json &body, httplib::Res
     Json matched = Json::array();
     const std::lock_guard<std::mutex> lock(store.rowsLock);
     try {
-        for (const Json &row : clinicRows ? *clinicRows : sample.rows)
-            if (DsExpression(tokens, row, dataset).evaluate())
-                matched.push_back(dsProject(row, dataset));
+        const auto consider = [&](const Json &rows) {
+            for (const Json &row : rows)
+                if (DsExpression(tokens, row, dataset).evaluate())
+                    matched.push_back(dsProject(row, dataset));
+        };
+        consider(sample.rows);
+        if (clinicRows)
+            consider(*clinicRows);
     } catch (const std::runtime_error &e) {
         sendJson(res, 400, errorEnvelope(e.what()));
         return;

@@ -1,11 +1,11 @@
 // A day of one case against the development backend, through the screens'
 // own view models and actions: a clerk records an ER visit (W12), a doctor
 // admits it (N32), the case is found in the hospitalizations (W300), its
-// medical note is written (W4), it is found in the case search (N314) and in
-// the forms that file on an in-patient (N260, N81, N301), its discharge note
-// is written and made active (N908), its debit note is made and a billing
-// line is added for it (W111); the case search and the debit-note archive
-// (N34) then list its papers. Each step
+// medical note is written (W4), it is found in the case search (N314), it is
+// referred to a specialist, an act is recorded and a bed is given to it
+// (N260, N81, N301), its discharge note is written and made active (N908),
+// its debit note is made and a billing line is added for it (W111); the case
+// search and the debit-note archive (N34) then list its papers. Each step
 // finds what the one before stored; the functions run in order and share the
 // case. The same day a doctor asks for leave (N904, N63) and the log of
 // communications with doctors (N905) is worked through.
@@ -29,6 +29,7 @@
 #include "repositories/w12_repository.h"
 #include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
@@ -45,6 +46,8 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n34/n34_screen.h"
 #include "ui/screens/n63/n63_screen.h"
+#include "ui/screens/n260/n260.h"
+#include "ui/screens/n301/n301.h"
 #include "ui/screens/n81/n81.h"
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
@@ -84,6 +87,8 @@ class TestClinicDayDevserver : public QObject {
     Q_OBJECT
     DevBackend backend;
     TestWindow win;
+    // The forms' submissions ask for an access token; this one has none.
+    ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
     // What each step stored, for the next one.
     QString er, hosp, patient, patientName, mednote;
 
@@ -114,10 +119,12 @@ private Q_SLOTS:
             QSKIP("the development backend is not part of this build");
         const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AuthService::setInstance(&auth);
         // The page the case search's actions open their pages over.
         win.nav->push(new QLabel(QStringLiteral("Αναζήτηση περιστατικού")));
         win.window->show();
     }
+    void cleanupTestCase() { AuthService::setInstance(nullptr); }
 
     // The clerk records the child's visit in the ER register.
     void aClerkRecordsTheVisit()
@@ -316,17 +323,18 @@ private Q_SLOTS:
         win.nav->pop();
     }
 
-    // The forms that file something on an in-patient offer the case: the
-    // child's name brings its code; the medical act brings its insurer and
-    // has the signed-in doctor as performing doctor, by name.
-    void theFormsOfferTheCase_data()
+    // The forms that file something on an in-patient offer the case and file
+    // on it: the child's name brings its code; the medical act brings its
+    // insurer and price and has the signed-in doctor as performing doctor, by
+    // name; the room form gives it bed 1 of room 14.
+    void theFormsFileOnTheCase_data()
     {
         QTest::addColumn<QString>("route");
         QTest::newRow("referral") << "n260";
         QTest::newRow("medical act") << "n81";
         QTest::newRow("room") << "n301";
     }
-    void theFormsOfferTheCase()
+    void theFormsFileOnTheCase()
     {
         QFETCH(QString, route);
         QVERIFY(!patientName.isEmpty());
@@ -342,7 +350,19 @@ private Q_SLOTS:
         if (auto *act = qobject_cast<N81 *>(page)) {
             QCOMPARE(act->performingController()->text(), dayDoctorName());
             QTRY_COMPARE_WITH_TIMEOUT(act->insuranceController()->text(), QStringLiteral("Interamerican"), 10000);
+            QVERIFY(tapDropdownItem(act->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+            QTRY_COMPARE_WITH_TIMEOUT(act->priceController()->text(), QStringLiteral("120.00"), 10000);
+        } else if (auto *referral = qobject_cast<N260 *>(page)) {
+            referral->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
+        } else if (auto *room = qobject_cast<N301 *>(page)) {
+            room->roomController()->setText(QStringLiteral("14"));
         }
+        chooseFirstRequiredChoices(page);
+        // The form before said the same; only this one's answer counts.
+        win.host->messenger()->clearSnackBars();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
+        QTRY_VERIFY(!page->isBusy());
         win.nav->pop();
     }
 
@@ -362,6 +382,8 @@ private Q_SLOTS:
         QCOMPARE(note.hosp->attendingDoctorInNps->name, std::optional<QString>(dayDoctorName()));
         QCOMPARE(note.toJson()["Θεράπων Στο ΝΠΣ"], Json(dayDoctorName().toStdString()));
         QCOMPARE(note.patient->lastName, std::optional<QString>(QStringLiteral("ΣΑΡΡΗΣ")));
+        // It is in the bed the room form gave it.
+        QCOMPARE(note.hosp->room->name, std::optional<QString>(QStringLiteral("14")));
         QCOMPARE(note.exitirio->exitirioHosp, std::optional<QString>(hosp));
         const auto icd10 = await(registry().get<ICD10Repository>()->getICD10List());
         QVERIFY(icd10.isOk() && !icd10.value().isEmpty());
@@ -436,19 +458,28 @@ private Q_SLOTS:
         QCOMPARE(json::textFormOf(lines.value().rows.first(), "pricingDetail"), line->getValue("pricingDetail"));
     }
 
-    // The case search lists the case's papers: its medical note and its
-    // debit note, each found by the case's code.
+    // The case search lists the case's papers: its medical note, its debit
+    // note and its act, found by the case's code, and its referral, found by
+    // the child's name.
     void theCaseSearchListsItsPapers_data()
     {
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("medical note") << int(N314Action::mednote) << "Ενημερωτικό";
-        QTest::newRow("debit note") << int(N314Action::xreostiko) << "Χρεωστικό";
+        QTest::addColumn<QString>("rowTitle");
+        QTest::addColumn<QString>("rowSubtitle");
+        const QString code = QStringLiteral("ΝΠΣ: ") + kDayNps;
+        QTest::newRow("medical note") << int(N314Action::mednote) << "Ενημερωτικό" << patientName << code;
+        QTest::newRow("debit note") << int(N314Action::xreostiko) << "Χρεωστικό" << patientName << code;
+        QTest::newRow("medical act") << int(N314Action::procedures) << "Πράξεις" << "Οσφυονωτιαία παρακέντηση" << patientName;
+        QTest::newRow("referral") << int(N314Action::referrals) << "Παραπομπές" << patientName
+                                  << "Δρ. Λαμπρόπουλος (Καρδιολόγος)";
     }
     void theCaseSearchListsItsPapers()
     {
         QFETCH(int, action);
         QFETCH(QString, title);
+        QFETCH(QString, rowTitle);
+        QFETCH(QString, rowSubtitle);
         QVERIFY(!mednote.isEmpty());
         auto search = std::make_shared<N314ViewModel>(registry().get<HospRepository>(), registry().get<PatientsRepository>(),
                                                       registry().get<StaffRepository>());
@@ -467,15 +498,15 @@ private Q_SLOTS:
         QCOMPARE(list->countText(), QStringLiteral("1 εγγραφή"));
         QCOMPARE(list->rows().size(), 1);
         const N314RelatedItem item = list->rows().first().item;
-        QCOMPARE(item.title, patientName);
-        QCOMPARE(item.subtitle, QStringLiteral("ΝΠΣ: ") + kDayNps);
-        if (N314Action(action) == N314Action::mednote)
+        QCOMPARE(item.title, rowTitle);
+        QCOMPARE(item.subtitle, rowSubtitle);
+        if (N314Action(action) == N314Action::mednote || N314Action(action) == N314Action::procedures)
             QVERIFY2(item.trailing.startsWith(dayText(QDate::currentDate(), "dd/MM/yyyy")), qPrintable(item.trailing));
         win.nav->pop();
     }
 
     // The archive of debit notes lists the note among those not deleted, with
-    // the case's curator by name and a link to the note itself.
+    // the case's curator by name, its bed and a link to the note itself.
     void theDebitNoteIsInTheArchive()
     {
         const legacy::DataSetScreenEntry &n34 = legacy::n34Screen();
@@ -489,6 +520,7 @@ private Q_SLOTS:
         const legacy::DataSetRow &row = page.value().entities.first();
         QCOMPARE(row.text("patientName"), patientName);
         QCOMPARE(row.text("curatorName"), QStringLiteral("Μαρία Νικολάου"));
+        QCOMPARE(row.text("roomName"), QStringLiteral("14"));
         QVERIFY(!row.text("pdfLink").isEmpty());
     }
 
