@@ -3,12 +3,13 @@
 // The one clinic of the development backend: its patients, ER visits,
 // hospitalizations, discharge notes, rooms, documents, medical notes, debit
 // notes, medical acts, referrals to specialists, its staff's leave requests
-// and its log of communications with doctors, kept once and read and written by every route, so that what one
-// screen stores the next one finds. Records keep codes; the names a reply
-// carries are read from lookups.json, the staff and the patient register when
-// the reply is made, so they follow every change. Built from data/clinic.json,
-// data/patients.json, data/mednotes.json, data/lookups.json, data/staff.json
-// and the doctors of data/doctors_register.json.
+// and its log of communications with doctors, kept once and read and written
+// by every route, so that what one screen stores the next one finds. Records
+// keep codes; the names a reply carries are read from lookups.json, the staff
+// and the patient register when the reply is made, so they follow every
+// change. Built from data/clinic.json, data/patients.json, data/mednotes.json,
+// data/lookups.json, data/staff.json and the doctors of
+// data/doctors_register.json.
 
 #include "devserver.h"
 

@@ -118,11 +118,16 @@ void formPagesCapture(httplib::Server &server, const Json &sample, Clinic &clini
     server.Get("/screen/captureImage/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Post("/screen/captureImage/create", [sample, &clinic](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/screen/captureImage/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto entity = formPagesEntity(req, res, {"hosp", "category", "notes"});
         if (!entity)
             return;
-        if (!withInPatients(clinic, Json::object()).at("patients").contains(entity->at("hosp").get<std::string>())) {
+        bool inPatient = false;
+        {
+            std::lock_guard lock(clinic.mutex);
+            inPatient = clinic.inPatients().contains(entity->at("hosp").get<std::string>());
+        }
+        if (!inPatient) {
             sendJson(res, 400, errorEnvelope("Άγνωστος κωδικός ΝΠΣ."));
             return;
         }
