@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace devserver {
 
@@ -73,9 +74,9 @@ Json generatedPatients(const Json &data, const Json &lookups)
         row["InsurerId"] = pk(lookups.at("insurers"));
         next(5); // the count of hospitalizations it once drew; the register now counts them
         const QDateTime created = QDateTime(dob.addDays(next(30)), QTime(8 + int(next(10)), int(next(60)), int(next(60))));
-        row["CreatedBy"] = "dpapadopoulos";
+        row["CreatedBy"] = "Ελένη Κωνσταντίνου";
         row["CreatedAt"] = clinicS(created.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-        row["ModifiedBy"] = i % 2 ? "mgeorgiou" : "dpapadopoulos";
+        row["ModifiedBy"] = i % 2 ? "Μαρία Νικολάου" : "Ελένη Κωνσταντίνου";
         row["ModifiedAt"] = clinicS(created.addDays(next(400)).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         row["Deleted"] = i % 29 == 11 ? "1" : "0";
         rows.push_back(std::move(row));
@@ -112,14 +113,6 @@ QDate clinicDate(const std::string &text)
 
 // ---- the older visits and hospitalizations -----------------------------------
 
-// A staff doctor's name as the national system writes it: surname first, in
-// capitals ("Γεώργιος Παπαδόπουλος" → "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ").
-std::string npsDoctorName(const std::string &name)
-{
-    const size_t blank = name.rfind(' ');
-    return plainCapitals(blank == std::string::npos ? name : name.substr(blank + 1) + " " + name.substr(0, blank));
-}
-
 struct ClinicHistory {
     const Json &params;
     const Json &lookups;
@@ -128,11 +121,9 @@ struct ClinicHistory {
 
 // The discharge note's own fields from a template of clinical texts.
 Json noteFromTemplate(const Json &texts, const std::string &id, const std::string &status, const std::string &exitTime,
-                      const std::string &attending, const std::string &attendingName, const std::string &created)
+                      const std::string &attending, const std::string &created)
 {
     Json note = texts;
-    note["Θεράπων στο ΝΠΣ PK"] = attending.empty() ? "1" : attending;
-    note["Θεράπων στο ΝΠΣ"] = attending.empty() ? "ΜΕΡΤΙΚΑΣ" : npsDoctorName(attendingName);
     note["Exitirio"] = id;
     note["ExitirioDateTime"] = exitTime;
     note["ExitirioStaff"] = attending;
@@ -261,6 +252,14 @@ Clinic::Clinic(const Context &ctx)
             allDoctors.push_back(e);
     lookups["allDoctors"] = allDoctors;
     erEnums = ctx.loadData("w12.json").at("bootstrap").at("enums");
+    staff = ctx.loadData("staff.json");
+    // The outside doctors' contacts are the register's; the family doctors' are kept with their names.
+    for (const Json &d : ctx.loadData("doctors_register.json").at("doctors"))
+        _contacts[clinicText(d, "Doctor")] = {{"mobile", clinicText(d, "DoctorMobile")}, {"phone", clinicText(d, "DoctorPhone")},
+                                              {"email", clinicText(d, "DoctorEmail")}};
+    for (const Json &d : lookups.at("familyDoctors"))
+        _contacts[clinicText(d, "pk")] = {{"mobile", clinicText(d, "mobile")}, {"phone", clinicText(d, "phone")},
+                                          {"email", clinicText(d, "email")}};
 
     patients = generatedPatients(ctx.loadData("patients.json"), lookups);
     const size_t generated = patients.size();
@@ -278,8 +277,11 @@ Clinic::Clinic(const Context &ctx)
         hosps.push_back(std::move(h));
     }
     rooms = data.at("rooms");
-    for (const auto &[hosp, count] : data.at("debitNotes").items())
-        debitNotes[hosp] = count.get<int>();
+    debitNotes = data.at("debitNotes");
+    leaves = data.at("leaves");
+    communications = data.at("communications");
+    acts = data.at("acts");
+    referrals = data.at("referrals");
 
     // The older visits, one every few hours back from now; every other one
     // was admitted, the newest of those are still in hospital.
@@ -412,10 +414,9 @@ Clinic::Clinic(const Context &ctx)
         h.erase("note");
         if (isDeleted(h) || (!draft && clinicText(h, "HospDischargeDate").empty()))
             continue;
-        const std::string attendingCode = clinicText(h, "HospAttendingDoctor");
         const std::string exit = draft ? "" : clinicText(h, "HospDischargeDate") + " " + clinicText(h, "HospDischargeTime");
         notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), std::to_string(_nextNote++),
-                                     draft ? "1" : "3", exit, attendingCode, name("staffDoctors", attendingCode),
+                                     draft ? "1" : "3", exit, clinicText(h, "HospAttendingDoctor"),
                                      clinicText(h, "HospAdmitionDate") + " 20:00:00");
     }
 
@@ -477,12 +478,26 @@ const Json *Clinic::patientByAmka(const std::string &amka) const
 
 Json *Clinic::hospByNps(const std::string &nps)
 {
+    return const_cast<Json *>(std::as_const(*this).hospByNps(nps));
+}
+
+const Json *Clinic::hospByNps(const std::string &nps) const
+{
     if (nps.empty())
         return nullptr;
-    for (Json &h : hosps)
+    for (const Json &h : hosps)
         if (sameNps(clinicText(h, "HospNpsCode"), nps))
             return &h;
     return nullptr;
+}
+
+const Json *Clinic::roomOf(const std::string &hospId) const
+{
+    const Json *room = nullptr;
+    for (const Json &r : rooms)
+        if (!hospId.empty() && clinicText(r, "Hosp") == hospId)
+            room = &r;
+    return room;
 }
 
 std::string Clinic::name(const char *list, const std::string &code) const
@@ -528,6 +543,52 @@ Json Clinic::openCases() const
         out.push_back({{"hosp", clinicText(*h, "Hosp")}, {"npsCode", clinicText(*h, "HospNpsCode")},
                        {"patientName", clinicText(hospRow(*h), "PatientName")}});
     return out;
+}
+
+Json Clinic::inPatients() const
+{
+    Json out = Json::object();
+    for (const Json &c : openCases())
+        out[clinicText(c, "npsCode")] = c.at("patientName");
+    return out;
+}
+
+std::string Clinic::staffNameOf(const std::string &email) const
+{
+    for (const Json &s : staff)
+        if (!email.empty() && sameText(clinicText(s, "staffeMail"), email))
+            return clinicText(s, "staffName");
+    return {};
+}
+
+std::string Clinic::staffEmailOf(const std::string &pk) const
+{
+    for (const Json &s : staff)
+        if (!pk.empty() && clinicText(s, "staff") == pk)
+            return clinicText(s, "staffeMail");
+    return {};
+}
+
+Json Clinic::staffNames() const
+{
+    Json out = Json::array();
+    for (const Json &e : lookups.at("staffDoctors"))
+        out.push_back(e.at("name"));
+    return out;
+}
+
+Json Clinic::doctorContacts(const std::string &pk) const
+{
+    const auto it = _contacts.find(pk);
+    return it != _contacts.end() ? it->second : Json{{"mobile", ""}, {"phone", ""}, {"email", ""}};
+}
+
+int Clinic::debitNoteCount(const std::string &hospId) const
+{
+    int count = 0;
+    for (const Json &n : debitNotes)
+        count += clinicText(n, "Hosp") == hospId && clinicText(n, "Deleted") != "ΝΑΙ";
+    return count;
 }
 
 std::map<std::string, int> Clinic::hospCounts() const
@@ -600,6 +661,7 @@ Json Clinic::hospRow(const Json &h) const
     };
     for (const auto &[key, source] : names)
         row[key] = name(source.first, clinicText(h, source.second));
+    row["FamilyDoctorMobile"] = clinicText(doctorContacts(clinicText(h, "HospFamilyDoctor")), "mobile");
     row["TypeOfReferral"] = description("Attendance", clinicText(h, "HospTypeOfReferral"));
     row["CustomerSatisfactionDescription"] = description("HospCustomerSatisfaction", clinicText(h, "HospCustomerSatisfaction"));
     row["HandlingSuccessRate"] = description("HandlingSuccessRate", clinicText(h, "HospOverallRating"));
@@ -635,10 +697,7 @@ Json Clinic::dischargeNote(const Json &h) const
     const Json *p = patient(clinicText(h, "HospPatient"));
     const Json none = Json::object();
     const Json &pat = p ? *p : none;
-    const Json *room = nullptr;
-    for (const Json &r : rooms)
-        if (clinicText(r, "Hosp") == id)
-            room = &r;
+    const Json *room = roomOf(id);
     std::string npsName;
     for (const Json &v : visits)
         if (clinicText(v, "er") == clinicText(h, "HospER"))
@@ -653,6 +712,9 @@ Json Clinic::dischargeNote(const Json &h) const
     const std::string city = name("cities", clinicText(pat, "CityId"));
     const std::string address = clinicText(pat, "Address") + (city.empty() ? "" : ", " + city);
     const std::string attending = clinicText(h, "HospAttendingDoctor");
+    // The attending doctor in the national system: the one the note chose,
+    // else the case's own; named from the staff by the pk, as every doctor is.
+    const std::string inNps = own.contains("Θεράπων στο ΝΠΣ PK") ? textField(own, "Θεράπων στο ΝΠΣ PK") : attending;
     Json note = Json::object();
     note["Ονοματεπώνυμο στο ΝΠΣ"] = npsName;
     note["Ονοματεπώνυμο"] = clinicText(joined, "PatientName");
@@ -664,9 +726,11 @@ Json Clinic::dischargeNote(const Json &h) const
     note["Δευτερεύουσα ασφάλιση"] = clinicText(joined, "SecondaryInsuranceName");
     note["Ποσοστό συμμετοχής"] = clinicText(h, "HospInsurancePercentage");
     note["Θεράπων PK"] = attending.empty() ? "0" : attending;
-    for (const char *key : {"Θεράπων στο ΝΠΣ PK", "Θεράπων στο ΝΠΣ"})
-        if (own.contains(key))
-            note[key] = own.at(key);
+    if (!inNps.empty()) {
+        note["Θεράπων στο ΝΠΣ PK"] = inNps;
+        if (const std::string inNpsName = name("staffDoctors", inNps); !inNpsName.empty())
+            note["Θεράπων στο ΝΠΣ"] = inNpsName;
+    }
     note["ExitirioSecondAttending"] = "0";
     note["ExitirioCoAttending"] = clinicText(h, "HospCoAttendingDoctor").empty() ? "0" : clinicText(h, "HospCoAttendingDoctor");
     note["Κλινική"] = clinicText(joined, "ClinicName");
@@ -765,6 +829,50 @@ Json &Clinic::addVisit()
 }
 
 std::string Clinic::nextDocumentId() { return std::to_string(_nextDocument++); }
+
+namespace {
+// The next whole number after the largest of a key among the records.
+long long clinicNextKey(const Json &records, const char *key)
+{
+    long long top = 0;
+    for (const Json &r : records)
+        top = std::max(top, wholeNumber(textField(r, key), 0));
+    return top + 1;
+}
+} // namespace
+
+Json &Clinic::add(Json &records, const char *key)
+{
+    records.push_back({{key, clinicNextKey(records, key)}, {"Deleted", "ΟΧΙ"}});
+    return records.back();
+}
+
+Json &Clinic::addDebitNote(const std::string &hospId)
+{
+    Json &note = add(debitNotes, "NotePDF");
+    note["Hosp"] = hospId;
+    note["PDFLink"] = "";
+    note["Created"] = nowText("%Y-%m-%d %H:%M:%S");
+    return note;
+}
+
+void Clinic::askToTellFamilyDoctor(const std::string &hospId, const std::string &day)
+{
+    static const char *const reason = "Ενημέρωση για εξιτήριο";
+    for (const Json &c : communications)
+        if (clinicText(c, "Hosp") == hospId && clinicText(c, "communicationReason") == reason)
+            return;
+    const QDate from = clinicDate(day);
+    if (!from.isValid())
+        return;
+    Json &record = add(communications, "id");
+    record["Hosp"] = hospId;
+    record["communicationReason"] = reason;
+    record["dateOfInstance"] = clinicS(from.toString(QStringLiteral("yyyy-MM-dd")));
+    record["doUntilDate"] = clinicS(from.addDays(3).toString(QStringLiteral("yyyy-MM-dd")));
+    for (const char *key : {"completedDate", "report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
+        record[key] = "";
+}
 
 Json &Clinic::noteFor(const std::string &hospId)
 {

@@ -1,12 +1,15 @@
 #pragma once
 
 // The one clinic of the development backend: its patients, ER visits,
-// hospitalizations, discharge notes, rooms, documents, medical notes and
-// debit notes, kept once and read and written by every route, so that what
-// one screen stores the next one finds. Records keep codes; the names a reply
-// carries are read from lookups.json and the patient register when the reply
-// is made, so they follow every change. Built from data/clinic.json,
-// data/patients.json, data/mednotes.json and data/lookups.json.
+// hospitalizations, discharge notes, rooms, documents, medical notes, debit
+// notes, medical acts, referrals to specialists, its staff's leave requests
+// and its log of communications with doctors, kept once and read and written
+// by every route, so that what one screen stores the next one finds. Records
+// keep codes; the names a reply carries are read from lookups.json, the staff
+// and the patient register when the reply is made, so they follow every
+// change. Built from data/clinic.json, data/patients.json, data/mednotes.json,
+// data/lookups.json, data/staff.json and the doctors of
+// data/doctors_register.json.
 
 #include "devserver.h"
 
@@ -15,6 +18,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +40,12 @@ public:
     Json documents; // medical images, by the NPS code they were sent under and the hospitalization it named then
     Json mednotes;  // medical notes (W4), by hospitalization id
     std::map<std::string, Json> notes; // discharge notes' own fields, by hospitalization id
-    std::map<std::string, int> debitNotes; // debit notes made, by hospitalization id
+    Json debitNotes;     // {"NotePDF", "Hosp", "PDFLink", "Created", "Deleted"}
+    Json leaves;         // leave requests: {"DutyOff", "Staff" (e-mail), "Start", "Finish", "TypeOfAbsence", "Approval", …}
+    Json communications; // the log of communications with doctors, in its order: {"id", "Hosp", "communicationReason", …}
+    Json acts;           // medical acts: {"MedProcedure", "Hosp", "NpsCode", "ExecutionDate", "MedicalAction", "PerformingDoctor", …}
+    Json referrals;      // referrals to specialists: {"Consultation", "Hosp", "Invited", "SpecialDoctor", "OrderedBy", …}
+    Json staff;          // staff.json
     // Hospitalizations the admission wizard has still to complete: no open
     // case yet, and no obstacle to admitting their patient.
     std::set<std::string> pending;
@@ -51,7 +60,10 @@ public:
     // The hospitalization of an NPS code, compared as the database compares
     // the numbers: "00123" and "123" are one code.
     Json *hospByNps(const std::string &nps);
+    const Json *hospByNps(const std::string &nps) const;
     Json *visit(const std::string &id);
+    // The bed a hospitalization holds, or none.
+    const Json *roomOf(const std::string &hospId) const;
 
     // The name of a code in a lookup list of lookups.json ("" when none).
     std::string name(const char *list, const std::string &code) const;
@@ -63,6 +75,9 @@ public:
     bool isOpen(const Json &hosp) const;
     // The open cases, newest admission first: {"hosp", "npsCode", "patientName"}.
     Json openCases() const;
+    // NPS code → patient name of the open cases, newest admission first: the
+    // patients every form that files on an in-patient offers.
+    Json inPatients() const;
     // Hospitalizations per patient id, deleted ones left out.
     std::map<std::string, int> hospCounts() const;
 
@@ -84,6 +99,25 @@ public:
     // the row names no hospitalization of the clinic).
     Json withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const;
 
+    // The staff member's name ("" when the clinic knows nobody by the e-mail).
+    std::string staffNameOf(const std::string &email) const;
+    // The e-mail of the staff member with this pk ("" when none).
+    std::string staffEmailOf(const std::string &pk) const;
+    // The names the staff lists offer, as the signed-in staff carry them.
+    Json staffNames() const;
+    // A doctor's {"mobile", "phone", "email"}, each "" when unknown.
+    Json doctorContacts(const std::string &pk) const;
+    // Debit notes of a hospitalization, deleted ones left out.
+    int debitNoteCount(const std::string &hospId) const;
+
+    // The rows of a dataset that lists the clinic's records ("debitNotes",
+    // "mednotes", "leaves", "acts", "referrals"), keyed by the dataset's
+    // column headers; nothing for a view the clinic does not have.
+    std::optional<Json> datasetRows(const std::string &view) const;
+    // The log's record at index as the communication form reads it, with its
+    // neighbours' ids.
+    Json communicationRow(std::size_t index) const;
+
     // What the billing samples bill: the hospitalizations (neither deleted
     // nor pending) and the ER visits that led to none, in the clinic's order.
     std::vector<const Json *> billedHosps() const;
@@ -93,13 +127,24 @@ public:
     Json &addHosp();
     Json &addVisit();
     std::string nextDocumentId();
+    // A new record of a list, keyed one past its largest key, not deleted.
+    Json &add(Json &records, const char *key);
+    // A new debit note of the hospitalization, made now.
+    Json &addDebitNote(const std::string &hospId);
+    // Once a case is discharged, its family doctor is to be told within three days.
+    void askToTellFamilyDoctor(const std::string &hospId, const std::string &day);
     // The stored note of a hospitalization, made when it has none.
     Json &noteFor(const std::string &hospId);
 
 private:
     explicit Clinic(const Context &ctx);
     long long _nextPatient = 0, _nextHosp = 0, _nextVisit = 0, _nextDocument = 0, _nextNote = 9000;
+    std::map<std::string, Json> _contacts; // doctor pk → {"mobile", "phone", "email"}
 };
+
+// The reference data of a form that files on an in-patient: its own lists,
+// with the clinic's open cases as its "patients". Takes the clinic's mutex.
+Json withInPatients(Clinic &clinic, Json reference);
 
 // Dates as the routes receive them ("dd/MM/yyyy", "yyyy-MM-dd…", "yyyy/MM/dd…")
 // in the stored form "yyyy-MM-dd"; "" when the text is none of them.
@@ -109,6 +154,12 @@ std::string isoDay(const std::string &date);
 std::string isoDateTime(const std::string &text);
 // "yyyy-MM-dd…" as "dd/MM/yyyy"; other text unchanged.
 std::string uiDay(const std::string &stored);
+// A stored date and time as the dataset screens show it, "dd/MM/yyyy HH:mm"
+// ("dd/MM/yyyy" when it has no time); other text unchanged.
+std::string uiDayTime(const std::string &stored);
+// The days a leave from start to finish charges, both counted; 0 when either
+// is no date or it ends before it starts.
+long long leaveDays(const std::string &start, const std::string &finish);
 // The local time now in a strftime format.
 std::string nowText(const char *format);
 // Whether two NPS codes are one: equal texts, or equal numbers.

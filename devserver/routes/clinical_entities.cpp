@@ -364,11 +364,9 @@ DEVSERVER_ROUTES(clinical_entities)
             note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, *icd10);
         if (!textField(*body, "Κατάσταση").empty())
             note["ExitirioStatus"] = statusCode(clinic.lookups.at("enums").at("ExitirioStatus"), textField(*body, "Κατάσταση"));
-        if (const std::string attending = textField(*body, "Θεράπων στο ΝΠΣ PK"); !attending.empty()) {
+        // Only the pk is kept; the note is read with the name of whoever it names then.
+        if (const std::string attending = textField(*body, "Θεράπων στο ΝΠΣ PK"); !attending.empty())
             note["Θεράπων στο ΝΠΣ PK"] = attending;
-            if (const std::string name = clinic.name("staffDoctors", attending); !name.empty())
-                note["Θεράπων στο ΝΠΣ"] = name;
-        }
         note["ExitirioModified"] = nowText("%Y-%m-%d %H:%M:%S");
         note["ExitirioOperator"] = textField(*body, "ActiveUser");
         // An active note with its exit time discharges the case.
@@ -376,6 +374,7 @@ DEVSERVER_ROUTES(clinical_entities)
         if (textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty()) {
             (*hosp)["HospDischargeDate"] = isoDay(exit);
             (*hosp)["HospDischargeTime"] = exit.size() >= 19 ? exit.substr(11, 8) : "12:00:00";
+            clinic.askToTellFamilyDoctor(textField(*hosp, "Hosp"), isoDay(exit));
         }
         sendJson(res, 200, Json{{"ok", true}});
     });

@@ -1,30 +1,21 @@
 // The clinical form pages' endpoints: the leave request, the attendance
 // register, the medical act, the specialist referral and the room assignment.
 // The three submissions that carry an access token refuse one the identity
-// provider did not issue, and take a request without the header.
+// provider did not issue, and take a request without the header. The patients
+// the forms offer are the clinic's open cases and their staff lists the
+// clinic's staff by name; what they file (a leave request, a medical act, a
+// referral, a bed) is the clinic's record, so the screens that list it find it.
 
-#include "devserver.h"
+#include "clinic.h"
 
 #include <ctime>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <regex>
-#include <set>
 
 using namespace devserver;
 
 namespace {
 
 const char *const kClinicalDuplicate = "-260002";
-
-// The records filed so far, so that a repeat is refused.
-struct ClinicalFormsStore {
-    std::mutex mutex;
-    std::set<std::string> acts;      // code|act|date
-    std::set<std::string> referrals; // code|specialist
-    std::map<std::string, std::string> beds; // building|room|bed → code
-};
 
 void clinicalDuplicate(httplib::Response &res)
 {
@@ -54,6 +45,13 @@ std::optional<Json> clinicalBody(const httplib::Request &req, httplib::Response 
     return body;
 }
 
+// Whether a filed record is of the case a code names: the same stay, or, for
+// a code the clinic does not know, the same code.
+bool clinicalSameCase(const Json &record, const Json *hosp, const std::string &code)
+{
+    return hosp ? textField(record, "Hosp") == textField(*hosp, "Hosp") : sameNps(textField(record, "NpsCode"), code);
+}
+
 bool clinicalMatches(const Json &body, const char *key, const char *pattern)
 {
     return std::regex_match(body.at(key).get<std::string>(), std::regex(pattern));
@@ -67,12 +65,15 @@ std::tm clinicalNow()
     return local;
 }
 
-void clinicalLeave(httplib::Server &server, const Json &sample)
+void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    server.Get("/screen/dutyoff/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    Json reference = {{"staff", sample.at("staff")}, {"enums", Json::object()}};
+    for (const char *name : {"DutyOffTypeOfAbsence", "DutyOffReason", "DutyOffApplicationSeverity"})
+        reference["enums"][name] = clinic.lookups.at("enums").at(name);
+    server.Get("/screen/dutyoff/data", [reference](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(reference));
     });
-    server.Post("/screen/dutyoff/create", [](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/screen/dutyoff/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = clinicalBody(req, res,
                                        {"applicationCreatedDateTime", "staff", "reason", "typeOfAbsence", "applicationSeverity",
                                         "startApplied", "finishApplied", "approvalBy", "substitutePerson1", "substitutePerson2",
@@ -90,6 +91,20 @@ void clinicalLeave(httplib::Server &server, const Json &sample)
             sendJson(res, 400, errorEnvelope("Λείπει ο υπεύθυνος έγκρισης ή το κείμενο της αίτησης."));
             return;
         }
+        if (leaveDays(textField(*body, "startApplied"), textField(*body, "finishApplied")) == 0) {
+            sendJson(res, 400, errorEnvelope("Η άδεια τελειώνει πριν αρχίσει."));
+            return;
+        }
+        std::lock_guard lock(clinic.mutex);
+        Json &leave = clinic.add(clinic.leaves, "DutyOff");
+        static const std::pair<const char *, const char *> kept[] = {
+            {"Staff", "staff"}, {"Start", "startApplied"}, {"Finish", "finishApplied"}, {"TypeOfAbsence", "typeOfAbsence"},
+            {"Reason", "reason"}, {"Severity", "applicationSeverity"}, {"ApprovalBy", "approvalBy"},
+            {"Substitute1", "substitutePerson1"}, {"Substitute2", "substitutePerson2"}, {"Comments", "comments"},
+            {"Created", "applicationCreatedDateTime"}};
+        for (const auto &[to, from] : kept)
+            leave[to] = textField(*body, from);
+        leave["Approval"] = "Σε αναμονή";
         sendJson(res, 201, envelope({{"staff", body->at("staff")}, {"startApplied", body->at("startApplied")}}));
     });
 }
@@ -118,41 +133,53 @@ void clinicalAttendance(httplib::Server &server, const Json &sample)
     });
 }
 
-void clinicalAct(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    const Json reference = {{"insurance", sample.at("insurance")}, {"staff", sample.at("staff")},
-                            {"patients", sample.at("patients")}, {"enums", sample.at("enums")}};
-    server.Get("/screen/n81/data", [reference](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(reference));
+    // The insurers a lookup answers a position in: the clinic's insurance companies, in order.
+    Json insurers = Json::array();
+    for (const Json &e : clinic.lookups.at("insurances"))
+        insurers.push_back(e.at("name"));
+    server.Get("/screen/n81/data", [sample, insurers, &clinic](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        const Json &enums = clinic.lookups.at("enums");
+        sendJson(res, 200, envelope({{"insurance", insurers}, {"staff", clinic.staffNames()}, {"patients", clinic.inPatients()},
+                                     {"enums", {{"MedicalAction", enums.at("MedicalAction")},
+                                                {"MedProcedureOutcome", enums.at("MedProcedureOutcome")}}}}));
     });
-    server.Get(R"(/screen/n81/insurance/([^/]+))", [sample](const httplib::Request &req, httplib::Response &res) {
-        const std::string code = req.matches[1].str();
-        const Json &answers = sample.at("insuranceOf");
-        if (!answers.contains(code)) {
+    // The case's insurance company as its position in the list; 404 for a case without one.
+    server.Get(R"(/screen/n81/insurance/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(req.matches[1].str());
+        if (!hosp) {
             res.status = 400;
             res.set_content("Άγνωστος κωδικός ΝΠΣ", "text/plain; charset=UTF-8");
             return;
         }
-        const std::string answer = answers.at(code).get<std::string>();
-        if (answer == "404") {
-            res.status = 404;
-            return;
-        }
-        res.status = 200;
-        res.set_content(answer, "text/plain; charset=UTF-8");
+        const std::string insurance = textField(*hosp, "HospInsurance");
+        const Json &companies = clinic.lookups.at("insurances");
+        for (std::size_t i = 0; i < companies.size(); ++i)
+            if (!insurance.empty() && textField(companies[i], "pk") == insurance) {
+                res.status = 200;
+                res.set_content(std::to_string(i), "text/plain; charset=UTF-8");
+                return;
+            }
+        res.status = 404;
     });
-    server.Get("/screen/n81/price", [sample](const httplib::Request &req, httplib::Response &res) {
+    server.Get("/screen/n81/price", [sample, insurers](const httplib::Request &req, httplib::Response &res) {
         const Json &prices = sample.at("prices");
         const std::string action = req.get_param_value("action");
-        const std::string insurance = req.get_param_value("insurance");
-        if (!prices.contains(action) || !prices.at(action).contains(insurance)) {
+        const long long position = wholeNumber(req.get_param_value("insurance"), -1);
+        const std::string insurer = position >= 0 && position < (long long)insurers.size() ? textOf(insurers[size_t(position)]) : "";
+        if (!prices.contains(action) || !prices.at(action).contains(insurer)) {
             res.status = 404;
             return;
         }
         res.status = 200;
-        res.set_content(prices.at(action).at(insurance).get<std::string>(), "text/plain; charset=UTF-8");
+        res.set_content(prices.at(action).at(insurer).get<std::string>(), "text/plain; charset=UTF-8");
     });
-    server.Put("/screen/n81/update", [store](const httplib::Request &req, httplib::Response &res) {
+    // An act is kept under the case its code names; a code the clinic does not
+    // know keeps the code and name it was sent with.
+    server.Put("/screen/n81/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res,
@@ -160,43 +187,73 @@ void clinicalAct(httplib::Server &server, const Json &sample, std::shared_ptr<Cl
                                         "performingDoctor", "assignedDoctor", "medOutcome", "insurance", "comments"});
         if (!body)
             return;
-        const std::string key = textField(*body, "npsCode") + "|" + textField(*body, "medProcedure") + "|" +
-                                textField(*body, "executionDate");
-        std::lock_guard lock(store->mutex);
-        if (!store->acts.insert(key).second) {
-            clinicalDuplicate(res);
-            return;
-        }
+        const std::string code = textField(*body, "npsCode"), action = textField(*body, "medProcedure");
+        const std::string day = isoDay(textField(*body, "executionDate"));
+        const std::string executed = day.empty() ? textField(*body, "executionDate") : day;
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(code);
+        for (const Json &act : clinic.acts)
+            if (clinicalSameCase(act, hosp, code) && textField(act, "MedicalAction") == action &&
+                textField(act, "ExecutionDate").substr(0, 10) == executed.substr(0, 10)) {
+                clinicalDuplicate(res);
+                return;
+            }
+        Json &act = clinic.add(clinic.acts, "MedProcedure");
+        act["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        act["NpsCode"] = code;
+        act["PatientName"] = textField(*body, "patientName");
+        act["ExecutionDate"] = executed;
+        act["MedicalAction"] = action;
+        static const std::pair<const char *, const char *> kept[] = {
+            {"PerformingDoctor", "performingDoctor"}, {"AssignedDoctor", "assignedDoctor"}, {"Outcome", "medOutcome"},
+            {"Insurance", "insurance"}, {"Price", "procedurePrice"}, {"Comments", "comments"}, {"EnteredBy", "enteredBy"}};
+        for (const auto &[to, from] : kept)
+            act[to] = textField(*body, from);
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}}));
     });
 }
 
-void clinicalReferral(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    server.Get("/screen/n260/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    server.Get("/screen/n260/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Post("/screen/n260/create", [store](const httplib::Request &req, httplib::Response &res) {
+    // The referral is ordered by the user of "currentUser", invited now.
+    server.Post("/screen/n260/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res, {"hosp", "externalDoctor", "specialDoctor", "comments", "report"});
         if (!body)
             return;
-        std::lock_guard lock(store->mutex);
-        if (!store->referrals.insert(textField(*body, "hosp") + "|" + textField(*body, "specialDoctor")).second) {
-            clinicalDuplicate(res);
-            return;
-        }
+        const std::string code = textField(*body, "hosp"), specialist = textField(*body, "specialDoctor");
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(code);
+        for (const Json &referral : clinic.referrals)
+            if (clinicalSameCase(referral, hosp, code) && textField(referral, "SpecialDoctor") == specialist) {
+                clinicalDuplicate(res);
+                return;
+            }
+        Json &referral = clinic.add(clinic.referrals, "Consultation");
+        referral["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        referral["NpsCode"] = code;
+        referral["Invited"] = nowText("%Y-%m-%d %H:%M:%S");
+        referral["SpecialDoctor"] = specialist;
+        referral["ExternalDoctor"] = textField(*body, "externalDoctor");
+        referral["Comments"] = textField(*body, "comments");
+        referral["Report"] = textField(*body, "report");
+        referral["OrderedBy"] = req.get_param_value("currentUser");
         sendJson(res, 201, envelope({{"hosp", body->at("hosp")}, {"report", body->at("report")}}));
     });
 }
 
-void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<ClinicalFormsStore> store)
+void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    server.Get("/screen/n301/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    server.Get("/screen/n301/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Put("/screen/n301/update", [store](const httplib::Request &req, httplib::Response &res) {
+    // A case's bed is the clinic's: the discharge note and the debit notes
+    // name it; a code the clinic does not know holds none.
+    server.Put("/screen/n301/update", [sample, &clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res,
@@ -204,18 +261,33 @@ void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<C
                                         "comments", "admissionDate", "admissionTime"});
         if (!body)
             return;
-        const std::string code = textField(*body, "npsCode");
-        const std::string place = textField(*body, "building") + "|" + textField(*body, "room") + "|" + textField(*body, "bed");
-        std::lock_guard lock(store->mutex);
-        const auto held = store->beds.find(place);
-        if (held != store->beds.end() && held->second != code) {
-            clinicalDuplicate(res);
-            return;
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.hospByNps(textField(*body, "npsCode"));
+        const std::string id = hosp ? textField(*hosp, "Hosp") : "";
+        for (const Json &room : clinic.rooms)
+            if (textField(room, "Hosp") != id && textField(room, "RoomBuilding") == textField(*body, "building") &&
+                textField(room, "RoomName") == textField(*body, "room") && textField(room, "RoomBed") == textField(*body, "bed")) {
+                clinicalDuplicate(res);
+                return;
+            }
+        if (hosp) {
+            // A move frees the bed the case held before.
+            Json kept = Json::array();
+            for (Json &room : clinic.rooms)
+                if (textField(room, "Hosp") != id)
+                    kept.push_back(std::move(room));
+            clinic.rooms = std::move(kept);
+            Json &room = clinic.add(clinic.rooms, "Room");
+            const Json &enums = sample.at("enums");
+            room["RoomName"] = textField(*body, "room");
+            room["RoomBed"] = textField(*body, "bed");
+            room["RoomBedDescription"] = enumDescription(enums.at("RoomBed"), textField(*body, "bed"));
+            room["RoomFloor"] = textField(*body, "floor");
+            room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
+            room["RoomBuilding"] = textField(*body, "building");
+            room["RoomAssigmentType"] = textField(*body, "billingType");
+            room["Hosp"] = id;
         }
-        // A move frees the bed the case held before.
-        for (auto it = store->beds.begin(); it != store->beds.end();)
-            it = it->second == code ? store->beds.erase(it) : std::next(it);
-        store->beds[place] = code;
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));
     });
 }
@@ -225,10 +297,10 @@ void clinicalRoom(httplib::Server &server, const Json &sample, std::shared_ptr<C
 DEVSERVER_ROUTES(clinical_forms)
 {
     const Json data = ctx.loadData("forms.json");
-    auto store = std::make_shared<ClinicalFormsStore>();
-    clinicalLeave(server, data.at("dutyoff"));
+    Clinic &clinic = Clinic::of(ctx);
+    clinicalLeave(server, data.at("dutyoff"), clinic);
     clinicalAttendance(server, data.at("n60"));
-    clinicalAct(server, data.at("n81"), store);
-    clinicalReferral(server, data.at("n260"), store);
-    clinicalRoom(server, data.at("n301"), store);
+    clinicalAct(server, data.at("n81"), clinic);
+    clinicalReferral(server, data.at("n260"), clinic);
+    clinicalRoom(server, data.at("n301"), clinic);
 }

@@ -1,10 +1,12 @@
 // The dataset protocol: GET /db/dataset/<name> (a description) and POST
 // /db/dataset/exec (a page of rows, or one detail row). Every screen's sample
 // lives in data/datasets/<code>.json: the list and detail descriptions, the
-// enumerations and relation pick lists, and rows keyed by column headers.
-// Dates written "@today", "@today-3" or "@today+1 09:30" are expanded when the
-// server starts, so the default tabs always find rows. PUT /screen/n77/update
-// keeps a case's new remarks for the rest of the run.
+// enumerations and relation pick lists, and rows keyed by column headers;
+// "rowsFrom" names the clinic's records made into rows when asked for
+// (Clinic::datasetRows), listed after the sample's own. Dates written "@today", "@today-3" or
+// "@today+1 09:30" are expanded when the server starts, so the default tabs
+// always find rows. PUT /screen/n77/update keeps a case's new remarks for the
+// rest of the run.
 
 #include "clinic.h"
 #include "text_match.h"
@@ -33,6 +35,7 @@ struct DsSample {
     Json enumsData;
     Json relationsData;
     Json rows;
+    std::string rowsFrom; // the clinic's view the rows are read from, when not canned
 };
 
 struct DsStore {
@@ -282,6 +285,9 @@ void dsLoad(DsStore &store, const Context &ctx)
         s.enumsData = sample.value("enumsData", Json::object());
         s.relationsData = sample.value("relationsData", Json::object());
         s.rows = sample.value("rows", Json::array());
+        s.rowsFrom = textField(sample, "rowsFrom");
+        if (!s.rowsFrom.empty() && !Clinic::of(ctx).datasetRows(s.rowsFrom))
+            throw std::runtime_error(entry.path().string() + ": the clinic has no records \"" + s.rowsFrom + "\"");
         if (sample.contains("rowsFromIcd10")) {
             const Json codes = ctx.loadData("icd10.json");
             int key = 1;
@@ -307,7 +313,7 @@ void dsLoad(DsStore &store, const Context &ctx)
     }
 }
 
-void dsExec(const DsStore &store, const Json &body, httplib::Response &res)
+void dsExec(const DsStore &store, Clinic &clinic, const Json &body, httplib::Response &res)
 {
     const std::string name = textField(body, "datasetId");
     const auto it = store.datasets.find(name);
@@ -327,12 +333,23 @@ void dsExec(const DsStore &store, const Json &body, httplib::Response &res)
         sendJson(res, 400, errorEnvelope("Invalid paging"));
         return;
     }
+    const DsSample &sample = store.samples.at(dataset.screen);
+    std::optional<Json> clinicRows;
+    if (!sample.rowsFrom.empty()) {
+        const std::lock_guard<std::mutex> lock(clinic.mutex);
+        clinicRows = clinic.datasetRows(sample.rowsFrom);
+    }
     Json matched = Json::array();
     const std::lock_guard<std::mutex> lock(store.rowsLock);
     try {
-        for (const Json &row : store.samples.at(dataset.screen).rows)
-            if (DsExpression(tokens, row, dataset).evaluate())
-                matched.push_back(dsProject(row, dataset));
+        const auto consider = [&](const Json &rows) {
+            for (const Json &row : rows)
+                if (DsExpression(tokens, row, dataset).evaluate())
+                    matched.push_back(dsProject(row, dataset));
+        };
+        consider(sample.rows);
+        if (clinicRows)
+            consider(*clinicRows);
     } catch (const std::runtime_error &e) {
         sendJson(res, 400, errorEnvelope(e.what()));
         return;
@@ -373,6 +390,7 @@ DEVSERVER_ROUTES(datasets)
 {
     const auto store = std::make_shared<DsStore>();
     dsLoad(*store, ctx);
+    Clinic &clinic = Clinic::of(ctx);
 
     server.Get(R"(/db/dataset/([^/]+))", [store](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.matches[1];
@@ -385,11 +403,11 @@ DEVSERVER_ROUTES(datasets)
         sendJson(res, 200, envelope({{"dataset", it->second.description}, {"enumsData", sample.enumsData}, {"relationsData", sample.relationsData}}));
     });
 
-    server.Post("/db/dataset/exec", [store](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/db/dataset/exec", [store, &clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        dsExec(*store, *body, res);
+        dsExec(*store, clinic, *body, res);
     });
 
     server.Put("/screen/n77/update", [store](const httplib::Request &req, httplib::Response &res) {

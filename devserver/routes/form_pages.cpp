@@ -1,7 +1,8 @@
 // The form pages' endpoints: barcode identification (the scan's barcode read
-// with ZXing), image capture, laboratory results and the communication log.
+// with ZXing), image capture of the clinic's in-patients, laboratory results
+// and the clinic's log of communications with doctors.
 
-#include "devserver.h"
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <QImage>
@@ -84,12 +85,6 @@ bool formPagesMatches(const Json &criteria, const char *key, const std::string &
     return !criteria.contains(key) || criteria.at(key).is_null() || textOf(criteria.at(key)) == value;
 }
 
-struct CommunicationLog {
-    std::mutex mutex;
-    std::map<int, Json> records;
-    int startId = 0;
-};
-
 void formPagesBarcode(httplib::Server &server, const Json &sample)
 {
     server.Get("/screen/barcodeScanner/data", [sample](const httplib::Request &req, httplib::Response &res) {
@@ -118,16 +113,21 @@ void formPagesBarcode(httplib::Server &server, const Json &sample)
     });
 }
 
-void formPagesCapture(httplib::Server &server, const Json &sample)
+void formPagesCapture(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    server.Get("/screen/captureImage/data", [sample](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(sample));
+    server.Get("/screen/captureImage/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Post("/screen/captureImage/create", [sample](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/screen/captureImage/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto entity = formPagesEntity(req, res, {"hosp", "category", "notes"});
         if (!entity)
             return;
-        if (!sample.at("patients").contains(entity->at("hosp").get<std::string>())) {
+        bool inPatient = false;
+        {
+            std::lock_guard lock(clinic.mutex);
+            inPatient = clinic.inPatients().contains(entity->at("hosp").get<std::string>());
+        }
+        if (!inPatient) {
             sendJson(res, 400, errorEnvelope("Άγνωστος κωδικός ΝΠΣ."));
             return;
         }
@@ -160,38 +160,50 @@ void formPagesLaboratory(httplib::Server &server, const Json &sample)
     });
 }
 
-void formPagesCommunication(httplib::Server &server, const Json &sample)
+// The position in the log of the record with this id; id 0 is the first that
+// is still to be done (the first record when all are done). Nothing when the
+// log has no such record.
+std::optional<std::size_t> formPagesCommunicationAt(const Clinic &clinic, const std::string &id)
 {
-    auto log = std::make_shared<CommunicationLog>();
-    for (const Json &r : sample.at("records"))
-        log->records[r.at("id").get<int>()] = r;
-    log->startId = sample.at("startId").get<int>();
-    const Json reference = {{"staff", sample.at("staff")}, {"enums", sample.at("enums")}};
-    server.Get("/screen/communication/data", [reference](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(reference));
+    const Json &log = clinic.communications;
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (id == "0" ? textField(log[i], "completedDate").empty() : textField(log[i], "id") == id)
+            return i;
+    if (id == "0" && !log.empty())
+        return 0;
+    return std::nullopt;
+}
+
+void formPagesCommunication(httplib::Server &server, const Json &sample, Clinic &clinic)
+{
+    server.Get("/screen/communication/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        sendJson(res, 200, envelope({{"staff", clinic.staffNames()}, {"enums", sample.at("enums")}}));
     });
-    server.Get(R"(/screen/communication/(-?\d+))", [log](const httplib::Request &req, httplib::Response &res) {
-        int id = std::stoi(req.matches[1].str());
-        std::lock_guard lock(log->mutex);
-        if (id == 0)
-            id = log->startId;
-        const auto it = log->records.find(id);
-        sendJson(res, 200, envelope(it == log->records.end() ? Json::object() : Json{{"communication", it->second}}));
+    server.Get(R"(/screen/communication/(-?\d+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(clinic.mutex);
+        const auto at = formPagesCommunicationAt(clinic, req.matches[1].str());
+        sendJson(res, 200, envelope(at ? Json{{"communication", clinic.communicationRow(*at)}} : Json::object()));
     });
-    server.Put("/screen/communication/update", [log](const httplib::Request &req, httplib::Response &res) {
+    server.Put("/screen/communication/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(log->mutex);
-        const auto it = body->contains("id") ? log->records.find(std::atoi(textOf(body->at("id")).c_str())) : log->records.end();
-        if (it == log->records.end()) {
+        std::lock_guard lock(clinic.mutex);
+        const std::string id = textField(*body, "id");
+        const auto at = id.empty() || id == "0" ? std::nullopt : formPagesCommunicationAt(clinic, id);
+        if (!at) {
             sendJson(res, 400, errorEnvelope("Άγνωστη επικοινωνία."));
             return;
         }
+        Json &record = clinic.communications[*at];
         for (const char *key : {"communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate", "report"})
             if (body->contains(key))
-                it->second[key] = body->at(key);
-        sendJson(res, 200, envelope({{"id", it->first}}));
+                record[key] = textField(*body, key);
+        // Done, the communication is completed the day it is told so.
+        if (textField(record, "communicationDone") == "1" && textField(record, "completedDate").empty())
+            record["completedDate"] = nowText("%Y-%m-%d");
+        sendJson(res, 200, envelope({{"id", record.at("id")}}));
     });
 }
 
@@ -200,8 +212,9 @@ void formPagesCommunication(httplib::Server &server, const Json &sample)
 DEVSERVER_ROUTES(form_pages)
 {
     const Json data = ctx.loadData("forms.json");
+    Clinic &clinic = Clinic::of(ctx);
     formPagesBarcode(server, data.at("barcode"));
-    formPagesCapture(server, data.at("captureImage"));
+    formPagesCapture(server, data.at("captureImage"), clinic);
     formPagesLaboratory(server, data.at("n907"));
-    formPagesCommunication(server, data.at("communication"));
+    formPagesCommunication(server, data.at("communication"), clinic);
 }

@@ -1,11 +1,11 @@
 // Debit notes: how many a hospitalization of the clinic has, and a new one as
-// a PDF.
+// a PDF. A new note is the clinic's: the debit-note archive lists it, and its
+// link gives back the PDF that was made.
 
 #include "clinic.h"
 #include "grid_table.h"
 
 #include <cstdio>
-#include <map>
 
 using namespace devserver;
 
@@ -63,9 +63,8 @@ DEVSERVER_ROUTES(note_pdf)
 
     server.Get(R"(/notePdf/numberOfNotePdfs/([^/]+))", [&clinic](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard lock(clinic.mutex);
-        const auto it = clinic.debitNotes.find(req.matches[1].str());
         res.status = 200;
-        res.set_content(std::to_string(it == clinic.debitNotes.end() ? 0 : it->second), "text/plain; charset=utf-8");
+        res.set_content(std::to_string(clinic.debitNoteCount(req.matches[1].str())), "text/plain; charset=utf-8");
     });
 
     server.Post("/notePdf/createNotePdf", [&clinic](const httplib::Request &req, httplib::Response &res) {
@@ -77,20 +76,20 @@ DEVSERVER_ROUTES(note_pdf)
             sendJson(res, 400, errorEnvelope("hosp and activeUser are required"));
             return;
         }
-        int number = 0;
-        {
-            std::lock_guard lock(clinic.mutex);
-            if (!clinic.hosp(hosp)) {
-                sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + hosp));
-                return;
-            }
-            number = ++clinic.debitNotes[hosp];
+        std::lock_guard lock(clinic.mutex);
+        if (!clinic.hosp(hosp)) {
+            sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + hosp));
+            return;
         }
+        Json &note = clinic.addDebitNote(hosp);
+        const std::string id = textField(note, "NotePDF");
+        const std::string pdf = debitNotePdf({"Orvanta - Debit note " + std::to_string(clinic.debitNoteCount(hosp)) + " (" + id + ")",
+                                              "Hospitalization: " + hosp,
+                                              "NPS code: " + grid::text(body->value("nps", Json())),
+                                              "Admission date: " + grid::text(body->value("admissionDate", Json()))});
+        note["PDFLink"] = "https://drive.google.com/file/d/dev-debit-note-" + id + "/view";
+        rememberUpload(textField(note, "PDFLink"), pdf);
         res.status = 200;
-        res.set_content(debitNotePdf({"Orvanta - Debit note " + std::to_string(number),
-                                      "Hospitalization: " + hosp,
-                                      "NPS code: " + grid::text(body->value("nps", Json())),
-                                      "Admission date: " + grid::text(body->value("admissionDate", Json()))}),
-                        "application/pdf");
+        res.set_content(pdf, "application/pdf");
     });
 }

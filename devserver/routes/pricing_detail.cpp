@@ -226,16 +226,25 @@ Json pricingDetailSample(const PricingDetailSources &src, size_t i, std::time_t 
 
 // A line is a charge of one of the clinic's hospitalizations: it names the
 // case, its code and its patient as the clinic has them.
-void pricingDetailBillClinicCase(Json &row, const Clinic &clinic, size_t caseNo)
+void pricingDetailJoinCase(Json &row, const Clinic &clinic, const Json &stay)
 {
-    const auto hosps = clinic.billedHosps();
-    const Json hosp = clinic.hospRow(*hosps.at(caseNo % hosps.size()));
+    const Json hosp = clinic.hospRow(stay);
     row["hosp"] = std::stoll(textField(hosp, "Hosp"));
     row["hospNpsCode"] = textField(hosp, "HospNpsCode");
     const std::string patient = textField(hosp, "HospPatient");
     row["hospPatient"] = patient.empty() ? Json(nullptr) : Json(std::stoll(patient));
     row["hospPatientName"] = textField(hosp, "PatientName");
     row["pricingErPatientName"] = textField(hosp, "PatientName");
+}
+
+// A written line names its stay by the NPS code typed, or by its id.
+void pricingDetailJoinWritten(Json &row, const Clinic &clinic)
+{
+    const Json *stay = clinic.hospByNps(textField(row, "hospNpsCode"));
+    if (!stay)
+        stay = clinic.hosp(textField(row, "hosp"));
+    if (stay)
+        pricingDetailJoinCase(row, clinic, *stay);
 }
 
 // The page of lines a list body asks for.
@@ -280,11 +289,14 @@ DEVSERVER_ROUTES(pricing_detail)
     const std::time_t start = std::time(nullptr);
     const size_t count = size_t(state->src.samples.value("count", 200L));
     Clinic &clinic = Clinic::of(ctx);
-    std::lock_guard clinicLock(clinic.mutex);
-    for (size_t i = 0; i < count; ++i) {
-        Json line = pricingDetailSample(state->src, i, start);
-        pricingDetailBillClinicCase(line, clinic, i / 3);
-        state->lines.push_back(std::move(line));
+    {
+        std::lock_guard clinicLock(clinic.mutex);
+        const auto stays = clinic.billedHosps();
+        for (size_t i = 0; i < count; ++i) {
+            Json line = pricingDetailSample(state->src, i, start);
+            pricingDetailJoinCase(line, clinic, *stays.at(i / 3 % stays.size()));
+            state->lines.push_back(std::move(line));
+        }
     }
 
     server.Get("/screen/w111/data", [state](const httplib::Request &, httplib::Response &res) {
@@ -312,7 +324,7 @@ DEVSERVER_ROUTES(pricing_detail)
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
     });
 
-    server.Post("/pricingDetail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricingDetail", [state, &clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -324,6 +336,7 @@ DEVSERVER_ROUTES(pricing_detail)
         }
         const std::string mode = grid::text(body->value("mode", Json()));
         std::lock_guard lock(state->mutex);
+        std::lock_guard clinicLock(clinic.mutex);
         const Json &bootstrap = state->src.bootstrap;
         if (mode == "INSERT") {
             Json row = *body;
@@ -334,6 +347,7 @@ DEVSERVER_ROUTES(pricing_detail)
                 row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
             row["deleted"] = "ΟΧΙ";
             pricingDetailDescribe(row, bootstrap);
+            pricingDetailJoinWritten(row, clinic);
             state->lines.push_back(row);
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"pricingDetail", row["pricingDetail"]}}));
             return;
@@ -351,6 +365,7 @@ DEVSERVER_ROUTES(pricing_detail)
                     if (k != "mode" && k != "ActiveUser" && k != "pricingDetail")
                         row[k] = v;
                 pricingDetailDescribe(row, bootstrap);
+                pricingDetailJoinWritten(row, clinic);
             } else {
                 row["deleted"] = mode == "SOFT_DELETE" ? "ΝΑΙ" : "ΟΧΙ";
             }

@@ -1,12 +1,19 @@
 // A day of one case against the development backend, through the screens'
 // own view models and actions: a clerk records an ER visit (W12), a doctor
-// admits it (N32), the case is found in the hospitalizations (W300) and in
-// the case search (N314), its discharge note is written and made active
-// (N908), and its debit note is made. Each step finds what the one before
-// stored; the functions run in order and share the case.
+// admits it (N32), the case is found in the hospitalizations (W300), its
+// medical note is written (W4), it is found in the case search (N314), it is
+// referred to a specialist, an act is recorded and a bed is given to it
+// (N260, N81, N301), its discharge note is written and made active (N908),
+// its debit note is made and a billing line is added for it (W111); the case
+// search and the debit-note archive (N34) then list its papers. Each step
+// finds what the one before stored; the functions run in order and share the
+// case. The same day a doctor asks for leave (N904, N63) and the log of
+// communications with doctors (N905) is worked through.
 
+#include "app/ui/screens/forms/forms_fixture.h"
 #include "models/filter.h"
 #include "models/hosp/get_hosp_response.h"
+#include "models/legacy/navigation.h"
 #include "registry.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
@@ -15,10 +22,14 @@
 #include "repositories/icd10_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/mednote_repository.h"
 #include "repositories/patients_repository.h"
+#include "repositories/pricing_detail_repository.h"
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
+#include "services/legacy/list_detail_service.h"
 #include "support/dev_backend.h"
+#include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
@@ -27,9 +38,21 @@
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/screens/form_page/patient_picker.h"
+#include "ui/screens/form_page/token_form.h"
 #include "ui/screens/n314/n314_actions.h"
+#include "ui/screens/n314/n314_related_list_screen.h"
 #include "ui/screens/n314/n314_view_model.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n63/n63_screen.h"
+#include "ui/screens/n260/n260.h"
+#include "ui/screens/n301/n301.h"
+#include "ui/screens/n81/n81.h"
+#include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
+#include "ui/screens/n905_communication/communication_form_page.h"
+#include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
+#include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
@@ -55,14 +78,19 @@ const QString kDayNps = QStringLiteral("455501");
 
 QString dayText(const QDate &date, const char *format) { return date.toString(QString::fromLatin1(format)); }
 
+// The signed-in doctor's full name, as the clinic's lists name him.
+QString dayDoctorName() { return StaffManager::instance().staff() ? StaffManager::instance().staff()->staffRealName : QString(); }
+
 } // namespace
 
 class TestClinicDayDevserver : public QObject {
     Q_OBJECT
     DevBackend backend;
     TestWindow win;
+    // The forms' submissions ask for an access token; this one has none.
+    ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
     // What each step stored, for the next one.
-    QString er, hosp, patient;
+    QString er, hosp, patient, patientName, mednote;
 
     QString snack() const
     {
@@ -91,10 +119,12 @@ private Q_SLOTS:
             QSKIP("the development backend is not part of this build");
         const QString failed = backend.startSignedIn(QStringLiteral("g.papadopoulos@orvanta.test"));
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        AuthService::setInstance(&auth);
         // The page the case search's actions open their pages over.
         win.nav->push(new QLabel(QStringLiteral("Αναζήτηση περιστατικού")));
         win.window->show();
     }
+    void cleanupTestCase() { AuthService::setInstance(nullptr); }
 
     // The clerk records the child's visit in the ER register.
     void aClerkRecordsTheVisit()
@@ -178,6 +208,10 @@ private Q_SLOTS:
         patient = wizard->patientData().patient.value_or(QString());
         QVERIFY(!hosp.isEmpty());
         QVERIFY(!patient.isEmpty());
+        // The doctor reads the save's steps and closes them.
+        for (OVModal *shown : OVModal::shownIn(win.window.get()))
+            shown->close();
+        QTRY_VERIFY(OVModal::shownIn(win.window.get()).isEmpty());
     }
 
     // The hospitalization register finds the admission by its code and by
@@ -211,11 +245,36 @@ private Q_SLOTS:
         QCOMPARE(json::textFormOf(*row, "hospNpsCode"), kDayNps);
         QVERIFY2(json::textFormOf(*row, "patientName").startsWith(kDaySurname + QLatin1Char(' ') + kDayFirstName),
                  qPrintable(json::textFormOf(*row, "patientName")));
+        patientName = json::textFormOf(*row, "patientName");
         // The row's code is the one the debit-note flow looks the case up by.
         auto debit = registry().get<XreostikaViewModel>();
         await(debit->getHosp->execute(json::textFormOf(*row, "hospNpsCode")));
         QVERIFY(!debit->lastError());
         QCOMPARE(debit->hospData().hosp, std::optional<QString>(hosp));
+    }
+
+    // The doctor writes the case's medical note; the open case is one a note
+    // may be written on.
+    void aDoctorWritesTheMedicalNote()
+    {
+        QVERIFY(!hosp.isEmpty());
+        Registry &r = registry();
+        auto note = std::make_shared<W4MednoteDetailViewModel>(r.get<ClinicRepository>(), r.get<EnumsRepository>(),
+                                                               r.get<MednoteRepository>(), r.get<StaffRepository>());
+        await(note->loadMednote->execute());
+        QVERIFY2(note->loadErrors().isEmpty(), qPrintable(note->loadErrors().join('\n')));
+        QStringList cases;
+        for (const Enum &c : note->getItems("ActiveHospCases"))
+            cases << c.valueText();
+        QVERIFY2(cases.contains(hosp), qPrintable(cases.join(", ")));
+        note->updateField("mednoteHosp", hosp);
+        note->updateField("mednoteStatus", "1");
+        note->updateField("mednoteComments", "Πρώτο ενημερωτικό της νοσηλείας");
+        await(note->saveMednote->execute());
+        QVERIFY2(note->writeErrors().isEmpty(), qPrintable(note->writeErrors().join('\n')));
+        mednote = note->getValue("mednote");
+        QVERIFY(!mednote.isEmpty());
+        QCOMPARE(note->getValue("hospNpsCode"), kDayNps);
     }
 
     // The case search lists it among the current cases, among the doctor's
@@ -264,6 +323,49 @@ private Q_SLOTS:
         win.nav->pop();
     }
 
+    // The forms that file something on an in-patient offer the case and file
+    // on it: the child's name brings its code; the medical act brings its
+    // insurer and price and has the signed-in doctor as performing doctor, by
+    // name; the room form gives it bed 1 of room 14.
+    void theFormsFileOnTheCase_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("referral") << "n260";
+        QTest::newRow("medical act") << "n81";
+        QTest::newRow("room") << "n301";
+    }
+    void theFormsFileOnTheCase()
+    {
+        QFETCH(QString, route);
+        QVERIFY(!patientName.isEmpty());
+        Screens::navigateToScreen(win.nav->current(), route);
+        auto *page = qobject_cast<TokenFormPage *>(win.nav->current());
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->state() != FormPage::State::Loading, 10000);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        PatientPicker *picker = page->patientPicker();
+        QVERIFY(tapDropdownItem(picker->nameSelect()->dropdown(), patientName));
+        QTRY_COMPARE(picker->codeController()->text(), kDayNps);
+        QCOMPARE(picker->matchedName(), patientName);
+        if (auto *act = qobject_cast<N81 *>(page)) {
+            QCOMPARE(act->performingController()->text(), dayDoctorName());
+            QTRY_COMPARE_WITH_TIMEOUT(act->insuranceController()->text(), QStringLiteral("Interamerican"), 10000);
+            QVERIFY(tapDropdownItem(act->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+            QTRY_COMPARE_WITH_TIMEOUT(act->priceController()->text(), QStringLiteral("120.00"), 10000);
+        } else if (auto *referral = qobject_cast<N260 *>(page)) {
+            referral->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
+        } else if (auto *room = qobject_cast<N301 *>(page)) {
+            room->roomController()->setText(QStringLiteral("14"));
+        }
+        chooseFirstRequiredChoices(page);
+        // The form before said the same; only this one's answer counts.
+        win.host->messenger()->clearSnackBars();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
+        QTRY_VERIFY(!page->isBusy());
+        win.nav->pop();
+    }
+
     // The doctor writes the discharge note and makes it active: the case
     // leaves the open cases, and the note reads back as written.
     void theDischargeNoteDischargesTheCase()
@@ -276,7 +378,12 @@ private Q_SLOTS:
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         Discharge note = discharge->discharge().copy();
         QCOMPARE(note.patient->amka, std::optional<QString>(kDayAmka));
+        // The certificate names the attending doctor the admission chose.
+        QCOMPARE(note.hosp->attendingDoctorInNps->name, std::optional<QString>(dayDoctorName()));
+        QCOMPARE(note.toJson()["Θεράπων Στο ΝΠΣ"], Json(dayDoctorName().toStdString()));
         QCOMPARE(note.patient->lastName, std::optional<QString>(QStringLiteral("ΣΑΡΡΗΣ")));
+        // It is in the bed the room form gave it.
+        QCOMPARE(note.hosp->room->name, std::optional<QString>(QStringLiteral("14")));
         QCOMPARE(note.exitirio->exitirioHosp, std::optional<QString>(hosp));
         const auto icd10 = await(registry().get<ICD10Repository>()->getICD10List());
         QVERIFY(icd10.isOk() && !icd10.value().isEmpty());
@@ -324,6 +431,173 @@ private Q_SLOTS:
         QVERIFY(debit->pdf() && debit->pdf()->startsWith("%PDF-"));
         await(debit->getNumberOfNotePdfs->execute(hosp));
         QCOMPARE(debit->numberOfNotePdfs(), qint64(1));
+    }
+
+    // The billing clerk adds the stay's first billing line by its code: the
+    // line names the stay and its patient, and the register lists it under
+    // the stay.
+    void aBillingLineIsAddedForTheStay()
+    {
+        QVERIFY(!hosp.isEmpty());
+        auto line = std::make_shared<W111PricingDetailDetailViewModel>(registry().get<PricingDetailRepository>());
+        await(line->loadPricingDetail->execute());
+        QVERIFY2(line->loadErrors().isEmpty(), qPrintable(line->loadErrors().join('\n')));
+        const std::pair<const char *, QString> typed[] = {{"hospNpsCode", kDayNps},         {"pricingDetailRecipient", "101"},
+                                                          {"pricingDetailTypeOfPay", "1"},   {"pricingDetailPriceCategory", "A"},
+                                                          {"pricingDetailQuantity", "1"},    {"pricingDetailTotal", "45,00"}};
+        for (const auto &[key, value] : typed)
+            line->updateField(QString::fromLatin1(key), value);
+        await(line->savePricingDetail->execute());
+        QVERIFY2(line->saveErrors().isEmpty(), qPrintable(line->saveErrors().join('\n')));
+        QCOMPARE(line->getValue("hosp"), hosp);
+        QCOMPARE(line->getValue("hospPatientName"), patientName);
+        const auto lines = await(registry().get<PricingDetailRepository>()->getPricingDetailList(
+            Json{{"hosp", hosp.toStdString()}, {"page", 1}, {"pageSize", 50}}));
+        QVERIFY2(lines.isOk(), qPrintable(lines.errorText()));
+        QCOMPARE(lines.value().rows.size(), 1);
+        QCOMPARE(json::textFormOf(lines.value().rows.first(), "pricingDetail"), line->getValue("pricingDetail"));
+    }
+
+    // The case search lists the case's papers: its medical note, its debit
+    // note and its act, found by the case's code, and its referral, found by
+    // the child's name.
+    void theCaseSearchListsItsPapers_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("rowTitle");
+        QTest::addColumn<QString>("rowSubtitle");
+        const QString code = QStringLiteral("ΝΠΣ: ") + kDayNps;
+        QTest::newRow("medical note") << int(N314Action::mednote) << "Ενημερωτικό" << patientName << code;
+        QTest::newRow("debit note") << int(N314Action::xreostiko) << "Χρεωστικό" << patientName << code;
+        QTest::newRow("medical act") << int(N314Action::procedures) << "Πράξεις" << "Οσφυονωτιαία παρακέντηση" << patientName;
+        QTest::newRow("referral") << int(N314Action::referrals) << "Παραπομπές" << patientName
+                                  << "Δρ. Λαμπρόπουλος (Καρδιολόγος)";
+    }
+    void theCaseSearchListsItsPapers()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, title);
+        QFETCH(QString, rowTitle);
+        QFETCH(QString, rowSubtitle);
+        QVERIFY(!mednote.isEmpty());
+        auto search = std::make_shared<N314ViewModel>(registry().get<HospRepository>(), registry().get<PatientsRepository>(),
+                                                      registry().get<StaffRepository>());
+        await(search->quickSearchCases->execute(kDayNps));
+        std::optional<N314Case> found;
+        for (const N314Case &c : search->cases())
+            if (c.hosp() == hosp)
+                found = c;
+        QVERIFY(found);
+        n314OpenAction(win.nav->current(), N314Action(action), *found);
+        auto *list = qobject_cast<N314RelatedListScreen *>(win.nav->current());
+        QVERIFY(list);
+        QCOMPARE(list->title(), title);
+        QTRY_VERIFY_WITH_TIMEOUT(list->state() != N314RelatedListScreen::State::Loading, 10000);
+        QCOMPARE(list->state(), N314RelatedListScreen::State::Loaded);
+        QCOMPARE(list->countText(), QStringLiteral("1 εγγραφή"));
+        QCOMPARE(list->rows().size(), 1);
+        const N314RelatedItem item = list->rows().first().item;
+        QCOMPARE(item.title, rowTitle);
+        QCOMPARE(item.subtitle, rowSubtitle);
+        if (N314Action(action) == N314Action::mednote || N314Action(action) == N314Action::procedures)
+            QVERIFY2(item.trailing.startsWith(dayText(QDate::currentDate(), "dd/MM/yyyy")), qPrintable(item.trailing));
+        win.nav->pop();
+    }
+
+    // The archive of debit notes lists the note among those not deleted, with
+    // the case's curator by name, its bed and a link to the note itself.
+    void theDebitNoteIsInTheArchive()
+    {
+        const legacy::DataSetScreenEntry &n34 = legacy::n34Screen();
+        const QList<legacy::DataSetFilter> filters =
+            n34.defaultFilters(n34.currentIdentity()) +
+            QList{legacy::DataSetFilter::connective(legacy::Connective::And),
+                  legacy::DataSetFilter::compare("Κωδικός ΝΠΣ*", legacy::Comparison::Equal, kDayNps)};
+        const auto page = await(legacy::ListService{n34.listDataSet}.fetchRows(filters, 1, *n34.fields));
+        QVERIFY2(page.isOk(), qPrintable(page.errorText()));
+        QCOMPARE(page.value().entities.size(), 1);
+        const legacy::DataSetRow &row = page.value().entities.first();
+        QCOMPARE(row.text("patientName"), patientName);
+        QCOMPARE(row.text("curatorName"), QStringLiteral("Μαρία Νικολάου"));
+        QCOMPARE(row.text("roomName"), QStringLiteral("14"));
+        QVERIFY(!row.text("pdfLink").isEmpty());
+    }
+
+    // The doctor asks for three days of leave: his list of requests names
+    // him, not his user name, and counts the days of every request it lists.
+    void aDoctorAsksForLeave()
+    {
+        auto *beneath = win.nav->current();
+        Screens::navigateToScreen(beneath, QStringLiteral("dutty_off"));
+        auto *form = qobject_cast<DuttyOffFormPage *>(win.nav->current());
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->state() != FormPage::State::Loading, 10000);
+        QCOMPARE(form->state(), FormPage::State::Loaded);
+        const QDate start = QDate::currentDate().addDays(50);
+        form->startController()->setText(dayText(start, "dd/MM/yyyy"));
+        form->endController()->setText(dayText(start.addDays(2), "dd/MM/yyyy"));
+        chooseFirstRequiredChoices(form);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(win.nav->current(), beneath, 10000);
+        QCOMPARE(snack(), DuttyOffFormPage::kSaved);
+
+        const legacy::DataSetScreenEntry &n63 = legacy::n63Screen();
+        const auto mine = await(legacy::ListService{n63.listDataSet}.fetchRows(n63.defaultFilters(n63.currentIdentity()), 1, *n63.fields));
+        QVERIFY2(mine.isOk(), qPrintable(mine.errorText()));
+        QVERIFY(!mine.value().entities.isEmpty());
+        bool asked = false;
+        for (const legacy::DataSetRow &row : mine.value().entities) {
+            const QDate from = QDate::fromString(row.text("startDate").left(10), QStringLiteral("dd/MM/yyyy"));
+            const QDate to = QDate::fromString(row.text("endDate").left(10), QStringLiteral("dd/MM/yyyy"));
+            QVERIFY2(from.isValid() && to.isValid(), qPrintable(row.text("startDate") + " - " + row.text("endDate")));
+            QCOMPARE(row.text("offDuration"), QString::number(from.daysTo(to) + 1));
+            QCOMPARE(row.text("doctor"), dayDoctorName());
+            asked = asked || from == start;
+        }
+        QVERIFY(asked);
+    }
+
+    // The log of communications with doctors leads, record by record, through
+    // the clinic's own cases, each about its patient and the case's family
+    // doctor; the discharged case's doctor is among those to be told.
+    void theCommunicationLogLeadsThroughTheClinic()
+    {
+        Screens::navigateToScreen(win.nav->current(), QStringLiteral("n905"));
+        auto *log = qobject_cast<CommunicationFormPage *>(win.nav->current());
+        QVERIFY(log);
+        const auto shown = [log](qint64 id) {
+            return log->state() == FormPage::State::Loaded && log->communication() && log->communication()->id == id;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(log->state() == FormPage::State::Loaded && log->communication(), 10000);
+        // Back to the first record.
+        for (int steps = 0; log->communication()->previousId != log->communication()->id; ++steps) {
+            QVERIFY(steps < 1000);
+            const qint64 previous = log->communication()->previousId;
+            log->turnPage(1);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(previous), 10000);
+        }
+        QStringList codes;
+        for (int steps = 0;; ++steps) {
+            QVERIFY(steps < 1000);
+            const N905Communication c = *log->communication();
+            const auto found = await(registry().get<HospRepository>()->searchWithNpsCode(c.npsCode));
+            QVERIFY2(found.isOk(), qPrintable(found.errorText()));
+            const Json *rows = json::find(found.value(), "Data");
+            QVERIFY2(rows && rows->is_array() && rows->size() == 1, qPrintable(c.npsCode));
+            QCOMPARE(c.patientName, json::textFormOf(rows->at(0), "PatientName"));
+            QCOMPARE(c.doctorName, json::textFormOf(rows->at(0), "FamilyDoctorName"));
+            QCOMPARE(c.doctorMobile, json::textFormOf(rows->at(0), "FamilyDoctorMobile"));
+            QVERIFY2(!c.doctorName.isEmpty(), qPrintable(c.npsCode));
+            codes << c.npsCode;
+            if (c.nextId == c.id)
+                break;
+            log->turnPage(-1);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(c.nextId), 10000);
+            QCOMPARE(log->communication()->previousId, c.id);
+        }
+        QVERIFY2(codes.contains(kDayNps), qPrintable(codes.join(", ")));
+        win.nav->pop();
     }
 };
 

@@ -71,7 +71,6 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
     };
     if (const auto screen = more.value(code))
         return screen();
-    return n61Screen();
     static const QHash<QString, const DataSetScreenEntry *> entries{
         {"n7", &n7Screen()},     {"n56", &n56Screen()},   {"n61", &n61Screen()}, {"n63", &n63Screen()},
         {"n115", &n115Screen()}, {"n77", &n77Screen()},   {"n12", &n12Screen()}, {"n28", &n28Screen()},
@@ -126,7 +125,8 @@ private Q_SLOTS:
             QSKIP("the development backend is not part of this build");
         QVERIFY2(backend.start({"--quiet"}), backend.output().constData());
         Config::overrideHost(backend.baseUrl());
-        signInAs("gpapadopoulos", "g.papadopoulos@orvanta.test");
+        // The backend's own staff record: the lists that name the user name him as it does.
+        QVERIFY(signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")));
         AuthService::setInstance(&auth);
     }
     void cleanupTestCase() { AuthService::setInstance(nullptr); }
@@ -186,7 +186,8 @@ private Q_SLOTS:
     }
 
     // From an N320 card the debit note of the case is made and handed to the
-    // print dialog; the code travels with its leading zeros.
+    // print dialog; the code travels with its leading zeros. The case has a
+    // debit note already, so the user is asked first and makes a new one.
     void n320DebitNoteReachesThePrintDialog()
     {
         PdfPrintRecorder printer;
@@ -199,6 +200,16 @@ private Q_SLOTS:
         auto *debit = list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("CaseDebitNote"));
         QVERIFY(debit);
         debit->click();
+        const auto createNew = [&w]() -> QPushButton * {
+            for (OVModal *modal : OVModal::shownIn(&w.window))
+                for (QPushButton *b : modal->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("Δημιουργία νέου"))
+                        return b;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(createNew(), 15000);
+        QCOMPARE(printer.jobs.size(), 0);
+        createNew()->click();
         QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.size(), 1, 15000);
         QVERIFY(printer.jobs.first().pdf.startsWith("%PDF"));
         QCOMPARE(w.nav->current(), list);
@@ -272,7 +283,7 @@ private Q_SLOTS:
         for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
             QTest::newRow(code) << code << "Σοφία";
         QTest::newRow("n26") << "n26" << "Ελένη";
-        QTest::newRow("n63") << "n63" << "gpap";
+        QTest::newRow("n63") << "n63" << "Παπαδ";
         QTest::newRow("n115") << "n115" << "11501";
         QTest::newRow("n77") << "n77" << "Νικόλαος";
         QTest::newRow("n12") << "n12" << "Σοφία";

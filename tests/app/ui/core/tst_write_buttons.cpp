@@ -465,7 +465,7 @@ const QList<WriteButton> &writeButtons()
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N81>(b, "n81");
              if (!page || !tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")) ||
-                 !pickPatient(page->patientPicker(), "NPS2026000102") ||
+                 !pickPatient(page->patientPicker(), "462240") ||
                  !QTest::qWaitFor([page] { return !page->priceController()->text().isEmpty(); }, 5000))
                  return nullptr;
              page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
@@ -474,7 +474,7 @@ const QList<WriteButton> &writeButtons()
         {"N260", "Αποθήκευση", "POST", "/screen/n260/create", {}, {},
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N260>(b, "n260");
-             if (!page || !pickPatient(page->patientPicker(), "NPS2026000105"))
+             if (!page || !pickPatient(page->patientPicker(), "462231"))
                  return nullptr;
              chooseFirstRequiredChoices(page);
              page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
@@ -483,7 +483,7 @@ const QList<WriteButton> &writeButtons()
         {"N301", "Αποθήκευση", "PUT", "/screen/n301/update", {}, {},
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N301>(b, "n301");
-             if (!page || !pickPatient(page->patientPicker(), "NPS2026000101"))
+             if (!page || !pickPatient(page->patientPicker(), "462231"))
                  return nullptr;
              page->roomController()->setText(QStringLiteral("14"));
              chooseFirstRequiredChoices(page);

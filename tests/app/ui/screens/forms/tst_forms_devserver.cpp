@@ -227,18 +227,19 @@ private Q_SLOTS:
         auto *page = d.open<N81>("n81");
         QVERIFY(page);
         QCOMPARE(page->state(), FormPage::State::Loaded);
-        QCOMPARE(page->performingController()->text(), QStringLiteral("gpapadopoulos"));
-        // A patient whose lookup answers 404 leaves insurer and price empty.
+        // The signed-in doctor performs the act, by the name the staff list gives him.
+        QCOMPARE(page->performingController()->text(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        // An in-patient without an insurance company leaves insurer and price empty.
         QVERIFY(tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
-        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000104")));
-        QTRY_COMPARE(page->patientPicker()->nameController()->text(), QStringLiteral("Νίκος Παππάς"));
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("462231")));
+        QTRY_COMPARE(page->patientPicker()->nameController()->text(), QStringLiteral("Παπαδόπουλος Γεώργιος"));
         QVERIFY(networkSettled());
         QCOMPARE(page->insuranceController()->text(), QString());
         QCOMPARE(page->priceController()->text(), QString());
         // One whose insurer is found is priced and saved; the same act again is refused.
-        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000102")));
-        QTRY_COMPARE(page->insuranceController()->text(), QStringLiteral("NN Hellas"));
-        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("135.50"));
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("462240")));
+        QTRY_COMPARE(page->insuranceController()->text(), QStringLiteral("Interamerican"));
+        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("120.00"));
         page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
         d.shot(QStringLiteral("n81_filled"));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
@@ -246,9 +247,9 @@ private Q_SLOTS:
         QVERIFY2(!d.ui->dialogText(), qPrintable(d.ui->dialogText().value_or(QString())));
         QCOMPARE(d.ui->snackText(), QStringLiteral("Αποθηκεύτηκε"));
         QCOMPARE(page->patientPicker()->codeController()->text(), QString());
-        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000102")));
+        QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("462240")));
         QVERIFY(tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")));
-        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("135.50"));
+        QTRY_COMPARE(page->priceController()->text(), QStringLiteral("120.00"));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(page));
         QTRY_COMPARE(d.ui->dialogText().value_or(QString()), N81::kDuplicate);
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(page->state(), FormPage::State::Loaded);
         for (int round = 0; round < 2; ++round) {
             d.ui->closeDialogs();
-            QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS2026000105")));
+            QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QStringLiteral("462231")));
             DevForms::chooseFirsts(page);
             page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
             page->reportSwitch()->setChecked(true);
@@ -287,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(page->state(), FormPage::State::Loaded);
         QCOMPARE(page->clinicController()->text(), QStringLiteral("Παιδονευρολογική"));
         QCOMPARE(page->buildingController()->text(), QStringLiteral("1"));
-        for (const char *code : {"NPS2026000101", "NPS2026000102"}) {
+        for (const char *code : {"462231", "462240"}) {
             QVERIFY(tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), QString::fromLatin1(code)));
             page->roomController()->setText(QStringLiteral("14"));
             DevForms::chooseFirsts(page);
