@@ -3,6 +3,7 @@
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/windows/editor/ov_register_editor_page.h"
+#include "utils/session.h"
 #include "utils/signal_latch.h"
 
 namespace {
@@ -34,6 +35,7 @@ QCoro::Task<> ovOpenEditor(QWidget *context, QString routeKey, std::function<QWi
                            std::function<void()> onClosed)
 {
     const QPointer<Navigator> nav = Navigator::of(context);
+    const SessionScope session;
     QWidget *pushed = ovPushEditor(context, routeKey, make);
     if (!pushed || !nav)
         co_return;
@@ -44,6 +46,8 @@ QCoro::Task<> ovOpenEditor(QWidget *context, QString routeKey, std::function<QWi
     // the write has answered, so it shows what was stored.
     co_await ovWritesEnded(writes);
     // Not when the navigator itself has gone: nothing is left to refresh.
-    if (onClosed && nav)
+    // Nor once the session has ended (a sign-out closes the editor): the
+    // list is the next session's to read.
+    if (onClosed && nav && session.isCurrent())
         onClosed();
 }

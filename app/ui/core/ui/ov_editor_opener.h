@@ -12,7 +12,8 @@
 // when the editor's route key is open to the signed-in staff member
 // (Screens::openScreen), and the page is pushed over context's page. Once it
 // has closed, and the writes of an editor page have answered, onClosed runs
-// (a register's refreshList; nothing for other callers).
+// (a register's refreshList; nothing for other callers), unless the session
+// has ended meanwhile.
 //
 // Returns the pushed page, or null when the key is refused (the refusal page
 // is shown instead) or there is no navigator: make then never runs, and
