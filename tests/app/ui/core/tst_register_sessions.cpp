@@ -9,7 +9,9 @@
 
 #include "support/reply_gate.h"
 
+#include "app/ui/core/kit_test_util.h"
 #include "models/filter.h"
+#include "ui/core/ui/ov_editor_opener.h"
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_view_model.h"
 
 #include <QTest>
@@ -118,6 +120,34 @@ private Q_SLOTS:
         QVERIFY(!bodyJson(lists.front()).contains("PatientName"));
         if (how == u"environment")
             QCOMPARE(vm->getRefDataItems(QStringLiteral("Clinic")), (QStringList{QString(), QStringLiteral("Κλινική Β")}));
+    }
+
+    // An editor that the session's end closes (a sign-out closes every page
+    // over the sign-in page) does not read its list again: under the next
+    // session that list is the next user's to open.
+    void editorClosedByTheSessionEndReloadsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("environment switched") << "environment";
+        QTest::newRow("signed out and in as another account") << "account";
+    }
+    void editorClosedByTheSessionEndReloadsNothing()
+    {
+        QFETCH(QString, how);
+        FixtureServer first, other;
+        Config::overrideHost(first.baseUrl());
+        signInAs(QStringLiteral("dpapadopoulos"));
+        TestWindow tw;
+        auto *root = new QWidget;
+        tw.open(root);
+        int reloads = 0;
+        auto *editor = new QWidget;
+        auto opened = ovOpenEditor(root, QStringLiteral("w12"), [editor] { return editor; }, [&reloads] { ++reloads; });
+        QCOMPARE(tw.nav->current(), editor);
+        endSessionBy(how, other);
+        tw.nav->closeAbove(root);
+        await(std::move(opened));
+        QCOMPARE(reloads, 0);
     }
 
     // A load in flight when the session ends: its reply is shown to nobody
