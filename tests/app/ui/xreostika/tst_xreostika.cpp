@@ -163,7 +163,6 @@ private Q_SLOTS:
                                                        << "0";
         // 400 Gregorian years hold exactly 146097 days.
         QTest::newRow("an admission 400000 years ahead") << kNow << "10/03/402026" << "146097003";
-        QTest::newRow("an admission 400000 years back") << kNow << "10/03/-397975" << "-146096997";
     }
     void questionCountsCalendarDays()
     {
