@@ -8,6 +8,7 @@
 #include "../w57_mailer_log/w57_fixture.h"
 
 #include "support/reply_gate.h"
+#include "support/session_end.h"
 
 #include "app/ui/core/kit_test_util.h"
 #include "models/filter.h"
@@ -19,8 +20,6 @@
 #include <functional>
 
 namespace {
-
-const QString kOtherAccount = QStringLiteral("m.papadaki@example.org");
 
 // A page of list rows whose first id tells whose reply it is.
 QByteArray w300Page(int firstId)
@@ -59,16 +58,6 @@ struct SessionRegister {
     QByteArray referencePath;
 };
 
-void endSessionBy(const QString &how, FixtureServer &other)
-{
-    if (how == u"environment") {
-        Config::overrideHost(other.baseUrl());
-    } else {
-        StaffManager::instance().clear();
-        signInAs(QStringLiteral("mpapadaki"), kOtherAccount);
-    }
-}
-
 } // namespace
 
 class TestRegisterSessions : public QObject {
@@ -83,8 +72,8 @@ private Q_SLOTS:
     void whatASessionHeldIsDropped_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("environment switched") << "environment";
-        QTest::newRow("signed out and in as another account") << "account";
+        for (const QString &how : sessionEnds())
+            QTest::newRow(sessionEndText(how)) << how;
     }
     void whatASessionHeldIsDropped()
     {
@@ -103,7 +92,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 5000);
         QCOMPARE(firstRowId(*vm, "hosp"), QStringLiteral("500"));
 
-        endSessionBy(how, other);
+        endSession(how, other);
         QVERIFY(vm->rows().isEmpty());
         QCOMPARE(vm->pageStats().totalRecords, qint64(0));
         QVERIFY(!vm->lastError());
@@ -128,8 +117,8 @@ private Q_SLOTS:
     void editorClosedByTheSessionEndReloadsNothing_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("environment switched") << "environment";
-        QTest::newRow("signed out and in as another account") << "account";
+        for (const QString &how : sessionEnds())
+            QTest::newRow(sessionEndText(how)) << how;
     }
     void editorClosedByTheSessionEndReloadsNothing()
     {
@@ -144,7 +133,7 @@ private Q_SLOTS:
         auto *editor = new QWidget;
         auto opened = ovOpenEditor(root, QStringLiteral("w12"), [editor] { return editor; }, [&reloads] { ++reloads; });
         QCOMPARE(tw.nav->current(), editor);
-        endSessionBy(how, other);
+        endSession(how, other);
         tw.nav->closeAbove(root);
         await(std::move(opened));
         QCOMPARE(reloads, 0);
@@ -160,9 +149,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("opensMeanwhile");
         for (const char *module : {"w300", "w57"}) {
-            for (const char *how : {"environment", "account"}) {
-                QTest::addRow("%s, %s, opened afterwards", module, how) << module << how << false;
-                QTest::addRow("%s, %s, opened while it waits", module, how) << module << how << true;
+            for (const QString &how : sessionEnds()) {
+                QTest::addRow("%s, %s, opened afterwards", module, sessionEndText(how)) << module << how << false;
+                QTest::addRow("%s, %s, opened while it waits", module, sessionEndText(how)) << module << how << true;
             }
         }
     }
@@ -203,7 +192,7 @@ private Q_SLOTS:
         // anyone else with rows from 900; the other backend always with 900.
         ReplyGate gate;
         const auto byAccount = [page = r.page](const FixtureServer::Request &request) {
-            const bool firstAccount = request.header("X-USER-EMAIL") != kOtherAccount.toUtf8();
+            const bool firstAccount = request.header("X-USER-EMAIL") != kNextAccount.toUtf8();
             return FixtureServer::Reply::json(page(firstAccount ? 500 : 900));
         };
         gate.hold(*first, "POST", r.listPath, byAccount);
@@ -214,7 +203,7 @@ private Q_SLOTS:
         load->execute();
         QTRY_COMPARE_WITH_TIMEOUT(first->requestsTo(r.listPath).size(), size_t(1), 5000);
 
-        endSessionBy(how, other);
+        endSession(how, other);
         FixtureServer &now = how == u"environment" ? other : *first;
         const size_t referenceBefore = now.requestsTo(r.referencePath).size();
         if (!opensMeanwhile) {
@@ -237,7 +226,7 @@ private Q_SLOTS:
         const auto newLists = now.requestsTo(r.listPath);
         QCOMPARE(newLists.size(), size_t(how == u"environment" ? 1 : 2));
         QCOMPARE(newLists.back().header("X-USER-EMAIL"),
-                 how == u"environment" ? QByteArray("doctor@example.org") : kOtherAccount.toUtf8());
+                 how == u"environment" ? QByteArray("doctor@example.org") : kNextAccount.toUtf8());
         if (how == u"environment")
             QCOMPARE(first->requestsTo(r.listPath).size(), size_t(1));
     }

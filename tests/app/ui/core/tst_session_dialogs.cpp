@@ -5,6 +5,7 @@
 #include "app/ui/core/kit_test_util.h"
 #include "support/dataset_replies.h"
 #include "support/scripted_auth.h"
+#include "support/session_end.h"
 #include "support/test_support.h"
 
 #include "auth_gate.h"
@@ -181,10 +182,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("how");
         const QList<DialogCase> rows = dialogCases();
-        for (int i = 0; i < rows.size(); ++i) {
-            QTest::addRow("%s, signed out and in as another account", rows[i].name) << i << "account";
-            QTest::addRow("%s, environment switched", rows[i].name) << i << "environment";
-        }
+        for (int i = 0; i < rows.size(); ++i)
+            for (const QString &how : sessionEnds())
+                QTest::addRow("%s, %s", rows[i].name, sessionEndText(how)) << i << how;
     }
     void dialogsCloseWhenTheSessionEnds()
     {
@@ -196,12 +196,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialogShown(s.window()), 5000);
         const int depth = s.tw.nav->depth();
 
-        if (how == u"account") {
-            StaffManager::instance().clear();
-            signInAs(QStringLiteral("Μαρία Οικονόμου"), QStringLiteral("m.oikonomou@orvanta.test"));
-        } else {
-            Config::overrideHost(s.other.baseUrl());
-        }
+        endSession(how, s.other);
 
         QVERIFY2(!dialogShown(s.window()), "a dialog of the ended session is still shown");
         // What the next account would press is gone with it.

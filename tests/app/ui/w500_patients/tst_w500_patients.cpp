@@ -12,6 +12,7 @@
 
 #include "../core/kit_test_util.h"
 #include "support/reply_gate.h"
+#include "support/session_end.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -348,10 +349,9 @@ void TestW500Patients::syncOvertakenBySessionEnd_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("status");
-    for (const int status : {200, 500}) {
-        QTest::addRow("environment switched, %d", status) << "environment" << status;
-        QTest::addRow("signed out and in as another account, %d", status) << "account" << status;
-    }
+    for (const int status : {200, 500})
+        for (const QString &how : sessionEnds())
+            QTest::addRow("%s, %d", sessionEndText(how), status) << how << status;
 }
 
 // A synchronisation whose session ends before it answers reloads nothing
@@ -373,12 +373,7 @@ void TestW500Patients::syncOvertakenBySessionEnd()
     QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/account_sync").size(), size_t(1), 5000);
     b.server.clear();
 
-    if (how == u"environment") {
-        Config::overrideHost(other.baseUrl());
-    } else {
-        StaffManager::instance().clear();
-        signInAs(QStringLiteral("mpapadaki"), QStringLiteral("m.papadaki@example.org"));
-    }
+    endSession(how, other);
     gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!vm->accountSync->running(), 5000);
     QVERIFY(networkSettled());

@@ -2,6 +2,7 @@
 
 #include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
+#include "support/session_end.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
@@ -72,6 +73,15 @@ OVModal *flowQuestion(QWidget *window, const bool &done)
     [[maybe_unused]] const bool came = QTest::qWaitFor([&] { return !OVModal::shownIn(window).isEmpty() || done; }, 5000);
     const QList<OVModal *> shown = OVModal::shownIn(window);
     return done || shown.isEmpty() ? nullptr : shown.last();
+}
+
+// The create call gets no reply the first time (its outcome unknown), and
+// the note after that.
+void createFirstGetsNoReply(FixtureServer &server, const QByteArray &pdf)
+{
+    FixtureServer::Reply dropped;
+    dropped.drop = true;
+    server.onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
 }
 
 void answerQuestion(OVModal *question, const QString &answer)
@@ -377,9 +387,7 @@ private Q_SLOTS:
                              FixtureServer::Reply::json(hospReply(daysAgo(1), QString::fromLatin1(secondHosp)))});
         for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
             _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
-        FixtureServer::Reply dropped;
-        dropped.drop = true;
-        _server->onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
+        createFirstGetsNoReply(*_server, pdf);
         PdfPrintRecorder printer;
         TestWindow tw;
         QVERIFY(showList(tw));
@@ -412,22 +420,20 @@ private Q_SLOTS:
     void unknownNoteBelongsToItsSession_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("environment switched") << "environment";
-        QTest::newRow("signed out and in as another account") << "account";
+        for (const QString &how : sessionEnds())
+            QTest::newRow(sessionEndText(how)) << how;
     }
     void unknownNoteBelongsToItsSession()
     {
         QFETCH(QString, how);
         const QByteArray pdf = makePdf(1);
         FixtureServer other;
-        FixtureServer::Reply dropped;
-        dropped.drop = true;
         for (FixtureServer *s : {_server.get(), &other}) {
             s->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
             s->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
             s->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(pdf, "application/pdf"));
         }
-        _server->onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
+        createFirstGetsNoReply(*_server, pdf);
         PdfPrintRecorder printer;
         TestWindow tw;
         QVERIFY(showList(tw));
@@ -435,19 +441,13 @@ private Q_SLOTS:
         await(vm->createNewXreostiko(QStringLiteral("0451")));
         QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
 
-        const auto toOther = [&] {
-            if (how == u"environment")
-                Config::overrideHost(other.baseUrl());
-            else
-                signInAs(QStringLiteral("Μαρία Οικονόμου"), QStringLiteral("m.oikonomou@example.org"));
-        };
         const auto back = [&] {
             if (how == u"environment")
                 Config::overrideHost(_server->baseUrl());
             else
                 signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
         };
-        toOther();
+        endSession(how, other);
         bool done = false;
         auto underOther = startFlow(vm, QStringLiteral("0451"), done);
         QVERIFY2(!flowQuestion(tw.window.get(), done), "another session was asked about this one's note");
@@ -478,11 +478,12 @@ private Q_SLOTS:
         const QStringList lookup{"/hosp/detail"};
         const QStringList count{"/hosp/detail", "/notePdf/numberOfNotePdfs/77"};
         const QStringList create{"/hosp/detail", "/notePdf/numberOfNotePdfs/77", "/notePdf/createNotePdf"};
-        for (const char *how : {"environment", "account"}) {
-            QTest::addRow("the lookup, %s", how) << "lookup" << how << lookup << SessionScope::kChangedText;
-            QTest::addRow("the count, %s", how) << "count" << how << count << SessionScope::kChangedText;
-            QTest::addRow("the question, %s", how) << "question" << how << count << QString();
-            QTest::addRow("the create, %s", how) << "create" << how << create << SessionScope::kChangedText;
+        for (const QString &how : sessionEnds()) {
+            const char *end = sessionEndText(how);
+            QTest::addRow("the lookup, %s", end) << "lookup" << how << lookup << SessionScope::kChangedText;
+            QTest::addRow("the count, %s", end) << "count" << how << count << SessionScope::kChangedText;
+            QTest::addRow("the question, %s", end) << "question" << how << count << QString();
+            QTest::addRow("the create, %s", end) << "create" << how << create << SessionScope::kChangedText;
         }
     }
     void flowOvertakenBySessionEnd()
@@ -518,12 +519,7 @@ private Q_SLOTS:
             QTRY_COMPARE(_server->requests().size(), size_t(sent.size()));
         }
 
-        if (how == u"environment")
-            Config::overrideHost(other.baseUrl());
-        else {
-            StaffManager::instance().clear();
-            signInAs(QStringLiteral("Μαρία Οικονόμου"), QStringLiteral("m.oikonomou@example.org"));
-        }
+        endSession(how, other);
         // The next account cannot answer the last one's question.
         QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
         gate.release();
