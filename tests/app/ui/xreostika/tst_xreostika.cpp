@@ -84,6 +84,25 @@ void createFirstGetsNoReply(FixtureServer &server, const QByteArray &pdf)
     server.onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
 }
 
+// A shown list page, the print dialog's stand-in and the flow, for a first
+// press whose create gets no reply (createFirstGetsNoReply): the note may exist.
+struct UnansweredFirstPress {
+    PdfPrintRecorder printer;
+    TestWindow tw;
+    std::shared_ptr<XreostikaViewModel> vm = xreostikaViewModel();
+
+    // The press; false when the page never showed or the press did not end
+    // with the user told that the note may exist.
+    bool press(const FixtureServer &server)
+    {
+        if (!showList(tw))
+            return false;
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        return server.requestsTo("/notePdf/createNotePdf").size() == 1
+            && tw.host->messenger()->currentText() == OVError::kOutcomeUnknownText && printer.jobs.isEmpty();
+    }
+};
+
 void answerQuestion(OVModal *question, const QString &answer)
 {
     question->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
@@ -388,28 +407,21 @@ private Q_SLOTS:
         for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
             _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
         createFirstGetsNoReply(*_server, pdf);
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-
-        await(vm->createNewXreostiko(QStringLiteral("0451")));
-        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
-        QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
-        QVERIFY(printer.jobs.isEmpty());
+        UnansweredFirstPress first;
+        QVERIFY(first.press(*_server));
 
         bool done = false;
-        auto running = startFlow(vm, QStringLiteral("0451"), done);
-        OVModal *question = flowQuestion(tw.window.get(), done);
+        auto running = startFlow(first.vm, QStringLiteral("0451"), done);
+        OVModal *question = flowQuestion(first.tw.window.get(), done);
         QCOMPARE(question != nullptr, !answer.isEmpty());
         if (question) {
             QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
             answerQuestion(question, answer);
         }
         QTRY_VERIFY(done);
-        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        QVERIFY(OVModal::shownIn(first.tw.window.get()).isEmpty());
         QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(creates));
-        QCOMPARE(printer.jobs.size(), printed);
+        QCOMPARE(first.printer.jobs.size(), printed);
         QVERIFY(!OverlayManager::current());
     }
 
@@ -434,12 +446,8 @@ private Q_SLOTS:
             s->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(pdf, "application/pdf"));
         }
         createFirstGetsNoReply(*_server, pdf);
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-        await(vm->createNewXreostiko(QStringLiteral("0451")));
-        QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
+        UnansweredFirstPress first;
+        QVERIFY(first.press(*_server));
 
         const auto back = [&] {
             if (how == u"environment")
@@ -449,15 +457,15 @@ private Q_SLOTS:
         };
         endSession(how, other);
         bool done = false;
-        auto underOther = startFlow(vm, QStringLiteral("0451"), done);
-        QVERIFY2(!flowQuestion(tw.window.get(), done), "another session was asked about this one's note");
+        auto underOther = startFlow(first.vm, QStringLiteral("0451"), done);
+        QVERIFY2(!flowQuestion(first.tw.window.get(), done), "another session was asked about this one's note");
         QTRY_VERIFY(done);
-        QCOMPARE(printer.jobs.size(), 1);
+        QCOMPARE(first.printer.jobs.size(), 1);
 
         back();
         bool doneAgain = false;
-        auto underFirst = startFlow(vm, QStringLiteral("0451"), doneAgain);
-        OVModal *question = flowQuestion(tw.window.get(), doneAgain);
+        auto underFirst = startFlow(first.vm, QStringLiteral("0451"), doneAgain);
+        OVModal *question = flowQuestion(first.tw.window.get(), doneAgain);
         QVERIFY(question);
         QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
         answerQuestion(question, QStringLiteral("cancel"));
