@@ -3,6 +3,7 @@
 #include "auth/auth_settings.h"
 #include "auth/sign_in_page.h"
 #include "needs_upgrade.h"
+#include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -141,6 +142,10 @@ void AuthGate::rebuild()
     if (!AuthService::instance().currentUser()) {
         // Whatever ended the sign-in, the record of who is signed in ends with it.
         StaffManager::instance().clear();
+        // Nothing opened under that account stays over the sign-in page, to
+        // be used under the next one.
+        if (Navigator *nav = Navigator::of(this))
+            nav->closeAbove(this);
         showPage(new SignInPage(_getProviders()), Shows::SignIn);
         return;
     }

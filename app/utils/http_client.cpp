@@ -271,6 +271,10 @@ protected:
     {
         QNetworkRequest request(original);
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // Identity travels in the headers of each request; a cookie kept from
+        // one reply would go out with the next account's requests.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         QNetworkReply *reply = nullptr;
         if (body && request.attribute(kHttpOnceOnlyAttribute).toBool()) {
             auto *once = new OnceOnlyBody(body);

@@ -13,6 +13,7 @@
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
 #include "utils/json.h"
+#include "utils/session.h"
 #include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
 
@@ -337,7 +338,9 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
             loading->close();
         loading = nullptr;
     };
-    const auto mounted = [&page] { return Navigator::isMounted(page); };
+    // A document asked for under one account is never shown to the next.
+    const SessionScope session;
+    const auto mounted = [&page, &session] { return Navigator::isMounted(page) && session.isCurrent(); };
 
     QString message; // the error dialog's text, when one is due
     QString detail;  // and the technical text under it

@@ -81,6 +81,9 @@ void LoopbackSignIn::authorize(const QUrl &url, std::chrono::milliseconds timeou
     } else if (!url.isValid() || url.host().isEmpty()
                || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         failed.failure = QStringLiteral("The authorization address is not a web address");
+    } else if (QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).isEmpty()) {
+        // Without a state no redirect could be told from another program's.
+        failed.failure = QStringLiteral("The authorization address carries no state");
     }
     if (!failed.failure.isEmpty()) {
         _waiting = true;
@@ -88,6 +91,7 @@ void LoopbackSignIn::authorize(const QUrl &url, std::chrono::milliseconds timeou
         return;
     }
     _waiting = true;
+    _state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     _timeout.start(timeout);
     const bool opened = browserOpener() ? browserOpener()(url) : QDesktopServices::openUrl(url);
     if (!opened && _waiting) {
@@ -159,6 +163,14 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
     r.state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     r.error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     r.errorDescription = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+    if (r.state != _state) {
+        // Any program on this computer can reach the port: only the redirect
+        // of this attempt ends it, and the wait for it goes on.
+        socket->write(httpAnswer(400, "Bad Request",
+                                 QStringLiteral("Η απάντηση δεν αντιστοιχεί στη σύνδεση που περιμένει η εφαρμογή.")));
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(httpAnswer(200, "OK",
                              r.error.isEmpty()
                                  ? QStringLiteral("Η σύνδεση ολοκληρώθηκε. Μπορείτε να κλείσετε αυτό το παράθυρο.")
@@ -172,6 +184,7 @@ void LoopbackSignIn::finish(RedirectResult result)
     if (!_waiting)
         return;
     _waiting = false;
+    _state.clear();
     _timeout.stop();
     // One redirect per session: nothing more is accepted on this port.
     _server.close();

@@ -10,7 +10,10 @@
 //     QUrl url = ...redirect_uri=s.redirectUri()...;
 //     connect(&s, &LoopbackSignIn::finished, ...);  s.authorize(url, 5min);
 // or s.start(url, fixedPort, timeout) when the port is known in advance.
-// Checking "state" against the one sent is the caller's job.
+// The redirect that ends the wait is the one whose "state" is the one of the
+// authorization address (which must carry one); any other request carrying a
+// code or an error is answered 400 and the wait goes on, since any program on
+// the computer can reach the port.
 //
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
@@ -60,7 +63,8 @@ public:
     // "http://127.0.0.1:<port>/": the redirect address to register with the provider.
     QString redirectUri() const;
 
-    // Opens url (http or https only) in the browser and waits for the redirect.
+    // Opens url (http or https only, with a "state") in the browser and waits
+    // for the redirect that carries the same state.
     void authorize(const QUrl &url, std::chrono::milliseconds timeout = std::chrono::minutes(5));
     // listen + authorize in one step.
     void start(const QUrl &url, quint16 port, std::chrono::milliseconds timeout = std::chrono::minutes(5));
@@ -81,6 +85,7 @@ private:
     QTcpServer _server;
     QTimer _timeout;
     bool _waiting = false;
+    QString _state; // of the address the wait is for
 };
 
 } // namespace orv::signin

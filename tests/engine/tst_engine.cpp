@@ -55,12 +55,20 @@ OrvViewControllerRef create(const QByteArray &library, int width = 320, int heig
 class TestEngine : public QObject {
     Q_OBJECT
 
+    // The engine of the running test function, made by it and ended after it.
     OrvViewControllerRef _controller = nullptr;
+
+    OrvViewControllerRef controller()
+    {
+        if (!_controller)
+            _controller = create(ORV_APP_LIBRARY);
+        return _controller;
+    }
 
     OrvMessengerRef messenger()
     {
         return OrvPluginRegistrarGetMessenger(
-            OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(_controller), "tst"));
+            OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(controller()), "tst"));
     }
 
 private Q_SLOTS:
@@ -125,7 +133,7 @@ private Q_SLOTS:
 
     void answersEveryMessageOnce()
     {
-        QVERIFY(_controller);
+        QVERIFY(controller());
         OrvMessengerRef m = messenger();
         static int calls = 0;
         OrvMessengerSetCallback(m, "tst/echo", [](OrvMessengerRef messenger, const OrvChannelMessage *msg, void *) {
@@ -164,7 +172,7 @@ private Q_SLOTS:
     // The application's side of the channels, attached to this engine.
     void applicationCallsPluginsAndAnswersThem()
     {
-        QVERIFY(_controller);
+        QVERIFY(controller());
         OrvMessengerRef m = messenger();
         platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
 
@@ -241,14 +249,12 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QJsonObject, args);
         QFETCH(QString, outcome);
-        QVERIFY(_controller);
+        QVERIFY(controller());
         OrvPluginRegistrarRef registrar = OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(_controller), "desktop_signin");
         OrvMessengerRef m = OrvPluginRegistrarGetMessenger(registrar);
         platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
-        static bool registered = false;
-        if (!registered)
-            OrvDesktopSignInPluginRegisterWithRegistrar(registrar);
-        registered = true;
+        // Each row has an engine of its own; the plug-in ends with it.
+        OrvDesktopSignInPluginRegisterWithRegistrar(registrar);
         const QString channel = QStringLiteral("orvanta/desktop_signin");
         const auto callNow = [&channel](const QString &name, const QJsonValue &arguments) {
             std::optional<platform_channel::Reply> reply;
@@ -304,12 +310,13 @@ private Q_SLOTS:
         QCOMPARE(ended, (QStringList{QStringLiteral("tst/second"), QStringLiteral("tst/first")}));
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
         if (!_controller)
             return;
         QPointer<QWidget> view = static_cast<QWidget *>(OrvViewGetNativeWindow(OrvViewControllerGetView(_controller)));
         OrvViewControllerDestroy(_controller);
+        _controller = nullptr;
         QVERIFY(view.isNull());
     }
 };

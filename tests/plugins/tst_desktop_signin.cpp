@@ -52,20 +52,37 @@ private Q_SLOTS:
     }
     void cleanup() { LoopbackSignIn::setBrowserOpener({}); }
 
+    // Only the redirect carrying the state of the authorization address ends
+    // the wait: strays get 404, and a code or an error under another state (or
+    // none), which any program on the computer can send, gets 400.
     void returnsTheRedirectQuery_data()
     {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("error");
-        QTest::newRow("code and state") << QStringList{"/?code=4%2F0Ab-x&state=s1"} << "4/0Ab-x" << "s1" << "";
-        QTest::newRow("provider refused") << QStringList{"/?error=access_denied&state=s2"} << "" << "s2" << "access_denied";
+        QTest::addColumn<QList<int>>("answers");
+        QTest::newRow("code and state") << QStringList{"/?code=4%2F0Ab-x&state=s1"} << "4/0Ab-x" << "s1" << ""
+                                        << QList<int>{200};
+        QTest::newRow("provider refused") << QStringList{"/?error=access_denied&state=s2"} << "" << "s2" << "access_denied"
+                                          << QList<int>{200};
         QTest::newRow("icon first, then the redirect")
-            << QStringList{"/favicon.ico", "/callback?code=c3&state=s3"} << "c3" << "s3" << "";
+            << QStringList{"/favicon.ico", "/callback?code=c3&state=s3"} << "c3" << "s3" << "" << QList<int>{404, 200};
+        QTest::newRow("another program's code first")
+            << QStringList{"/?code=forged&state=other", "/?code=c4&state=s4"} << "c4" << "s4" << "" << QList<int>{400, 200};
+        QTest::newRow("a code without a state first")
+            << QStringList{"/?code=forged", "/?code=c5&state=s5"} << "c5" << "s5" << "" << QList<int>{400, 200};
+        QTest::newRow("a forged refusal first")
+            << QStringList{"/?error=access_denied&state=s6x", "/?code=c6&state=s6"} << "c6" << "s6" << ""
+            << QList<int>{400, 200};
+        QTest::newRow("a state that only differs in case first")
+            << QStringList{"/?code=forged&state=S7", "/?code=c7&state=s7"} << "c7" << "s7" << "" << QList<int>{400, 200};
     }
     void returnsTheRedirectQuery()
     {
         QFETCH(QStringList, paths);
+        QFETCH(QString, state);
+        QFETCH(QList<int>, answers);
         LoopbackSignIn session;
         QVERIFY(session.listen(0));
         QVERIFY(session.port() > 0);
@@ -73,7 +90,8 @@ private Q_SLOTS:
         browserRequests(session, paths);
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
         const QUrl authorization(QStringLiteral("https://accounts.example.test/o/oauth2/auth?redirect_uri=")
-                                 + QString::fromLatin1(QUrl::toPercentEncoding(session.redirectUri())));
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(session.redirectUri()))
+                                 + QStringLiteral("&state=") + state);
         session.authorize(authorization, std::chrono::seconds(10));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(_opened, QList<QUrl>{authorization});
@@ -82,11 +100,8 @@ private Q_SLOTS:
         QTEST(r.code, "code");
         QTEST(r.state, "state");
         QTEST(r.error, "error");
-        // The browser gets a page back; strays get 404 and do not end the wait.
         QTRY_COMPARE(_statuses.size(), paths.size());
-        QCOMPARE(_statuses.last(), 200);
-        if (paths.size() > 1)
-            QCOMPARE(_statuses.first(), 404);
+        QCOMPARE(_statuses, answers);
         // One redirect per session: the port is closed afterwards.
         QVERIFY(!session.isWaiting());
         QCOMPARE(session.port(), quint16(0));
@@ -101,6 +116,8 @@ private Q_SLOTS:
         QTest::newRow("cancel") << "cancel" << int(RedirectResult::Outcome::Cancelled) << true;
         QTest::newRow("not a web address") << "javascript" << int(RedirectResult::Outcome::Failed) << false;
         QTest::newRow("browser missing") << "nobrowser" << int(RedirectResult::Outcome::Failed) << true;
+        // Nothing could tell its redirect from another program's.
+        QTest::newRow("no state in the address") << "nostate" << int(RedirectResult::Outcome::Failed) << false;
     }
     void endsWithoutARedirect()
     {
@@ -115,7 +132,8 @@ private Q_SLOTS:
         });
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
         const QUrl url(how == QLatin1String("javascript") ? QStringLiteral("javascript:alert(1)")
-                                                          : QStringLiteral("https://accounts.example.test/auth"));
+                       : how == QLatin1String("nostate")  ? QStringLiteral("https://accounts.example.test/auth?state=")
+                                                          : QStringLiteral("https://accounts.example.test/auth?state=s"));
         session.authorize(url, std::chrono::milliseconds(how == QLatin1String("timeout") ? 200 : 10000));
         if (how == QLatin1String("cancel"))
             session.cancel();
@@ -137,7 +155,7 @@ private Q_SLOTS:
         LoopbackSignIn session;
         QVERIFY(!session.listen(taken.serverPort()));
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
-        session.start(QUrl(QStringLiteral("https://accounts.example.test/auth")), taken.serverPort(), std::chrono::seconds(5));
+        session.start(QUrl(QStringLiteral("https://accounts.example.test/auth?state=s")), taken.serverPort(), std::chrono::seconds(5));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Failed);
 

@@ -390,6 +390,20 @@ QWidget *Screens::buildPage(const QString &key, std::optional<qint64> id)
     return new MessagePage(QStringLiteral("ScreenNotImplemented"), notImplementedText(key));
 }
 
+QWidget *Screens::openScreen(QWidget *context, const QString &key, const std::function<QWidget *()> &make)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav)
+        return nullptr;
+    if (QWidget *refused = accessRefusal(key)) {
+        nav->push(refused);
+        return nullptr;
+    }
+    QWidget *page = make ? make() : nullptr;
+    nav->push(page);
+    return page;
+}
+
 void Screens::navigateToScreen(QWidget *context, const QString &key, std::optional<qint64> id)
 {
     Navigator *nav = Navigator::of(context);

@@ -81,8 +81,17 @@ public:
     static std::optional<QString> detailTitle(const QString &key);
 
     // The page that refuses key to the signed-in staff member, or null when
-    // the key is open to them. Pages pushed without navigateToScreen ask it.
+    // the key is open to them: the one access rule of every opener.
     static QWidget *accessRefusal(const QString &key);
+    // Every screen of a route key that is not opened through navigateToScreen
+    // (an action, a card's button, a detail opened from another screen)
+    // opens through here. make builds the page and starts its first step; it
+    // runs only when key is open to the staff member, and the page goes over
+    // context's page. A refused key gets the refusal page instead, before
+    // anything is loaded: the backend trusts the identity header alone, so
+    // this is the only gate. Returns the page make built and pushed, or null
+    // (refused, no navigator, or make built nothing).
+    static QWidget *openScreen(QWidget *context, const QString &key, const std::function<QWidget *()> &make);
     // Builds the page of key (id: the record of a detail key, a 64-bit key as
     // the backend sent it) and pushes it on the navigator of context. Keys are
     // compared exactly.

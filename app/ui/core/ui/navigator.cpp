@@ -139,6 +139,15 @@ void Navigator::replaceAll(QWidget *page)
     }
 }
 
+void Navigator::closeAbove(const QWidget *page)
+{
+    const qsizetype at = indexOf(page);
+    if (at < 0)
+        return;
+    while (_pages.size() > at + 1)
+        closeTop();
+}
+
 QCoro::Task<> Navigator::waitClosed(QWidget *page)
 {
     if (!page || !_pages.contains(page))

@@ -48,6 +48,9 @@ public:
     static void setCloseHold(QWidget *page, std::function<bool()> hold);
     // Closes every page and makes page the only one.
     void replaceAll(QWidget *page);
+    // Closes every page over page, whatever holds them: for an end no page
+    // may put off, such as a sign-out. Nothing when page is not on the stack.
+    void closeAbove(const QWidget *page);
 
     // Completes once page is no longer on the stack (at once if it is not).
     QCoro::Task<> waitClosed(QWidget *page);

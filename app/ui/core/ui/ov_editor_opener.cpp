@@ -1,7 +1,9 @@
 #include "ui/core/ui/ov_editor_opener.h"
 
+#include "models/legacy/navigation.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/windows/editor/ov_register_editor_page.h"
+#include "utils/session.h"
 #include "utils/signal_latch.h"
 
 namespace {
@@ -24,45 +26,28 @@ QCoro::Task<> ovWritesEnded(QList<QPointer<CommandBase>> commands)
 
 } // namespace
 
-QWidget *ovPushEditor(QWidget *context, QWidget *page)
+QWidget *ovPushEditor(QWidget *context, const QString &routeKey, const std::function<QWidget *()> &make)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav) {
-        delete page;
-        return nullptr;
-    }
-    nav->push(page);
-    return page;
+    return Screens::openScreen(context, routeKey, make);
 }
 
-QCoro::Task<> ovOpenEditor(QWidget *context, QWidget *page, std::function<void()> onClosed)
+QCoro::Task<> ovOpenEditor(QWidget *context, QString routeKey, std::function<QWidget *()> make,
+                           std::function<void()> onClosed)
 {
     const QPointer<Navigator> nav = Navigator::of(context);
-    const auto *editor = qobject_cast<const OVRegisterEditorPage *>(page);
-    const QList<QPointer<CommandBase>> writes = editor ? editor->writeCommands() : QList<QPointer<CommandBase>>();
-    QWidget *pushed = ovPushEditor(context, page);
+    const SessionScope session;
+    QWidget *pushed = ovPushEditor(context, routeKey, make);
     if (!pushed || !nav)
         co_return;
+    const auto *editor = qobject_cast<const OVRegisterEditorPage *>(pushed);
+    const QList<QPointer<CommandBase>> writes = editor ? editor->writeCommands() : QList<QPointer<CommandBase>>();
     co_await nav->waitClosed(pushed);
     // A page closed while it still wrote: the list is read again only once
     // the write has answered, so it shows what was stored.
     co_await ovWritesEnded(writes);
     // Not when the navigator itself has gone: nothing is left to refresh.
-    if (onClosed && nav)
+    // Nor once the session has ended (a sign-out closes the editor): the
+    // list is the next session's to read.
+    if (onClosed && nav && session.isCurrent())
         onClosed();
-}
-
-QWidget *ovPushNewEditor(QWidget *context, const std::function<QWidget *()> &make)
-{
-    if (!Navigator::of(context))
-        return nullptr;
-    return ovPushEditor(context, make());
-}
-
-QCoro::Task<> ovOpenNewEditor(QWidget *context, std::function<QWidget *()> make, std::function<void()> onClosed)
-{
-    if (!Navigator::of(context))
-        co_return;
-    QWidget *page = make();
-    co_await ovOpenEditor(context, page, std::move(onClosed));
 }

@@ -5,12 +5,17 @@
 #include "ui/core/view_model/ov_server_sort.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
-OVRegisterListViewModel::OVRegisterListViewModel(QObject *parent) : ListViewModel(parent) {}
+OVRegisterListViewModel::OVRegisterListViewModel(QObject *parent) : ListViewModel(parent)
+{
+    connect(&Session::instance(), &Session::ended, this, &OVRegisterListViewModel::endSession);
+}
 
 OVRegisterListViewModel::~OVRegisterListViewModel() = default;
 
@@ -68,8 +73,60 @@ void OVRegisterListViewModel::setPageFromReply(qint64 total, qint64 page, qint64
 void OVRegisterListViewModel::startLoad(Command0<Unit> *load)
 {
     ++_query;
+    _load = load;
+    // A load of an ended session stops before its next request; this query
+    // is then asked for by a load of its own.
+    if (load->running() && _runEpoch != Session::epoch())
+        _askedAfterSessionEnd = true;
     load->clearResult();
     load->execute();
+}
+
+void OVRegisterListViewModel::endSession()
+{
+    ++_query; // a page on its way is shown to nobody
+    forgetSession();
+}
+
+void OVRegisterListViewModel::forgetSession()
+{
+    _rows.clear();
+    _warnings.clear();
+    _info.clear();
+    clearPage();
+    clearSessionData();
+    referenceFailures() = OVReferenceFailures();
+    // The page size is the register's own; where the list stood is not.
+    setPageStats(PageStats().copyWith(1, 1, 0, pageStats().recordsPerPage));
+    setDefaultFilter(nullptr);
+    setFilter(nullptr);
+    setLastError(std::nullopt);
+    setListRecordsState(ListRecordsState::idle);
+    setRefDataState(RefDataState::idle);
+    notifyListeners();
+}
+
+void OVRegisterListViewModel::loadEnded(const SessionScope &session)
+{
+    if (session.isCurrent())
+        return;
+    // The reference lists it stored came from the ended session's backend.
+    forgetSession();
+    if (!std::exchange(_askedAfterSessionEnd, false))
+        return;
+    // Once its command has let go of the run.
+    QTimer::singleShot(0, this, [this] {
+        if (_load)
+            startLoad(_load);
+    });
+}
+
+OVRegisterListViewModel::Step OVRegisterListViewModel::withinSession(Step step, std::shared_ptr<const SessionScope> session)
+{
+    return [step, session] {
+        session->ensureCurrent();
+        return step();
+    };
 }
 
 void OVRegisterListViewModel::startOrderedLoad(Command0<Unit> *load, const OVServerSort &sort, qint64 maxPageSize)
@@ -85,7 +142,7 @@ void OVRegisterListViewModel::startOrderedLoad(Command0<Unit> *load, const OVSer
     startLoad(load);
 }
 
-QCoro::Task<Result<Unit>> OVRegisterListViewModel::newestPage(Step page)
+QCoro::Task<Result<Unit>> OVRegisterListViewModel::newestPage(Step page, std::shared_ptr<const SessionScope> session)
 {
     const QPointer<OVRegisterListViewModel> self(this);
     for (;;) {
@@ -93,6 +150,7 @@ QCoro::Task<Result<Unit>> OVRegisterListViewModel::newestPage(Step page)
         std::optional<Result<Unit>> outcome;
         std::exception_ptr thrown;
         try {
+            session->ensureCurrent();
             outcome.emplace(co_await page());
         } catch (...) {
             thrown = std::current_exception();
@@ -110,26 +168,34 @@ QCoro::Task<Result<Unit>> OVRegisterListViewModel::loadReferenceThenPage(Step re
                                                                         std::function<Result<Unit>(const Error &)> onThrow)
 {
     const QPointer<OVRegisterListViewModel> self(this);
-    Step newest = [this, page] { return newestPage(page); };
-    std::optional<Error> thrown;
+    const auto session = std::make_shared<const SessionScope>();
+    _runEpoch = session->epoch();
+    Step newest = [this, page, session] { return newestPage(page, session); };
+    std::optional<Result<Unit>> outcome;
     try {
-        Result<Unit> outcome = co_await ovLoadReferenceThenPage(*this, reference, newest);
-        co_return outcome;
+        outcome = co_await ovLoadReferenceThenPage(*this, withinSession(reference, session), newest);
     } catch (...) {
-        thrown = Error::fromCurrentException();
+        const Error thrown = Error::fromCurrentException();
+        outcome = self && onThrow ? onThrow(thrown) : Result<Unit>(thrown);
     }
-    if (self && onThrow)
-        co_return onThrow(*thrown);
-    co_return Result<Unit>(*thrown);
+    if (self)
+        loadEnded(*session);
+    co_return std::move(*outcome);
 }
 
 QCoro::Task<Result<Unit>> OVRegisterListViewModel::keptReferenceThenPage(std::shared_ptr<void> keep, Step reference, Step page)
 {
-    Step body = [this, reference, page]() {
-        return ovLoadReferenceThenPage(*this, reference, [this, page] { return newestPage(page); });
+    const QPointer<OVRegisterListViewModel> self(this);
+    const auto session = std::make_shared<const SessionScope>();
+    _runEpoch = session->epoch();
+    Step body = [this, reference, page, session]() {
+        return ovLoadReferenceThenPage(*this, withinSession(reference, session),
+                                       [this, page, session] { return newestPage(page, session); });
     };
     std::function<void(const Error &)> onThrow = [this](const Error &e) { failList(e); };
     const Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, body, onThrow);
+    if (self)
+        loadEnded(*session);
     co_return outcome;
 }
 

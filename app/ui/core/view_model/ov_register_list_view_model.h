@@ -2,6 +2,7 @@
 
 #include "ui/core/view_model/list_view_model.h"
 #include "utils/command.h"
+#include "utils/session.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,6 +19,13 @@ class OVServerSort;
 // What the registers' list view models hold beyond ListViewModel: the rows of
 // the current page with the last reply's warnings and info, and the steps
 // every load ends with (shown, failed, the page statistics of a reply).
+//
+// The registers' list view models live for the whole run, but what they hold
+// belongs to one session (a backend and an account): when it ends, the rows,
+// the filter typed for them, the page statistics and the module's reference
+// lists are dropped, a reply still on its way is shown to nobody, and a load
+// of the ended session sends nothing more (a load asked meanwhile runs once
+// it has stopped).
 class OVRegisterListViewModel : public ListViewModel {
     Q_OBJECT
 public:
@@ -83,6 +91,10 @@ protected:
     Result<Unit> failList(const Error &error);
     // What a register keeps of a page beyond rows and messages (W11's totals).
     virtual void clearPage() {}
+    // What a register keeps from one load to the next (its reference lists,
+    // and what says they are held): another session's backend may hold other
+    // lists.
+    virtual void clearSessionData() {}
     // The page statistics of a reply: its total (at least 0), its page (1
     // when below 1) and its size (the current one when below 1).
     void setPageFromReply(qint64 total, qint64 page, qint64 size);
@@ -100,8 +112,20 @@ protected:
     QStringList _info;
 
 private:
-    // Runs page, and again for as long as a newer query was asked meanwhile.
-    QCoro::Task<Result<Unit>> newestPage(Step page);
+    // Runs page, and again for as long as a newer query was asked meanwhile,
+    // while the session the load started in lasts.
+    QCoro::Task<Result<Unit>> newestPage(Step page, std::shared_ptr<const SessionScope> session);
+    // A load's step, refused once the load's session has ended.
+    static Step withinSession(Step step, std::shared_ptr<const SessionScope> session);
+    // Where a load of session ends: what a load of an ended session stored
+    // goes too, and a load asked meanwhile starts.
+    void loadEnded(const SessionScope &session);
+    void endSession();
+    void forgetSession();
 
     quint64 _query = 0;
+    // The load startLoad ran last, and the session its run started in.
+    QPointer<Command0<Unit>> _load;
+    quint64 _runEpoch = 0;
+    bool _askedAfterSessionEnd = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 
+#include "models/legacy/navigation.h"
 #include "registry.h"
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/themes/ov_icons.h"
@@ -93,13 +94,12 @@ N908DischargeScreen::~N908DischargeScreen() = default;
 
 void N908DischargeScreen::open(QWidget *from, const QString &npsCode, std::shared_ptr<N908DischargeViewModel> vm)
 {
-    Navigator *nav = Navigator::of(from);
-    if (!nav)
-        return;
-    if (!vm)
-        vm = registry().get<N908DischargeViewModel>();
-    vm->loadDischarge->execute(npsCode);
-    nav->push(new N908DischargeScreen(vm, npsCode));
+    Screens::openScreen(from, QStringLiteral("n908"), [&]() -> QWidget * {
+        if (!vm)
+            vm = registry().get<N908DischargeViewModel>();
+        vm->loadDischarge->execute(npsCode);
+        return new N908DischargeScreen(vm, npsCode);
+    });
 }
 
 void N908DischargeScreen::follow()

@@ -31,9 +31,10 @@ public:
     N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent = nullptr);
     ~N908DischargeScreen() override;
 
-    // Opens the note of npsCode over from's page: its load leaves at once
-    // (the reply of one still loading is dropped) and the page follows it.
-    // vm: the app-wide view model when none is given.
+    // Opens the note of npsCode over from's page, unless the staff member may
+    // not open the discharge screen: its load leaves at once (the reply of one
+    // still loading is dropped) and the page follows it. vm: the app-wide
+    // view model when none is given.
     static void open(QWidget *from, const QString &npsCode, std::shared_ptr<N908DischargeViewModel> vm = {});
 
     static inline const QStringList kTabTitles{

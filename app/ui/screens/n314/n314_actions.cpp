@@ -34,6 +34,9 @@ using legacy::DataSetRow;
 namespace {
 
 using N314ItemOf = N314RelatedItem (*)(const DataSetRow &row);
+
+// The hospitalization register's key: its records' pages are its.
+const QString kN314HospRoute = QStringLiteral("w300");
 // The card a related row opens, for the row's key.
 using N314CardOf = QWidget *(*)(qint64 key);
 
@@ -41,11 +44,7 @@ using N314CardOf = QWidget *(*)(qint64 key);
 // detail route it belongs to.
 void n314OpenCard(QWidget *context, const QString &detailRoute, N314CardOf cardOf, qint64 key)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return;
-    QWidget *refused = Screens::accessRefusal(detailRoute);
-    nav->push(refused ? refused : cardOf(key));
+    Screens::openScreen(context, detailRoute, [cardOf, key] { return cardOf(key); });
 }
 
 // One page (20 rows) of a related dataset, each row opening its detail card.
@@ -81,13 +80,12 @@ QCoro::Task<Result<QList<N314RelatedRow>>> n314FetchHospitalizations(std::shared
     co_return makeOk(std::move(rows));
 }
 
-void n314PushRelated(QWidget *context, const N314Case &c, const QString &title, N314RelatedLoad load)
+// A related list shows the rows of another screen's records: it is that
+// screen's, for whom it may be opened.
+void n314PushRelated(QWidget *context, const QString &listRoute, const N314Case &c, const QString &title, N314RelatedLoad load)
 {
-    Navigator *nav = Navigator::of(context);
-    if (!nav)
-        return;
     const QString subtitle = c.patientName() + QLatin1Char('\n') + QStringLiteral("ΝΠΣ: ") + c.npsCode();
-    nav->push(new N314RelatedListScreen(title, subtitle, std::move(load)));
+    Screens::openScreen(context, listRoute, [&] { return new N314RelatedListScreen(title, subtitle, std::move(load)); });
 }
 
 void n314PushDataSet(QWidget *context, const N314Case &c, const QString &title, const legacy::ListDetailService &service,
@@ -95,11 +93,12 @@ void n314PushDataSet(QWidget *context, const N314Case &c, const QString &title, 
                      N314CardOf cardOf)
 {
     const legacy::ListDetailService svc = service;
-    const QString detailRoute = QString::fromLatin1(route);
+    const QString listRoute = QString::fromLatin1(route);
+    const QString detailRoute = listRoute + QStringLiteral("_detail");
     N314RelatedLoad load = [svc, filters, table = &table, itemOf, detailRoute, cardOf]() {
         return n314FetchDataSet(svc, filters, table, itemOf, detailRoute, cardOf);
     };
-    n314PushRelated(context, c, title, std::move(load));
+    n314PushRelated(context, listRoute, c, title, std::move(load));
 }
 
 N314RelatedItem n314DebitNoteItem(const DataSetRow &r)
@@ -149,28 +148,28 @@ void n314OpenRelated(QWidget *context, N314Action action, const N314Case &c)
     // Each card is titled by what it is, not by the menu entry of its route.
     case N314Action::xreostiko:
         n314PushDataSet(context, c, QStringLiteral("Χρεωστικό"), legacy::N34Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
-                        legacy::n34Fields(), n314DebitNoteItem, "n34_detail",
+                        legacy::n34Fields(), n314DebitNoteItem, "n34",
                         [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n34Screen(), key, QStringLiteral("Χρεωστικό")); });
         break;
     case N314Action::mednote:
         n314PushDataSet(context, c, QStringLiteral("Ενημερωτικό"), legacy::N82Service, n314NpsFilters("Κωδικός ΝΠΣ*", c.npsCode()),
-                        legacy::n82Fields(), n314SheetItem, "n82_detail",
+                        legacy::n82Fields(), n314SheetItem, "n82",
                         [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n82Screen(), key, QStringLiteral("Ενημερωτικό")); });
         break;
     case N314Action::referrals:
         n314PushDataSet(context, c, QStringLiteral("Παραπομπές"), legacy::N26Service, n314PatientNameFilters(c),
-                        legacy::n26Fields(), n314ReferralItem, "n26_detail",
+                        legacy::n26Fields(), n314ReferralItem, "n26",
                         [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n26Screen(), key, QStringLiteral("Παραπομπή")); });
         break;
     case N314Action::procedures:
         n314PushDataSet(context, c, QStringLiteral("Πράξεις"), legacy::N80Service, n314NpsFilters("Κωδικός ΝΠΣ", c.npsCode()),
-                        legacy::n80Fields(), n314ProcedureItem, "n80_detail",
+                        legacy::n80Fields(), n314ProcedureItem, "n80",
                         [](qint64 key) -> QWidget * { return new legacy::DetailScreen(legacy::n80Screen(), key, QStringLiteral("Πράξη")); });
         break;
     case N314Action::hospitalizations: {
         auto repository = registry().get<HospRepository>();
         N314RelatedLoad load = [repository, c]() { return n314FetchHospitalizations(repository, c); };
-        n314PushRelated(context, c, QStringLiteral("Νοσηλείες"), std::move(load));
+        n314PushRelated(context, kN314HospRoute, c, QStringLiteral("Νοσηλείες"), std::move(load));
         break;
     }
     default:
@@ -261,9 +260,11 @@ void n314OpenAction(QWidget *context, N314Action action, const N314Case &c)
     }
     switch (action) {
     case N314Action::xray:
-        if (Navigator *nav = Navigator::of(context))
-            nav->push(new N314W300LinkScreen(QStringLiteral("Xray pdf"), c.hosp(), QStringLiteral("ExitirioXrayCategory"),
-                                             QStringLiteral("ExitirioXrayLink")));
+        // The link is a field of the hospitalization's record.
+        Screens::openScreen(context, kN314HospRoute, [&c] {
+            return new N314W300LinkScreen(QStringLiteral("Xray pdf"), c.hosp(), QStringLiteral("ExitirioXrayCategory"),
+                                          QStringLiteral("ExitirioXrayLink"));
+        });
         break;
     case N314Action::tep:
         openW12ERForCase(context, *n314IntValue(c.er()));

@@ -1,5 +1,6 @@
 #include "ui/screens/n314/n314_search_screen.h"
 
+#include "models/legacy/navigation.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_form_veil.h"
@@ -308,11 +309,10 @@ QCoro::Task<> N314SearchScreen::showCurrentCases()
 
 QCoro::Task<> N314SearchScreen::openCases()
 {
-    Navigator *nav = Navigator::of(this);
-    if (!nav)
+    const QPointer<Navigator> nav = Navigator::of(this);
+    QWidget *page = Screens::openScreen(this, QStringLiteral("n314"), [this] { return new N314Screen(_vm); });
+    if (!page || !nav)
         co_return;
-    auto *page = new N314Screen(_vm);
-    nav->push(page);
     co_await nav->waitClosed(page);
 }
 

@@ -81,6 +81,14 @@ public:
 
     static const QStringList &referenceKeys();
 
+protected:
+    void clearSessionData() override
+    {
+        _w111Data.reset();
+        _refs = OVRefTable();
+        _metrics = TextMap();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadReference();

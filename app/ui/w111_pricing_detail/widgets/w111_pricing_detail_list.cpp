@@ -101,14 +101,14 @@ W111PricingDetailList::W111PricingDetailList(std::shared_ptr<W111PricingDetailLi
 QCoro::Task<> openW111PricingDetail(QWidget *context, std::shared_ptr<W111PricingDetailListViewModel> list,
                                     QString pricingDetailId)
 {
-    auto vm = std::make_shared<W111PricingDetailDetailViewModel>(registry().get<PricingDetailRepository>());
-    vm->pricingDetailId = pricingDetailId.trimmed();
-    vm->loadPricingDetail->execute();
-    std::function<void()> reload = [list] {
-        if (list)
-            list->refreshList();
+    const std::function<QWidget *()> make = [pricingDetailId]() -> QWidget * {
+        auto vm = std::make_shared<W111PricingDetailDetailViewModel>(registry().get<PricingDetailRepository>());
+        vm->pricingDetailId = pricingDetailId.trimmed();
+        vm->loadPricingDetail->execute();
+        return new W111PricingDetailScreen(vm);
     };
-    co_await ovOpenEditor(context, new W111PricingDetailScreen(vm), std::move(reload));
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w111"), make, reload);
 }
 
 #include "moc_w111_pricing_detail_list.cpp"

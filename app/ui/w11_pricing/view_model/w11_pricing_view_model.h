@@ -58,6 +58,17 @@ public:
     // "yyyy-MM-dd…" as "dd/MM/yyyy"; other texts unchanged.
     static QString formatListDate(const QString &text);
 
+protected:
+    void clearSessionData() override
+    {
+        _w11Data.reset();
+        _reference = W11ReferenceStep();
+        _insurancesHeld = _doctorsHeld = _staffHeld = false;
+        _refs = OVRefTable();
+        _metrics = TextMap();
+        focusPricing.reset();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadPage();

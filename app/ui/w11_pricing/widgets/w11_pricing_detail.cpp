@@ -97,14 +97,17 @@ void W11PricingDetail::reload() { _vm->loadPricing->execute(); }
 
 QCoro::Task<> openW11PricingAndReload(QWidget *context, std::shared_ptr<W11PricingViewModel> list, QString pricing)
 {
-    auto vm = W11PricingDetailViewModel::fromRegistry(registry());
-    vm->pricingId = pricing;
-    vm->loadPricing->execute();
     bool isNumber = false;
     const qint64 id = pricing.toLongLong(&isNumber);
     list->focusPricing = isNumber ? std::optional<qint64>(id) : std::nullopt;
-    std::function<void()> reload = [list] { list->refreshList(); };
-    co_await ovOpenEditor(context, new W11PricingDetail(vm), std::move(reload));
+    const std::function<QWidget *()> make = [pricing]() -> QWidget * {
+        auto vm = W11PricingDetailViewModel::fromRegistry(registry());
+        vm->pricingId = pricing;
+        vm->loadPricing->execute();
+        return new W11PricingDetail(vm);
+    };
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w11"), make, reload);
 }
 
 #include "moc_w11_pricing_detail.cpp"

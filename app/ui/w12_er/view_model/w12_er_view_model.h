@@ -50,6 +50,13 @@ public:
 
     static inline const QString kPatientLikeKey = QStringLiteral("ERPatientName");
 
+protected:
+    void clearSessionData() override
+    {
+        _bootstrap.reset();
+        _ref = OVRefTable();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();

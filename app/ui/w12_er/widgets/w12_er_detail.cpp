@@ -178,13 +178,15 @@ W12ERDetail *w12NewDetail(std::shared_ptr<W12Repository> repository, const QStri
 QCoro::Task<> openW12ERDetail(QWidget *context, std::shared_ptr<W12Repository> repository, QString erId,
                               std::function<void()> onClosed)
 {
-    W12ERDetail *page = w12NewDetail(std::move(repository), erId);
-    co_await ovOpenEditor(context, page, onClosed);
+    // Named, not temporaries of the awaited call: GCC 12 destroys some of
+    // those twice.
+    const std::function<QWidget *()> make = [repository, erId] { return w12NewDetail(repository, erId); };
+    co_await ovOpenEditor(context, QStringLiteral("w12"), make, onClosed);
 }
 
 void openW12ERForCase(QWidget *context, qint64 erId)
 {
-    ovPushEditor(context, w12NewDetail(registry().get<W12Repository>(), QString::number(erId)));
+    ovPushEditor(context, QStringLiteral("w12"), [erId] { return w12NewDetail(registry().get<W12Repository>(), QString::number(erId)); });
 }
 
 #include "moc_w12_er_detail.cpp"

@@ -47,6 +47,13 @@ public:
         QString code;
     };
 
+protected:
+    void clearSessionData() override
+    {
+        _refEntries.clear();
+        _refItems.clear();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadReference();

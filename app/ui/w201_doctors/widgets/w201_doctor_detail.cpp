@@ -50,14 +50,15 @@ W201DoctorDetail *w201NewCard(std::optional<qint64> doctorId)
 
 W201DoctorDetail *openDoctorCard(QWidget *context, std::optional<qint64> doctorId)
 {
-    return static_cast<W201DoctorDetail *>(ovPushNewEditor(context, [doctorId] { return w201NewCard(doctorId); }));
+    return static_cast<W201DoctorDetail *>(ovPushEditor(context, QStringLiteral("w201"), [doctorId] { return w201NewCard(doctorId); }));
 }
 
 QCoro::Task<> openDoctorCardAndReload(QWidget *context, std::shared_ptr<W201DoctorsViewModel> list,
                                       std::optional<qint64> doctorId)
 {
     const std::function<QWidget *()> make = [doctorId] { return w201NewCard(doctorId); };
-    co_await ovOpenNewEditor(context, make, ovRefreshListOnClose(std::move(list)));
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w201"), make, reload);
 }
 
 #include "moc_w201_doctor_detail.cpp"

@@ -51,6 +51,13 @@ public:
     // Every reply value as text, plus the keys the grid reads.
     static Json normalizeListRow(const Json &row);
 
+protected:
+    void clearSessionData() override
+    {
+        _refDataLoaded = false;
+        _ref = OVRefTable();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();

@@ -114,10 +114,13 @@ W300HospDetail *w300NewDetail(const QString &hospId)
 
 QCoro::Task<> openW300HospDetail(QWidget *context, QString hospId, std::function<void()> onClosed)
 {
-    W300HospDetail *page = w300NewDetail(hospId);
-    co_await ovOpenEditor(context, page, onClosed);
+    const std::function<QWidget *()> make = [hospId] { return w300NewDetail(hospId); };
+    co_await ovOpenEditor(context, QStringLiteral("w300"), make, onClosed);
 }
 
-void openW300HospForCase(QWidget *context, const QString &hospId) { ovPushEditor(context, w300NewDetail(hospId)); }
+void openW300HospForCase(QWidget *context, const QString &hospId)
+{
+    ovPushEditor(context, QStringLiteral("w300"), [hospId] { return w300NewDetail(hospId); });
+}
 
 #include "moc_w300_hosp_detail.cpp"

@@ -75,6 +75,14 @@ public:
     static constexpr qint64 kMaxPageSize = 500;
     static const QStringList &enumNames();
 
+protected:
+    void clearSessionData() override
+    {
+        _refDataLoaded = false;
+        _ref = OVRefTable();
+        _errors.clear();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadRefData();

@@ -25,16 +25,16 @@
 
 QCoro::Task<> openMednote(QWidget *context, std::shared_ptr<W4MednoteListViewModel> list, std::optional<QString> mednoteId)
 {
-    Registry &r = registry();
-    auto vm = std::make_shared<W4MednoteDetailViewModel>(r.get<ClinicRepository>(), r.get<EnumsRepository>(),
-                                                         r.get<MednoteRepository>(), r.get<StaffRepository>());
-    vm->setMednoteId(mednoteId);
-    vm->loadMednote->execute();
-    const std::function<void()> reload = [list] {
-        if (list)
-            list->refreshList();
+    const std::function<QWidget *()> make = [mednoteId]() -> QWidget * {
+        Registry &r = registry();
+        auto vm = std::make_shared<W4MednoteDetailViewModel>(r.get<ClinicRepository>(), r.get<EnumsRepository>(),
+                                                             r.get<MednoteRepository>(), r.get<StaffRepository>());
+        vm->setMednoteId(mednoteId);
+        vm->loadMednote->execute();
+        return new W4MednoteScreen(vm);
     };
-    co_await ovOpenEditor(context, new W4MednoteScreen(vm), reload);
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w4"), make, reload);
 }
 
 QList<ListField> MednoteList::columns()

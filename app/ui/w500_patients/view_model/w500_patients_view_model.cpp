@@ -209,12 +209,19 @@ QCoro::Task<Result<Unit>> W500PatientsViewModel::_loadPage()
 QCoro::Task<Result<Unit>> W500PatientsViewModel::_accountSync()
 {
     Result<Unit> outcome = Result<Unit>(Error());
+    const SessionScope session;
     try {
         actionState->setValue(ActionState::busy);
         Result<Unit> r = co_await _patientsRepository->accountSync();
         outcome = std::move(r);
     } catch (...) {
         outcome = Result<Unit>(Error::fromCurrentException());
+    }
+    // The list it answered for was the ended session's: its outcome is shown
+    // to nobody.
+    if (!session.isCurrent()) {
+        actionState->setValue(ActionState::idle);
+        co_return outcome;
     }
     if (outcome.isOk()) {
         setLastError(std::nullopt);

@@ -67,6 +67,9 @@ public:
 
     static inline const QString kEnumNames = QStringLiteral("Attendance,IncludeDeleted,Deleted,Gender,FamilyStatus");
 
+protected:
+    void clearSessionData() override { _lookups.clear(); }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadLookups();

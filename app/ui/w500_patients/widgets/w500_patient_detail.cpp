@@ -88,14 +88,15 @@ W500PatientDetail *w500NewCard(std::optional<qint64> patientId)
 
 W500PatientDetail *openPatientCard(QWidget *context, std::optional<qint64> patientId)
 {
-    return static_cast<W500PatientDetail *>(ovPushNewEditor(context, [patientId] { return w500NewCard(patientId); }));
+    return static_cast<W500PatientDetail *>(ovPushEditor(context, QStringLiteral("w500"), [patientId] { return w500NewCard(patientId); }));
 }
 
 QCoro::Task<> openPatientCardAndReload(QWidget *context, std::shared_ptr<W500PatientsViewModel> list,
                                        std::optional<qint64> patientId)
 {
     const std::function<QWidget *()> make = [patientId] { return w500NewCard(patientId); };
-    co_await ovOpenNewEditor(context, make, ovRefreshListOnClose(std::move(list)));
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w500"), make, reload);
 }
 
 #include "moc_w500_patient_detail.cpp"

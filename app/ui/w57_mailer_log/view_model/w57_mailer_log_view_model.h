@@ -59,6 +59,13 @@ public:
 
     static constexpr qint64 kRowsPerPage = 25;
 
+protected:
+    void clearSessionData() override
+    {
+        _bootstrapLoaded = false;
+        _ref = OVRefTable();
+    }
+
 private:
     QCoro::Task<Result<Unit>> _loadList();
     QCoro::Task<Result<Unit>> _loadBootstrap();

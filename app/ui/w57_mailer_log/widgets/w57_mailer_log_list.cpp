@@ -21,18 +21,18 @@
 
 QCoro::Task<> openMailerEntry(QWidget *context, std::shared_ptr<W57MailerLogViewModel> list, std::optional<QString> mailerId)
 {
-    auto vm = std::make_shared<W57MailerLogDetailViewModel>(registry().get<MailerRepository>());
-    if (mailerId) {
-        vm->mailerId = *mailerId;
-        vm->loadMailer->execute();
-    } else {
-        vm->initializeCreate->execute();
-    }
-    const std::function<void()> reload = [list] {
-        if (list)
-            list->refreshList();
+    const std::function<QWidget *()> make = [mailerId]() -> QWidget * {
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(registry().get<MailerRepository>());
+        if (mailerId) {
+            vm->mailerId = *mailerId;
+            vm->loadMailer->execute();
+        } else {
+            vm->initializeCreate->execute();
+        }
+        return new W57MailerLogDetail(vm);
     };
-    co_await ovOpenEditor(context, new W57MailerLogDetail(vm), reload);
+    const std::function<void()> reload = ovRefreshListOnClose(std::move(list));
+    co_await ovOpenEditor(context, QStringLiteral("w57"), make, reload);
 }
 
 QList<ListField> MailerLogList::columns()

@@ -29,10 +29,9 @@ QString XreostikaViewModel::notFoundText(const QString &npsCode)
     return QStringLiteral("Δεν βρέθηκε νοσηλεία με ΝΠΣ ") + npsCode + QStringLiteral(".");
 }
 
-qint64 XreostikaViewModel::daysOfStay(const QDateTime &admission, const QDateTime &now)
+qint64 XreostikaViewModel::daysOfStay(const QDate &admission, const QDate &today)
 {
-    constexpr qint64 kMicrosPerDay = 86'400'000'000LL;
-    return admission.msecsTo(now) * 1000 / kMicrosPerDay;
+    return admission.daysTo(today);
 }
 
 QString XreostikaViewModel::confirmationText(qint64 daysLeft)
@@ -109,6 +108,7 @@ QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
 
 QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
 {
+    const SessionScope session;
     // An empty code can come back from the lookup unfiltered and bill another
     // patient's hospitalization.
     const QString code = npsCode.trimmed();
@@ -119,6 +119,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     OverlayManager::hideCustomOverlay();
     OverlayManager::showCustomOverlay();
 
+    session.ensureCurrent();
     co_await getHosp->execute(npsCode);
     if (_lastError) {
         _failureEnding(OVError::userText(*_lastError));
@@ -129,9 +130,14 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         _failureEnding(notFoundText(code));
         co_return;
     }
+    session.ensureCurrent();
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
         _failureEnding(OVError::userText(*_lastError));
+        co_return;
+    }
+    if (_numberOfNotePdfs < 0 || _numberOfNotePdfs > kMaxNotes) {
+        _failureEnding(kBadNoteCount);
         co_return;
     }
 
@@ -145,14 +151,14 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
 
-    const bool mayExist = _unknownNotes.contains(hospId);
+    const bool mayExist = _unknownNotes.value(session.key()).contains(hospId);
     if (_numberOfNotePdfs > 0 || mayExist) {
         OverlayManager::hideCustomOverlay();
         UiHost *host = UiHost::current();
         QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
         if (!page || !Navigator::isMounted(page))
             co_return;
-        const qint64 daysLeft = 3 * _numberOfNotePdfs - daysOfStay(admission, Clock::now());
+        const qint64 daysLeft = 3 * _numberOfNotePdfs - daysOfStay(admission.date(), Clock::now().date());
         const OVConfirmDialog::Options options{QStringLiteral("Δημιουργία νέου"), QStringLiteral("Άκυρο"), false, true};
         const QString question = mayExist ? OVError::kOutcomeUnknownText : confirmationText(daysLeft);
         const bool confirmed =
@@ -162,15 +168,19 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         OverlayManager::showCustomOverlay();
     }
 
+    session.ensureCurrent();
     co_await createNotePdf->execute(_hospData.toRequest());
+    QSet<QString> &unknown = _unknownNotes[session.key()];
     if (_lastError && _lastError->outcomeUnknown())
-        _unknownNotes.insert(hospId);
+        unknown.insert(hospId);
     else
-        _unknownNotes.remove(hospId);
+        unknown.remove(hospId);
     if (_lastError || !_pdf) {
         _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;
     }
+    // Another account's window shows no patient's note of this one.
+    session.ensureCurrent();
     OverlayManager::hideCustomOverlay();
     // The print dialog opens over a window already drawn without the veil.
     if (UiHost *host = UiHost::current(); host && host->window())

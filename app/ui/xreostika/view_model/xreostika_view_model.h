@@ -4,9 +4,11 @@
 #include "repositories/note_pdf_repository.h"
 #include "ui/xreostika/model/xreostika_hosp_data.h"
 #include "utils/command.h"
+#include "utils/session.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -17,7 +19,9 @@
 // it up by NPS code, count its notes, ask before a note that is not needed yet,
 // create the note and hand it to the print dialog. App-wide; callers start
 // `createNewXreostiko` and return, and the flow reaches the window through the
-// UI host, so it goes on when the calling page closes.
+// UI host, so it goes on when the calling page closes. A flow belongs to the
+// session it started in: once the environment or the account changes it
+// sends nothing more and says so.
 class XreostikaViewModel : public QObject, public std::enable_shared_from_this<XreostikaViewModel> {
     Q_OBJECT
 public:
@@ -39,14 +43,19 @@ public:
     // A flow runs, from its start to its print dialog's answer.
     bool isRunning() const { return _running; }
 
-    // Whole days from the admission to now, rounded toward zero.
-    static qint64 daysOfStay(const QDateTime &admission, const QDateTime &now);
+    // Calendar days from the day of admission to today: a day is a date, not
+    // 24 hours (a clock change would cut one), and no year makes it overflow.
+    static qint64 daysOfStay(const QDate &admission, const QDate &today);
     // The confirmation's text for the days the last note still covers.
     static QString confirmationText(qint64 daysLeft);
 
     static inline const QString kNoNpsCode = QStringLiteral("Δεν υπάρχει ΝΠΣ για το χρεωστικό.");
     static inline const QString kBadAdmissionDate =
         QStringLiteral("Η νοσηλεία δεν έχει έγκυρη ημερομηνία εισαγωγής.");
+    // More notes than any stay could need (three days each) is no count.
+    static constexpr qint64 kMaxNotes = 10'000;
+    static inline const QString kBadNoteCount =
+        QStringLiteral("Ο server έστειλε μη αποδεκτό πλήθος χρεωστικών για τη νοσηλεία.");
     static QString notFoundText(const QString &npsCode);
 
 Q_SIGNALS:
@@ -66,9 +75,10 @@ private:
     qint64 _numberOfNotePdfs = -1;
     std::optional<QByteArray> _pdf;
     std::optional<Error> _lastError;
-    // Stays whose last note was sent without a reply: it may exist though no
-    // count shows it yet, so the next one for them is sent only once the user
-    // has been told and has agreed.
-    QSet<QString> _unknownNotes;
+    // Stays whose last note was sent without a reply, by the backend and
+    // account it was sent to: it may exist though no count shows it yet, so
+    // the next one for them is sent only once the user has been told and has
+    // agreed. Another backend's or account's stays are other stays.
+    QHash<SessionKey, QSet<QString>> _unknownNotes;
     bool _running = false;
 };

@@ -238,7 +238,7 @@ private Q_SLOTS:
         tw.nav->push(root);
         int closedCount = 0;
         auto *page = new QWidget;
-        auto task = ovOpenEditor(root, page, [&closedCount] { ++closedCount; });
+        auto task = ovOpenEditor(root, QStringLiteral("w12"), [page] { return page; }, [&closedCount] { ++closedCount; });
         QCOMPARE(tw.nav->current(), page);
         QCOMPARE(closedCount, 0);
         tw.nav->pop();
@@ -250,9 +250,14 @@ private Q_SLOTS:
     {
         UiHost::install(nullptr);
         QWidget lone;
-        QPointer<QWidget> page = new QWidget;
-        QCOMPARE(ovPushEditor(&lone, page), nullptr);
-        QVERIFY(!page);
+        int made = 0;
+        const auto make = [&made] {
+            ++made;
+            return new QWidget;
+        };
+        QCOMPARE(ovPushEditor(&lone, QStringLiteral("w12"), make), nullptr);
+        // Nowhere to show it: nothing is made, so no load starts.
+        QCOMPARE(made, 0);
     }
 
     void timeFieldParsesStrictly_data()

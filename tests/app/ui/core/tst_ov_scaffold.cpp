@@ -192,7 +192,7 @@ private Q_SLOTS:
         };
         auto onPage = waiter(tw->nav, page, &woke, &navigatorGoneOnWaking);
         int refreshed = 0;
-        auto editor = ovOpenEditor(page, new QLabel("editor"), [&refreshed] { ++refreshed; });
+        auto editor = ovOpenEditor(page, QStringLiteral("w12"), [] { return new QLabel("editor"); }, [&refreshed] { ++refreshed; });
         auto question = OVConfirmDialog::ask(page.data(), QStringLiteral("Ερώτηση"), QStringLiteral("Σίγουρα;"));
         QVERIFY(!onPage.isReady() && !editor.isReady() && !question.isReady());
         tw.reset();

@@ -11,6 +11,8 @@
 #include "ui/w500_patients/widgets/w500_patients_list.h"
 
 #include "../core/kit_test_util.h"
+#include "support/reply_gate.h"
+#include "support/session_end.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void pagingRequestsTheWrappedPage();
     void accountSyncOutcome_data();
     void accountSyncOutcome();
+    void syncOvertakenBySessionEnd_data();
+    void syncOvertakenBySessionEnd();
     void pageShowsUpgradeNoticeOn412();
     void stripRoundTripsAppliedFilters();
     void typedDatesInTheStrip_data();
@@ -339,6 +343,45 @@ void TestW500Patients::accountSyncOutcome()
     QVERIFY(sync[0].body.isEmpty());
     // The overlay shows the outcome over the page until its button is pressed.
     QCOMPARE(page->busy()->overlay() != nullptr, state != int(ActionState::idle));
+}
+
+void TestW500Patients::syncOvertakenBySessionEnd_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    for (const int status : {200, 500})
+        for (const QString &how : sessionEnds())
+            QTest::addRow("%s, %d", sessionEndText(how), status) << how << status;
+}
+
+// A synchronisation whose session ends before it answers reloads nothing
+// under the next one, and its outcome is shown to nobody.
+void TestW500Patients::syncOvertakenBySessionEnd()
+{
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    W500Backend b;
+    FixtureServer other;
+    ReplyGate gate;
+    gate.hold(b.server, "POST", "/patients/account_sync", FixtureServer::Reply::json("{}", status));
+    auto vm = makeViewModel(b);
+    QVERIFY(load(*vm).isOk());
+    TestWindow win;
+    auto *page = new W500PatientsList(vm);
+    win.nav->push(page);
+    page->list()->toolbar()->syncButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/account_sync").size(), size_t(1), 5000);
+    b.server.clear();
+
+    endSession(how, other);
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->accountSync->running(), 5000);
+    QVERIFY(networkSettled());
+    QVERIFY(b.server.requests().empty());
+    QVERIFY(other.requests().empty());
+    QCOMPARE(int(vm->actionState->value()), int(ActionState::idle));
+    QVERIFY(!vm->lastError());
+    QVERIFY(!page->busy()->overlay());
 }
 
 void TestW500Patients::pageShowsUpgradeNoticeOn412()

@@ -2,6 +2,7 @@
 
 #include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
+#include "support/session_end.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
@@ -12,12 +13,16 @@
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
 #include "utils/pdf_print.h"
+#include "utils/session.h"
 #include "utils/signal_latch.h"
 #include "ui/core/widgets/ov_error.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -69,6 +74,34 @@ OVModal *flowQuestion(QWidget *window, const bool &done)
     const QList<OVModal *> shown = OVModal::shownIn(window);
     return done || shown.isEmpty() ? nullptr : shown.last();
 }
+
+// The create call gets no reply the first time (its outcome unknown), and
+// the note after that.
+void createFirstGetsNoReply(FixtureServer &server, const QByteArray &pdf)
+{
+    FixtureServer::Reply dropped;
+    dropped.drop = true;
+    server.onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
+}
+
+// A shown list page, the print dialog's stand-in and the flow, for a first
+// press whose create gets no reply (createFirstGetsNoReply): the note may exist.
+struct UnansweredFirstPress {
+    PdfPrintRecorder printer;
+    TestWindow tw;
+    std::shared_ptr<XreostikaViewModel> vm = xreostikaViewModel();
+
+    // The press; false when the page never showed or the press did not end
+    // with the user told that the note may exist.
+    bool press(const FixtureServer &server)
+    {
+        if (!showList(tw))
+            return false;
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        return server.requestsTo("/notePdf/createNotePdf").size() == 1
+            && tw.host->messenger()->currentText() == OVError::kOutcomeUnknownText && printer.jobs.isEmpty();
+    }
+};
 
 void answerQuestion(OVModal *question, const QString &answer)
 {
@@ -136,6 +169,60 @@ private Q_SLOTS:
         QTest::newRow("unreadable admission date") << "0451" << hospReply("5 Μαρτίου") << QByteArray("0") << 200
                                                    << "" << "" << noCreate << false
                                                    << XreostikaViewModel::kBadAdmissionDate;
+        // A count no stay could reach is no count: nothing is asked or made.
+        QTest::newRow("count past any stay") << "0451" << hospReply(daysAgo(1)) << QByteArray("10001") << 200 << ""
+                                             << "" << noCreate << false << XreostikaViewModel::kBadNoteCount;
+        QTest::newRow("count whose triple overflows") << "0451" << hospReply(daysAgo(1))
+                                                      << QByteArray("3074457345618258603") << 200 << "" << ""
+                                                      << noCreate << false << XreostikaViewModel::kBadNoteCount;
+        QTest::newRow("negative count") << "0451" << hospReply(daysAgo(1)) << QByteArray("-1") << 200 << "" << ""
+                                        << noCreate << false << XreostikaViewModel::kBadNoteCount;
+    }
+
+    // The days the last note still covers count calendar days: a spring
+    // clock change takes an hour, not a day, and no year, however far off,
+    // makes the count overflow.
+    void questionCountsCalendarDays_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("admission");
+        QTest::addColumn<QString>("shownDays");
+        // Athens moves its clocks on in the night of 29 March 2026.
+        QTest::newRow("across the spring clock change") << QDateTime(QDate(2026, 3, 30), QTime(0, 30)) << "27/03/2026"
+                                                       << "0";
+        // 400 Gregorian years hold exactly 146097 days.
+        QTest::newRow("an admission 400000 years ahead") << kNow << "10/03/402026" << "146097003";
+    }
+    void questionCountsCalendarDays()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, admission);
+        QFETCH(QString, shownDays);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Athens");
+        tzset();
+        const auto restoreZone = qScopeGuard([zone] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        Clock::setOverride([now] { return now; });
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(admission)));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("1", "text/plain"));
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        bool done = false;
+        auto running = startFlow(vm, QStringLiteral("0451"), done);
+        OVModal *modal = flowQuestion(tw.window.get(), done);
+        QVERIFY(modal);
+        const QString text = modal->findChild<QLabel *>("ovDialogText")->text();
+        QVERIFY2(text.endsWith(QStringLiteral("χωρούν ") + shownDays + QStringLiteral(" ημέρες.")), qPrintable(text));
+        answerQuestion(modal, QStringLiteral("cancel"));
+        QTRY_VERIFY(done);
+        QVERIFY(_server->requestsTo("/notePdf/createNotePdf").empty());
     }
 
     void flow()
@@ -319,32 +406,142 @@ private Q_SLOTS:
                              FixtureServer::Reply::json(hospReply(daysAgo(1), QString::fromLatin1(secondHosp)))});
         for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
             _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
-        FixtureServer::Reply dropped;
-        dropped.drop = true;
-        _server->onSequence("POST", "/notePdf/createNotePdf", {dropped, FixtureServer::Reply::text(pdf, "application/pdf")});
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-
-        await(vm->createNewXreostiko(QStringLiteral("0451")));
-        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
-        QCOMPARE(tw.host->messenger()->currentText(), OVError::kOutcomeUnknownText);
-        QVERIFY(printer.jobs.isEmpty());
+        createFirstGetsNoReply(*_server, pdf);
+        UnansweredFirstPress first;
+        QVERIFY(first.press(*_server));
 
         bool done = false;
-        auto running = startFlow(vm, QStringLiteral("0451"), done);
-        OVModal *question = flowQuestion(tw.window.get(), done);
+        auto running = startFlow(first.vm, QStringLiteral("0451"), done);
+        OVModal *question = flowQuestion(first.tw.window.get(), done);
         QCOMPARE(question != nullptr, !answer.isEmpty());
         if (question) {
             QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
             answerQuestion(question, answer);
         }
         QTRY_VERIFY(done);
-        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        QVERIFY(OVModal::shownIn(first.tw.window.get()).isEmpty());
         QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(creates));
-        QCOMPARE(printer.jobs.size(), printed);
+        QCOMPARE(first.printer.jobs.size(), printed);
         QVERIFY(!OverlayManager::current());
+    }
+
+    // The mark of a note whose create got no reply belongs to the backend and
+    // the account it was sent to: another environment's or account's press
+    // for a stay of the same id sends its note without the question, and the
+    // mark's own session still asks.
+    void unknownNoteBelongsToItsSession_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const QString &how : sessionEnds())
+            QTest::newRow(sessionEndText(how)) << how;
+    }
+    void unknownNoteBelongsToItsSession()
+    {
+        QFETCH(QString, how);
+        const QByteArray pdf = makePdf(1);
+        FixtureServer other;
+        for (FixtureServer *s : {_server.get(), &other}) {
+            s->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+            s->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+            s->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(pdf, "application/pdf"));
+        }
+        createFirstGetsNoReply(*_server, pdf);
+        UnansweredFirstPress first;
+        QVERIFY(first.press(*_server));
+
+        const auto back = [&] {
+            if (how == u"environment")
+                Config::overrideHost(_server->baseUrl());
+            else
+                signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        };
+        endSession(how, other);
+        bool done = false;
+        auto underOther = startFlow(first.vm, QStringLiteral("0451"), done);
+        QVERIFY2(!flowQuestion(first.tw.window.get(), done), "another session was asked about this one's note");
+        QTRY_VERIFY(done);
+        QCOMPARE(first.printer.jobs.size(), 1);
+
+        back();
+        bool doneAgain = false;
+        auto underFirst = startFlow(first.vm, QStringLiteral("0451"), doneAgain);
+        OVModal *question = flowQuestion(first.tw.window.get(), doneAgain);
+        QVERIFY(question);
+        QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
+        answerQuestion(question, QStringLiteral("cancel"));
+        QTRY_VERIFY(doneAgain);
+        // The first account's one note, and the other account's at the same backend.
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(how == u"environment" ? 1 : 2));
+    }
+
+    // A flow that the end of its session overtakes sends nothing more, to
+    // either backend or under either account, prints nothing, and says why
+    // (a question it was asking goes with the session, and the flow with it).
+    void flowOvertakenBySessionEnd_data()
+    {
+        QTest::addColumn<QString>("stage"); // the step in flight when the session ends
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("sent"); // what reached the first backend in all
+        QTest::addColumn<QString>("snack");
+        const QStringList lookup{"/hosp/detail"};
+        const QStringList count{"/hosp/detail", "/notePdf/numberOfNotePdfs/77"};
+        const QStringList create{"/hosp/detail", "/notePdf/numberOfNotePdfs/77", "/notePdf/createNotePdf"};
+        for (const QString &how : sessionEnds()) {
+            const char *end = sessionEndText(how);
+            QTest::addRow("the lookup, %s", end) << "lookup" << how << lookup << SessionScope::kChangedText;
+            QTest::addRow("the count, %s", end) << "count" << how << count << SessionScope::kChangedText;
+            QTest::addRow("the question, %s", end) << "question" << how << count << QString();
+            QTest::addRow("the create, %s", end) << "create" << how << create << SessionScope::kChangedText;
+        }
+    }
+    void flowOvertakenBySessionEnd()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QString, how);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, snack);
+        FixtureServer other;
+        ReplyGate gate;
+        const auto route = [&](const QByteArray &method, const QByteArray &path, const QString &held,
+                               FixtureServer::Reply reply) {
+            if (stage == held)
+                gate.hold(*_server, method, path, reply);
+            else
+                _server->on(method, path, reply);
+        };
+        route("POST", "/hosp/detail", "lookup", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        route("GET", "/notePdf/numberOfNotePdfs/77", "count",
+              FixtureServer::Reply::text(stage == u"question" ? "1" : "0", "text/plain"));
+        route("POST", "/notePdf/createNotePdf", "create", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        bool done = false;
+        auto running = startFlow(vm, QStringLiteral("0451"), done);
+        OVModal *question = nullptr;
+        if (stage == u"question") {
+            question = flowQuestion(tw.window.get(), done);
+            QVERIFY(question);
+        } else {
+            QTRY_COMPARE(_server->requests().size(), size_t(sent.size()));
+        }
+
+        endSession(how, other);
+        // The next account cannot answer the last one's question.
+        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        gate.release();
+        QTRY_VERIFY(done);
+        QVERIFY(networkSettled());
+
+        QStringList asked;
+        for (const auto &r : _server->requests())
+            asked << QString::fromLatin1(r.path);
+        QCOMPARE(asked, sent);
+        QVERIFY(other.requests().empty());
+        QVERIFY(printer.jobs.isEmpty());
+        QVERIFY(!OverlayManager::current());
+        QCOMPARE(tw.host->messenger()->currentText(), snack);
     }
 
     // A print that fails is said; the note was made all the same.

@@ -16,9 +16,12 @@ QCoro::Task<> syncThenReload(std::shared_ptr<W500PatientsViewModel> vm)
     // reload now would show the list from before it.
     if (vm->accountSync->running())
         co_return;
+    const SessionScope session;
     co_await vm->accountSync->execute();
-    // Whatever the outcome, the list shows what the backend holds now.
-    vm->refreshList();
+    // Whatever the outcome, the list shows what the backend holds now; after
+    // a switch of environment or account it is the next session's to read.
+    if (session.isCurrent())
+        vm->refreshList();
 }
 
 } // namespace
