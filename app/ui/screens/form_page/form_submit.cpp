@@ -16,6 +16,9 @@ namespace {
 
 FormReply formReplyOf(const HttpResponse &reply)
 {
+    // A page decides its success by the status alone; the body must still be
+    // whole, or what the page calls saved may not have reached the backend.
+    service::expectWholeReply(reply);
     FormReply out{reply.statusCode, reply.body, reply.reasonPhrase, std::nullopt};
     try {
         const Json body = json::parse(reply.body);

@@ -1,8 +1,10 @@
 #pragma once
 
 // Sending a form page's submission and reading what came back. Transport
-// failures are thrown (OVFailure of kind Transport, with its cause); every
-// answer with a status is handed back whole for the page to decide.
+// failures are thrown (OVFailure of kind Transport, with its cause), and so
+// is a reply that leaves the submission's outcome unknown (a gateway's 502 or
+// 504, a body cut or not the backend's JSON); every other answer with a
+// status is handed back whole for the page to decide.
 
 #include "utils/json.h"
 
