@@ -12,6 +12,10 @@
 
 namespace forms {
 
+const QString kSessionEndedText = QStringLiteral(
+    "Η σύνδεσή σας έληξε και η αποστολή δεν έγινε. Πατήστε το κουμπί «Αποσύνδεση» της αρχικής σελίδας και "
+    "συνδεθείτε ξανά με τον λογαριασμό Google σας. Όσα συμπληρώσατε παραμένουν στη φόρμα μέχρι να την κλείσετε.");
+
 namespace {
 
 FormReply formReplyOf(const HttpResponse &reply)
@@ -90,6 +94,10 @@ QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath)
 
 QString failureText(const FormReply &reply, bool reasonWhenEmpty)
 {
+    // The backend no longer takes the session's token: what helps is signing
+    // in again, not the status and the body.
+    if (reply.status == 401)
+        return kSessionEndedText;
     // Only the body's head is decoded: it may be megabytes.
     const QString shown = reasonWhenEmpty && reply.body.isEmpty() ? shownHead(reply.reasonPhrase) : shownHead(reply.body);
     return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [%1 / %2]").arg(QString::number(reply.status), shown);

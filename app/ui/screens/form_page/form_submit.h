@@ -45,7 +45,9 @@ QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase
-// stands for an empty body.
+// stands for an empty body. A 401, the session's token refused, says instead
+// that the session has ended and how to sign in again (kSessionEndedText).
 QString failureText(const FormReply &reply, bool reasonWhenEmpty);
+extern const QString kSessionEndedText;
 
 } // namespace forms

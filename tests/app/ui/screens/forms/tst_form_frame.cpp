@@ -162,6 +162,8 @@ private Q_SLOTS:
         QTest::newRow("N903 500 empty") << Which::N903 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
         QTest::newRow("N901 500 empty") << Which::N901 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
         QTest::newRow("N903 HTML") << Which::N903 << 500 << html << QString() << prefix + "500 / " + html + "]" << false;
+        QTest::newRow("N903 401") << Which::N903 << 401 << QByteArray() << QString() << forms::kSessionEndedText << false;
+        QTest::newRow("N901 401") << Which::N901 << 401 << html << QString() << forms::kSessionEndedText << false;
         // A gateway that lost the backend says nothing of the upload, which
         // may have been stored: never its page.
         QTest::newRow("N903 502 gateway") << Which::N903 << 502 << html << QString() << OVError::kOutcomeUnknownText << false;
