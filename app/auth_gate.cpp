@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QStackedLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Ορβάντα");
@@ -48,6 +50,9 @@ void logOutDetached()
 }
 
 } // namespace
+
+const QString AuthGate::kServiceDidNotAnswer = QStringLiteral(
+    "Η υπηρεσία του συστήματος δεν απάντησε στον έλεγχο του λογαριασμού σας. Δοκιμάστε να συνδεθείτε ξανά σε λίγο.");
 
 AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _layout(new QStackedLayout(this))
 {
@@ -97,8 +102,10 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
         info.needsUpgrade = true;
         return info;
     }
-    if (reply.statusCode != 200)
+    if (reply.statusCode != 200) {
+        info.serviceDidNotAnswer = reply.statusCode >= 500 && reply.statusCode <= 599;
         return info;
+    }
 
     const Json body = json::parse(reply.body);
     json::expectObject(body);
@@ -141,7 +148,10 @@ void AuthGate::rebuild()
     if (!AuthService::instance().currentUser()) {
         // Whatever ended the sign-in, the record of who is signed in ends with it.
         StaffManager::instance().clear();
-        showPage(new SignInPage(_getProviders()), Shows::SignIn);
+        auto *signIn = new SignInPage(_getProviders());
+        if (!_signInNotice.isEmpty())
+            signIn->showMessage(std::exchange(_signInNotice, QString()));
+        showPage(signIn, Shows::SignIn);
         return;
     }
     auto *box = new QWidget;
@@ -178,7 +188,9 @@ QCoro::Task<> AuthGate::check(quint64 generation)
         co_return;
     }
     // Not staff (or the backend said no): out without a word; the sign-out's
-    // state change brings the sign-in page back.
+    // state change brings the sign-in page back. A backend that failed to
+    // answer is no answer about the account: the page says so.
+    _signInNotice = info->serviceDidNotAnswer ? kServiceDidNotAnswer : QString();
     logOutDetached();
 }
 

@@ -122,6 +122,12 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     outer->addStretch(1);
 }
 
+void SignInPage::showMessage(const QString &text)
+{
+    _message->setText(text);
+    _message->setVisible(!text.isEmpty());
+}
+
 void SignInPage::setWaiting(bool waiting)
 {
     _waiting = waiting;
@@ -149,8 +155,7 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
     setWaiting(false);
     if (outcome.isError()) {
         // The sign-in plug-in and the identity provider may answer in English.
-        _message->setText(OVError::userText(outcome.error().message(), QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")));
-        _message->show();
+        showMessage(OVError::userText(outcome.error().message(), QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")));
     }
 }
 

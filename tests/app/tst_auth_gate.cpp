@@ -125,22 +125,28 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("shows");
+        // What the sign-in page then says; empty: nothing.
+        QTest::addColumn<QString>("notice");
 
         const int signIn = int(AuthGate::Shows::SignIn), failure = int(AuthGate::Shows::Failure);
-        QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard);
-        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn;
-        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn;
-        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn;
-        QTest::newRow("404") << 404 << QByteArray("{}") << signIn;
-        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn;
-        QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade);
+        const QString none;
+        QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << none;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << none;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << none;
+        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << none;
+        // The service failed to answer: signed out all the same, and told.
+        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("504") << 504 << QByteArray("<html>Gateway Time-out</html>") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade) << none;
         QByteArray textNumber = kFullStaff;
         textNumber.replace("\"staff\": 101", "\"staff\": \"101\"");
-        QTest::newRow("staff number as text") << 200 << textNumber << failure;
-        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure;
-        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure;
-        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure;
-        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure;
+        QTest::newRow("staff number as text") << 200 << textNumber << failure << none;
+        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure << none;
+        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure << none;
+        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure << none;
+        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure << none;
     }
 
     void checkOutcome()
@@ -148,6 +154,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
+        QFETCH(QString, notice);
         server->on("GET", "/user", FixtureServer::Reply::json(body, status));
         AuthGate gate;
         auth->setUser(auth->signsInAs);
@@ -171,7 +178,14 @@ private slots:
             QVERIFY(!StaffManager::instance().staff());
             auto *page = qobject_cast<SignInPage *>(gate.content());
             QVERIFY(page);
-            QVERIFY(page->messageLabel()->isHidden()); // no message
+            QCOMPARE(page->messageLabel()->isHidden(), notice.isEmpty());
+            if (!notice.isEmpty())
+                QCOMPARE(page->messageLabel()->text(), notice);
+            // Told once: the next sign-in page starts blank.
+            auth->setUser(std::nullopt);
+            auto *next = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(next && next != page);
+            QVERIFY(next->messageLabel()->isHidden());
             break;
         }
         case AuthGate::Shows::Upgrade:
