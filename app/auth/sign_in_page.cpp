@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Colours through the palette rather than style sheets: a style sheet puts the
@@ -39,6 +41,26 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 16, 16);
     }
 };
+
+// Whether a failure's text is Greek throughout: Latin letters only inside
+// «…» or "…" (a setting's name, a value). A Greek sentence around a
+// library's English ("… (Server returned nothing).") is not.
+bool signInGreekOnly(const QString &text)
+{
+    int guillemets = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QChar(0x00AB))
+            ++guillemets;
+        else if (c == QChar(0x00BB))
+            guillemets = std::max(0, guillemets - 1);
+        else if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!guillemets && !quoted && c.isLetter() && c.unicode() < 0x250)
+            return false;
+    }
+    return true;
+}
 
 QString buttonText(const AuthProvider &p)
 {
@@ -154,8 +176,11 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
         co_return;
     setWaiting(false);
     if (outcome.isError()) {
-        // The sign-in plug-in and the identity provider may answer in English.
-        showMessage(OVError::userText(outcome.error().message(), QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")));
+        // The sign-in plug-in and the identity provider may answer in English,
+        // whole or in part.
+        const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
+        const QString told = OVError::userText(outcome.error().message(), failed);
+        showMessage(signInGreekOnly(told) ? told : failed);
     }
 }
 

@@ -352,7 +352,7 @@ private slots:
     void failedSignInIsToldAndCanBeRetried()
     {
         server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
-        const QString refused = QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (invalid_grant).");
+        const QString refused = QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση: η άδεια σύνδεσης έληξε ή δεν είναι πια έγκυρη.");
         auth->signInOutcomes = {Error(FailureKind::Plain, refused)};
         AuthGate gate;
         auto *page = qobject_cast<SignInPage *>(gate.content());
@@ -379,6 +379,12 @@ private slots:
         const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
         QTest::newRow("browser") << QStringLiteral("The browser could not be opened") << failed;
         QTest::newRow("provider's code") << QStringLiteral("invalid_grant") << failed;
+        QTest::newRow("Greek around the transport's English")
+            << QStringLiteral("Δεν ήταν δυνατή η επικοινωνία με την υπηρεσία ταυτοποίησης (Server returned nothing (no headers, no data)). "
+                              "Δοκιμάστε ξανά.")
+            << failed;
+        QTest::newRow("Greek around a provider's code") << QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (invalid_grant).")
+                                                      << failed;
         QTest::newRow("empty") << QString() << failed;
         QTest::newRow("programmer's word") << QStringLiteral("Exception: Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
         QTest::newRow("greek") << QStringLiteral("Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
@@ -395,6 +401,20 @@ private slots:
         QTRY_VERIFY(!page->isWaiting());
         QVERIFY(!page->messageLabel()->isHidden());
         QCOMPARE(page->messageLabel()->text(), shown);
+    }
+
+    // Without the kit's plug-ins to answer, signing in fails in Greek, not
+    // with the name of the channel's method.
+    void signInWithoutTheKitIsToldInGreek()
+    {
+        AuthService::setInstance(nullptr);
+        AuthGate gate;
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        page->providerButton(0)->click();
+        QTRY_VERIFY(!page->isWaiting());
+        QVERIFY(!page->messageLabel()->isHidden());
+        QCOMPARE(page->messageLabel()->text(), QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη σε αυτή την εγκατάσταση."));
     }
 
     // However many lines the failure takes on the card, all of them show.
