@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_error.h"
+#include "orv_user_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -41,26 +40,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 16, 16);
     }
 };
-
-// Whether a failure's text is Greek throughout: Latin letters only inside
-// «…» or "…" (a setting's name, a value). A Greek sentence around a
-// library's English ("… (Server returned nothing).") is not.
-bool signInGreekOnly(const QString &text)
-{
-    int guillemets = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QChar(0x00AB))
-            ++guillemets;
-        else if (c == QChar(0x00BB))
-            guillemets = std::max(0, guillemets - 1);
-        else if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!guillemets && !quoted && c.isLetter() && c.unicode() < 0x250)
-            return false;
-    }
-    return true;
-}
 
 QString buttonText(const AuthProvider &p)
 {
@@ -180,7 +159,7 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
         // whole or in part.
         const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
         const QString told = OVError::userText(outcome.error().message(), failed);
-        showMessage(signInGreekOnly(told) ? told : failed);
+        showMessage(orv::greekThroughout(told) ? told : failed);
     }
 }
 

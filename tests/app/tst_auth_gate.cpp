@@ -74,6 +74,19 @@ class TestAuthGate : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(gate.shows() == kind, 5000);
     }
 
+    // What the sign-in page says once a press of its provider button has
+    // ended; nothing when it says nothing.
+    static std::optional<QString> signInMessage(AuthGate &gate)
+    {
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        if (!page)
+            return std::nullopt;
+        page->providerButton(0)->click();
+        if (!QTest::qWaitFor([page] { return !page->isWaiting(); }, 5000) || page->messageLabel()->isHidden())
+            return std::nullopt;
+        return page->messageLabel()->text();
+    }
+
 private slots:
     void init()
     {
@@ -395,12 +408,7 @@ private slots:
         QFETCH(QString, shown);
         auth->signInOutcomes = {Error(FailureKind::Plain, message)};
         AuthGate gate;
-        auto *page = qobject_cast<SignInPage *>(gate.content());
-        QVERIFY(page);
-        page->providerButton(0)->click();
-        QTRY_VERIFY(!page->isWaiting());
-        QVERIFY(!page->messageLabel()->isHidden());
-        QCOMPARE(page->messageLabel()->text(), shown);
+        QCOMPARE(signInMessage(gate), std::optional<QString>(shown));
     }
 
     // Without the kit's plug-ins to answer, signing in fails in Greek, not
@@ -409,12 +417,8 @@ private slots:
     {
         AuthService::setInstance(nullptr);
         AuthGate gate;
-        auto *page = qobject_cast<SignInPage *>(gate.content());
-        QVERIFY(page);
-        page->providerButton(0)->click();
-        QTRY_VERIFY(!page->isWaiting());
-        QVERIFY(!page->messageLabel()->isHidden());
-        QCOMPARE(page->messageLabel()->text(), QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη σε αυτή την εγκατάσταση."));
+        QCOMPARE(signInMessage(gate),
+                 std::optional<QString>(QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.")));
     }
 
     // However many lines the failure takes on the card, all of them show.

@@ -3,6 +3,7 @@
 #include "support/fixture_server.h"
 
 #include <QList>
+#include <QTest>
 
 // How a write's reply is spoilt on its way back, after the backend acted on
 // the write: a gateway in front of the backend gives up on it, or the reply
@@ -33,6 +34,21 @@ inline const char *replySpoilName(ReplySpoil spoil)
     case ReplySpoil::NotTheBackends: return "not the backend's body";
     }
     return "";
+}
+
+// The rows of a table over names × spoils: a column of the names (a
+// QString) and "spoil" (an int; with noReply, a row of -1 first for each
+// name: the reply never comes).
+inline void addReplySpoilRows(const char *column, const QList<const char *> &names, bool noReply = false)
+{
+    QTest::addColumn<QString>(column);
+    QTest::addColumn<int>("spoil");
+    for (const char *name : names) {
+        if (noReply)
+            QTest::addRow("%s, no reply", name) << QString::fromLatin1(name) << -1;
+        for (const ReplySpoil s : replySpoils())
+            QTest::addRow("%s, %s", name, replySpoilName(s)) << QString::fromLatin1(name) << int(s);
+    }
 }
 
 // A gateway's own page: what a form must never show as its message.

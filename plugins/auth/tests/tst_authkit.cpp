@@ -3,6 +3,7 @@
 #include "curl_transport.h"
 #include "fake_identity_provider.h"
 #include "orv_json_bound.h"
+#include "orv_user_text.h"
 #include "support/closed_port.h"
 
 #include <QDirIterator>
@@ -51,26 +52,6 @@ T run(QCoro::Task<T> &&task)
 void run(QCoro::Task<> &&task)
 {
     QCoro::waitFor(std::move(task));
-}
-
-// The Latin letters of a text outside «…» and "…" (a setting's name, quoted,
-// is data): what the user reads must have none, being Greek.
-QString latinOutsideQuotes(const QString &text)
-{
-    QString out;
-    int depth = 0;
-    bool inQuotes = false;
-    for (const QChar c : text) {
-        if (c == QChar(0x00AB))
-            ++depth;
-        else if (c == QChar(0x00BB))
-            depth = std::max(0, depth - 1);
-        else if (c == QLatin1Char('"'))
-            inQuotes = !inQuotes;
-        else if (!depth && !inQuotes && c.isLetter() && c.unicode() < 0x250)
-            out += c;
-    }
-    return out;
 }
 
 // A server that takes a request and closes without a word: the transport
@@ -240,7 +221,7 @@ private slots:
         QCOMPARE(int(outcome.error->code), code);
         QVERIFY(!outcome.error->message.isEmpty());
         // Greek only: never the transport library's words, nor a provider's code.
-        QVERIFY2(latinOutsideQuotes(outcome.error->message).isEmpty(), qPrintable(outcome.error->message));
+        QVERIFY2(orv::greekThroughout(outcome.error->message), qPrintable(outcome.error->message));
         if (!mentions.isEmpty())
             QVERIFY2(outcome.error->message.contains(mentions), qPrintable(outcome.error->message));
         QVERIFY2(!containsAnyToken(outcome.error->message, idp->issuedTokens()), qPrintable(outcome.error->message));

@@ -122,6 +122,22 @@ class TestHttpClient : public QObject {
 
     QUrl url(const char *path) const { return QUrl(server->baseUrl() + path); }
 
+    // A request's reply, or the failure it met instead.
+    struct Outcome {
+        std::optional<HttpResponse> answered;
+        std::optional<OVFailure> failed;
+    };
+    static Outcome outcomeOf(QCoro::Task<HttpResponse> &&task)
+    {
+        Outcome out;
+        try {
+            out.answered = await(std::move(task));
+        } catch (const OVFailure &f) {
+            out.failed = f;
+        }
+        return out;
+    }
+
     // The failure a request met, or none when it was answered.
     static std::optional<OVFailure> failureOf(QCoro::Task<HttpResponse> &&task)
     {
@@ -419,13 +435,7 @@ private Q_SLOTS:
         }
         server->on(wireMethod(method), "/visit", reply);
 
-        std::optional<HttpResponse> answered;
-        std::optional<OVFailure> f;
-        try {
-            answered = await(sendAs(method, url("/visit")));
-        } catch (const OVFailure &failure) {
-            f = failure;
-        }
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/visit")));
         QVERIFY(networkSettled());
         QCOMPARE(server->requestsTo("/visit").size(), std::size_t(1));
         const bool told = Answer(answer) == Answer::ServerError ||
@@ -471,13 +481,7 @@ private Q_SLOTS:
         if (keptAlive)
             await(httpClient().get(url("/ping")));
 
-        std::optional<HttpResponse> answered;
-        std::optional<OVFailure> f;
-        try {
-            answered = await(sendAs(method, url("/visit")));
-        } catch (const OVFailure &failure) {
-            f = failure;
-        }
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/visit")));
         QVERIFY(networkSettled());
         const auto arrivals = server->requestsTo("/visit");
         QVERIFY(!arrivals.empty());
@@ -512,13 +516,7 @@ private Q_SLOTS:
         server->holdBodies(2000);
         server->on(wireMethod(method), "/upload", FixtureServer::Reply::json(QByteArrayLiteral("{\"stored\":true}")));
         const QByteArray body(16 * 1024 * 1024, 'u');
-        std::optional<HttpResponse> answered;
-        std::optional<OVFailure> f;
-        try {
-            answered = await(sendAs(method, url("/upload"), body));
-        } catch (const OVFailure &failure) {
-            f = failure;
-        }
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/upload"), body));
         QVERIFY2(answered, f ? qPrintable(f->message()) : "");
         QCOMPARE(answered->statusCode, 200);
         const auto arrivals = server->requestsTo("/upload");

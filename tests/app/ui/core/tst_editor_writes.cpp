@@ -536,13 +536,7 @@ private Q_SLOTS:
     // on: sent again, it changes the same record.
     void unknownOutcomeIsSaid_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<int>("spoil"); // -1: the reply never comes
-        for (const char *name : kEditors) {
-            QTest::addRow("%s, no reply", name) << QString::fromLatin1(name) << -1;
-            for (const ReplySpoil s : replySpoils())
-                QTest::addRow("%s, %s", name, replySpoilName(s)) << QString::fromLatin1(name) << int(s);
-        }
+        addReplySpoilRows("editor", QList<const char *>(std::begin(kEditors), std::end(kEditors)), true);
     }
     void unknownOutcomeIsSaid()
     {

@@ -377,14 +377,7 @@ private Q_SLOTS:
     // without a length, a success that is some other page. Two presses on
     // Save make one insert, and the page says that the first may have been
     // stored, never what the gateway sent.
-    void spoiltReplyOfAnInsert_data()
-    {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<int>("spoil");
-        for (const char *name : {"W12", "W111", "W4", "W57", "W500", "W201"})
-            for (const ReplySpoil s : replySpoils())
-                QTest::addRow("%s, %s", name, replySpoilName(s)) << QString::fromLatin1(name) << int(s);
-    }
+    void spoiltReplyOfAnInsert_data() { addReplySpoilRows("editor", {"W12", "W111", "W4", "W57", "W500", "W201"}); }
     void spoiltReplyOfAnInsert()
     {
         QFETCH(QString, editor);
