@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QStackedLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Ορβάντα");
@@ -49,6 +51,9 @@ void logOutDetached()
 }
 
 } // namespace
+
+const QString AuthGate::kServiceDidNotAnswer = QStringLiteral(
+    "Η υπηρεσία του συστήματος δεν απάντησε στον έλεγχο του λογαριασμού σας. Δοκιμάστε να συνδεθείτε ξανά σε λίγο.");
 
 AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _layout(new QStackedLayout(this))
 {
@@ -98,8 +103,10 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
         info.needsUpgrade = true;
         return info;
     }
-    if (reply.statusCode != 200)
+    if (reply.statusCode != 200) {
+        info.serviceDidNotAnswer = reply.statusCode >= 500 && reply.statusCode <= 599;
         return info;
+    }
 
     const Json body = json::parse(reply.body);
     json::expectObject(body);
@@ -146,7 +153,10 @@ void AuthGate::rebuild()
         // be used under the next one.
         if (Navigator *nav = Navigator::of(this))
             nav->closeAbove(this);
-        showPage(new SignInPage(_getProviders()), Shows::SignIn);
+        auto *signIn = new SignInPage(_getProviders());
+        if (!_signInNotice.isEmpty())
+            signIn->showMessage(std::exchange(_signInNotice, QString()));
+        showPage(signIn, Shows::SignIn);
         return;
     }
     auto *box = new QWidget;
@@ -183,7 +193,9 @@ QCoro::Task<> AuthGate::check(quint64 generation)
         co_return;
     }
     // Not staff (or the backend said no): out without a word; the sign-out's
-    // state change brings the sign-in page back.
+    // state change brings the sign-in page back. A backend that failed to
+    // answer is no answer about the account: the page says so.
+    _signInNotice = info->serviceDidNotAnswer ? kServiceDidNotAnswer : QString();
     logOutDetached();
 }
 

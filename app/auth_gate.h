@@ -18,6 +18,9 @@ class QStackedLayout;
 struct AppInfo {
     bool needsUpgrade = false;
     std::optional<legacy::Staff> staff;
+    // The backend failed to answer (a 5xx): the account is signed out as for
+    // any other answer without a record, and the sign-in page says why.
+    bool serviceDidNotAnswer = false;
 };
 
 // The first page: nobody gets past until the account is signed in and the
@@ -34,8 +37,8 @@ public:
     // itself fails (no connection, a reply that cannot be read, no e-mail).
     static QCoro::Task<AppInfo> verifyUser();
     // What GET /user answered: 412 asks for an upgrade, another status or a
-    // reply without a staff record knows nobody; a reply that cannot be read
-    // throws OVFailure.
+    // reply without a staff record knows nobody (a 5xx: the service did not
+    // answer); a reply that cannot be read throws OVFailure.
     static AppInfo readUserReply(const HttpResponse &reply);
     // Signs out, then forgets the staff record.
     static QCoro::Task<> _logOut();
@@ -48,6 +51,9 @@ public:
 
     Shows shows() const { return _shows; }
     QWidget *content() const { return _page; }
+
+    // Told on the sign-in page that follows a check the service did not answer.
+    static const QString kServiceDidNotAnswer;
 
 Q_SIGNALS:
     // The gate's content changed to a page of this kind.
@@ -63,4 +69,7 @@ private:
     QPointer<QWidget> _page;
     Shows _shows = Shows::SignIn;
     quint64 _generation = 0;
+    // What the next sign-in page says: the sign-out that brings it clears
+    // the gate's content, so the reason waits here.
+    QString _signInNotice;
 };

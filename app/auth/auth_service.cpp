@@ -26,10 +26,12 @@ std::optional<AuthUser> userFrom(const QJsonValue &v)
                     o.value(QStringLiteral("displayName")).toString(), o.value(QStringLiteral("photoUrl")).toString()};
 }
 
-Error channelError(const platform_channel::Reply &r, const QString &what)
+// Its text is what the sign-in page shows: Greek only, never the channel's
+// method names.
+Error channelError(const platform_channel::Reply &r)
 {
     if (r.kind == platform_channel::Reply::Kind::NotImplemented)
-        return Error(FailureKind::Plain, QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη (%1).").arg(what));
+        return Error(FailureKind::Plain, QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη σε αυτή την εγκατάσταση."));
     return Error(FailureKind::Plain, r.errorMessage.isEmpty() ? QStringLiteral("Η σύνδεση απέτυχε.") : r.errorMessage);
 }
 
@@ -77,11 +79,11 @@ QCoro::Task<Result<Unit>> ChannelAuthService::initializeApp(QJsonObject options)
     args.insert(QStringLiteral("options"), options);
     const auto init = co_await platform_channel::call(kCoreChannel, QStringLiteral("initializeApp"), args);
     if (!init.ok())
-        co_return channelError(init, QStringLiteral("initializeApp"));
+        co_return channelError(init);
     // From here on the kit reports every change; this answer is the first state.
     const auto listen = co_await platform_channel::call(kAuthChannel, QStringLiteral("listen"));
     if (!listen.ok())
-        co_return channelError(listen, QStringLiteral("listen"));
+        co_return channelError(listen);
     if (self)
         self->applyUser(listen.result.toObject().value(QStringLiteral("user")));
     co_return Ok<Unit>{};
@@ -94,7 +96,7 @@ QCoro::Task<Result<Unit>> ChannelAuthService::signIn(AuthProvider provider)
     args.insert(QStringLiteral("scopes"), QJsonArray::fromStringList(provider.scopes));
     const auto r = co_await platform_channel::call(kAuthChannel, QStringLiteral("signInWithProvider"), args);
     if (!r.ok())
-        co_return channelError(r, QStringLiteral("signInWithProvider"));
+        co_return channelError(r);
     co_return Ok<Unit>{};
 }
 

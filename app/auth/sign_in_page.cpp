@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_error.h"
+#include "orv_user_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,6 +123,12 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     outer->addStretch(1);
 }
 
+void SignInPage::showMessage(const QString &text)
+{
+    _message->setText(text);
+    _message->setVisible(!text.isEmpty());
+}
+
 void SignInPage::setWaiting(bool waiting)
 {
     _waiting = waiting;
@@ -148,9 +155,11 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
         co_return;
     setWaiting(false);
     if (outcome.isError()) {
-        // The sign-in plug-in and the identity provider may answer in English.
-        _message->setText(OVError::userText(outcome.error().message(), QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.")));
-        _message->show();
+        // The sign-in plug-in and the identity provider may answer in English,
+        // whole or in part.
+        const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
+        const QString told = OVError::userText(outcome.error().message(), failed);
+        showMessage(orv::greekThroughout(told) ? told : failed);
     }
 }
 

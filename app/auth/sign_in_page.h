@@ -22,6 +22,9 @@ public:
     QPushButton *cancelButton() const { return _cancel; }
     QLabel *messageLabel() const { return _message; }
     bool isWaiting() const { return _waiting; }
+    // A message of the client's own under the buttons (why the last sign-in
+    // ended); the next sign-in attempt clears it.
+    void showMessage(const QString &text);
 
 private:
     QCoro::Task<> signIn(AuthProvider provider);

@@ -12,7 +12,8 @@ QCoro::Task<Result<Unit>> DischargeService::storeDischarge(const Discharge &disc
     // so later edits of the record do not reach the request.
     const Json body = discharge.toStoreJson(service::staffName());
     try {
-        co_await service::postJson(kDischargeService, service::address(QStringLiteral("/discharge")), body);
+        const HttpResponse reply = co_await service::postJson(kDischargeService, service::address(QStringLiteral("/discharge")), body);
+        service::expectWholeReply(reply);
     } catch (...) {
         co_return Result<Unit>(Error::fromCurrentException());
     }

@@ -8,7 +8,7 @@
 class DischargeService {
 public:
     // Posts the store body built from the discharge when the call starts; the
-    // reply body is not read.
+    // reply body is not read, only checked to be whole (expectWholeReply).
     QCoro::Task<Result<Unit>> storeDischarge(const Discharge &discharge);
     // The discharge of a hospitalization, by its NPS code.
     QCoro::Task<Result<Discharge>> getDischarge(const QString &id);

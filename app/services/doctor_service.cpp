@@ -71,10 +71,12 @@ QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
 {
     return service::sendWithStaff<Json>(service::StaffRule::A, body, [](Json sent) -> QCoro::Task<Json> {
         const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors")), sent);
-        Json parsed = service::jsonObjectBody(reply);
-        const Json *code = json::find(parsed, "ResultCode");
-        if (!code || code->is_null())
-            doctorFailure(QStringLiteral("Doctor store response missing ResultCode."));
-        co_return parsed;
+        co_return readReplyBody(reply, [&reply] {
+            Json parsed = service::jsonObjectBody(reply);
+            const Json *code = json::find(parsed, "ResultCode");
+            if (!code || code->is_null())
+                doctorFailure(QStringLiteral("Doctor store response missing ResultCode."));
+            return parsed;
+        });
     });
 }

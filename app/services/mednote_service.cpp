@@ -14,7 +14,13 @@ QCoro::Task<Result<QString>> MednoteService::createMednoteLink(const QString &fi
         static const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=UTF-8")}};
         const HttpResponse reply = co_await httpClient().post(url, headers, QByteArray());
         service::checkStatus(kLink, reply, url);
-        co_return service::textBody(reply);
+        // The backend answers the link as plain text; a page (a proxy's) is not
+        // its answer, and the link may have been made all the same.
+        co_return readReplyBody(reply, [&reply] {
+            if (service::isHtmlReply(reply))
+                json::formatFailure(QStringLiteral("Mednote link response is a web page, not the link."));
+            return service::textBody(reply);
+        });
     });
 }
 

@@ -10,7 +10,9 @@
 class NotePdfService {
 public:
     // Takes the JSON form of a CreateNotePdfRequest; the signed-in staff name
-    // is written into it as "activeUser". Delivers the reply's bytes as they came.
+    // is written into it as "activeUser". Delivers the reply's bytes as they
+    // came, once they are a whole PDF (or nothing, by its length): a cut or
+    // foreign body leaves the note's creation of unknown outcome.
     QCoro::Task<Result<QByteArray>> createNotePdf(Json &request);
     QCoro::Task<Result<qint64>> numberOfNotePdfs(const QString &hospId);
 };

@@ -56,6 +56,7 @@ QCoro::Task<Result<Unit>> PatientsService::accountSync()
         const QUrl url = service::address(QStringLiteral("/patients/account_sync"));
         const HttpResponse reply = co_await httpClient().post(url, {}, QByteArray());
         service::checkStatus(kPatientsService, reply, url);
+        service::expectWholeReply(reply);
     } catch (...) {
         co_return Result<Unit>(Error::fromCurrentException());
     }

@@ -71,17 +71,43 @@ bool httpNeverReached(QNetworkReply::NetworkError e)
     }
 }
 
-// A write that left may have been carried out, whatever broke after; a read
-// can simply be asked again.
-TransportCause httpCauseOf(QNetworkReply::NetworkError e, bool write)
+// Why a read got no complete reply; it can simply be asked again.
+TransportCause httpReadCauseOf(QNetworkReply::NetworkError e)
 {
     if (httpNeverReached(e))
         return TransportCause::NoConnection;
-    if (write)
-        return TransportCause::OutcomeUnknown;
     if (e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
         return TransportCause::TimedOut;
     return TransportCause::Other;
+}
+
+// Whether Qt's error for a reply with a status only restates that status
+// (ContentNotFoundError for 404 and the like), rather than telling that the
+// body broke off after the headers.
+bool httpRestatesStatus(QNetworkReply::NetworkError e, int status)
+{
+    if (e == QNetworkReply::NoError)
+        return true;
+    // A redirect is answered whole; Qt's error is about the move it was kept
+    // from making (a 307 it could not send again, for one).
+    if (status >= 300 && status <= 399)
+        return true;
+    // Qt names a status only from 400 up: an error on a success is the body's.
+    if (status < 400)
+        return false;
+    switch (e) {
+    case QNetworkReply::ContentReSendError:
+        return false;
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return status == 400 || status == 418;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return status == 407;
+    default:
+        break;
+    }
+    // Qt's ranges of content (4xx) and server (5xx) errors.
+    const int n = int(e);
+    return (n >= 201 && n <= 299) || (n >= 401 && n <= 499);
 }
 
 // Every request goes out as a custom verb but multipart uploads (a POST).
@@ -146,6 +172,10 @@ public:
     OVHttpClient::Bound exceeded = OVHttpClient::Bound::None;
     // While the request body is still leaving, the deadline waits.
     bool bodyLeaving = false;
+    // What broke a body after its headers (a body that cannot be inflated),
+    // kept as it was: the reply is then aborted, which names it otherwise.
+    QNetworkReply::NetworkError brokeWith = QNetworkReply::NoError;
+    QString brokeText;
 
     void cut(OVHttpClient::Bound why)
     {
@@ -257,6 +287,17 @@ void httpHoldToBounds(QNetworkReply *reply)
             watch->cut(OVHttpClient::Bound::Size);
     });
     QObject::connect(reply, &QNetworkReply::finished, watch, [deadline] { deadline->stop(); });
+    // Qt tells of a body it cannot inflate at once, but keeps the reply
+    // open for as long as the sender goes on: a stream that never ends would
+    // run into the inactivity time-out. It ends now, and stays what broke it.
+    QObject::connect(reply, &QNetworkReply::errorOccurred, watch, [reply, watch](QNetworkReply::NetworkError e) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || httpRestatesStatus(e, status.toInt()) || watch->brokeWith != QNetworkReply::NoError)
+            return;
+        watch->brokeWith = e;
+        watch->brokeText = reply->errorString();
+        QMetaObject::invokeMethod(reply, [reply] { if (!reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+    });
 }
 
 // The network manager of the client and of the photos. Every request goes
@@ -314,6 +355,31 @@ QByteArray HttpResponse::header(const QByteArray &name) const
         if (n.compare(name, Qt::CaseInsensitive) == 0)
             return v;
     return {};
+}
+
+std::optional<OVFailure> writeOutcomeUnknown(bool write, std::optional<int> status, ReplyGap gap, const QString &detail)
+{
+    if (!write)
+        return std::nullopt;
+    switch (gap) {
+    case ReplyGap::None:
+        // The backend's own failures tell: it refused. A gateway's 502 and
+        // 504 say only that it lost the backend, perhaps after it stored.
+        if (status != 502 && status != 504)
+            return std::nullopt;
+        break;
+    case ReplyGap::NoReply:
+    case ReplyGap::BodyBroken:
+        break;
+    case ReplyGap::Unreadable:
+        // A failure's body is only its message: the status has told.
+        if (!status || *status < 200 || *status > 299)
+            return std::nullopt;
+        break;
+    }
+    // A reader's own text already says what it could not read.
+    const QString why = gap == ReplyGap::Unreadable ? detail : detail + QStringLiteral(" (a write was sent; it may have been carried out)");
+    return OVFailure(TransportCause::OutcomeUnknown, why, status);
 }
 
 OVHttpClient::OVHttpClient() : _inner(boundedNetwork())
@@ -471,44 +537,67 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     if (!alive)
         throw OVFailure(TransportCause::Other, QStringLiteral("Connection failed: the application is closing"));
 
-    // The technical text names the method: whether it was a write matters.
-    const QString sentNote = write ? QStringLiteral(" (%1 sent; it may have been carried out)").arg(httpMethodOf(reply)) : QString();
     QByteArray body = takeBody(reply);
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const std::optional<int> status = statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
+    const auto failWrite = [&](ReplyGap gap, const QString &detail) {
+        if (auto unknown = writeOutcomeUnknown(write, status, gap, detail))
+            throw *unknown;
+    };
     switch (exceeded(reply)) {
-    case Bound::Size:
-        throw OVFailure(FailureKind::Format, QStringLiteral("The reply is larger than %1 bytes, the most a reply may have").arg(capSlot()));
-    case Bound::Deadline:
-        throw OVFailure(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut,
-                        QStringLiteral("Connection failed: no complete reply within %1 seconds, the most a request may take")
-                                .arg(deadlineSlot() / 1000.0) +
-                            sentNote);
+    case Bound::Size: {
+        const QString detail = QStringLiteral("The reply is larger than %1 bytes, the most a reply may have").arg(capSlot());
+        failWrite(ReplyGap::BodyBroken, detail);
+        throw OVFailure(FailureKind::Format, detail);
+    }
+    case Bound::Deadline: {
+        const QString detail = QStringLiteral("Connection failed: no complete reply within %1 seconds, the most a request may take")
+                                   .arg(deadlineSlot() / 1000.0);
+        failWrite(status ? ReplyGap::BodyBroken : ReplyGap::NoReply, detail);
+        throw OVFailure(TransportCause::TimedOut, detail);
+    }
     case Bound::None:
         break;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status) {
         // No HTTP reply at all: refused, dropped, unresolved, TLS, timed out.
-        const TransportCause cause = httpCauseOf(reply->error(), write);
         // Qt reports a write it was kept from sending again as a failed resend.
-        const QString why = reply->error() == QNetworkReply::OperationCanceledError
-                                ? QStringLiteral("No data received for %1 seconds").arg(timeoutSlot() / 1000.0)
-                            : reply->error() == QNetworkReply::ContentReSendError
-                                ? QStringLiteral("The connection closed before a reply came")
-                                : reply->errorString();
-        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(why) +
-                                   (cause == TransportCause::OutcomeUnknown ? sentNote : QString()));
+        const QString detail = QStringLiteral("Connection failed: %1")
+                                   .arg(reply->error() == QNetworkReply::OperationCanceledError
+                                            ? QStringLiteral("No data received for %1 seconds").arg(timeoutSlot() / 1000.0)
+                                        : reply->error() == QNetworkReply::ContentReSendError
+                                            ? QStringLiteral("The connection closed before a reply came")
+                                            : reply->errorString());
+        // A request that never left was not carried out, whatever its method.
+        if (!httpNeverReached(reply->error()))
+            failWrite(ReplyGap::NoReply, detail);
+        throw OVFailure(httpReadCauseOf(reply->error()), detail);
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError ||
-        reply->error() == QNetworkReply::RemoteHostClosedError) {
-        // Headers arrived but the body did not finish: the request did reach the backend.
-        const TransportCause cause = write ? TransportCause::OutcomeUnknown
-                                     : reply->error() == QNetworkReply::RemoteHostClosedError ? TransportCause::Other
-                                                                                               : TransportCause::TimedOut;
-        throw OVFailure(cause, QStringLiteral("Connection failed: %1").arg(reply->errorString()) + sentNote);
+    const ReplyWatch *watch = watchOf(reply);
+    const bool broke = watch && watch->brokeWith != QNetworkReply::NoError;
+    const QNetworkReply::NetworkError error = broke ? watch->brokeWith : reply->error();
+    if (!httpRestatesStatus(error, *status)) {
+        // The headers came and the body broke off: the request did reach the
+        // backend. A read's partial body is handed over as before, but for a
+        // lost connection or a time-out.
+        const QString detail = QStringLiteral("Connection failed: %1").arg(broke ? watch->brokeText : reply->errorString());
+        failWrite(ReplyGap::BodyBroken, detail);
+        if (error == QNetworkReply::RemoteHostClosedError)
+            throw OVFailure(TransportCause::Other, detail);
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            throw OVFailure(TransportCause::TimedOut, detail);
     }
+    failWrite(ReplyGap::None, QStringLiteral("The gateway answered %1 %2 for the backend")
+                                  .arg(*status)
+                                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
 
     HttpResponse response;
-    response.statusCode = status.toInt();
+    response.statusCode = *status;
+    response.write = write;
+    // Qt drops the length of a body it inflates, and keeps it aside.
+    response.framed = reply->hasRawHeader(QByteArrayLiteral("Content-Length")) ||
+                      reply->attribute(QNetworkRequest::OriginalContentLengthAttribute).isValid() ||
+                      reply->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked");
     response.headers = reply->rawHeaderPairs();
     response.body = std::move(body);
     response.url = reply->url();

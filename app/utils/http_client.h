@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkRequest>
@@ -9,6 +11,7 @@
 #include <qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -26,10 +29,50 @@ struct HttpResponse {
     QString reasonPhrase;
     // The request as it went out, with the client's headers and attributes.
     QNetworkRequest request;
+    // Whether it was a write: a reply that does not tell may hide a record
+    // the backend stored (see writeOutcomeUnknown).
+    bool write = false;
+    // Whether the sender said where the body ends (a length, compressed or
+    // not, or chunks): a body without it ends wherever the connection
+    // happened to close, so a cut one looks whole.
+    bool framed = false;
 
     // The first header of that name, compared without regard to case.
     QByteArray header(const QByteArray &name) const;
 };
+
+// What a reply lacks that would tell whether its request was carried out.
+enum class ReplyGap {
+    None,       // it came whole: its status tells, unless a gateway lost the backend
+    NoReply,    // the request left and no reply came: lost connection, time-out
+    BodyBroken, // the body broke off after the headers: any error, a bound
+    Unreadable, // the body came, but not as the backend writes one
+};
+
+// The one rule of a write whose outcome is unknown. A write answered by a
+// gateway that lost the backend (502, 504), one whose reply never came or
+// broke off, and one whose success came with a body that cannot be read may
+// each have been stored: the failure that says so, which every caller meets
+// as Error::outcomeUnknown(). Nothing for a read (asked again, it changes
+// nothing), nor for a reply that tells: the caller goes on as it would.
+std::optional<OVFailure> writeOutcomeUnknown(bool write, std::optional<int> status, ReplyGap gap, const QString &detail);
+
+// Reads reply's body by read. What read cannot read (a Format failure) meets
+// the rule above: a write's success is then of unknown outcome, anything else
+// stays the Format failure.
+template <typename Read>
+auto readReplyBody(const HttpResponse &reply, Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const OVFailure &f) {
+        if (f.kind() != FailureKind::Format)
+            throw;
+        if (auto unknown = writeOutcomeUnknown(reply.write, reply.statusCode, ReplyGap::Unreadable, f.message()))
+            throw *unknown;
+        throw;
+    }
+}
 
 // The one client that talks to the backend. Stamps every request with the
 // signed-in e-mail and the application version. Follows no redirect (identity
@@ -45,8 +88,10 @@ public:
     // Sends a prepared request with an optional body. Throws OVFailure of kind
     // Transport when no complete reply arrives; its cause tells a request that
     // never reached the backend from one that went silent (time-out) or broke
-    // off, and a write (any method but GET, HEAD and OPTIONS) that left
-    // without a complete reply from both: its outcome is unknown. A write
+    // off. A write (any method but GET, HEAD and OPTIONS) whose reply does not
+    // tell, by writeOutcomeUnknown, throws that failure instead, a gateway's
+    // 502 and 504 included; a reader of its body meets the same rule through
+    // readReplyBody. Every other status comes back uninterpreted. A write
     // leaves at most once: Qt never sends it again by itself. A read whose
     // connection closed before its reply is asked again on a new one, as Qt
     // does. A request whose headers could not be sent as they are fails

@@ -37,9 +37,10 @@ enum class TransportCause {
     NoConnection, // refused, unreachable, name not resolved: nothing was sent
     TimedOut,     // the transfer went silent; the backend may have acted on it
     Other,        // dropped, TLS and the rest
-    // A write (anything but GET) that left the client and got no complete
-    // reply: timed out, or its connection was lost after it was sent. The
-    // backend may have stored it, so it must not be sent again blindly.
+    // A write (anything but GET) that left the client and got no reply that
+    // tells: timed out, its connection lost after it was sent, a gateway's
+    // 502 or 504, a body cut or unreadable. The backend may have stored it,
+    // so it must not be sent again blindly.
     OutcomeUnknown,
 };
 
@@ -48,8 +49,11 @@ class OVFailure : public std::runtime_error {
 public:
     OVFailure(FailureKind kind, const QString &message, std::optional<int> status = std::nullopt)
         : std::runtime_error(message.toStdString()), _kind(kind), _message(message), _status(status) {}
-    OVFailure(TransportCause cause, const QString &message)
-        : std::runtime_error(message.toStdString()), _kind(FailureKind::Transport), _message(message), _cause(cause) {}
+    // A reply that came but left the request's outcome open (a gateway's 502)
+    // keeps its status.
+    OVFailure(TransportCause cause, const QString &message, std::optional<int> status = std::nullopt)
+        : std::runtime_error(message.toStdString()), _kind(FailureKind::Transport), _message(message), _status(status),
+          _cause(cause) {}
 
     FailureKind kind() const { return _kind; }
     const QString &message() const { return _message; }

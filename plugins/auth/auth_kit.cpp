@@ -60,25 +60,46 @@ QUrl withKey(const QString &endpoint, const QString &apiKey)
     return url;
 }
 
-AuthError networkError(const HttpReply &reply)
-{
-    return AuthError{AuthErrorCode::Network,
-                     QStringLiteral("Δεν ήταν δυνατή η επικοινωνία με την υπηρεσία ταυτοποίησης (%1). Δοκιμάστε ξανά.")
-                         .arg(reply.transportError)};
-}
-
-AuthError refusedError(const HttpReply &reply)
-{
-    const QString code = replyErrorCode(reply.body);
-    return AuthError{AuthErrorCode::Refused,
-                     QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (%1).")
-                         .arg(code.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : code)};
-}
-
+// The user reads Greek only: the transport library's words and the
+// provider's codes stay out of every text.
 AuthError badReplyError()
 {
     return AuthError{AuthErrorCode::BadReply,
                      QStringLiteral("Η απάντηση της υπηρεσίας ταυτοποίησης δεν ήταν αναγνώσιμη. Δοκιμάστε ξανά.")};
+}
+
+AuthError networkError(const HttpReply &reply)
+{
+    switch (reply.fault) {
+    case TransportFault::NoConnection:
+        return AuthError{AuthErrorCode::Network,
+                         QStringLiteral("Δεν ήταν δυνατή η σύνδεση με την υπηρεσία ταυτοποίησης. Ελέγξτε τη σύνδεσή σας "
+                                        "με το δίκτυο και δοκιμάστε ξανά.")};
+    case TransportFault::TimedOut:
+        return AuthError{AuthErrorCode::Network,
+                         QStringLiteral("Η υπηρεσία ταυτοποίησης δεν απάντησε εγκαίρως. Δοκιμάστε ξανά.")};
+    case TransportFault::Insecure:
+        return AuthError{AuthErrorCode::Network,
+                         QStringLiteral("Η ασφαλής σύνδεση με την υπηρεσία ταυτοποίησης δεν ήταν δυνατή. Δοκιμάστε ξανά.")};
+    case TransportFault::TooLarge:
+        return badReplyError();
+    case TransportFault::None:
+    case TransportFault::Broken:
+        break;
+    }
+    return AuthError{AuthErrorCode::Network,
+                     QStringLiteral("Η σύνδεση με την υπηρεσία ταυτοποίησης διακόπηκε πριν έρθει απάντηση. Δοκιμάστε ξανά.")};
+}
+
+AuthError refusedError(const HttpReply &reply)
+{
+    if (reply.status >= 500)
+        return AuthError{AuthErrorCode::Network,
+                         QStringLiteral("Η υπηρεσία ταυτοποίησης δεν απάντησε. Δοκιμάστε ξανά σε λίγο.")};
+    const QString meaning = refusalMeaning(replyErrorCode(reply.body));
+    return AuthError{AuthErrorCode::Refused, meaning.isEmpty()
+                                                 ? QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση. Δοκιμάστε ξανά.")
+                                                 : QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση: %1.").arg(meaning)};
 }
 
 } // namespace

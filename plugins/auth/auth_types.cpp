@@ -49,6 +49,21 @@ std::optional<AuthErrorCode> errorCodeFromName(const QString &name)
     return std::nullopt;
 }
 
+QString refusalMeaning(const QString &code)
+{
+    static const QList<QPair<QString, QString>> meanings{
+        {QStringLiteral("access_denied"), QStringLiteral("δεν δόθηκε άδεια από τον λογαριασμό σας")},
+        {QStringLiteral("invalid_grant"), QStringLiteral("η άδεια σύνδεσης έληξε ή δεν είναι πια έγκυρη")},
+        {QStringLiteral("invalid_client"), QStringLiteral("η εφαρμογή δεν είναι γνωστή στην υπηρεσία")},
+        {QStringLiteral("unauthorized_client"), QStringLiteral("η εφαρμογή δεν είναι γνωστή στην υπηρεσία")},
+        {QStringLiteral("USER_DISABLED"), QStringLiteral("ο λογαριασμός έχει απενεργοποιηθεί")},
+    };
+    for (const auto &[c, meaning] : meanings)
+        if (c == code)
+            return meaning;
+    return {};
+}
+
 QString safeErrorCode(const QString &code)
 {
     // "INVALID_IDP_RESPONSE : Invalid Idp Response…" → "INVALID_IDP_RESPONSE"

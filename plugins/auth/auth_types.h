@@ -46,6 +46,10 @@ QString errorCodeName(AuthErrorCode code);
 // A provider's error code when it is a short word, or nothing: what a provider
 // sends back is never shown whole, in case it echoes a token.
 QString safeErrorCode(const QString &code);
+// What a provider's refusal means, in Greek, for the codes that tell the user
+// something ("access_denied": consent was not given); "" for any other. The
+// code itself is the provider's English and is never shown.
+QString refusalMeaning(const QString &code);
 std::optional<AuthErrorCode> errorCodeFromName(const QString &name);
 
 // Options of the default app. The project's identifiers and the OAuth client

@@ -68,6 +68,31 @@ struct Collected {
     bool tooLarge = false;
 };
 
+TransportFault faultOf(CURLcode rc, bool tooLarge)
+{
+    if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return TransportFault::TooLarge;
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return TransportFault::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportFault::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return TransportFault::Insecure;
+    default:
+        return TransportFault::Broken;
+    }
+}
+
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
     auto *into = static_cast<Collected *>(target);
@@ -85,6 +110,7 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
     const Curl *api = orv::auth::curl();
     CURL *curl = api ? api->init() : nullptr;
     if (!curl) {
+        reply.fault = TransportFault::NoConnection;
         reply.transportError = QStringLiteral("the HTTP transport could not start");
         return reply;
     }
@@ -119,6 +145,7 @@ HttpReply perform(const QByteArray &url, const QByteArray &contentType, const QB
         api->getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         reply.status = int(status);
     } else {
+        reply.fault = faultOf(rc, collected.tooLarge);
         // The library's error text names the failure without echoing the address.
         reply.transportError = collected.tooLarge || rc == CURLE_FILESIZE_EXCEEDED
                                    ? QStringLiteral("the reply is larger than %1 bytes, the most a reply may have").arg(collected.cap)
@@ -178,6 +205,7 @@ QCoro::Task<HttpReply> CurlTransport::post(QUrl url, QByteArray contentType, QBy
 {
     if (!isAllowedUrl(url)) {
         HttpReply refused;
+        refused.fault = TransportFault::Insecure;
         refused.transportError = QStringLiteral("the address must use HTTPS");
         co_return refused;
     }

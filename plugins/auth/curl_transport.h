@@ -8,10 +8,23 @@
 
 namespace orv::auth {
 
+// Why no reply came, in the terms the user is told (see transportError for
+// the library's own words).
+enum class TransportFault {
+    None,
+    NoConnection, // the address could not be resolved or reached
+    TimedOut,     // the exchange ran past its time
+    Insecure,     // the secure connection could not be made or verified
+    TooLarge,     // the reply passed the size cap
+    Broken,       // the connection closed or failed before a whole reply
+};
+
 struct HttpReply {
-    int status = 0;          // 0: no reply (see transportError)
+    int status = 0;          // 0: no reply (see fault and transportError)
     QByteArray body;
-    QString transportError;  // curl's description, without the address
+    TransportFault fault = TransportFault::None;
+    // curl's description, without the address: for a developer, never the user.
+    QString transportError;
 };
 
 // HTTPS through libcurl on the kit's own thread. Certificates and host names

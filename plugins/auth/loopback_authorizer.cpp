@@ -128,10 +128,10 @@ void LoopbackAuthorizer::onFinished(const orv::signin::RedirectResult &r)
                                        QStringLiteral("Η απάντηση του προγράμματος περιήγησης δεν αντιστοιχεί σε αυτή "
                                                       "τη σύνδεση. Δοκιμάστε ξανά.")};
         } else if (!r.error.isEmpty() || r.code.isEmpty()) {
-            const QString code = safeErrorCode(r.error);
+            const QString meaning = refusalMeaning(safeErrorCode(r.error));
             response.error = AuthError{AuthErrorCode::Refused,
                                        QStringLiteral("Η υπηρεσία ταυτοποίησης δεν έδωσε άδεια σύνδεσης%1.")
-                                           .arg(code.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(code))};
+                                           .arg(meaning.isEmpty() ? QString() : QStringLiteral(": ") + meaning)};
         } else {
             response.code = r.code;
             response.redirectUri = _redirectUri;

@@ -74,6 +74,19 @@ class TestAuthGate : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(gate.shows() == kind, 5000);
     }
 
+    // What the sign-in page says once a press of its provider button has
+    // ended; nothing when it says nothing.
+    static std::optional<QString> signInMessage(AuthGate &gate)
+    {
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        if (!page)
+            return std::nullopt;
+        page->providerButton(0)->click();
+        if (!QTest::qWaitFor([page] { return !page->isWaiting(); }, 5000) || page->messageLabel()->isHidden())
+            return std::nullopt;
+        return page->messageLabel()->text();
+    }
+
 private slots:
     void init()
     {
@@ -125,22 +138,28 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("shows");
+        // What the sign-in page then says; empty: nothing.
+        QTest::addColumn<QString>("notice");
 
         const int signIn = int(AuthGate::Shows::SignIn), failure = int(AuthGate::Shows::Failure);
-        QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard);
-        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn;
-        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn;
-        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn;
-        QTest::newRow("404") << 404 << QByteArray("{}") << signIn;
-        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn;
-        QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade);
+        const QString none;
+        QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << none;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << none;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << none;
+        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << none;
+        // The service failed to answer: signed out all the same, and told.
+        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("504") << 504 << QByteArray("<html>Gateway Time-out</html>") << signIn << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade) << none;
         QByteArray textNumber = kFullStaff;
         textNumber.replace("\"staff\": 101", "\"staff\": \"101\"");
-        QTest::newRow("staff number as text") << 200 << textNumber << failure;
-        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure;
-        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure;
-        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure;
-        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure;
+        QTest::newRow("staff number as text") << 200 << textNumber << failure << none;
+        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure << none;
+        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure << none;
+        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure << none;
+        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure << none;
     }
 
     void checkOutcome()
@@ -148,6 +167,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
+        QFETCH(QString, notice);
         server->on("GET", "/user", FixtureServer::Reply::json(body, status));
         AuthGate gate;
         auth->setUser(auth->signsInAs);
@@ -171,7 +191,14 @@ private slots:
             QVERIFY(!StaffManager::instance().staff());
             auto *page = qobject_cast<SignInPage *>(gate.content());
             QVERIFY(page);
-            QVERIFY(page->messageLabel()->isHidden()); // no message
+            QCOMPARE(page->messageLabel()->isHidden(), notice.isEmpty());
+            if (!notice.isEmpty())
+                QCOMPARE(page->messageLabel()->text(), notice);
+            // Told once: the next sign-in page starts blank.
+            auth->setUser(std::nullopt);
+            auto *next = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(next && next != page);
+            QVERIFY(next->messageLabel()->isHidden());
             break;
         }
         case AuthGate::Shows::Upgrade:
@@ -338,7 +365,7 @@ private slots:
     void failedSignInIsToldAndCanBeRetried()
     {
         server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
-        const QString refused = QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (invalid_grant).");
+        const QString refused = QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση: η άδεια σύνδεσης έληξε ή δεν είναι πια έγκυρη.");
         auth->signInOutcomes = {Error(FailureKind::Plain, refused)};
         AuthGate gate;
         auto *page = qobject_cast<SignInPage *>(gate.content());
@@ -365,6 +392,12 @@ private slots:
         const QString failed = QStringLiteral("Η σύνδεση απέτυχε. Δοκιμάστε ξανά.");
         QTest::newRow("browser") << QStringLiteral("The browser could not be opened") << failed;
         QTest::newRow("provider's code") << QStringLiteral("invalid_grant") << failed;
+        QTest::newRow("Greek around the transport's English")
+            << QStringLiteral("Δεν ήταν δυνατή η επικοινωνία με την υπηρεσία ταυτοποίησης (Server returned nothing (no headers, no data)). "
+                              "Δοκιμάστε ξανά.")
+            << failed;
+        QTest::newRow("Greek around a provider's code") << QStringLiteral("Η υπηρεσία ταυτοποίησης αρνήθηκε τη σύνδεση (invalid_grant).")
+                                                      << failed;
         QTest::newRow("empty") << QString() << failed;
         QTest::newRow("programmer's word") << QStringLiteral("Exception: Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
         QTest::newRow("greek") << QStringLiteral("Η σύνδεση ακυρώθηκε.") << QStringLiteral("Η σύνδεση ακυρώθηκε.");
@@ -375,12 +408,17 @@ private slots:
         QFETCH(QString, shown);
         auth->signInOutcomes = {Error(FailureKind::Plain, message)};
         AuthGate gate;
-        auto *page = qobject_cast<SignInPage *>(gate.content());
-        QVERIFY(page);
-        page->providerButton(0)->click();
-        QTRY_VERIFY(!page->isWaiting());
-        QVERIFY(!page->messageLabel()->isHidden());
-        QCOMPARE(page->messageLabel()->text(), shown);
+        QCOMPARE(signInMessage(gate), std::optional<QString>(shown));
+    }
+
+    // Without the kit's plug-ins to answer, signing in fails in Greek, not
+    // with the name of the channel's method.
+    void signInWithoutTheKitIsToldInGreek()
+    {
+        AuthService::setInstance(nullptr);
+        AuthGate gate;
+        QCOMPARE(signInMessage(gate),
+                 std::optional<QString>(QStringLiteral("Η υπηρεσία σύνδεσης δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.")));
     }
 
     // However many lines the failure takes on the card, all of them show.

@@ -366,6 +366,11 @@ void FixtureServer::serve(int fd, int connection)
             }
 
             QByteArray out = statusAndHeaders(reply);
+            if (reply.withoutLength) {
+                out += "Connection: close\r\n\r\n";
+                sendAll(fd, out + (reply.truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
+                goto done;
+            }
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
             if (reply.truncate) {
                 sendAll(fd, out + reply.body.left(reply.body.size() / 2));

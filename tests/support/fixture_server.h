@@ -29,6 +29,10 @@ public:
         bool drop = false;
         // Send the headers and part of the body, then close.
         bool truncate = false;
+        // Send no length: the body ends where the server closes the
+        // connection, as an old proxy may send it. With truncate, a cut there
+        // looks to the client like the end.
+        bool withoutLength = false;
         // The status line's reason phrase; empty: the usual one for the status.
         QByteArray reason;
         // Send the headers, then the body as one chunk after another, without

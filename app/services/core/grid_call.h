@@ -19,7 +19,9 @@ QCoro::Task<Result<Envelope>> postEnvelope(ServiceName name, QString path, Json 
     return guarded<Envelope>([name, path, body, check]() -> QCoro::Task<Envelope> {
         const QUrl url = address(path);
         const HttpResponse reply = co_await postJson(name, url, body);
-        Envelope envelope = Envelope::fromJson(jsonObjectBody(reply, notAnObject(name)));
+        // An envelope that cannot be read is an unreadable reply; one the
+        // check refuses was read, and the backend said no.
+        Envelope envelope = readReplyBody(reply, [&reply, &name] { return Envelope::fromJson(jsonObjectBody(reply, notAnObject(name))); });
         if (check)
             check(envelope);
         co_return envelope;

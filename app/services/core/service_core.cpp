@@ -161,7 +161,10 @@ Charset charsetOf(const HttpResponse &reply)
 
 } // namespace
 
-QByteArray utf8Body(const HttpResponse &reply)
+namespace {
+
+// The readers below, before the rule of a write's unreadable reply.
+QByteArray serviceUtf8Of(const HttpResponse &reply)
 {
     switch (charsetOf(reply)) {
     case Charset::Utf8:
@@ -179,36 +182,26 @@ QByteArray utf8Body(const HttpResponse &reply)
     return reply.body;
 }
 
-QString textBody(const HttpResponse &reply)
-{
-    return QString::fromUtf8(utf8Body(reply));
-}
-
-Json jsonBody(const HttpResponse &reply)
+Json serviceJsonOf(const HttpResponse &reply)
 {
     if (charsetOf(reply) != Charset::Utf8)
-        return json::parseDocument(utf8Body(reply));
+        return json::parseDocument(serviceUtf8Of(reply));
     // A byte sequence that is not UTF-8 is not JSON either, so the reader
     // checks the text as it reads; the separate pass over the whole body
     // only names the fault when the reading failed.
     try {
         return json::parseDocument(reply.body);
     } catch (const OVFailure &) {
-        utf8Body(reply);
+        serviceUtf8Of(reply);
         throw;
     }
 }
 
-QString notAnObject(const ServiceName &service)
-{
-    return QString::fromUtf8(service.name) + QStringLiteral(" API response is not a JSON object.");
-}
-
-Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage)
+Json serviceObjectOf(const HttpResponse &reply, const QString &notAnObjectMessage)
 {
     Json parsed;
     try {
-        parsed = jsonBody(reply);
+        parsed = serviceJsonOf(reply);
     } catch (const OVFailure &) {
         if (notAnObjectMessage.isEmpty())
             throw;
@@ -222,11 +215,73 @@ Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage
     return parsed;
 }
 
+} // namespace
+
+QByteArray utf8Body(const HttpResponse &reply)
+{
+    return readReplyBody(reply, [&reply] { return serviceUtf8Of(reply); });
+}
+
+QString textBody(const HttpResponse &reply)
+{
+    return readReplyBody(reply, [&reply] {
+        // A text has no end of its own: a write's text that no length framed
+        // may have been cut where the connection happened to close.
+        if (reply.write && !reply.framed)
+            json::formatFailure(QStringLiteral("The reply's text came without a length, so it may be cut."));
+        return QString::fromUtf8(serviceUtf8Of(reply));
+    });
+}
+
+Json jsonBody(const HttpResponse &reply)
+{
+    return readReplyBody(reply, [&reply] { return serviceJsonOf(reply); });
+}
+
+QString notAnObject(const ServiceName &service)
+{
+    return QString::fromUtf8(service.name) + QStringLiteral(" API response is not a JSON object.");
+}
+
+Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage)
+{
+    return readReplyBody(reply, [&reply, &notAnObjectMessage] { return serviceObjectOf(reply, notAnObjectMessage); });
+}
+
 Json jsonArrayBody(const HttpResponse &reply)
 {
-    Json parsed = jsonBody(reply);
-    json::expectArray(parsed);
-    return parsed;
+    return readReplyBody(reply, [&reply] {
+        Json parsed = serviceJsonOf(reply);
+        json::expectArray(parsed);
+        return parsed;
+    });
+}
+
+void expectWholeReply(const HttpResponse &reply)
+{
+    // A failure's body is its message, read or not by its caller.
+    if (!reply.write || reply.statusCode < 200 || reply.statusCode > 299)
+        return;
+    readReplyBody(reply, [&reply] {
+        if (reply.body.isEmpty() && reply.framed)
+            return;
+        serviceJsonOf(reply);
+    });
+}
+
+bool isWholePdfOrNothing(const HttpResponse &reply)
+{
+    if (reply.body.isEmpty())
+        return reply.framed;
+    // A PDF names itself at its start and ends with its end-of-file marker
+    // (line ends may follow it); a cut one has no marker at its end.
+    return reply.body.startsWith("%PDF-") && reply.body.right(1024).contains("%%EOF");
+}
+
+bool isHtmlReply(const HttpResponse &reply)
+{
+    const QByteArray type = reply.header(QByteArrayLiteral("Content-Type")).split(';').value(0).trimmed().toLower();
+    return type == "text/html" || type == "application/xhtml+xml";
 }
 
 } // namespace service

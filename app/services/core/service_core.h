@@ -86,13 +86,27 @@ QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers = {});
 // The body as UTF-8 bytes, decoded by the charset the reply names: UTF-8,
 // Latin-1 or US-ASCII; "application/json" without charset is UTF-8; anything
 // else is Latin-1. Bytes invalid in that charset are a format failure.
+//
+// Every reader here reads through readReplyBody: a write's success that it
+// cannot read is of unknown outcome, not a format failure.
 QByteArray utf8Body(const HttpResponse &reply);
+// A write's text must come with a length: nothing else says it is whole.
 QString textBody(const HttpResponse &reply);
 Json jsonBody(const HttpResponse &reply);
 Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage = {});
 // "<name> API response is not a JSON object."
 QString notAnObject(const ServiceName &service);
 Json jsonArrayBody(const HttpResponse &reply);
+// A write whose reply body nothing reads, since its status tells: the body
+// must still be the backend's JSON, or empty with a length that says so. Any
+// other (a JSON text cut where the connection closed, a page of some proxy)
+// leaves the outcome unknown. Nothing for a read, nor for a failure's status.
+void expectWholeReply(const HttpResponse &reply);
+// Whether a reply's body is a whole PDF document, its header at the start and
+// its end-of-file marker at the end, or nothing with a length that says so.
+bool isWholePdfOrNothing(const HttpResponse &reply);
+// Whether a reply says it is a web page: never the backend's own answer.
+bool isHtmlReply(const HttpResponse &reply);
 
 // Every element of a JSON array read as T::fromJson; each must be an object.
 template <typename T>

@@ -23,6 +23,9 @@ public:
     std::atomic<bool> refuseExchange{false};
     std::atomic<bool> revokeRefresh{false};
     std::atomic<bool> signInNotJson{false};
+    // A status other than 0: the code exchange is answered with it and a
+    // gateway's page, as a provider that is down would answer.
+    std::atomic<int> exchangeStatus{0};
     std::atomic<int> tokenLifetime{3600};
     std::string email = "g.papadopoulos@orvanta.test";
 
@@ -102,6 +105,11 @@ private:
         const auto grant = form(req, "grant_type");
         if (grant == "authorization_code") {
             ++exchanges;
+            if (const int status = exchangeStatus.load()) {
+                res.status = status;
+                res.set_content("<html><body><h1>Service Unavailable</h1></body></html>", "text/html");
+                return;
+            }
             std::pair<std::string, std::string> expected;
             {
                 std::lock_guard lock(_mutex);

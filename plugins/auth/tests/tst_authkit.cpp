@@ -3,6 +3,7 @@
 #include "curl_transport.h"
 #include "fake_identity_provider.h"
 #include "orv_json_bound.h"
+#include "orv_user_text.h"
 #include "support/closed_port.h"
 
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +53,25 @@ void run(QCoro::Task<> &&task)
 {
     QCoro::waitFor(std::move(task));
 }
+
+// A server that takes a request and closes without a word: the transport
+// library then says, in English, that the server returned nothing.
+struct SilentServer {
+    QTcpServer server;
+    SilentServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->disconnectFromHost();
+                    s->deleteLater();
+                });
+        });
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path); }
+};
 
 bool containsAnyToken(const QString &text, const std::vector<std::string> &tokens)
 {
@@ -146,8 +167,10 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("consent refused") << "deny" << int(AuthErrorCode::Refused) << "access_denied";
-        QTest::newRow("code exchange refused") << "exchange" << int(AuthErrorCode::Refused) << "invalid_grant";
+        QTest::newRow("consent refused") << "deny" << int(AuthErrorCode::Refused) << "δεν δόθηκε άδεια";
+        QTest::newRow("code exchange refused") << "exchange" << int(AuthErrorCode::Refused) << "δεν είναι πια έγκυρη";
+        QTest::newRow("token endpoint answers nothing") << "silent" << int(AuthErrorCode::Network) << "διακόπηκε";
+        QTest::newRow("token endpoint unavailable") << "unavailable" << int(AuthErrorCode::Network) << "δεν απάντησε";
         QTest::newRow("identity reply not JSON") << "notjson" << int(AuthErrorCode::BadReply) << "";
         QTest::newRow("browser never comes back") << "noreturn" << int(AuthErrorCode::TimedOut) << "";
         QTest::newRow("loopback port taken") << "port" << int(AuthErrorCode::PortInUse) << "PORT";
@@ -182,6 +205,11 @@ private slots:
         const ClosedPort closed;
         if (fault == QLatin1String("down"))
             o.tokenEndpoint = closed.url(QStringLiteral("/token"));
+        SilentServer silent;
+        if (fault == QLatin1String("silent"))
+            o.tokenEndpoint = silent.url(QStringLiteral("/token"));
+        if (fault == QLatin1String("unavailable"))
+            idp->exchangeStatus = 503;
         auto kit = makeKit(store, o);
         if (fault == QLatin1String("noreturn"))
             kit->setBrowser([](const QUrl &) { return true; });
@@ -192,6 +220,8 @@ private slots:
         QVERIFY(outcome.error);
         QCOMPARE(int(outcome.error->code), code);
         QVERIFY(!outcome.error->message.isEmpty());
+        // Greek only: never the transport library's words, nor a provider's code.
+        QVERIFY2(orv::greekThroughout(outcome.error->message), qPrintable(outcome.error->message));
         if (!mentions.isEmpty())
             QVERIFY2(outcome.error->message.contains(mentions), qPrintable(outcome.error->message));
         QVERIFY2(!containsAnyToken(outcome.error->message, idp->issuedTokens()), qPrintable(outcome.error->message));
@@ -202,9 +232,10 @@ private slots:
         if (fault == QLatin1String("noclient"))
             return;
         idp->denyConsent = idp->refuseExchange = idp->signInNotJson = false;
+        idp->exchangeStatus = 0;
         squatter.close();
         kit->setBrowser(followingBrowser(&nam));
-        if (fault == QLatin1String("down"))
+        if (fault == QLatin1String("down") || fault == QLatin1String("silent"))
             run(kit->initializeApp(options()));
         const SignInOutcome retry = run(kit->signInWithGoogle(scopes));
         QVERIFY2(!retry.error, qPrintable(retry.error ? retry.error->message : QString()));

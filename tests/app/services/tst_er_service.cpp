@@ -100,8 +100,10 @@ private Q_SLOTS:
         Json map = Json::object();
         const auto r = await(repo->getER(map));
         QCOMPARE(r.errorText(), QString("ER API response: 412"));
+        // A store answered with something that is not its record may have
+        // stored all the same.
         server->on("POST", "/er", FixtureServer::Reply::json("[1]"));
-        QCOMPARE(await(repo->storeER(map)).error().kind(), FailureKind::Format);
+        QVERIFY(await(repo->storeER(map)).error().outcomeUnknown());
         signInAs(QString());
         server->clear();
         QVERIFY(await(repo->searchWithER("1")).isError());

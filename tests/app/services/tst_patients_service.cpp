@@ -325,7 +325,7 @@ private Q_SLOTS:
     void accountSyncSendsNoBody()
     {
         signInAs(QString());
-        server->on("POST", "/patients/account_sync", FixtureServer::Reply::text("anything at all", "text/html"));
+        server->on("POST", "/patients/account_sync", FixtureServer::Reply::json("{}"));
         const auto r = await(repo->accountSync());
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const auto request = *server->lastRequest();

@@ -2,6 +2,7 @@
 #include "support/peak_memory.h"
 #include "support/test_support.h"
 #include "ui/core/ui/round_photo.h"
+#include "ui/core/widgets/ov_error.h"
 #include "utils/http_client.h"
 
 #include <QHttpMultiPart>
@@ -92,6 +93,19 @@ struct ReplyBounds {
     }
 };
 
+// How a reply that came answers a request, after the backend had it.
+enum class Answer {
+    ServerError,    // 500: the backend refused, and said so
+    BadGateway,     // 502 from a gateway that lost the backend
+    GatewayTimeout, // 504 likewise
+    Cut,            // 200 with half the body of the length it declared
+    PastCap,        // 200 whose body outgrows the size cap as it comes
+    Uninflatable,   // 200 whose compressed body cannot be inflated
+    // 200 whose compressed body goes on for ever and cannot be inflated as a
+    // whole: Qt's complaint comes at once, but the reply stays open.
+    EndlessUninflatable,
+};
+
 // How a reply tests its bounds.
 enum class Shape {
     AtCap,    // a complete reply of exactly the cap
@@ -107,6 +121,22 @@ class TestHttpClient : public QObject {
     std::unique_ptr<FixtureServer> server;
 
     QUrl url(const char *path) const { return QUrl(server->baseUrl() + path); }
+
+    // A request's reply, or the failure it met instead.
+    struct Outcome {
+        std::optional<HttpResponse> answered;
+        std::optional<OVFailure> failed;
+    };
+    static Outcome outcomeOf(QCoro::Task<HttpResponse> &&task)
+    {
+        Outcome out;
+        try {
+            out.answered = await(std::move(task));
+        } catch (const OVFailure &f) {
+            out.failed = f;
+        }
+        return out;
+    }
 
     // The failure a request met, or none when it was answered.
     static std::optional<OVFailure> failureOf(QCoro::Task<HttpResponse> &&task)
@@ -355,6 +385,77 @@ private Q_SLOTS:
         QCOMPARE(Error::fromFailure(*f).outcomeUnknown(), cause == int(TransportCause::OutcomeUnknown));
     }
 
+    // A write whose reply came but does not tell whether it was carried out
+    // says that its outcome is unknown, whatever broke: a gateway that lost
+    // the backend, or a body that broke off after the headers. The backend's
+    // own refusal tells, and comes back as it is. A read is answered as
+    // before: a 502 is the reply, a broken body the ordinary failure.
+    void replyThatDoesNotTell_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("answer");
+        const std::pair<Answer, const char *> answers[] = {
+            {Answer::ServerError, "500"}, {Answer::BadGateway, "502"}, {Answer::GatewayTimeout, "504"},
+            {Answer::Cut, "cut"},         {Answer::PastCap, "past the cap"}, {Answer::Uninflatable, "uninflatable"},
+            {Answer::EndlessUninflatable, "endless, uninflatable"},
+        };
+        for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
+                                        QByteArrayLiteral("multipart"), QByteArrayLiteral("GET"), QByteArrayLiteral("query")})
+            for (const auto &[answer, name] : answers)
+                QTest::addRow("%s %s", method.constData(), name) << method << int(answer);
+    }
+    void replyThatDoesNotTell()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, answer);
+        const ReplyBounds bounds(200000, OVHttpClient::deadlineMs());
+        const QByteArray json = QByteArrayLiteral("{\"id\":12345678,\"stored\":true}");
+        FixtureServer::Reply reply = FixtureServer::Reply::json(json);
+        std::optional<int> status = 200;
+        switch (Answer(answer)) {
+        case Answer::ServerError: reply = FixtureServer::Reply::json(R"({"error":"Εσωτερικό σφάλμα"})", 500); status = 500; break;
+        case Answer::BadGateway: reply = FixtureServer::Reply::text("<html>502 Bad Gateway</html>", "text/html", 502); status = 502; break;
+        case Answer::GatewayTimeout: reply = FixtureServer::Reply::text("<html>504 Gateway Time-out</html>", "text/html", 504); status = 504; break;
+        case Answer::Cut: reply.truncate = true; break;
+        case Answer::PastCap:
+            reply.endless = true;
+            reply.body = QByteArray(16384, ' ');
+            break;
+        case Answer::Uninflatable:
+            // A gzip header, then bytes that are no compressed data.
+            reply.body = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + QByteArray(4096, 'Q');
+            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+            break;
+        case Answer::EndlessUninflatable:
+            // One whole zlib stream after another: inflating stops after the first.
+            reply.body = qCompress(json + QByteArray(3000, ' ')).mid(4);
+            reply.endless = true;
+            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+            break;
+        }
+        server->on(wireMethod(method), "/visit", reply);
+
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/visit")));
+        QVERIFY(networkSettled());
+        QCOMPARE(server->requestsTo("/visit").size(), std::size_t(1));
+        const bool told = Answer(answer) == Answer::ServerError ||
+                          (!isWrite(method) && (Answer(answer) == Answer::BadGateway || Answer(answer) == Answer::GatewayTimeout));
+        if (told) {
+            QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+            QCOMPARE(answered->statusCode, *status);
+            return;
+        }
+        if (!isWrite(method)) {
+            QVERIFY2(!f || f->cause() != TransportCause::OutcomeUnknown, f ? qPrintable(f->message()) : "");
+            return;
+        }
+        QVERIFY2(f, answered ? answered->body.left(200).constData() : "");
+        QCOMPARE(f->kind(), FailureKind::Transport);
+        QVERIFY2(f->cause() == TransportCause::OutcomeUnknown, qPrintable(f->message()));
+        QCOMPARE(f->status(), status);
+        QCOMPARE(OVError::userText(Error::fromFailure(*f)), OVError::kOutcomeUnknownText);
+    }
+
     // Qt's HTTP layer sends a request again on its own when the connection
     // closes before a reply. A write must reach the backend once, whether it
     // went on a new connection or on one a reply before it left open; a read,
@@ -380,13 +481,7 @@ private Q_SLOTS:
         if (keptAlive)
             await(httpClient().get(url("/ping")));
 
-        std::optional<HttpResponse> answered;
-        std::optional<OVFailure> f;
-        try {
-            answered = await(sendAs(method, url("/visit")));
-        } catch (const OVFailure &failure) {
-            f = failure;
-        }
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/visit")));
         QVERIFY(networkSettled());
         const auto arrivals = server->requestsTo("/visit");
         QVERIFY(!arrivals.empty());
@@ -421,13 +516,7 @@ private Q_SLOTS:
         server->holdBodies(2000);
         server->on(wireMethod(method), "/upload", FixtureServer::Reply::json(QByteArrayLiteral("{\"stored\":true}")));
         const QByteArray body(16 * 1024 * 1024, 'u');
-        std::optional<HttpResponse> answered;
-        std::optional<OVFailure> f;
-        try {
-            answered = await(sendAs(method, url("/upload"), body));
-        } catch (const OVFailure &failure) {
-            f = failure;
-        }
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/upload"), body));
         QVERIFY2(answered, f ? qPrintable(f->message()) : "");
         QCOMPARE(answered->statusCode, 200);
         const auto arrivals = server->requestsTo("/upload");
@@ -467,7 +556,9 @@ private Q_SLOTS:
             } else {
                 const std::optional<OVFailure> f = failureOf(sendAs(kind, url("/endless")));
                 QVERIFY(f);
-                QVERIFY2(f->kind() == FailureKind::Format, qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(f->message())));
+                // A write's reply cut at the cap leaves its outcome unknown.
+                const bool stated = isWrite(kind) ? f->cause() == TransportCause::OutcomeUnknown : f->kind() == FailureKind::Format;
+                QVERIFY2(stated, qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(f->message())));
                 QVERIFY2(f->message().contains(QString::number(cap)), qPrintable(f->message()));
             }
             QVERIFY(networkSettled());
@@ -524,10 +615,13 @@ private Q_SLOTS:
             const bool write = method != "GET";
             const int late = int(write ? TransportCause::OutcomeUnknown : TransportCause::TimedOut);
             QTest::addRow("%s at the cap", method.constData()) << method << int(Shape::AtCap) << -1 << 0 << QString();
+            // A write's reply cut at the cap may hide a stored record.
+            const int cutKind = int(write ? FailureKind::Transport : FailureKind::Format);
+            const int cutCause = int(write ? TransportCause::OutcomeUnknown : TransportCause::None);
             QTest::addRow("%s past the cap", method.constData())
-                << method << int(Shape::PastCap) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+                << method << int(Shape::PastCap) << cutKind << cutCause << QStringLiteral("200000 bytes");
             QTest::addRow("%s endless", method.constData())
-                << method << int(Shape::Endless) << int(FailureKind::Format) << int(TransportCause::None) << QStringLiteral("200000 bytes");
+                << method << int(Shape::Endless) << cutKind << cutCause << QStringLiteral("200000 bytes");
             QTest::addRow("%s trickling", method.constData())
                 << method << int(Shape::Trickle) << int(FailureKind::Transport) << late << QStringLiteral("1.5 seconds");
         }

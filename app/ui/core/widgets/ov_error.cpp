@@ -68,6 +68,9 @@ QString OVError::userText(const Error &error, const QString &otherwise)
 {
     if (isUpgradeRequired(error))
         return Utils::kUpgradeText;
+    // Before the status: a gateway's 502 says nothing of what the backend did.
+    if (error.outcomeUnknown())
+        return kOutcomeUnknownText;
     if (error.status()) {
         if (*error.status() == 404)
             return kNotFoundText;
@@ -77,8 +80,6 @@ QString OVError::userText(const Error &error, const QString &otherwise)
         const QString message = ovErrorForUser(error.message());
         return isUserText(message) && !message.contains(kCommunicationText) ? message : kServerFailureText;
     }
-    if (error.outcomeUnknown())
-        return kOutcomeUnknownText;
     if (error.kind() == FailureKind::Transport)
         return kCommunicationText;
     return userText(error.message(), otherwise);

@@ -12,10 +12,17 @@
 
 namespace forms {
 
+const QString kSessionEndedText = QStringLiteral(
+    "Η σύνδεσή σας έληξε και η αποστολή δεν έγινε. Πατήστε το κουμπί «Αποσύνδεση» της αρχικής σελίδας και "
+    "συνδεθείτε ξανά με τον λογαριασμό Google σας. Όσα συμπληρώσατε παραμένουν στη φόρμα μέχρι να την κλείσετε.");
+
 namespace {
 
 FormReply formReplyOf(const HttpResponse &reply)
 {
+    // A page decides its success by the status alone; the body must still be
+    // whole, or what the page calls saved may not have reached the backend.
+    service::expectWholeReply(reply);
     FormReply out{reply.statusCode, reply.body, reply.reasonPhrase, std::nullopt};
     try {
         const Json body = json::parse(reply.body);
@@ -89,6 +96,10 @@ QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath)
 
 QString failureText(const FormReply &reply, bool reasonWhenEmpty)
 {
+    // The backend no longer takes the session's token: what helps is signing
+    // in again, not the status and the body.
+    if (reply.status == 401)
+        return kSessionEndedText;
     // Only the body's head is decoded: it may be megabytes.
     const QString shown = reasonWhenEmpty && reply.body.isEmpty() ? shownHead(reply.reasonPhrase) : shownHead(reply.body);
     return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [%1 / %2]").arg(QString::number(reply.status), shown);

@@ -1,8 +1,10 @@
 #pragma once
 
 // Sending a form page's submission and reading what came back. Transport
-// failures are thrown (OVFailure of kind Transport, with its cause); every
-// answer with a status is handed back whole for the page to decide.
+// failures are thrown (OVFailure of kind Transport, with its cause), and so
+// is a reply that leaves the submission's outcome unknown (a gateway's 502 or
+// 504, a body cut or not the backend's JSON); every other answer with a
+// status is handed back whole for the page to decide.
 
 #include "utils/json.h"
 #include "utils/session.h"
@@ -47,7 +49,9 @@ QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase
-// stands for an empty body.
+// stands for an empty body. A 401, the session's token refused, says instead
+// that the session has ended and how to sign in again (kSessionEndedText).
 QString failureText(const FormReply &reply, bool reasonWhenEmpty);
+extern const QString kSessionEndedText;
 
 } // namespace forms

@@ -14,6 +14,7 @@
 
 #include "registry.h"
 #include "services/mailer_service.h"
+#include "support/spoiled_reply.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
@@ -528,14 +529,24 @@ private Q_SLOTS:
         QVERIFY(e->saveButton()->isEnabled());
     }
 
-    // The backend takes the save and its reply never comes: every editor
-    // says exactly that, and keeps what was typed.
-    void unknownOutcomeIsSaid_data() { editorRows(); }
+    // The backend takes the save and its reply never comes, or comes spoilt
+    // (a gateway's 502 or 504, cut with or without a length, some other
+    // page): every editor says exactly that, never the gateway's page, and
+    // keeps what was typed. The save changed a stored record, so Save stays
+    // on: sent again, it changes the same record.
+    void unknownOutcomeIsSaid_data()
+    {
+        addReplySpoilRows("editor", QList<const char *>(std::begin(kEditors), std::end(kEditors)), true);
+    }
     void unknownOutcomeIsSaid()
     {
         QFETCH(QString, editor);
+        QFETCH(int, spoil);
         std::unique_ptr<Editor> e = editorOf(editor);
-        e->answerWrites(5000);
+        if (spoil < 0)
+            e->answerWrites(5000);
+        else
+            e->server().on("POST", e->writePath(), spoiledReply(FixtureServer::Reply::json(e->savedReply()), ReplySpoil(spoil)));
         e->edit();
         const QString typed = e->field()->text();
         {
@@ -546,7 +557,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(e->writes(), size_t(1));
         QTRY_VERIFY2(e->shown().join(' ').contains(OVError::kOutcomeUnknownText), qPrintable(e->shown().join(" / ")));
+        QVERIFY2(!e->shown().join(' ').contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(e->shown().join(" / ")));
         QCOMPARE(e->field()->text(), typed);
+        QVERIFY(e->saveButton()->isEnabled());
     }
 
     // ← while the save's reply is on its way: a failure is told on the page,

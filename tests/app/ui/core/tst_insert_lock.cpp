@@ -8,6 +8,7 @@
 #include "../w201_doctors/w201_fixture.h"
 #include "../w500_patients/w500_fixture.h"
 #include "kit_test_util.h"
+#include "support/spoiled_reply.h"
 
 #include "repositories/mailer_repository.h"
 #include "services/mailer_service.h"
@@ -369,6 +370,44 @@ private Q_SLOTS:
         QCOMPARE(toolbar->saveButton()->toolTip(), OVError::kOutcomeUnknownText);
         QVERIFY2(showsText(page, OVError::kOutcomeUnknownText), "the page does not say why Save is off");
         QVERIFY(networkSettled());
+    }
+
+    // A new record's save that the backend stored, and whose reply is
+    // spoilt on the way back: a gateway's 502 or 504, a success cut with or
+    // without a length, a success that is some other page. Two presses on
+    // Save make one insert, and the page says that the first may have been
+    // stored, never what the gateway sent.
+    void spoiltReplyOfAnInsert_data() { addReplySpoilRows("editor", {"W12", "W111", "W4", "W57", "W500", "W201"}); }
+    void spoiltReplyOfAnInsert()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, spoil);
+        std::unique_ptr<LockedEditor> e = lockedEditorOf(editor);
+        TestWindow win(QSize(1280, 900));
+        OVRegisterEditorPage *page = win.open(e->page());
+        QVERIFY(QTest::qWaitForWindowExposed(win.window.get()));
+        const FixtureServer::Reply stored =
+            FixtureServer::Reply::json(R"({"ResultCode": "1", "Data": [{"id": 7001, "action": "INSERT"}], "Errors": [], "Metrics": {}})");
+        e->server().on("POST", e->writePath(), spoiledReply(stored, ReplySpoil(spoil)));
+        auto *toolbar = page->findChild<OVEditorToolbar *>();
+        QVERIFY(toolbar && toolbar->saveButton());
+        for (int press = 1; press <= 2; ++press) {
+            e->edit();
+            QCoreApplication::processEvents();
+            // The second time Save is off: its press, and the save it
+            // would start, send nothing.
+            if (press == 2)
+                QTest::mouseClick(toolbar->saveButton(), Qt::LeftButton);
+            e->save();
+            QVERIFY(networkSettled());
+            QTRY_VERIFY_WITH_TIMEOUT(!page->veil(), 10000);
+            QCoreApplication::processEvents();
+            QCOMPARE(e->writes(), size_t(1));
+            QVERIFY2(showsText(page, OVError::kOutcomeUnknownText) || page->bannerText().contains(OVError::kOutcomeUnknownText),
+                     qPrintable(e->saveTexts().join(" | ")));
+            for (QLabel *l : page->findChildren<QLabel *>())
+                QVERIFY2(!l->text().contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(l->text()));
+        }
     }
 };
 

@@ -10,10 +10,12 @@
 #include "support/dev_backend_proxy.h"
 #include "support/pdf_print_recorder.h"
 #include "support/scripted_auth.h"
+#include "support/spoiled_reply.h"
 #include "support/test_support.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
@@ -42,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -65,6 +68,10 @@ struct ProxyScript {
     std::mutex mutex;
     QByteArray failMethod;
     QByteArray failPath;
+    // With a spoil, the failing write is answered with its success spoilt
+    // that way instead: the outcome the client sees is unknown.
+    std::optional<ReplySpoil> spoil;
+    int successStatus = 200;
     // Requests to this path wait until it is let go.
     QByteArray heldPath;
     std::condition_variable let;
@@ -88,11 +95,23 @@ struct ProxyScript {
         const std::lock_guard lock(mutex);
         failMethod = method;
         failPath = path;
+        spoil.reset();
+    }
+    void setSpoilt(const QByteArray &method, const QByteArray &path, ReplySpoil how, int status)
+    {
+        const std::lock_guard lock(mutex);
+        failMethod = method;
+        failPath = path;
+        spoil = how;
+        successStatus = status;
     }
     std::optional<FixtureServer::Reply> reply(const FixtureServer::Request &r)
     {
         std::unique_lock lock(mutex);
         let.wait_for(lock, std::chrono::seconds(10), [this, &r] { return heldPath.isEmpty() || r.path != heldPath; });
+        if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath && spoil)
+            return spoiledReply(FixtureServer::Reply::json(R"({"responseEntity": {"stored": true}, "error": null})", successStatus),
+                                *spoil);
         if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath)
             return FixtureServer::Reply::json(R"({"error": "Εσωτερικό σφάλμα"})", 500);
         // No stay has a debit note yet: a new one is made without a question.
@@ -168,6 +187,47 @@ QAbstractButton *shownButton(QWidget *root, const QString &text)
             return b;
     return nullptr;
 }
+
+// The texts of the dialogs shown over window, and the labels in them.
+QString dialogTexts(QWidget *window)
+{
+    QStringList out;
+    for (OVModal *m : OVModal::shownIn(window)) {
+        for (QPlainTextEdit *t : m->findChildren<QPlainTextEdit *>())
+            out << t->toPlainText();
+        for (QLabel *l : m->findChildren<QLabel *>())
+            out << l->text();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+void closeDialogs(QWidget *window)
+{
+    for (OVModal *m : OVModal::shownIn(window))
+        m->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The form pages' saves, by their row in the table of write buttons, with the
+// status of their success and whether they file a new entry.
+struct FormSave {
+    const char *screen;
+    const char *button;
+    int successStatus;
+    bool insert;
+};
+const FormSave kFormSaves[] = {
+    {"N903", "Αποθήκευση", 201, true},
+    {"Barcode (ΤΕΠ)", "Αποθήκευση", 201, true},
+    {"Barcode (χρεωστικό)", "Αποθήκευση", 201, true},
+    {"N904", "Αποθήκευση", 201, true},
+    // A line added to the record the page shows: an update.
+    {"N905", "Αποθήκευση", 200, false},
+    // Each files a new entry, by PUT as by POST.
+    {"N81", "Αποθήκευση", 200, true},
+    {"N260", "Αποθήκευση", 201, true},
+    {"N301", "Αποθήκευση", 200, true},
+};
 
 // The first row's first shown cell of a register's list, or nothing.
 std::optional<QPoint> firstCell(QWidget *list)
@@ -599,6 +659,53 @@ private Q_SLOTS:
         QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
         if (!w.flowStart.isEmpty())
             QVERIFY2(bench.sent(w.flowMethod, w.flowStart) == 1, bench.calls().constData());
+    }
+
+    // A form's save whose reply is spoilt on the way back: a gateway's 502
+    // or 504, a success cut with or without a length, a success that is some
+    // other page. The page says that the save may have been stored, never
+    // what the gateway sent, and keeps what was typed. A second press files
+    // no second entry; a line added to a shown record may go again, as the
+    // page reads the record before it.
+    void spoiltReplyOfAFormSave_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<int>("spoil");
+        for (int f = 0; f < int(std::size(kFormSaves)); ++f) {
+            int row = -1;
+            for (int i = 0; i < writeButtons().size(); ++i)
+                if (QLatin1String(writeButtons().at(i).screen) == QLatin1String(kFormSaves[f].screen) &&
+                    QString::fromUtf8(writeButtons().at(i).button) == QString::fromUtf8(kFormSaves[f].button))
+                    row = i;
+            for (const ReplySpoil s : replySpoils())
+                QTest::addRow("%s, %s", kFormSaves[f].screen, replySpoilName(s)) << row << f << int(s);
+        }
+    }
+    void spoiltReplyOfAFormSave()
+    {
+        QFETCH(int, row);
+        QFETCH(int, form);
+        QFETCH(int, spoil);
+        QVERIFY(row >= 0);
+        const WriteButton &w = writeButtons().at(row);
+        const FormSave &f = kFormSaves[form];
+        Bench bench(_proxy, _script);
+        QAbstractButton *button = w.open(bench);
+        QVERIFY2(button, "the button is not shown");
+        QVERIFY(bench.settled());
+        _proxy.server().clear();
+        _script.setSpoilt(w.method, w.write, ReplySpoil(spoil), f.successStatus);
+        bringIntoView(button);
+        for (int press = 1; press <= 2; ++press) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(bench.settled());
+            const QString told = dialogTexts(bench.win.window.get());
+            QVERIFY2(told.contains(OVError::kOutcomeUnknownText), qPrintable(told));
+            QVERIFY2(!told.contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(told));
+            QCOMPARE(bench.sent(w.method, w.write), f.insert ? 1 : press);
+            closeDialogs(bench.win.window.get());
+        }
     }
 
     // A press of "Στοιχεία απο ΝΠΣ" while the sync runs does nothing: the

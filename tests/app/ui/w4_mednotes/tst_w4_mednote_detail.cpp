@@ -370,7 +370,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown"); // part of the error card's line
         QTest::newRow("status 500") << 500 << QByteArray("{}") << OVError::kServerFailureText;
         QTest::newRow("errors in the reply") << 200 << QByteArray(R"({"Errors": ["Κλειδωμένη εγγραφή"]})") << "Κλειδωμένη εγγραφή";
-        QTest::newRow("not an object") << 200 << QByteArray("[]") << OVError::kFailureText;
+        // A success that is not the note's envelope may have been stored.
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << OVError::kOutcomeUnknownText;
     }
     void failedWriteKeepsTheEdits()
     {

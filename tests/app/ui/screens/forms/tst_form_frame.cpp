@@ -25,6 +25,8 @@
 
 namespace {
 
+const QByteArray kLongHtml = "<html><body><h1>Proxy Error</h1><p>" + QByteArray(2000, 'x') + "</p></body></html>";
+
 const QByteArray kCaptureData = R"({
     "enums": {"MedImageType": [{"description": "Ακτινογραφία", "value": "XRAY"}, {"description": "Άλλο", "value": "OTHER"}]},
     "patients": {"NPS-1": "Άννα Ιωάννου", "NPS-2": "Δημήτρης Καραγιάννης", "NPS-3": "Άννα Ιωάννου", "NPS-4": "Νίκος Παππάς"}
@@ -149,7 +151,7 @@ private Q_SLOTS:
         const QString prefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [");
         const QByteArray code = FormsBackend::errorEnvelope("-920001");
         const QByteArray other = FormsBackend::errorEnvelope("-1001");
-        const QByteArray html = "<html><body><h1>Proxy Error</h1><p>" + QByteArray(2000, 'x') + "</p></body></html>";
+        const QByteArray html = kLongHtml;
         QTest::newRow("N903 201") << Which::N903 << 201 << QByteArray("{}") << QStringLiteral("Αποθηκεύτηκε") << QString() << false;
         QTest::newRow("N901 201") << Which::N901 << 201 << QByteArray("{}") << QStringLiteral("Αποθηκεύτηκε.") << QString() << false;
         QTest::newRow("N901 599") << Which::N901 << 599 << QByteArray() << BarcodeScanner::kUnreadable << QString() << true;
@@ -159,7 +161,13 @@ private Q_SLOTS:
         QTest::newRow("N901 another code") << Which::N901 << 400 << other << QString() << prefix + "400 / " + other + "]" << false;
         QTest::newRow("N903 500 empty") << Which::N903 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
         QTest::newRow("N901 500 empty") << Which::N901 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
-        QTest::newRow("N903 HTML") << Which::N903 << 502 << html << QString() << prefix + "502 / " + html + "]" << false;
+        QTest::newRow("N903 HTML") << Which::N903 << 500 << html << QString() << prefix + "500 / " + html + "]" << false;
+        QTest::newRow("N903 401") << Which::N903 << 401 << QByteArray() << QString() << forms::kSessionEndedText << false;
+        QTest::newRow("N901 401") << Which::N901 << 401 << html << QString() << forms::kSessionEndedText << false;
+        // A gateway that lost the backend says nothing of the upload, which
+        // may have been stored: never its page.
+        QTest::newRow("N903 502 gateway") << Which::N903 << 502 << html << QString() << OVError::kOutcomeUnknownText << false;
+        QTest::newRow("N901 504 gateway") << Which::N901 << 504 << html << QString() << OVError::kOutcomeUnknownText << false;
     }
 
     void submission()
@@ -199,7 +207,7 @@ private Q_SLOTS:
                 QVERIFY(f.barcode()->imageField()->pickedPath().has_value());
             }
         }
-        if (!dialog.isEmpty() && status == 502) {
+        if (dialog.contains(QString::fromLatin1(kLongHtml.left(20)))) {
             // The long body scrolls inside the dialog and can be selected.
             saveForGallery(f.b.win.window.get(), QStringLiteral("forms_failure_dialog"));
             auto *text = f.b.win.window->findChild<QPlainTextEdit *>(QStringLiteral("ovDialogText"));

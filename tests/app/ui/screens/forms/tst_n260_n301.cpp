@@ -12,6 +12,7 @@
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/core/widgets/ov_switch.h"
 #include "ui/screens/n260/n260.h"
@@ -270,6 +271,9 @@ private Q_SLOTS:
         QTest::newRow("200") << 200 << QByteArray("{}") << QString();
         QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N301::kDuplicate;
         QTest::newRow("500") << 500 << QByteArray("oops") << kFailurePrefix + "500 / oops]";
+        // The token is no longer taken: the session has ended.
+        QTest::newRow("401") << 401 << QByteArray(R"({"responseEntity": null, "error": {"errorMessage": "Μη έγκυρο διακριτικό."}})")
+                             << forms::kSessionEndedText;
     }
 
     void roomSubmission()

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/fixture_server.h"
+
+#include <QList>
+#include <QTest>
+
+// How a write's reply is spoilt on its way back, after the backend acted on
+// the write: a gateway in front of the backend gives up on it, or the reply
+// breaks off, or something other than the backend answers for it. In each
+// case the client cannot tell whether the write was stored.
+enum class ReplySpoil {
+    BadGateway,       // 502 with the gateway's HTML page
+    GatewayTimeout,   // 504 with the gateway's HTML page
+    CutWithoutLength, // the status kept, half the body, no length: the close looks like the end
+    CutWithLength,    // the status kept, half the body of the length declared
+    NotTheBackends,   // the status kept, an HTML page for the body
+};
+
+inline const QList<ReplySpoil> &replySpoils()
+{
+    static const QList<ReplySpoil> all{ReplySpoil::BadGateway, ReplySpoil::GatewayTimeout, ReplySpoil::CutWithoutLength,
+                                       ReplySpoil::CutWithLength, ReplySpoil::NotTheBackends};
+    return all;
+}
+
+inline const char *replySpoilName(ReplySpoil spoil)
+{
+    switch (spoil) {
+    case ReplySpoil::BadGateway: return "502";
+    case ReplySpoil::GatewayTimeout: return "504";
+    case ReplySpoil::CutWithoutLength: return "cut, no length";
+    case ReplySpoil::CutWithLength: return "cut, with length";
+    case ReplySpoil::NotTheBackends: return "not the backend's body";
+    }
+    return "";
+}
+
+// The rows of a table over names × spoils: a column of the names (a
+// QString) and "spoil" (an int; with noReply, a row of -1 first for each
+// name: the reply never comes).
+inline void addReplySpoilRows(const char *column, const QList<const char *> &names, bool noReply = false)
+{
+    QTest::addColumn<QString>(column);
+    QTest::addColumn<int>("spoil");
+    for (const char *name : names) {
+        if (noReply)
+            QTest::addRow("%s, no reply", name) << QString::fromLatin1(name) << -1;
+        for (const ReplySpoil s : replySpoils())
+            QTest::addRow("%s, %s", name, replySpoilName(s)) << QString::fromLatin1(name) << int(s);
+    }
+}
+
+// A gateway's own page: what a form must never show as its message.
+inline const QByteArray kGatewayPageMark = QByteArrayLiteral("nginx-gateway-page");
+
+inline FixtureServer::Reply spoiledReply(FixtureServer::Reply reply, ReplySpoil spoil)
+{
+    const auto page = [](int status, const char *title) {
+        return FixtureServer::Reply::text(QByteArray("<html><head><title>") + title + "</title></head><body><center><h1>" + title +
+                                              "</h1></center><hr><center>" + kGatewayPageMark + "</center></body></html>",
+                                          "text/html", status);
+    };
+    switch (spoil) {
+    case ReplySpoil::BadGateway: return page(502, "502 Bad Gateway");
+    case ReplySpoil::GatewayTimeout: return page(504, "504 Gateway Time-out");
+    case ReplySpoil::CutWithoutLength:
+        reply.withoutLength = true;
+        reply.truncate = true;
+        return reply;
+    case ReplySpoil::CutWithLength:
+        reply.truncate = true;
+        return reply;
+    case ReplySpoil::NotTheBackends: return page(reply.status, "Welcome");
+    }
+    return reply;
+}
