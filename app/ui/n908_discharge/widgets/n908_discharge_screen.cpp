@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcorosignal.h>
+
 namespace {
 
 QString n908StatusCode(const Discharge &d) { return d.exitirio ? d.exitirio->exitirioStatus.value_or(QString()) : QString(); }
@@ -314,7 +316,17 @@ QCoro::Task<> N908DischargeScreen::save()
     const QString code = _npsCode;
     const auto saveVm = registry().get<N908SaveDialogViewModel>();
     saveVm->reset();
-    const bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
+    bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
+    if (!saved && saveVm->storeDischarge->running()) {
+        // The dialog was closed under its store (the session ended): the note
+        // may still be stored, and what it owes must then be finished or told.
+        while (saveVm->storeDischarge->running())
+            co_await qCoro(saveVm->storeDischarge, &CommandBase::changed);
+        const auto &result = saveVm->storeDischarge->result();
+        saved = result && result->isOk() && !saveVm->lastError();
+        if (!saved && result && result->isError())
+            SnackbarService::show(OVError::userText(result->error()));
+    }
     if (!saved)
         co_return;
     // Taken before anything else runs: whether the save made the note active.

@@ -163,19 +163,9 @@ private Q_SLOTS:
         const size_t sentBefore = b.server.requests().size();
 
         two.end(change);
-        QString dialogSays;
-        if (run == u"dialog") {
-            QPointer<SaveDialog> d = openDialog<SaveDialog>(b.window.window.get());
-            QVERIFY(d);
-            d->chooseTarget(n908::kActive);
-            d->exitText()->setText("05 Μαρ 2024 14:30:00");
-            d->saveButton()->click();
-            QTRY_VERIFY(!d || d->failureLine()->isVisible());
-            if (d) {
-                dialogSays = d->failureLine()->text();
-                QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
-            }
-        }
+        // The dialog goes with its session, as a cancel: nothing of it is left to press.
+        if (run == u"dialog")
+            QTRY_VERIFY(!openDialog<SaveDialog>(b.window.window.get()));
         if (run == u"load")
             N908DischargeScreen::open(page, "A-1", vm); // joins the load still on its way
         gate.release();
@@ -186,8 +176,6 @@ private Q_SLOTS:
         QVERIFY(two.other.requests().empty());
         QCOMPARE(b.server.requests().size(), sentBefore);
         QVERIFY(b.printer.jobs.isEmpty());
-        if (run == u"dialog")
-            QCOMPARE(dialogSays, kN908SessionChanged);
         if (certificateRun || run == u"save-reply")
             QTRY_COMPARE(b.window.host->messenger()->currentText(), n908SessionStoppedText(code));
         if (run == u"page" || run == u"load") {

@@ -1251,7 +1251,7 @@ private Q_SLOTS:
         const QString alpha = n77RemarkLine(kDisplayName, Clock::now(), QStringLiteral("ALPHA"));
         ReplyGate gate;
         std::size_t before = 0;
-        N77RemarksDialog *dialog = nullptr;
+        QPointer<N77RemarksDialog> dialog;
         if (moment == int(SessionMoment::WhileRead)) {
             onRemarkPut(Ending::Ok);
             dialog = openRemarks(page);
@@ -1294,10 +1294,16 @@ private Q_SLOTS:
 
         QVERIFY(other.requests().empty());
         QCOMPARE(server->requests().size(), before);
-        QCOMPARE(dialog->field()->toPlainText(), typed);
-        QCOMPARE(dialog->messageLine()->text(), SessionScope::kChangedText);
-        QVERIFY(!dialog->isSending());
-        QVERIFY(dialog->sendButton()->isEnabled());
+        if (moment == int(SessionMoment::AfterRows)) {
+            // Opened under the next session over rows of the last: it refuses and keeps the text.
+            QCOMPARE(dialog->field()->toPlainText(), typed);
+            QCOMPARE(dialog->messageLine()->text(), SessionScope::kChangedText);
+            QVERIFY(!dialog->isSending());
+            QVERIFY(dialog->sendButton()->isEnabled());
+        } else {
+            // Open when the session ended, it went with it; the text is given back below.
+            QTRY_VERIFY(!dialog);
+        }
         const auto sent = requestsTo("/screen/n77/update");
         QCOMPARE(sent.size(), std::size_t(moment == int(SessionMoment::Queued) ? 1 : 0));
         for (const auto &r : sent)
