@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStringList>
 #include <QUrl>
 #include <QEventLoop>
 #include <QTest>
@@ -125,7 +126,8 @@ struct ShortInactivityTimeout {
 
 // Signs a sample staff member in (or out, with an empty name) for the
 // staff-name rules and the identity header.
-inline void signInAs(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"))
+inline void signInAs(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"),
+                     const QString &realName = QString())
 {
     if (staffName.isNull()) {
         StaffManager::instance().clear();
@@ -133,23 +135,36 @@ inline void signInAs(const QString &staffName, const QString &email = QStringLit
     }
     legacy::Staff s;
     s.staffName = staffName;
-    s.staffRealName = staffName;
+    s.staffRealName = realName.isEmpty() ? staffName : realName;
     s.staffeMail = email;
     StaffManager::instance().setStaff(s);
 }
 
-// Ends the session the client works for, as a user does: the environment
-// switched to the backend at otherHost, or signed out and in again as
-// another account (whose e-mail this is).
-inline const QString kOtherAccountEmail = QStringLiteral("m.nikolaou@orvanta.test");
-inline void endSession(bool environment, const QString &otherHost)
+// The two ways a test ends the session the client works for, as a user does:
+// "environment" points the client at another backend (otherHost), "account"
+// signs out and signs in as another member of staff (kNextAccount) at the
+// same backend, under the real name given if the test needs one.
+inline const QStringList &sessionEnds()
 {
-    if (environment) {
+    static const QStringList ends{QStringLiteral("environment"), QStringLiteral("account")};
+    return ends;
+}
+
+inline const char *sessionEndText(const QString &how)
+{
+    return how == u"environment" ? "environment switched" : "signed out and in as another account";
+}
+
+inline const QString kNextAccount = QStringLiteral("m.papadaki@example.org");
+
+inline void endSession(const QString &how, const QString &otherHost, const QString &nextRealName = QString())
+{
+    if (how == u"environment") {
         Config::overrideHost(otherHost);
         return;
     }
     signInAs(QString());
-    signInAs(QStringLiteral("mnikolaou"), kOtherAccountEmail);
+    signInAs(QStringLiteral("mpapadaki"), kNextAccount, nextRealName);
 }
 
 // The body of a recorded request, parsed with its key order.

@@ -8,7 +8,6 @@
 #include "../w57_mailer_log/w57_fixture.h"
 
 #include "support/reply_gate.h"
-#include "support/session_end.h"
 
 #include "app/ui/core/kit_test_util.h"
 #include "models/filter.h"
@@ -92,7 +91,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 5000);
         QCOMPARE(firstRowId(*vm, "hosp"), QStringLiteral("500"));
 
-        endSession(how, other);
+        endSession(how, other.baseUrl());
         QVERIFY(vm->rows().isEmpty());
         QCOMPARE(vm->pageStats().totalRecords, qint64(0));
         QVERIFY(!vm->lastError());
@@ -133,7 +132,7 @@ private Q_SLOTS:
         auto *editor = new QWidget;
         auto opened = ovOpenEditor(root, QStringLiteral("w12"), [editor] { return editor; }, [&reloads] { ++reloads; });
         QCOMPARE(tw.nav->current(), editor);
-        endSession(how, other);
+        endSession(how, other.baseUrl());
         tw.nav->closeAbove(root);
         await(std::move(opened));
         QCOMPARE(reloads, 0);
@@ -203,7 +202,7 @@ private Q_SLOTS:
         load->execute();
         QTRY_COMPARE_WITH_TIMEOUT(first->requestsTo(r.listPath).size(), size_t(1), 5000);
 
-        endSession(how, other);
+        endSession(how, other.baseUrl());
         FixtureServer &now = how == u"environment" ? other : *first;
         const size_t referenceBefore = now.requestsTo(r.referencePath).size();
         if (!opensMeanwhile) {

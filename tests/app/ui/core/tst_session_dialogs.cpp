@@ -5,7 +5,6 @@
 #include "app/ui/core/kit_test_util.h"
 #include "support/dataset_replies.h"
 #include "support/scripted_auth.h"
-#include "support/session_end.h"
 #include "support/test_support.h"
 
 #include "auth_gate.h"
@@ -196,7 +195,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialogShown(s.window()), 5000);
         const int depth = s.tw.nav->depth();
 
-        endSession(how, s.other);
+        endSession(how, s.other.baseUrl());
 
         QVERIFY2(!dialogShown(s.window()), "a dialog of the ended session is still shown");
         // What the next account would press is gone with it.

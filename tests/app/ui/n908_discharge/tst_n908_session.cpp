@@ -46,15 +46,7 @@ struct N908TwoBackends {
 
     // Ends the session: the environment switched to the other backend, or
     // the doctor signed out and a colleague signed in.
-    void end(const QString &change)
-    {
-        if (change == u"environment") {
-            Config::overrideHost(other.baseUrl());
-        } else {
-            signInAs(QString());
-            signInAs(QStringLiteral("epapadaki"), QStringLiteral("e.papadaki@example.org"));
-        }
-    }
+    void end(const QString &change) { endSession(change, other.baseUrl()); }
     // The first session again: its backend, its doctor.
     void back(const QString &change)
     {

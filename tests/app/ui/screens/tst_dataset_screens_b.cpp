@@ -1226,24 +1226,24 @@ private Q_SLOTS:
     // the reason; one that waited is also named in the snack bar.
     void remarkStaysWithItsSession_data()
     {
-        QTest::addColumn<bool>("environment"); // false: signed out, and in as another account
+        QTest::addColumn<QString>("how");
         QTest::addColumn<int>("moment");
-        for (const bool environment : {true, false}) {
-            const char *change = environment ? "environment switched" : "another account";
-            QTest::addRow("%s while the stored remarks are read", change) << environment << int(SessionMoment::WhileRead);
-            QTest::addRow("%s behind another remark on its way", change) << environment << int(SessionMoment::Queued);
-            QTest::addRow("%s after the rows were read", change) << environment << int(SessionMoment::AfterRows);
+        for (const QString &how : sessionEnds()) {
+            const char *change = sessionEndText(how);
+            QTest::addRow("%s while the stored remarks are read", change) << how << int(SessionMoment::WhileRead);
+            QTest::addRow("%s behind another remark on its way", change) << how << int(SessionMoment::Queued);
+            QTest::addRow("%s after the rows were read", change) << how << int(SessionMoment::AfterRows);
         }
     }
     void remarkStaysWithItsSession()
     {
-        QFETCH(bool, environment);
+        QFETCH(QString, how);
         QFETCH(int, moment);
         FixtureServer other;
         const auto change = [&] {
-            endSession(environment, other.baseUrl());
-            if (!environment)
-                auth.user = AuthUser{QStringLiteral("uid-2"), kOtherAccountEmail, QStringLiteral("Μαρία Νικολάου"), QString()};
+            endSession(how, other.baseUrl());
+            if (how == u"account")
+                auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
         };
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));

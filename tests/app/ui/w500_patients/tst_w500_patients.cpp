@@ -12,7 +12,6 @@
 
 #include "../core/kit_test_util.h"
 #include "support/reply_gate.h"
-#include "support/session_end.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -373,7 +372,7 @@ void TestW500Patients::syncOvertakenBySessionEnd()
     QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/account_sync").size(), size_t(1), 5000);
     b.server.clear();
 
-    endSession(how, other);
+    endSession(how, other.baseUrl());
     gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!vm->accountSync->running(), 5000);
     QVERIFY(networkSettled());

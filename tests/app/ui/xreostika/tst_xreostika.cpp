@@ -2,7 +2,6 @@
 
 #include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
-#include "support/session_end.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
@@ -455,7 +454,7 @@ private Q_SLOTS:
             else
                 signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
         };
-        endSession(how, other);
+        endSession(how, other.baseUrl());
         bool done = false;
         auto underOther = startFlow(first.vm, QStringLiteral("0451"), done);
         QVERIFY2(!flowQuestion(first.tw.window.get(), done), "another session was asked about this one's note");
@@ -527,7 +526,7 @@ private Q_SLOTS:
             QTRY_COMPARE(_server->requests().size(), size_t(sent.size()));
         }
 
-        endSession(how, other);
+        endSession(how, other.baseUrl());
         // The next account cannot answer the last one's question.
         QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
         gate.release();

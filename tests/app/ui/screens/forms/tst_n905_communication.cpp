@@ -457,21 +457,21 @@ private Q_SLOTS:
     // to either, the user is told, and what was typed stays.
     void saveStaysWithItsSession_data()
     {
-        QTest::addColumn<bool>("environment"); // false: signed out, and in as another account
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("whileRead");
-        QTest::newRow("environment switched before the save") << true << false;
-        QTest::newRow("environment switched while the record is read again") << true << true;
-        QTest::newRow("another account before the save") << false << false;
-        QTest::newRow("another account while the record is read again") << false << true;
+        for (const QString &how : sessionEnds()) {
+            QTest::addRow("%s before the save", sessionEndText(how)) << how << false;
+            QTest::addRow("%s while the record is read again", sessionEndText(how)) << how << true;
+        }
     }
     void saveStaysWithItsSession()
     {
-        QFETCH(bool, environment);
+        QFETCH(QString, how);
         QFETCH(bool, whileRead);
         OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         FixtureServer other;
-        const auto change = [&] { endSession(environment, other.baseUrl()); };
+        const auto change = [&] { endSession(how, other.baseUrl()); };
         log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
         ReplyGate gate;
         std::size_t before = 0;

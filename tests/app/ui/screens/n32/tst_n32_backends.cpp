@@ -90,16 +90,9 @@ struct TwoSessions {
     {
         firstMark = first.server.requests().size();
         secondMark = second.server.requests().size();
-        if (change == Change::environment) {
-            Config::overrideHost(second.server.baseUrl());
-            return;
-        }
-        legacy::Staff other;
-        other.staffName = QStringLiteral("eoikonomou");
-        other.staffRealName = QStringLiteral("Δρ. Οικονόμου Ελένη");
-        other.staffeMail = QStringLiteral("e.oikonomou@orvanta.test");
-        StaffManager::instance().clear();
-        StaffManager::instance().setStaff(other);
+        // The next account is a doctor of the list, as a save needs.
+        endSession(change == Change::environment ? QStringLiteral("environment") : QStringLiteral("account"),
+                   second.server.baseUrl(), QStringLiteral("Δρ. Οικονόμου Ελένη"));
     }
     // The save requests a backend got after the change, by path.
     static QList<QByteArray> writesSince(const N32Backend &b, size_t mark)
