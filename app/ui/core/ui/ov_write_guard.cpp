@@ -1,6 +1,7 @@
 #include "ui/core/ui/ov_write_guard.h"
 
 #include "utils/command.h"
+#include "utils/snackbar_service.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -47,10 +48,19 @@ bool OVWriteGuard::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+const QString OVWriteGuard::kPageOfEndedSessionText = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: η σελίδα δείχνει στοιχεία της προηγούμενης σύνδεσης. "
+    "Δεν στάλθηκε τίποτα· ανοίξτε τη σελίδα ξανά.");
+
 void OVWriteGuard::clicked()
 {
-    if (!isBusy())
-        Q_EMIT pressed();
+    if (isBusy())
+        return;
+    if (!_followsSessions && !_scope.isCurrent()) {
+        SnackbarService::show(kPageOfEndedSessionText);
+        return;
+    }
+    Q_EMIT pressed();
 }
 
 OVWriteGuard *ovGuardWrite(QAbstractButton *button, QObject *context, std::function<void()> action)

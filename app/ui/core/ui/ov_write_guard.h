@@ -3,6 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include "utils/session.h"
 
 #include <functional>
 
@@ -20,6 +23,13 @@ class QAbstractButton;
 //   guard->setBusyCommands({vm->load, vm->store});
 //   connect(guard, &OVWriteGuard::pressed, page, [vm] { vm->store->execute(); });
 //
+// A page holds what it read under one session (backend and account): once
+// that session has ended, a press is refused and said, and nothing the page
+// holds is written to the next backend or under the next account. A page
+// that drops what it held at the end and works under the next session (a
+// register list reads again, the admission wizard starts a new entry), or
+// that checks its session itself, calls followSessions().
+//
 // It never enables or disables the button: that stays the screen's choice.
 class OVWriteGuard : public QObject {
     Q_OBJECT
@@ -32,6 +42,14 @@ public:
     // ... and while busy answers true.
     void setBusy(std::function<bool()> busy);
     bool isBusy() const;
+    // The page keeps to the current session itself.
+    OVWriteGuard *followSessions()
+    {
+        _followsSessions = true;
+        return this;
+    }
+
+    static const QString kPageOfEndedSessionText;
 
     // The guard of a button, or null.
     static OVWriteGuard *of(const QAbstractButton *button);
@@ -47,6 +65,8 @@ private:
 
     QList<QPointer<CommandBase>> _commands;
     std::function<bool()> _busy;
+    SessionScope _scope;
+    bool _followsSessions = false;
 };
 
 // Guards button and runs action on each press that counts, while context lives.

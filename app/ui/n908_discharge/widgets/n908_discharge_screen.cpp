@@ -80,7 +80,7 @@ N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel>
         _vm->loadDischarge->execute(_npsCode);
     });
     _error = _body->errorView();
-    ovGuardWrite(_save, this, [this] { save(); })->setBusy([this] { return _busy || _saving; });
+    ovGuardWrite(_save, this, [this] { save(); })->followSessions()->setBusy([this] { return _busy || _saving; });
     OVScaffold::Parts parts;
     parts.actions = {_save};
     auto *page = new OVScaffold(QStringLiteral("Εξιτήριο"), _body, parts, this);
@@ -220,7 +220,7 @@ void N908DischargeScreen::buildNote()
         connect(_printButton, &QToolButton::clicked, this, &N908DischargeScreen::reprint);
         line->addWidget(_printButton);
         _storeButton = n908Action(QStringLiteral("cloud_upload"), n908::kStoreCertificateAction);
-        ovGuardWrite(_storeButton, this, [this] { storeCertificate(); });
+        ovGuardWrite(_storeButton, this, [this] { storeCertificate(); })->followSessions();
         line->addWidget(_storeButton);
     }
     line->addStretch(1);

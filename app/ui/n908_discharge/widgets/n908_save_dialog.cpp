@@ -121,7 +121,7 @@ SaveDialog::SaveDialog(std::shared_ptr<N908SaveDialogViewModel> vm, const Discha
     col->addWidget(_validation);
     col->addWidget(_failure);
     _save = new QPushButton(QStringLiteral("Αποθήκευση"), this);
-    ovGuardWrite(_save, this, [this] { save(); })->setBusyCommands({_vm->storeDischarge});
+    ovGuardWrite(_save, this, [this] { save(); })->followSessions()->setBusyCommands({_vm->storeDischarge});
     col->addWidget(_save, 0, Qt::AlignRight);
 
     _veil = new QWidget(this);

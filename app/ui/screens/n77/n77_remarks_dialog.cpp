@@ -232,7 +232,7 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     actions->addWidget(_close);
     actions->addWidget(_send);
     column->addLayout(actions);
-    ovGuardWrite(_send, this, [this] { send(); })->setBusy([this] { return _sending; });
+    ovGuardWrite(_send, this, [this] { send(); })->followSessions()->setBusy([this] { return _sending; });
     // Connected with the first dialog: before it nothing can wait.
     static const QMetaObject::Connection ended = connect(&Session::instance(), &Session::ended, &N77RemarksDialog::giveBackUnsent);
     Q_UNUSED(ended);
@@ -355,6 +355,13 @@ void N77RemarksDialog::giveBackUnsent()
 {
     QList<N77Pending> unsent;
     QList<QPointer<N77RemarksDialog>> dialogs;
+    // A remark typed and not yet sent goes with its dialog, which the end of
+    // the session closes: it is named with the rest, so nothing typed is lost.
+    QStringList typed;
+    for (auto it = n77Saves().cbegin(); it != n77Saves().cend(); ++it)
+        for (const auto &dialog : it->dialogs)
+            if (dialog && !dialog->isSending() && !dialog->field()->toPlainText().trimmed().isEmpty())
+                typed.append(dialog->field()->toPlainText().trimmed());
     for (auto it = n77Saves().begin(); it != n77Saves().end(); ++it) {
         // An update already handed over is told by its reply.
         const qsizetype from = it->putting ? 1 : 0;
@@ -365,9 +372,9 @@ void N77RemarksDialog::giveBackUnsent()
         ++it->turn;
         dialogs += it->dialogs;
     }
-    if (unsent.isEmpty())
+    if (unsent.isEmpty() && typed.isEmpty())
         return;
-    QStringList named;
+    QStringList named = typed;
     for (const N77Pending &p : std::as_const(unsent))
         named.append(p.text);
     giveBack(unsent, SessionScope::kChangedText);

@@ -48,6 +48,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
@@ -198,6 +200,16 @@ QString dialogTexts(QWidget *window)
         for (QLabel *l : m->findChildren<QLabel *>())
             out << l->text();
     }
+    return out.join(QLatin1Char('\n'));
+}
+
+// The visible labels of the window's pages and dialogs.
+QString shownTexts(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisible())
+            out << l->text();
     return out.join(QLatin1Char('\n'));
 }
 
@@ -705,6 +717,66 @@ private Q_SLOTS:
             QVERIFY2(!told.contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(told));
             QCOMPARE(bench.sent(w.method, w.write), f.insert ? 1 : press);
             closeDialogs(bench.win.window.get());
+        }
+    }
+
+    // A page opened under one session and pressed after it ended (the
+    // environment switched, or another account signed in) writes nothing:
+    // not to the next backend, nor under the next account. A page that keeps
+    // to its session itself (the wizard, the discharge note, the remarks)
+    // or reads its rows again (the registers' lists) says so its own way.
+    void pressAfterTheSessionEnded_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("how");
+        for (int i = 0; i < writeButtons().size(); ++i)
+            for (const QString &how : sessionEnds()) {
+                const WriteButton &w = writeButtons().at(i);
+                QTest::addRow("%s, \"%s\", %s", w.screen, w.button, sessionEndText(how)) << i << how;
+            }
+    }
+    void pressAfterTheSessionEnded()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, how);
+        const WriteButton &w = writeButtons().at(row);
+        FixtureServer other;
+        QPointer<QAbstractButton> button;
+        // The next test starts on the first session again, whatever this one found.
+        const auto back = qScopeGuard([this] {
+            Config::overrideHost(_proxy.baseUrl());
+            signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test"));
+        });
+        {
+            Bench bench(_proxy, _script);
+            button = w.open(bench);
+            QVERIFY2(button, "the button is not shown");
+            QVERIFY(bench.settled());
+            _proxy.server().clear();
+            endSession(how, other.baseUrl());
+            if (button && button->isVisible() && button->isEnabled()) {
+                bringIntoView(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+                QVERIFY(bench.settled());
+                const QList<OVModal *> asked = OVModal::shownIn(bench.win.window.get());
+                if (w.confirm && !asked.isEmpty())
+                    if (QAbstractButton *yes = shownButton(asked.first(), QString::fromUtf8(w.confirm)))
+                        yes->click();
+                QVERIFY(bench.settled());
+            }
+            const auto writes = [&](const FixtureServer &server) {
+                int n = 0;
+                for (const auto &r : server.requests())
+                    n += (r.method == w.method && r.path == w.write) ||
+                         (!w.flowStart.isEmpty() && r.method == w.flowMethod && r.path == w.flowStart);
+                return n;
+            };
+            QVERIFY2(writes(_proxy.server()) == 0, bench.calls().constData());
+            QCOMPARE(writes(other), 0);
+            // Said, in words the pages share: the connection or the environment changed.
+            const QString told = bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
+                                 shownTexts(bench.win.window.get());
+            QVERIFY2(told.contains(QStringLiteral("άλλαξε")), qPrintable(told.left(400)));
         }
     }
 

@@ -38,7 +38,7 @@ N32::N32(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWidget(parent), _
             v->goToTep();
         else if (v->activeStep->value() == ActiveStep::admission)
             v->searchIncident();
-    });
+    })->followSessions();
     connect(v->activeStep, &N32StepNotifier::changed, this, [this] { showStep(); });
     connect(v->isBusy, &N32FlagNotifier::changed, this, [this] {
         refreshAction();

@@ -47,8 +47,12 @@ struct N81Form {
     // The price of this act answers half a second late.
     QString slowAction;
 
-    explicit N81Form(const QByteArray &reference = n81Reference())
+    // Opened under email's account when one is given: a page writes only
+    // under the account it was opened under.
+    explicit N81Form(const QByteArray &reference = n81Reference(), const QString &email = QString())
     {
+        if (!email.isEmpty())
+            b.signInWithEmail(email);
         b.server.on("GET", "/screen/n81/data", FixtureServer::Reply::json(reference));
         b.server.on("GET", "/screen/n81/price", [this](const FixtureServer::Request &r) {
             const QUrlQuery q(QString::fromUtf8(r.query));
@@ -288,7 +292,7 @@ private Q_SLOTS:
     // a success brings the presets back and forgets the insurer.
     void submission()
     {
-        N81Form f;
+        N81Form f(n81Reference(), QStringLiteral("γ.παπα+δ@orvanta.test"));
         ScriptedAuth auth;
         auth.token = QStringLiteral("tok-81");
         AuthService::setInstance(&auth);
@@ -302,7 +306,6 @@ private Q_SLOTS:
         f.page->performingController()->setText(QStringLiteral("mnikolaou"));
         f.page->outcomeController()->setText(QStringLiteral("2"));
         f.page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
-        f.b.signInWithEmail(QStringLiteral("γ.παπα+δ@orvanta.test"));
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(f.page));
         AuthService::setInstance(nullptr);

@@ -58,7 +58,7 @@ PatientTab::PatientTab(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWid
     col->addWidget(_amka);
     _surnameSearch = ovIconButton(QStringLiteral("search"), OVColors::primary(), 22);
     // A double-click is one search: a fast reply comes between its clicks.
-    ovGuardWrite(_surnameSearch, this, [v] { v->onSearchForPatient(); })->setBusy([v] { return v->isBusy->value(); });
+    ovGuardWrite(_surnameSearch, this, [v] { v->onSearchForPatient(); })->followSessions()->setBusy([v] { return v->isBusy->value(); });
     const auto add = [this, col](QWidget *field) {
         _patientFields << field;
         col->addWidget(field);
@@ -257,7 +257,7 @@ QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
     _save->setMinimumHeight(44);
     // A double-click is one press: a save that answered between its clicks
     // is not sent again.
-    OVWriteGuard *guard = ovGuardWrite(_save, this, [this] { trySave(); });
+    OVWriteGuard *guard = ovGuardWrite(_save, this, [this] { trySave(); })->followSessions();
     guard->setBusy([vm = _vm] { return vm->isBusy->value(); });
     _debitNote = new QPushButton(QStringLiteral("Χρεωστικό"), box);
     _debitNote->setMinimumHeight(44);
@@ -266,7 +266,7 @@ QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
         // The flow goes on by itself and reports its own outcome.
         if (const auto nps = v->npsCode(); nps && !nps->isEmpty())
             registry().get<XreostikaViewModel>()->createNewXreostiko(*nps);
-    }));
+    })->followSessions());
     col->addWidget(_save);
     col->addWidget(_debitNote);
     return box;

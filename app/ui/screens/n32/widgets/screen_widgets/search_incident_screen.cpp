@@ -160,7 +160,7 @@ SearchIncidentScreen::SearchIncidentScreen(std::shared_ptr<N32ViewModel> vm, QWi
         row->addWidget(field, 1);
         QToolButton *button = ovIconButton(QStringLiteral("search"), OVColors::primary(), 24, this);
         // A double-click is one search: a fast reply comes between its clicks.
-        ovGuardWrite(button, this, run)->setBusy([vm = _vm.get()] { return vm->isBusy->value(); });
+        ovGuardWrite(button, this, run)->followSessions()->setBusy([vm = _vm.get()] { return vm->isBusy->value(); });
         _searchButtons << button;
         row->addWidget(button);
         col->addLayout(row);
