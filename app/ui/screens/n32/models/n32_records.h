@@ -213,6 +213,10 @@ struct TempER {
     // The hospitalization code as an integer in decimal, "0" when not one.
     QString npsCode;
     std::optional<QString> instanceCodeNps;
+    // Set for a stored hospitalization whose ER step the backend does not
+    // show stored (it names no visit, or its visit does not name it back):
+    // its code, by which it loads. `er` is then its visit, or empty.
+    std::optional<QString> hospNps;
 
     bool operator==(const TempER &) const = default;
 };

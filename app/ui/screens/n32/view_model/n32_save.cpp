@@ -464,9 +464,14 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     request.insurer = run->key(run->insurers, run->textOf(&VM::insurerController), defaultInsurer());
     request.comments = N32SaveRun::text(run->textOf(&VM::commentsController));
     const bool insert = !n32SaveHas(run->hosp.hosp);
-    if (insert)
+    if (insert) {
         request.patient = run->patient.patient;
-    else
+        // The visit it comes from, named from the first store: a save that
+        // stops before the ER step leaves a hospitalization that the search
+        // by its code still leads back to that visit.
+        if (n32SaveHas(run->er.er))
+            request.er = run->er.er;
+    } else
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
     run->sending(kN32StepHosp);

@@ -62,6 +62,23 @@ std::optional<TempER> n32TempER(const GetERResponseData &row)
     return t;
 }
 
+// A stored hospitalization whose ER step the backend does not show stored,
+// as a card: listed whatever its code, since the limit reads the code of a
+// visit's own hospitalization and this one has none. A discharged or deleted
+// one is no admission to complete.
+std::optional<TempER> n32HalfDoneCard(const GetHospResponseData &hosp, const GetERResponseData *visit)
+{
+    const QString deleted = hosp.deleted.value_or(QString());
+    if (!hosp.dischargeDate.value_or(QString()).isEmpty() || deleted == QStringLiteral("ΝΑΙ") || deleted == QLatin1String("1"))
+        return std::nullopt;
+    TempER t = visit ? n32TempER(*visit).value_or(TempER{}) : TempER{};
+    if (!visit)
+        t.patientName = hosp.patientName.value_or(QString());
+    t.npsCode = QString::number(n32NpsNumber(hosp.npsCode));
+    t.hospNps = hosp.npsCode;
+    return t;
+}
+
 } // namespace
 
 std::optional<QDateTime> N32ViewModel::_parseSqlDate(const QString &text)
@@ -84,7 +101,7 @@ QString N32ViewModel::_formatFlexibleDate(const QDateTime &time, bool dateOnly)
 
 // ---- pending-admission searches ---------------------------------------------
 
-Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry)
+Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry, const GetHospResponseData *owner)
 {
     Q_UNUSED(entry);
     const Result<GetERResponse> read = n32Read<GetERResponse>(reply, &GetERResponse::fromJson);
@@ -93,10 +110,15 @@ Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry)
     QList<TempER> found;
     try {
         if (!n32HasNoResults(read.value().info))
-            for (const GetERResponseData &row : read.value().data)
-                if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit)
+            for (const GetERResponseData &row : read.value().data) {
+                if (owner && row.er == owner->er && row.hospNpsCode.value_or(QString()).isEmpty()) {
+                    if (auto card = n32HalfDoneCard(*owner, &row))
+                        found.append(*card);
+                } else if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit) {
                     if (auto card = n32TempER(row))
                         found.append(*card);
+                }
+            }
     } catch (...) {
         return _fail(Error::fromCurrentException());
     }
@@ -136,16 +158,23 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByNps(QString
     // Only a row for the code asked: a backend that reads a filter loosely
     // must not list another hospitalization's visit.
     const QList<GetHospResponseData> &rows = hosp.value().data;
-    const bool found = !n32HasNoResults(hosp.value().info) && !rows.isEmpty() && rows.first().npsCode == code &&
-                       !rows.first().er.value_or(QString()).isEmpty();
+    const bool found = !n32HasNoResults(hosp.value().info) && !rows.isEmpty() && rows.first().npsCode == code;
     if (!found) {
         Q_EMIT changed();
         co_return Ok<Unit>{};
     }
-    const Result<Json> erReply = co_await _erRepository->searchWithER(*rows.first().er);
+    const GetHospResponseData owner = rows.first();
+    // Stored without its visit: the save stopped before the ER step.
+    if (owner.er.value_or(QString()).isEmpty()) {
+        if (auto card = n32HalfDoneCard(owner, nullptr))
+            _pendingAdmissions = {*card};
+        Q_EMIT changed();
+        co_return Ok<Unit>{};
+    }
+    const Result<Json> erReply = co_await _erRepository->searchWithER(*owner.er);
     if (_stale(entry))
         co_return Ok<Unit>{};
-    co_return _takeERReply(erReply, entry);
+    co_return _takeERReply(erReply, entry, &owner);
 }
 
 QCoro::Task<> N32ViewModel::_runBusy(std::function<QCoro::Task<>()> work)
@@ -184,8 +213,9 @@ QCoro::Task<> N32ViewModel::onSearchForPendingAdmissionsByDate()
 
 // ---- loading one pending admission ------------------------------------------
 
-QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
+QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(TempER card)
 {
+    const QString er = card.er;
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
@@ -197,8 +227,18 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(QString er)
     Q_EMIT changed();
 
     using Stage = std::function<QCoro::Task<Result<Unit>>()>;
+    // A half-done hospitalization loads by its own code: its visit, if any,
+    // does not name it.
+    const auto visit = [&]() -> QCoro::Task<Result<Unit>> {
+        Result<Unit> done = Ok<Unit>{};
+        if (!er.isEmpty())
+            done = co_await _loadERStage(er, entry);
+        if (card.hospNps && done.isOk() && !_stale(entry))
+            _hospData = _hospData.copyWith(n32Patch(&n32::HospData::nps, *card.hospNps));
+        co_return done;
+    };
     const std::pair<Stage, QString> stages[] = {
-        {[&] { return _loadERStage(er, entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία Τ.Ε.Π.")},
+        {visit, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία Τ.Ε.Π.")},
         {[&] { return _loadHospStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία εισαγωγής.")},
         {[&] { return _loadPatientStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα στοιχεία ασθενή.")},
         {[&] { return _loadDocumentsStage(entry); }, QStringLiteral("Δεν φορτώθηκαν τα έγγραφα.")},
@@ -279,6 +319,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     }
     _hospData = n32::HospData::from(row);
     _updateHospControllers();
+    // Without a visit there is no AMKA to find the patient by: the
+    // hospitalization names them.
+    if (_patientData.amka.value_or(QString()).isEmpty() && !row.patient.value_or(QString()).isEmpty())
+        _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::patient, *row.patient));
     // A stored admission keeps the note document it has; one a save made
     // and the backend does not show yet stays known.
     if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty())
@@ -291,13 +335,17 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
 {
     _updateBusyMessage(QStringLiteral("Αναζήτηση στοιχείων ασθενή ..."));
     const QString amka = _patientData.amka.value_or(QString());
+    const QString id = amka.isEmpty() ? _patientData.patient.value_or(QString()) : QString();
     std::optional<PatientRow> row;
-    // No query for an empty AMKA: the patient counts as new.
-    if (!amka.isEmpty()) {
+    // No query for an empty AMKA (nor id): the patient counts as new.
+    if (!amka.isEmpty() || !id.isEmpty()) {
         GetPatientRequest request;
         request.top = QStringLiteral("1");
         request.filter = GetPatientRequestFilter{};
-        request.filter->amka = amka;
+        if (amka.isEmpty())
+            request.filter->patient = id;
+        else
+            request.filter->amka = amka;
         Json map = request.toJson();
         const Result<Json> reply = co_await _patientsRepository->getPatient(map);
         if (_stale(entry))
@@ -305,7 +353,8 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
         const Result<PatientResponse> read = n32Read<PatientResponse>(reply, &PatientResponse::fromJson);
         if (read.isError())
             co_return _fail(read.error());
-        if (!read.value().data.isEmpty() && read.value().data.first().amka == amka)
+        if (!read.value().data.isEmpty() &&
+            (amka.isEmpty() ? read.value().data.first().patient == id : read.value().data.first().amka == amka))
             row = read.value().data.first();
     }
     if (!row) {
@@ -328,6 +377,13 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadPatientStage(int entry)
 
 QCoro::Task<> N32ViewModel::goToTep(std::optional<QString> er)
 {
+    TempER card;
+    card.er = er.value_or(QString());
+    co_await goToTep(std::move(card));
+}
+
+QCoro::Task<> N32ViewModel::goToTep(TempER card)
+{
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _resetBusyMessage();
@@ -336,8 +392,8 @@ QCoro::Task<> N32ViewModel::goToTep(std::optional<QString> er)
     isBusy->setValue(true);
     try {
         co_await loadRefData->execute();
-        if (!_stale(entry) && er && !er->isEmpty())
-            co_await getPendingAdmission->execute(*er);
+        if (!_stale(entry) && (!card.er.isEmpty() || card.hospNps))
+            co_await getPendingAdmission->execute(card);
     } catch (...) {
         const Error thrown = Error::fromCurrentException();
         if (!_stale(entry))

@@ -125,7 +125,7 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
 {
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
     searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
-    getPendingAdmission = new Command1<Unit, QString>([this](QString er) { return _getPendingAdmission(er); }, this);
+    getPendingAdmission = new Command1<Unit, TempER>([this](TempER card) { return _getPendingAdmission(std::move(card)); }, this);
     searchForPendingAdmissions = new Command1<Unit, QString>(
         [this](QString amka) { return _searchPendingWith(amka, &ERRepository::searchWithAMKA); }, this);
     searchForPendingAdmissionsByNps =

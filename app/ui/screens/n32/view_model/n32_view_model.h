@@ -40,6 +40,7 @@ struct N32SavedAdmission;
 struct N32SavedAdmissions;
 struct GetMedImageResponse;
 struct GetMedImageResponseData;
+struct GetHospResponseData;
 
 // One document slot of the wizard: its type code, its caption, and whether it
 // belongs to the ER visit (the other eight belong to the hospitalization).
@@ -101,7 +102,8 @@ public:
     // ---- commands --------------------------------------------------------
     Command0<Unit> *loadRefData = nullptr;
     Command0<Unit> *searchPatient = nullptr;
-    Command1<Unit, QString> *getPendingAdmission = nullptr;
+    // Loads the admission a card stands for.
+    Command1<Unit, TempER> *getPendingAdmission = nullptr;
     Command1<Unit, QString> *searchForPendingAdmissions = nullptr;
     Command1<Unit, QString> *searchForPendingAdmissionsByNps = nullptr;
     Command1<Unit, QString> *searchForPendingAdmissionsByDate = nullptr;
@@ -257,6 +259,8 @@ public:
     QCoro::Task<> onSearchForPendingAdmissionsByDate();
     // Opens the admission step; with an ER id, loads that pending admission.
     QCoro::Task<> goToTep(std::optional<QString> er = std::nullopt);
+    // The same for a card, which may stand for a half-done hospitalization.
+    QCoro::Task<> goToTep(TempER card);
     void searchIncident();
     // The patient tab's surname search.
     QCoro::Task<> onSearchForPatient();
@@ -344,8 +348,10 @@ private:
     using N32ERSearch = QCoro::Task<Result<Json>> (ERRepository::*)(QString);
     QCoro::Task<Result<Unit>> _searchPendingWith(QString value, N32ERSearch search);
     QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByNps(QString code);
-    Result<Unit> _takeERReply(const Result<Json> &reply, int entry);
-    QCoro::Task<Result<Unit>> _getPendingAdmission(QString er);
+    // `owner`: the hospitalization the NPS-code search found; its visit, when
+    // it does not name the hospitalization back, is listed as its card.
+    Result<Unit> _takeERReply(const Result<Json> &reply, int entry, const GetHospResponseData *owner = nullptr);
+    QCoro::Task<Result<Unit>> _getPendingAdmission(TempER card);
     QCoro::Task<Result<Unit>> _loadERStage(const QString &er, int entry);
     QCoro::Task<Result<Unit>> _loadHospStage(int entry);
     QCoro::Task<Result<Unit>> _loadPatientStage(int entry);

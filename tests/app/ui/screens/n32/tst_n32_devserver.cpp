@@ -2,6 +2,7 @@
 
 #include "models/medImage/get_med_image_request.h"
 #include "models/medImage/get_med_image_response.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/med_image_repository.h"
 #include "support/dev_backend.h"
@@ -167,28 +168,55 @@ private Q_SLOTS:
         QCOMPARE(docs.size(), 3);
     }
 
-    // A save that ended once the ER visit was stored (the client went away:
-    // here the account changed under it) leaves a half-done admission in the
-    // backend. After a restart the wizard finds it among the pending ones,
-    // and its save sends what is still owed, though the backend refuses the
-    // patient a new admission now.
+    // A save that ended part way (the client went away: here the account
+    // changed under it) leaves a half-done admission in the backend. After a
+    // restart the wizard finds it again and its save sends what is still
+    // owed, once, though the backend refuses the patient a new admission now:
+    // stopped once the ER visit was stored, it is among the pending ones of
+    // its AMKA; stopped before the ER step, its visit does not name it (or
+    // there is none), and it is found by its code, also a real one.
+    void halfDoneAdmissionIsCompletedAfterARestart_data()
+    {
+        QTest::addColumn<QString>("visit");
+        QTest::addColumn<QString>("amka");
+        QTest::addColumn<QString>("nps");
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<QString>("lastName");
+        const QString link = QStringLiteral("Σύνδεση εισαγωγής με Τ.Ε.Π. ...");
+        const QString er = QStringLiteral("Αποθηκεύει Τ.Ε.Π. ...");
+        QTest::newRow("stopped at the link") << QString() << QStringLiteral("16061612399") << QString() << link << QStringLiteral("Μισοτελειωμένη");
+        QTest::newRow("stopped before the ER step, no visit") << QString() << QStringLiteral("17071712399")
+                                                               << QStringLiteral("471100") << er << QStringLiteral("Ανολοκλήρωτη");
+        QTest::newRow("stopped before the ER step, from a visit") << QStringLiteral("1300") << QStringLiteral("14021901111")
+                                                                  << QStringLiteral("471200") << er << QStringLiteral("Εκκρεμής");
+    }
+
     void halfDoneAdmissionIsCompletedAfterARestart()
     {
-        const QString amka = QStringLiteral("16061612399");
+        QFETCH(QString, visit);
+        QFETCH(QString, amka);
+        QFETCH(QString, nps);
+        QFETCH(QString, stopAt);
+        QFETCH(QString, lastName);
+        const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:15");
         auto vm = N32Backend::makeViewModel();
-        await(vm->goToTep());
-        vm->amkaController->setText(amka);
+        await(visit.isEmpty() ? vm->goToTep() : vm->goToTep(visit));
+        QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+        if (visit.isEmpty())
+            vm->amkaController->setText(amka);
         QTRY_VERIFY(!vm->isBusy->value());
+        QCOMPARE(vm->amkaController->text(), amka);
         QVERIFY(vm->isNewPatient->value());
-        vm->lastNameController->setText(QStringLiteral("Μισοτελειωμένη"));
+        vm->lastNameController->setText(lastName);
         vm->firstNameController->setText(QStringLiteral("Αθηνά"));
-        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:15"));
+        vm->dateController->setText(day);
+        vm->npsController->setText(nps);
         vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
         vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
         vm->clinicController->setText(QStringLiteral("Ορβάντα"));
         const legacy::Staff signedIn = *StaffManager::instance().staff();
-        const auto away = connect(vm.get(), &N32ViewModel::changed, this, [&vm, signedIn] {
-            if (vm->busyMessage() != QStringLiteral("Σύνδεση εισαγωγής με Τ.Ε.Π. ..."))
+        const auto away = connect(vm.get(), &N32ViewModel::changed, this, [&vm, signedIn, stopAt] {
+            if (vm->busyMessage() != stopAt)
                 return;
             legacy::Staff other = signedIn;
             other.staffeMail = QStringLiteral("someone.else@orvanta.test");
@@ -199,34 +227,61 @@ private Q_SLOTS:
         QVERIFY2(snack().startsWith(SessionScope::kChangedText), qPrintable(snack()));
         StaffManager::instance().setStaff(signedIn);
         noteLines();
+        HospRepository hosps(std::make_shared<HospService>());
+        ERRepository visits(std::make_shared<ERService>());
+        const auto visitsOf = [&visits](const QString &amka) {
+            const Result<Json> found = await(visits.searchWithAMKA(amka));
+            return found.isOk() ? found.value().value("Data", Json::array()) : Json::array();
+        };
+        const qsizetype visitsBefore = visitsOf(amka).size();
 
         // Restarted.
         auto again = N32Backend::makeViewModel();
-        again->amkaSearchController->setText(amka);
-        await(again->onSearchForPendingAdmissions());
+        if (nps.isEmpty()) {
+            again->amkaSearchController->setText(amka);
+            await(again->onSearchForPendingAdmissions());
+        } else {
+            again->npsSearchController->setText(nps);
+            await(again->onSearchForPendingAdmissionsByNps());
+        }
         QCOMPARE(again->tempER().size(), 1);
-        const QString er = again->tempER().first().er;
-        await(again->goToTep(er));
+        const TempER card = again->tempER().first();
+        if (!nps.isEmpty())
+            QCOMPARE(card.er, visit);
+        await(again->goToTep(card));
         QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
         QVERIFY(again->isHospStored->value());
         const QString hosp = again->hospData().hosp.value_or(QString());
         QVERIFY(!hosp.isEmpty());
-        HospRepository hosps(std::make_shared<HospService>());
+        QVERIFY(!again->isNewPatient->value());
+        QCOMPARE(again->amkaController->text(), amka);
         const Result<bool> allowed = await(hosps.admissionAllowed(again->patientData().patient.value_or(QString())));
         QVERIFY(allowed.isOk());
         QVERIFY(!allowed.value());
+        // A visit never stored has no date to show: the user gives it again.
+        if (again->dateController->text().isEmpty())
+            again->dateController->setText(day);
 
         await(again->saveTepDetails());
         QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
         QCOMPARE(again->hospData().hosp, std::optional(hosp));
-        // The backend has the rest: the visit linked, the note document.
-        const Result<Json> stored = await(hosps.searchWithNpsCode(again->npsCode().value_or(QString())));
+        QCOMPARE(noteLines(), QStringList{QStringLiteral("Συνδέθηκε με τη νοσηλεία.")});
+        // One hospitalization under its code, linked to one visit of the
+        // patient that names it back, with its note document.
+        const QString code = again->npsCode().value_or(QString());
+        const Result<Json> stored = await(hosps.searchWithNpsCode(code));
         QVERIFY(stored.isOk());
+        QCOMPARE(stored.value().at("Data").size(), size_t(1));
         const Json row = stored.value().at("Data").at(0);
         QCOMPARE(QString::fromStdString(row.at("Hosp").get<std::string>()), hosp);
-        QCOMPARE(QString::fromStdString(row.at("HospER").get<std::string>()), er);
         QVERIFY(!row.value("MedNoteLink", std::string()).empty());
-        noteLines();
+        const QString linked = QString::fromStdString(row.value("HospER", std::string()));
+        if (!visit.isEmpty())
+            QCOMPARE(linked, visit);
+        const Json patientVisits = visitsOf(amka);
+        QCOMPARE(qsizetype(patientVisits.size()), std::max<qsizetype>(visitsBefore, 1));
+        QCOMPARE(QString::fromStdString(patientVisits.at(0).value("er", std::string())), linked);
+        QCOMPARE(QString::fromStdString(patientVisits.at(0).value("hospNpsCode", std::string())), code);
     }
 
     // The initial state sent again with the link the hospitalization has

@@ -612,7 +612,7 @@ const QList<ReopenedRow> &reopenedRows()
              QCOMPARE(s.vm->patientData().patient, std::optional(QStringLiteral("10077")));
              QVERIFY(!s.vm->isNewPatient->value());
              QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Παπαδόπουλος"));
-             QCOMPARE(s.field(QStringLiteral("Όνομα"))->text(), QStringLiteral("Γιώργος"));
+             QTRY_COMPARE(s.field(QStringLiteral("Όνομα"))->text(), QStringLiteral("Γιώργος"));
          },
          [](Session &s) {
              QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
@@ -703,9 +703,11 @@ void TestN32Session::secondAdmission()
     s.open(kSecond);
     PatientTab *patient = s.admission()->patientTab();
     const QString amka = r.patientShown ? QString::fromStdString(kSecond.amka) : QString();
-    QCOMPARE(patient->amkaField()->text(), amka);
-    QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), r.patientShown ? QStringLiteral("Νικολάου") : QString());
-    QCOMPARE(s.field(QStringLiteral("Όνομα"))->text(), r.patientShown ? QStringLiteral("Ελένη") : QString());
+    // A field shows its controller's text once the events queued with the
+    // change have run: the busy flag can drop before that.
+    QTRY_COMPARE(patient->amkaField()->text(), amka);
+    QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), r.patientShown ? QStringLiteral("Νικολάου") : QString());
+    QTRY_COMPARE(s.field(QStringLiteral("Όνομα"))->text(), r.patientShown ? QStringLiteral("Ελένη") : QString());
     // A patient the load did not bring is the user's to enter.
     QCOMPARE(s.field(QStringLiteral("Επίθετο"))->isEnabled(), !r.patientShown);
     QCOMPARE(patient->amkaField()->isEnabled(), !r.patientShown);
@@ -768,7 +770,7 @@ void TestN32Session::failedLookupLeavesNoPatient()
     if (foundFirst) {
         s.vm->amkaController->setText(QString::fromStdString(kFirst.amka));
         QTRY_VERIFY(!s.vm->isBusy->value());
-        QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Παπαδόπουλος"));
+        QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), QStringLiteral("Παπαδόπουλος"));
         QVERIFY(!s.field(QStringLiteral("Επίθετο"))->isEnabled());
     } else {
         s.vm->amkaController->setText(QStringLiteral("0204131234"));
@@ -780,7 +782,8 @@ void TestN32Session::failedLookupLeavesNoPatient()
     QTRY_VERIFY(!s.vm->isBusy->value());
     QCOMPARE(s.snack(), OVError::kServerFailureText);
     QCOMPARE(s.vm->amkaController->text(), QString::fromStdString(kSecond.amka));
-    QCOMPARE(s.field(QStringLiteral("Επίθετο"))->text(), foundFirst ? QString() : QStringLiteral("Νικολάου"));
+    // Shown once the events queued with the change have run.
+    QTRY_COMPARE(s.field(QStringLiteral("Επίθετο"))->text(), foundFirst ? QString() : QStringLiteral("Νικολάου"));
     QVERIFY(s.field(QStringLiteral("Επίθετο"))->isEnabled());
     QVERIFY(s.vm->isNewPatient->value());
 

@@ -357,30 +357,65 @@ void TestN32ViewModel::searchesSendNothingForEmptyText()
 void TestN32ViewModel::npsSearchStages_data()
 {
     QTest::addColumn<QByteArray>("hospReply");
+    QTest::addColumn<QByteArray>("erReply");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<int>("erQueries");
-    QTest::newRow("its visit") << N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")})) << QStringList{"1201"} << 1;
-    QTest::newRow("no results") << N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}), true) << QStringList{} << 0;
-    QTest::newRow("row of another code") << N32Backend::hospReply(Json::array({N32Backend::hospRow("999", "1201")})) << QStringList{} << 0;
-    QTest::newRow("no row") << N32Backend::hospReply(Json::array()) << QStringList{} << 0;
+    // What a card loads by: its visit, and the code of a hospitalization whose
+    // ER step is still owed.
+    QTest::addColumn<QStringList>("loadsBy");
+    QTest::addColumn<QString>("typed");
+    const auto hosp = [](const std::string &nps, const std::string &er, const Json &more = Json::object()) {
+        Json row = N32Backend::hospRow(nps, er);
+        row.update(more);
+        return N32Backend::hospReply(Json::array({row}));
+    };
+    const auto visit = [](const std::string &hospNps) {
+        return N32Backend::erReply(Json::array({N32Backend::erRow("1201", hospNps)}));
+    };
+    const QString code = QStringLiteral("452000"), real = QStringLiteral("471100");
+    const QStringList none;
+    QTest::newRow("its visit") << hosp("452000", "1201") << visit("452000") << QStringList{"1201"} << 1
+                               << QStringList{"1201/-"} << code;
+    QTest::newRow("no results") << N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}), true)
+                                << visit("452000") << none << 0 << none << code;
+    QTest::newRow("row of another code") << hosp("999", "1201") << visit("999") << none << 0 << none << code;
+    QTest::newRow("no row") << N32Backend::hospReply(Json::array()) << visit("452000") << none << 0 << none << code;
+    QTest::newRow("a finished admission") << hosp("471100", "1201") << visit("471100") << none << 1 << none << real;
+    // A save that stopped after the hospitalization and before the ER step:
+    // listed whatever its code, and loaded by it.
+    QTest::newRow("stored without a visit") << hosp("471100", "") << visit("471100") << QStringList{""} << 0
+                                            << QStringList{"/471100"} << real;
+    QTest::newRow("stored from a visit that does not name it") << hosp("471100", "1201") << visit("") << QStringList{"1201"}
+                                                               << 1 << QStringList{"1201/471100"} << real;
+    QTest::newRow("discharged without a visit") << hosp("471100", "", {{"HospDischargeDate", "01/03/2024"}}) << visit("")
+                                                << none << 0 << none << real;
+    QTest::newRow("deleted without a visit") << hosp("471100", "", {{"Deleted", "ΝΑΙ"}}) << visit("") << none << 0 << none
+                                             << real;
 }
 
 void TestN32ViewModel::npsSearchStages()
 {
     QFETCH(QByteArray, hospReply);
+    QFETCH(QByteArray, erReply);
     QFETCH(QStringList, listed);
     QFETCH(int, erQueries);
+    QFETCH(QStringList, loadsBy);
+    QFETCH(QString, typed);
     N32Backend b;
     b.server.on("POST", "/hosp/detail", Reply::json(hospReply));
-    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "452000")}))));
+    b.server.on("POST", "/er/detail", Reply::json(erReply));
     auto vm = b.makeViewModel();
-    vm->npsSearchController->setText(QStringLiteral("452000"));
+    vm->npsSearchController->setText(typed);
     await(vm->onSearchForPendingAdmissionsByNps());
-    QCOMPARE(bodyJson(b.requestsTo("/hosp/detail")[0])["HospNpsCode"], "452000");
+    QCOMPARE(bodyJson(b.requestsTo("/hosp/detail")[0])["HospNpsCode"], typed.toStdString());
     QCOMPARE(int(b.requestsTo("/er/detail").size()), erQueries);
     if (erQueries)
         QCOMPARE(bodyJson(b.requestsTo("/er/detail")[0])["ER"], "1201");
     QCOMPARE(erIds(*vm), listed);
+    QStringList by;
+    for (const TempER &t : vm->tempER())
+        by << t.er + QLatin1Char('/') + t.hospNps.value_or(QStringLiteral("-"));
+    QCOMPARE(by, loadsBy);
 }
 
 void TestN32ViewModel::pendingLoadInOrder()

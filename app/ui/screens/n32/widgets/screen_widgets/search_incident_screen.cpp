@@ -219,9 +219,8 @@ void SearchIncidentScreen::refreshCards()
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(12);
     auto vm = _vm;
-    auto onContinue = [vm](QString er) { vm->goToTep(er); };
     for (const TempER &row : std::as_const(_shown))
-        cards->addWidget(new TempIncident(row, onContinue, box));
+        cards->addWidget(new TempIncident(row, [vm, row](QString) { vm->goToTep(row); }, box));
     QWidget *old = _cardBox;
     // The layout hands back the old box's item: it is ours to free.
     delete _cardLayout->replaceWidget(old, box);
