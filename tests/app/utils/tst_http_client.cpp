@@ -512,8 +512,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         // Sixteen megabytes do not fit into the socket buffers between the
         // two, so the body is still leaving long after the deadline.
-        const ReplyBounds bounds(OVHttpClient::replyCapBytes(), 700);
-        server->holdBodies(2000);
+        // The deadline leaves the reply room on a loaded machine, and the
+        // body is held well past it.
+        const ReplyBounds bounds(OVHttpClient::replyCapBytes(), 1500);
+        server->holdBodies(4000);
         server->on(wireMethod(method), "/upload", FixtureServer::Reply::json(QByteArrayLiteral("{\"stored\":true}")));
         const QByteArray body(16 * 1024 * 1024, 'u');
         const auto [answered, f] = outcomeOf(sendAs(method, url("/upload"), body));
