@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
+#include <utility>
 
 namespace {
 
@@ -182,7 +182,7 @@ public:
         if (exceeded != OVHttpClient::Bound::None)
             return;
         exceeded = why;
-        _pieces.clear();
+        _body = QByteArray();
         if (!_reply->isFinished())
             _reply->abort();
     }
@@ -192,11 +192,17 @@ public:
     // also what tells Qt's HTTP thread that it may hand over the next bytes.
     void take()
     {
+        if (_body.capacity() == 0 && exceeded == OVHttpClient::Bound::None)
+            reserveAnnounced();
         while (exceeded == OVHttpClient::Bound::None) {
             // Qt's own reads come in small blocks: a piece of the size there
-            // is, at least a block (a compressed reply counts one byte ahead).
-            QByteArray piece(std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk), Qt::Uninitialized);
-            const qint64 got = _reply->read(piece.data(), piece.size());
+            // is, at least a block (a compressed reply counts one byte ahead),
+            // read straight onto the end of the body.
+            const qint64 want = std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk);
+            const qsizetype at = _body.size();
+            _body.resize(at + want);
+            const qint64 got = _reply->read(_body.data() + at, want);
+            _body.truncate(at + std::max<qint64>(got, 0));
             if (got <= 0)
                 return;
             _taken += got;
@@ -204,36 +210,28 @@ public:
                 cut(OVHttpClient::Bound::Size);
                 return;
             }
-            piece.truncate(got);
-            piece.squeeze();
-            _pieces.push_back(std::move(piece));
         }
     }
 
-    // The body taken, in one piece; the pieces go as they are joined.
-    QByteArray body()
-    {
-        if (_pieces.size() == 1) {
-            QByteArray only = std::move(_pieces.front());
-            _pieces.clear();
-            return only;
-        }
-        QByteArray out;
-        out.reserve(_taken);
-        while (!_pieces.empty()) {
-            out.append(_pieces.front());
-            _pieces.pop_front();
-        }
-        return out;
-    }
+    // The body taken; the reply no longer holds it.
+    QByteArray body() { return std::exchange(_body, QByteArray()); }
 
 private:
+    // A body whose length is announced is given its room once, and a read's
+    // more: it is then never copied to grow. Without one, a large array grows
+    // where the allocator can remap its pages rather than copy them (glibc
+    // does), so that it is held once, not once and again while it moves.
+    void reserveAnnounced()
+    {
+        const qint64 announced = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0 && announced <= _cap)
+            _body.reserve(announced + kHttpReadChunk);
+    }
+
     QNetworkReply *const _reply;
     const qint64 _cap;
     qint64 _taken = 0;
-    // Kept apart until the reply is complete: one growing array would be
-    // copied whole each time it outgrew its room, twice the bytes at once.
-    std::deque<QByteArray> _pieces;
+    QByteArray _body;
 };
 
 ReplyWatch *watchOf(const QNetworkReply *reply)
