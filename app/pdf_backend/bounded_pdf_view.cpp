@@ -139,6 +139,7 @@ void BoundedPdfView::layoutPages()
     verticalScrollBar()->setRange(0, std::max(0, _size.height() - port.height()));
     verticalScrollBar()->setPageStep(port.height());
     dropStale();
+    _failed.clear();
     updateCurrent();
     viewport()->update();
 }
@@ -208,7 +209,8 @@ void BoundedPdfView::renderNext()
     const QRect near = nearRect();
     for (const bool inView : {true, false}) {
         for (size_t i = 0; i < _pages.size(); ++i) {
-            if (!_pages[i].intersects(inView ? shown : near) || kept(int(i)))
+            if (!_pages[i].intersects(inView ? shown : near) || kept(int(i)) ||
+                std::find(_failed.begin(), _failed.end(), int(i)) != _failed.end())
                 continue;
             const QSize size = imageOf(int(i));
             if (size.isEmpty())
@@ -228,6 +230,8 @@ void BoundedPdfView::rendered(int page, QSize size, const QImage &image)
     if (!_rendering || _rendering->page != page || _rendering->size != size)
         return; // asked before the document or the zoom changed
     _rendering.reset();
+    if (image.isNull())
+        _failed.push_back(page);
     const bool current = size_t(page) < _pages.size() && size == imageOf(page) && !image.isNull();
     const bool inView = current && _pages[size_t(page)].intersects(shownRect());
     const bool near = current && _pages[size_t(page)].intersects(nearRect());

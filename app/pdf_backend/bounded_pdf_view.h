@@ -76,4 +76,6 @@ private:
     std::vector<Kept> _kept;
     quint64 _draws = 0;
     std::optional<Request> _rendering;
+    // Pages that rendered to nothing at this zoom: not asked for again.
+    std::vector<int> _failed;
 };
