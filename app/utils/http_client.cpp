@@ -160,6 +160,8 @@ constexpr auto kHttpOnceOnlyAttribute = QNetworkRequest::Attribute(QNetworkReque
 // it, and the most the client takes at a time: the "read" that may come on
 // top of the size cap.
 constexpr qint64 kHttpReadChunk = 256 * 1024;
+// A body up to this size grows as arrays do, copied as it goes.
+constexpr qint64 kHttpSmallBody = 1024 * 1024;
 
 // What the client has taken of a reply, counted as it is taken, and which
 // bound the reply passed; a child of the reply, with the timer that watches it.
@@ -192,14 +194,13 @@ public:
     // also what tells Qt's HTTP thread that it may hand over the next bytes.
     void take()
     {
-        if (_body.capacity() == 0 && exceeded == OVHttpClient::Bound::None)
-            reserveAnnounced();
         while (exceeded == OVHttpClient::Bound::None) {
             // Qt's own reads come in small blocks: a piece of the size there
             // is, at least a block (a compressed reply counts one byte ahead),
             // read straight onto the end of the body.
             const qint64 want = std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk);
             const qsizetype at = _body.size();
+            makeRoom(at + want);
             _body.resize(at + want);
             const qint64 got = _reply->read(_body.data() + at, want);
             _body.truncate(at + std::max<qint64>(got, 0));
@@ -217,15 +218,20 @@ public:
     QByteArray body() { return std::exchange(_body, QByteArray()); }
 
 private:
-    // A body whose length is announced is given its room once, and a read's
-    // more: it is then never copied to grow. Without one, a large array grows
-    // where the allocator can remap its pages rather than copy them (glibc
-    // does), so that it is held once, not once and again while it moves.
-    void reserveAnnounced()
+    // The body is never copied to grow once it is large: copied, it would be
+    // held twice while it moves (and the allocator may keep the old room).
+    // A body whose length is announced gets its room, and a read's more, at
+    // once. One that has no length gets the cap's room once it passes a
+    // small size: untouched, that room costs address space, not memory.
+    void makeRoom(qint64 size)
     {
+        if (size <= _body.capacity())
+            return;
         const qint64 announced = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > 0 && announced <= _cap)
+        if (announced > 0 && announced <= _cap && size <= announced + kHttpReadChunk)
             _body.reserve(announced + kHttpReadChunk);
+        else if (size > kHttpSmallBody)
+            _body.reserve(std::max(size, _cap + kHttpReadChunk));
     }
 
     QNetworkReply *const _reply;
