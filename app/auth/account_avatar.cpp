@@ -25,8 +25,9 @@ AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *par
         reply->deleteLater();
         if (!self || reply->error() != QNetworkReply::NoError)
             return;
-        QImage image;
-        if (image.loadFromData(OVHttpClient::takeBody(reply)))
+        const QByteArray body = OVHttpClient::takeBody(reply);
+        const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
+        if (!image.isNull())
             self->setPhoto(image);
     });
 }

@@ -12,6 +12,7 @@
 #include "utils/config.h"
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
+#include "utils/image_decode.h"
 #include "utils/json.h"
 #include "utils/session.h"
 #include "utils/snackbar_service.h"
@@ -368,7 +369,7 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                     throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
                 const QByteArray bytes = *decoded;
                 if (image) {
-                    const QImage img = QImage::fromData(bytes);
+                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page));
                     if (img.isNull())
                         throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
                     _showZoomableImage(page, img);

@@ -37,7 +37,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-bool sendAll(int fd, const QByteArray &data)
+bool sendAll(int fd, QByteArrayView data)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
@@ -366,18 +366,19 @@ void FixtureServer::serve(int fd, int connection)
             }
 
             QByteArray out = statusAndHeaders(reply);
+            // The body goes from where it is, not copied behind the headers:
+            // a test that measures what a large reply costs the client counts
+            // the fixture's memory too.
+            const QByteArrayView body = reply.truncate ? QByteArrayView(reply.body).first(reply.body.size() / 2)
+                                                       : QByteArrayView(reply.body);
             if (reply.withoutLength) {
                 out += "Connection: close\r\n\r\n";
-                sendAll(fd, out + (reply.truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
+                if (sendAll(fd, out))
+                    sendAll(fd, body);
                 goto done;
             }
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-            if (reply.truncate) {
-                sendAll(fd, out + reply.body.left(reply.body.size() / 2));
-                goto done;
-            }
-            out += reply.body;
-            if (!sendAll(fd, out))
+            if (!sendAll(fd, out) || !sendAll(fd, body) || reply.truncate)
                 goto done;
         }
     }

@@ -574,6 +574,34 @@ private Q_SLOTS:
         QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
     }
 
+    // A reply just under the cap is held once: its bytes cost about their
+    // size while they come and when they are handed over, not twice that
+    // while they are put together, whether the length is announced or the
+    // body simply ends. The process's whole memory is measured.
+    void aReplyNearTheCapIsHeldOnce_data()
+    {
+        QTest::addColumn<bool>("withoutLength");
+        QTest::newRow("length announced") << false;
+        QTest::newRow("no length") << true;
+    }
+    void aReplyNearTheCapIsHeldOnce()
+    {
+        QFETCH(bool, withoutLength);
+        const qint64 size = OVHttpClient::replyCapBytes() - 1024 * 1024;
+        FixtureServer::Reply large = FixtureServer::Reply::text(QByteArray(size, 'x'), "text/plain");
+        large.withoutLength = withoutLength;
+        server->on("GET", "/large", large);
+        large = {};
+        const qint64 bound = size * 3 / 2;
+        PeakMemory peak(2 * size, [this] { server->dropConnections(); });
+        const auto [answered, f] = outcomeOf(httpClient().get(url("/large")));
+        QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+        QCOMPARE(answered->body.size(), size);
+        QVERIFY2(peak.rise() <= bound, qPrintable(QStringLiteral("memory rose by %1 MB for a reply of %2 MB")
+                                                     .arg(peak.rise() >> 20)
+                                                     .arg(size >> 20)));
+    }
+
     // Every request goes out over HTTP/1.1, the photos' too: the once-only
     // body and the size bound rely on HTTP/1.1 handing over one reply per
     // connection as it is read. On the wire, a request without a body would

@@ -1,6 +1,7 @@
 #include "ui/core/ui/round_photo.h"
 
 #include "utils/http_client.h"
+#include "utils/image_decode.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -25,6 +26,12 @@ QNetworkReply *fetch(const QNetworkRequest &request)
 bool isFetchable(const QUrl &url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+QImage decode(const QByteArray &bytes, int diameter, qreal devicePixelRatio)
+{
+    const int side = int(diameter * devicePixelRatio);
+    return decodeImageAtSize(bytes, QSize(side, side), Qt::KeepAspectRatioByExpanding);
 }
 
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)

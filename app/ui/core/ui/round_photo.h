@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 
+class QByteArray;
 class QImage;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -21,6 +22,10 @@ QNetworkReply *fetch(const QNetworkRequest &request);
 
 // Only a web address is fetched.
 bool isFetchable(const QUrl &url);
+
+// The photo in bytes decoded at what a circle of diameter logical pixels
+// shows of it, at the given ratio; null when it does not decode.
+QImage decode(const QByteArray &bytes, int diameter, qreal devicePixelRatio);
 
 // The image cropped to a circle of diameter logical pixels, at the given ratio.
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orv_page_bound.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -8,6 +10,11 @@ class QIODevice;
 class QObject;
 class QPdfDocument;
 class QWidget;
+
+// The most bytes of page images a document's view keeps at once, whatever the
+// number of pages: what a window shows at the largest zoom (two pages at the
+// page bound) and the next page. The pages in view are kept even past it.
+inline constexpr qint64 kPdfViewKeptBytes = 3 * 4 * orv::kMaxPagePixels;
 
 // What the PDF page needs of Qt's PDF modules. They live in a library of
 // their own, loaded when a PDF is first checked or shown: the first page of
@@ -26,7 +33,8 @@ public:
     virtual int pageCount(QPdfDocument *document) = 0;
     // A view of every page one under another, the widest fitted to its width.
     // No page's image passes the page bound's pixels, whatever the zoom: a
-    // zoom that would pass it stops at it.
+    // zoom that would pass it stops at it. It renders only the pages in and
+    // around its window and keeps their images within kPdfViewKeptBytes.
     // pagesChanged runs when the page shown or the number of pages changes.
     virtual QWidget *createView(QPdfDocument *document, QWidget *parent, std::function<void()> pagesChanged) = 0;
     virtual int currentPage(QWidget *view) = 0;

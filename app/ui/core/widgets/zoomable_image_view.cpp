@@ -1,6 +1,8 @@
 #include "ui/core/widgets/zoomable_image_view.h"
 
 #include <QGraphicsPixmapItem>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWheelEvent>
 
 ZoomableImageView::ZoomableImageView(const QImage &image, QWidget *parent) : QGraphicsView(parent)
@@ -14,6 +16,14 @@ ZoomableImageView::ZoomableImageView(const QImage &image, QWidget *parent) : QGr
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     setAlignment(Qt::AlignCenter);
+}
+
+QSize ZoomableImageView::decodeBound(const QWidget *near)
+{
+    constexpr int kDetailZoom = 2;
+    const QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    const QSize pixels = screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
+    return pixels * kDetailZoom;
 }
 
 void ZoomableImageView::fit()

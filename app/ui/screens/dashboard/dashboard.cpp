@@ -84,9 +84,12 @@ void DashboardAvatar::load(QUrl url)
         if (!self)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError && status == 200 && image.loadFromData(OVHttpClient::takeBody(reply)))
-            self->setPhoto(image);
+        if (reply->error() == QNetworkReply::NoError && status == 200) {
+            const QByteArray body = OVHttpClient::takeBody(reply);
+            const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
+            if (!image.isNull())
+                self->setPhoto(image);
+        }
         emit self->photoSettled();
     });
 }

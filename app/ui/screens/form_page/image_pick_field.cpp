@@ -4,6 +4,7 @@
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "utils/file_picker.h"
+#include "utils/image_decode.h"
 #include "utils/snackbar_service.h"
 
 #include <QImageReader>
@@ -61,8 +62,7 @@ QCoro::Task<> ImagePickField::pick()
 bool ImagePickField::setPicked(const QString &path)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
+    const QSize full = imageSizeOf(reader);
     if (!reader.canRead() || !full.isValid() || full.isEmpty()) {
         SnackbarService::show(kNotAnImage);
         return false;
@@ -71,9 +71,7 @@ bool ImagePickField::setPicked(const QString &path)
     // vertical scroll bar, which the picture is likely to bring.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int width = qMax(120, this->width() - bar);
-    if (full.width() > width)
-        reader.setScaledSize(full.scaled(width, full.height() * width / full.width(), Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    const QImage image = decodeImageAtSize(reader, QSize(width, QWIDGETSIZE_MAX));
     if (image.isNull()) {
         SnackbarService::show(kNotAnImage);
         return false;

@@ -1,18 +1,22 @@
 // The PDF page holds the page bound printing holds: a document with a page
 // past 200 inches is refused, and no page's image, at load or after any zoom
 // step, has more pixels than the bound, however large the page (real PDFs,
-// the images as the view renders them).
+// the images as the view renders them); and the view's memory is bounded in
+// total, however many pages a document has.
 
 #include "orv_page_bound.h"
 #include "ui/core/widgets/pdf_backend.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
 
 #include "kit_test_util.h"
+#include "support/peak_memory.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPageSize>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -116,6 +120,68 @@ private Q_SLOTS:
         QVERIFY(area(images.last()) > orv::kMaxPagePixels / 2);
         QVERIFY(area(images.last()) >= atLoad);
         QVERIFY(withinBound());
+    }
+
+    // A long document at the largest zoom, scrolled from the first page to
+    // the last and back: the page images the view keeps stay within its
+    // budget, however many pages there are, and a page scrolled past and back
+    // is rendered again. The process's whole memory is measured from before
+    // the view opens; beyond the budget, room for a page being rendered and
+    // one on its way to the view.
+    void aLongDocumentStaysWithinTheViewsBudget()
+    {
+        const qint64 pageBytes = 4 * orv::kMaxPagePixels;
+        const qint64 bound = kPdfViewKeptBytes + 2 * pageBytes;
+        const int pageCount = 30;
+        const QByteArray pdf = pagesPdf(QList<QSizeF>(pageCount, QSizeF(595, 842)));
+        TestWindow tw(QSize(600, 500));
+        tw.nav->push(new QLabel(QStringLiteral("root")));
+        PeakMemory peak(bound, nullptr);
+        auto *viewer = new PdfViewerScreen(pdf);
+        auto *renderer = viewer->view()->findChild<QPdfPageRenderer *>();
+        QVERIFY(renderer);
+        // The image of a page at the largest zoom (the one fitting the window
+        // is far smaller), and the pages rendered at it, in order.
+        QSize zoomed;
+        QList<int> rendered;
+        connect(renderer, &QPdfPageRenderer::pageRendered, this,
+                [&](int page, QSize size, const QImage &, QPdfDocumentRenderOptions, quint64) {
+                    if (zoomed.isEmpty() && area(size) > orv::kMaxPagePixels / 2)
+                        zoomed = size;
+                    if (size == zoomed)
+                        rendered << page;
+                });
+        tw.open(viewer);
+        QTRY_COMPARE(viewer->document()->pageCount(), pageCount);
+        for (int step = 0; step < 25; ++step) {
+            const double before = ovPdfBackend()->zoom(viewer->view());
+            viewer->zoomIn();
+            if (ovPdfBackend()->zoom(viewer->view()) == before)
+                break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.contains(0), 30000);
+
+        auto *area = qobject_cast<QAbstractScrollArea *>(viewer->view());
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        // Scrolls there and waits for the page in view; false when it never comes.
+        const auto showsRendered = [&](int value) {
+            bar->setValue(value);
+            const int page = ovPdfBackend()->currentPage(viewer->view());
+            return QTest::qWaitFor([&] { return rendered.contains(page) || peak.ranAway(); }, 30000);
+        };
+        for (int value = 0; value < bar->maximum() && !peak.ranAway(); value += bar->pageStep())
+            QVERIFY(showsRendered(value));
+        QVERIFY(showsRendered(bar->maximum()));
+        QCOMPARE(ovPdfBackend()->currentPage(viewer->view()), pageCount - 1);
+        const qsizetype before = rendered.size();
+        bar->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.indexOf(0, before) >= 0 || peak.ranAway(), 30000);
+        QVERIFY2(!peak.ranAway() && peak.rise() <= bound,
+                 qPrintable(QStringLiteral("memory rose by %1 MB over %2 pages, budget %3 MB")
+                                .arg(peak.rise() >> 20)
+                                .arg(pageCount)
+                                .arg(kPdfViewKeptBytes >> 20)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 
 #include "services/core/multipart.h"
+#include "utils/image_decode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,24 +11,6 @@
 #include <QImageWriter>
 
 namespace {
-
-// The picture's size as shown, its orientation applied.
-QSize n32ShownSize(QImageReader &reader)
-{
-    const QSize stored = reader.size();
-    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
-}
-
-// Decodes at `shown` (in shown orientation) when that is smaller than the
-// picture: a decoder that can (JPEG) then never builds the full size.
-QImage n32ReadAt(QImageReader &reader, QSize full, QSize shown)
-{
-    if (shown.isValid() && shown != full && shown.width() <= full.width() && shown.height() <= full.height()) {
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        reader.setScaledSize(turned ? shown.transposed() : shown);
-    }
-    return reader.read();
-}
 
 // The height of a picture taken at the limit's width.
 int n32HeightAtLimit(QSize full)
@@ -44,10 +27,9 @@ struct N32Decoded {
 
 N32Decoded n32ReadForUpload(QImageReader &reader)
 {
-    reader.setAutoTransform(true);
-    const QSize full = n32ShownSize(reader);
+    const QSize full = imageSizeOf(reader);
     if (full.isValid() && full.width() > n32::kPickedImageMaxWidth)
-        return {n32ReadAt(reader, full, QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full))), true};
+        return {readImageAt(reader, QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full))), true};
     QImage image = reader.read();
     // A decoder that told no size beforehand.
     if (!image.isNull() && image.width() > n32::kPickedImageMaxWidth)
@@ -95,8 +77,7 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     // sent as it is must fit an upload, and its size is looked at before
     // any of it is read.
     QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    if (const QSize full = n32ShownSize(reader); full.isValid() && full.width() <= kPickedImageMaxWidth)
+    if (const QSize full = imageSizeOf(reader); full.isValid() && full.width() <= kPickedImageMaxWidth)
         n32CheckUploadSize(file.size(), name);
     const N32Decoded decoded = n32ReadForUpload(reader);
     if (decoded.image.isNull())
@@ -127,19 +108,6 @@ std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const Q
     const QByteArray encoded = n32Encode(decoded.image, fileName);
     // An encoder that gives nothing leaves the image as it was picked.
     return N32PickedFile{encoded.isEmpty() ? bytes : encoded, fileName};
-}
-
-QImage decodeToCover(const QByteArray &bytes, QSize box)
-{
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    const QSize full = n32ShownSize(reader);
-    if (!full.isValid() || box.isEmpty())
-        return reader.read();
-    return n32ReadAt(reader, full, full.scaled(box, Qt::KeepAspectRatioByExpanding));
 }
 
 } // namespace n32

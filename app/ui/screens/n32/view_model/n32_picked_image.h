@@ -22,8 +22,4 @@ constexpr int kPickedImageMaxWidth = 1024;
 std::optional<N32PickedFile> readPickedImage(const QString &path);
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
 
-// The picture decoded at no more than it takes to cover box (its aspect
-// kept); null when the bytes do not decode.
-QImage decodeToCover(const QByteArray &bytes, QSize box);
-
 } // namespace n32

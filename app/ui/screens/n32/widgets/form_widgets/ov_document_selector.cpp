@@ -5,6 +5,7 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "utils/image_decode.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -118,7 +119,7 @@ QSize N32DocumentPreview::box() const
 void N32DocumentPreview::decode()
 {
     _decodedFor = box();
-    _pixmap = QPixmap::fromImage(n32::decodeToCover(_bytes, _decodedFor));
+    _pixmap = QPixmap::fromImage(decodeImageAtSize(_bytes, _decodedFor, Qt::KeepAspectRatioByExpanding));
 }
 
 void N32DocumentPreview::resizeEvent(QResizeEvent *)

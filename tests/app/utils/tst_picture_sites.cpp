@@ -1,0 +1,150 @@
+// Every place that shows a picture decodes it at the size it shows it: a
+// camera's picture of 8000 × 6000 ends no larger than its slot, avatar or
+// screen, and its full size is never built on the way (the process's memory
+// rises by less than half of what it costs shown whole). A colour picture of that size is more than
+// a whole decode may take: it shows only when decoded at its shown size. Qt's
+// PNG decoder builds the whole picture whatever size is asked of it: a PNG is
+// only kept no larger than shown.
+#include "../ui/core/kit_test_util.h"
+
+#include "auth/account_avatar.h"
+#include "support/fixture_server.h"
+#include "support/peak_memory.h"
+#include "support/test_support.h"
+#include "ui/screens/dashboard/dashboard.h"
+#include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
+#include "ui/core/widgets/zoomable_image_view.h"
+#include "utils/config.h"
+#include "utils/utils.h"
+
+#include <QGraphicsPixmapItem>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
+enum class Picture { GreyJpeg, ColourJpeg, Png };
+
+QSize fullSize(Picture picture) { return picture == Picture::Png ? QSize(3000, 2000) : QSize(8000, 6000); }
+
+QImage::Format formatOf(Picture picture)
+{
+    return picture == Picture::GreyJpeg ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+}
+
+QByteArray encoded(Picture picture)
+{
+    static QByteArray made[3];
+    QByteArray &bytes = made[int(picture)];
+    if (bytes.isEmpty()) {
+        QImage image(fullSize(picture), formatOf(picture));
+        image.fill(QColor(0x1B, 0x5B, 0xBB));
+        QPainter(&image).fillRect(QRect(QPoint(100, 100), image.size() / 2), Qt::yellow);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, picture == Picture::Png ? "PNG" : "JPEG", 50);
+    }
+    return bytes;
+}
+
+// What the whole picture costs shown: four bytes a pixel, as a pixmap has.
+qint64 fullBytes(Picture picture)
+{
+    const QSize full = fullSize(picture);
+    return qint64(full.width()) * full.height() * 4;
+}
+
+bool within(QSize size, QSize bound) { return size.width() <= bound.width() && size.height() <= bound.height(); }
+
+} // namespace
+
+class TestPictureSites : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FixtureServer> server;
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<FixtureServer>();
+        Config::overrideHost(server->baseUrl());
+    }
+    void cleanup() { server.reset(); }
+
+    void decodedAtTheSizeShown_data()
+    {
+        QTest::addColumn<Site>("site");
+        QTest::addColumn<Picture>("picture");
+        const std::pair<Site, const char *> sites[] = {{Site::DocumentPreview, "document preview"},
+                                                       {Site::ImageOpener, "image opener"},
+                                                       {Site::AccountAvatar, "account avatar"},
+                                                       {Site::DashboardAvatar, "dashboard avatar"}};
+        for (const auto &[site, name] : sites) {
+            QTest::addRow("%s, grey JPEG", name) << site << Picture::GreyJpeg;
+            QTest::addRow("%s, colour JPEG", name) << site << Picture::ColourJpeg;
+            QTest::addRow("%s, PNG", name) << site << Picture::Png;
+        }
+    }
+    void decodedAtTheSizeShown()
+    {
+        QFETCH(Site, site);
+        QFETCH(Picture, picture);
+        const QByteArray bytes = encoded(picture);
+        const QSize full = fullSize(picture);
+        server->on("GET", "/photo", FixtureServer::Reply::text(bytes, "image/jpeg"));
+        server->on("POST", "/acquireImage",
+                   FixtureServer::Reply::json("{\"base64Image\":\"" + bytes.toBase64() + "\"}"));
+        TestWindow tw(QSize(800, 600));
+        auto *page = new QLabel(QStringLiteral("page"));
+        tw.open(page);
+        const QString photo = server->baseUrl() + QStringLiteral("/photo");
+
+        // What was decoded, as far as the site keeps it, and the most it shows.
+        QSize decoded;
+        QSize shown;
+        PeakMemory peak(fullBytes(picture), nullptr);
+        switch (site) {
+        case Site::DocumentPreview: {
+            auto *preview = new N32DocumentPreview(page);
+            preview->resize(360, 200);
+            preview->display(N32PreviewKind::picked, bytes);
+            decoded = preview->pixmap().size();
+            shown = full.scaled(QSize(360, 200) * preview->devicePixelRatioF(), Qt::KeepAspectRatioByExpanding);
+            break;
+        }
+        case Site::ImageOpener: {
+            await(Utils::openImage(page, QStringLiteral("https://x/1")));
+            auto *view = tw.window->findChild<ZoomableImageView *>();
+            QVERIFY2(view, "the picture is not shown");
+            const auto items = view->scene()->items();
+            QCOMPARE(items.size(), 1);
+            decoded = qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();
+            shown = full.scaled(ZoomableImageView::decodeBound(view), Qt::KeepAspectRatio);
+            break;
+        }
+        case Site::AccountAvatar: {
+            auto *avatar = new AccountAvatar(photo, 36, page);
+            QTRY_VERIFY2_WITH_TIMEOUT(avatar->hasPhoto(), "the photo is not shown", 10000);
+            break;
+        }
+        case Site::DashboardAvatar: {
+            auto *avatar = new DashboardAvatar(photo, 36, page);
+            QSignalSpy settled(avatar, &DashboardAvatar::photoSettled);
+            QVERIFY(settled.wait(10000));
+            QVERIFY2(avatar->hasPhoto(), "the photo is not shown");
+            break;
+        }
+        }
+        QVERIFY2(!decoded.isValid() || (!decoded.isEmpty() && within(decoded, shown)),
+                 qPrintable(QStringLiteral("decoded at %1 × %2 to show at most %3 × %4")
+                                .arg(decoded.width()).arg(decoded.height()).arg(shown.width()).arg(shown.height())));
+        QVERIFY2(picture == Picture::Png || peak.rise() < fullBytes(picture) / 2,
+                 qPrintable(QStringLiteral("memory rose by %1 MB; the whole picture is %2 MB")
+                                .arg(peak.rise() >> 20)
+                                .arg(fullBytes(picture) >> 20)));
+    }
+};
+
+QTEST_MAIN(TestPictureSites)
+#include "tst_picture_sites.moc"
