@@ -98,3 +98,56 @@ QStringList shownHeadLines(const QStringList &lines)
     out.last() += kShownTextCut;
     return out;
 }
+
+bool shownHeadIsCut(QStringView text)
+{
+    return shownTextCutAt(text, false).has_value();
+}
+
+namespace {
+
+// Where the first break goes into text, or -1 for none.
+qsizetype firstWrapBreak(QStringView text)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == kShownTextBreak)
+            run = 0;
+        else if (run >= kShownTextRun && !c.isLowSurrogate() && !c.isMark())
+            return i;
+        ++run;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString wrappable(const QString &text)
+{
+    return firstWrapBreak(text) < 0 ? text : wrappable(QStringView(text));
+}
+
+QString wrappable(QStringView text)
+{
+    qsizetype at = firstWrapBreak(text);
+    if (at < 0)
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + text.size() / kShownTextRun);
+    qsizetype from = 0;
+    while (at >= 0) {
+        out += text.sliced(from, at - from);
+        out += kShownTextBreak;
+        from = at;
+        const qsizetype next = firstWrapBreak(text.sliced(from));
+        at = next < 0 ? -1 : from + next;
+    }
+    out += text.sliced(from);
+    return out;
+}
+
+QString shownWrappedHead(QStringView text)
+{
+    return wrappable(shownHead(text));
+}

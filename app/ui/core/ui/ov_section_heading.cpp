@@ -1,10 +1,13 @@
 #include "ui/core/ui/ov_section_heading.h"
 
+#include "utils/shown_text.h"
+
 #include <QLabel>
 
 QLabel *ovTextLabel(const QString &text, int pixelSize, std::optional<QFont::Weight> weight, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // Card texts are the backend's values: a long one gives its head.
+    auto *label = new QLabel(shownHead(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     if (pixelSize > 0)
