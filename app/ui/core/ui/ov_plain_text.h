@@ -11,7 +11,7 @@
 // made from data goes through plainToolTip.
 namespace ovplain {
 
-// The longest tip left as it is: one line that fits on a screen.
+// The longest tip, or card text, left as it is: one line that fits on a screen.
 inline constexpr qsizetype kPlainTipChars = 160;
 
 // A tool tip that shows text as written: a short plain text as it is; a text

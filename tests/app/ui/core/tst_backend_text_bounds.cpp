@@ -57,6 +57,16 @@ QString readText(const QString &shown)
     return QString(plain).remove(kShownTextBreak);
 }
 
+// Text without its spaces and line breaks.
+QString squeezed(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
 struct Shown {
     QStringList texts;                  // what the surface shows of the text
     OVWholeTextButton *whole = nullptr; // where the whole is offered
@@ -235,7 +245,9 @@ private Q_SLOTS:
             const QString read = readText(s);
             QVERIFY2(read.size() <= kShownTextChars, qPrintable(QStringLiteral("%1 characters shown").arg(read.size())));
             QVERIFY2(read.startsWith(text.left(3)), qPrintable(read.left(100)));
-            QVERIFY2(text.startsWith(read.left(qMin(read.size(), 200) - 1)), qPrintable(read.left(300)));
+            // Lines as laid out: compared without the spaces and breaks between them.
+            const QString start = squeezed(read.left(200)).chopped(1);
+            QVERIFY2(squeezed(text.left(400)).startsWith(start), qPrintable(read.left(300)));
         }
         if (!shown.whole)
             return; // a one-line card or a tip: the row's detail holds the whole
