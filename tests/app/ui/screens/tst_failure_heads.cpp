@@ -83,7 +83,8 @@ QString readText(QString shown)
 }
 
 // A label or button of window that reaches past the window's sides (the page
-// scrolls sideways to it), or "" when none does.
+// scrolls sideways to it) or cannot be made as narrow as the window (its text
+// is cut off at the side), or "" when none does.
 QString outsideTheWindow(QWidget *window)
 {
     QCoreApplication::sendPostedEvents();
@@ -92,6 +93,11 @@ QString outsideTheWindow(QWidget *window)
         if (!w->isVisibleTo(window) || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
             continue;
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (w->minimumSizeHint().width() > window->width())
+            return QStringLiteral("%1 %2 at least %3 wide in a window %4 wide")
+                .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                .arg(w->minimumSizeHint().width())
+                .arg(window->width());
         if (r.left() < 0 || r.right() >= window->width())
             return QStringLiteral("%1 %2 from x %3 to %4 in a window %5 wide")
                 .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
