@@ -106,45 +106,59 @@ bool shownHeadIsCut(QStringView text)
 
 namespace {
 
-// Where the first break goes into text, or -1 for none.
-qsizetype firstWrapBreak(QStringView text)
+// Where breaks go into text: every kShownTextRun characters of a run longer
+// than kShownTextLongRun, never inside a character.
+QList<qsizetype> wrapBreaks(QStringView text)
 {
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isSpace() || c == kShownTextBreak)
-            run = 0;
-        else if (run >= kShownTextRun && !c.isLowSurrogate() && !c.isMark())
-            return i;
-        ++run;
+    const auto breaks = [](QChar c) { return c.isSpace() || c == kShownTextBreak; };
+    QList<qsizetype> out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (breaks(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !breaks(text[end]))
+            ++end;
+        if (end - i > kShownTextLongRun) {
+            for (qsizetype at = i + kShownTextRun; at < end; at += kShownTextRun) {
+                while (at < end && (text[at].isLowSurrogate() || text[at].isMark()))
+                    ++at;
+                if (at < end)
+                    out << at;
+            }
+        }
+        i = end;
     }
-    return -1;
+    return out;
+}
+
+QString withBreaks(QStringView text, const QList<qsizetype> &at)
+{
+    QString out;
+    out.reserve(text.size() + at.size());
+    qsizetype from = 0;
+    for (const qsizetype b : at) {
+        out += text.sliced(from, b - from);
+        out += kShownTextBreak;
+        from = b;
+    }
+    out += text.sliced(from);
+    return out;
 }
 
 } // namespace
 
 QString wrappable(const QString &text)
 {
-    return firstWrapBreak(text) < 0 ? text : wrappable(QStringView(text));
+    const QList<qsizetype> at = wrapBreaks(text);
+    return at.isEmpty() ? text : withBreaks(text, at);
 }
 
 QString wrappable(QStringView text)
 {
-    qsizetype at = firstWrapBreak(text);
-    if (at < 0)
-        return text.toString();
-    QString out;
-    out.reserve(text.size() + text.size() / kShownTextRun);
-    qsizetype from = 0;
-    while (at >= 0) {
-        out += text.sliced(from, at - from);
-        out += kShownTextBreak;
-        from = at;
-        const qsizetype next = firstWrapBreak(text.sliced(from));
-        at = next < 0 ? -1 : from + next;
-    }
-    out += text.sliced(from);
-    return out;
+    return withBreaks(text, wrapBreaks(text));
 }
 
 QString shownWrappedHead(QStringView text)

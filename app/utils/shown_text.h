@@ -28,11 +28,13 @@ bool shownHeadIsCut(QStringView text);
 
 // A label that wraps breaks lines only between words, so a run of thousands
 // of characters without a space (a token, a base64 body, a path) is laid out
-// as one line wider than the window, and the window scrolls sideways. Such a
-// run gets an invisible break opportunity (a zero-width space) after every
-// kShownTextRun characters; ordinary words are far shorter and keep breaking
-// at their spaces.
+// as one line wider than the window, and the window scrolls sideways. A run
+// longer than kShownTextLongRun gets an invisible break opportunity (a
+// zero-width space) after every kShownTextRun characters. Words, addresses
+// and codes are shorter: they keep breaking at their spaces, and are copied
+// as they are.
 inline constexpr qsizetype kShownTextRun = 40;
+inline constexpr qsizetype kShownTextLongRun = 200;
 inline constexpr QChar kShownTextBreak{0x200B};
 QString wrappable(QStringView text);
 // The same, handing back text itself (shared) when it needs no break.

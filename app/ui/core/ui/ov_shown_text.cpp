@@ -71,8 +71,13 @@ QMimeData *OVTextArea::createMimeDataFromSelection() const
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return QPlainTextEdit::createMimeDataFromSelection();
-    const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd();
+    auto *data = new QMimeData;
+    data->setText(shownBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+QString OVTextArea::shownBetween(int start, int end) const
+{
     QString out;
     for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
         const int from = qMax(start, b.position()) - b.position();
@@ -81,9 +86,7 @@ QMimeData *OVTextArea::createMimeDataFromSelection() const
             out += QLatin1Char('\n');
         out += b.text().mid(from, qMax(0, to - from));
     }
-    auto *data = new QMimeData;
-    data->setText(out);
-    return data;
+    return out;
 }
 
 OVModal *ovShowWholeText(QWidget *from, const QString &title, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 
 class OVModal;
@@ -20,11 +21,15 @@ public:
 
     void setText(const QString &text);
     const QString &text() const { return _text; }
+    // What the area shows, read back from its blocks: its lines joined by "\n".
+    QString shownText() const { return shownBetween(0, document()->characterCount() - 1); }
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    QString shownBetween(int start, int end) const;
+
     QString _text;
     // Per block: whether it goes on the line of the block before.
     QList<bool> _continues;

@@ -62,18 +62,24 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(label, 1);
     // A refusal's messages may be a whole reply: the strip shows their head.
-    auto *whole = new OVWholeTextButton(strip);
-    whole->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; }").arg(foreground.name()));
-    ovShowText(label, text, whole);
-    row->addWidget(whole, 0, Qt::AlignVCenter);
-    if (buttonText.isEmpty())
+    // Made after the strip's own button, which stays its first.
+    const auto addWhole = [&] {
+        auto *whole = new OVWholeTextButton(strip);
+        whole->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; }").arg(foreground.name()));
+        ovShowText(label, text, whole);
+        row->insertWidget(row->indexOf(label) + 1, whole, 0, Qt::AlignVCenter);
+    };
+    if (buttonText.isEmpty()) {
+        addWhole();
         return strip;
+    }
     auto *button = new QPushButton(buttonText, strip);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 6px 12px; }").arg(foreground.name()));
     QObject::connect(button, &QPushButton::clicked, strip, std::move(onButton));
     row->addWidget(button, 0, Qt::AlignVCenter);
+    addWhole();
     return strip;
 }
 
