@@ -41,13 +41,13 @@ QWidget *lineCard(const ExecutionResultSheet::Line &line, QWidget *parent)
     row->addWidget(OVIcons::label(line.isError ? QStringLiteral("error") : QStringLiteral("info"), colour, 24, c),
                    0, Qt::AlignVCenter);
     auto *col = new QVBoxLayout;
-    auto *name = new QLabel(shownHead(line.name), c);
+    auto *name = new QLabel(shownWrappedHead(line.name), c);
     name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setPixelSize(16);
     name->setFont(nf);
     name->setWordWrap(true);
-    auto *msg = new QLabel(shownHead(line.message), c);
+    auto *msg = new QLabel(shownWrappedHead(line.message), c);
     msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
     QPalette mp = msg->palette();

@@ -98,3 +98,70 @@ QStringList shownHeadLines(const QStringList &lines)
     out.last() += kShownTextCut;
     return out;
 }
+
+bool shownHeadIsCut(QStringView text)
+{
+    return shownTextCutAt(text, false).has_value();
+}
+
+namespace {
+
+// Where breaks go into text: every kShownTextRun characters of a run longer
+// than kShownTextLongRun, never inside a character.
+QList<qsizetype> wrapBreaks(QStringView text)
+{
+    const auto breaks = [](QChar c) { return c.isSpace() || c == kShownTextBreak; };
+    QList<qsizetype> out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (breaks(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !breaks(text[end]))
+            ++end;
+        if (end - i > kShownTextLongRun) {
+            for (qsizetype at = i + kShownTextRun; at < end; at += kShownTextRun) {
+                while (at < end && (text[at].isLowSurrogate() || text[at].isMark()))
+                    ++at;
+                if (at < end)
+                    out << at;
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+QString withBreaks(QStringView text, const QList<qsizetype> &at)
+{
+    QString out;
+    out.reserve(text.size() + at.size());
+    qsizetype from = 0;
+    for (const qsizetype b : at) {
+        out += text.sliced(from, b - from);
+        out += kShownTextBreak;
+        from = b;
+    }
+    out += text.sliced(from);
+    return out;
+}
+
+} // namespace
+
+QString wrappable(const QString &text)
+{
+    const QList<qsizetype> at = wrapBreaks(text);
+    return at.isEmpty() ? text : withBreaks(text, at);
+}
+
+QString wrappable(QStringView text)
+{
+    return withBreaks(text, wrapBreaks(text));
+}
+
+QString shownWrappedHead(QStringView text)
+{
+    return wrappable(shownHead(text));
+}

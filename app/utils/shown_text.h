@@ -23,3 +23,21 @@ QString shownHead(QByteArrayView utf8);
 // Lines shown one under another: their head together, as if joined by line
 // breaks; the last line kept ends in the mark when lines were left out.
 QStringList shownHeadLines(const QStringList &lines);
+// Whether shownHead leaves something out of text.
+bool shownHeadIsCut(QStringView text);
+
+// A label that wraps breaks lines only between words, so a run of thousands
+// of characters without a space (a token, a base64 body, a path) is laid out
+// as one line wider than the window, and the window scrolls sideways. A run
+// longer than kShownTextLongRun gets an invisible break opportunity (a
+// zero-width space) after every kShownTextRun characters. Words, addresses
+// and codes are shorter: they keep breaking at their spaces, and are copied
+// as they are.
+inline constexpr qsizetype kShownTextRun = 40;
+inline constexpr qsizetype kShownTextLongRun = 200;
+inline constexpr QChar kShownTextBreak{0x200B};
+QString wrappable(QStringView text);
+// The same, handing back text itself (shared) when it needs no break.
+QString wrappable(const QString &text);
+// The head of text for a label that wraps: shownHead, made wrappable.
+QString shownWrappedHead(QStringView text);

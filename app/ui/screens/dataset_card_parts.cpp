@@ -124,8 +124,7 @@ void CardLine::resizeEvent(QResizeEvent *) { elide(); }
 void CardLine::elide()
 {
     // Before the first layout the label has no width yet: show it whole.
-    const int w = _value->width();
-    _value->setText(w > 1 ? _value->fontMetrics().elidedText(_full, Qt::ElideRight, w) : _full);
+    _value->setText(ovElidedLine(_value->fontMetrics(), _full, _value->width()));
 }
 
 QPushButton *cardButton(const QString &icon, const QColor &colour, const QString &text)

@@ -23,7 +23,7 @@ void Messenger::showSnackBar(const QString &text, int durationMs)
                            .arg(OVColors::inverseSurface().name()));
     auto *lay = new QHBoxLayout(bar);
     lay->setContentsMargins(16, 14, 16, 14);
-    auto *label = new QLabel(shownHead(text), bar);
+    auto *label = new QLabel(shownWrappedHead(text), bar);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QPalette pal = label->palette();

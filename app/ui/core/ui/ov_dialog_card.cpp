@@ -27,7 +27,7 @@ QFrame *ovDialogFrame(const QString &title)
 QFrame *ovDialogCard(const QString &title, const QString &text)
 {
     QFrame *card = ovDialogFrame(title);
-    auto *textLabel = new QLabel(shownHead(text), card);
+    auto *textLabel = new QLabel(shownWrappedHead(text), card);
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setObjectName(QStringLiteral("ovDialogText"));
     textLabel->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "ui/core/ui/ov_display_field.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_shown_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -16,8 +17,9 @@ void colour(QLabel *l, const QColor &c)
 
 OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::optional<QColor> color,
                                bool inlineLayout, QWidget *parent)
-    : QWidget(parent), _caption(new QLabel(title, this)), _value(new QLabel(value, this))
+    : QWidget(parent), _caption(new QLabel(title, this)), _value(new QLabel(this))
 {
+    _whole = new OVWholeTextButton(this);
     _caption->setTextFormat(Qt::PlainText);
     _value->setTextFormat(Qt::PlainText);
     _value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -28,6 +30,7 @@ OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::
         row->setSpacing(8);
         row->addWidget(_caption);
         row->addWidget(_value, 1);
+        row->addWidget(_whole, 0, Qt::AlignTop);
         colour(_value, color.value_or(OVColors::kitBlue()));
     } else {
         auto *col = new QVBoxLayout(this);
@@ -38,11 +41,14 @@ OVDisplayField::OVDisplayField(const QString &title, const QString &value, std::
         _caption->setFont(cf);
         col->addWidget(_caption);
         col->addWidget(_value);
+        col->addWidget(_whole, 0, Qt::AlignLeft);
         colour(_value, OVColors::kitBlue());
     }
     _value->setWordWrap(true);
+    setValue(value);
 }
 
-void OVDisplayField::setValue(const QString &value) { _value->setText(value); }
+// A record's value: its head, the whole on request.
+void OVDisplayField::setValue(const QString &value) { ovShowText(_value, value, _whole); }
 
 #include "moc_ov_display_field.cpp"

@@ -37,7 +37,7 @@ void OVMessageCard::setLines(const QStringList &lines)
     _lineLabels.clear();
     // A server may send any number of messages of any length: their head is shown.
     for (const QString &line : shownHeadLines(lines)) {
-        auto *label = new QLabel(line, this);
+        auto *label = new QLabel(wrappable(line), this);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setTextFormat(Qt::PlainText);

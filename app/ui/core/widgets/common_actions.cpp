@@ -136,8 +136,7 @@ void BuildRow::resizeEvent(QResizeEvent *) { elide(); }
 
 void BuildRow::elide()
 {
-    const int w = std::max(1, _value->width());
-    _value->setText(_value->fontMetrics().elidedText(_full, Qt::ElideRight, w));
+    _value->setText(ovElidedLine(_value->fontMetrics(), _full, std::max(2, _value->width())));
 }
 
 #include "moc_common_actions.cpp"

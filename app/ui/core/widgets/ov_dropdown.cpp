@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_field_frame.h"
+#include "utils/shown_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,7 +61,8 @@ QVariant OVDropdownModel::data(const QModelIndex &index, int role) const
 {
     if (!_entries || !index.isValid() || role != Qt::DisplayRole)
         return {};
-    return _entries->at(_rows[size_t(index.row())]).text;
+    // The list lays out each item it shows whole: a long item gives its head.
+    return shownHead(_entries->at(_rows[size_t(index.row())]).text);
 }
 
 OVDropdown::OVDropdown(QWidget *parent) : QWidget(parent)
@@ -165,7 +167,8 @@ void OVDropdown::refresh()
     QPalette p = _text->palette();
     p.setColor(QPalette::WindowText, has ? OVColors::onSurface() : OVColors::hint());
     _text->setPalette(p);
-    _text->setText(has ? selectedText() : _placeholder);
+    // A reference list's text is the backend's: its head.
+    _text->setText(has ? shownHead(selectedText()) : _placeholder);
     _clear->setVisible(has && isEnabled());
 }
 

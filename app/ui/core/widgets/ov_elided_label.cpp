@@ -1,5 +1,7 @@
 #include "ui/core/widgets/ov_elided_label.h"
 
+#include "utils/shown_text.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -7,6 +9,13 @@
 namespace {
 
 const QChar kOVEllipsis(0x2026);
+
+// What can be shown of text on a few lines: its head. A text of a megabyte
+// is never laid out or measured whole.
+QString ovShownPart(const QString &text)
+{
+    return text.size() > kShownTextChars ? text.left(kShownTextChars) : text;
+}
 
 // A laid-out line without the break or the spaces it ended on.
 QString ovLineText(const QString &text, int start, int length)
@@ -18,6 +27,14 @@ QString ovLineText(const QString &text, int start, int length)
 }
 
 } // namespace
+
+QString ovElidedLine(const QFontMetrics &fm, const QString &text, int width)
+{
+    const QString shown = ovShownPart(text);
+    if (width <= 1)
+        return shown.size() < text.size() ? shown + kOVEllipsis : shown;
+    return fm.elidedText(shown.size() < text.size() ? shown + kOVEllipsis : shown, Qt::ElideRight, width);
+}
 
 OVElidedLabel::OVElidedLabel(const QString &text, int maxLines, QWidget *parent)
     : QLabel(text, parent), _maxLines(std::max(1, maxLines))
@@ -59,7 +76,8 @@ QStringList OVElidedLabel::linesFor(int width) const
 
 QStringList OVElidedLabel::layOutLines(int width) const
 {
-    const QString full = text();
+    const QString full = ovShownPart(text());
+    const bool cut = full.size() < text().size();
     QStringList lines;
     if (full.isEmpty() || width <= 0)
         return lines;
@@ -81,13 +99,15 @@ QStringList OVElidedLabel::layOutLines(int width) const
             // The last line allowed shows what fits of the rest.
             const QString rest = full.mid(line.textStart());
             const qsizetype brk = rest.indexOf(QLatin1Char('\n'));
-            const QString shown = brk < 0 ? rest : rest.left(brk) + kOVEllipsis;
+            const QString shown = brk < 0 ? (cut ? rest + kOVEllipsis : rest) : rest.left(brk) + kOVEllipsis;
             lines << fm.elidedText(shown, Qt::ElideRight, width);
             break;
         }
         lines << ovLineText(full, line.textStart(), line.textLength());
     }
     layout.endLayout();
+    if (cut && lines.size() < _maxLines && !lines.isEmpty())
+        lines.last() = fm.elidedText(lines.last() + kOVEllipsis, Qt::ElideRight, width);
     return lines;
 }
 
@@ -102,7 +122,7 @@ QSize OVElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
     int widest = 0;
-    for (const QString &part : text().split(QLatin1Char('\n')))
+    for (const QString &part : ovShownPart(text()).split(QLatin1Char('\n')))
         widest = std::max(widest, fontMetrics().horizontalAdvance(part));
     const int width = widest + m.left() + m.right() + 1;
     return QSize(width, heightForWidth(width));

@@ -3,6 +3,10 @@
 #include <QLabel>
 #include <QStringList>
 
+// One line of text elided at the right to width (whole when width is not
+// known yet, below 2); only a long text's head is measured.
+QString ovElidedLine(const QFontMetrics &fm, const QString &text, int width);
+
 // A plain-text label that ends with an ellipsis where its text does not fit:
 // on one line, or wrapped on at most maxLines lines (a line break in the text
 // starts a new line). text() stays whole, for a tool tip or a test, and the

@@ -168,7 +168,7 @@ void OVError::present(const QString &text, const QString &hint, bool upgrade)
 {
     _text = shownHead(text);
     _upgrade = upgrade;
-    _hint->setText(hint);
+    _hint->setText(wrappable(hint));
     _details->setText(_text);
     _stack->setCurrentIndex(upgrade ? 0 : 1);
     _retry->setVisible(bool(_onRetry));
@@ -209,7 +209,7 @@ OVErrorDetails::OVErrorDetails(QWidget *parent) : QFrame(parent)
     setOpen(false, false);
 }
 
-void OVErrorDetails::setText(const QString &text) { _body->setText(shownHead(text)); }
+void OVErrorDetails::setText(const QString &text) { _body->setText(shownWrappedHead(text)); }
 
 void OVErrorDetails::setOpen(bool open, bool animate)
 {

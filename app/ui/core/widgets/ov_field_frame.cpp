@@ -41,6 +41,7 @@ OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)
     _message = new QLabel(this);
     _message->setTextFormat(Qt::PlainText);
     _message->setObjectName(QStringLiteral("ovMessage"));
+    _message->setWordWrap(true);
     QFont mf = _message->font();
     mf.setPixelSize(12);
     _message->setFont(mf);
@@ -167,7 +168,7 @@ void OVFieldFrame::refreshMessage()
     const QString error = errorText();
     const QString text = !error.isEmpty() ? error : _note;
     // An outside check's message is the backend's text: its head is shown.
-    _message->setText(shownHead(text));
+    _message->setText(shownWrappedHead(text));
     applyColours();
     _message->setVisible(!text.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "ui/core/widgets/ov_label.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_shown_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -27,11 +28,14 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     col->addWidget(caption);
     col->addSpacing(6);
 
-    // The value came from the backend or the user: shown as written.
-    _value = new QLabel(value);
+    // The value came from the backend or the user: shown as written, and
+    // of a text of any length, its head (the whole on request).
+    _value = new QLabel;
     _value->setTextFormat(Qt::PlainText);
     _value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _value->setWordWrap(true);
+    _whole = new OVWholeTextButton(this);
+    ovShowText(_value, value, _whole);
     _value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QFont body = OVTheme::bodyLarge();
     _value->setFont(body);
@@ -50,6 +54,7 @@ OVLabel::OVLabel(bool required, const QString &label, const QString &value, std:
     // The area is as tall as the value, up to the limit (see fitValue).
     _scroll->setFixedHeight(_limit > 0 ? std::min(_limit, _value->sizeHint().height()) : _value->sizeHint().height());
     col->addWidget(_scroll);
+    col->addWidget(_whole, 0, Qt::AlignLeft);
     col->addSpacing(6);
 
     auto *rule = new QFrame(this);

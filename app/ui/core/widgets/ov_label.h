@@ -4,11 +4,13 @@
 
 #include <optional>
 
+class OVWholeTextButton;
 class QLabel;
 class QScrollArea;
 
 // A read-only caption and value with a rule under it, red or blue by required.
-// Both are plain text. The value shows whole; with maxLines a value taller than
+// Both are plain text. The value shows whole up to the bounds of shownHead
+// (past them its head, with "Όλο το κείμενο" under it); with maxLines a value taller than
 // font size × line height × maxLines scrolls inside that height, and only then
 // is there a scroll bar.
 class OVLabel : public QWidget {
@@ -24,6 +26,8 @@ public:
 
     QLabel *valueLabel() const { return _value; }
     QScrollArea *scrollArea() const { return _scroll; }
+    // Shown only when the value is longer than its head.
+    OVWholeTextButton *wholeTextButton() const { return _whole; }
     // Whether the value is taller than its limit and scrolls.
     bool scrolls() const;
 
@@ -36,4 +40,5 @@ private:
     int _limit = 0; // the value's height limit in pixels; 0 for none
     QLabel *_value;
     QScrollArea *_scroll;
+    OVWholeTextButton *_whole;
 };

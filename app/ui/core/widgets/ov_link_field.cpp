@@ -4,6 +4,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_display_field.h"
+#include "utils/shown_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +53,9 @@ void OVLinkField::setValue(const QString &link)
     if (link == _link && (_card->isHidden() == link.isEmpty()))
         return;
     _link = link;
-    _linkLabel->setText(link);
+    // A link is copied from here: its head, with no invisible breaks (the
+    // label takes only the width it is given).
+    _linkLabel->setText(shownHead(link));
     _empty->setVisible(link.isEmpty());
     _card->setVisible(!link.isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "ui/core/widgets/ov_text.h"
 
+#include "ui/core/ui/ov_shown_text.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -23,9 +25,16 @@ OVText::OVText(TextController *controller, const QString &label, bool readOnly, 
                 _controller->setText(t);
         });
     } else {
-        _box = new QPlainTextEdit(initial, this);
+        // A read-only box shows what the backend keeps (a history that
+        // grows): a text area that lays out only what is on screen.
+        if (readOnly) {
+            auto *area = new OVTextArea(this);
+            area->setText(initial);
+            _box = area;
+        } else {
+            _box = new QPlainTextEdit(initial, this);
+        }
         _box->setFrameShape(QFrame::NoFrame);
-        _box->setReadOnly(readOnly);
         _box->setBackgroundVisible(false);
         QPalette pal = _box->palette();
         pal.setColor(QPalette::Base, Qt::transparent);
@@ -35,10 +44,11 @@ OVText::OVText(TextController *controller, const QString &label, bool readOnly, 
         _box->setMinimumHeight(std::max(1, minLines) * line + extra);
         _box->setMaximumHeight(std::max(minLines, maxLines) * line + extra);
         setEditor(_box);
-        connect(_box, &QPlainTextEdit::textChanged, this, [this] {
-            if (_controller && _controller->text() != _box->toPlainText())
-                _controller->setText(_box->toPlainText());
-        });
+        if (!readOnly)
+            connect(_box, &QPlainTextEdit::textChanged, this, [this] {
+                if (_controller && _controller->text() != _box->toPlainText())
+                    _controller->setText(_box->toPlainText());
+            });
     }
     if (controller)
         connect(controller, &TextController::textChanged, this, &OVText::fromController);
@@ -48,7 +58,9 @@ void OVText::fromController(const QString &text)
 {
     if (_line && _line->text() != text)
         _line->setText(text);
-    if (_box && _box->toPlainText() != text)
+    if (auto *area = qobject_cast<OVTextArea *>(_box); area && area->text() != text)
+        area->setText(text);
+    else if (_box && !area && _box->toPlainText() != text)
         _box->setPlainText(text);
     valueChanged();
 }

@@ -200,9 +200,8 @@ N77RemarksDialog::N77RemarksDialog(DataSetCardList *cards, int index, const QStr
     // The remarks scroll in their own area, which gives up height first: the
     // field, a message under it and the actions stay in view however many
     // remarks there are, and a long text is laid out a screen at a time.
-    _box = new QPlainTextEdit;
+    _box = new OVTextArea;
     _box->setObjectName(QStringLiteral("N77RemarksBox"));
-    _box->setReadOnly(true);
     _box->setFrameShape(QFrame::NoFrame);
     _box->setStyleSheet(QStringLiteral("#N77RemarksBox { background: #616161; color: white; border-radius: 8px; padding: 4px; }"));
     QFont bf = _box->font();
@@ -403,7 +402,7 @@ void N77RemarksDialog::showRemarks()
     if (const auto saves = n77Saves().constFind(key()); saves != n77Saves().cend())
         for (const N77Pending &p : saves->pending)
             shown = n77JoinedRemarks(shown, p.line);
-    _box->setPlainText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
+    _box->setText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
 }
 
 void N77RemarksDialog::showMessage(const QString &text, bool failure)

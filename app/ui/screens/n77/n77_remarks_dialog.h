@@ -5,6 +5,7 @@
 // the remarks it holds when the remark leaves, and one whose outcome is
 // unknown is looked for in them before anything else is sent.
 
+#include "ui/core/ui/ov_shown_text.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "utils/session.h"
 
@@ -61,7 +62,7 @@ public:
     static N77RemarksDialog *open(QWidget *page, DataSetCardList *cards, int index, const QString &userName);
 
     // The remarks, read-only: they only grow, and may be long.
-    QPlainTextEdit *box() const { return _box; }
+    OVTextArea *box() const { return _box; }
     QPlainTextEdit *field() const { return _field; }
     QPushButton *sendButton() const { return _send; }
     QPushButton *closeButton() const { return _close; }
@@ -117,7 +118,7 @@ private:
     QString _user;
     QString _remarks;
     bool _sending = false;
-    QPlainTextEdit *_box = nullptr;
+    OVTextArea *_box = nullptr;
     QLabel *_message = nullptr;
     QPlainTextEdit *_field = nullptr;
     QPushButton *_send = nullptr;

@@ -333,7 +333,7 @@ QString sentRemarks(const FixtureServer::Request &r)
 // The remarks as the dialog's box shows them: a line break for each "\r\n".
 QString shown(N77RemarksDialog *dialog)
 {
-    return dialog->box()->toPlainText();
+    return dialog->box()->shownText();
 }
 QString asShown(QString remarks)
 {

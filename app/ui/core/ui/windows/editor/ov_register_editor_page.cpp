@@ -9,6 +9,7 @@
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/ui/ov_select.h"
+#include "ui/core/ui/ov_shown_text.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_date_pickers.h"
@@ -54,20 +55,31 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(12);
     row->addWidget(OVIcons::label(icon, foreground, 24, strip), 0, Qt::AlignTop);
-    auto *label = new QLabel(text, strip);
+    auto *label = new QLabel(strip);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("stripText"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(label, 1);
-    if (buttonText.isEmpty())
+    // A refusal's messages may be a whole reply: the strip shows their head.
+    // Made after the strip's own button, which stays its first.
+    const auto addWhole = [&] {
+        auto *whole = new OVWholeTextButton(strip);
+        whole->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; }").arg(foreground.name()));
+        ovShowText(label, text, whole);
+        row->insertWidget(row->indexOf(label) + 1, whole, 0, Qt::AlignVCenter);
+    };
+    if (buttonText.isEmpty()) {
+        addWhole();
         return strip;
+    }
     auto *button = new QPushButton(buttonText, strip);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 6px 12px; }").arg(foreground.name()));
     QObject::connect(button, &QPushButton::clicked, strip, std::move(onButton));
     row->addWidget(button, 0, Qt::AlignVCenter);
+    addWhole();
     return strip;
 }
 

@@ -26,8 +26,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-// A coloured strip with an icon, a text of one or more lines ("stripText") and
-// one button (none for an empty buttonText).
+// A coloured strip with an icon, a text of one or more lines ("stripText": its
+// head, with the whole on request) and one button (none for an empty
+// buttonText).
 QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const QString &icon, const QString &text,
                        const QString &buttonText, std::function<void()> onButton, QWidget *parent);
 

@@ -6,6 +6,7 @@
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "utils/clock.h"
+#include "utils/shown_text.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -52,7 +53,8 @@ QFrame *filterPanelDivider(QWidget *parent)
 
 QLabel *filterPanelHeading(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // A column's title is the backend's text: its head.
+    auto *label = new QLabel(shownHead(text), parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
     f.setWeight(QFont::DemiBold);
@@ -277,7 +279,7 @@ void OVFilterPanelFrame::addLine(const QString &label, QWidget *textCell, QWidge
     auto *line = new QWidget(_lines);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
-    auto *name = new QLabel(label, line);
+    auto *name = new QLabel(shownWrappedHead(label), line);
     name->setTextFormat(Qt::PlainText);
     name->setFixedWidth(_labelWidth);
     // A long label wraps inside its column rather than being cut.

@@ -107,7 +107,8 @@ QVariant OVRecordsModel::data(const QModelIndex &index, int role) const
         const QString &t = _cells[size_t(index.row()) * size_t(_columns.size()) + size_t(index.column())];
         if (role == Qt::ToolTipRole)
             return t.isEmpty() ? QVariant() : QVariant(ovplain::toolTip(t));
-        return t;
+        // The view lays out a cell's whole text to elide it, at every paint.
+        return shownHead(t);
     }
     return {};
 }
@@ -115,10 +116,11 @@ QVariant OVRecordsModel::data(const QModelIndex &index, int role) const
 QVariant OVRecordsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < _columns.size()) {
+        // A title is the backend's text too.
         if (role == Qt::DisplayRole)
-            return _columns[section].title;
+            return shownHead(_columns[section].title);
         if (role == Qt::ToolTipRole)
-            return _columns[section].title;
+            return ovplain::toolTip(_columns[section].title);
     }
     return {};
 }
@@ -167,7 +169,7 @@ OVRecordsGrid::OVRecordsGrid(ListViewModel *viewModel, QList<ListField> columns,
     hf.setWeight(QFont::Medium);
     h->setFont(hf);
     for (int c = 0; c < _model->columnCount(); ++c)
-        h->resizeSection(c, int(std::ceil(Utils::calculateColumnWidth(_model->columns()[c].title))));
+        h->resizeSection(c, int(std::ceil(Utils::calculateColumnWidth(shownHead(_model->columns()[c].title)))));
     _view->setStyleSheet(QStringLiteral(
         "QTableView { border: none; gridline-color: #E0E3EA; selection-background-color: %1; selection-color: %2; }"
         "QHeaderView::section { background: %3; border: none; border-bottom: 1px solid #C3C7CF;"
