@@ -14,7 +14,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <deque>
 
 namespace {
 
@@ -160,8 +164,15 @@ constexpr auto kHttpOnceOnlyAttribute = QNetworkRequest::Attribute(QNetworkReque
 // it, and the most the client takes at a time: the "read" that may come on
 // top of the size cap.
 constexpr qint64 kHttpReadChunk = 256 * 1024;
-// A body up to this size grows as arrays do, copied as it goes.
-constexpr qint64 kHttpSmallBody = 1024 * 1024;
+// How much of a body is joined before the pieces' room is given back.
+constexpr qint64 kHttpGiveBackEvery = 8 * 1024 * 1024;
+
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // What the client has taken of a reply, counted as it is taken, and which
 // bound the reply passed; a child of the reply, with the timer that watches it.
@@ -184,7 +195,7 @@ public:
         if (exceeded != OVHttpClient::Bound::None)
             return;
         exceeded = why;
-        _body = QByteArray();
+        _pieces.clear();
         if (!_reply->isFinished())
             _reply->abort();
     }
@@ -196,14 +207,9 @@ public:
     {
         while (exceeded == OVHttpClient::Bound::None) {
             // Qt's own reads come in small blocks: a piece of the size there
-            // is, at least a block (a compressed reply counts one byte ahead),
-            // read straight onto the end of the body.
-            const qint64 want = std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk);
-            const qsizetype at = _body.size();
-            makeRoom(at + want);
-            _body.resize(at + want);
-            const qint64 got = _reply->read(_body.data() + at, want);
-            _body.truncate(at + std::max<qint64>(got, 0));
+            // is, at least a block (a compressed reply counts one byte ahead).
+            QByteArray piece(std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk), Qt::Uninitialized);
+            const qint64 got = _reply->read(piece.data(), piece.size());
             if (got <= 0)
                 return;
             _taken += got;
@@ -211,33 +217,46 @@ public:
                 cut(OVHttpClient::Bound::Size);
                 return;
             }
+            piece.truncate(got);
+            piece.squeeze();
+            _pieces.push_back(std::move(piece));
         }
     }
 
-    // The body taken; the reply no longer holds it.
-    QByteArray body() { return std::exchange(_body, QByteArray()); }
-
-private:
-    // The body is never copied to grow once it is large: copied, it would be
-    // held twice while it moves (and the allocator may keep the old room).
-    // A body whose length is announced gets its room, and a read's more, at
-    // once. One that has no length gets the cap's room once it passes a
-    // small size: untouched, that room costs address space, not memory.
-    void makeRoom(qint64 size)
+    // The body taken, in one piece; the pieces go as they are joined.
+    QByteArray body()
     {
-        if (size <= _body.capacity())
-            return;
-        const qint64 announced = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced > 0 && announced <= _cap && size <= announced + kHttpReadChunk)
-            _body.reserve(announced + kHttpReadChunk);
-        else if (size > kHttpSmallBody)
-            _body.reserve(std::max(size, _cap + kHttpReadChunk));
+        if (_pieces.size() == 1) {
+            QByteArray only = std::move(_pieces.front());
+            _pieces.clear();
+            return only;
+        }
+        QByteArray out;
+        out.reserve(_taken);
+        qint64 sinceGiven = 0;
+        while (!_pieces.empty()) {
+            out.append(_pieces.front());
+            sinceGiven += _pieces.front().size();
+            _pieces.pop_front();
+            // A joined piece's room goes back to the system as the join goes:
+            // kept by the allocator, a large body would be held twice.
+            if (sinceGiven >= kHttpGiveBackEvery) {
+                giveBackFreedMemory();
+                sinceGiven = 0;
+            }
+        }
+        if (_taken >= kHttpGiveBackEvery)
+            giveBackFreedMemory();
+        return out;
     }
 
+private:
     QNetworkReply *const _reply;
     const qint64 _cap;
     qint64 _taken = 0;
-    QByteArray _body;
+    // Kept apart until the reply is complete: one growing array would be
+    // copied whole each time it outgrew its room, twice the bytes at once.
+    std::deque<QByteArray> _pieces;
 };
 
 ReplyWatch *watchOf(const QNetworkReply *reply)
