@@ -254,7 +254,8 @@ Clinic::Clinic(const Context &ctx)
     erEnums = ctx.loadData("w12.json").at("bootstrap").at("enums");
     staff = ctx.loadData("staff.json");
     // The outside doctors' contacts are the register's; the family doctors' are kept with their names.
-    for (const Json &d : ctx.loadData("doctors_register.json").at("doctors"))
+    const Json doctorsRegister = ctx.loadData("doctors_register.json"); // outlives the loop below
+    for (const Json &d : doctorsRegister.at("doctors"))
         _contacts[clinicText(d, "Doctor")] = {{"mobile", clinicText(d, "DoctorMobile")}, {"phone", clinicText(d, "DoctorPhone")},
                                               {"email", clinicText(d, "DoctorEmail")}};
     for (const Json &d : lookups.at("familyDoctors"))

@@ -30,7 +30,8 @@ namespace {
 
 const bool ovDialogsEndWithTheSession = [] {
     QObject::connect(&Session::instance(), &Session::ended, &Session::instance(), [] {
-        if (qApp)
+        // Only an application with widgets has dialogs to close.
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             ovCloseModalDialogs();
     });
     return true;
