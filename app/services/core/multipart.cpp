@@ -43,6 +43,14 @@ QByteArray headerFileName(const QString &fileName)
     return out;
 }
 
+void checkUploadSize(qint64 size, const QString &fileName)
+{
+    if (size > kUploadMaxBytes)
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
+                                                .arg(fileName)
+                                                .arg(kUploadMaxBytes / (1024 * 1024)));
+}
+
 UploadFile readUploadFile(const QString &path)
 {
     QFile file(path);
@@ -54,10 +62,7 @@ UploadFile readUploadFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable();
     const qint64 size = file.size();
-    if (size > kUploadMaxBytes)
-        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
-                                                .arg(name)
-                                                .arg(kUploadMaxBytes / (1024 * 1024)));
+    checkUploadSize(size, name);
     UploadFile out{name, QByteArray(size, Qt::Uninitialized)};
     // Exactly the size looked at: a file that changed meanwhile is not sent
     // cut short or grown.

@@ -55,14 +55,6 @@ QByteArray n32Encode(const QImage &image, const QString &fileName)
     return encoded;
 }
 
-void n32CheckUploadSize(qint64 size, const QString &fileName)
-{
-    if (size > service::kUploadMaxBytes)
-        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
-                                                .arg(fileName)
-                                                .arg(service::kUploadMaxBytes / (1024 * 1024)));
-}
-
 } // namespace
 
 namespace n32 {
@@ -78,14 +70,14 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     // any of it is read.
     QImageReader reader(&file);
     if (const QSize full = imageSizeOf(reader); full.isValid() && full.width() <= kPickedImageMaxWidth)
-        n32CheckUploadSize(file.size(), name);
+        service::checkUploadSize(file.size(), name);
     const N32Decoded decoded = n32ReadForUpload(reader);
     if (decoded.image.isNull())
         return std::nullopt;
     if (decoded.scaled) {
         const QByteArray encoded = n32Encode(decoded.image, name);
         if (!encoded.isEmpty()) {
-            n32CheckUploadSize(encoded.size(), name);
+            service::checkUploadSize(encoded.size(), name);
             return N32PickedFile{encoded, name};
         }
     }
