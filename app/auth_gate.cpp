@@ -55,10 +55,27 @@ void logOutDetached()
 const QString AuthGate::kServiceDidNotAnswer = QStringLiteral(
     "Η υπηρεσία του συστήματος δεν απάντησε στον έλεγχο του λογαριασμού σας. Δοκιμάστε να συνδεθείτε ξανά σε λίγο.");
 
+const QString AuthGate::kRecheckedText =
+    QStringLiteral("Το περιβάλλον εργασίας άλλαξε και ο λογαριασμός σας ελέγχθηκε ξανά στο νέο περιβάλλον. ");
+
+QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email)
+{
+    if (info.serviceDidNotAnswer)
+        return kServiceDidNotAnswer;
+    if (info.status == 401 || info.status == 403)
+        return QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1). "
+                              "Συνδεθείτε ξανά· αν το πρόβλημα επιμένει, επικοινωνήστε με τον διαχειριστή του συστήματος.")
+            .arg(info.status);
+    return QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής. "
+                          "Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.")
+        .arg(email.isEmpty() ? QStringLiteral("σας") : email);
+}
+
 AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _layout(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("AuthGate"));
     connect(&AuthService::instance(), &AuthService::authStateChanged, this, &AuthGate::rebuild);
+    connect(&Session::instance(), &Session::ended, this, &AuthGate::backendChanged);
     rebuild();
 }
 
@@ -105,6 +122,7 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
     }
     if (reply.statusCode != 200) {
         info.serviceDidNotAnswer = reply.statusCode >= 500 && reply.statusCode <= 599;
+        info.status = reply.statusCode;
         return info;
     }
 
@@ -143,9 +161,43 @@ QWidget *AuthGate::titledPage(QWidget *body)
     return new OVScaffold(kTitle, body);
 }
 
+void AuthGate::backendChanged()
+{
+    // Signing out and in again is the sign-in state's to follow; only a new
+    // backend under the same sign-in is the gate's to notice here.
+    if (Config::host() == _checkedHost || !AuthService::instance().currentUser())
+        return;
+    _checkedHost = Config::host();
+    // The old backend's record must not name the account to the new one (the
+    // identity header, "ActiveUser"), nor decide which screens open there.
+    StaffManager::instance().clear();
+    if (Navigator *nav = Navigator::of(this))
+        nav->closeAbove(this);
+    ++_generation;
+    showLoading();
+    detach(check(_generation, true));
+}
+
+void AuthGate::showLoading()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addWidget(new OVLoadingIndicator(box), 0, Qt::AlignCenter);
+    showPage(titledPage(box), Shows::Loading);
+}
+
+void AuthGate::signOutSaying(const QString &why)
+{
+    // The sign-out's state change brings the sign-in page back, which says why.
+    _signInNotice = why;
+    logOutDetached();
+}
+
 void AuthGate::rebuild()
 {
     ++_generation; // any check still running belongs to an earlier state
+    _checkedHost = Config::host();
     if (!AuthService::instance().currentUser()) {
         // Whatever ended the sign-in, the record of who is signed in ends with it.
         StaffManager::instance().clear();
@@ -159,15 +211,11 @@ void AuthGate::rebuild()
         showPage(signIn, Shows::SignIn);
         return;
     }
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(new OVLoadingIndicator(box), 0, Qt::AlignCenter);
-    showPage(titledPage(box), Shows::Loading);
-    detach(check(_generation));
+    showLoading();
+    detach(check(_generation, false));
 }
 
-QCoro::Task<> AuthGate::check(quint64 generation)
+QCoro::Task<> AuthGate::check(quint64 generation, bool recheck)
 {
     QPointer<AuthGate> self(this);
     std::optional<AppInfo> info;
@@ -180,6 +228,12 @@ QCoro::Task<> AuthGate::check(quint64 generation)
     if (!self || generation != _generation)
         co_return;
     if (failure) {
+        // A first sign-in shows what failed; an account checked again for a
+        // new backend has no record there that could be used: it signs out.
+        if (recheck) {
+            signOutSaying(kRecheckedText + QStringLiteral("Ο έλεγχος απέτυχε: ") + OVError::userText(*failure));
+            co_return;
+        }
         showPage(titledPage(new OVError(*failure)), Shows::Failure);
         co_return;
     }
@@ -192,11 +246,11 @@ QCoro::Task<> AuthGate::check(quint64 generation)
         showPage(dashboardFactory()(logOutDetached), Shows::Dashboard);
         co_return;
     }
-    // Not staff (or the backend said no): out without a word; the sign-out's
-    // state change brings the sign-in page back. A backend that failed to
-    // answer is no answer about the account: the page says so.
-    _signInNotice = info->serviceDidNotAnswer ? kServiceDidNotAnswer : QString();
-    logOutDetached();
+    // Not staff, the backend said no, or it failed to answer: out, and the
+    // sign-in page says which.
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
+    const QString why = notAdmittedText(*info, user ? user->email : QString());
+    signOutSaying(recheck ? kRecheckedText + why : why);
 }
 
 #include "moc_auth_gate.cpp"

@@ -21,6 +21,8 @@ struct AppInfo {
     // The backend failed to answer (a 5xx): the account is signed out as for
     // any other answer without a record, and the sign-in page says why.
     bool serviceDidNotAnswer = false;
+    // The status of an answer without a record (0 for a 200 without one).
+    int status = 0;
 };
 
 // The first page: nobody gets past until the account is signed in and the
@@ -54,6 +56,11 @@ public:
 
     // Told on the sign-in page that follows a check the service did not answer.
     static const QString kServiceDidNotAnswer;
+    // Why an answer without a staff record ended the sign-in: the account is
+    // not staff, or the backend refused the check (401, 403).
+    static QString notAdmittedText(const AppInfo &info, const QString &email);
+    // Said before the reason when the check followed a switch of environment.
+    static const QString kRecheckedText;
 
 Q_SIGNALS:
     // The gate's content changed to a page of this kind.
@@ -61,7 +68,12 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QCoro::Task<> check(quint64 generation);
+    // The backend changed under a signed-in account: its staff record is the
+    // old backend's, so nothing opens until the new one has read it again.
+    void backendChanged();
+    QCoro::Task<> check(quint64 generation, bool recheck);
+    void signOutSaying(const QString &why);
+    void showLoading();
     void showPage(QWidget *page, Shows kind);
     QWidget *titledPage(QWidget *body);
 
@@ -72,4 +84,6 @@ private:
     // What the next sign-in page says: the sign-out that brings it clears
     // the gate's content, so the reason waits here.
     QString _signInNotice;
+    // The backend whose staff record the gate holds or is reading.
+    QString _checkedHost;
 };

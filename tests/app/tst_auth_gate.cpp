@@ -2,6 +2,7 @@
 #include "auth/sign_in_page.h"
 #include "auth_gate.h"
 #include "needs_upgrade.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 #include "ui/core/widgets/ov_date_strip.h"
 #include "ui/core/widgets/ov_error.h"
@@ -138,16 +139,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("shows");
-        // What the sign-in page then says; empty: nothing.
+        // What the sign-in page then says (a part of it); empty: nothing.
         QTest::addColumn<QString>("notice");
 
         const int signIn = int(AuthGate::Shows::SignIn), failure = int(AuthGate::Shows::Failure);
         const QString none;
         QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
-        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << none;
-        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << none;
-        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << none;
-        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << none;
+        // Not staff, or the check refused: signed out, and told why with the
+        // account's address, so a user signed in with the wrong account sees it.
+        const QString notStaff = QStringLiteral("ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος");
+        const QString refused = QStringLiteral("το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας");
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << notStaff;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << notStaff;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << notStaff;
+        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << notStaff;
+        QTest::newRow("401") << 401 << QByteArray("{}") << signIn << refused;
+        QTest::newRow("403") << 403 << QByteArray("<html>Forbidden</html>") << signIn << refused;
         // The service failed to answer: signed out all the same, and told.
         QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn << AuthGate::kServiceDidNotAnswer;
         QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn << AuthGate::kServiceDidNotAnswer;
@@ -193,7 +200,7 @@ private slots:
             QVERIFY(page);
             QCOMPARE(page->messageLabel()->isHidden(), notice.isEmpty());
             if (!notice.isEmpty())
-                QCOMPARE(page->messageLabel()->text(), notice);
+                QVERIFY2(page->messageLabel()->text().contains(notice), qPrintable(page->messageLabel()->text()));
             // Told once: the next sign-in page starts blank.
             auth->setUser(std::nullopt);
             auto *next = qobject_cast<SignInPage *>(gate.content());
@@ -461,6 +468,84 @@ private slots:
         QVERIFY(QRect(QPoint(0, 0), gate.size()).contains(QRect(card->mapTo(&gate, QPoint(0, 0)), card->size())));
         if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
             gate.grab().save(dir + QStringLiteral("/sign_in_failure_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".png"));
+    }
+
+    // The staff record belongs to the backend that gave it. A switch of
+    // environment under a signed-in account reads it again from the new
+    // backend before anything opens there, with the first identity sent
+    // nowhere: the new backend's record and restrictions rule, and a check
+    // it refuses or fails signs out and says why.
+    void switchingTheEnvironmentReadsTheStaffRecordAgain_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens at the new backend
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("shows");
+        QTest::addColumn<QString>("notice");
+        QByteArray other = kFullStaff;
+        other.replace("\"restrictScreens\": [\"w11\"]", "\"restrictScreens\": [\"w500\"]");
+        other.replace("\"staffName\": \"gpapadopoulos\"", "\"staffName\": \"gpapadopoulos-b\"");
+        const int signIn = int(AuthGate::Shows::SignIn);
+        QTest::newRow("staff there too") << 200 << other << int(AuthGate::Shows::Dashboard) << QString();
+        QTest::newRow("not staff there") << 404 << QByteArray("{}") << signIn
+                                         << AuthGate::kRecheckedText + QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός");
+        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":null})") << signIn
+                                              << QStringLiteral("δεν είναι καταχωρισμένος");
+        QTest::newRow("check refused") << 401 << QByteArray("{}") << signIn << QStringLiteral("δεν δέχτηκε τον έλεγχο");
+        QTest::newRow("service did not answer") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn
+                                                << AuthGate::kServiceDidNotAnswer;
+        QTest::newRow("unreachable") << 0 << QByteArray() << signIn << QStringLiteral("Ο έλεγχος απέτυχε");
+        QTest::newRow("upgrade") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade) << QString();
+    }
+    void switchingTheEnvironmentReadsTheStaffRecordAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, shows);
+        QFETCH(QString, notice);
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
+
+        FixtureServer b;
+        b.on("GET", "/user", FixtureServer::Reply::json(body, status));
+        const ClosedPort closed;
+        const QString bHost = status == 0 ? closed.url() : b.baseUrl();
+        Config::overrideHost(bHost);
+        // Nothing of the first backend's stays up while the new one is asked.
+        QCOMPARE(gate.shows(), AuthGate::Shows::Loading);
+        QVERIFY(!StaffManager::instance().staff());
+        waitShows(gate, AuthGate::Shows(shows));
+        if (status != 0) {
+            QCOMPARE(b.requests().size(), size_t(1));
+            QCOMPARE(b.requests().front().header("X-USER-EMAIL"), QByteArray());
+        }
+        QCOMPARE(server->requests().size(), size_t(1));
+        switch (AuthGate::Shows(shows)) {
+        case AuthGate::Shows::Dashboard:
+            QVERIFY(qobject_cast<Dashboard *>(gate.content()));
+            QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos-b"));
+            QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w500")));
+            QVERIFY(!StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
+            QCOMPARE(auth->signOuts, 0);
+            break;
+        case AuthGate::Shows::SignIn: {
+            QCOMPARE(auth->signOuts, 1);
+            QVERIFY(!StaffManager::instance().staff());
+            auto *page = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(page && !page->messageLabel()->isHidden());
+            QVERIFY2(page->messageLabel()->text().contains(notice), qPrintable(page->messageLabel()->text()));
+            QVERIFY2(page->messageLabel()->text().startsWith(AuthGate::kRecheckedText), qPrintable(page->messageLabel()->text()));
+            break;
+        }
+        case AuthGate::Shows::Upgrade:
+            QVERIFY(qobject_cast<NeedsUpgrade *>(gate.content()));
+            QVERIFY(!StaffManager::instance().staff());
+            break;
+        default:
+            QFAIL("unexpected");
+        }
     }
 
     void logOutFromDashboardEmptiesStaff()
