@@ -8,6 +8,7 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/ui/ov_veil.h"
 #include "ui/core/ui/ov_write_guard.h"
+#include "ui/core/view_model/ov_field_lookups.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -49,7 +50,8 @@ QToolButton *formPageFab(const QString &icon, const QString &tooltip, bool small
 
 } // namespace
 
-FormPage::FormPage(const QString &code, const QString &title, QWidget *parent) : QWidget(parent)
+FormPage::FormPage(const QString &code, const QString &title, QWidget *parent)
+    : QWidget(parent), _lookups(new OVFieldLookups(this))
 {
     _body = new QStackedWidget;
     _loading = new OVLoadingIndicator(_body);
@@ -111,6 +113,19 @@ bool FormPage::readyToSave()
         return false;
     }
     return _state == State::Loaded && !isBusy() && OVForm::validate(_formContent);
+}
+
+QCoro::Task<bool> FormPage::settleLookups()
+{
+    if (!_lookups->running())
+        co_return true;
+    QPointer<FormPage> self(this);
+    setBusy(true);
+    co_await _lookups->settled();
+    if (!self || !Navigator::isMounted(this))
+        co_return false;
+    setBusy(false);
+    co_return true;
 }
 
 QCoro::Task<> FormPage::loadReference(QString encodedPathAndQuery, std::function<void(const Json &)> show)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class OVError;
+class OVFieldLookups;
 class OVModal;
 class OVScaffold;
 class QLabel;
@@ -91,6 +92,14 @@ public:
     void showRequestFailure(const Error &error, Write write);
     bool isSendLocked() const { return _sendLock.isLocked(); }
 
+    // The lookups that fill fields the page's save sends: a save waits for
+    // them (settleLookups) and builds its body after.
+    OVFieldLookups *lookups() const { return _lookups; }
+    // Waits, under the busy veil, for the running lookups. False when the
+    // page went meanwhile. A save that waited asks again what it asked at
+    // the press: a lookup may have filled or emptied a field.
+    QCoro::Task<bool> settleLookups();
+
 protected:
     // Loads the page's reference data: GET <host><encodedPathAndQuery> by the
     // legacy read rule, hands its entity to show (which reads it and fills the
@@ -122,4 +131,5 @@ private:
     int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
     OVInsertLock _sendLock{OVError::kOutcomeUnknownText};
+    OVFieldLookups *_lookups = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "services/core/service_core.h"
 #include "services/legacy/legacy_read.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/view_model/ov_field_lookups.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_select.h"
@@ -109,6 +110,7 @@ N81::N81(QWidget *parent)
       _comments(new TextController(this))
 {
     connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
+    connect(_insurance, &TextController::textChanged, this, &N81::insurerPicked);
     loadReference(QStringLiteral("/screen/n81/data"), [this](const Json &entity) {
         _data = N81Data::fromJson(entity);
         buildForm();
@@ -163,13 +165,34 @@ void N81::applyPresets()
     }
 }
 
+void N81::fillInsurer(const QString &code, const QString &name)
+{
+    _fillingInsurer = true;
+    _insuranceCode = code;
+    if (name.isEmpty() && _insuranceSelect)
+        _insuranceSelect->clear();
+    else
+        _insurance->setText(name);
+    _fillingInsurer = false;
+}
+
+void N81::insurerPicked(const QString &name)
+{
+    if (_fillingInsurer)
+        return;
+    // Pricing one insurer and billing another would be wrong: the act is
+    // priced for the insurer the user picked.
+    const qsizetype position = name.isEmpty() ? -1 : _data.insurance.indexOf(name);
+    _insuranceCode = position < 0 ? QString() : QString::number(position);
+    updatePrice();
+}
+
 void N81::onPatientSettled(const QString &code)
 {
     // The earlier patient's insurer and any lookup still running for it are
     // dropped before anything is asked for this one.
-    ++_insuranceRequest;
-    _insuranceCode.clear();
-    _insuranceSelect->clear();
+    lookups()->supersede({OVFieldLookups::field(_insurance)});
+    fillInsurer(QString(), QString());
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty()) {
         updatePrice();
@@ -180,33 +203,37 @@ void N81::onPatientSettled(const QString &code)
 
 QCoro::Task<> N81::lookUpInsurance(QString code)
 {
-    const int request = ++_insuranceRequest;
+    OVFieldLookups::Lookup lookup = lookups()->start({OVFieldLookups::field(_insurance)});
     QPointer<N81> self(this);
     const int insurers = int(_data.insurance.size());
     const N81InsuranceAnswer answer = co_await n81FetchInsurance(code, insurers);
-    if (!self || !Navigator::isMounted(this) || request != _insuranceRequest)
+    // A newer patient's lookup, or an insurer picked meanwhile, outranks it.
+    if (!self || !Navigator::isMounted(this) || !lookup.mayApply())
         co_return;
     if (answer.position) {
-        _insuranceCode = QString::number(*answer.position);
-        _insurance->setText(_data.insurance.at(*answer.position));
+        fillInsurer(QString::number(*answer.position), _data.insurance.at(*answer.position));
     } else if (answer.failure) {
         SnackbarService::show(n81SnackText(*answer.failure));
     }
+    // The price's lookup starts before this one ends: a save waiting for
+    // both never sees the new insurer with the old price.
     co_await updatePrice();
 }
 
 QCoro::Task<> N81::updatePrice()
 {
-    const int request = ++_priceRequest;
+    const OVFieldLookups::Field field = OVFieldLookups::field(_price);
     const QString action = _action->text().trimmed();
     const QString insurance = _insuranceCode.trimmed();
     if (action.isEmpty() || insurance.isEmpty()) {
+        lookups()->supersede({field});
         _price->setText(QString());
         co_return;
     }
+    OVFieldLookups::Lookup lookup = lookups()->start({field});
     QPointer<N81> self(this);
     const QString price = co_await n81FetchPrice(action, insurance);
-    if (!self || !Navigator::isMounted(this) || request != _priceRequest)
+    if (!self || !Navigator::isMounted(this) || !lookup.mayApply())
         co_return;
     _price->setText(price);
 }
@@ -231,7 +258,7 @@ Json N81::body() const
 void N81::clearAll()
 {
     _patients->clear(); // empties the insurer and its code through the picker
-    _insuranceCode.clear();
+    fillInsurer(QString(), QString());
     for (TextController *c : {_date, _action, _price, _outcome, _performing, _assigned, _insurance, _comments})
         c->clear();
     applyPresets();

@@ -29,7 +29,9 @@ struct N81Data {
 //
 // The insurer is never carried from one patient to the next: a new code
 // empties it before its own lookup, and only the latest lookup and the latest
-// price reply apply.
+// price reply apply, and only to a field the user has not set meanwhile. An
+// insurer picked by hand is the one priced: its position becomes the code and
+// the price is asked again. A save waits for both lookups.
 class N81 : public TokenFormPage {
     Q_OBJECT
 public:
@@ -45,7 +47,8 @@ public:
     TextController *commentsController() const { return _comments; }
     widgets::OVSelect *insuranceSelect() const { return _insuranceSelect; }
     widgets::OVSelect *actionSelect() const { return _actionSelect; }
-    // The position of the patient's insurer, as the last lookup found it.
+    // The position of the insurer the act is priced for: the patient's, as
+    // the last lookup found it, or the one picked by hand since.
     QString insuranceCode() const { return _insuranceCode; }
 
     static const QString kDuplicate;
@@ -56,14 +59,16 @@ private:
     void onPatientSettled(const QString &code);
     QCoro::Task<> lookUpInsurance(QString code);
     QCoro::Task<> updatePrice();
+    void insurerPicked(const QString &name);
+    // Sets the insurer as the form's own lookups do, not as a pick.
+    void fillInsurer(const QString &code, const QString &name);
     void clearAll() override;
     Json body() const override;
 
     N81Data _data;
     QString _staffName;
     QString _insuranceCode;
-    int _insuranceRequest = 0;
-    int _priceRequest = 0;
+    bool _fillingInsurer = false;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
     widgets::OVSelect *_actionSelect = nullptr;
     widgets::OVSelect *_outcomeSelect = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/n81/n81.h"
 
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 namespace {
@@ -259,6 +260,65 @@ private Q_SLOTS:
         QVERIFY(f.settle());
         QCOMPARE(f.b.requestsTo("/screen/n81/price").size(), size_t(3));
         QCOMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+    }
+
+    // A save waits for the lookups that fill what it sends: the act just
+    // picked is sent with its own price, and the insurer picked by hand,
+    // with the price of that insurer, whatever a lookup answers later.
+    void saveSendsSettledLookups_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("insurer");
+        // Another act picked, saved while its price is being asked.
+        QTest::newRow("save during the new act's price") << "act" << "ECG04" << "30.00" << "NN Hellas";
+        // An insurer picked by hand is the one priced and billed.
+        QTest::newRow("insurer picked by hand") << "pick" << "LP01" << "120.00" << "Interamerican";
+        // Picked before the patient's insurer lookup answered: the pick stays.
+        QTest::newRow("insurer picked during the lookup") << "pick early" << "LP01" << "" << "Generali";
+    }
+    void saveSendsSettledLookups()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, act);
+        QFETCH(QString, price);
+        QFETCH(QString, insurer);
+        N81Form f;
+        f.slowAction = QStringLiteral("ECG04");
+        ScriptedAuth auth;
+        auth.token = QStringLiteral("tok-81");
+        AuthService::setInstance(&auth);
+        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3", step == u"pick early" ? 600 : 0));
+        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
+        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
+        if (step == u"pick early") {
+            QVERIFY(tapDropdownItem(f.page->insuranceSelect()->dropdown(), insurer));
+            // The patient's lookup answers after the pick, and leaves it.
+            QVERIFY(f.settle());
+            QCOMPARE(f.b.requestsTo(n81InsurancePath(QStringLiteral("NPS-2"))).size(), size_t(1));
+            QCOMPARE(f.page->insuranceController()->text(), insurer);
+            QCOMPARE(f.page->insuranceCode(), QStringLiteral("4"));
+        } else {
+            QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+            if (step == u"act")
+                QVERIFY(f.chooseAct(QStringLiteral("Ηλεκτροκαρδιογράφημα")));
+            else
+                QVERIFY(tapDropdownItem(f.page->insuranceSelect()->dropdown(), insurer));
+        }
+        f.page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(f.page));
+        QVERIFY(f.settle());
+        const auto sent = f.b.requestsTo("/screen/n81/update");
+        QCOMPARE(sent.size(), size_t(1));
+        const Json body = Json::parse(sent[0].body.toStdString());
+        QCOMPARE(QString::fromStdString(body["medProcedure"].get<std::string>()), act);
+        QCOMPARE(QString::fromStdString(body["procedurePrice"].get<std::string>()), price);
+        QCOMPARE(QString::fromStdString(body["insurance"].get<std::string>()), insurer);
     }
 
     // A name fills the code only when it names one patient; a shared name
