@@ -11,7 +11,7 @@ public:
     QCoro::Task<Result<QList<Doctor>>> getDoctorsForDropdown() { return _service->getDoctorsForDropdown(); }
     QCoro::Task<Result<DoctorList>> getDoctorsList(Json &filter) { return _service->getDoctorsList(filter); }
     QCoro::Task<Result<Json>> getDoctor(Json &filter) { return _service->getDoctor(filter); }
-    QCoro::Task<Result<Json>> storeDoctor(Json &body) { return _service->storeDoctor(body); }
+    QCoro::Task<Result<Json>> storeDoctor(SessionScope session, Json &body) { return _service->storeDoctor(session, body); }
 
 private:
     std::shared_ptr<DoctorService> _service;

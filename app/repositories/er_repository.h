@@ -30,7 +30,7 @@ public:
         request.erAmka = amka;
         co_return co_await query(request);
     }
-    QCoro::Task<Result<Json>> storeER(Json &request) { return _service->storeER(request); }
+    QCoro::Task<Result<Json>> storeER(SessionScope session, Json &request) { return _service->storeER(session, request); }
 
 private:
     QCoro::Task<Result<Json>> query(const GetERRequest &request)

@@ -9,8 +9,8 @@ public:
     explicit HospRepository(std::shared_ptr<HospService> service) : _service(std::move(service)) {}
 
     QCoro::Task<Result<Json>> getHosp(Json &request) { return _service->getHosp(request); }
-    QCoro::Task<Result<Json>> storeHosp(Json &request) { return _service->storeHosp(request); }
-    QCoro::Task<Result<Json>> storeHospInitialState(Json &request) { return _service->storeHospInitialState(request); }
+    QCoro::Task<Result<Json>> storeHosp(SessionScope session, Json &request) { return _service->storeHosp(session, request); }
+    QCoro::Task<Result<Json>> storeHospInitialState(SessionScope session, Json &request) { return _service->storeHospInitialState(session, request); }
     QCoro::Task<Result<bool>> admissionAllowed(const QString &patientId) { return _service->admissionAllowed(patientId); }
 
     // The query by national hospital code.
@@ -24,7 +24,7 @@ public:
     // W300 grid operations.
     QCoro::Task<Result<W300ReadEnvelope>> getW300List(const Json &request) { return _service->getW300List(request); }
     QCoro::Task<Result<W300ReadEnvelope>> getW300Detail(const Json &request) { return _service->getW300Detail(request); }
-    QCoro::Task<Result<W300WriteEnvelope>> updateW300Hosp(const Json &request) { return _service->updateW300Hosp(request); }
+    QCoro::Task<Result<W300WriteEnvelope>> updateW300Hosp(SessionScope session, const Json &request) { return _service->updateW300Hosp(session, request); }
 
 private:
     std::shared_ptr<HospService> _service;

@@ -10,8 +10,8 @@ public:
 
     QCoro::Task<Result<W57Envelope>> getW57List(const Json &request) { return _service->getW57List(request); }
     QCoro::Task<Result<W57Envelope>> getW57Detail(const Json &request) { return _service->getW57Detail(request); }
-    QCoro::Task<Result<W57Envelope>> createW57Mailer(const Json &request) { return _service->createW57Mailer(request); }
-    QCoro::Task<Result<W57Envelope>> updateW57Mailer(const Json &request) { return _service->updateW57Mailer(request); }
+    QCoro::Task<Result<W57Envelope>> createW57Mailer(SessionScope session, const Json &request) { return _service->createW57Mailer(session, request); }
+    QCoro::Task<Result<W57Envelope>> updateW57Mailer(SessionScope session, const Json &request) { return _service->updateW57Mailer(session, request); }
     QCoro::Task<Result<W57Data>> getW57Data() { return _service->getW57Data(); }
 
 private:

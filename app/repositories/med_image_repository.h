@@ -8,13 +8,13 @@ class MedImageRepository {
 public:
     explicit MedImageRepository(std::shared_ptr<MedImageService> service) : _service(std::move(service)) {}
 
-    QCoro::Task<Result<Json>> storeMedImage(Json &request, const QString &filePath) { return _service->storeMedImage(request, filePath); }
-    QCoro::Task<Result<Json>> storeMedImageBytes(Json &request, const QByteArray &bytes, const QString &fileName)
+    QCoro::Task<Result<Json>> storeMedImage(SessionScope session, Json &request, const QString &filePath) { return _service->storeMedImage(session, request, filePath); }
+    QCoro::Task<Result<Json>> storeMedImageBytes(SessionScope session, Json &request, const QByteArray &bytes, const QString &fileName)
     {
-        return _service->storeMedImageBytes(request, bytes, fileName);
+        return _service->storeMedImageBytes(session, request, bytes, fileName);
     }
     QCoro::Task<Result<Json>> getMedImage(Json &request) { return _service->getMedImage(request); }
-    QCoro::Task<Result<Json>> deleteMedImage(Json &request) { return _service->deleteMedImage(request); }
+    QCoro::Task<Result<Json>> deleteMedImage(SessionScope session, Json &request) { return _service->deleteMedImage(session, request); }
 
 private:
     std::shared_ptr<MedImageService> _service;

@@ -8,7 +8,7 @@ class NotePdfRepository {
 public:
     explicit NotePdfRepository(std::shared_ptr<NotePdfService> service) : _service(std::move(service)) {}
 
-    QCoro::Task<Result<QByteArray>> createNotePdf(Json &request) { return _service->createNotePdf(request); }
+    QCoro::Task<Result<QByteArray>> createNotePdf(SessionScope session, Json &request) { return _service->createNotePdf(session, request); }
     QCoro::Task<Result<qint64>> numberOfNotePdfs(const QString &hospId) { return _service->numberOfNotePdfs(hospId); }
 
 private:

@@ -24,11 +24,11 @@ public:
         filter.nameLike = lastName + QLatin1Char('%');
         return queryBy(std::move(filter));
     }
-    QCoro::Task<Result<Json>> storePatient(Json &body) { return _service->storePatient(body); }
+    QCoro::Task<Result<Json>> storePatient(SessionScope session, Json &body) { return _service->storePatient(session, body); }
     QCoro::Task<Result<QList<HospCase>>> getPatientsWithoutDischarge() { return _service->getPatientsWithoutDischarge(); }
 
     QCoro::Task<Result<PatientList>> getPatientsList(Json &filter) { return _service->getPatientsList(filter); }
-    QCoro::Task<Result<Unit>> accountSync() { return _service->accountSync(); }
+    QCoro::Task<Result<Unit>> accountSync(SessionScope session) { return _service->accountSync(session); }
     QCoro::Task<Result<QString>> callAmkaFn(AmkaFnRequest request) { return _service->callAmkaFn(std::move(request)); }
 
 private:

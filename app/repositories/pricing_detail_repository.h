@@ -10,7 +10,7 @@ public:
 
     QCoro::Task<Result<PricingDetailResponse>> getPricingDetailList(const Json &request) { return _service->getPricingDetailList(request); }
     QCoro::Task<Result<PricingDetailResponse>> getPricingDetail(const Json &request) { return _service->getPricingDetail(request); }
-    QCoro::Task<Result<PricingDetailResponse>> upsertPricingDetail(const Json &request) { return _service->upsertPricingDetail(request); }
+    QCoro::Task<Result<PricingDetailResponse>> upsertPricingDetail(SessionScope session, const Json &request) { return _service->upsertPricingDetail(session, request); }
     QCoro::Task<Result<W111Data>> getW111Data() { return _service->getW111Data(); }
 
 private:

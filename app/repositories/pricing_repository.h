@@ -10,7 +10,7 @@ public:
 
     QCoro::Task<Result<PricingResponse>> getPricingList(Json &request) { return _service->getPricingList(request); }
     QCoro::Task<Result<PricingResponse>> getPricingDetail(Json &request) { return _service->getPricingDetail(request); }
-    QCoro::Task<Result<PricingResponse>> storePricing(Json &request) { return _service->storePricing(request); }
+    QCoro::Task<Result<PricingResponse>> storePricing(SessionScope session, Json &request) { return _service->storePricing(session, request); }
     QCoro::Task<Result<W11Data>> getW11Data() { return _service->getW11Data(); }
 
 private:

@@ -10,7 +10,7 @@ public:
 
     QCoro::Task<Result<W12Envelope>> getW12List(Json &request) { return _service->getW12List(request); }
     QCoro::Task<Result<W12Envelope>> getW12Detail(Json &request) { return _service->getW12Detail(request); }
-    QCoro::Task<Result<W12Envelope>> upsertW12(Json &request) { return _service->upsertW12(request); }
+    QCoro::Task<Result<W12Envelope>> upsertW12(SessionScope session, Json &request) { return _service->upsertW12(session, request); }
     QCoro::Task<Result<W12Data>> getW12Data() { return _service->getW12Data(); }
 
 private:

@@ -6,13 +6,13 @@ namespace {
 const service::ServiceName kDischargeService{"Discharge", service::MessageShape::CodeOnly};
 }
 
-QCoro::Task<Result<Unit>> DischargeService::storeDischarge(const Discharge &discharge)
+QCoro::Task<Result<Unit>> DischargeService::storeDischarge(SessionScope session, const Discharge &discharge)
 {
     // Nobody signed in sends "ActiveUser" null rather than nothing. Built now,
     // so later edits of the record do not reach the request.
-    const Json body = discharge.toStoreJson(service::staffName());
+    const Json body = discharge.toStoreJson(session.staffName());
     try {
-        const HttpResponse reply = co_await service::postJson(kDischargeService, service::address(QStringLiteral("/discharge")), body);
+        const HttpResponse reply = co_await service::postJson(session, kDischargeService, service::address(QStringLiteral("/discharge")), body);
         service::expectWholeReply(reply);
     } catch (...) {
         co_return Result<Unit>(Error::fromCurrentException());

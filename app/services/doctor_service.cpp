@@ -45,7 +45,7 @@ QCoro::Task<Result<QList<Doctor>>> DoctorService::getDoctorsForDropdown()
 QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
 {
     return service::sendWithStaff<DoctorList>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<DoctorList> {
-        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors/list")), sent);
+        const HttpResponse reply = co_await service::postQuery(kDoctorService, service::address(QStringLiteral("/doctors/list")), sent);
         const Json parsed = service::jsonObjectBody(reply);
         const Json *metrics = json::find(parsed, "Metrics");
         if (!metrics || !metrics->is_object())
@@ -61,16 +61,16 @@ QCoro::Task<Result<DoctorList>> DoctorService::getDoctorsList(Json &filter)
 QCoro::Task<Result<Json>> DoctorService::getDoctor(Json &filter)
 {
     return service::sendWithStaff<Json>(service::StaffRule::A, filter, [](Json sent) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors/detail")), sent);
+        const HttpResponse reply = co_await service::postQuery(kDoctorService, service::address(QStringLiteral("/doctors/detail")), sent);
         const QList<Json> rows = parseDataRows(json::find(service::jsonObjectBody(reply), "Data"));
         co_return rows.isEmpty() ? Json::object() : rows.first();
     });
 }
 
-QCoro::Task<Result<Json>> DoctorService::storeDoctor(Json &body)
+QCoro::Task<Result<Json>> DoctorService::storeDoctor(SessionScope session, Json &body)
 {
-    return service::sendWithStaff<Json>(service::StaffRule::A, body, [](Json sent) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await service::postJson(kDoctorService, service::address(QStringLiteral("/doctors")), sent);
+    return service::sendWithStaff<Json>(session, service::StaffRule::A, body, [session](Json sent) -> QCoro::Task<Json> {
+        const HttpResponse reply = co_await service::postJson(session, kDoctorService, service::address(QStringLiteral("/doctors")), sent);
         co_return readReplyBody(reply, [&reply] {
             Json parsed = service::jsonObjectBody(reply);
             const Json *code = json::find(parsed, "ResultCode");

@@ -4,6 +4,7 @@
 #include "models/doctor/doctor_list.h"
 #include "utils/json.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QList>
 #include <qcorotask.h>
@@ -17,5 +18,5 @@ public:
     // The first row of the reply's "Data", or an empty map.
     QCoro::Task<Result<Json>> getDoctor(Json &filter);
     // The whole reply object, which must hold "ResultCode".
-    QCoro::Task<Result<Json>> storeDoctor(Json &body);
+    QCoro::Task<Result<Json>> storeDoctor(SessionScope session, Json &body);
 };

@@ -8,6 +8,10 @@
 namespace service {
 
 QCoro::Task<Result<Json>> postForObject(ServiceName name, QString path, Json &request, StaffRule rule = StaffRule::A);
+// The same for a route that stores, under the session it was started in,
+// with the session's staff name.
+QCoro::Task<Result<Json>> postForObject(SessionScope session, ServiceName name, QString path, Json &request,
+                                        StaffRule rule = StaffRule::A);
 
 } // namespace service
 
@@ -20,6 +24,15 @@ template <typename T, typename F>
 QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
 {
     return withStaffRule<T>(rule, request, [send](Json body) {
+        return guarded<T>([send, body = std::move(body)]() { return send(body); });
+    });
+}
+
+// A write's: the session's staff name.
+template <typename T, typename F>
+QCoro::Task<Result<T>> sendWithStaff(const SessionScope &session, StaffRule rule, Json &request, F send)
+{
+    return withStaffRule<T>(session, rule, request, [send](Json body) {
         return guarded<T>([send, body = std::move(body)]() { return send(body); });
     });
 }

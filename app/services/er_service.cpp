@@ -11,7 +11,7 @@ QCoro::Task<Result<Json>> ERService::getER(Json &request)
     return service::postForObject(kErService, QStringLiteral("/er/detail"), request);
 }
 
-QCoro::Task<Result<Json>> ERService::storeER(Json &request)
+QCoro::Task<Result<Json>> ERService::storeER(SessionScope session, Json &request)
 {
-    return service::postForObject(kErService, QStringLiteral("/er"), request);
+    return service::postForObject(session, kErService, QStringLiteral("/er"), request);
 }

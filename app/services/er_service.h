@@ -2,6 +2,7 @@
 
 #include "utils/json.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <qcorotask.h>
 
@@ -11,5 +12,5 @@ public:
     // The reply's object; read it with GetERResponse::fromJson.
     QCoro::Task<Result<Json>> getER(Json &request);
     // The reply's object; read it with SetERResponse::fromJson.
-    QCoro::Task<Result<Json>> storeER(Json &request);
+    QCoro::Task<Result<Json>> storeER(SessionScope session, Json &request);
 };

@@ -11,15 +11,15 @@ QCoro::Task<Result<Json>> HospService::getHosp(Json &request)
     return service::postForObject(kHospService, QStringLiteral("/hosp/detail"), request);
 }
 
-QCoro::Task<Result<Json>> HospService::storeHosp(Json &request)
+QCoro::Task<Result<Json>> HospService::storeHosp(SessionScope session, Json &request)
 {
-    return service::postForObject(kHospService, QStringLiteral("/hosp"), request);
+    return service::postForObject(session, kHospService, QStringLiteral("/hosp"), request);
 }
 
-QCoro::Task<Result<Json>> HospService::storeHospInitialState(Json &request)
+QCoro::Task<Result<Json>> HospService::storeHospInitialState(SessionScope session, Json &request)
 {
     // The backend's path is spelt this way.
-    return service::postForObject(kHospService, QStringLiteral("/hosp/intialState"), request);
+    return service::postForObject(session, kHospService, QStringLiteral("/hosp/intialState"), request);
 }
 
 QCoro::Task<Result<bool>> HospService::admissionAllowed(const QString &patientId)

@@ -9,26 +9,26 @@ namespace {
 const service::ServiceName kHospServiceW300{"Hosp", service::MessageShape::CodeOnly};
 
 template <typename Envelope>
-QCoro::Task<Result<Envelope>> postW300(const QString &path, const Json &request)
+QCoro::Task<Result<Envelope>> postW300(const service::WriteSession &session, const QString &path, const Json &request)
 {
     Json copy = request;
-    return service::withStaffRule<Envelope>(service::StaffRule::B, copy, [path](Json body) {
-        return service::postEnvelope<Envelope>(kHospServiceW300, path, std::move(body));
+    return service::withStaffRule<Envelope>(session, service::StaffRule::B, copy, [session, path](Json body) {
+        return service::postEnvelope<Envelope>(session, kHospServiceW300, path, std::move(body));
     });
 }
 } // namespace
 
 QCoro::Task<Result<W300ReadEnvelope>> HospService::getW300List(const Json &request)
 {
-    return postW300<W300ReadEnvelope>(QStringLiteral("/hosp/w300/list"), request);
+    return postW300<W300ReadEnvelope>(std::nullopt, QStringLiteral("/hosp/w300/list"), request);
 }
 
 QCoro::Task<Result<W300ReadEnvelope>> HospService::getW300Detail(const Json &request)
 {
-    return postW300<W300ReadEnvelope>(QStringLiteral("/hosp/w300/detail"), request);
+    return postW300<W300ReadEnvelope>(std::nullopt, QStringLiteral("/hosp/w300/detail"), request);
 }
 
-QCoro::Task<Result<W300WriteEnvelope>> HospService::updateW300Hosp(const Json &request)
+QCoro::Task<Result<W300WriteEnvelope>> HospService::updateW300Hosp(SessionScope session, const Json &request)
 {
-    return postW300<W300WriteEnvelope>(QStringLiteral("/hosp/w300/update"), request);
+    return postW300<W300WriteEnvelope>(session, QStringLiteral("/hosp/w300/update"), request);
 }

@@ -11,7 +11,7 @@ QCoro::Task<Result<QByteArray>> ImageService::getImageByGoogleDriveLink(const QS
     Json body = Json::object();
     body["driveLink"] = json::str(link);
     return service::guarded<QByteArray>([body]() -> QCoro::Task<QByteArray> {
-        const HttpResponse reply = co_await service::postJson(kImageService, service::address(QStringLiteral("/acquireImage")), body);
+        const HttpResponse reply = co_await service::postQuery(kImageService, service::address(QStringLiteral("/acquireImage")), body);
         const QString encoded = json::requiredText(service::jsonObjectBody(reply), "base64Image");
         for (const QChar c : encoded)
             if (c.unicode() > 0x7F)

@@ -52,29 +52,29 @@ qint64 MailerService::updatePasskey()
     return value.toLongLong();
 }
 
-QCoro::Task<Result<W57Envelope>> MailerService::_postEnvelope(const QString &path, Json copy)
+QCoro::Task<Result<W57Envelope>> MailerService::_postEnvelope(std::optional<SessionScope> session, const QString &path, Json copy)
 {
-    return service::withStaffRule<W57Envelope>(service::StaffRule::C, copy, [path](Json body) {
-        return service::postEnvelope<W57Envelope>(kMailerService, path, std::move(body));
+    return service::withStaffRule<W57Envelope>(session, service::StaffRule::C, copy, [session, path](Json body) {
+        return service::postEnvelope<W57Envelope>(session, kMailerService, path, std::move(body));
     });
 }
 
 QCoro::Task<Result<W57Envelope>> MailerService::getW57List(const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mailer/w57/list"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/mailer/w57/list"), request);
 }
 
 QCoro::Task<Result<W57Envelope>> MailerService::getW57Detail(const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mailer/w57/detail"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/mailer/w57/detail"), request);
 }
 
-QCoro::Task<Result<W57Envelope>> MailerService::createW57Mailer(const Json &request)
+QCoro::Task<Result<W57Envelope>> MailerService::createW57Mailer(SessionScope session, const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mailer/w57"), request);
+    return _postEnvelope(session, QStringLiteral("/mailer/w57"), request);
 }
 
-QCoro::Task<Result<W57Envelope>> MailerService::updateW57Mailer(const Json &request)
+QCoro::Task<Result<W57Envelope>> MailerService::updateW57Mailer(SessionScope session, const Json &request)
 {
     qint64 passkey = 0;
     try {
@@ -82,7 +82,7 @@ QCoro::Task<Result<W57Envelope>> MailerService::updateW57Mailer(const Json &requ
     } catch (...) {
         return service::failed<W57Envelope>(Error::fromCurrentException());
     }
-    return _postEnvelope(QStringLiteral("/mailer/w57/update"), withPasskey(request, passkey));
+    return _postEnvelope(session, QStringLiteral("/mailer/w57/update"), withPasskey(request, passkey));
 }
 
 QCoro::Task<Result<W57Data>> MailerService::getW57Data()

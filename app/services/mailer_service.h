@@ -3,6 +3,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <qcorotask.h>
 
@@ -15,10 +16,10 @@ class MailerService {
 public:
     QCoro::Task<Result<W57Envelope>> getW57List(const Json &request);
     QCoro::Task<Result<W57Envelope>> getW57Detail(const Json &request);
-    QCoro::Task<Result<W57Envelope>> createW57Mailer(const Json &request);
+    QCoro::Task<Result<W57Envelope>> createW57Mailer(SessionScope session, const Json &request);
     // Puts the write guard "UpdatePasskey" into the body from the user's
     // settings (see updatePasskey); without it nothing is sent.
-    QCoro::Task<Result<W57Envelope>> updateW57Mailer(const Json &request);
+    QCoro::Task<Result<W57Envelope>> updateW57Mailer(SessionScope session, const Json &request);
     QCoro::Task<Result<W57Data>> getW57Data();
 
     // The write guard agreed with the backend, a seven-digit number. It is a
@@ -32,5 +33,5 @@ public:
     static inline const QString passkeyPreferenceKey = QStringLiteral("mailer_update_passkey");
 
 private:
-    static QCoro::Task<Result<W57Envelope>> _postEnvelope(const QString &path, Json copy);
+    static QCoro::Task<Result<W57Envelope>> _postEnvelope(std::optional<SessionScope> session, const QString &path, Json copy);
 };

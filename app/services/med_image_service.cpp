@@ -12,12 +12,12 @@ const service::ServiceName kMedImageService{"MedImage", service::MessageShape::C
 
 // Multipart POST of the request map's JSON as the field "request" and the
 // bytes as the file part "file".
-QCoro::Task<Json> upload(Json body, QByteArray bytes, QString fileName)
+QCoro::Task<Json> upload(SessionScope session, Json body, QByteArray bytes, QString fileName)
 {
     QHttpMultiPart *parts = service::multipartUpload("request", QByteArray::fromStdString(body.dump()),
                                                      service::UploadFile{fileName, bytes});
     const QUrl url = service::address(QStringLiteral("/medImage"));
-    const HttpResponse reply = co_await httpClient().send(QNetworkRequest(url), parts);
+    const HttpResponse reply = co_await httpClient().send(session, QNetworkRequest(url), parts);
     service::checkStatus(kMedImageService, reply, url);
     co_return service::jsonObjectBody(reply);
 }
@@ -26,18 +26,19 @@ QCoro::Task<Json> upload(Json body, QByteArray bytes, QString fileName)
 
 QByteArray MedImageService::headerFileName(const QString &fileName) { return service::headerFileName(fileName); }
 
-QCoro::Task<Result<Json>> MedImageService::storeMedImage(Json &request, const QString &filePath)
+QCoro::Task<Result<Json>> MedImageService::storeMedImage(SessionScope session, Json &request, const QString &filePath)
 {
-    return service::sendWithStaff<Json>(service::StaffRule::A, request, [filePath](Json body) -> QCoro::Task<Json> {
+    return service::sendWithStaff<Json>(session, service::StaffRule::A, request, [session, filePath](Json body) -> QCoro::Task<Json> {
         const service::UploadFile file = service::readUploadFile(filePath);
-        co_return co_await upload(std::move(body), file.bytes, file.fileName);
+        co_return co_await upload(session, std::move(body), file.bytes, file.fileName);
     });
 }
 
-QCoro::Task<Result<Json>> MedImageService::storeMedImageBytes(Json &request, const QByteArray &bytes, const QString &fileName)
+QCoro::Task<Result<Json>> MedImageService::storeMedImageBytes(SessionScope session, Json &request, const QByteArray &bytes,
+                                                              const QString &fileName)
 {
-    return service::sendWithStaff<Json>(service::StaffRule::A, request, [bytes, fileName](Json body) -> QCoro::Task<Json> {
-        co_return co_await upload(std::move(body), bytes, fileName);
+    return service::sendWithStaff<Json>(session, service::StaffRule::A, request, [session, bytes, fileName](Json body) -> QCoro::Task<Json> {
+        co_return co_await upload(session, std::move(body), bytes, fileName);
     });
 }
 
@@ -46,7 +47,7 @@ QCoro::Task<Result<Json>> MedImageService::getMedImage(Json &request)
     return service::postForObject(kMedImageService, QStringLiteral("/medImage/detail"), request);
 }
 
-QCoro::Task<Result<Json>> MedImageService::deleteMedImage(Json &request)
+QCoro::Task<Result<Json>> MedImageService::deleteMedImage(SessionScope session, Json &request)
 {
-    return service::postForObject(kMedImageService, QStringLiteral("/medImage/delete"), request);
+    return service::postForObject(session, kMedImageService, QStringLiteral("/medImage/delete"), request);
 }

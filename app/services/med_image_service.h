@@ -2,6 +2,7 @@
 
 #include "utils/json.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,12 +13,12 @@ class MedImageService {
 public:
     // Uploads a file read from its path, under the path's last segment. The
     // reply's object; read it with SetMedImageResponse::fromJson.
-    QCoro::Task<Result<Json>> storeMedImage(Json &request, const QString &filePath);
+    QCoro::Task<Result<Json>> storeMedImage(SessionScope session, Json &request, const QString &filePath);
     // Uploads bytes under the given file name.
-    QCoro::Task<Result<Json>> storeMedImageBytes(Json &request, const QByteArray &bytes, const QString &fileName);
+    QCoro::Task<Result<Json>> storeMedImageBytes(SessionScope session, Json &request, const QByteArray &bytes, const QString &fileName);
     // The reply's object; read it with GetMedImageResponse::fromJson.
     QCoro::Task<Result<Json>> getMedImage(Json &request);
-    QCoro::Task<Result<Json>> deleteMedImage(Json &request);
+    QCoro::Task<Result<Json>> deleteMedImage(SessionScope session, Json &request);
 
     // The file name as it goes into a part header: quotes and line breaks
     // percent-escaped so the name cannot end the header or add one; UTF-8.

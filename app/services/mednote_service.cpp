@@ -7,12 +7,12 @@ const service::ServiceName kGrid{"W4", service::MessageShape::WithAddress};
 const service::ServiceName kLink{"Mednote", service::MessageShape::WithAddress};
 } // namespace
 
-QCoro::Task<Result<QString>> MednoteService::createMednoteLink(const QString &fileName)
+QCoro::Task<Result<QString>> MednoteService::createMednoteLink(SessionScope session, const QString &fileName)
 {
-    return service::guarded<QString>([fileName]() -> QCoro::Task<QString> {
+    return service::guarded<QString>([session, fileName]() -> QCoro::Task<QString> {
         const QUrl url = service::address(QStringLiteral("/mednote/n32/createMednoteLink?filename=") + service::queryValue(fileName));
         static const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=UTF-8")}};
-        const HttpResponse reply = co_await httpClient().post(url, headers, QByteArray());
+        const HttpResponse reply = co_await httpClient().post(session, url, headers, QByteArray());
         service::checkStatus(kLink, reply, url);
         // The backend answers the link as plain text; a page (a proxy's) is not
         // its answer, and the link may have been made all the same.
@@ -24,42 +24,42 @@ QCoro::Task<Result<QString>> MednoteService::createMednoteLink(const QString &fi
     });
 }
 
-QCoro::Task<Result<W4Envelope>> MednoteService::_postEnvelope(const QString &path, const Json &request)
+QCoro::Task<Result<W4Envelope>> MednoteService::_postEnvelope(std::optional<SessionScope> session, const QString &path, const Json &request)
 {
     Json copy = request;
-    return service::withStaffRule<W4Envelope>(service::StaffRule::Cm, copy, [path](Json body) {
-        return service::postEnvelope<W4Envelope>(kGrid, path, std::move(body));
+    return service::withStaffRule<W4Envelope>(session, service::StaffRule::Cm, copy, [session, path](Json body) {
+        return service::postEnvelope<W4Envelope>(session, kGrid, path, std::move(body));
     });
 }
 
 QCoro::Task<Result<W4Envelope>> MednoteService::getMednoteList(const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4/list"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/mednote/w4/list"), request);
 }
 
 QCoro::Task<Result<W4Envelope>> MednoteService::getMednoteDetail(const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4/detail"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/mednote/w4/detail"), request);
 }
 
-QCoro::Task<Result<W4Envelope>> MednoteService::createMednote(const Json &request)
+QCoro::Task<Result<W4Envelope>> MednoteService::createMednote(SessionScope session, const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4"), request);
+    return _postEnvelope(session, QStringLiteral("/mednote/w4"), request);
 }
 
-QCoro::Task<Result<W4Envelope>> MednoteService::updateMednote(const Json &request)
+QCoro::Task<Result<W4Envelope>> MednoteService::updateMednote(SessionScope session, const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4/update"), request);
+    return _postEnvelope(session, QStringLiteral("/mednote/w4/update"), request);
 }
 
-QCoro::Task<Result<W4Envelope>> MednoteService::softDeleteMednote(const Json &request)
+QCoro::Task<Result<W4Envelope>> MednoteService::softDeleteMednote(SessionScope session, const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4/soft-delete"), request);
+    return _postEnvelope(session, QStringLiteral("/mednote/w4/soft-delete"), request);
 }
 
-QCoro::Task<Result<W4Envelope>> MednoteService::restoreMednote(const Json &request)
+QCoro::Task<Result<W4Envelope>> MednoteService::restoreMednote(SessionScope session, const Json &request)
 {
-    return _postEnvelope(QStringLiteral("/mednote/w4/restore"), request);
+    return _postEnvelope(session, QStringLiteral("/mednote/w4/restore"), request);
 }
 
 QCoro::Task<Result<W4Data>> MednoteService::getW4Data()

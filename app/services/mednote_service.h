@@ -3,6 +3,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <qcorotask.h>
 
@@ -13,16 +14,16 @@
 class MednoteService {
 public:
     // The reply's text: the link of the note document the backend created.
-    QCoro::Task<Result<QString>> createMednoteLink(const QString &fileName);
+    QCoro::Task<Result<QString>> createMednoteLink(SessionScope session, const QString &fileName);
 
     QCoro::Task<Result<W4Envelope>> getMednoteList(const Json &request);
     QCoro::Task<Result<W4Envelope>> getMednoteDetail(const Json &request);
-    QCoro::Task<Result<W4Envelope>> createMednote(const Json &request);
-    QCoro::Task<Result<W4Envelope>> updateMednote(const Json &request);
-    QCoro::Task<Result<W4Envelope>> softDeleteMednote(const Json &request);
-    QCoro::Task<Result<W4Envelope>> restoreMednote(const Json &request);
+    QCoro::Task<Result<W4Envelope>> createMednote(SessionScope session, const Json &request);
+    QCoro::Task<Result<W4Envelope>> updateMednote(SessionScope session, const Json &request);
+    QCoro::Task<Result<W4Envelope>> softDeleteMednote(SessionScope session, const Json &request);
+    QCoro::Task<Result<W4Envelope>> restoreMednote(SessionScope session, const Json &request);
     QCoro::Task<Result<W4Data>> getW4Data();
 
 private:
-    static QCoro::Task<Result<W4Envelope>> _postEnvelope(const QString &path, const Json &request);
+    static QCoro::Task<Result<W4Envelope>> _postEnvelope(std::optional<SessionScope> session, const QString &path, const Json &request);
 };

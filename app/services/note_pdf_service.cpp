@@ -7,11 +7,11 @@ namespace {
 const service::ServiceName kNotePdfService{"NotePdf", service::MessageShape::CodeOnly};
 } // namespace
 
-QCoro::Task<Result<QByteArray>> NotePdfService::createNotePdf(Json &request)
+QCoro::Task<Result<QByteArray>> NotePdfService::createNotePdf(SessionScope session, Json &request)
 {
-    return service::withStaffRule<QByteArray>(service::StaffRule::L, request, [](Json body) {
-        return service::guarded<QByteArray>([body]() -> QCoro::Task<QByteArray> {
-            const HttpResponse reply = co_await service::postJson(kNotePdfService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
+    return service::withStaffRule<QByteArray>(session, service::StaffRule::L, request, [session](Json body) {
+        return service::guarded<QByteArray>([session, body]() -> QCoro::Task<QByteArray> {
+            const HttpResponse reply = co_await service::postJson(session, kNotePdfService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
             co_return readReplyBody(reply, [&reply] {
                 if (!service::isWholePdfOrNothing(reply))
                     json::formatFailure(QStringLiteral("NotePdf response is not a whole PDF document."));

@@ -2,6 +2,7 @@
 
 #include "models/note_pdf/create_note_pdf_request.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QByteArray>
 #include <qcorotask.h>
@@ -13,6 +14,6 @@ public:
     // is written into it as "activeUser". Delivers the reply's bytes as they
     // came, once they are a whole PDF (or nothing, by its length): a cut or
     // foreign body leaves the note's creation of unknown outcome.
-    QCoro::Task<Result<QByteArray>> createNotePdf(Json &request);
+    QCoro::Task<Result<QByteArray>> createNotePdf(SessionScope session, Json &request);
     QCoro::Task<Result<qint64>> numberOfNotePdfs(const QString &hospId);
 };

@@ -4,6 +4,7 @@
 #include "models/patient/patient_list.h"
 #include "utils/json.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QList>
 #include <qcorotask.h>
@@ -16,11 +17,11 @@ public:
     QCoro::Task<Result<Json>> getPatient(Json &request);
     // The reply's object; read it with SetPatientResponse::fromJson. The body's
     // "Data" gets "PatientIsForeignerId" copied from its "IsForeignerId".
-    QCoro::Task<Result<Json>> storePatient(Json &body);
+    QCoro::Task<Result<Json>> storePatient(SessionScope session, Json &body);
     QCoro::Task<Result<QList<HospCase>>> getPatientsWithoutDischarge();
 
     QCoro::Task<Result<PatientList>> getPatientsList(Json &filter);
-    QCoro::Task<Result<Unit>> accountSync();
+    QCoro::Task<Result<Unit>> accountSync(SessionScope session);
     // The reply text itself, unparsed.
     QCoro::Task<Result<QString>> callAmkaFn(AmkaFnRequest request);
 };

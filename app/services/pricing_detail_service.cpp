@@ -6,33 +6,33 @@
 namespace {
 const service::ServiceName kPricingDetailService{"PricingDetail", service::MessageShape::WithAddress};
 
-QCoro::Task<Result<PricingDetailResponse>> send(const QString &path, Json body)
+QCoro::Task<Result<PricingDetailResponse>> send(const service::WriteSession &session, const QString &path, Json body)
 {
-    return service::postEnvelope<PricingDetailResponse>(kPricingDetailService, path, std::move(body));
+    return service::postEnvelope<PricingDetailResponse>(session, kPricingDetailService, path, std::move(body));
 }
 } // namespace
 
-QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::_postPricingDetail(const QString &path, const Json &request,
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::_postPricingDetail(std::optional<SessionScope> session, const QString &path, const Json &request,
                                                                                   bool includeActiveUser)
 {
     Json copy = request.is_object() ? request : Json::object();
     if (!includeActiveUser)
-        return send(path, std::move(copy));
-    return service::withStaffRule<PricingDetailResponse>(service::StaffRule::Cp, copy,
-                                                         [path](Json body) { return send(path, std::move(body)); });
+        return send(session, path, std::move(copy));
+    return service::withStaffRule<PricingDetailResponse>(session, service::StaffRule::Cp, copy,
+                                                         [session, path](Json body) { return send(session, path, std::move(body)); });
 }
 
 QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::getPricingDetailList(const Json &request)
 {
-    return _postPricingDetail(QStringLiteral("/pricingDetail/list"), request);
+    return _postPricingDetail(std::nullopt, QStringLiteral("/pricingDetail/list"), request);
 }
 
 QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::getPricingDetail(const Json &request)
 {
-    return _postPricingDetail(QStringLiteral("/pricingDetail/detail"), request);
+    return _postPricingDetail(std::nullopt, QStringLiteral("/pricingDetail/detail"), request);
 }
 
-QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::upsertPricingDetail(const Json &request)
+QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::upsertPricingDetail(SessionScope session, const Json &request)
 {
     Json typed = request.is_object() ? request : Json::object();
     try {
@@ -40,7 +40,7 @@ QCoro::Task<Result<PricingDetailResponse>> PricingDetailService::upsertPricingDe
     } catch (...) {
         return service::failed<PricingDetailResponse>(Error::fromCurrentException());
     }
-    return _postPricingDetail(QStringLiteral("/pricingDetail"), typed, true);
+    return _postPricingDetail(session, QStringLiteral("/pricingDetail"), typed, true);
 }
 
 QCoro::Task<Result<W111Data>> PricingDetailService::getW111Data()

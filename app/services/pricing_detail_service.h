@@ -3,6 +3,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <qcorotask.h>
 
@@ -15,10 +16,10 @@ public:
     QCoro::Task<Result<PricingDetailResponse>> getPricingDetail(const Json &request);
     // A price or total given as text is sent as a number (a comma is the
     // decimal point); one that is not a number is refused before sending.
-    QCoro::Task<Result<PricingDetailResponse>> upsertPricingDetail(const Json &request);
+    QCoro::Task<Result<PricingDetailResponse>> upsertPricingDetail(SessionScope session, const Json &request);
     QCoro::Task<Result<W111Data>> getW111Data();
 
 private:
-    static QCoro::Task<Result<PricingDetailResponse>> _postPricingDetail(const QString &path, const Json &request,
+    static QCoro::Task<Result<PricingDetailResponse>> _postPricingDetail(std::optional<SessionScope> session, const QString &path, const Json &request,
                                                                        bool includeActiveUser = false);
 };

@@ -12,26 +12,26 @@ void failOnErrors(const PricingResponse &response)
 }
 } // namespace
 
-QCoro::Task<Result<PricingResponse>> PricingService::_postPricing(const QString &path, Json &request)
+QCoro::Task<Result<PricingResponse>> PricingService::_postPricing(std::optional<SessionScope> session, const QString &path, Json &request)
 {
-    return service::withStaffRule<PricingResponse>(service::StaffRule::D, request, [path](Json body) {
-        return service::postEnvelope<PricingResponse>(kPricingService, path, std::move(body), failOnErrors);
+    return service::withStaffRule<PricingResponse>(session, service::StaffRule::D, request, [session, path](Json body) {
+        return service::postEnvelope<PricingResponse>(session, kPricingService, path, std::move(body), failOnErrors);
     });
 }
 
 QCoro::Task<Result<PricingResponse>> PricingService::getPricingList(Json &request)
 {
-    return _postPricing(QStringLiteral("/pricing/list"), request);
+    return _postPricing(std::nullopt, QStringLiteral("/pricing/list"), request);
 }
 
 QCoro::Task<Result<PricingResponse>> PricingService::getPricingDetail(Json &request)
 {
-    return _postPricing(QStringLiteral("/pricing/detail"), request);
+    return _postPricing(std::nullopt, QStringLiteral("/pricing/detail"), request);
 }
 
-QCoro::Task<Result<PricingResponse>> PricingService::storePricing(Json &request)
+QCoro::Task<Result<PricingResponse>> PricingService::storePricing(SessionScope session, Json &request)
 {
-    return _postPricing(QStringLiteral("/pricing"), request);
+    return _postPricing(session, QStringLiteral("/pricing"), request);
 }
 
 QCoro::Task<Result<W11Data>> PricingService::getW11Data()

@@ -3,6 +3,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <qcorotask.h>
 
@@ -13,9 +14,9 @@ class PricingService {
 public:
     QCoro::Task<Result<PricingResponse>> getPricingList(Json &request);
     QCoro::Task<Result<PricingResponse>> getPricingDetail(Json &request);
-    QCoro::Task<Result<PricingResponse>> storePricing(Json &request);
+    QCoro::Task<Result<PricingResponse>> storePricing(SessionScope session, Json &request);
     QCoro::Task<Result<W11Data>> getW11Data();
 
 private:
-    static QCoro::Task<Result<PricingResponse>> _postPricing(const QString &path, Json &request);
+    static QCoro::Task<Result<PricingResponse>> _postPricing(std::optional<SessionScope> session, const QString &path, Json &request);
 };

@@ -6,26 +6,26 @@ namespace {
 const service::ServiceName kW12Service{"W12", service::MessageShape::WithAddress};
 } // namespace
 
-QCoro::Task<Result<W12Envelope>> W12Service::_postEnvelope(const QString &path, Json &request)
+QCoro::Task<Result<W12Envelope>> W12Service::_postEnvelope(std::optional<SessionScope> session, const QString &path, Json &request)
 {
-    return service::withStaffRule<W12Envelope>(service::StaffRule::D, request, [path](Json body) {
-        return service::postEnvelope<W12Envelope>(kW12Service, path, std::move(body));
+    return service::withStaffRule<W12Envelope>(session, service::StaffRule::D, request, [session, path](Json body) {
+        return service::postEnvelope<W12Envelope>(session, kW12Service, path, std::move(body));
     });
 }
 
 QCoro::Task<Result<W12Envelope>> W12Service::getW12List(Json &request)
 {
-    return _postEnvelope(QStringLiteral("/er/w12/list"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/er/w12/list"), request);
 }
 
 QCoro::Task<Result<W12Envelope>> W12Service::getW12Detail(Json &request)
 {
-    return _postEnvelope(QStringLiteral("/er/w12/detail"), request);
+    return _postEnvelope(std::nullopt, QStringLiteral("/er/w12/detail"), request);
 }
 
-QCoro::Task<Result<W12Envelope>> W12Service::upsertW12(Json &request)
+QCoro::Task<Result<W12Envelope>> W12Service::upsertW12(SessionScope session, Json &request)
 {
-    return _postEnvelope(QStringLiteral("/er/w12"), request);
+    return _postEnvelope(session, QStringLiteral("/er/w12"), request);
 }
 
 QCoro::Task<Result<W12Data>> W12Service::getW12Data()

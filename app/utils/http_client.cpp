@@ -363,11 +363,26 @@ QByteArray httpUnsendableHeader(const QNetworkRequest &request)
 }
 
 // A request refused before it left, failing where it is awaited.
+QCoro::Task<HttpResponse> httpRefused(OVFailure failure)
+{
+    throw failure;
+    co_return HttpResponse();
+}
+
 QCoro::Task<HttpResponse> httpRefused(QByteArray header)
 {
-    throw OVFailure(FailureKind::Plain,
-                    QStringLiteral("Not sent: the value of the header %1 holds a control character").arg(QString::fromLatin1(header)));
-    co_return HttpResponse();
+    return httpRefused(OVFailure(FailureKind::Plain, QStringLiteral("Not sent: the value of the header %1 holds a control character")
+                                                         .arg(QString::fromLatin1(header))));
+}
+
+// Why a request of session may not leave for url now, or nothing: its session
+// has ended (a switch of environment or account while it waited), or the
+// address was made for another backend.
+std::optional<OVFailure> httpSessionRefusal(const SessionScope &session, const QUrl &url)
+{
+    if (!session.isCurrent() || !session.isOnBackend(url))
+        return OVFailure(FailureKind::Plain, SessionScope::kChangedText);
+    return std::nullopt;
 }
 
 } // namespace
@@ -454,14 +469,21 @@ OVHttpClient::Bound OVHttpClient::exceeded(const QNetworkReply *reply)
     return watch ? watch->exceeded : Bound::None;
 }
 
-void OVHttpClient::stamp(QNetworkRequest &request)
+void OVHttpClient::stamp(QNetworkRequest &request, const SessionScope *session)
 {
-    const auto &staff = StaffManager::instance().staff();
+    QString email;
+    if (session) {
+        email = session->email();
+    } else if (const auto &staff = StaffManager::instance().staff()) {
+        email = staff->staffeMail;
+    }
     // Non-null even when empty: a null value would drop the header instead of sending it empty.
-    const QByteArray email = staff ? staff->staffeMail.toUtf8() : QByteArray("");
+    QByteArray value = email.toUtf8();
+    if (value.isNull())
+        value = QByteArray("");
     removeHeader(request, QByteArrayLiteral("X-USER-EMAIL"));
     removeHeader(request, QByteArrayLiteral("X-VERSION"));
-    request.setRawHeader(QByteArrayLiteral("X-USER-EMAIL"), email);
+    request.setRawHeader(QByteArrayLiteral("X-USER-EMAIL"), value);
     request.setRawHeader(QByteArrayLiteral("X-VERSION"), Config::version().toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutSlot());
@@ -478,15 +500,22 @@ bool OVHttpClient::isSendableHeaderValue(const QByteArray &value)
     });
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::send(const QByteArray &method, QNetworkRequest request, QByteArray body)
+QCoro::Task<HttpResponse> OVHttpClient::send(const SessionScope &session, const QByteArray &method, QNetworkRequest request,
+                                             QByteArray body)
 {
     const bool write = httpIsWrite(method);
-    return sendAs(method, std::move(request), std::move(body), write);
+    return sendAs(&session, method, std::move(request), std::move(body), write);
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write)
+QCoro::Task<HttpResponse> OVHttpClient::sendAs(const SessionScope *session, const QByteArray &method, QNetworkRequest request,
+                                               QByteArray body, bool write)
 {
-    stamp(request);
+    // The one place a write's session is checked: here, as it leaves,
+    // whatever its caller awaited since the press.
+    if (session)
+        if (auto refusal = httpSessionRefusal(*session, request.url()))
+            return httpRefused(*refusal);
+    stamp(request, session);
     if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
         return httpRefused(bad);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
@@ -500,12 +529,14 @@ QCoro::Task<HttpResponse> OVHttpClient::sendAs(const QByteArray &method, QNetwor
     return finish(reply, write);
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMultiPart *parts)
+QCoro::Task<HttpResponse> OVHttpClient::send(const SessionScope &session, QNetworkRequest request, QHttpMultiPart *parts)
 {
-    stamp(request);
-    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty()) {
+    std::optional<OVFailure> refusal = httpSessionRefusal(session, request.url());
+    stamp(request, &session);
+    const QByteArray bad = refusal ? QByteArray() : httpUnsendableHeader(request);
+    if (refusal || !bad.isEmpty()) {
         delete parts;
-        return httpRefused(bad);
+        return refusal ? httpRefused(*refusal) : httpRefused(bad);
     }
     request.setAttribute(kHttpOnceOnlyAttribute, true);
     QNetworkReply *reply = _inner->post(request, parts);
@@ -515,28 +546,28 @@ QCoro::Task<HttpResponse> OVHttpClient::send(QNetworkRequest request, QHttpMulti
 
 QCoro::Task<HttpResponse> OVHttpClient::get(const QUrl &url, const HttpHeaders &headers)
 {
-    return send(QByteArrayLiteral("GET"), prepared(url, headers));
+    return sendAs(nullptr, QByteArrayLiteral("GET"), prepared(url, headers), {}, false);
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::post(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+QCoro::Task<HttpResponse> OVHttpClient::post(const SessionScope &session, const QUrl &url, const HttpHeaders &headers, QByteArray body)
 {
     if (body.isNull())
         body = QByteArray("");
-    return send(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body));
+    return send(session, QByteArrayLiteral("POST"), prepared(url, headers), std::move(body));
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body)
 {
     if (body.isNull())
         body = QByteArray("");
-    return sendAs(QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
+    return sendAs(nullptr, QByteArrayLiteral("POST"), prepared(url, headers), std::move(body), false);
 }
 
-QCoro::Task<HttpResponse> OVHttpClient::put(const QUrl &url, const HttpHeaders &headers, QByteArray body)
+QCoro::Task<HttpResponse> OVHttpClient::put(const SessionScope &session, const QUrl &url, const HttpHeaders &headers, QByteArray body)
 {
     if (body.isNull())
         body = QByteArray("");
-    return send(QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
+    return send(session, QByteArrayLiteral("PUT"), prepared(url, headers), std::move(body));
 }
 
 QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/result.h"
+#include "utils/session.h"
 
 #include <QByteArray>
 #include <QList>
@@ -85,6 +86,21 @@ public:
     OVHttpClient();
     ~OVHttpClient();
 
+    // Reads go under whoever is signed in when they leave; asked again, they
+    // change nothing. A read whose connection closed before its reply is
+    // asked again on a new one, as Qt does.
+    QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
+    // A POST the backend only answers from what it holds (a document, a
+    // search): it fails as a read does and, like a read, is asked again when
+    // its connection closed before the reply, since asking again changes
+    // nothing.
+    QCoro::Task<HttpResponse> postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+
+    // Writes, each under the session it was started in: just before it
+    // leaves, a write whose session has ended, or whose address is not on
+    // that session's backend, fails (kind Plain, SessionScope::kChangedText)
+    // and nothing is sent; its identity header is the session's.
+    //
     // Sends a prepared request with an optional body. Throws OVFailure of kind
     // Transport when no complete reply arrives; its cause tells a request that
     // never reached the backend from one that went silent (time-out) or broke
@@ -92,22 +108,16 @@ public:
     // tell, by writeOutcomeUnknown, throws that failure instead, a gateway's
     // 502 and 504 included; a reader of its body meets the same rule through
     // readReplyBody. Every other status comes back uninterpreted. A write
-    // leaves at most once: Qt never sends it again by itself. A read whose
-    // connection closed before its reply is asked again on a new one, as Qt
-    // does. A request whose headers could not be sent as they are fails
-    // before it leaves. Every request goes out over HTTP/1.1.
-    QCoro::Task<HttpResponse> send(const QByteArray &method, QNetworkRequest request, QByteArray body = {});
+    // leaves at most once: Qt never sends it again by itself. A request whose
+    // headers could not be sent as they are fails before it leaves. Every
+    // request goes out over HTTP/1.1. A read sent this way keeps to the
+    // session too.
+    QCoro::Task<HttpResponse> send(const SessionScope &session, const QByteArray &method, QNetworkRequest request,
+                                   QByteArray body = {});
     // Sends a prepared multipart request (uploads). Takes ownership of parts.
-    QCoro::Task<HttpResponse> send(QNetworkRequest request, QHttpMultiPart *parts);
-
-    QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
-    QCoro::Task<HttpResponse> post(const QUrl &url, const HttpHeaders &headers, QByteArray body);
-    // A POST the backend only answers from what it holds (a document, a
-    // search): it fails as a read does and, like a read, is asked again when
-    // its connection closed before the reply, since asking again changes
-    // nothing.
-    QCoro::Task<HttpResponse> postQuery(const QUrl &url, const HttpHeaders &headers, QByteArray body);
-    QCoro::Task<HttpResponse> put(const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    QCoro::Task<HttpResponse> send(const SessionScope &session, QNetworkRequest request, QHttpMultiPart *parts);
+    QCoro::Task<HttpResponse> post(const SessionScope &session, const QUrl &url, const HttpHeaders &headers, QByteArray body);
+    QCoro::Task<HttpResponse> put(const SessionScope &session, const QUrl &url, const HttpHeaders &headers, QByteArray body);
 
     // How long a request may go without any data moving, in milliseconds.
     static int inactivityTimeoutMs();
@@ -132,8 +142,9 @@ public:
     static Bound exceeded(const QNetworkReply *reply);
     static QByteArray takeBody(QNetworkReply *reply);
 
-    // Writes the identity headers, replacing any of the same name in any case.
-    static void stamp(QNetworkRequest &request);
+    // Writes the identity headers, replacing any of the same name in any
+    // case: the session's, or with none whoever is signed in now.
+    static void stamp(QNetworkRequest &request, const SessionScope *session = nullptr);
     // Whether a header value may be sent: no control character. A request
     // with any other header value fails (kind Plain) before it is sent.
     static bool isSendableHeaderValue(const QByteArray &value);
@@ -147,7 +158,8 @@ public:
     static QStringList openReplies();
 
 private:
-    QCoro::Task<HttpResponse> sendAs(const QByteArray &method, QNetworkRequest request, QByteArray body, bool write);
+    QCoro::Task<HttpResponse> sendAs(const SessionScope *session, const QByteArray &method, QNetworkRequest request,
+                                     QByteArray body, bool write);
     QCoro::Task<HttpResponse> finish(class QNetworkReply *reply, bool write);
 
     std::unique_ptr<QNetworkAccessManager> _inner;

@@ -32,7 +32,13 @@ void Session::changed()
     emit self.ended();
 }
 
-SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch()) {}
+SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch())
+{
+    if (const auto &staff = StaffManager::instance().staff()) {
+        _email = staff->staffeMail;
+        _staffName = staff->staffName;
+    }
+}
 
 bool SessionScope::isCurrent() const
 {
@@ -43,6 +49,25 @@ void SessionScope::ensureCurrent() const
 {
     if (!isCurrent())
         throw OVFailure(FailureKind::Plain, kChangedText);
+}
+
+bool SessionScope::isOnBackend(const QUrl &url) const
+{
+    const QUrl base(_key.host);
+    if (!base.isValid() || !url.isValid())
+        return false;
+    if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0 ||
+        url.host().compare(base.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int defaultPort = base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    if (url.port(defaultPort) != base.port(defaultPort))
+        return false;
+    const QString root = base.path(QUrl::FullyEncoded);
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return true;
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString withSlash = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return path == root || path.startsWith(withSlash);
 }
 
 #include "moc_session.cpp"

@@ -3,6 +3,9 @@
 #include <QHashFunctions>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 // Which backend and which account the client works for now. Whatever is kept
 // beyond one page or one request (a queue, a store of what a save wrote, a
@@ -47,22 +50,37 @@ private:
     quint64 _epoch = 1;
 };
 
-// A run's session, taken when the run starts. Before each request the run
-// calls ensureCurrent(): after a switch of environment or account it stops
-// there with the Greek text below, and nothing more is sent.
+// A run's session, taken when the run starts (the press, or the flow's
+// start): the backend, the account and the staff identity it works under.
+// Every write carries one down to the HTTP client, which refuses it once the
+// session has ended, whatever the run awaited meanwhile (a token, a check, a
+// lookup); its identity header and staff name come from here, never from
+// whoever is signed in when it leaves. A run that checks between its own
+// steps calls ensureCurrent(): after a switch of environment or account it
+// stops there with the Greek text below, and nothing more is sent.
 class SessionScope {
 public:
     SessionScope();
 
     const SessionKey &key() const { return _key; }
     quint64 epoch() const { return _epoch; }
+    // The staff record's e-mail as the backend wrote it ("" with nobody
+    // signed in): what the identity header carries.
+    const QString &email() const { return _email; }
+    // The staff name the bodies carry ("ActiveUser" and the like), or nothing.
+    const std::optional<QString> &staffName() const { return _staffName; }
     bool isCurrent() const;
     // Throws OVFailure (kind Plain, kChangedText) when the session has changed.
     void ensureCurrent() const;
+    // Whether url is on this session's backend (scheme, host, port and base
+    // path): an address made under another session is not.
+    bool isOnBackend(const QUrl &url) const;
 
     static const QString kChangedText;
 
 private:
     SessionKey _key;
     quint64 _epoch;
+    QString _email;
+    std::optional<QString> _staffName;
 };

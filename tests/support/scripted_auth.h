@@ -2,6 +2,9 @@
 
 #include "auth/auth_service.h"
 
+#include <qcorotimer.h>
+
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +15,10 @@ public:
     std::optional<AuthUser> user;
     std::optional<QString> token;
     bool tokenFails = false;
+    // While set, a request for the token waits (a slow silent sign-in); it
+    // is answered with the token of the moment it is let go.
+    bool tokenHeld = false;
+    int tokenRequests = 0;
 
     ScriptedAuth() = default;
     explicit ScriptedAuth(std::optional<AuthUser> account, std::optional<QString> silentToken = std::nullopt)
@@ -26,6 +33,9 @@ public:
     QCoro::Task<> signOut() override { co_return; }
     QCoro::Task<std::optional<QString>> accessToken() override
     {
+        ++tokenRequests;
+        while (tokenHeld)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (tokenFails)
             throw std::runtime_error("silent sign-in failed");
         co_return token;

@@ -9,22 +9,32 @@
 
 namespace service {
 
-// POSTs the body as JSON and reads the reply object as Envelope; a reply that
-// is no object fails with the service's notAnObject text. `check` may
-// turn a delivered envelope into a failure by throwing.
+namespace detail {
+
+// Reads a delivered envelope; an envelope that cannot be read is an
+// unreadable reply; one the check refuses was read, and the backend said no.
 template <typename Envelope>
-QCoro::Task<Result<Envelope>> postEnvelope(ServiceName name, QString path, Json body,
+Envelope readEnvelope(const ServiceName &name, const HttpResponse &reply, const std::function<void(const Envelope &)> &check)
+{
+    Envelope envelope = readReplyBody(reply, [&reply, &name] { return Envelope::fromJson(jsonObjectBody(reply, notAnObject(name))); });
+    if (check)
+        check(envelope);
+    return envelope;
+}
+
+} // namespace detail
+
+// POSTs the body as JSON and reads the reply object as Envelope; a reply that
+// is no object fails with the service's notAnObject text. `check` may turn a
+// delivered envelope into a failure by throwing. With a session the route may
+// store and goes as a write under it; without one it only reads.
+template <typename Envelope>
+QCoro::Task<Result<Envelope>> postEnvelope(WriteSession session, ServiceName name, QString path, Json body,
                                            std::function<void(const Envelope &)> check = {})
 {
-    return guarded<Envelope>([name, path, body, check]() -> QCoro::Task<Envelope> {
-        const QUrl url = address(path);
-        const HttpResponse reply = co_await postJson(name, url, body);
-        // An envelope that cannot be read is an unreadable reply; one the
-        // check refuses was read, and the backend said no.
-        Envelope envelope = readReplyBody(reply, [&reply, &name] { return Envelope::fromJson(jsonObjectBody(reply, notAnObject(name))); });
-        if (check)
-            check(envelope);
-        co_return envelope;
+    return guarded<Envelope>([session, name, path, body, check]() -> QCoro::Task<Envelope> {
+        const HttpResponse reply = co_await postAs(session, name, address(path), body);
+        co_return detail::readEnvelope<Envelope>(name, reply, check);
     });
 }
 

@@ -38,46 +38,71 @@ QString requireStaffName()
     throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("No staff member is signed in."));
 }
 
-Json applyStaffRule(StaffRule rule, Json &callerMap)
+namespace {
+
+// The rule with name standing for the signed-in staff name (or nothing).
+Json staffRuleWith(StaffRule rule, Json &callerMap, const std::optional<QString> &name)
 {
+    const auto required = [&name] {
+        if (!name)
+            throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("No staff member is signed in."));
+        return json::str(*name);
+    };
     if (!callerMap.is_object())
         callerMap = Json::object();
     switch (rule) {
     case StaffRule::A:
-        callerMap["ActiveUser"] = json::str(requireStaffName());
+        callerMap["ActiveUser"] = required();
         return callerMap;
     case StaffRule::B: {
         Json copy = callerMap;
-        copy["ActiveUser"] = json::str(requireStaffName());
+        copy["ActiveUser"] = required();
         return copy;
     }
     case StaffRule::C: {
         Json copy = callerMap;
         if (json::absentOrNull(copy, "ActiveUser"))
-            copy["ActiveUser"] = json::str(requireStaffName());
+            copy["ActiveUser"] = required();
         return copy;
     }
     case StaffRule::Cm: {
         Json copy = callerMap;
         if (json::absentOrNull(copy, "activeUser"))
-            copy["activeUser"] = json::str(staffName().value_or(QString()));
+            copy["activeUser"] = json::str(name.value_or(QString()));
         return copy;
     }
     case StaffRule::Cp: {
         Json copy = callerMap;
         if (json::absentOrNull(copy, "ActiveUser"))
-            copy["ActiveUser"] = json::str(staffName().value_or(QString()));
+            copy["ActiveUser"] = json::str(name.value_or(QString()));
         return copy;
     }
     case StaffRule::D:
         if (json::absentOrNull(callerMap, "ActiveUser"))
-            callerMap["ActiveUser"] = json::str(requireStaffName());
+            callerMap["ActiveUser"] = required();
         return callerMap;
     case StaffRule::L:
-        callerMap["activeUser"] = json::str(requireStaffName());
+        callerMap["activeUser"] = required();
         return callerMap;
     }
     return callerMap;
+}
+
+} // namespace
+
+Json applyStaffRule(StaffRule rule, Json &callerMap)
+{
+    return staffRuleWith(rule, callerMap, staffName());
+}
+
+Json applyStaffRule(StaffRule rule, Json &callerMap, const SessionScope &session)
+{
+    return staffRuleWith(rule, callerMap, session.staffName());
+}
+
+Json applyStaffRule(StaffRule rule, Json &callerMap, const WriteSession &session)
+{
+    return session ? applyStaffRule(rule, callerMap, *session) : applyStaffRule(rule, callerMap);
 }
 
 void statusFailure(const ServiceName &service, int status, const QUrl &url)
@@ -117,14 +142,27 @@ bool onlyReads(const QUrl &url)
            path.endsWith(QLatin1String("/acquireImage"));
 }
 
-QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body)
+QCoro::Task<HttpResponse> postQuery(ServiceName service, QUrl url, Json body)
 {
-    QByteArray sent = QByteArray::fromStdString(body.dump());
-    HttpResponse reply;
-    if (onlyReads(url))
-        reply = co_await httpClient().postQuery(url, jsonContentType, std::move(sent));
-    else
-        reply = co_await httpClient().post(url, jsonContentType, std::move(sent));
+    // A route that may store never goes as a read: a read is asked again on
+    // a new connection, and leaves under no session.
+    if (!onlyReads(url))
+        throw OVFailure(FailureKind::Plain, QStringLiteral("Not sent: %1 may store, and went without its session").arg(url.path()));
+    HttpResponse reply = co_await httpClient().postQuery(url, jsonContentType, QByteArray::fromStdString(body.dump()));
+    checkStatus(service, reply, url);
+    co_return reply;
+}
+
+QCoro::Task<HttpResponse> postAs(WriteSession session, ServiceName service, QUrl url, Json body)
+{
+    if (session)
+        return postJson(*session, service, std::move(url), std::move(body));
+    return postQuery(service, std::move(url), std::move(body));
+}
+
+QCoro::Task<HttpResponse> postJson(SessionScope session, ServiceName service, QUrl url, Json body)
+{
+    HttpResponse reply = co_await httpClient().post(session, url, jsonContentType, QByteArray::fromStdString(body.dump()));
     checkStatus(service, reply, url);
     co_return reply;
 }

@@ -49,6 +49,13 @@ QString queryValue(const QString &value);
 // Config::host() followed by an already encoded path (beginning with "/").
 QUrl address(const QString &encodedPathAndQuery);
 
+// ---- who a request goes under -------------------------------------------------
+
+// A write's session, or nothing for a read: for the helpers a service shares
+// between its reads and its writes. A service's own write operations take a
+// SessionScope, so that a write cannot be written without one.
+using WriteSession = std::optional<SessionScope>;
+
 // ---- staff-name rules --------------------------------------------------------
 
 enum class StaffRule { A, B, C, Cm, Cp, D, L };
@@ -56,7 +63,10 @@ enum class StaffRule { A, B, C, Cm, Cp, D, L };
 // Puts the staff-name field in place by the rule and returns the body to send.
 // Rules A, D and L change the caller's map; the others work on a copy. Throws
 // a NotSignedIn failure when the rule needs a name and nobody is signed in.
+// A read takes the name of whoever is signed in; a write its session's.
 Json applyStaffRule(StaffRule rule, Json &callerMap);
+Json applyStaffRule(StaffRule rule, Json &callerMap, const SessionScope &session);
+Json applyStaffRule(StaffRule rule, Json &callerMap, const WriteSession &session);
 // The signed-in staff name, or nothing.
 std::optional<QString> staffName();
 // The signed-in staff name; throws a NotSignedIn failure without one.
@@ -73,9 +83,15 @@ void checkStatus(const ServiceName &service, const HttpResponse &reply, const QU
 
 // GET without a body; the reply is checked for 200.
 QCoro::Task<HttpResponse> get(ServiceName service, QUrl url, HttpHeaders headers = {});
-// POST of a JSON body; the reply is checked for 200. A route that only reads
-// (onlyReads) goes as a query.
-QCoro::Task<HttpResponse> postJson(ServiceName service, QUrl url, Json body);
+// POST of a JSON body to a route that only reads (onlyReads); the reply is
+// checked for 200. Any other route is refused before anything is sent: it may
+// store, so it goes only as a write, with its session.
+QCoro::Task<HttpResponse> postQuery(ServiceName service, QUrl url, Json body);
+// POST of a JSON body that may store, under the session it was started in;
+// the reply is checked for 200.
+QCoro::Task<HttpResponse> postJson(SessionScope session, ServiceName service, QUrl url, Json body);
+// postQuery for a read, postJson under the session for a write.
+QCoro::Task<HttpResponse> postAs(WriteSession session, ServiceName service, QUrl url, Json body);
 // Whether a POST to url only reads: a list, a record's detail, a check.
 bool onlyReads(const QUrl &url);
 // Sends without checking the status (for callers that look at 404 first).
@@ -147,13 +163,26 @@ QCoro::Task<Result<T>> failed(Error error)
 }
 
 // Applies the staff-name rule now, before the caller's map can go away, and
-// hands the body to send. When the rule fails nothing is sent.
+// hands the body to send. When the rule fails nothing is sent. A write's
+// staff name is its session's.
 template <typename T, typename Send>
 QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
 {
     Json body;
     try {
         body = applyStaffRule(rule, callerMap);
+    } catch (...) {
+        return failed<T>(Error::fromCurrentException());
+    }
+    return send(std::move(body));
+}
+
+template <typename T, typename Send>
+QCoro::Task<Result<T>> withStaffRule(const WriteSession &session, StaffRule rule, Json &callerMap, Send send)
+{
+    Json body;
+    try {
+        body = applyStaffRule(rule, callerMap, session);
     } catch (...) {
         return failed<T>(Error::fromCurrentException());
     }

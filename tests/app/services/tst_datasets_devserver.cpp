@@ -82,7 +82,7 @@ const DataSetScreenEntry &devserverEntry(const QString &code)
 // A raw exec request, for what the client never sends.
 HttpResponse rawExec(const QByteArray &body)
 {
-    return await(httpClient().post(QUrl(Config::host() + "/db/dataset/exec"), service::jsonContentType, body));
+    return await(httpClient().post(SessionScope(), QUrl(Config::host() + "/db/dataset/exec"), service::jsonContentType, body));
 }
 
 // A window with the page stack, as the dashboard pushes pages on it.
@@ -425,7 +425,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QNetworkRequest request(QUrl(Config::host() + QStringLiteral("/screen/n77/update") + query));
         request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
-        const HttpResponse reply = await(httpClient().send("PUT", request, body));
+        const HttpResponse reply = await(httpClient().send(SessionScope(), "PUT", request, body));
         QCOMPARE(reply.statusCode, status);
     }
 

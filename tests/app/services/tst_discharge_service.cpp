@@ -266,7 +266,7 @@ private Q_SLOTS:
         server->on("POST", "/discharge", FixtureServer::Reply::text("", "text/plain"));
         Discharge d = Discharge::fromJson(parsed(kSample));
         d.exitirio->exitirioStatus = "ΟΡΙΣΤΙΚΟ";
-        const auto r = await(repo->storeDischarge(d));
+        const auto r = await(repo->storeDischarge(SessionScope(), d));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const Json body = bodyJson(*server->lastRequest());
         QCOMPARE(body.dump(),
@@ -283,7 +283,7 @@ private Q_SLOTS:
     {
         signInAs(QString());
         server->on("POST", "/discharge", FixtureServer::Reply::json("{}"));
-        const auto r = await(repo->storeDischarge(Discharge{}));
+        const auto r = await(repo->storeDischarge(SessionScope(), Discharge{}));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const Json body = bodyJson(*server->lastRequest());
         QCOMPARE(body["ActiveUser"], Json(nullptr));
@@ -294,7 +294,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/discharge", FixtureServer::Reply::withStatus(412));
         server->on("GET", "/discharge/7", FixtureServer::Reply::withStatus(404));
-        QCOMPARE(await(repo->storeDischarge(Discharge{})).errorText(), QString("Discharge API response: 412"));
+        QCOMPARE(await(repo->storeDischarge(SessionScope(), Discharge{})).errorText(), QString("Discharge API response: 412"));
         QCOMPARE(await(repo->getDischarge("7")).errorText(), QString("Discharge API response: 404"));
         QVERIFY(await(repo->getDischarge("..")).isError());
         QCOMPARE(int(server->requests().size()), 2);

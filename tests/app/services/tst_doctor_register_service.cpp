@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(await(repo->getDoctorsList(filter)).errorText(),
                  QString("Doctor API response (%1/doctors/list): 404").arg(server->baseUrl()));
         server->on("POST", "/doctors", FixtureServer::Reply::withStatus(412));
-        QCOMPARE(await(repo->storeDoctor(filter)).errorText(), QString("Doctor API response (%1/doctors): 412").arg(server->baseUrl()));
+        QCOMPARE(await(repo->storeDoctor(SessionScope(), filter)).errorText(), QString("Doctor API response (%1/doctors): 412").arg(server->baseUrl()));
     }
 
     void getDoctor_data()
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         server->on("POST", "/doctors", FixtureServer::Reply::json(reply));
         Json body = Json::parse(R"({"Match":{"Doctor":"4"},"Data":{"Doctor":"4"},"Options":{"StrictNames":1,"NormalizePhones":1}})");
-        const auto r = await(repo->storeDoctor(body));
+        const auto r = await(repo->storeDoctor(SessionScope(), body));
         QCOMPARE(bodyJson(*server->lastRequest()).dump(),
                  std::string(R"({"Match":{"Doctor":"4"},"Data":{"Doctor":"4"},"Options":{"StrictNames":1,"NormalizePhones":1},"ActiveUser":"ΓΙΑΤΡΟΣ1"})"));
         if (!error.isEmpty()) {
@@ -145,7 +145,7 @@ private Q_SLOTS:
         Json filter = listFilter();
         QVERIFY(await(repo->getDoctorsList(filter)).isError());
         QVERIFY(await(repo->getDoctor(filter)).isError());
-        QVERIFY(await(repo->storeDoctor(filter)).isError());
+        QVERIFY(await(repo->storeDoctor(SessionScope(), filter)).isError());
         QVERIFY(server->requests().empty());
     }
 

@@ -77,7 +77,7 @@ private Q_SLOTS:
         request.erAMKA = "01019912345";
         request.erPatientName = "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ";
         Json map = request.toJson();
-        const auto r = await(repo->storeER(map));
+        const auto r = await(repo->storeER(SessionScope(), map));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const Json body = bodyJson(*server->lastRequest());
         QCOMPARE(int(body.size()), 37);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         // A store answered with something that is not its record may have
         // stored all the same.
         server->on("POST", "/er", FixtureServer::Reply::json("[1]"));
-        QVERIFY(await(repo->storeER(map)).error().outcomeUnknown());
+        QVERIFY(await(repo->storeER(SessionScope(), map)).error().outcomeUnknown());
         signInAs(QString());
         server->clear();
         QVERIFY(await(repo->searchWithER("1")).isError());

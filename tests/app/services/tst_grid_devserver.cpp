@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         Json upsert = {{"ERClinic", "5"}, {"ERDoctor", "101"}, {"ERDate", "2024-06-01"}, {"ERPatientName", "ΤΕΣΤ ΑΣΘΕΝΗΣ"},
                        {"Deleted", nullptr}};
-        const auto stored = await(repo.upsertW12(upsert));
+        const auto stored = await(repo.upsertW12(SessionScope(), upsert));
         QVERIFY(stored.isOk());
         const QString newId = json::textFormOf(stored.value().rows[0], "er");
         QCOMPARE(QString::number(stored.value().metrics.intValue("targetER")), newId);
@@ -104,21 +104,21 @@ private Q_SLOTS:
         QVERIFY(before > 0);
         QCOMPARE(page.value().metrics.value("totalRows"), QString::number(before));
 
-        const auto created = await(repo.createMednote(Json{{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteComments", "Νέο σημείωμα"}}));
+        const auto created = await(repo.createMednote(SessionScope(), Json{{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteComments", "Νέο σημείωμα"}}));
         QVERIFY2(created.isOk() && !created.value().hasErrors(), qPrintable(created.errorText()));
         const Json id = created.value().rows[0]["mednote"];
 
-        QVERIFY(await(repo.updateMednote(Json{{"operation", "UPDATE"}, {"mednote", id}, {"mednoteComments", "Διορθώθηκε"}})).isOk());
+        QVERIFY(await(repo.updateMednote(SessionScope(), Json{{"operation", "UPDATE"}, {"mednote", id}, {"mednoteComments", "Διορθώθηκε"}})).isOk());
         const auto read = await(repo.getMednoteDetail(Json{{"mednote", id}, {"deletedMode", "ALL"}}));
         QCOMPARE(read.value().rows[0]["mednoteComments"], Json("Διορθώθηκε"));
         QVERIFY(!read.value().rows[0].contains("activeUser")); // the staff name is not stored as a column
 
-        QVERIFY(await(repo.softDeleteMednote(Json{{"operation", "SOFT_DELETE"}, {"mednote", id}})).isOk());
+        QVERIFY(await(repo.softDeleteMednote(SessionScope(), Json{{"operation", "SOFT_DELETE"}, {"mednote", id}})).isOk());
         const auto active = await(repo.getMednoteList(Json{{"page", 1}, {"pageSize", 500}, {"deletedMode", "ACTIVE"}}));
         QCOMPARE(active.value().rows.size(), before);
-        QVERIFY(await(repo.restoreMednote(Json{{"operation", "UNDO_SOFT_DELETE"}, {"mednote", id}})).isOk());
+        QVERIFY(await(repo.restoreMednote(SessionScope(), Json{{"operation", "UNDO_SOFT_DELETE"}, {"mednote", id}})).isOk());
 
-        const auto link = await(repo.createMednoteLink("Σημείωμα 462231 & σχόλια.docx"));
+        const auto link = await(repo.createMednoteLink(SessionScope(), "Σημείωμα 462231 & σχόλια.docx"));
         QVERIFY2(link.isOk(), qPrintable(link.errorText()));
         QVERIFY(link.value().startsWith("http://127.0.0.1:"));
         QVERIFY(link.value().contains("/docs/mednote/"));
@@ -141,11 +141,11 @@ private Q_SLOTS:
         QVERIFY(one.isOk());
         QCOMPARE(one.value().rows.size(), 1); // the backend answers with a single object
 
-        const auto created = await(repo.createW57Mailer(Json{{"subject", "Δοκιμή"}, {"toAddress", "grammateia@orvanta.test"}}));
+        const auto created = await(repo.createW57Mailer(SessionScope(), Json{{"subject", "Δοκιμή"}, {"toAddress", "grammateia@orvanta.test"}}));
         QVERIFY(created.isOk());
         QVERIFY(created.value().rows[0].contains("mailer"));
 
-        const auto updated = await(repo.updateW57Mailer(Json{{"mailer", json::str(id)}, {"comments", "Ελέγχθηκε"}}));
+        const auto updated = await(repo.updateW57Mailer(SessionScope(), Json{{"mailer", json::str(id)}, {"comments", "Ελέγχθηκε"}}));
         QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
         QVERIFY2(updated.value().errors.isEmpty(), qPrintable(updated.value().errors.value(0).message));
         QCOMPARE(updated.value().rows[0]["comments"], Json("Ελέγχθηκε"));
@@ -188,7 +188,7 @@ private Q_SLOTS:
         Json store = {{"Match", {{"Pricing", json::str(id)}}},
                       {"Data", {{"Pricing", json::str(id)}, {"PricingStatus", "PAID"}, {"PricingComments", "Ελέγχθηκε"}}},
                       {"Options", {{"UpdateRecord", "1"}, {"MarkDeleted", "0"}}}};
-        const auto stored = await(repo.storePricing(store));
+        const auto stored = await(repo.storePricing(SessionScope(), store));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
         QCOMPARE(stored.value().rows[0]["pricingComments"], Json("Ελέγχθηκε"));
         QCOMPARE(stored.value().metrics.value("targetPricing"), id);
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         // W11 never creates: an unknown pricing is refused.
         Json unknown = {{"Match", {{"Pricing", "999999"}}}, {"Data", {{"Pricing", "999999"}}}};
-        const auto refused = await(repo.storePricing(unknown));
+        const auto refused = await(repo.storePricing(SessionScope(), unknown));
         QVERIFY(refused.isError());
         QVERIFY2(refused.errorText().contains("999999"), qPrintable(refused.errorText()));
     }
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY2(page.isOk(), qPrintable(page.errorText()));
         QVERIFY(!page.value().rows.isEmpty());
 
-        const auto inserted = await(repo.upsertPricingDetail(Json{{"mode", "INSERT"}, {"pricing", 801}, {"hosp", 3051},
+        const auto inserted = await(repo.upsertPricingDetail(SessionScope(), Json{{"mode", "INSERT"}, {"pricing", 801}, {"hosp", 3051},
                                                                   {"pricingDetailServiceDescription", "Φυσικοθεραπεία"},
                                                                   {"pricingDetailPrice", "35,50"}, {"pricingDetailQuantity", 2},
                                                                   {"pricingDetailTotal", "71,00"}}));
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(!json::textFormOf(detailRow, "clinicName").isEmpty());
         QVERIFY(QDate::fromString(json::textFormOf(detailRow, "hospAdmissionDate"), "dd/MM/yyyy").isValid());
 
-        const auto updated = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospComments", "Ενημερώθηκε"}}));
+        const auto updated = await(repo.updateW300Hosp(SessionScope(), Json{{"Hosp", id.toStdString()}, {"HospComments", "Ενημερώθηκε"}}));
         QVERIFY2(updated.isOk(), qPrintable(updated.errorText()));
         QVERIFY(updated.value().data.has_value());
         QCOMPARE(updated.value().data->hosp, id);
@@ -336,13 +336,13 @@ private Q_SLOTS:
         QCOMPARE(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0]["hospComments"], Json("Ενημερώθηκε"));
 
         // A date the editor writes comes back in the same form.
-        const auto moved = await(repo.updateW300Hosp(Json{{"Hosp", id.toStdString()}, {"HospScheduledDischargeDate", "01/02/2027"}}));
+        const auto moved = await(repo.updateW300Hosp(SessionScope(), Json{{"Hosp", id.toStdString()}, {"HospScheduledDischargeDate", "01/02/2027"}}));
         QVERIFY2(moved.isOk(), qPrintable(moved.errorText()));
         QCOMPARE(json::textFormOf(await(repo.getW300Detail(Json{{"Hosp", id.toStdString()}})).value().rows[0], "hospScheduledDischargeDate"),
                  QStringLiteral("01/02/2027"));
 
         // One sample answers as a backend that inserted instead of updating.
-        const auto inserted = await(repo.updateW300Hosp(Json{{"Hosp", "4001"}, {"HospComments", "Ξανά"}}));
+        const auto inserted = await(repo.updateW300Hosp(SessionScope(), Json{{"Hosp", "4001"}, {"HospComments", "Ξανά"}}));
         QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
         QCOMPARE(inserted.value().data->isInsert, QString("1"));
         QVERIFY(inserted.value().data->hosp != QString("4001"));
@@ -447,7 +447,7 @@ private Q_SLOTS:
         request.patient = "ΝΙΚΟΛΑΟΥ ΕΛΕΝΗ";
         request.nps = "462232";
         Json map = request.toJson();
-        const auto pdf = await(repo.createNotePdf(map));
+        const auto pdf = await(repo.createNotePdf(SessionScope(), map));
         QVERIFY2(pdf.isOk(), qPrintable(pdf.errorText()));
         QVERIFY(pdf.value().startsWith("%PDF-"));
         QVERIFY(pdf.value().trimmed().endsWith("%%EOF"));

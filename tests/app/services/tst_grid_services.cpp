@@ -33,39 +33,39 @@ Outcome call(const QString &op, Json &map)
     if (op == "getW12Detail")
         return outcomeOf(await(W12Service().getW12Detail(map)));
     if (op == "upsertW12")
-        return outcomeOf(await(W12Service().upsertW12(map)));
+        return outcomeOf(await(W12Service().upsertW12(SessionScope(), map)));
     if (op == "getMednoteList")
         return outcomeOf(await(MednoteService().getMednoteList(map)));
     if (op == "getMednoteDetail")
         return outcomeOf(await(MednoteService().getMednoteDetail(map)));
     if (op == "createMednote")
-        return outcomeOf(await(MednoteService().createMednote(map)));
+        return outcomeOf(await(MednoteService().createMednote(SessionScope(), map)));
     if (op == "updateMednote")
-        return outcomeOf(await(MednoteService().updateMednote(map)));
+        return outcomeOf(await(MednoteService().updateMednote(SessionScope(), map)));
     if (op == "softDeleteMednote")
-        return outcomeOf(await(MednoteService().softDeleteMednote(map)));
+        return outcomeOf(await(MednoteService().softDeleteMednote(SessionScope(), map)));
     if (op == "restoreMednote")
-        return outcomeOf(await(MednoteService().restoreMednote(map)));
+        return outcomeOf(await(MednoteService().restoreMednote(SessionScope(), map)));
     if (op == "getW57List")
         return outcomeOf(await(MailerService().getW57List(map)));
     if (op == "getW57Detail")
         return outcomeOf(await(MailerService().getW57Detail(map)));
     if (op == "createW57Mailer")
-        return outcomeOf(await(MailerService().createW57Mailer(map)));
+        return outcomeOf(await(MailerService().createW57Mailer(SessionScope(), map)));
     if (op == "updateW57Mailer")
-        return outcomeOf(await(MailerService().updateW57Mailer(map)));
+        return outcomeOf(await(MailerService().updateW57Mailer(SessionScope(), map)));
     if (op == "getPricingList")
         return outcomeOf(await(PricingService().getPricingList(map)));
     if (op == "getPricingDetail")
         return outcomeOf(await(PricingService().getPricingDetail(map)));
     if (op == "storePricing")
-        return outcomeOf(await(PricingService().storePricing(map)));
+        return outcomeOf(await(PricingService().storePricing(SessionScope(), map)));
     if (op == "getPricingDetailList")
         return outcomeOf(await(PricingDetailService().getPricingDetailList(map)));
     if (op == "getPricingDetail2")
         return outcomeOf(await(PricingDetailService().getPricingDetail(map)));
     if (op == "upsertPricingDetail")
-        return outcomeOf(await(PricingDetailService().upsertPricingDetail(map)));
+        return outcomeOf(await(PricingDetailService().upsertPricingDetail(SessionScope(), map)));
     qFatal("unknown operation");
 }
 
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, query);
         QFETCH(QByteArray, reply);
         server->on("POST", "/mednote/n32/createMednoteLink", FixtureServer::Reply::text(reply, "text/plain; charset=utf-8"));
-        const auto r = await(MednoteService().createMednoteLink(fileName));
+        const auto r = await(MednoteService().createMednoteLink(SessionScope(), fileName));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(r.value(), QString::fromUtf8(reply));
         const auto request = *server->lastRequest();
@@ -386,7 +386,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/mednote/n32/createMednoteLink", FixtureServer::Reply::withStatus(500));
         signInAs(QString()); // needs no staff member
-        const auto r = await(MednoteService().createMednoteLink("σημείωμα.docx"));
+        const auto r = await(MednoteService().createMednoteLink(SessionScope(), "σημείωμα.docx"));
         QCOMPARE(r.errorText(), "Mednote API response (" + server->baseUrl() +
                                     "/mednote/n32/createMednoteLink?filename=%CF%83%CE%B7%CE%BC%CE%B5%CE%AF%CF%89%CE%BC%CE%B1.docx): 500");
     }
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QFETCH(QStringList, keys);
         server->on("POST", "/mailer/w57/update", FixtureServer::Reply::json(R"({"Data":{"mailer":"41"}})"));
         const Json caller = Json::parse(map.constData());
-        const auto r = await(MailerService().updateW57Mailer(caller));
+        const auto r = await(MailerService().updateW57Mailer(SessionScope(), caller));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(r.value().rows.size(), 1);
         const Json body = bodyJson(*server->lastRequest());
@@ -446,7 +446,7 @@ private Q_SLOTS:
         else
             qputenv(MailerService::passkeyEnvironmentVariable, value);
         server->on("POST", "/mailer/w57/update", FixtureServer::Reply::json("{}"));
-        const auto r = await(MailerService().updateW57Mailer(Json{{"mailer", "41"}, {"deleted", "ΝΑΙ"}}));
+        const auto r = await(MailerService().updateW57Mailer(SessionScope(), Json{{"mailer", "41"}, {"deleted", "ΝΑΙ"}}));
         QVERIFY(r.isError());
         QVERIFY2(r.errorText().contains(fragment), qPrintable(r.errorText()));
         if (!value.isNull())
@@ -471,7 +471,7 @@ private Q_SLOTS:
         Config::setPreferenceStore(std::make_unique<Store>());
         qunsetenv(MailerService::passkeyEnvironmentVariable);
         server->on("POST", "/mailer/w57/update", FixtureServer::Reply::json("{}"));
-        QVERIFY(await(MailerService().updateW57Mailer(Json{{"mailer", "41"}})).isOk());
+        QVERIFY(await(MailerService().updateW57Mailer(SessionScope(), Json{{"mailer", "41"}})).isOk());
         QCOMPARE(bodyJson(*server->lastRequest())["UpdatePasskey"].get<qint64>(), qint64(7654321));
     }
 
@@ -533,13 +533,13 @@ private Q_SLOTS:
     {
         server->on("POST", "/pricingDetail", FixtureServer::Reply::json(R"({"Data":[{"pricingDetail":90}]})"));
         const Json bad = {{"mode", "UPDATE"}, {"pricingDetail", 90}, {"pricingDetailPrice", "12,5 ευρώ"}};
-        const auto refused = await(PricingDetailService().upsertPricingDetail(bad));
+        const auto refused = await(PricingDetailService().upsertPricingDetail(SessionScope(), bad));
         QVERIFY(refused.isError());
         QVERIFY(refused.errorText().contains("pricingDetailPrice"));
         QVERIFY(server->requests().empty());
 
         const Json good = {{"mode", "UPDATE"}, {"pricingDetail", 90}, {"pricingDetailPrice", "12,5"}, {"pricingDetailTotal", 25.0}};
-        QVERIFY(await(PricingDetailService().upsertPricingDetail(good)).isOk());
+        QVERIFY(await(PricingDetailService().upsertPricingDetail(SessionScope(), good)).isOk());
         const Json sent = bodyJson(*server->lastRequest());
         QCOMPARE(sent.dump(), std::string(R"({"mode":"UPDATE","pricingDetail":90,"pricingDetailPrice":12.5,"pricingDetailTotal":25.0,"ActiveUser":"ΓΙΑΤΡΟΣ1"})"));
         QCOMPARE(good["pricingDetailPrice"], Json("12,5"));

@@ -41,7 +41,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/hosp", FixtureServer::Reply::json(R"({"Data":{"Hosp":"17","IsInsert":"0","IsUpdate":"1"}})"));
         Json map = [] { SetHospRequest r; r.hosp = "17"; r.er = "33"; return r; }().toJson();
-        const auto r = await(repo->storeHosp(map));
+        const auto r = await(repo->storeHosp(SessionScope(), map));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const Json body = bodyJson(*server->lastRequest());
         QCOMPARE(int(body.size()), 25);
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/hosp/intialState", FixtureServer::Reply::json(R"({"Data":{}})"));
         Json map = [] { SetHospInitialStateRequest r; r.hosp = "5"; return r; }().toJson();
-        const auto r = await(repo->storeHospInitialState(map));
+        const auto r = await(repo->storeHospInitialState(SessionScope(), map));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(server->lastRequest()->path, QByteArray("/hosp/intialState"));
         QCOMPARE(bodyJson(*server->lastRequest())["ActiveUser"], Json("ΓΙΑΤΡΟΣ1"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const QString text = QString("Hosp API response: %1").arg(status);
         Json map = Json::object();
         QCOMPARE(await(repo->getHosp(map)).errorText(), text);
-        QCOMPARE(await(repo->storeHosp(map)).errorText(), text);
+        QCOMPARE(await(repo->storeHosp(SessionScope(), map)).errorText(), text);
         QCOMPARE(await(repo->admissionAllowed("1")).errorText(), text);
     }
 

@@ -46,7 +46,7 @@ private Q_SLOTS:
         else if (op == "detail")
             ok = await(service.getW300Detail(caller)).isOk();
         else
-            ok = await(service.updateW300Hosp(caller)).isOk();
+            ok = await(service.updateW300Hosp(SessionScope(), caller)).isOk();
         QCOMPARE(caller, Json::parse(map.constData()));
         QCOMPARE(ok, signedIn);
         if (!signedIn) {
@@ -91,7 +91,7 @@ private Q_SLOTS:
         else if (op == "detail")
             text = await(service.getW300Detail(Json::object())).errorText();
         else
-            text = await(service.updateW300Hosp(Json::object())).errorText();
+            text = await(service.updateW300Hosp(SessionScope(), Json::object())).errorText();
         QCOMPARE(text, error);
     }
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/hosp/w300/update",
                    FixtureServer::Reply::json(R"({"Data":{"Hosp":"3051","HospNpsCode":"Ν64-2231","IsInsert":"1","IsUpdate":"0","TempHospNpsCode":null,"TempNps":null},"Errors":[]})"));
-        const auto r = await(HospService().updateW300Hosp(Json{{"Hosp", "3051"}, {"HospComments", "Αλλαγή"}}));
+        const auto r = await(HospService().updateW300Hosp(SessionScope(), Json{{"Hosp", "3051"}, {"HospComments", "Αλλαγή"}}));
         QVERIFY(r.isOk());
         QVERIFY(r.value().data.has_value());
         QCOMPARE(r.value().data->hosp, QString("3051"));

@@ -90,7 +90,7 @@ private Q_SLOTS:
         // Binary bytes with a NUL inside: the length comes from the array, not from a count.
         static const char bytes[] = "%PDF-1.4\r\n\x00\xff binary\r\n--not-a-boundary\r\n%%EOF";
         const QByteArray pdf(bytes, sizeof bytes - 1);
-        const auto r = await(repo->storeMedImageBytes(map, pdf, "Εξιτήριο - Ν64-2231"));
+        const auto r = await(repo->storeMedImageBytes(SessionScope(), map, pdf, "Εξιτήριο - Ν64-2231"));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(map["ActiveUser"], Json("ΓΙΑΤΡΟΣ1"));
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         server->on("POST", "/medImage", FixtureServer::Reply::json(kSaveReply));
         Json map = SetMedImageRequest{}.toJson();
-        QVERIFY(await(repo->storeMedImageBytes(map, "x", name)).isOk());
+        QVERIFY(await(repo->storeMedImageBytes(SessionScope(), map, "x", name)).isOk());
         const auto parts = multipartParts(*server->lastRequest());
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts[1].headers.size(), 2);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         f.close();
         server->on("POST", "/medImage", FixtureServer::Reply::json(kSaveReply));
         Json map = [] { SetMedImageRequest r; r.npsOnCreation = "Ν64"; r.type = "12"; return r; }().toJson();
-        const auto r = await(repo->storeMedImage(map, path));
+        const auto r = await(repo->storeMedImage(SessionScope(), map, path));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const auto parts = multipartParts(*server->lastRequest());
         QCOMPARE(parts.size(), 2);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         f.close();
         server->on("POST", "/medImage", FixtureServer::Reply::json(kSaveReply));
         Json map = SetMedImageRequest{}.toJson();
-        const auto r = await(repo->storeMedImage(map, path));
+        const auto r = await(repo->storeMedImage(SessionScope(), map, path));
         if (sent) {
             QVERIFY2(r.isOk(), qPrintable(r.errorText()));
             QCOMPARE(multipartParts(*server->lastRequest()).value(1).body.size(), size);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void unreadableFileSendsNothing()
     {
         Json map = Json::object();
-        const auto r = await(repo->storeMedImage(map, "/nonexistent/dir/scan.jpg"));
+        const auto r = await(repo->storeMedImage(SessionScope(), map, "/nonexistent/dir/scan.jpg"));
         QVERIFY(r.isError());
         QVERIFY(server->requests().empty());
     }
@@ -194,9 +194,9 @@ private Q_SLOTS:
     {
         signInAs(QString());
         Json map = Json::object();
-        QVERIFY(await(repo->storeMedImageBytes(map, "x", "a.pdf")).isError());
+        QVERIFY(await(repo->storeMedImageBytes(SessionScope(), map, "x", "a.pdf")).isError());
         QVERIFY(await(repo->getMedImage(map)).isError());
-        QVERIFY(await(repo->deleteMedImage(map)).isError());
+        QVERIFY(await(repo->deleteMedImage(SessionScope(), map)).isError());
         QVERIFY(server->requests().empty());
     }
 
@@ -230,7 +230,7 @@ private Q_SLOTS:
     {
         server->on("POST", "/medImage/delete", FixtureServer::Reply::json(R"({"whatever":[1,2]})"));
         Json map = [] { SetMedImageRequest r; r.medImage = "8801"; r.deleted = "ΝΑΙ"; return r; }().toJson();
-        const auto r = await(repo->deleteMedImage(map));
+        const auto r = await(repo->deleteMedImage(SessionScope(), map));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(r.value().dump(), std::string(R"({"whatever":[1,2]})"));
         QCOMPARE(server->lastRequest()->path, QByteArray("/medImage/delete"));
@@ -241,7 +241,7 @@ private Q_SLOTS:
         server->on("POST", "/medImage", FixtureServer::Reply::withStatus(413));
         server->on("POST", "/medImage/detail", FixtureServer::Reply::withStatus(500));
         Json map = Json::object();
-        QCOMPARE(await(repo->storeMedImageBytes(map, "x", "a")).errorText(), QString("MedImage API response: 413"));
+        QCOMPARE(await(repo->storeMedImageBytes(SessionScope(), map, "x", "a")).errorText(), QString("MedImage API response: 413"));
         QCOMPARE(await(repo->getMedImage(map)).errorText(), QString("MedImage API response: 500"));
     }
 

@@ -84,7 +84,7 @@ private Q_SLOTS:
         server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(pdf, "application/pdf"));
         Json map = sample().toJson();
         map["activeUser"] = "ΚΑΠΟΙΟΣ ΑΛΛΟΣ";
-        const auto r = await(NotePdfService().createNotePdf(map));
+        const auto r = await(NotePdfService().createNotePdf(SessionScope(), map));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         QCOMPARE(r.value(), pdf);
         const auto request = *server->lastRequest();
@@ -114,7 +114,7 @@ private Q_SLOTS:
             signInAs(QString());
         server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(QByteArray(), "application/pdf", status));
         Json map = sample().toJson();
-        const auto r = await(NotePdfService().createNotePdf(map));
+        const auto r = await(NotePdfService().createNotePdf(SessionScope(), map));
         if (error.isEmpty()) {
             QVERIFY(r.isOk());
             QVERIFY(r.value().isEmpty());

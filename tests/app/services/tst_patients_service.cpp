@@ -97,7 +97,7 @@ private Q_SLOTS:
         Json body = Json::object();
         body["Data"] = Json::parse(data.constData());
         body["Options"] = parsed(R"({"StrictNames":"1","NormalizePhones":"1"})");
-        const auto r = await(repo->storePatient(body));
+        const auto r = await(repo->storePatient(SessionScope(), body));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const std::string expected =
             R"({"Data":)" + sentData + R"(,"Options":{"StrictNames":"1","NormalizePhones":"1"},"ActiveUser":"ΓΙΑΤΡΟΣ1"})";
@@ -144,7 +144,7 @@ private Q_SLOTS:
         Json map = Json::object();
         QString error;
         if (op == "store")
-            error = await(service->storePatient(map)).errorText();
+            error = await(service->storePatient(SessionScope(), map)).errorText();
         else if (op == "get")
             error = await(service->getPatient(map)).errorText();
         else if (op == "list")
@@ -152,7 +152,7 @@ private Q_SLOTS:
         else if (op == "cases")
             error = await(service->getPatientsWithoutDischarge()).errorText();
         else if (op == "sync")
-            error = await(service->accountSync()).errorText();
+            error = await(service->accountSync(SessionScope())).errorText();
         else
             error = await(service->callAmkaFn(AmkaFnRequest{"1", "2", "3"})).errorText();
         QCOMPARE(error, text);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         signInAs(QString());
         Json map = Json::object();
         QVERIFY(await(service->getPatient(map)).isError());
-        QVERIFY(await(service->storePatient(map)).isError());
+        QVERIFY(await(service->storePatient(SessionScope(), map)).isError());
         QVERIFY(await(service->getPatientsList(map)).isError());
         QVERIFY(server->requests().empty());
     }
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         signInAs(QString());
         server->on("POST", "/patients/account_sync", FixtureServer::Reply::json("{}"));
-        const auto r = await(repo->accountSync());
+        const auto r = await(repo->accountSync(SessionScope()));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
         const auto request = *server->lastRequest();
         QCOMPARE(request.method, QByteArray("POST"));

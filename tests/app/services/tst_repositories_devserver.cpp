@@ -226,7 +226,7 @@ private Q_SLOTS:
         (*note.mdiagnosis)[0].primaryFlag = true;
         note.exitirio->exitirioStatus = status;
 
-        const auto stored = await(repo<DischargeRepository>()->storeDischarge(note));
+        const auto stored = await(repo<DischargeRepository>()->storeDischarge(SessionScope(), note));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
         const auto reread = await(repo<DischargeRepository>()->getDischarge("462232"));
         QVERIFY2(reread.isOk(), qPrintable(reread.errorText()));
@@ -316,7 +316,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         store.sender = StaffManager::instance().staff()->staffName;
         store.type = "52";
         Json storeMap = store.toJson();
-        const auto stored = await(repo<MedImageRepository>()->storeMedImageBytes(storeMap, QByteArray("%PDF-1.4\n%%EOF\n"), "Παραπεμπτικό.pdf"));
+        const auto stored = await(repo<MedImageRepository>()->storeMedImageBytes(SessionScope(), storeMap, QByteArray("%PDF-1.4\n%%EOF\n"), "Παραπεμπτικό.pdf"));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
         const SetMedImageResponse saved = SetMedImageResponse::fromJson(stored.value());
         QCOMPARE(saved.data.size(), 1);
@@ -336,7 +336,7 @@ void TestRepositoriesDevserver::everyRepository_data()
         SetMedImageRequest remove;
         remove.medImage = saved.data[0].medImage;
         Json removeMap = remove.toJson();
-        QVERIFY(await(repo<MedImageRepository>()->deleteMedImage(removeMap)).isOk());
+        QVERIFY(await(repo<MedImageRepository>()->deleteMedImage(SessionScope(), removeMap)).isOk());
     });
     row("MednoteRepository", [] {
         const auto data = await(repo<MednoteRepository>()->getW4Data());

@@ -290,8 +290,12 @@ private Q_SLOTS:
         drop.drop = true;
         server->on("POST", route.toUtf8(), drop);
         const service::ServiceName name{"X", service::MessageShape::CodeOnly};
-        const Result<Unit> result = await(service::guarded<Unit>([name, route]() -> QCoro::Task<Unit> {
-            co_await service::postJson(name, service::address(route), Json::object());
+        // A read goes as a query; a route that may store only as a write, under its session.
+        const Result<Unit> result = await(service::guarded<Unit>([name, route, mayHaveStored]() -> QCoro::Task<Unit> {
+            if (mayHaveStored)
+                co_await service::postJson(SessionScope(), name, service::address(route), Json::object());
+            else
+                co_await service::postQuery(name, service::address(route), Json::object());
             co_return Unit{};
         }));
         QVERIFY(result.isError());
@@ -302,6 +306,30 @@ private Q_SLOTS:
             QCOMPARE(arrivals, std::size_t(1));
         else
             QVERIFY2(arrivals > 1, qPrintable(QString::number(arrivals)));
+    }
+
+    // A route that may store never goes as a query, which would leave with no
+    // session and be asked again on a new connection: it is refused before
+    // anything is sent.
+    void aRouteThatMayStoreIsNoQuery_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("a register's insert") << "/er/w12";
+        QTest::newRow("a debit note") << "/notePdf/createNotePdf";
+        QTest::newRow("a save") << "/patients";
+    }
+    void aRouteThatMayStoreIsNoQuery()
+    {
+        QFETCH(QString, route);
+        server->on("POST", route.toUtf8(), FixtureServer::Reply::json("{}"));
+        const service::ServiceName name{"X", service::MessageShape::CodeOnly};
+        const Result<Unit> result = await(service::guarded<Unit>([name, route]() -> QCoro::Task<Unit> {
+            co_await service::postQuery(name, service::address(route), Json::object());
+            co_return Unit{};
+        }));
+        QVERIFY(result.isError());
+        QCOMPARE(result.error().kind(), FailureKind::Plain);
+        QVERIFY(server->requestsTo(route.toUtf8()).empty());
     }
 
     // An operation that yields nothing goes through the same boundary.
@@ -317,7 +345,7 @@ private Q_SLOTS:
         server->on("POST", "/x", FixtureServer::Reply::text("", "text/plain", status));
         const service::ServiceName name{"X", service::MessageShape::CodeOnly};
         const Result<Unit> result = await(service::guarded<Unit>([name]() -> QCoro::Task<Unit> {
-            const auto reply = co_await service::postJson(name, service::address("/x"), Json::object());
+            const auto reply = co_await service::postJson(SessionScope(), name, service::address("/x"), Json::object());
             Q_UNUSED(reply);
             co_return Unit{};
         }));

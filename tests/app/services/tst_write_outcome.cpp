@@ -80,120 +80,120 @@ const QList<WriteRow> &writeRows()
         {"patient store (W500, N32)", "POST", "/patients", json(R"({"Data": [{"Patient": "9001"}], "Errors": []})"),
          [](const QString &) {
              Json body = {{"Data", {{"PatientSurname", "ΠΑΠΑΔΑΚΗΣ"}}}};
-             return outcomeOf(PatientsService().storePatient(body));
+             return outcomeOf(PatientsService().storePatient(SessionScope(), body));
          }},
         {"stay store (N32)", "POST", "/hosp", json(R"({"responseEntity": {"Hosp": "3001"}})"),
          [](const QString &) {
              Json body = {{"HospPatient", "9001"}};
-             return outcomeOf(HospService().storeHosp(body));
+             return outcomeOf(HospService().storeHosp(SessionScope(), body));
          }},
         {"visit store (N32)", "POST", "/er", json(R"({"responseEntity": {"ER": "5001"}})"),
          [](const QString &) {
              Json body = {{"ERPatient", "9001"}};
-             return outcomeOf(ERService().storeER(body));
+             return outcomeOf(ERService().storeER(SessionScope(), body));
          }},
         {"initial state (N32)", "POST", "/hosp/intialState", json(R"({"responseEntity": {"Hosp": "3001"}})"),
          [](const QString &) {
              Json body = {{"Hosp", "3001"}};
-             return outcomeOf(HospService().storeHospInitialState(body));
+             return outcomeOf(HospService().storeHospInitialState(SessionScope(), body));
          }},
         {"document link (N32)", "POST", "/mednote/n32/createMednoteLink",
          FixtureServer::Reply::text("https://docs.example/mednote/1/scan.pdf", "text/plain; charset=utf-8"),
-         [](const QString &) { return outcomeOf(MednoteService().createMednoteLink(QStringLiteral("scan.pdf"))); }},
+         [](const QString &) { return outcomeOf(MednoteService().createMednoteLink(SessionScope(), QStringLiteral("scan.pdf"))); }},
         {"image upload (N32)", "POST", "/medImage", json(R"({"responseEntity": {"MedImage": "77"}})"),
          [](const QString &) {
              Json body = {{"MedImageHosp", "3001"}};
-             return outcomeOf(MedImageService().storeMedImageBytes(body, makePng(QSize(8, 8)), QStringLiteral("scan.png")));
+             return outcomeOf(MedImageService().storeMedImageBytes(SessionScope(), body, makePng(QSize(8, 8)), QStringLiteral("scan.png")));
          }},
         {"image delete (N32)", "POST", "/medImage/delete", json(R"({"responseEntity": {}})"),
          [](const QString &) {
              Json body = {{"MedImage", "77"}};
-             return outcomeOf(MedImageService().deleteMedImage(body));
+             return outcomeOf(MedImageService().deleteMedImage(SessionScope(), body));
          }},
         // The registers' saves.
         {"visit save (W12)", "POST", "/er/w12", json(kEnvelope),
          [](const QString &) {
              Json body = {{"Mode", "INSERT"}, {"Data", {{"erComments", "x"}}}};
-             return outcomeOf(W12Service().upsertW12(body));
+             return outcomeOf(W12Service().upsertW12(SessionScope(), body));
          }},
         {"note insert (W4)", "POST", "/mednote/w4", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MednoteService().createMednote(Json{{"mednoteComments", "x"}})); }},
+         [](const QString &) { return outcomeOf(MednoteService().createMednote(SessionScope(), Json{{"mednoteComments", "x"}})); }},
         {"note update (W4)", "POST", "/mednote/w4/update", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MednoteService().updateMednote(Json{{"mednote", 1}})); }},
+         [](const QString &) { return outcomeOf(MednoteService().updateMednote(SessionScope(), Json{{"mednote", 1}})); }},
         {"note delete (W4)", "POST", "/mednote/w4/soft-delete", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MednoteService().softDeleteMednote(Json{{"mednote", 1}})); }},
+         [](const QString &) { return outcomeOf(MednoteService().softDeleteMednote(SessionScope(), Json{{"mednote", 1}})); }},
         {"note restore (W4)", "POST", "/mednote/w4/restore", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MednoteService().restoreMednote(Json{{"mednote", 1}})); }},
+         [](const QString &) { return outcomeOf(MednoteService().restoreMednote(SessionScope(), Json{{"mednote", 1}})); }},
         {"mail insert (W57)", "POST", "/mailer/w57", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MailerService().createW57Mailer(Json{{"comments", "x"}})); }},
+         [](const QString &) { return outcomeOf(MailerService().createW57Mailer(SessionScope(), Json{{"comments", "x"}})); }},
         {"mail update (W57)", "POST", "/mailer/w57/update", json(kEnvelope),
-         [](const QString &) { return outcomeOf(MailerService().updateW57Mailer(Json{{"mailer", 1}})); }},
+         [](const QString &) { return outcomeOf(MailerService().updateW57Mailer(SessionScope(), Json{{"mailer", 1}})); }},
         {"pricing line (W111)", "POST", "/pricingDetail", json(kEnvelope),
-         [](const QString &) { return outcomeOf(PricingDetailService().upsertPricingDetail(Json{{"Mode", "INSERT"}})); }},
+         [](const QString &) { return outcomeOf(PricingDetailService().upsertPricingDetail(SessionScope(), Json{{"Mode", "INSERT"}})); }},
         {"pricing (W11)", "POST", "/pricing", json(kEnvelope),
          [](const QString &) {
              Json body = {{"Mode", "UPDATE"}};
-             return outcomeOf(PricingService().storePricing(body));
+             return outcomeOf(PricingService().storePricing(SessionScope(), body));
          }},
         {"stay update (W300)", "POST", "/hosp/w300/update", json(kEnvelope),
-         [](const QString &) { return outcomeOf(HospService().updateW300Hosp(Json{{"Hosp", "3001"}})); }},
+         [](const QString &) { return outcomeOf(HospService().updateW300Hosp(SessionScope(), Json{{"Hosp", "3001"}})); }},
         {"doctor store (W201)", "POST", "/doctors", json(R"({"ResultCode": 0, "Data": [{"Doctor": "12"}]})"),
          [](const QString &) {
              Json body = {{"Data", {{"DoctorName", "x"}}}};
-             return outcomeOf(DoctorService().storeDoctor(body));
+             return outcomeOf(DoctorService().storeDoctor(SessionScope(), body));
          }},
         {"national sync (W500)", "POST", "/patients/account_sync", json("{}"),
-         [](const QString &) { return outcomeOf(PatientsService().accountSync()); }},
+         [](const QString &) { return outcomeOf(PatientsService().accountSync(SessionScope())); }},
         // The discharge note and the debit note.
         {"discharge save (N908)", "POST", "/discharge", json(R"({"ok": true})"),
-         [](const QString &) { return outcomeOf(DischargeService().storeDischarge(Discharge())); }},
+         [](const QString &) { return outcomeOf(DischargeService().storeDischarge(SessionScope(), Discharge())); }},
         {"debit note (W300, N32, N300…)", "POST", "/notePdf/createNotePdf",
          FixtureServer::Reply::text(makePdf(1), "application/pdf"),
          [](const QString &) {
              Json body = {{"hosp", "3001"}};
-             return outcomeOf(NotePdfService().createNotePdf(body));
+             return outcomeOf(NotePdfService().createNotePdf(SessionScope(), body));
          }},
         // The forms, and the remarks of arbitration cases.
         {"leave request (N904)", "POST", "/screen/dutyoff/create", json(R"({"responseEntity": {"staff": "x"}})", 201),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson("POST", service::address("/screen/dutyoff/create"), Json{{"staff", "x"}}), 201);
+             return formOutcomeOf(forms::sendJson(SessionScope(), "POST", service::address("/screen/dutyoff/create"), Json{{"staff", "x"}}), 201);
          }},
         {"communication (N905)", "PUT", "/screen/communication/update", json(R"({"responseEntity": {"id": "4"}})"),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson("PUT", service::address("/screen/communication/update"), Json{{"id", "4"}}), 200);
+             return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", service::address("/screen/communication/update"), Json{{"id", "4"}}), 200);
          }},
         {"medical act (N81)", "PUT", "/screen/n81/update", json(R"({"responseEntity": {"npsCode": "x"}})"),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson("PUT", forms::addressWithUser("/screen/n81/update", "currentUser"),
+             return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", forms::addressWithUser(SessionScope(), "/screen/n81/update", "currentUser"),
                                                   Json{{"npsCode", "x"}}, true),
                                   200);
          }},
         {"referral (N260)", "POST", "/screen/n260/create", json(R"({"responseEntity": {"hosp": "x"}})", 201),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson("POST", forms::addressWithUser("/screen/n260/create", "currentUser"),
+             return formOutcomeOf(forms::sendJson(SessionScope(), "POST", forms::addressWithUser(SessionScope(), "/screen/n260/create", "currentUser"),
                                                   Json{{"hosp", "x"}}, true),
                                   201);
          }},
         {"room (N301)", "PUT", "/screen/n301/update", json(R"({"responseEntity": {"room": "14"}})"),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson("PUT", forms::addressWithUser("/screen/n301/update", "currentUser"),
+             return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", forms::addressWithUser(SessionScope(), "/screen/n301/update", "currentUser"),
                                                   Json{{"room", "14"}}, true),
                                   200);
          }},
         {"image (N903)", "POST", "/screen/captureImage/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
              return formOutcomeOf(
-                 forms::sendUpload(forms::addressWithUser("/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}}, file),
+                 forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}}, file),
                  201);
          }},
         {"scanned document (N901, N902)", "POST", "/screen/barcodeScanner/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
-             return formOutcomeOf(forms::sendUpload(forms::addressWithUser("/screen/barcodeScanner/create", "currentUser"),
+             return formOutcomeOf(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/barcodeScanner/create", "currentUser"),
                                                     Json{{"barcode", ""}}, file),
                                   201);
          }},
         {"remark (N77)", "PUT", "/screen/n77/update", json(R"({"responseEntity": {"id": "12"}})"),
-         [](const QString &) { return formOutcomeOf(legacy::upsertArbitrationDetailComments(QStringLiteral("Στάλθηκαν."), 12), 200); }},
+         [](const QString &) { return formOutcomeOf(legacy::upsertArbitrationDetailComments(QStringLiteral("Στάλθηκαν."), 12, SessionScope()), 200); }},
         // Reads, for contrast: the same spoils are ordinary failures.
         {"register page (W12 list)", "POST", "/er/w12/list", json(kEnvelope),
          [](const QString &) {

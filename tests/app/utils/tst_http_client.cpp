@@ -32,14 +32,14 @@ QCoro::Task<HttpResponse> sendAs(const QByteArray &method, const QUrl &url, cons
         field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"data\"");
         field.setBody(body);
         parts->append(field);
-        return httpClient().send(request, parts);
+        return httpClient().send(SessionScope(), request, parts);
     }
     if (method == "GET" || method == "HEAD")
-        return httpClient().send(method, request);
+        return httpClient().send(SessionScope(), method, request);
     if (method == "query")
         return httpClient().postQuery(url, {{"Content-Type", "application/json"}}, body);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    return httpClient().send(method, request, body);
+    return httpClient().send(SessionScope(), method, request, body);
 }
 
 // The account photos' own network manager: a GET that is no request of the
@@ -163,6 +163,68 @@ private Q_SLOTS:
         server->on("GET", "/ping", FixtureServer::Reply::json("{}"));
         server->on("POST", "/ping", FixtureServer::Reply::json("{}"));
         StaffManager::instance().clear();
+        // The backend the client works for: a write goes to no other.
+        Config::overrideHost(server->baseUrl());
+    }
+
+    // A write taken under one session leaves only while that session lasts,
+    // and only for its backend: once the environment switched, or another
+    // account signed in, whatever the write awaited since, nothing is sent,
+    // and the failure says that the connection or the environment changed.
+    void aWriteLeavesUnderItsSession_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("end");
+        for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
+                                         QByteArrayLiteral("multipart")})
+            for (const QString &end : {QStringLiteral("environment"), QStringLiteral("account"), QStringLiteral("address")})
+                QTest::addRow("%s, %s", method.constData(), qPrintable(end)) << method << end;
+    }
+    void aWriteLeavesUnderItsSession()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, end);
+        FixtureServer other;
+        signInAs("doc", "doc@example.org");
+        const SessionScope session;
+        QUrl target = url("/ping");
+        if (end == u"environment")
+            Config::overrideHost(other.baseUrl());
+        else if (end == u"account")
+            endSession(QStringLiteral("account"), QString());
+        else
+            target = QUrl(other.baseUrl() + QStringLiteral("/ping"));
+        QNetworkRequest request(target);
+        std::optional<OVFailure> failed;
+        if (method == "multipart") {
+            auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart field;
+            field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"data\"");
+            field.setBody("{}");
+            parts->append(field);
+            failed = failureOf(httpClient().send(session, request, parts));
+        } else {
+            failed = failureOf(httpClient().send(session, method, request, "{}"));
+        }
+        QVERIFY(failed);
+        QCOMPARE(failed->kind(), FailureKind::Plain);
+        QCOMPARE(failed->message(), SessionScope::kChangedText);
+        QVERIFY(!Error::fromFailure(*failed).outcomeUnknown());
+        QCOMPARE(server->requests().size(), size_t(0));
+        QCOMPARE(other.requests().size(), size_t(0));
+        QCOMPARE(OVHttpClient::pending(), 0);
+    }
+
+    // The identity a write carries is its session's, even when the record of
+    // the signed-in member is replaced by the same account's (a re-read).
+    void aWriteCarriesItsSessionsIdentity()
+    {
+        signInAs("doc", "Doc@Example.org");
+        const SessionScope session;
+        signInAs("doc2", "doc@example.org");
+        QVERIFY(session.isCurrent());
+        await(httpClient().post(session, url("/ping"), {{"Content-Type", "application/json"}}, "{}"));
+        QCOMPARE(server->lastRequest()->header("X-USER-EMAIL"), QByteArray("Doc@Example.org"));
     }
 
     void emptyEmailBeforeSignIn()
@@ -195,7 +257,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, name);
         signInAs("doc", "doc@example.org");
-        await(httpClient().post(url("/ping"), {{name, "forged"}, {"Content-Type", "application/json"}}, "{}"));
+        await(httpClient().post(SessionScope(), url("/ping"), {{name, "forged"}, {"Content-Type", "application/json"}}, "{}"));
         const auto r = *server->lastRequest();
         int emails = 0, versions = 0;
         for (const auto &[n, v] : r.headers) {
@@ -219,7 +281,7 @@ private Q_SLOTS:
         parts->append(field);
         QNetworkRequest request(url("/upload"));
         request.setRawHeader("x-user-email", "forged");
-        const auto reply = await(httpClient().send(request, parts));
+        const auto reply = await(httpClient().send(SessionScope(), request, parts));
         QCOMPARE(reply.statusCode, 200);
         const auto r = *server->lastRequest();
         QCOMPARE(r.header("X-USER-EMAIL"), QByteArray("doc@example.org"));
@@ -377,6 +439,9 @@ private Q_SLOTS:
         server->on(wireMethod(method), "/visit", reply);
         const ClosedPort closed;
         const QUrl target = fault == int(Fault::Refused) ? QUrl(closed.url(QStringLiteral("/visit"))) : url("/visit");
+        // The backend the client works for is the one that refuses.
+        if (fault == int(Fault::Refused))
+            Config::overrideHost(closed.url());
 
         const std::optional<OVFailure> f = failureOf(sendAs(method, target));
         QVERIFY(f);
@@ -754,10 +819,10 @@ private Q_SLOTS:
             request.setRawHeader("ActiveUser", activeUser);
             std::optional<OVFailure> f;
             if (method == "GET") {
-                f = failureOf(httpClient().send(method, request));
+                f = failureOf(httpClient().send(SessionScope(), method, request));
             } else {
                 auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-                f = failureOf(httpClient().send(request, parts));
+                f = failureOf(httpClient().send(SessionScope(), request, parts));
             }
             QVERIFY(networkSettled());
             if (sent) {

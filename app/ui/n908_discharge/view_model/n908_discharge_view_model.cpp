@@ -303,7 +303,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageR
         request.type = image.type;
         request.deleted = QStringLiteral("ΝΑΙ");
         body = request.toJson();
-        return _medImageRepository->deleteMedImage(body);
+        return _medImageRepository->deleteMedImage(scope, body);
     };
     const Result<Json> r = co_await _step<Json>(call, [](const Json &) {});
     co_return n908Done(r);
@@ -319,11 +319,10 @@ QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certi
         scope.ensureCurrent();
         SetMedImageRequest request;
         request.npsOnCreation = nps;
-        const auto &staff = StaffManager::instance().staff();
-        request.sender = staff ? std::optional<QString>(staff->staffName) : std::nullopt;
+        request.sender = scope.staffName();
         request.type = kCertificateType;
         body = request.toJson();
-        return _medImageRepository->storeMedImageBytes(body, certificate.pdf, fileName);
+        return _medImageRepository->storeMedImageBytes(scope, body, certificate.pdf, fileName);
     };
     QString stored;
     const auto read = [&stored](const Json &replyBody) {

@@ -20,10 +20,12 @@ void N908SaveDialogViewModel::reset()
 
 QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge discharge)
 {
+    // Started by the dialog's press, right after it checked its own session.
+    const SessionScope session;
     _lastStored.reset();
     Result<Unit> out = Result<Unit>(Error());
     try {
-        Result<Unit> r = co_await _repository->storeDischarge(discharge);
+        Result<Unit> r = co_await _repository->storeDischarge(session, discharge);
         out = std::move(r);
     } catch (...) {
         out = Result<Unit>(Error::fromCurrentException());

@@ -49,10 +49,10 @@ QString staffRealName()
     return staff ? staff->staffRealName : QString();
 }
 
-QUrl addressWithUser(const QString &encodedPath, const char *key)
+QUrl addressWithUser(const SessionScope &session, const QString &encodedPath, const char *key)
 {
     return service::address(encodedPath + QLatin1Char('?') + QLatin1String(key) + QLatin1Char('=') +
-                            service::queryValue(staffEmail()));
+                            service::queryValue(session.email()));
 }
 
 QCoro::Task<std::optional<QByteArray>> bearerHeader()
@@ -69,28 +69,28 @@ QCoro::Task<std::optional<QByteArray>> bearerHeader()
     co_return QByteArray("Bearer ") + token->toUtf8();
 }
 
-QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken, std::optional<SessionScope> scope)
+QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, bool withToken)
 {
     HttpHeaders headers = service::jsonContentType;
     if (withToken) {
+        // The token of whoever is signed in when it comes: once the session
+        // has ended it is another account's, and the client sends nothing.
         const std::optional<QByteArray> bearer = co_await bearerHeader();
         if (bearer)
             headers.append({QByteArrayLiteral("Authorization"), *bearer});
     }
-    if (scope)
-        scope->ensureCurrent();
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    const HttpResponse reply = co_await httpClient().send(method, request, QByteArray::fromStdString(body.dump()));
+    const HttpResponse reply = co_await httpClient().send(session, method, request, QByteArray::fromStdString(body.dump()));
     co_return formReplyOf(reply);
 }
 
-QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath)
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath)
 {
     const service::UploadFile file = service::readUploadFile(filePath);
     QHttpMultiPart *parts = service::multipartUpload("entity", QByteArray::fromStdString(entity.dump()), file);
-    const HttpResponse reply = co_await httpClient().send(QNetworkRequest(url), parts);
+    const HttpResponse reply = co_await httpClient().send(session, QNetworkRequest(url), parts);
     co_return formReplyOf(reply);
 }
 

@@ -31,21 +31,20 @@ struct FormReply {
 QString staffEmail();
 QString staffRealName();
 
-// <host><path>?<key>=<the signed-in staffeMail, fully percent-encoded>
-QUrl addressWithUser(const QString &encodedPath, const char *key);
+// <host><path>?<key>=<the session's staffeMail, fully percent-encoded>
+QUrl addressWithUser(const SessionScope &session, const QString &encodedPath, const char *key);
 
 // The Authorization header's value for the silent access token, or nothing.
 QCoro::Task<std::optional<QByteArray>> bearerHeader();
 
 // A JSON body by POST or PUT with "Content-Type" "application/json; charset=UTF-8";
-// with withToken, "Authorization" when a token can be had. With a scope the
-// request leaves only while its session lasts (checked once the token is
-// there, as the request is stamped); otherwise the scope's failure is thrown.
-QCoro::Task<FormReply> sendJson(QByteArray method, QUrl url, Json body, bool withToken = false,
-                                std::optional<SessionScope> scope = std::nullopt);
+// with withToken, "Authorization" when a token can be had. It leaves under
+// session, the press's: one that ended while the token was awaited sends
+// nothing, and the session's failure is thrown.
+QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, bool withToken = false);
 // A multipart POST: "entity" = the JSON text, "file" = the file at filePath.
 // A file that cannot be read fails (Plain) before anything is sent.
-QCoro::Task<FormReply> sendUpload(QUrl url, Json entity, QString filePath);
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath);
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase

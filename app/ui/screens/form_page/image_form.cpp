@@ -20,10 +20,11 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
         co_return std::nullopt;
     }
     QPointer<FormPage> self(page);
+    const SessionScope session;
     page->setBusy(true);
     try {
-        const QUrl url = addressWithUser(encodedPath, "currentUser");
-        const FormReply reply = co_await sendUpload(url, entity(), *path);
+        const QUrl url = addressWithUser(session, encodedPath, "currentUser");
+        const FormReply reply = co_await sendUpload(session, url, entity(), *path);
         if (!self || !Navigator::isMounted(page))
             co_return std::nullopt;
         page->setBusy(false);

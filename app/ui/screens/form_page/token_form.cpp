@@ -1,6 +1,7 @@
 #include "ui/screens/form_page/token_form.h"
 
 #include "ui/core/ui/navigator.h"
+#include "ui/core/view_model/ov_field_lookups.h"
 #include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/patient_picker.h"
@@ -32,11 +33,20 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
     if (!tokenFormReady(page, patients))
         co_return false;
     QPointer<FormPage> self(page);
+    // The press's session: the save may wait for a lookup, and a token.
+    const SessionScope session;
+    // What a running lookup is about to fill (a price, an insurer) is sent
+    // as it answers, not as it stood at the press.
+    if (page->lookups()->running()) {
+        const bool stayed = co_await page->settleLookups();
+        if (!stayed || !tokenFormReady(page, patients))
+            co_return false;
+    }
     Json payload = body();
     page->setBusy(true);
     try {
-        const QUrl url = addressWithUser(submission.path, "currentUser");
-        const FormReply reply = co_await sendJson(submission.method, url, std::move(payload), true);
+        const QUrl url = addressWithUser(session, submission.path, "currentUser");
+        const FormReply reply = co_await sendJson(session, submission.method, url, std::move(payload), true);
         if (!self || !Navigator::isMounted(page))
             co_return false;
         page->setBusy(false);

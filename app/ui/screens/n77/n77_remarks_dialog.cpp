@@ -167,15 +167,16 @@ QString n77JoinedRemarks(const QString &remarks, const QString &line)
     return remarks.isEmpty() ? line : remarks + QStringLiteral("\r\n") + line;
 }
 
-QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id, std::optional<SessionScope> scope)
+QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id, SessionScope scope)
 {
+    // The address names the signed-in account as the sign-in service knows it.
     const auto user = AuthService::instance().currentUser();
     const QString email = user ? user->email : QString();
     const QUrl url = service::address(QStringLiteral("/screen/n77/update?currentUser=") + service::queryValue(email));
     Json body = Json::object();
     body["id"] = QString::number(id).toStdString();
     body["arbitrationDetailComments"] = comments.toStdString();
-    const forms::FormReply reply = co_await forms::sendJson(QByteArrayLiteral("PUT"), url, std::move(body), true, std::move(scope));
+    const forms::FormReply reply = co_await forms::sendJson(std::move(scope), QByteArrayLiteral("PUT"), url, std::move(body), true);
     co_return reply;
 }
 

@@ -33,7 +33,7 @@ QString n77JoinedRemarks(const QString &remarks, const QString &line);
 // one can be had. The reply comes back whole; a transport failure is thrown.
 // With a scope, nothing leaves once its session has ended.
 QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id,
-                                                              std::optional<SessionScope> scope = std::nullopt);
+                                                              SessionScope scope);
 
 // A case's remarks as one backend, and one account, know them.
 struct N77RecordKey {

@@ -135,13 +135,14 @@ QCoro::Task<> DuttyOffFormPage::save()
     if (!readyToSave())
         co_return;
     QPointer<DuttyOffFormPage> self(this);
+    const SessionScope session;
     setBusy(true);
     try {
         // One reading of the clock serves both time stamps.
         const QString timestamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         Json payload = body(timestamp);
         const QUrl url = service::address(QStringLiteral("/screen/dutyoff/create"));
-        const forms::FormReply reply = co_await forms::sendJson("POST", url, std::move(payload));
+        const forms::FormReply reply = co_await forms::sendJson(session, "POST", url, std::move(payload));
         if (!self || !Navigator::isMounted(this))
             co_return;
         setBusy(false);

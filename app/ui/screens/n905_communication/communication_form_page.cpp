@@ -258,8 +258,8 @@ QCoro::Task<> CommunicationFormPage::save()
     const QString entry = reportEntry(timestamp, line);
     body["report"] = json::str(append ? appendedReport(stored->report, timestamp, line) : stored->report);
     try {
-        const forms::FormReply reply = co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")),
-                                                                std::move(body), false, scope);
+        const forms::FormReply reply = co_await forms::sendJson(scope, "PUT", service::address(QStringLiteral("/screen/communication/update")),
+                                                                std::move(body), false);
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);

@@ -316,13 +316,13 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_loadBody()
 QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_write(QString mode)
 {
     auto keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> body = [this, mode] { return _writeBody(mode); };
+    std::function<QCoro::Task<Result<Unit>>()> body = [this, mode, session = SessionScope()] { return _writeBody(session, mode); };
     std::function<void(const Error &)> onThrow = [this](const Error &e) { failWrite(OVError::userText(e), e); };
     Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, std::move(body), std::move(onThrow));
     co_return outcome;
 }
 
-QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString mode)
+QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(SessionScope session, QString mode)
 {
     if (mode.isEmpty())
         mode = isExistingRecord() ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
@@ -340,7 +340,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(QString m
         co_return Result<Unit>(Error(FailureKind::Format, kNoIdText));
     }
     const Json body = buildBody(mode);
-    Result<PricingDetailResponse> reply = co_await _repository->upsertPricingDetail(body);
+    Result<PricingDetailResponse> reply = co_await _repository->upsertPricingDetail(session, body);
     if (reply.isError()) {
         if (mode == u"INSERT")
             _insertLock.lockIfUnknown(reply.error());

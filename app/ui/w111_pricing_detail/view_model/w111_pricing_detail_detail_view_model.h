@@ -6,6 +6,7 @@
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QHash>
 #include <QObject>
@@ -102,7 +103,7 @@ private:
     QCoro::Task<Result<Unit>> _load();
     QCoro::Task<Result<Unit>> _write(QString mode);
     QCoro::Task<Result<Unit>> _loadBody();
-    QCoro::Task<Result<Unit>> _writeBody(QString mode);
+    QCoro::Task<Result<Unit>> _writeBody(SessionScope session, QString mode);
     QCoro::Task<Result<Unit>> _loadReferenceData();
     void buildReferenceData(const W111Data &data);
     Result<Unit> failLoad(const Error &error);

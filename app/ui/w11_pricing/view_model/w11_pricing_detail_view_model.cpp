@@ -333,6 +333,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
 {
     const std::shared_ptr<W11PricingDetailViewModel> keep = weak_from_this().lock();
     QPointer<W11PricingDetailViewModel> self(this);
+    const SessionScope session;
     try {
         _successMessages.clear();
         _saveErrors.clear();
@@ -357,7 +358,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             co_return Result<Unit>(*_lastError);
         }
         Json body = buildStoreRequest();
-        Result<PricingResponse> reply = co_await _pricingRepository->storePricing(body);
+        Result<PricingResponse> reply = co_await _pricingRepository->storePricing(session, body);
         if (!self)
             co_return Ok<Unit>{};
         if (reply.isError())

@@ -364,7 +364,7 @@ QString W12ERDetailViewModel::extractTargetER(const W12Envelope &envelope) const
 QCoro::Task<Result<Unit>> W12ERDetailViewModel::_storeER()
 {
     const std::shared_ptr<W12ERDetailViewModel> keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> body = [this] { return _sendStore(); };
+    std::function<QCoro::Task<Result<Unit>>()> body = [this, session = SessionScope()] { return _sendStore(session); };
     std::function<void(const Error &)> onThrow = [this](const Error &e) {
         _saveErrors = QStringList{toFailureMessage(OVError::userText(e, QString()))};
         Q_EMIT changed();
@@ -373,7 +373,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_storeER()
     co_return outcome;
 }
 
-QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
+QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore(SessionScope session)
 {
     // Nothing changed since a save that succeeded: its message stays, rather
     // than turning into "no changes".
@@ -399,7 +399,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore()
     }
     const bool wasNew = isNew();
     Json request = buildStoreRequest();
-    const Result<W12Envelope> reply = co_await _repository->upsertW12(request);
+    const Result<W12Envelope> reply = co_await _repository->upsertW12(session, request);
     if (reply.isError()) {
         if (wasNew)
             _insertLock.lockIfUnknown(reply.error());

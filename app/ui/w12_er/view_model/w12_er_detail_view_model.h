@@ -6,6 +6,7 @@
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QHash>
 #include <QObject>
@@ -87,7 +88,7 @@ private:
     QCoro::Task<Result<Unit>> _storeER();
     QCoro::Task<Result<Unit>> _loadERInternal();
     QCoro::Task<Result<Unit>> _loadBootstrap();
-    QCoro::Task<Result<Unit>> _sendStore();
+    QCoro::Task<Result<Unit>> _sendStore(SessionScope session);
     Result<Unit> failLoad(const Error &error);
     void buildRefData();
     void clearSaveMessages();

@@ -278,6 +278,7 @@ void W201DoctorViewModel::_readStoreReply(const Json &reply, bool apply, bool in
 QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
 {
     const std::shared_ptr<W201DoctorViewModel> keep = weak_from_this().lock();
+    const SessionScope session;
     try {
         _errors.clear();
         _storeFailure.reset();
@@ -292,7 +293,7 @@ QCoro::Task<Result<Json>> W201DoctorViewModel::_storeDoctor()
         body["Match"] = Json{{"Doctor", _doctor ? json::fromText(QString::number(*_doctor)) : Json(nullptr)}};
         body["Data"] = _data;
         body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
-        Result<Json> reply = co_await _doctors->storeDoctor(body);
+        Result<Json> reply = co_await _doctors->storeDoctor(session, body);
         // A new form started meanwhile keeps its own record; the outcome is still told.
         const bool apply = _state.isCurrent(form);
         if (reply.isOk()) {

@@ -306,6 +306,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_updateHosp()
 
 QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
 {
+    const SessionScope session;
     _saveWarnings.clear();
     _saveErrors.clear();
     if (const QString refusal = _insertLock.refusal(); !refusal.isEmpty())
@@ -318,7 +319,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
         co_return w300DetailOk();
     }
     const Json request = buildUpdateRequest();
-    const Result<W300WriteEnvelope> reply = co_await _hosps->updateW300Hosp(request);
+    const Result<W300WriteEnvelope> reply = co_await _hosps->updateW300Hosp(session, request);
     if (reply.isError()) {
         _saveWarnings.clear();
         co_return failSave(QStringList{toFailureMessage(OVError::userText(reply.error(), QString()))}, reply.error());

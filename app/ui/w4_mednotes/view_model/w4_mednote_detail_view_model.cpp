@@ -364,13 +364,15 @@ Result<Unit> W4MednoteDetailViewModel::failWrite(const Error &error)
 QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_submitOperation(QString operation)
 {
     auto keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Unit>>()> body = [this, operation] { return _writeBody(operation); };
+    std::function<QCoro::Task<Result<Unit>>()> body = [this, operation, session = SessionScope()] {
+        return _writeBody(session, operation);
+    };
     std::function<void(const Error &)> onThrow = [this](const Error &e) { failWrite(e); };
     Result<Unit> outcome = co_await ovKeptAction<Unit>(keep, std::move(body), std::move(onThrow));
     co_return outcome;
 }
 
-QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation)
+QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(SessionScope session, QString operation)
 {
     // Nothing changed since a write that succeeded: its message stays, rather
     // than turning into a "no changes" failure.
@@ -388,16 +390,16 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(QString operation
     const Json request = _buildRequest(operation);
     std::optional<Result<W4Envelope>> reply;
     if (operation == u"INSERT") {
-        Result<W4Envelope> r = co_await _mednotes->createMednote(request);
+        Result<W4Envelope> r = co_await _mednotes->createMednote(session, request);
         reply.emplace(std::move(r));
     } else if (operation == u"UPDATE") {
-        Result<W4Envelope> r = co_await _mednotes->updateMednote(request);
+        Result<W4Envelope> r = co_await _mednotes->updateMednote(session, request);
         reply.emplace(std::move(r));
     } else if (operation == u"SOFT_DELETE") {
-        Result<W4Envelope> r = co_await _mednotes->softDeleteMednote(request);
+        Result<W4Envelope> r = co_await _mednotes->softDeleteMednote(session, request);
         reply.emplace(std::move(r));
     } else {
-        Result<W4Envelope> r = co_await _mednotes->restoreMednote(request);
+        Result<W4Envelope> r = co_await _mednotes->restoreMednote(session, request);
         reply.emplace(std::move(r));
     }
     if (reply->isError()) {

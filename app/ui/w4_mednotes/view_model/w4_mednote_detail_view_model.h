@@ -5,6 +5,7 @@
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "utils/command.h"
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QHash>
 #include <QObject>
@@ -104,7 +105,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _loadMednote();
     QCoro::Task<Result<Unit>> _loadBody();
-    QCoro::Task<Result<Unit>> _writeBody(QString operation);
+    QCoro::Task<Result<Unit>> _writeBody(SessionScope session, QString operation);
     QCoro::Task<Result<Unit>> _loadRefData();
     QCoro::Task<Result<Unit>> _loadActiveHospCases();
     Result<Unit> failLoad(const Error &error);

@@ -61,7 +61,8 @@ W500PatientViewModel::W500PatientViewModel(std::shared_ptr<CityRepository> cityR
       _patientsRepository(std::move(patientsRepository)),
       _lookups({std::move(enumsRepository), std::move(cityRepository), std::move(doctorRepository),
                 std::move(insuranceRepository), std::move(insurerRepository)},
-               kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent)
+               kEnumNames.split(QLatin1Char(',')), PatientLookups::EmptyChoice::AsSent),
+      _checks(new OVFieldLookups(this))
 {
 }
 
@@ -239,7 +240,9 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
 QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
 {
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
-    std::function<QCoro::Task<Result<Json>>()> body = [this] { return _storePatientSteps(); };
+    // The press's session: the save may wait for an AMKA check, and leaves
+    // under the session it was asked in or not at all.
+    std::function<QCoro::Task<Result<Json>>()> body = [this, session = SessionScope()] { return _storePatientSteps(session); };
     std::function<void(const Error &)> onThrow = [this](const Error &e) {
         storeFailure = failureText(e);
         Q_EMIT changed();
@@ -248,11 +251,10 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatient()
     co_return outcome;
 }
 
-QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
+QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps(SessionScope session)
 {
     // An AMKA check still running may yet replace the AMKA: save what it answers.
-    while (_runningChecks > 0)
-        co_await qCoro(this, &W500PatientViewModel::checksFinished);
+    co_await _checks->settled();
 
     std::optional<QString> refusal = saveRefusal();
     // A value its own check refused is not sent.
@@ -273,7 +275,7 @@ QCoro::Task<Result<Json>> W500PatientViewModel::_storePatientSteps()
     body["Match"] = Json{{"Patient", id ? *id : Json(nullptr)}};
     body["Data"] = record;
     body["Options"] = Json{{"StrictNames", 1}, {"NormalizePhones", 1}};
-    Result<Json> reply = co_await _patientsRepository->storePatient(body);
+    Result<Json> reply = co_await _patientsRepository->storePatient(session, body);
     // A new form started meanwhile keeps its own record; the outcome is still told.
     const bool apply = _state.isCurrent(form);
     // The service copies the foreigner flag into the data it sends; the
@@ -363,7 +365,8 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     const std::shared_ptr<W500PatientViewModel> keep = weak_from_this().lock();
     QPointer<W500PatientViewModel> self(this);
     const int form = _state.form();
-    ++_runningChecks;
+    const OVFieldLookups::Field amka{QStringLiteral("AMKA"), [this] { return json::textFormOf(record, "AMKA"); }};
+    OVFieldLookups::Lookup lookup = _checks->start(amka, text);
     FieldCheck check;
     try {
         AmkaFnRequest request{text, json::textFormOf(record, "DOB"), QStringLiteral("dd/MM/yyyy")};
@@ -386,12 +389,10 @@ QCoro::Task<W500PatientViewModel::FieldCheck> W500PatientViewModel::checkField(s
     if (!_state.isCurrent(form))
         check = FieldCheck{};
     // An answer for a text the user has since changed is not theirs to store.
-    if (check.replacement && json::textFormOf(record, "AMKA") == text)
+    if (check.replacement && lookup.mayApply())
         updateField(QStringLiteral("AMKA"), json::fromText(*check.replacement));
     if (!check.refusal.trimmed().isEmpty())
         _refusals.insert(*fn, {text, check.refusal});
-    if (--_runningChecks == 0)
-        Q_EMIT checksFinished();
     co_return check;
 }
 

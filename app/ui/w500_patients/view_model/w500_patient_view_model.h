@@ -4,7 +4,9 @@
 #include "ui/core/view_model/ov_detail_card_state.h"
 #include "ui/w500_patients/view_model/patient_lookups.h"
 #include "utils/command.h"
+#include "ui/core/view_model/ov_field_lookups.h"
 #include "utils/json.h"
+#include "utils/session.h"
 
 #include <QObject>
 
@@ -74,7 +76,7 @@ public:
     // The replacement of checkField alone.
     QCoro::Task<std::optional<QString>> sanitizeField(std::optional<QString> fn, QString text);
     // Checks still running; a save waits for them.
-    int runningChecks() const { return _runningChecks; }
+    int runningChecks() const { return _checks->count(); }
     // What the last check of a field's value refused, while the field still
     // holds that value; "" otherwise. A save refuses with it.
     QString refusalOf(const QString &key) const;
@@ -111,14 +113,13 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void checksFinished();
 
 private:
     QCoro::Task<Result<Unit>> _loadPatient();
     QCoro::Task<Result<Unit>> _loadPatientSteps();
     Result<Unit> failLoad(const Error &error, int form);
     QCoro::Task<Result<Json>> _storePatient();
-    QCoro::Task<Result<Json>> _storePatientSteps();
+    QCoro::Task<Result<Json>> _storePatientSteps(SessionScope session);
     // What an answered save says: the stored row, or why it was refused.
     void readStoreReply(const Json &reply, bool apply, bool inserting);
     bool isForeigner() const;
@@ -127,7 +128,8 @@ private:
     PatientLookups _lookups;
 
     OVDetailCardState _state{kLoadFailedText, kNotLoadedText};
-    int _runningChecks = 0;
+    // The AMKA check fills the field the save sends.
+    OVFieldLookups *const _checks;
     // By check name: the text the backend refused and its answer.
     QHash<QString, std::pair<QString, QString>> _refusals;
 };

@@ -212,7 +212,7 @@ QCoro::Task<Result<Unit>> W500PatientsViewModel::_accountSync()
     const SessionScope session;
     try {
         actionState->setValue(ActionState::busy);
-        Result<Unit> r = co_await _patientsRepository->accountSync();
+        Result<Unit> r = co_await _patientsRepository->accountSync(session);
         outcome = std::move(r);
     } catch (...) {
         outcome = Result<Unit>(Error::fromCurrentException());

@@ -378,6 +378,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool 
 QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
 {
     const auto keep = weak_from_this().lock();
+    const SessionScope session;
     try {
         // Nothing changed since a save that succeeded: its message stays.
         if (!_createMode && _dirty.isEmpty() && !_insertLock.isLocked() && !_validate() && _saveErrors.isEmpty()
@@ -400,12 +401,12 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         const Json body = creating ? _buildCreateRequest() : _buildUpdateRequest();
         Result<W57Envelope> reply = Result<W57Envelope>(Error());
         if (creating) {
-            Result<W57Envelope> created = co_await _repository->createW57Mailer(body);
+            Result<W57Envelope> created = co_await _repository->createW57Mailer(session, body);
             if (created.isError())
                 _insertLock.lockIfUnknown(created.error());
             reply = std::move(created);
         } else {
-            Result<W57Envelope> updated = co_await _repository->updateW57Mailer(body);
+            Result<W57Envelope> updated = co_await _repository->updateW57Mailer(session, body);
             reply = std::move(updated);
         }
         if (std::optional<Result<Unit>> failed =
@@ -438,6 +439,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
 QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool deleted)
 {
     const auto keep = weak_from_this().lock();
+    const SessionScope session;
     try {
         clearSaveMessages();
         if (const std::optional<QString> refusal = _validateUpdate())
@@ -446,7 +448,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         const Json *mailer = json::find(_record, "mailer");
         body["mailer"] = mailer ? *mailer : Json("");
         body["deleted"] = deleted ? json::fromText(kW57Yes) : Json(nullptr);
-        Result<W57Envelope> reply = co_await _repository->updateW57Mailer(body);
+        Result<W57Envelope> reply = co_await _repository->updateW57Mailer(session, body);
         if (std::optional<Result<Unit>> failed =
                 takeWriteReply(reply, deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά")))
             co_return *failed;

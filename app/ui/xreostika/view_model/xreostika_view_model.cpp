@@ -71,12 +71,14 @@ QCoro::Task<Result<qint64>> XreostikaViewModel::_getNumberOfNotePdfs(QString hos
 
 QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdfRequest request)
 {
+    // Started by the flow right after it checked its session.
+    const SessionScope session;
     _lastError.reset();
     _pdf.reset();
     Json body = request.toJson();
     const auto read = [this](const QByteArray &pdf) { _pdf = pdf; };
     const auto failed = [this](const Error &error) { _updateError(error); };
-    Result<QByteArray> outcome = co_await ovStep<QByteArray>([&] { return _notes->createNotePdf(body); }, read, failed);
+    Result<QByteArray> outcome = co_await ovStep<QByteArray>([&] { return _notes->createNotePdf(session, body); }, read, failed);
     Q_EMIT changed();
     co_return outcome;
 }

@@ -87,7 +87,7 @@ QCoro::Task<> askThenSend(QPointer<QWidget> page)
     const bool yes = co_await OVConfirmDialog::ask(page, QStringLiteral("Επιβεβαίωση διαγραφής"),
                                                    QStringLiteral("Θέλετε σίγουρα να διαγράψετε την εγγραφή;"));
     if (yes)
-        co_await httpClient().post(QUrl(Config::host() + QStringLiteral("/delete")), {}, QByteArray("{}"));
+        co_await httpClient().post(SessionScope(), QUrl(Config::host() + QStringLiteral("/delete")), {}, QByteArray("{}"));
 }
 
 QByteArray sessionDescription()

@@ -780,6 +780,97 @@ private Q_SLOTS:
         }
     }
 
+    // A write that waits after its press (for an AMKA check, the access
+    // token, the stay it is about) while the session ends: it leaves for no
+    // backend, under no account, and the page says why. The session is the
+    // press's, and the client checks it as the write leaves.
+    void sessionEndsWhileTheWriteWaits_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("how");
+        struct Waiting {
+            const char *screen;
+            const char *button;
+            QByteArray held; // the request it waits for, or "token"
+        };
+        const Waiting waits[] = {
+            {"W500 card", "Save", "/patients/validate_amka"},
+            {"N81", "Αποθήκευση", "token"},
+            {"N260", "Αποθήκευση", "token"},
+            {"N301", "Αποθήκευση", "token"},
+            {"N77", "Αποστολή", "token"},
+            {"W300 list", kDebitNote, "/hosp/detail"},
+        };
+        for (const Waiting &wait : waits) {
+            int row = -1;
+            for (int i = 0; i < writeButtons().size(); ++i)
+                if (QLatin1String(writeButtons().at(i).screen) == QLatin1String(wait.screen) &&
+                    QString::fromUtf8(writeButtons().at(i).button) == QString::fromUtf8(wait.button))
+                    row = i;
+            for (const QString &how : sessionEnds())
+                QTest::addRow("%s, waiting for %s, %s", wait.screen, wait.held.constData(), sessionEndText(how))
+                    << row << wait.held << how;
+        }
+    }
+    void sessionEndsWhileTheWriteWaits()
+    {
+        QFETCH(int, row);
+        QFETCH(QByteArray, held);
+        QFETCH(QString, how);
+        QVERIFY(row >= 0);
+        const WriteButton &w = writeButtons().at(row);
+        FixtureServer other;
+        const auto back = qScopeGuard([this] {
+            _auth.tokenHeld = false;
+            Config::overrideHost(_proxy.baseUrl());
+            signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test"));
+        });
+        Bench bench(_proxy, _script);
+        QAbstractButton *button = w.open(bench);
+        QVERIFY2(button, "the button is not shown");
+        QVERIFY(bench.settled());
+        if (QLatin1String(w.screen) == QLatin1String("W500 card")) {
+            // A new AMKA, whose check runs as the field loses the focus to Save.
+            auto *amka = bench.current()->findChild<QWidget *>(QStringLiteral("field_AMKA"));
+            auto *line = amka ? amka->findChild<QLineEdit *>() : nullptr;
+            QVERIFY(line);
+            line->setFocus();
+            line->selectAll();
+            typeText(line, QStringLiteral("01010112345"));
+        }
+        _proxy.server().clear();
+        const int tokensBefore = _auth.tokenRequests;
+        if (held == "token")
+            _auth.tokenHeld = true;
+        else
+            _script.hold(held);
+        bringIntoView(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (w.confirm)
+            if (const QList<OVModal *> asked = OVModal::shownIn(bench.win.window.get()); !asked.isEmpty())
+                if (QAbstractButton *yes = shownButton(asked.first(), QString::fromUtf8(w.confirm)))
+                    yes->click();
+        // The press has reached its wait.
+        if (held == "token")
+            QTRY_VERIFY_WITH_TIMEOUT(_auth.tokenRequests > tokensBefore, 5000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(bench.sent("POST", held) >= 1, 5000);
+        endSession(how, other.baseUrl());
+        _auth.tokenHeld = false;
+        _script.letGo();
+        // Said, once the wait is over, in words the pages share.
+        const auto told = [&bench] {
+            return bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
+                   shownTexts(bench.win.window.get());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(told().contains(QStringLiteral("άλλαξε")), qPrintable(told().right(400)), 10000);
+        QVERIFY(bench.settled());
+        QVERIFY2(bench.sent(w.method, w.write) == 0, bench.calls().constData());
+        for (const auto &r : other.requests())
+            QVERIFY2(r.path != w.write, r.method.constData());
+    }
+
     // A press of "Στοιχεία απο ΝΠΣ" while the sync runs does nothing: the
     // list is read again once, when the sync has answered.
     void pressDuringTheSyncWaitsForIt()

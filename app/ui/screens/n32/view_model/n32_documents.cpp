@@ -165,7 +165,7 @@ QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(N32DocumentJob 
     Json map = n32DocumentRequest(job).toJson();
     const N32PickedFile file = job.slot.image.value_or(N32PickedFile{});
     job.run->scope.ensureCurrent();
-    const Result<Json> reply = co_await _medImageRepository->storeMedImageBytes(map, file.bytes, file.fileName);
+    const Result<Json> reply = co_await _medImageRepository->storeMedImageBytes(job.run->scope, map, file.bytes, file.fileName);
     std::optional<Error> failure;
     N32StoredImage stored;
     if (reply.isError()) {
@@ -199,7 +199,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(N32DocumentJob job)
     request.deleted = kN32Deleted;
     Json map = request.toJson();
     job.run->scope.ensureCurrent();
-    const Result<Json> reply = co_await _medImageRepository->deleteMedImage(map);
+    const Result<Json> reply = co_await _medImageRepository->deleteMedImage(job.run->scope, map);
     std::optional<Error> failure;
     if (reply.isError()) {
         failure = reply.error();

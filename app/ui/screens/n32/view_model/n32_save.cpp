@@ -399,7 +399,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
     Json map = request.toJson();
     run->sending(kN32StepPatient);
-    const Result<Json> reply = co_await _patientsRepository->storePatient(map);
+    const Result<Json> reply = co_await _patientsRepository->storePatient(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepPatient, &reply.error());
         _saveUnsure(run, reply.error(), &_patientInsertLock);
@@ -475,7 +475,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
     run->sending(kN32StepHosp);
-    const Result<Json> reply = co_await _hospRepository->storeHosp(map);
+    const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepHosp, &reply.error());
         _saveUnsure(run, reply.error(), insert ? &_admissionInsertLock : nullptr);
@@ -527,7 +527,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     request.erAMKA = run->textOf(&VM::amkaController).trimmed();
     Json map = request.toJson();
     run->sending(kN32StepER);
-    const Result<Json> reply = co_await _erRepository->storeER(map);
+    const Result<Json> reply = co_await _erRepository->storeER(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepER, &reply.error());
         _saveUnsure(run, reply.error(), n32SaveHas(run->er.er) ? nullptr : &_admissionInsertLock);
@@ -559,7 +559,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.er = run->er.er;
     Json map = request.toJson();
     run->sending(kN32StepLink);
-    const Result<Json> reply = co_await _hospRepository->storeHosp(map);
+    const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepLink, &reply.error());
         _saveUnsure(run, reply.error(), nullptr);
@@ -582,7 +582,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
                                          run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
                                  .join(QLatin1Char(' '));
     run->sending(kN32StepNote);
-    const Result<QString> link = co_await _mednoteRepository->createMednoteLink(fileName);
+    const Result<QString> link = co_await _mednoteRepository->createMednoteLink(run->scope, fileName);
     if (link.isError()) {
         run->ended(kN32StepNote, &link.error());
         _saveUnsure(run, link.error(), &_admissionInsertLock);
@@ -615,7 +615,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     request.pricingStatus = QStringLiteral("1");
     Json map = request.toJson();
     run->sending(kN32StepInitial);
-    const Result<Json> reply = co_await _hospRepository->storeHospInitialState(map);
+    const Result<Json> reply = co_await _hospRepository->storeHospInitialState(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepInitial, &reply.error());
         _saveUnsure(run, reply.error(), nullptr);

@@ -342,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(std::any_of(names.begin(), names.end(), [](const auto &n) { return n.second > 1; }));
 
         const auto search = [](const Json &criteria) {
-            const HttpResponse reply = await(httpClient().post(QUrl(Config::host() + QStringLiteral("/screen/n907")),
+            const HttpResponse reply = await(httpClient().post(SessionScope(), QUrl(Config::host() + QStringLiteral("/screen/n907")),
                                                                {{"Content-Type", "application/json; charset=UTF-8"}},
                                                                QByteArray::fromStdString(criteria.dump())));
             return n907Lines(reply);
@@ -396,7 +396,7 @@ private Q_SLOTS:
         const QString coded = b.writeFile(QStringLiteral("coded.png"), scan("TEP2026030501"));
         Json entity = {{"barcode", ""}, {"category", tep ? "TEP" : "Xreostika"}, {"notes", ""}};
         const forms::FormReply direct =
-            await(forms::sendUpload(forms::addressWithUser(QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded));
+            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded));
         QCOMPARE(direct.status, 201);
         QVERIFY(direct.body.contains("TEP2026030501"));
 

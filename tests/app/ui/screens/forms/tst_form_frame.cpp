@@ -369,8 +369,8 @@ private Q_SLOTS:
         auth.tokenFails = fails;
         AuthService::setInstance(&auth);
         b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
-        const QUrl url = forms::addressWithUser(QStringLiteral("/screen/n81/update"), "currentUser");
-        const forms::FormReply reply = await(forms::sendJson("PUT", url, Json{{"a", "1"}}, true));
+        const QUrl url = forms::addressWithUser(SessionScope(), QStringLiteral("/screen/n81/update"), "currentUser");
+        const forms::FormReply reply = await(forms::sendJson(SessionScope(), "PUT", url, Json{{"a", "1"}}, true));
         AuthService::setInstance(nullptr);
         QCOMPARE(reply.status, 200);
         const auto sent = b.requestsTo("/screen/n81/update");

@@ -335,11 +335,11 @@ private Q_SLOTS:
         QNetworkRequest request(QUrl(Config::host() + path + QStringLiteral("?currentUser=g.papadopoulos%40orvanta.test")));
         request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
         request.setRawHeader("Authorization", "Bearer not-a-token-of-ours");
-        const HttpResponse refused = await(httpClient().send(method, request, bytes));
+        const HttpResponse refused = await(httpClient().send(SessionScope(), method, request, bytes));
         QCOMPARE(refused.statusCode, 401);
         QNetworkRequest without(request.url());
         without.setRawHeader("Content-Type", "application/json; charset=UTF-8");
-        const HttpResponse accepted = await(httpClient().send(method, without, bytes));
+        const HttpResponse accepted = await(httpClient().send(SessionScope(), method, without, bytes));
         QCOMPARE(accepted.statusCode, created);
     }
 };

@@ -304,7 +304,7 @@ private Q_SLOTS:
         const std::string link = row.value("MedNoteLink", std::string());
         QVERIFY(!link.empty());
         Json again = {{"Hosp", row.at("Hosp")}, {"MedNoteLink", link}, {"ActiveUser", "Γεώργιος Παπαδόπουλος"}};
-        const Result<Json> reply = await(hosps.storeHospInitialState(again));
+        const Result<Json> reply = await(hosps.storeHospInitialState(SessionScope(), again));
         QVERIFY(reply.isOk());
         QStringList said;
         for (const Json &info : reply.value().at("Info"))
