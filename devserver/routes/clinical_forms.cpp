@@ -285,7 +285,9 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
             room["RoomFloor"] = textField(*body, "floor");
             room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
             room["RoomBuilding"] = textField(*body, "building");
+            room["RoomBuildingDescription"] = enumDescription(enums.at("RoomBuilding"), textField(*body, "building"));
             room["RoomAssigmentType"] = textField(*body, "billingType");
+            room["RoomAssigmentTypeDescription"] = enumDescription(enums.at("RoomAssigmentType"), textField(*body, "billingType"));
             room["Hosp"] = id;
         }
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));
