@@ -496,6 +496,10 @@ private Q_SLOTS:
         Screens::navigateToScreen(win.nav->current(), QStringLiteral("capture_image"));
         auto *page = qobject_cast<CaptureImage *>(win.nav->current());
         QVERIFY(page);
+        const auto leave = qScopeGuard([this, page] {
+            if (win.nav->current() == page)
+                win.nav->pop();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(page->state() != FormPage::State::Loading, 10000);
         QCOMPARE(page->state(), FormPage::State::Loaded);
         chooseFirstRequiredChoices(page);
@@ -507,7 +511,6 @@ private Q_SLOTS:
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
         QTRY_VERIFY(!page->isBusy());
-        win.nav->pop();
 
         QString failure;
         QHash<QString, QByteArray> kept; // category → the bytes its link gives back
@@ -659,6 +662,35 @@ private Q_SLOTS:
     // among the doctor's cases and the patients who left in the last days.
     void theClinicListsFollowTheDischarge_data() { listsData(true); }
     void theClinicListsFollowTheDischarge() { checkLists(); }
+
+    // The bed the discharged case left is free: the room form gives it to
+    // another case, and the room list shows it held by that one.
+    void theBedLeftIsGivenAgain()
+    {
+        const QString other = QStringLiteral("000341");
+        Screens::navigateToScreen(win.nav->current(), QStringLiteral("n301"));
+        auto *page = qobject_cast<N301 *>(win.nav->current());
+        QVERIFY(page);
+        // A failure here leaves the next step the page it expects.
+        const auto leave = qScopeGuard([this, page] {
+            if (win.nav->current() == page)
+                win.nav->pop();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(page->state() != FormPage::State::Loading, 10000);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        chooseFirstRequiredChoices(page);
+        page->patientPicker()->codeController()->setText(other);
+        QTRY_VERIFY(!page->patientPicker()->matchedName().isEmpty());
+        page->roomController()->setText(QStringLiteral("14"));
+        win.host->messenger()->clearSnackBars();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
+        QTRY_VERIFY(!page->isBusy());
+        QString failure;
+        const auto bed = dayRowWith(dayRows(QStringLiteral("n330"), false, failure), QStringLiteral("roomNpsCode"), QString::number(other.toLongLong()));
+        QVERIFY2(bed, qPrintable(failure));
+        QCOMPARE(bed->text("room"), QStringLiteral("14"));
+    }
 
     // The discharge asked that the family doctor be told: the doctor, who
     // supervises the case, finds that communication among his own (N130).
