@@ -19,6 +19,9 @@ std::string clinicS(const QString &s) { return s.toStdString(); }
 
 std::string clinicText(const Json &row, const char *key) { return textField(row, key); }
 
+// The type of medical image a discharge certificate is stored as.
+const char *const kClinicCertificate = "Εξιτήριο";
+
 // ---- the patient register ---------------------------------------------------
 
 // A few hundred patients made from the sample names, the same on every start.
@@ -254,8 +257,8 @@ Clinic::Clinic(const Context &ctx)
     erEnums = ctx.loadData("w12.json").at("bootstrap").at("enums");
     staff = ctx.loadData("staff.json");
     // The outside doctors' contacts are the register's; the family doctors' are kept with their names.
-    const Json doctorsRegister = ctx.loadData("doctors_register.json"); // outlives the loop below
-    for (const Json &d : doctorsRegister.at("doctors"))
+    doctors = ctx.loadData("doctors_register.json").at("doctors");
+    for (const Json &d : doctors)
         _contacts[clinicText(d, "Doctor")] = {{"mobile", clinicText(d, "DoctorMobile")}, {"phone", clinicText(d, "DoctorPhone")},
                                               {"email", clinicText(d, "DoctorEmail")}};
     for (const Json &d : lookups.at("familyDoctors"))
@@ -333,9 +336,11 @@ Clinic::Clinic(const Context &ctx)
         v["erPatientCodeNps"] = "";
         v["erPerformingNps"] = "ΠΑΡ-" + std::to_string(400 + i % 40);
         for (const char *key : {"erRefferalNps", "erDAttendingNps", "erCuractorNps", "erPrintNps", "erOrderNps", "erRequestNps",
-                                "erAdressNps", "erLink", "erMedicalInfoLink", "erOcrText", "erComments", "erIdentityNumber",
+                                "erAdressNps", "erMedicalInfoLink", "erOcrText", "erComments", "erIdentityNumber",
                                 "erPassportNumber"})
             v[key] = "";
+        // The scanned ER form, a picture.
+        v["erLink"] = "https://drive.google.com/file/d/dev-tep-image-" + clinicText(v, "er") + "/view";
         v["erPatientName"] = plainCapitals(clinicText(patient, "PatientName"));
         v["erPatientNameNps"] = v["erPatientName"];
         v["erTypeOfService"] = i % 2 ? "Εξωτερικό ιατρείο" : "Επείγοντα";
@@ -429,10 +434,14 @@ Clinic::Clinic(const Context &ctx)
         documents.push_back(std::move(d));
     }
 
-    // The medical notes, each on a hospitalization of the clinic.
+    // The medical notes, each on a hospitalization of the clinic; a note
+    // without a link of its own opens the note document of its case.
     Json written = ctx.loadData("mednotes.json").at("notes");
     expandTodayDates(written, QDate::currentDate());
     mednotes = std::move(written);
+    for (Json &note : mednotes)
+        if (const Json *h = hosp(textOf(note.value("mednoteHosp", Json()))); h && clinicText(note, "mednoteLink").empty())
+            note["mednoteLink"] = clinicText(*h, "MedNoteLink");
 
     for (const Json &p : patients)
         _nextPatient = std::max(_nextPatient, wholeNumber(clinicText(p, "Patient")) + 1);
@@ -442,6 +451,22 @@ Clinic::Clinic(const Context &ctx)
         _nextVisit = std::max(_nextVisit, wholeNumber(clinicText(v, "er")) + 1);
     for (const Json &d : documents)
         _nextDocument = std::max(_nextDocument, wholeNumber(clinicText(d, "MedImage")) + 1);
+
+    // The older discharged cases whose discharge picture is the note have it
+    // stored as their certificate, as the discharge module stores one.
+    for (const Json &h : hosps) {
+        if (isDeleted(h) || clinicText(h, "HospDischargeDate").empty() || clinicText(h, "ExitirioXrayCategory") != kClinicCertificate)
+            continue;
+        const std::string nps = clinicText(h, "HospNpsCode");
+        const std::string by = name("staffDoctors", clinicText(h, "HospAttendingDoctor"));
+        documents.push_back({{"MedImage", nextDocumentId()}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", ""},
+                             {"MedImageWriterName", by}, {"MedImageSendTimeStamp", clinicText(h, "HospDischargeDate") + " 12:30:00"},
+                             {"MedImageSenderName", by}, {"MedImageLink", clinicText(h, "ExitirioXrayLink")},
+                             {"MedImagePDFFileName", "Εξιτήριο - " + nps}, {"MedImageER", clinicText(h, "HospER")},
+                             {"MedImageComments", ""}, {"MedImageType", enumValue(lookups.at("enums").at("MedImageType"), kClinicCertificate)},
+                             {"MedImageTypeDescription", kClinicCertificate},
+                             {"Hosp", clinicText(h, "Hosp")}, {"Deleted", "ΟΧΙ"}});
+    }
 }
 
 // ---- finding --------------------------------------------------------------------
@@ -499,6 +524,27 @@ const Json *Clinic::roomOf(const std::string &hospId) const
         if (!hospId.empty() && clinicText(r, "Hosp") == hospId)
             room = &r;
     return room;
+}
+
+bool Clinic::isCertificate(const Json &document) { return clinicText(document, "MedImageTypeDescription") == kClinicCertificate; }
+
+const Json *Clinic::certificateOf(const std::string &hospId) const
+{
+    const Json *newest = nullptr;
+    for (const Json &d : documents)
+        if (!hospId.empty() && clinicText(d, "Hosp") == hospId && clinicText(d, "Deleted") != "ΝΑΙ" && isCertificate(d) &&
+            (!newest || clinicText(d, "MedImageSendTimeStamp") >= clinicText(*newest, "MedImageSendTimeStamp")))
+            newest = &d;
+    return newest;
+}
+
+void Clinic::billStay(const std::string &hospId)
+{
+    const Json *h = hosp(hospId);
+    if (!h || isDeleted(*h))
+        return;
+    for (const Biller &bill : billers)
+        bill(*this, *h);
 }
 
 std::string Clinic::name(const char *list, const std::string &code) const

@@ -2,8 +2,9 @@
 
 // The one clinic of the development backend: its patients, ER visits,
 // hospitalizations, discharge notes, rooms, documents, medical notes, debit
-// notes, medical acts, referrals to specialists, its staff's leave requests
-// and its log of communications with doctors, kept once and read and written
+// notes, medical acts, referrals to specialists, its staff's leave requests,
+// its log of communications with doctors, its billing (W11 pricings and W111
+// lines) and the register of outside doctors, kept once and read and written
 // by every route, so that what one screen stores the next one finds. Records
 // keep codes; the names a reply carries are read from lookups.json, the staff
 // and the patient register when the reply is made, so they follow every
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,9 @@ public:
     Json acts;           // medical acts: {"MedProcedure", "Hosp", "NpsCode", "ExecutionDate", "MedicalAction", "PerformingDoctor", …}
     Json referrals;      // referrals to specialists: {"Consultation", "Hosp", "Invited", "SpecialDoctor", "OrderedBy", …}
     Json staff;          // staff.json
+    Json doctors;        // the register of outside doctors (W201), with the register's keys
+    Json pricings;       // W11 pricing records, with the grid's camelCase keys
+    Json billingLines;   // W111 lines, with the grid's camelCase keys
     // Hospitalizations the admission wizard has still to complete: no open
     // case yet, and no obstacle to admitting their patient.
     std::set<std::string> pending;
@@ -110,10 +115,16 @@ public:
     // Debit notes of a hospitalization, deleted ones left out.
     int debitNoteCount(const std::string &hospId) const;
 
-    // The rows of a dataset that lists the clinic's records ("debitNotes",
-    // "mednotes", "leaves", "acts", "referrals"), keyed by the dataset's
-    // column headers; nothing for a view the clinic does not have.
+    // The rows of a dataset that lists the clinic's records (the views are
+    // named in clinic_views.cpp), keyed by the dataset's column headers;
+    // nothing for a view the clinic does not have.
     std::optional<Json> datasetRows(const std::string &view) const;
+    // Whether a document is a discharge certificate: a medical image of the
+    // type "Εξιτήριο", as the discharge module stores one.
+    static bool isCertificate(const Json &document);
+    // The certificate stored for a hospitalization (not deleted; the newest),
+    // or none.
+    const Json *certificateOf(const std::string &hospId) const;
     // The log's record at index as the communication form reads it, with its
     // neighbours' ids.
     Json communicationRow(std::size_t index) const;
@@ -131,6 +142,13 @@ public:
     Json &add(Json &records, const char *key);
     // A new debit note of the hospitalization, made now.
     Json &addDebitNote(const std::string &hospId);
+    // What bills a stay: each is given the stay and makes its records for it
+    // unless it has made them already. The billing routes add them.
+    using Biller = std::function<void(Clinic &, const Json &hosp)>;
+    std::vector<Biller> billers;
+    // A stay whose admission asks for pricing gets its pricing record and
+    // billing lines, once.
+    void billStay(const std::string &hospId);
     // Once a case is discharged, its family doctor is to be told within three days.
     void askToTellFamilyDoctor(const std::string &hospId, const std::string &day);
     // The stored note of a hospitalization, made when it has none.

@@ -24,6 +24,18 @@ Json emptyErReply()
 
 bool hasStaff(const Json &body, const char *key = "ActiveUser") { return !textField(body, key).empty(); }
 
+// The attending doctor's pk a discharge note is read with when nobody is named.
+const char *const kNoNpsAttending = "1";
+
+// A room row as the room lookup reads it: every value a text.
+Json roomTexts(const Json &row)
+{
+    Json out = Json::object();
+    for (const auto &[key, value] : row.items())
+        out[key] = textOf(value);
+    return out;
+}
+
 Json hospMessage(const std::string &code, const std::string &field, const std::string &message)
 {
     return Json{{"Code", code}, {"Field", field}, {"Message", message}};
@@ -115,6 +127,9 @@ Json hospDetailRow(const Clinic &clinic, const Json &hosp)
 const char *const kHospSavedTexts[] = {"HospNpsCode", "HospAdmitionTime", "HospPatient", "HospER", "HospRealRefferal",
                                        "HospInsurancePercentage", "HospSecondaryInsurancePercentage",
                                        "HospCustomerSatisfaction", "HospComments", "ERInstanceCodeNPS", "ERPatientCodeNPS"};
+
+// The initial state's "PricingStatus" of a stay to be billed.
+const char *const kPricingAsked = "1";
 
 // The initial state's doctors and the medical-note link.
 const char *const kInitialStateKeys[] = {"HospAttendingDoctor", "HospRealAttendingDoctor", "HospCommunicationDoctor",
@@ -243,10 +258,14 @@ DEVSERVER_ROUTES(clinical_entities)
         const std::string link = textField(*body, "MedNoteLink");
         // Told apart, so that a save sent again does not read as a new link.
         const bool sameLink = row && !link.empty() && textField(*row, "MedNoteLink") == link;
-        if (errors.empty())
+        if (errors.empty()) {
             for (const char *key : kInitialStateKeys)
                 if (!textField(*body, key).empty())
                     (*row)[key] = textField(*body, key);
+            // Billing follows the stay that asks for pricing.
+            if (textField(*body, "PricingStatus") == kPricingAsked)
+                clinic.billStay(id);
+        }
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
             const char *noteStep = link.empty() ? "Δεν δόθηκε σύνδεσμος εγγράφου."
@@ -364,8 +383,10 @@ DEVSERVER_ROUTES(clinical_entities)
             note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, *icd10);
         if (!textField(*body, "Κατάσταση").empty())
             note["ExitirioStatus"] = statusCode(clinic.lookups.at("enums").at("ExitirioStatus"), textField(*body, "Κατάσταση"));
-        // Only the pk is kept; the note is read with the name of whoever it names then.
-        if (const std::string attending = textField(*body, "Θεράπων στο ΝΠΣ PK"); !attending.empty())
+        // Only the pk is kept; the note is read with the name of whoever it
+        // names then. The client's stand-in for "none named" is no choice: the
+        // note keeps naming the case's attending doctor, whoever that becomes.
+        if (const std::string attending = textField(*body, "Θεράπων στο ΝΠΣ PK"); !attending.empty() && attending != kNoNpsAttending)
             note["Θεράπων στο ΝΠΣ PK"] = attending;
         note["ExitirioModified"] = nowText("%Y-%m-%d %H:%M:%S");
         note["ExitirioOperator"] = textField(*body, "ActiveUser");
@@ -398,7 +419,7 @@ DEVSERVER_ROUTES(clinical_entities)
             for (const Json &room : clinic.rooms) {
                 const Json row = clinic.roomRow(room);
                 if ((hosp.empty() || textField(row, "Hosp") == hosp) && (nps.empty() || sameNps(textField(row, "HospNpsCode"), nps)))
-                    rows.push_back(row);
+                    rows.push_back(roomTexts(row));
             }
         }
         int rowNum = 1;

@@ -52,6 +52,14 @@ bool clinicalSameCase(const Json &record, const Json *hosp, const std::string &c
     return hosp ? textField(record, "Hosp") == textField(*hosp, "Hosp") : sameNps(textField(record, "NpsCode"), code);
 }
 
+// Whether a bed is still held: its case has not left (a discharged or
+// deleted case's reservation has ended, and the room list shows it so).
+bool clinicalHeld(const Clinic &clinic, const Json &room)
+{
+    const Json *holder = clinic.hosp(textField(room, "Hosp"));
+    return holder && !clinic.isDeleted(*holder) && textField(*holder, "HospDischargeDate").empty();
+}
+
 bool clinicalMatches(const Json &body, const char *key, const char *pattern)
 {
     return std::regex_match(body.at(key).get<std::string>(), std::regex(pattern));
@@ -265,7 +273,7 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
         const Json *hosp = clinic.hospByNps(textField(*body, "npsCode"));
         const std::string id = hosp ? textField(*hosp, "Hosp") : "";
         for (const Json &room : clinic.rooms)
-            if (textField(room, "Hosp") != id && textField(room, "RoomBuilding") == textField(*body, "building") &&
+            if (textField(room, "Hosp") != id && clinicalHeld(clinic, room) && textField(room, "RoomBuilding") == textField(*body, "building") &&
                 textField(room, "RoomName") == textField(*body, "room") && textField(room, "RoomBed") == textField(*body, "bed")) {
                 clinicalDuplicate(res);
                 return;
@@ -285,7 +293,9 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
             room["RoomFloor"] = textField(*body, "floor");
             room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
             room["RoomBuilding"] = textField(*body, "building");
+            room["RoomBuildingDescription"] = enumDescription(enums.at("RoomBuilding"), textField(*body, "building"));
             room["RoomAssigmentType"] = textField(*body, "billingType");
+            room["RoomAssigmentTypeDescription"] = enumDescription(enums.at("RoomAssigmentType"), textField(*body, "billingType"));
             room["Hosp"] = id;
         }
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));

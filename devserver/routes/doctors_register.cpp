@@ -1,7 +1,9 @@
 // The doctors register: pages of doctors, one doctor and the save, in the
-// stored-procedure style of the older registers.
+// stored-procedure style of the older registers. The register is the
+// clinic's (Clinic::doctors), so the doctors' dataset lists a doctor the
+// moment it is stored.
 
-#include "devserver.h"
+#include "clinic.h"
 #include "grid_table.h"
 
 #include <ctime>
@@ -71,20 +73,18 @@ Json doctorsRegisterRows(const Json &samples)
     return out;
 }
 
-struct DoctorsState {
-    std::mutex mutex;
-    Json doctors;
-    int next = 500;
-};
-
 } // namespace
 
 DEVSERVER_ROUTES(doctors_register)
 {
-    auto state = std::make_shared<DoctorsState>();
-    state->doctors = doctorsRegisterRows(ctx.loadData("doctors_register.json").at("doctors"));
+    Clinic &clinic = Clinic::of(ctx);
+    {
+        std::lock_guard lock(clinic.mutex);
+        clinic.doctors = doctorsRegisterRows(clinic.doctors);
+    }
+    auto next = std::make_shared<long long>(500);
 
-    server.Post("/doctors/list", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/doctors/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -93,8 +93,8 @@ DEVSERVER_ROUTES(doctors_register)
         const long size = doctorNumber(*body, "PageMaxSize", 25);
         Json all = Json::array();
         {
-            std::lock_guard lock(state->mutex);
-            for (const Json &row : state->doctors)
+            std::lock_guard lock(clinic.mutex);
+            for (const Json &row : clinic.doctors)
                 if (doctorMatches(row, filter))
                     all.push_back(row);
         }
@@ -110,20 +110,20 @@ DEVSERVER_ROUTES(doctors_register)
         sendJson(res, 200, reply);
     });
 
-    server.Post("/doctors/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/doctors/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const std::string id = textField(body->value("Filter", Json::object()), "Doctor");
         Json rows = Json::array();
-        std::lock_guard lock(state->mutex);
-        for (const Json &row : state->doctors)
+        std::lock_guard lock(clinic.mutex);
+        for (const Json &row : clinic.doctors)
             if (!id.empty() && textField(row, "Doctor") == id)
                 rows.push_back(row);
         sendJson(res, 200, Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", rows}});
     });
 
-    server.Post("/doctors", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/doctors", [&clinic, next](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -137,8 +137,8 @@ DEVSERVER_ROUTES(doctors_register)
             return;
         }
         const std::string id = textField(body->value("Match", Json::object()), "Doctor");
-        std::lock_guard lock(state->mutex);
-        for (Json &row : state->doctors) {
+        std::lock_guard lock(clinic.mutex);
+        for (Json &row : clinic.doctors) {
             if (!id.empty() && textField(row, "Doctor") == id) {
                 for (const auto &[k, v] : data.items())
                     row[k] = v;
@@ -152,9 +152,9 @@ DEVSERVER_ROUTES(doctors_register)
             return;
         }
         Json row = data;
-        row["Doctor"] = std::to_string(state->next++);
+        row["Doctor"] = std::to_string((*next)++);
         row["Deleted"] = "ΟΧΙ";
-        state->doctors.push_back(row);
+        clinic.doctors.push_back(row);
         sendJson(res, 200, Json{{"ResultCode", "1"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});
     });
 }

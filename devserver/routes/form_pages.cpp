@@ -118,20 +118,34 @@ void formPagesCapture(httplib::Server &server, const Json &sample, Clinic &clini
     server.Get("/screen/captureImage/data", [sample, &clinic](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
-    server.Post("/screen/captureImage/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
+    // The picture is kept among the case's documents, under its category,
+    // and its link gives back the bytes sent.
+    const Json categories = sample.at("enums").at("MedImageType");
+    server.Post("/screen/captureImage/create", [&clinic, categories](const httplib::Request &req, httplib::Response &res) {
         const auto entity = formPagesEntity(req, res, {"hosp", "category", "notes"});
         if (!entity)
             return;
-        bool inPatient = false;
-        {
-            std::lock_guard lock(clinic.mutex);
-            inPatient = clinic.inPatients().contains(entity->at("hosp").get<std::string>());
-        }
-        if (!inPatient) {
+        const std::string code = entity->at("hosp").get<std::string>(), category = entity->at("category").get<std::string>();
+        std::lock_guard lock(clinic.mutex);
+        const Json *hosp = clinic.inPatients().contains(code) ? clinic.hospByNps(code) : nullptr;
+        if (!hosp) {
             sendJson(res, 400, errorEnvelope("Άγνωστος κωδικός ΝΠΣ."));
             return;
         }
-        sendJson(res, 201, envelope({{"hosp", entity->at("hosp")}, {"size", req.get_file_value("file").content.size()}}));
+        const auto file = req.get_file_value("file");
+        const std::string id = clinic.nextDocumentId();
+        const std::string description = enumDescription(categories, category);
+        const std::string sender = clinic.staffNameOf(userEmail(req));
+        Json picture = {{"MedImage", id}, {"MedImageNPSOnCreation", code}, {"MedImageUserDefinedCategory", description},
+                        {"MedImageWriterName", sender}, {"MedImageSendTimeStamp", nowText("%Y-%m-%d %H:%M:%S")},
+                        {"MedImageSenderName", sender}, {"MedImageLink", "https://drive.google.com/file/d/1OrvantaCapture" + id + "/view"},
+                        {"MedImageSenderEmail", userEmail(req)}, {"MedImagePDFFileName", file.filename},
+                        {"MedImageER", textField(*hosp, "HospER")}, {"MedImageComments", entity->at("notes")},
+                        {"MedImageType", category}, {"MedImageTypeDescription", description.empty() ? category : description},
+                        {"Hosp", textField(*hosp, "Hosp")}, {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};
+        rememberUpload(textField(picture, "MedImageLink"), file.content);
+        clinic.documents.push_back(std::move(picture));
+        sendJson(res, 201, envelope({{"hosp", entity->at("hosp")}, {"size", file.content.size()}}));
     });
 }
 

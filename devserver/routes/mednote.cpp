@@ -89,6 +89,15 @@ void mednoteDevDescribe(Json &row, const Json &lookups)
         row[std::string(role) + "Name"] = mednoteDevName(lookups["staffDoctors"], row.value(role, Json()), "pk", "name");
 }
 
+// A note without a document of its own opens the note document its case
+// was linked to when it was admitted.
+void mednoteDevLinkCase(Json &row, const Clinic &clinic)
+{
+    const Json *hosp = clinic.hosp(grid::text(row.value("mednoteHosp", Json())));
+    if (hosp && grid::text(row.value("mednoteLink", Json())).empty())
+        row["mednoteLink"] = textField(*hosp, "MedNoteLink");
+}
+
 // The notes the list's "deletedMode" asks for: ACTIVE (default), DELETED or ALL.
 Json byDeletedMode(const Json &notes, const std::string &mode)
 {
@@ -181,6 +190,7 @@ DEVSERVER_ROUTES(mednote)
                 row["mednoteCreationDate"] = now;
                 row["mednoteModified"] = now;
                 mednoteDevDescribe(row, *lookups);
+                mednoteDevLinkCase(row, clinic);
                 clinic.mednotes.push_back(row);
                 sendJson(res, 200, grid::envelope(Json::array({clinic.mednoteRow(row)}), {{"totalRows", 1}}));
                 return;
@@ -196,6 +206,7 @@ DEVSERVER_ROUTES(mednote)
                     row["modified"] = now;
                     row["mednoteModified"] = now;
                     mednoteDevDescribe(row, *lookups);
+                    mednoteDevLinkCase(row, clinic);
                 } else {
                     row["deleted"] = operation == "SOFT_DELETE" ? Json("ΝΑΙ") : Json();
                 }

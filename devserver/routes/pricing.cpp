@@ -176,25 +176,31 @@ Json pricingSample(const PricingSources &src, size_t i, std::time_t start, const
     return row;
 }
 
-// The pricing bills a hospitalization or an ER visit of the clinic: the row
-// names it, its patient and its doctors as the clinic has them.
-void pricingBillClinicCase(Json &row, const Clinic &clinic, size_t i)
+// The row names the stay, its patient and its doctors as the clinic has them.
+void pricingJoinStay(Json &row, const Clinic &clinic, const Json &stay)
 {
     static const std::pair<const char *, const char *> hospKeys[] = {
         {"hospNpsCode", "HospNpsCode"}, {"patientName", "PatientName"}, {"patientAmka", "PatientAMKA"},
         {"hospInsuranceName", "InsuranceName"}, {"hospSecondInsuranceName", "SecondaryInsuranceName"},
         {"hospAttendingDoctorName", "AttendingDoctorName"}, {"hospSecondAttendingDoctorName", "CoAttendingDoctorName"},
         {"hospCuratorDoctorName", "CuratorDoctorName"}, {"hospAdmitionDoctorName", "AdmitionDoctorName"}};
+    const Json hosp = clinic.hospRow(stay);
+    row["pricingHosp"] = textField(hosp, "Hosp");
+    for (const auto &[to, from] : hospKeys)
+        row[to] = textField(hosp, from);
+    row["hospAdmitionDate"] = textField(hosp, "HospAdmitionDate") + " " + textField(hosp, "HospAdmitionTime");
+    const std::string out = textField(hosp, "HospDischargeDate");
+    row["hospDischargeDate"] = out.empty() ? "" : out + " " + textField(hosp, "HospDischargeTime");
+}
+
+// The pricing bills a hospitalization or an ER visit of the clinic: the row
+// names it, its patient and its doctors as the clinic has them.
+void pricingBillClinicCase(Json &row, const Clinic &clinic, size_t i)
+{
     const std::string billed = grid::text(row["billingName"]), patient = grid::text(row["patientName"]);
     if (!grid::text(row["pricingHosp"]).empty()) {
         const auto hosps = clinic.billedHosps();
-        const Json hosp = clinic.hospRow(*hosps.at(i % hosps.size()));
-        row["pricingHosp"] = textField(hosp, "Hosp");
-        for (const auto &[to, from] : hospKeys)
-            row[to] = textField(hosp, from);
-        row["hospAdmitionDate"] = textField(hosp, "HospAdmitionDate") + " " + textField(hosp, "HospAdmitionTime");
-        const std::string out = textField(hosp, "HospDischargeDate");
-        row["hospDischargeDate"] = out.empty() ? "" : out + " " + textField(hosp, "HospDischargeTime");
+        pricingJoinStay(row, clinic, *hosps.at(i % hosps.size()));
     } else {
         const auto visits = clinic.billedVisits();
         const Json visit = clinic.visitRow(*visits.at(i % visits.size()));
@@ -206,6 +212,52 @@ void pricingBillClinicCase(Json &row, const Clinic &clinic, size_t i)
     }
     if (billed == patient)
         row["billingName"] = row["patientName"];
+}
+
+// A stay admitted to be priced gets its pricing record, open and still to
+// be filled in by the billing clerk, once.
+void pricingBillStay(Clinic &clinic, const Json &stay, const PricingSources &src, const Json &ownClinic)
+{
+    const std::string hosp = textField(stay, "Hosp");
+    long long next = 0;
+    for (const Json &row : clinic.pricings) {
+        if (grid::text(row.value("pricingHosp", Json(""))) == hosp)
+            return;
+        next = std::max(next, wholeNumber(grid::text(row.value("pricing", Json("")))));
+    }
+    const Json &status = src.bootstrap.at("enums").at("PricingStatus").at(0);
+    const std::string no = enumValue(src.bootstrap.at("enums").at("YesNo"), "ΟΧΙ");
+    const std::string clinicCode = textField(stay, "HospClinic");
+    std::string clinicName = grid::text(ownClinic.at("name"));
+    for (const Json &c : src.clinics)
+        if (grid::text(c.at("pk")) == clinicCode)
+            clinicName = grid::text(c.at("name"));
+    const std::string now = pricingLocalTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
+    Json row = Json::object();
+    row["pricing"] = std::to_string(next + 1);
+    row["pricingDate"] = now;
+    pricingJoinStay(row, clinic, stay);
+    row["billingName"] = row["patientName"];
+    row["pricingEponimiaPelati"] = row["hospInsuranceName"];
+    row["pricingStatus"] = status.at("value");
+    row["pricingStatusDescription"] = status.at("description");
+    row["pricingClinic"] = clinicCode;
+    row["pricingClinicName"] = clinicName;
+    row["pricingCompleted"] = no;
+    row["pricingCompletedDescription"] = "ΟΧΙ";
+    row["pricingOperator"] = "";
+    row["pricingEr"] = "";
+    row["erPatientName"] = "";
+    row["erDate"] = "";
+    row["pricingModified"] = now;
+    for (const char *key : {"pricingComments", "pricingRequestComments"})
+        row[key] = "";
+    for (const char *key : {"pricingRequestTotalAmount", "totalAmount", "discountAmount", "totalPayments", "pricingCreditNoteTotals"})
+        row[key] = pricingMoney(0.0);
+    row["updateRecord"] = "1";
+    row["markDeleted"] = "0";
+    row["pricingClinicNameValue"] = clinicName;
+    clinic.pricings.push_back(std::move(row));
 }
 
 // The row as sent: without the server's own helper keys.
@@ -231,9 +283,8 @@ const Json *pricingFind(Json &records, const char *rowKey, const std::string &va
 DEVSERVER_ROUTES(pricing)
 {
     struct State {
-        std::mutex mutex;
-        Json records = Json::array();
         PricingSources src;
+        Json ownClinic;
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("pricing.json");
@@ -249,6 +300,7 @@ DEVSERVER_ROUTES(pricing)
             ownClinic = c;
     const std::time_t start = std::time(nullptr);
     const size_t count = size_t(state->src.samples.value("count", 150L));
+    state->ownClinic = ownClinic;
     Clinic &clinic = Clinic::of(ctx);
     std::lock_guard clinicLock(clinic.mutex);
     for (size_t i = 0; i < count; ++i) {
@@ -257,24 +309,26 @@ DEVSERVER_ROUTES(pricing)
         row["pricingClinicNameValue"] = grid::text(ownClinic.at("pk")) == grid::text(row["pricingClinic"])
                                             ? ownClinic.at("name")
                                             : Json(grid::text(state->src.clinics.at(i % state->src.clinics.size()).at("name")));
-        state->records.push_back(std::move(row));
+        clinic.pricings.push_back(std::move(row));
     }
+    // First, so that the stay's lines name the record they belong to.
+    clinic.billers.insert(clinic.billers.begin(),
+                          [state](Clinic &c, const Json &stay) { pricingBillStay(c, stay, state->src, state->ownClinic); });
 
     server.Get("/screen/w11/data", [state](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(state->mutex);
         sendJson(res, 200, envelope(state->src.bootstrap));
     });
 
-    server.Post("/pricing/list", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricing/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const Json *f = grid::find(*body, "Filter");
         const Json filter = f && f->is_object() ? *f : Json::object();
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         std::vector<const Json *> hits;
         double total = 0, discount = 0, payments = 0, credit = 0;
-        for (const Json &row : state->records) {
+        for (const Json &row : clinic.pricings) {
             if (!pricingMatches(row, filter))
                 continue;
             hits.push_back(&row);
@@ -301,17 +355,17 @@ DEVSERVER_ROUTES(pricing)
                                                             {"grandCreditNoteTotals", pricingMoney(credit)}}));
     });
 
-    server.Post("/pricing/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricing/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const Json *f = grid::find(*body, "Filter");
-        std::lock_guard lock(state->mutex);
+        std::lock_guard lock(clinic.mutex);
         const Json *row = nullptr;
         if (f && f->is_object())
             for (const char *key : {"Pricing", "PricingHosp", "PricingER"})
                 if (!row && f->contains(key))
-                    row = pricingFind(state->records, pricingRowKey(key).c_str(), grid::text((*f)[key]));
+                    row = pricingFind(clinic.pricings, pricingRowKey(key).c_str(), grid::text((*f)[key]));
         Json rows = Json::array();
         if (row)
             rows.push_back(pricingReplyRow(*row));
@@ -319,15 +373,15 @@ DEVSERVER_ROUTES(pricing)
         sendJson(res, 200, grid::envelope(std::move(rows), {{"rowsTotal", found}}));
     });
 
-    server.Post("/pricing", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricing", [state, &clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         const Json *match = grid::find(*body, "Match");
         const Json *fields = grid::find(*body, "Data");
         const std::string id = match ? grid::text(match->value("Pricing", Json(""))) : std::string();
-        std::lock_guard lock(state->mutex);
-        Json *target = const_cast<Json *>(pricingFind(state->records, "pricing", id));
+        std::lock_guard lock(clinic.mutex);
+        Json *target = const_cast<Json *>(pricingFind(clinic.pricings, "pricing", id));
         if (!target || !fields || !fields->is_object()) {
             // W11 only updates: an unknown pricing is refused, nothing is created.
             const std::string why = id.empty() ? "Δεν δόθηκε κωδικός τιμολόγησης." : "Δεν βρέθηκε η τιμολόγηση " + id + ".";

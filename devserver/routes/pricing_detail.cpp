@@ -247,6 +247,81 @@ void pricingDetailJoinWritten(Json &row, const Clinic &clinic)
         pricingDetailJoinCase(row, clinic, *stay);
 }
 
+// A code of the stay as the lines keep it: the number it is, or null.
+Json pricingDetailCode(const Json &stay, const char *key)
+{
+    const long long code = wholeNumber(textField(stay, key), -1);
+    return code < 0 ? Json(nullptr) : Json(code);
+}
+
+// A stay admitted to be priced gets three open lines, once: its days of
+// care to the attending doctor, the ER examination to the admitting doctor
+// and the laboratory tests to the curator.
+void pricingDetailBillStay(Clinic &clinic, const Json &stay, const PricingDetailSources &src)
+{
+    const std::string id = textField(stay, "Hosp");
+    for (const Json &line : clinic.billingLines)
+        if (grid::text(line.value("hosp", Json())) == id)
+            return;
+    std::string pricing;
+    for (const Json &record : clinic.pricings)
+        if (grid::text(record.value("pricingHosp", Json(""))) == id)
+            pricing = grid::text(record.value("pricing", Json("")));
+    const Json joined = clinic.hospRow(stay);
+    const Json &enums = src.bootstrap.at("enums");
+    static const std::pair<const char *, const char *> work[] = {
+        {"ΝΟΣ", "HospAttendingDoctor"}, {"ΕΠΕ", "HospAdmitionDoctor"}, {"ΕΡΓ", "HospCuratorDoctor"}};
+    for (const auto &[serviceCode, doctor] : work) {
+        const Json *service = nullptr;
+        for (const Json &s : src.samples.at("services"))
+            if (grid::text(s.at("code")) == serviceCode)
+                service = &s;
+        if (!service)
+            continue;
+        const double price = service->value("price", 0.0);
+        Json row = Json::object();
+        row["pricingDetail"] = grid::nextId(clinic.billingLines, "pricingDetail");
+        row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
+        row["pricingDetailRecipient"] = pricingDetailCode(stay, doctor);
+        row["pricingDetailRealRecipient"] = pricingDetailCode(stay, doctor);
+        row["pricingDetailOperator"] = nullptr;
+        row["pricingDetailOperatorName"] = "";
+        row["pricingDetailMailer"] = nullptr;
+        row["pricingDetailStatus"] = enums.at("PricingStatus").at(0).at("value");
+        row["pricingDetailNotValid"] = enumValue(enums.at("YesNo"), "ΟΧΙ");
+        row["pricingDetailTypeOfPay"] = enums.at("TypeOfPay").at(0).at("value");
+        row["pricingDetailPriceCategory"] = enums.at("PriceCategory").at(0).at("value");
+        row["pricingDetailMedicalAction"] = service->at("medicalAction");
+        row["pricingDetailMedicalActionDescription"] = pricingDetailEnumText(src.bootstrap, "MedicalAction", grid::text(service->at("medicalAction")));
+        row["pricingDetailQuantity"] = 1;
+        row["pricingDetailPrice"] = price;
+        row["pricingDetailTotal"] = price;
+        for (const char *key : {"pricingDetailReceiptNo", "pricingDetailRecipientReceiptNo", "pricingDetailCollectionDate", "pricingDetailComments",
+                                "paymentNotificationDateTime", "arbitrationOutcome", "arbitrationOutcomeDescription"})
+            row[key] = "";
+        row["pricingDetailService"] = service->at("code");
+        row["pricingDetailServiceDescription"] = service->at("description");
+        row["pricing"] = pricing.empty() ? Json(nullptr) : Json(wholeNumber(pricing));
+        row["pricingDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%d");
+        static const std::pair<const char *, std::pair<const char *, const char *>> codes[] = {
+            {"hospInsurance", {"HospInsurance", "InsuranceName"}}, {"hospAttendingDoctor", {"HospAttendingDoctor", "AttendingDoctorName"}},
+            {"hospSecondAttendingDoctor", {"HospCoAttendingDoctor", "CoAttendingDoctorName"}},
+            {"hospFamilyDoctor", {"HospFamilyDoctor", "FamilyDoctorName"}}, {"pricingClinic", {"HospClinic", "ClinicName"}}};
+        for (const auto &[to, from] : codes) {
+            row[to] = pricingDetailCode(stay, from.first);
+            row[std::string(to) + "Name"] = textField(joined, from.second);
+        }
+        row["arbitrationCount"] = 0;
+        row["moneyTransferTotal"] = 0.0;
+        row["pricingTotalForPricing"] = price;
+        row["accountingDifference"] = price;
+        row["deleted"] = "ΟΧΙ";
+        pricingDetailDescribe(row, src.bootstrap);
+        pricingDetailJoinCase(row, clinic, stay);
+        clinic.billingLines.push_back(std::move(row));
+    }
+}
+
 // The page of lines a list body asks for.
 Json pricingDetailPage(const Json &lines, const Json &body)
 {
@@ -279,8 +354,6 @@ Json pricingDetailPage(const Json &lines, const Json &body)
 DEVSERVER_ROUTES(pricing_detail)
 {
     struct State {
-        std::mutex mutex;
-        Json lines = Json::array();
         PricingDetailSources src;
     };
     auto state = std::make_shared<State>();
@@ -295,29 +368,29 @@ DEVSERVER_ROUTES(pricing_detail)
         for (size_t i = 0; i < count; ++i) {
             Json line = pricingDetailSample(state->src, i, start);
             pricingDetailJoinCase(line, clinic, *stays.at(i / 3 % stays.size()));
-            state->lines.push_back(std::move(line));
+            clinic.billingLines.push_back(std::move(line));
         }
+        clinic.billers.push_back([state](Clinic &c, const Json &stay) { pricingDetailBillStay(c, stay, state->src); });
     }
 
     server.Get("/screen/w111/data", [state](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(state->mutex);
         sendJson(res, 200, envelope(state->src.bootstrap));
     });
 
-    server.Post("/pricingDetail/list", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricingDetail/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(state->mutex);
-        sendJson(res, 200, pricingDetailPage(state->lines, *body));
+        std::lock_guard lock(clinic.mutex);
+        sendJson(res, 200, pricingDetailPage(clinic.billingLines, *body));
     });
 
-    server.Post("/pricingDetail/detail", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/pricingDetail/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        std::lock_guard lock(state->mutex);
-        const Json row = grid::rowById(state->lines, "pricingDetail", grid::text(body->value("pricingDetail", Json())));
+        std::lock_guard lock(clinic.mutex);
+        const Json row = grid::rowById(clinic.billingLines, "pricingDetail", grid::text(body->value("pricingDetail", Json())));
         if (row.is_null())
             sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η γραμμή χρέωσης δεν βρέθηκε.")));
         else
@@ -335,20 +408,19 @@ DEVSERVER_ROUTES(pricing_detail)
             }
         }
         const std::string mode = grid::text(body->value("mode", Json()));
-        std::lock_guard lock(state->mutex);
         std::lock_guard clinicLock(clinic.mutex);
         const Json &bootstrap = state->src.bootstrap;
         if (mode == "INSERT") {
             Json row = *body;
             row.erase("mode");
             row.erase("ActiveUser");
-            row["pricingDetail"] = grid::nextId(state->lines, "pricingDetail");
+            row["pricingDetail"] = grid::nextId(clinic.billingLines, "pricingDetail");
             if (!row.contains("pricingDetailDate"))
                 row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
             row["deleted"] = "ΟΧΙ";
             pricingDetailDescribe(row, bootstrap);
             pricingDetailJoinWritten(row, clinic);
-            state->lines.push_back(row);
+            clinic.billingLines.push_back(row);
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"pricingDetail", row["pricingDetail"]}}));
             return;
         }
@@ -357,7 +429,7 @@ DEVSERVER_ROUTES(pricing_detail)
             return;
         }
         const std::string id = grid::text(body->value("pricingDetail", Json()));
-        for (Json &row : state->lines) {
+        for (Json &row : clinic.billingLines) {
             if (grid::text(row.value("pricingDetail", Json())) != id)
                 continue;
             if (mode == "UPDATE") {

@@ -1,18 +1,22 @@
 // A day of one case against the development backend, through the screens'
 // own view models and actions: a clerk records an ER visit (W12), a doctor
-// admits it (N32), the case is found in the hospitalizations (W300), its
-// medical note is written (W4), it is found in the case search (N314), it is
-// referred to a specialist, an act is recorded and a bed is given to it
-// (N260, N81, N301), its discharge note is written and made active (N908),
-// its debit note is made and a billing line is added for it (W111); the case
-// search and the debit-note archive (N34) then list its papers. Each step
-// finds what the one before stored; the functions run in order and share the
-// case. The same day a doctor asks for leave (N904, N63) and the log of
-// communications with doctors (N905) is worked through.
+// admits it (N32), the case is found in the hospitalizations (W300) and is
+// billed (W11, W111), its medical note is written (W4), it is found in the
+// case search (N314), a picture of it is taken (N903), it is referred to a
+// specialist, an act is recorded and a bed is given to it (N260, N81, N301),
+// its discharge note is written and made active and its certificate stored
+// (N908), its debit note is made and a billing line is added for it (W111);
+// the case search, the debit-note archive (N34) and the dataset screens of
+// the clinic's cases, beds, patients, pictures, certificates, communications
+// and priced work then list it. Each step finds what the one before stored;
+// the functions run in order and share the case. The same day a doctor asks
+// for leave (N904, N63) and the log of communications with doctors (N905) is
+// worked through.
 
 #include "app/ui/screens/forms/forms_fixture.h"
 #include "models/filter.h"
 #include "models/hosp/get_hosp_response.h"
+#include "models/hosp/set_hosp_request.h"
 #include "models/legacy/navigation.h"
 #include "registry.h"
 #include "repositories/clinic_repository.h"
@@ -20,6 +24,7 @@
 #include "repositories/enums_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/icd10_repository.h"
+#include "repositories/image_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
 #include "repositories/mednote_repository.h"
@@ -28,6 +33,7 @@
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
 #include "services/legacy/list_detail_service.h"
+#include "support/dataset_pages.h"
 #include "support/dev_backend.h"
 #include "support/scripted_auth.h"
 #include "support/test_support.h"
@@ -37,33 +43,50 @@
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
+#include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
+#include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/form_page/token_form.h"
+#include "ui/screens/n12/n12_screen.h"
+#include "ui/screens/n115/n115_screen.h"
+#include "ui/screens/n130/n130_screen.h"
 #include "ui/screens/n314/n314_actions.h"
 #include "ui/screens/n314/n314_related_list_screen.h"
 #include "ui/screens/n314/n314_view_model.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n300/n300_screen.h"
+#include "ui/screens/n320/n320_screen.h"
+#include "ui/screens/n330/n330_screen.h"
 #include "ui/screens/n34/n34_screen.h"
+#include "ui/screens/n470/n470_screen.h"
+#include "ui/screens/n500/n500_screen.h"
 #include "ui/screens/n63/n63_screen.h"
+#include "ui/screens/n64/n64_screen.h"
+#include "ui/screens/n82/n82_screen.h"
 #include "ui/screens/n260/n260.h"
 #include "ui/screens/n301/n301.h"
 #include "ui/screens/n81/n81.h"
+#include "ui/screens/n903_capture_image/capture_image.h"
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_detail_view_model.h"
 #include "ui/w111_pricing_detail/view_model/w111_pricing_detail_detail_view_model.h"
+#include "ui/w11_pricing/view_model/w11_pricing_view_model.h"
 #include "ui/w12_er/view_model/w12_er_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/file_picker.h"
+#include "utils/session.h"
 
 #include "ui/core/kit_test_util.h"
 
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -81,6 +104,40 @@ QString dayText(const QDate &date, const char *format) { return date.toString(QS
 // The signed-in doctor's full name, as the clinic's lists name him.
 QString dayDoctorName() { return StaffManager::instance().staff() ? StaffManager::instance().staff()->staffRealName : QString(); }
 
+// The dataset screens that list the clinic's records, by route key.
+const legacy::DataSetScreenEntry &dayScreen(const QString &route)
+{
+    static const QHash<QString, const legacy::DataSetScreenEntry &(*)()> screens{
+        {QStringLiteral("n12"), legacy::n12Screen},   {QStringLiteral("n64"), legacy::n64Screen},
+        {QStringLiteral("n82"), legacy::n82Screen},   {QStringLiteral("n115"), legacy::n115Screen},
+        {QStringLiteral("n130"), legacy::n130Screen}, {QStringLiteral("n300"), legacy::n300Screen},
+        {QStringLiteral("n320"), legacy::n320Screen}, {QStringLiteral("n330"), legacy::n330Screen},
+        {QStringLiteral("n470"), legacy::n470Screen}, {QStringLiteral("n500"), legacy::n500Screen},
+    };
+    return screens.value(route)();
+}
+
+// The rows of a screen's first tab, or (every) of its dataset without a
+// condition, as N320's "Κλινική" tab asks for them; empty after a failure,
+// which failure then holds.
+QList<legacy::DataSetRow> dayRows(const QString &route, bool every, QString &failure)
+{
+    const legacy::DataSetScreenEntry &entry = dayScreen(route);
+    const auto rows = every ? allDatasetRows(entry.listDataSet, {}, *entry.fields) : defaultTabRows(entry);
+    if (rows.isError())
+        failure = rows.errorText();
+    return rows.isOk() ? rows.value() : QList<legacy::DataSetRow>();
+}
+
+// The first row whose field holds the text ("key": the row's key).
+std::optional<legacy::DataSetRow> dayRowWith(const QList<legacy::DataSetRow> &rows, const QString &field, const QString &text)
+{
+    for (const legacy::DataSetRow &row : rows)
+        if ((field == QLatin1String("key") ? QString::number(row.key()) : row.text(field)) == text)
+            return row;
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestClinicDayDevserver : public QObject {
@@ -91,6 +148,13 @@ class TestClinicDayDevserver : public QObject {
     ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
     // What each step stored, for the next one.
     QString er, hosp, patient, patientName, mednote;
+    // The lines the admission billed, and the one the clerk added.
+    qsizetype admissionLines = 0;
+    QString billingLine;
+    // The pictures filed on the case, two different ones: the admission's
+    // document and a photograph.
+    const QByteArray admissionDocument = makePng(QSize(64, 48));
+    const QByteArray photograph = makePng(QSize(80, 40));
 
     QString snack() const
     {
@@ -110,6 +174,39 @@ class TestClinicDayDevserver : public QObject {
         for (const HospCase &c : discharge->hospCases())
             codes << c.npsCode.value_or(QString());
         return codes;
+    }
+
+    // The lists of the clinic's cases, beds and patients, and what each holds
+    // of the case: in hospital, then discharged.
+    void listsData(bool discharged)
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("every");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("listed");
+        // N300's first tab: the doctor's cases of the last days and those still in hospital.
+        QTest::newRow("N300 Με αφορούν") << "n300" << false << "npsCode" << kDayNps << true;
+        // N320: the in-patients, the doctor's first and then the whole clinic.
+        QTest::newRow("N320 Με αφορούν") << "n320" << false << "nps" << kDayNps << !discharged;
+        QTest::newRow("N320 Κλινική") << "n320" << true << "nps" << kDayNps << !discharged;
+        // N330: the beds held; a discharged case's reservation has ended.
+        QTest::newRow("N330") << "n330" << false << "roomNpsCode" << kDayNps << !discharged;
+        // N500: the patients in the clinic and those who left in the last ten days.
+        QTest::newRow("N500") << "n500" << false << "key" << patient << true;
+    }
+    void checkLists()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, every);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, listed);
+        QVERIFY(!hosp.isEmpty());
+        QString failure;
+        const QList<legacy::DataSetRow> rows = dayRows(route, every, failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(dayRowWith(rows, field, value).has_value(), listed);
     }
 
 private Q_SLOTS:
@@ -149,6 +246,18 @@ private Q_SLOTS:
         // Read back, it names its clinic and doctor from the clinic's lists.
         QCOMPARE(visit->getValue("ClinicName"), QStringLiteral("Ορβάντα"));
         QCOMPARE(visit->getValue("DoctorName"), QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    }
+
+    // The outpatient visits (N12) list the visit, with the child's name as
+    // the ER wrote it and its doctor.
+    void theVisitIsAmongTheOutpatientVisits()
+    {
+        QVERIFY(!er.isEmpty());
+        QString failure;
+        const auto visit = dayRowWith(dayRows(QStringLiteral("n12"), false, failure), QStringLiteral("key"), er);
+        QVERIFY2(visit, qPrintable(failure));
+        QCOMPARE(visit->text("patient"), kDayNpsName);
+        QCOMPARE(visit->text("executingDoctor"), QStringLiteral("Γεώργιος Παπαδόπουλος"));
     }
 
     // The admission wizard lists the visit among the pending admissions.
@@ -201,6 +310,8 @@ private Q_SLOTS:
         wizard->admissionDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
         wizard->attendingDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
         wizard->curatorDoctorController->setText(QStringLiteral("Μαρία Νικολάου"));
+        wizard->supervisorDoctorController->setText(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        wizard->onUpdateAdmissionImage1(N32PickedFile{admissionDocument, QStringLiteral("παραπεμπτικό.png")});
         await(wizard->saveTepDetails());
         QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
         QCOMPARE(wizard->npsCode(), std::optional<QString>(kDayNps));
@@ -253,6 +364,37 @@ private Q_SLOTS:
         QCOMPARE(debit->hospData().hosp, std::optional<QString>(hosp));
     }
 
+    // The stay was admitted to be priced: the billing clerk finds its pricing
+    // record by the child's surname (W11), and its lines (W111) price the
+    // work of its doctors, each line to the doctor who did it.
+    void theAdmissionIsBilled()
+    {
+        QVERIFY(!hosp.isEmpty());
+        auto pricings = registry().get<W11PricingViewModel>();
+        await(pricings->loadList->execute());
+        auto surname = std::make_shared<TextFilter>(QStringLiteral("PatientName"), QStringLiteral("PatientName"));
+        surname->value = kDaySurname;
+        pricings->applyFilter(FilterList{surname});
+        QTRY_VERIFY_WITH_TIMEOUT(!pricings->loadList->running(), 10000);
+        QVERIFY2(pricings->lastErrorText().isEmpty(), qPrintable(pricings->lastErrorText()));
+        QStringList billed;
+        for (const Json &row : pricings->rows())
+            billed << json::textFormOf(row, "pricingHosp");
+        QVERIFY2(billed.contains(hosp), qPrintable(billed.join(", ")));
+
+        const auto lines = await(registry().get<PricingDetailRepository>()->getPricingDetailList(
+            Json{{"hosp", hosp.toStdString()}, {"page", 1}, {"pageSize", 50}}));
+        QVERIFY2(lines.isOk(), qPrintable(lines.errorText()));
+        QStringList doctors;
+        for (const Json &line : lines.value().rows) {
+            QCOMPARE(json::textFormOf(line, "hospNpsCode"), kDayNps);
+            doctors << json::textFormOf(line, "pricingDetailRecipientName");
+        }
+        doctors.sort();
+        QCOMPARE(doctors, (QStringList{dayDoctorName(), dayDoctorName(), QStringLiteral("Μαρία Νικολάου")}));
+        admissionLines = lines.value().rows.size();
+    }
+
     // The doctor writes the case's medical note; the open case is one a note
     // may be written on.
     void aDoctorWritesTheMedicalNote()
@@ -275,6 +417,21 @@ private Q_SLOTS:
         mednote = note->getValue("mednote");
         QVERIFY(!mednote.isEmpty());
         QCOMPARE(note->getValue("hospNpsCode"), kDayNps);
+    }
+
+    // The note opens, from its card in the archive of notes (N82), the note
+    // document the admission made and linked to the case.
+    void theMedicalNoteOpensItsDocument()
+    {
+        QVERIFY(!mednote.isEmpty());
+        const auto stored = await(registry().get<HospRepository>()->searchWithNpsCode(kDayNps));
+        QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
+        const QString linked = json::textFormOf(stored.value().at("Data").at(0), "MedNoteLink");
+        QVERIFY(!linked.isEmpty());
+        QString failure;
+        const auto card = dayRowWith(dayRows(QStringLiteral("n82"), false, failure), QStringLiteral("key"), mednote);
+        QVERIFY2(card, qPrintable(failure));
+        QCOMPARE(card->text("noteLink"), linked);
     }
 
     // The case search lists it among the current cases, among the doctor's
@@ -323,6 +480,54 @@ private Q_SLOTS:
         win.nav->pop();
     }
 
+    // A photograph of the child is filed on the case (N903). The photo archive
+    // (N470) lists it under the case's code and category beside the document
+    // the admission uploaded, and each opens as the picture that was sent.
+    void aPictureIsTakenOfTheCase()
+    {
+        QVERIFY(!patientName.isEmpty());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("φωτογραφία.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(photograph) == photograph.size());
+        file.close();
+        FilePicker::setOverride([path] { return std::optional<QString>(path); });
+        const auto unpick = qScopeGuard([] { FilePicker::setOverride({}); });
+        Screens::navigateToScreen(win.nav->current(), QStringLiteral("capture_image"));
+        auto *page = qobject_cast<CaptureImage *>(win.nav->current());
+        QVERIFY(page);
+        const auto leave = qScopeGuard([this, page] {
+            if (win.nav->current() == page)
+                win.nav->pop();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(page->state() != FormPage::State::Loading, 10000);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        chooseFirstRequiredChoices(page);
+        QVERIFY(tapDropdownItem(page->patientPicker()->nameSelect()->dropdown(), patientName));
+        QTRY_COMPARE(page->patientPicker()->codeController()->text(), kDayNps);
+        QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->imageField()->pickedPath().has_value());
+        win.host->messenger()->clearSnackBars();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
+        QTRY_VERIFY(!page->isBusy());
+
+        QString failure;
+        QHash<QString, QByteArray> kept; // category → the bytes its link gives back
+        for (const legacy::DataSetRow &row : dayRows(QStringLiteral("n470"), false, failure)) {
+            if (row.text("npsCode") != kDayNps)
+                continue;
+            QCOMPARE(row.text("patient"), patientName);
+            const auto bytes = await(registry().get<ImageRepository>()->getImageByGoogleDriveLink(row.text("pictureLink")));
+            QVERIFY2(bytes.isOk(), qPrintable(bytes.errorText()));
+            kept.insert(row.text("category"), bytes.value());
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.value(QStringLiteral("Ακτινογραφία")), photograph);
+        QVERIFY(kept.values().contains(admissionDocument));
+    }
+
     // The forms that file something on an in-patient offer the case and file
     // on it: the child's name brings its code; the medical act brings its
     // insurer and price and has the signed-in doctor as performing doctor, by
@@ -365,6 +570,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isBusy());
         win.nav->pop();
     }
+
+    // The bed the room form gave is the one the certificate prints: the
+    // discharge module's room lookup reads it, every value a text. The room
+    // list (N330) shows it held by the case.
+    void theBedIsTextAndListed()
+    {
+        QVERIFY(!hosp.isEmpty());
+        const auto room = await(registry().get<N908DischargeViewModel>()->fetchRoom(hosp, SessionScope()));
+        QVERIFY2(room.isOk(), qPrintable(room.isOk() ? QString() : room.errorText()));
+        QVERIFY2(room.value().room.startsWith(QStringLiteral("14 ")) && room.value().room.size() > 3, qPrintable(room.value().room));
+        QVERIFY(!room.value().floor.isEmpty());
+        QString failure;
+        const auto bed = dayRowWith(dayRows(QStringLiteral("n330"), false, failure), QStringLiteral("roomNpsCode"), kDayNps);
+        QVERIFY2(bed, qPrintable(failure));
+        QCOMPARE(bed->text("room"), QStringLiteral("14"));
+        QCOMPARE(bed->text("patientName"), patientName);
+    }
+
+    void theClinicListsHoldTheInPatient_data() { listsData(false); }
+    void theClinicListsHoldTheInPatient() { checkLists(); }
 
     // The doctor writes the discharge note and makes it active: the case
     // leaves the open cases, and the note reads back as written.
@@ -414,6 +639,108 @@ private Q_SLOTS:
         QVERIFY(allowed.isOk() && allowed.value());
     }
 
+    // The certificate of the note made active is stored as the discharge
+    // module stores it after the save; the archive of certificates (N64)
+    // lists it, opening the document stored.
+    void itsCertificateIsArchived()
+    {
+        QVERIFY(!hosp.isEmpty());
+        auto discharge = registry().get<N908DischargeViewModel>();
+        await(n908::finishSave(discharge, kDayNps, true, QPointer<QWidget>(), SessionScope()));
+        const auto stored = await(discharge->findCertificates(hosp, SessionScope()));
+        QVERIFY2(stored.isOk(), qPrintable(stored.isOk() ? QString() : stored.errorText()));
+        QCOMPARE(stored.value().size(), 1);
+        QString failure;
+        const auto archived = dayRowWith(dayRows(QStringLiteral("n64"), false, failure), QStringLiteral("npsCode"), kDayNps);
+        QVERIFY2(archived, qPrintable(failure));
+        QCOMPARE(archived->text("exitLink"), stored.value().first().link);
+        QCOMPARE(archived->text("patientName"), patientName);
+        QVERIFY2(archived->text("exitDate").startsWith(dayText(QDate::currentDate(), "dd/MM/yyyy")), qPrintable(archived->text("exitDate")));
+    }
+
+    // Discharged, the case has left the in-patients and its bed; it stays
+    // among the doctor's cases and the patients who left in the last days.
+    void theClinicListsFollowTheDischarge_data() { listsData(true); }
+    void theClinicListsFollowTheDischarge() { checkLists(); }
+
+    // The bed the discharged case left is free: the room form gives it to
+    // another case, and the room list shows it held by that one.
+    void theBedLeftIsGivenAgain()
+    {
+        const QString other = QStringLiteral("000341");
+        Screens::navigateToScreen(win.nav->current(), QStringLiteral("n301"));
+        auto *page = qobject_cast<N301 *>(win.nav->current());
+        QVERIFY(page);
+        // A failure here leaves the next step the page it expects.
+        const auto leave = qScopeGuard([this, page] {
+            if (win.nav->current() == page)
+                win.nav->pop();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(page->state() != FormPage::State::Loading, 10000);
+        QCOMPARE(page->state(), FormPage::State::Loaded);
+        chooseFirstRequiredChoices(page);
+        page->patientPicker()->codeController()->setText(other);
+        QTRY_VERIFY(!page->patientPicker()->matchedName().isEmpty());
+        page->roomController()->setText(QStringLiteral("14"));
+        win.host->messenger()->clearSnackBars();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
+        QTRY_VERIFY(!page->isBusy());
+        QString failure;
+        const auto bed = dayRowWith(dayRows(QStringLiteral("n330"), false, failure), QStringLiteral("roomNpsCode"), QString::number(other.toLongLong()));
+        QVERIFY2(bed, qPrintable(failure));
+        QCOMPARE(bed->text("room"), QStringLiteral("14"));
+    }
+
+    // The discharge asked that the family doctor be told: the doctor, who
+    // supervises the case, finds that communication among his own (N130).
+    void theDoctorIsToTellTheFamilyDoctor()
+    {
+        QVERIFY(!patientName.isEmpty());
+        QString failure;
+        const auto told = dayRowWith(dayRows(QStringLiteral("n130"), false, failure), QStringLiteral("patient"), patientName);
+        QVERIFY2(told, qPrintable(failure));
+        QCOMPARE(told->text("doctorName"), QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        QCOMPARE(told->text("communicationStatus"), QStringLiteral("ΟΧΙ"));
+    }
+
+    // A note saved while its case had no attending doctor names nobody of
+    // its own: once the admission's initial state gives the case one, the
+    // note names him.
+    void aNoteNamesTheAttendingDoctorGivenLater()
+    {
+        const QString code = QStringLiteral("455502");
+        HospRepository &hosps = *registry().get<HospRepository>();
+        SetHospRequest admission;
+        admission.npsCode = code;
+        admission.patient = QStringLiteral("7002");
+        admission.clinic = QStringLiteral("1");
+        Json body = admission.toJson();
+        const auto stored = await(hosps.storeHosp(body));
+        QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
+        const QString stay = json::textFormOf(stored.value().at("Data"), "Hosp");
+        QVERIFY(!stay.isEmpty());
+
+        auto discharge = registry().get<N908DischargeViewModel>();
+        await(discharge->loadDischarge->execute(code));
+        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+                 qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
+        auto save = registry().get<N908SaveDialogViewModel>();
+        await(save->storeDischarge->execute(n908::enrichDischarge(discharge->discharge().copy(), n908::kDraft, QString())));
+        QVERIFY2(save->storeDischarge->result() && save->storeDischarge->result()->isOk(),
+                 qPrintable(save->lastError() ? save->lastError()->toString() : QString()));
+
+        SetHospInitialStateRequest initial;
+        initial.hosp = stay;
+        initial.hospAttendingDoctor = QStringLiteral("104");
+        Json state = initial.toJson();
+        const auto given = await(hosps.storeHospInitialState(state));
+        QVERIFY2(given.isOk(), qPrintable(given.errorText()));
+        await(discharge->loadDischarge->execute(code));
+        QVERIFY(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk());
+        QCOMPARE(discharge->discharge().hosp->attendingDoctorInNps->name, std::optional<QString>(QStringLiteral("Πέτρος Αλεξίου")));
+    }
+
     // Its debit note is made for the same hospitalization.
     void itsDebitNoteIsMade()
     {
@@ -433,9 +760,9 @@ private Q_SLOTS:
         QCOMPARE(debit->numberOfNotePdfs(), qint64(1));
     }
 
-    // The billing clerk adds the stay's first billing line by its code: the
-    // line names the stay and its patient, and the register lists it under
-    // the stay.
+    // The billing clerk adds a billing line to the stay by its code: the line
+    // names the stay and its patient, and the register lists it under the
+    // stay, after the admission's own.
     void aBillingLineIsAddedForTheStay()
     {
         QVERIFY(!hosp.isEmpty());
@@ -454,8 +781,25 @@ private Q_SLOTS:
         const auto lines = await(registry().get<PricingDetailRepository>()->getPricingDetailList(
             Json{{"hosp", hosp.toStdString()}, {"page", 1}, {"pageSize", 50}}));
         QVERIFY2(lines.isOk(), qPrintable(lines.errorText()));
-        QCOMPARE(lines.value().rows.size(), 1);
-        QCOMPARE(json::textFormOf(lines.value().rows.first(), "pricingDetail"), line->getValue("pricingDetail"));
+        QCOMPARE(lines.value().rows.size(), admissionLines + 1);
+        billingLine = line->getValue("pricingDetail");
+        QStringList ids;
+        for (const Json &row : lines.value().rows)
+            ids << json::textFormOf(row, "pricingDetail");
+        QVERIFY2(ids.contains(billingLine), qPrintable(ids.join(", ")));
+    }
+
+    // The line pays the signed-in doctor: he finds it among his priced work
+    // (N115), with the stay's code and patient.
+    void theDoctorFindsHisPricedWork()
+    {
+        QVERIFY(!billingLine.isEmpty());
+        QString failure;
+        const auto work = dayRowWith(dayRows(QStringLiteral("n115"), false, failure), QStringLiteral("key"), billingLine);
+        QVERIFY2(work, qPrintable(failure));
+        QCOMPARE(work->text("npsCode"), kDayNps);
+        QCOMPARE(work->text("patientName"), patientName);
+        QCOMPARE(work->real("pricingTotal"), 45.0);
     }
 
     // The case search lists the case's papers: its medical note, its debit

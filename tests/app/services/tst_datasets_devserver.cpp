@@ -2,7 +2,9 @@
 // reads, each built screen's default tab lists rows, and the backend refuses
 // what the safe form of a filter forbids.
 
+#include "registry.h"
 #include "services/legacy/list_detail_service.h"
+#include "support/dataset_pages.h"
 #include "support/dev_backend.h"
 #include "support/pdf_print_recorder.h"
 #include "support/scripted_auth.h"
@@ -34,10 +36,12 @@
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/detail_screen.h"
 #include "ui/screens/list_screen.h"
+#include "ui/w201_doctors/view_model/w201_doctor_view_model.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -280,15 +284,16 @@ private Q_SLOTS:
         QTest::newRow("n7") << "n7" << "J0";
         QTest::newRow("n56") << "n56" << "Σοφία";
         QTest::newRow("n61") << "n61" << "Μαρία";
-        for (const char *code : {"n64", "n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
+        for (const char *code : {"n82", "n470", "n471", "n300", "n320", "n330", "n34", "n80"})
             QTest::newRow(code) << code << "Σοφία";
+        QTest::newRow("n64") << "n64" << "Δημητρίου";
         QTest::newRow("n26") << "n26" << "Ελένη";
         QTest::newRow("n63") << "n63" << "Παπαδ";
-        QTest::newRow("n115") << "n115" << "11501";
+        QTest::newRow("n115") << "n115" << "70001";
         QTest::newRow("n77") << "n77" << "Νικόλαος";
         QTest::newRow("n12") << "n12" << "Σοφία";
         QTest::newRow("n28") << "n28" << "Σοφία";
-        QTest::newRow("n130") << "n130" << "Μαρία";
+        QTest::newRow("n130") << "n130" << "Λαμπρόπουλος";
         QTest::newRow("n201") << "n201" << "Μαρία";
         QTest::newRow("n3") << "n3" << "Σοφία";
         QTest::newRow("n500") << "n500" << "Σοφία";
@@ -324,13 +329,13 @@ private Q_SLOTS:
         }
         if (filterTab == 2) {
             // The whole clinic: every row, more than the user's own.
-            const int own = list->cards()->rowCount();
+            const qint64 own = list->state().totalRecords();
             list->tabs()->button(1)->click();
             QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded, 10000);
-            QVERIFY(list->cards()->rowCount() > own);
+            QVERIFY(list->state().totalRecords() > own);
             w.shoot(code + "_clinic");
             list->tabs()->button(0)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->cards()->rowCount() == own, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(list->state().phase() == ListScreenState::Phase::Loaded && list->state().totalRecords() == own, 10000);
         }
         if (code == QLatin1String("n470") || code == QLatin1String("n471")) {
             // The card's link button shows the stored picture or PDF.
@@ -378,6 +383,74 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PdfViewerScreen *>(w.nav->current()), 10000);
         QVERIFY(networkSettled());
         w.shoot(code + "_pdf");
+    }
+
+    // N320's "Κλινική" tab is the clinic's in-patients: every open case the
+    // discharge module offers, once. N300's filter dialog finds each of them
+    // by the child's name.
+    void theCaseListsAreTheClinicsOpenCases()
+    {
+        auto discharge = registry().get<N908DischargeViewModel>();
+        await(discharge->loadHospCases->execute());
+        QVERIFY(discharge->loadHospCases->result() && discharge->loadHospCases->result()->isOk());
+        QList<qint64> open;
+        for (const HospCase &c : discharge->hospCases())
+            open << c.npsCode.value_or(QString()).toLongLong();
+        QVERIFY(open.size() > 20);
+        const auto clinic = allDatasetRows(n320Screen().listDataSet, {}, *n320Screen().fields);
+        QVERIFY2(clinic.isOk(), qPrintable(clinic.errorText()));
+        QList<qint64> listed;
+        for (const DataSetRow &row : clinic.value())
+            listed << row.integer("nps");
+        std::sort(open.begin(), open.end());
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, open);
+
+        for (const HospCase &c : discharge->hospCases()) {
+            const QString name = c.patientName.value_or(QString());
+            const auto found = allDatasetRows(n300Screen().listDataSet, {DataSetFilter::field("Ονοματεπώνυμο ασθενή*", name)},
+                                              *n300Screen().fields);
+            QVERIFY2(found.isOk(), qPrintable(found.errorText()));
+            QStringList codes;
+            for (const DataSetRow &row : found.value())
+                codes << row.text("npsCode");
+            QVERIFY2(codes.contains(c.npsCode.value_or(QString())), qPrintable(name + ": " + codes.join(", ")));
+        }
+    }
+
+    // A doctor added to the doctors register (W201) is in the register's
+    // dataset screen (N201) with the numbers typed.
+    void aDoctorAddedInTheRegisterIsListed()
+    {
+        auto card = W201DoctorViewModel::fromRegistry(registry());
+        await(card->loadDoctor->execute());
+        QVERIFY(!card->loadError());
+        card->updateField(QStringLiteral("DoctorName"), Json("Δρ. Ζαχαρίου Ανθή"));
+        card->updateField(QStringLiteral("DoctorMobile"), Json("6941234567"));
+        card->updateField(QStringLiteral("DoctorEmail"), Json("a.zachariou@example.gr"));
+        await(card->storeDoctor->execute());
+        QVERIFY2(card->errors().isEmpty() && !card->storeFailure(),
+                 qPrintable(card->errors().join('\n') + card->storeFailure().value_or(QString())));
+        QVERIFY(card->doctor());
+        const auto rows = defaultTabRows(n201Screen());
+        QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
+        const auto added = std::find_if(rows.value().begin(), rows.value().end(),
+                                        [&card](const DataSetRow &row) { return row.key() == *card->doctor(); });
+        QVERIFY(added != rows.value().end());
+        QCOMPARE(added->text("doctorName"), QStringLiteral("Δρ. Ζαχαρίου Ανθή"));
+        QCOMPARE(added->text("doctorMobile"), QStringLiteral("6941234567"));
+        QCOMPARE(added->text("doctorEmail"), QStringLiteral("a.zachariou@example.gr"));
+    }
+
+    // Every note in the archive of notes (N82) opens a document: its own, or
+    // the note document of its case.
+    void everyNoteOpensADocument()
+    {
+        const auto rows = defaultTabRows(n82Screen());
+        QVERIFY2(rows.isOk(), qPrintable(rows.errorText()));
+        QVERIFY(!rows.value().isEmpty());
+        for (const DataSetRow &row : rows.value())
+            QVERIFY2(!row.text("noteLink").isEmpty(), qPrintable(QString::number(row.key())));
     }
 
     // A remark sent from the run's account is there after the list reloads.
