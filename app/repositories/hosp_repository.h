@@ -21,6 +21,20 @@ public:
         co_return co_await _service->getHosp(request);
     }
 
+    // A patient's hospitalizations as the W300 register lists them, newest
+    // admission first; up to 100 in one page.
+    static constexpr int kPatientStaysPage = 100;
+    QCoro::Task<Result<W300ReadEnvelope>> stayListOfPatient(QString patientId)
+    {
+        Json request = Json::object();
+        request["Page"] = 1;
+        request["PageSize"] = kPatientStaysPage;
+        request["OrderBy"] = "HospAdmitionDate";
+        request["OrderDir"] = "DESC";
+        request["HospPatient"] = json::str(patientId);
+        co_return co_await _service->getW300List(request);
+    }
+
     // W300 grid operations.
     QCoro::Task<Result<W300ReadEnvelope>> getW300List(const Json &request) { return _service->getW300List(request); }
     QCoro::Task<Result<W300ReadEnvelope>> getW300Detail(const Json &request) { return _service->getW300Detail(request); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/state_folder.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -40,6 +42,8 @@ public:
     int waitForExit(int timeoutMs = 10000);
 
 private:
+    // What the client keeps on disk for this backend starts empty with it.
+    ScopedStateFolder _stateFolder;
     QProcess _process;
     quint16 _port = 0;
     QByteArray _output;

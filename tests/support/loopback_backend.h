@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/state_folder.h"
 #include "support/test_support.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 // staff member signed in, and what a test asks of the requests it received.
 // A screen's fixture derives from it and adds its routes.
 struct LoopbackBackend {
+    // What the client keeps on disk for this backend starts empty with it.
+    ScopedStateFolder stateFolder;
     FixtureServer server;
 
     explicit LoopbackBackend(const QString &staffName, const QString &email = QStringLiteral("doctor@example.org"))

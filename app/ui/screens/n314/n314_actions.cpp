@@ -223,13 +223,7 @@ std::optional<qint64> n314IntValue(const QString &text)
 
 QCoro::Task<Result<QList<N314Hospitalization>>> n314LoadHospitalizations(std::shared_ptr<HospRepository> repository, N314Case c)
 {
-    Json request = Json::object();
-    request["Page"] = 1;
-    request["PageSize"] = 100;
-    request["OrderBy"] = "HospAdmitionDate";
-    request["OrderDir"] = "DESC";
-    request["HospPatient"] = json::str(c.patientId());
-    const Result<W300ReadEnvelope> reply = co_await repository->getW300List(request);
+    const Result<W300ReadEnvelope> reply = co_await repository->stayListOfPatient(c.patientId());
     if (reply.isError())
         co_return Result<QList<N314Hospitalization>>(reply.error());
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(reply.value().errors)))

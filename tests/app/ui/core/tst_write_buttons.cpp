@@ -561,8 +561,8 @@ const QList<WriteButton> &writeButtons()
              chooseFirstRequiredChoices(page);
              return page->saveButton();
          }},
-        // A pending admission's hospitalization is stored: its save asks no
-        // admission check, and sends the ER visit once, failing or not.
+        // A pending admission's save asks the admission check (its patient
+        // is in no other stay), and sends the ER visit once, failing or not.
         {"N32", "Αποθήκευση", "POST", "/er", {}, {},
          [](Bench &b) { return admissionButton(b, "Αποθήκευση"); }},
         {"W12 editor", "Αποθήκευση", "POST", "/er/w12", {}, {},

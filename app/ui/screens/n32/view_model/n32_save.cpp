@@ -14,14 +14,23 @@
 #include "models/hosp/set_hosp_response.h"
 #include "models/patient/patient_request.h"
 #include "models/patient/patient_response.h"
+#include "models/hosp/get_hosp_response.h"
 #include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/patients_repository.h"
+#include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_confirm_dialog.h"
+#include "ui/core/ui/ui_host.h"
+#include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/screens/n32/exceptions/admission_not_allowed_exception.h"
 #include "utils/bottom_sheet_service.h"
 #include "utils/clock.h"
 #include "utils/snackbar_service.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
 
 namespace {
 
@@ -146,6 +155,26 @@ QString n32SaveStopped(const N32SaveRun &run, const QString &reason)
 const QString kN32NoteStepName = QStringLiteral("Ενημερωτικό έγγραφο");
 const QString kN32NoteExistedText = QStringLiteral("Υπήρχε ήδη για τη νοσηλεία· δεν δημιουργήθηκε νέο.");
 
+// Looking for a note document an earlier save may have made.
+const QString kN32NoteLookText = QStringLiteral("Αναζήτηση ενημερωτικού εγγράφου ...");
+
+// How far a store got, for keeping the furthest of several saves.
+int n32OutcomeRank(N32StepOutcome o)
+{
+    switch (o) {
+    case N32StepOutcome::notSent:
+        return 0;
+    case N32StepOutcome::failed:
+        return 1;
+    case N32StepOutcome::unknown:
+        return 2;
+    case N32StepOutcome::stored:
+    case N32StepOutcome::kept:
+        break;
+    }
+    return 3;
+}
+
 // Keeps the veil down however the save ends, unless a new entry took over.
 struct N32SaveBusyGuard {
     std::weak_ptr<N32ViewModel> vm;
@@ -267,9 +296,15 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
+            if (run->noteWithheld)
+                *snack += QLatin1Char('\n') + N32ViewModel::kNoteWithheldText;
             *snack += n32SaveNotDeletedLines(*run);
             if (run->outcomeUnknown)
                 *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
+            // The form holds what was stored.
+            if (!_stale(run->entry) && run->failedSteps.isEmpty() && failedDocuments.isEmpty() && !run->noteWithheld &&
+                !run->outcomeUnknown)
+                _settledTexts = run->texts;
         }
     } catch (...) {
         const Error thrown = Error::fromCurrentException();
@@ -285,6 +320,14 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
 void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)
 {
     --_savesRunning;
+    std::optional<QString> told = snack;
+    // How the last store ended is on the record too.
+    run->inFlight = -1;
+    try {
+        _persist(*run);
+    } catch (...) {
+        told = told.value_or(QString()) + QLatin1Char('\n') + OVError::userText(Error::fromCurrentException());
+    }
     if (!_stale(run->entry)) {
         _resetBusyMessage();
         isBusy->setValue(false);
@@ -292,8 +335,8 @@ void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::o
     }
     // Told on whatever page is shown now: the wizard may have been left, or
     // entered anew, while the save ran.
-    if (snack)
-        SnackbarService::show(*snack);
+    if (told)
+        SnackbarService::show(*told);
 }
 
 // Steps 1 to 5 stop the save at their first failure; 6 and 7 only note theirs.
@@ -311,10 +354,17 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         co_return stop(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
     if (!run->key(run->doctors, run->staffRealName, std::nullopt))
         co_return stop(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
+    _openRecord(*run);
+    // Each store's outcome goes on the record once it is known.
+    const auto ended = [this, run] {
+        run->inFlight = -1;
+        _persist(*run);
+    };
 
     if (!n32SaveHas(run->patient.patient)) {
         _saveBusyText(run, kN32SavePatientText);
         co_await storePatient->execute(run);
+        ended();
         if (run->lastError || !n32SaveHas(run->patient.patient))
             co_return stop(QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή."));
         run->isNewPatient = false;
@@ -325,38 +375,46 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     } else {
         run->outcome[kN32StepPatient] = N32StepOutcome::kept;
     }
-    // The check asks whether the patient may be admitted anew. A stored
-    // hospitalization (a save that stopped after it, or one opened from the
-    // search) is this admission: the check would refuse it for that very
-    // hospitalization, and what it still owes could never be sent.
-    if (!n32SaveHas(run->hosp.hosp)) {
-        co_await admissionAllowed->execute(run);
-        if (run->lastError)
-            co_return false;
-    }
+    // Always asked: a refusal that concerns only the stay this client's save
+    // stored is confirmed from the backend (see _admissionAllowed).
+    co_await admissionAllowed->execute(run);
+    if (run->lastError)
+        co_return false;
 
     _saveBusyText(run, kN32SaveHospText);
     co_await storeHosp->execute(run);
+    ended();
     if (run->lastError || !n32SaveHas(run->hosp.hosp))
         co_return stop(QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."));
 
     _saveBusyText(run, kN32SaveERText);
     co_await storeER->execute(run);
+    ended();
     if (run->lastError || !n32SaveHas(run->er.er))
         co_return stop(QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."));
 
     _saveBusyText(run, kN32SaveLinkText);
     co_await linkERToHosp->execute(run);
+    ended();
     if (run->lastError)
         co_return false;
 
     // A hospitalization that has its note document already gets no second
-    // one: read now, as a save of another entry may have made it meanwhile.
+    // one: read now, as a save of another entry may have made it meanwhile,
+    // or the record kept it from a save before a restart.
     if (const N32SavedAdmission *saved = _savedOf(run->scope.key(), run->hosp.hosp))
         run->mednoteLink = saved->noteLink;
-    if (!n32SaveHas(run->mednoteLink)) {
+    if (!n32SaveHas(run->mednoteLink) && run->recorded && !run->recorded->noteLink.isEmpty())
+        run->mednoteLink = run->recorded->noteLink;
+    // One an earlier save may have made is looked for, and not made again
+    // unless the user wants it.
+    const bool mayExist = run->recorded && run->recorded->steps[kN32StepNote] == N32StepOutcome::unknown;
+    if (!n32SaveHas(run->mednoteLink) && mayExist && !co_await _noteMayBeMade(run)) {
+        run->noteWithheld = true;
+    } else if (!n32SaveHas(run->mednoteLink)) {
         _saveBusyText(run, kN32SaveMednoteText);
         co_await createMednoteLink->execute(run);
+        ended();
         if (run->lastError)
             run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
     } else {
@@ -368,9 +426,126 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     if (!_stale(run->entry))
         _clearError();
     co_await storeHospInitialState->execute(run);
+    ended();
     if (run->lastError)
         run->failedSteps << n32SaveStepName(kN32SaveInitialText);
     co_return true;
+}
+
+// ---- the record of the save ---------------------------------------------------
+
+void N32ViewModel::_openRecord(N32SaveRun &run) const
+{
+    run.recorded = n32SaveHas(run.hosp.hosp) ? N32SaveRecord::findByHosp(run.scope.key(), *run.hosp.hosp) : std::nullopt;
+    run.recordId = run.recorded ? run.recorded->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (run.recorded)
+        run.admissionDate = run.recorded->admissionDate;
+}
+
+void N32ViewModel::_leaving(N32SaveRun &run, N32StoreStep step) const
+{
+    run.scope.ensureCurrent();
+    run.inFlight = step;
+    try {
+        _persist(run);
+    } catch (...) {
+        run.inFlight = -1;
+        throw;
+    }
+    run.sending(step);
+}
+
+void N32ViewModel::_persist(N32SaveRun &run) const
+{
+    if (run.recordId.isEmpty())
+        return;
+    N32RecordedSave save = run.recorded.value_or(N32RecordedSave{});
+    save.id = run.recordId;
+    const auto take = [](QString &kept, const std::optional<QString> &value) {
+        if (n32SaveHas(value))
+            kept = *value;
+    };
+    take(save.patient, run.patient.patient);
+    take(save.hosp, run.hosp.hosp);
+    take(save.nps, run.hosp.nps);
+    take(save.er, run.er.er);
+    take(save.admissionDate, run.admissionDate);
+    if (run.linkMade || (n32SaveHas(run.mednoteLink) && save.noteLink.isEmpty()))
+        take(save.noteLink, run.mednoteLink);
+    // The store on its way may have been stored; one an earlier save got
+    // further with keeps that.
+    for (int i = 0; i < kN32StepCount; ++i) {
+        const N32StepOutcome now = i == run.inFlight ? N32StepOutcome::unknown : run.outcome[i];
+        if (n32OutcomeRank(now) >= n32OutcomeRank(save.steps[i]))
+            save.steps[i] = now;
+    }
+    N32SaveRecord::put(run.scope.key(), save);
+}
+
+QCoro::Task<Result<bool>> N32ViewModel::_onlyOpenStayIs(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    const QString hosp = run->hosp.hosp.value_or(QString());
+    run->scope.ensureCurrent();
+    const Result<W300ReadEnvelope> stays = co_await _hospRepository->stayListOfPatient(run->patient.patient.value_or(QString()));
+    if (stays.isError())
+        co_return stays.error();
+    if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(stays.value().errors)))
+        co_return *failure;
+    const auto &rows = stays.value().rows;
+    // A page that may not hold them all says nothing of the rest.
+    if (rows.size() >= HospRepository::kPatientStaysPage || stays.value().metrics.rowsTotal > qint64(rows.size()))
+        co_return Ok<bool>{false};
+    QSet<QString> patientStays;
+    for (const Json &row : rows)
+        patientStays.insert(json::textFormOf(row, "hosp").trimmed());
+    // Open as the backend counts them for the check: neither discharged,
+    // deleted nor still pending.
+    run->scope.ensureCurrent();
+    const Result<QList<HospCase>> open = co_await _patientsRepository->getPatientsWithoutDischarge();
+    if (open.isError())
+        co_return open.error();
+    QSet<QString> openStays;
+    for (const HospCase &c : open.value())
+        if (const QString id = c.hosp.value_or(QString()).trimmed(); patientStays.contains(id))
+            openStays.insert(id);
+    co_return Ok<bool>{openStays == QSet<QString>{hosp}};
+}
+
+QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    // Looked for with the hospitalization first: a save that went on
+    // elsewhere may have linked it.
+    _saveBusyText(run, kN32NoteLookText);
+    run->scope.ensureCurrent();
+    const QString nps = run->hosp.nps.value_or(QString());
+    std::optional<QString> linked;
+    if (!nps.isEmpty()) {
+        const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(nps);
+        try {
+            if (reply.isOk())
+                for (const GetHospResponseData &row : GetHospResponse::fromJson(reply.value()).data)
+                    if (row.hosp == run->hosp.hosp && n32SaveHas(row.medNoteLink))
+                        linked = row.medNoteLink;
+        } catch (...) {
+            // Unreadable: asked as when the backend cannot be looked at.
+        }
+    }
+    if (linked) {
+        run->mednoteLink = linked;
+        co_return true;
+    }
+    // The backend keeps no list of the note documents made: the user is
+    // asked, on the wizard of the save, and nothing is made blindly.
+    UiHost *host = UiHost::current();
+    const QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
+    if (_stale(run->entry) || !page || !Navigator::isMounted(page))
+        co_return false;
+    OVConfirmDialog::Options options;
+    options.yes = QStringLiteral("Δημιουργία νέου");
+    const bool yes = co_await OVConfirmDialog::ask(page, kN32NoteStepName, kNoteMayExistText, options);
+    co_return yes;
 }
 
 // ---- the steps ------------------------------------------------------------------
@@ -398,7 +573,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     request.data = data;
     request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
     Json map = request.toJson();
-    run->sending(kN32StepPatient);
+    _leaving(*run, kN32StepPatient);
     const Result<Json> reply = co_await _patientsRepository->storePatient(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepPatient, &reply.error());
@@ -430,10 +605,24 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
     const auto keep = weak_from_this().lock();
     run->scope.ensureCurrent();
     const Result<bool> allowed = co_await _hospRepository->admissionAllowed(run->patient.patient.value_or(QString()));
-    if (allowed.isError())
+    if (allowed.isError()) {
         _saveError(run, allowed.error());
-    else if (!allowed.value())
-        _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
+        co_return Ok<Unit>{};
+    }
+    if (allowed.value())
+        co_return Ok<Unit>{};
+    // Refused for the stay this client's save stored, the save goes on to
+    // complete it; refused for any other, it stops.
+    if (run->recorded && run->recorded->storedStay() && run->hosp.hosp == run->recorded->hosp) {
+        const Result<bool> own = co_await _onlyOpenStayIs(run);
+        if (own.isError()) {
+            _saveError(run, own.error());
+            co_return Ok<Unit>{};
+        }
+        if (own.value())
+            co_return Ok<Unit>{};
+    }
+    _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
     co_return Ok<Unit>{};
 }
 
@@ -452,7 +641,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     using VM = N32ViewModel;
     SetHospRequest request;
     request.npsCode = N32SaveRun::text(run->textOf(&VM::npsController));
-    request.admissionDate = Clock::now().toString(QStringLiteral("dd/MM/yyyy"));
+    // The day the stay was first stored on: a save that completes it later
+    // does not move it.
+    if (run->admissionDate.isEmpty())
+        run->admissionDate = Clock::now().toString(QStringLiteral("dd/MM/yyyy"));
+    request.admissionDate = run->admissionDate;
     request.clinic = run->key(run->clinics, run->textOf(&VM::clinicController), defaultClinic());
     request.referralDoctor = run->key(run->doctors, run->textOf(&VM::referralDoctorController), defaultDoctor());
     request.familyDoctor = run->key(run->doctors, run->textOf(&VM::hospFamilyDoctorController), defaultDoctor());
@@ -474,7 +667,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     } else
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
-    run->sending(kN32StepHosp);
+    _leaving(*run, kN32StepHosp);
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepHosp, &reply.error());
@@ -526,7 +719,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     request.erPerformingNPS = run->staffRealName;
     request.erAMKA = run->textOf(&VM::amkaController).trimmed();
     Json map = request.toJson();
-    run->sending(kN32StepER);
+    _leaving(*run, kN32StepER);
     const Result<Json> reply = co_await _erRepository->storeER(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepER, &reply.error());
@@ -558,7 +751,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.hosp = run->hosp.hosp;
     request.er = run->er.er;
     Json map = request.toJson();
-    run->sending(kN32StepLink);
+    _leaving(*run, kN32StepLink);
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepLink, &reply.error());
@@ -581,7 +774,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
     const QString fileName = QStringList{run->hosp.familyDoctor.value_or(QString()), date->toString(QStringLiteral("yyyyMMdd")),
                                          run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
                                  .join(QLatin1Char(' '));
-    run->sending(kN32StepNote);
+    _leaving(*run, kN32StepNote);
     const Result<QString> link = co_await _mednoteRepository->createMednoteLink(run->scope, fileName);
     if (link.isError()) {
         run->ended(kN32StepNote, &link.error());
@@ -614,7 +807,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     request.mednoteLink = run->mednoteLink;
     request.pricingStatus = QStringLiteral("1");
     Json map = request.toJson();
-    run->sending(kN32StepInitial);
+    _leaving(*run, kN32StepInitial);
     const Result<Json> reply = co_await _hospRepository->storeHospInitialState(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepInitial, &reply.error());

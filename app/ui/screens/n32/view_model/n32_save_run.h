@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/legacy/staff.h"
+#include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "utils/session.h"
 
@@ -12,13 +13,6 @@
 // Whether a stored value is there: a code, an id or a link the backend gave.
 inline bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
 
-// The admission's stores, in the save's order, as a stopped save names them.
-enum N32StoreStep { kN32StepPatient, kN32StepHosp, kN32StepER, kN32StepLink, kN32StepNote, kN32StepInitial, kN32StepCount };
-// How far one store got: not sent, sent and refused (or failed), stored,
-// sent without a reply that says how it ended, or not needed because the
-// admission had it already (a patient found, a note document it has).
-enum class N32StepOutcome { notSent, failed, stored, unknown, kept };
-
 // What one save works on: the records, every controller's text and the lookup
 // lists as they were when it started, the signed-in staff member, and what
 // the save has stored so far. A new wizard entry during the save leaves it
@@ -29,6 +23,18 @@ struct N32SaveRun {
     // there or is not sent.
     SessionScope scope;
     std::array<N32StepOutcome, kN32StepCount> outcome{};
+    // The admission in the client's record of its saves; the store on its
+    // way, if any (it counts there as of unknown outcome).
+    QString recordId;
+    int inFlight = -1;
+    // What the record held of the admission when this save started: how far
+    // its earlier saves got.
+    std::optional<N32RecordedSave> recorded;
+    // The admission date its stay was first stored with; empty before.
+    QString admissionDate;
+    // A note document an earlier save may have made was not made again: the
+    // user chose not to.
+    bool noteWithheld = false;
     // Each slot's upload; kept for a slot with nothing to send.
     std::array<N32StepOutcome, N32ViewModel::kSlotCount> slotOutcome{};
     PatientData patient;
@@ -78,10 +84,12 @@ struct N32SaveRun {
         scope.ensureCurrent();
         if (outcome[step] == N32StepOutcome::notSent)
             outcome[step] = N32StepOutcome::failed;
+        inFlight = step;
     }
     // What became of a store that was sent: null error, stored.
     void ended(N32StoreStep step, const Error *error)
     {
+        inFlight = -1;
         outcome[step] = !error ? N32StepOutcome::stored
                         : error->outcomeUnknown() ? N32StepOutcome::unknown
                                                   : N32StepOutcome::failed;

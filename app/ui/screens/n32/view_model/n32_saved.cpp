@@ -98,8 +98,12 @@ void N32ViewModel::_takeSaved()
         TextController *controller = this->*field;
         if (controller->text() == loaded->second)
             controller->setText(stored.value);
-        if (controller->text() == stored.value)
+        if (controller->text() == stored.value) {
             loaded->second = stored.value;
+            for (auto &[settled, text] : _settledTexts)
+                if (settled == field)
+                    text = stored.value;
+        }
         taken = true;
     }
     // A slot names the stored image, so that replacing it deletes that one;

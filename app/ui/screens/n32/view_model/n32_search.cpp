@@ -62,9 +62,9 @@ std::optional<TempER> n32TempER(const GetERResponseData &row)
     return t;
 }
 
-// A stored hospitalization whose ER step the backend does not show stored,
-// as a card: listed whatever its code, since the limit reads the code of a
-// visit's own hospitalization and this one has none. A discharged or deleted
+// A stay that this client's record names as a save stopped part way, as a
+// card: listed whatever its code, since the limit reads the code of a visit's
+// own hospitalization and its visit may name none. A discharged or deleted
 // one is no admission to complete.
 std::optional<TempER> n32HalfDoneCard(const GetHospResponseData &hosp, const GetERResponseData *visit)
 {
@@ -77,6 +77,25 @@ std::optional<TempER> n32HalfDoneCard(const GetHospResponseData &hosp, const Get
     t.npsCode = QString::number(n32NpsNumber(hosp.npsCode));
     t.hospNps = hosp.npsCode;
     return t;
+}
+
+// The client's record of the save that stored this stay, if one did: by its
+// id, or, for an insert that got no reply, by the code it sent and its
+// patient (then kept under the id the backend shows).
+std::optional<N32RecordedSave> n32RecordedStay(const SessionKey &key, const GetHospResponseData &stay)
+{
+    const QString hosp = stay.hosp.value_or(QString());
+    if (hosp.isEmpty())
+        return std::nullopt;
+    if (auto recorded = N32SaveRecord::findByHosp(key, hosp))
+        return recorded;
+    for (N32RecordedSave recorded : N32SaveRecord::unknownInserts(key))
+        if (!recorded.nps.isEmpty() && stay.npsCode == recorded.nps && stay.patient == recorded.patient) {
+            recorded.hosp = hosp;
+            N32SaveRecord::put(key, recorded);
+            return recorded;
+        }
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,10 +130,15 @@ Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry, co
     try {
         if (!n32HasNoResults(read.value().info))
             for (const GetERResponseData &row : read.value().data) {
-                if (owner && row.er == owner->er && row.hospNpsCode.value_or(QString()).isEmpty()) {
+                const bool namesBack = owner && row.hospNpsCode == owner->npsCode;
+                const bool listed = n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit;
+                // Shown whole by the backend (linked both ways, with the note
+                // document the last store links), it is complete.
+                const bool whole = namesBack && !owner->medNoteLink.value_or(QString()).isEmpty();
+                if (owner && row.er == owner->er && !(namesBack && listed) && !whole) {
                     if (auto card = n32HalfDoneCard(*owner, &row))
                         found.append(*card);
-                } else if (n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit) {
+                } else if (listed) {
                     if (auto card = n32TempER(row))
                         found.append(*card);
                 }
@@ -164,9 +188,17 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByNps(QString
         co_return Ok<Unit>{};
     }
     const GetHospResponseData owner = rows.first();
-    // Stored without its visit: the save stopped before the ER step.
+    // Whether a save of this client stopped part way on this stay is its own
+    // record's to say: a stay without a visit may be complete, made elsewhere.
+    std::optional<N32RecordedSave> recorded;
+    try {
+        recorded = n32RecordedStay(_entryScope.key(), owner);
+    } catch (...) {
+        co_return _fail(Error::fromCurrentException());
+    }
+    const bool owed = recorded && !recorded->whole();
     if (owner.er.value_or(QString()).isEmpty()) {
-        if (auto card = n32HalfDoneCard(owner, nullptr))
+        if (auto card = owed ? n32HalfDoneCard(owner, nullptr) : std::nullopt)
             _pendingAdmissions = {*card};
         Q_EMIT changed();
         co_return Ok<Unit>{};
@@ -174,7 +206,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByNps(QString
     const Result<Json> erReply = co_await _erRepository->searchWithER(*owner.er);
     if (_stale(entry))
         co_return Ok<Unit>{};
-    co_return _takeERReply(erReply, entry, &owner);
+    co_return _takeERReply(erReply, entry, owed ? &owner : nullptr);
 }
 
 QCoro::Task<> N32ViewModel::_runBusy(std::function<QCoro::Task<>()> work)
@@ -262,6 +294,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_getPendingAdmission(TempER card)
     _loadedTexts = _controllerTexts();
     // A save of this admission that went on meanwhile stored more than was read.
     _takeSaved();
+    _settledTexts = _controllerTexts();
     Q_EMIT changed();
     co_return Ok<Unit>{};
 }
@@ -272,6 +305,8 @@ void N32ViewModel::_failedLoad(const QString &what, const Error &error)
         _patientData = PatientData::empty();
         _updatePatientControllers();
     }
+    // What the load left on the form is the backend's, not typing.
+    _settledTexts = _controllerTexts();
     Q_EMIT changed();
     // The error step tells its own.
     if (activeStep->value() != ActiveStep::error)

@@ -445,7 +445,41 @@ void N32ViewModel::resetData()
     _patientInsertLock.release();
     _admissionInsertLock.release();
     _resetSearch();
+    _settledTexts = _controllerTexts();
     Q_EMIT changed();
+}
+
+bool N32ViewModel::_entryPending() const
+{
+    if (_savesRunning > 0)
+        return true;
+    // The search fields hold no part of the admission.
+    const auto ofAdmission = [](TextController *N32ViewModel::*c) {
+        return c != &N32ViewModel::amkaSearchController && c != &N32ViewModel::npsSearchController &&
+               c != &N32ViewModel::dateSearchController;
+    };
+    const auto now = _controllerTexts();
+    for (const auto &[controller, text] : now) {
+        if (!ofAdmission(controller))
+            continue;
+        const auto settled = std::find_if(_settledTexts.begin(), _settledTexts.end(),
+                                          [controller](const auto &t) { return t.first == controller; });
+        if (settled == _settledTexts.end() || settled->second != text)
+            return true;
+    }
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slot(i).image && (!slot(i).rawImage || *slot(i).rawImage != slot(i).image->bytes))
+            return true;
+    // A save of it that stopped part way, in this run or before.
+    if (n32SaveHas(_hospData.hosp)) {
+        try {
+            const auto recorded = N32SaveRecord::findByHosp(_entryScope.key(), *_hospData.hosp);
+            return recorded && !recorded->whole();
+        } catch (...) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void N32ViewModel::_sessionEnded()
@@ -459,13 +493,15 @@ void N32ViewModel::_sessionEnded()
         saved.notDeleted.clear();
     }
     const bool wasOpen = activeStep->value() != ActiveStep::search;
+    // That something was not sent is said only when something was pending.
+    const bool pending = wasOpen && _entryPending();
     // Nothing read there is shown, or sent, here: not the admission on the
     // form, its lists or the cards of a search.
     _lookups.clear();
     onInit();
     QStringList told;
     if (wasOpen)
-        told << kSessionEndedText;
+        told << (pending ? kSessionEndedText : kSessionClosedText);
     if (!givenBack.isEmpty())
         told << kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", ")));
     if (!told.isEmpty())

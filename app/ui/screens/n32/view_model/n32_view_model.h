@@ -10,6 +10,7 @@
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n32/models/n32_records.h"
+#include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
 #include "utils/command.h"
 #include "utils/session.h"
@@ -295,14 +296,25 @@ public:
     static inline const QString kAdmissionMayBeStoredText = QStringLiteral(
         "Η εισαγωγή μπορεί να έχει ήδη αποθηκευτεί. Ελέγξτε την και ανοίξτε την ξανά από την αναζήτηση πριν από την "
         "αποθήκευση.");
-    // Told when the environment or the account changes under the wizard.
+    // Told when the environment or the account changes under the wizard
+    // while the admission open on it holds something not stored; the second
+    // when it holds nothing of the kind.
     static inline const QString kSessionEndedText =
         QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: η εισαγωγή που ήταν ανοιχτή έκλεισε και ό,τι δεν "
                        "είχε αποθηκευτεί δεν στάλθηκε.");
+    static inline const QString kSessionClosedText =
+        QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: η εισαγωγή που ήταν ανοιχτή έκλεισε.");
     static inline const QString kDeletesGivenBackText =
         QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [%1]. Μένουν στα έγγραφα του περιστατικού.");
     static inline const QString kSaveRunningText =
         QStringLiteral("Η προηγούμενη αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη.");
+    // A note document an earlier save may have made is not found with the
+    // hospitalization: the user is asked before another is made.
+    static inline const QString kNoteMayExistText = QStringLiteral(
+        "Σε προηγούμενη αποθήκευση της εισαγωγής δεν έγινε γνωστό αν δημιουργήθηκε το ενημερωτικό έγγραφο. Μπορεί να "
+        "υπάρχει ήδη, χωρίς σύνδεση με τη νοσηλεία, και δεν βρέθηκε. Να δημιουργηθεί νέο;");
+    static inline const QString kNoteWithheldText =
+        QStringLiteral("Δεν δημιουργήθηκε νέο ενημερωτικό έγγραφο: μπορεί να υπάρχει από προηγούμενη αποθήκευση.");
 
 Q_SIGNALS:
     void changed();
@@ -348,8 +360,9 @@ private:
     using N32ERSearch = QCoro::Task<Result<Json>> (ERRepository::*)(QString);
     QCoro::Task<Result<Unit>> _searchPendingWith(QString value, N32ERSearch search);
     QCoro::Task<Result<Unit>> _searchForPendingAdmissionsByNps(QString code);
-    // `owner`: the hospitalization the NPS-code search found; its visit, when
-    // it does not name the hospitalization back, is listed as its card.
+    // `owner`: the hospitalization the NPS-code search found, when a save of
+    // this client stored it and stopped part way: its visit is listed as its
+    // card whatever the visit's code, unless the backend shows it whole.
     Result<Unit> _takeERReply(const Result<Json> &reply, int entry, const GetHospResponseData *owner = nullptr);
     QCoro::Task<Result<Unit>> _getPendingAdmission(TempER card);
     QCoro::Task<Result<Unit>> _loadERStage(const QString &er, int entry);
@@ -386,6 +399,21 @@ private:
     QCoro::Task<Result<Unit>> _createMednoteLink(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<Result<Unit>> _storeHospInitialState(std::shared_ptr<N32SaveRun> run);
     std::shared_ptr<N32SaveRun> _startSaveRun();
+    // Finds the admission in the client's record of its saves, or names a new one.
+    void _openRecord(N32SaveRun &run) const;
+    // Right before a store of the save leaves: the record says it is on its
+    // way (throws, and nothing leaves, when the record cannot be written).
+    void _leaving(N32SaveRun &run, N32StoreStep step) const;
+    // Writes what the save knows into the record, each store's outcome at
+    // least as far as an earlier save of the admission got.
+    void _persist(N32SaveRun &run) const;
+    // Whether the patient's one open stay is this one, as the backend lists
+    // them; false when it may be another, or there are more.
+    QCoro::Task<Result<bool>> _onlyOpenStayIs(std::shared_ptr<N32SaveRun> run);
+    // Whether the note document may be made: false when an earlier save may
+    // have made one that is neither found nor to be made again (the user's
+    // answer). A link found with the hospitalization is taken.
+    QCoro::Task<bool> _noteMayBeMade(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
     void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
@@ -447,6 +475,12 @@ private:
     // Every field's text as the entry's load left it; empty for an entry
     // that loaded nothing.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _loadedTexts;
+    // Every field's text as the entry was last loaded, emptied or saved whole:
+    // a field that differs holds typing not stored.
+    std::vector<std::pair<TextController *N32ViewModel::*, QString>> _settledTexts;
+    // Whether the entry on the form holds anything not stored: typing, a
+    // picked document, a save running or stopped part way.
+    bool _entryPending() const;
     bool _patientKnown = true;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};

@@ -194,6 +194,23 @@ struct N32Backend : LoopbackBackend {
         return QByteArray::fromStdString(Json{{"Ok", "1"}, {"Entity", "MedImage"}, {"Data", rows}, {"Warnings", ""}, {"Error", ""}}.dump());
     }
 
+    // The stays a confirmation of a refused admission reads: the patient's, as
+    // the hospitalization register lists them (`total` rows in all, when more
+    // than it sends), and the clinic's open ones, of any patient.
+    void answerStays(const QStringList &patientStays, const QStringList &open, qint64 total = -1)
+    {
+        Json rows = Json::array();
+        for (const QString &hosp : patientStays)
+            rows.push_back({{"hosp", hosp.toLongLong()}, {"hospNpsCode", "45" + hosp.toStdString()}});
+        const Json metrics = {{"rowsTotal", total < 0 ? qint64(rows.size()) : total}, {"rowsReturned", rows.size()}};
+        server.on("POST", "/hosp/w300/list", FixtureServer::Reply::json(QByteArray::fromStdString(
+            Json{{"Data", rows}, {"Metrics", metrics}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}}.dump())));
+        Json cases = Json::array();
+        for (const QString &hosp : open)
+            cases.push_back({{"hosp", hosp.toStdString()}, {"npsCode", "45" + hosp.toStdString()}, {"patientName", "ΑΣΘΕΝΗΣ"}});
+        server.on("GET", "/patients/no_discharge", FixtureServer::Reply::json(QByteArray::fromStdString(cases.dump())));
+    }
+
     // Fills every required field of a new patient's admission, as a user does.
     static void fillAdmission(N32ViewModel &vm)
     {

@@ -255,6 +255,38 @@ const QList<N32SwitchRow> &n32SwitchRows()
              QCOMPARE(t.snack(), kSaved);
              QVERIFY(!t.otherSince("/hosp/intialState").empty());
          }},
+        {"admission saved whole, nothing pending",
+         [](TwoSessions &t) {
+             t.open();
+             await(t.vm->saveTepDetails());
+             t.settle();
+             QCOMPARE(t.snack(), kSaved);
+             t.win.host->messenger()->clearSnackBars();
+             t.changeSession();
+             // The form closes and the user is told why; with nothing left
+             // unsent, nothing is said to have been lost.
+             QCOMPARE(t.vm->activeStep->value(), ActiveStep::search);
+             QVERIFY(!t.vm->hospData().hosp);
+             QCOMPARE(t.snack(), N32ViewModel::kSessionClosedText);
+         }},
+        {"admission opened, nothing typed",
+         [](TwoSessions &t) {
+             t.open();
+             t.win.host->messenger()->clearSnackBars();
+             t.changeSession();
+             QCOMPARE(t.vm->activeStep->value(), ActiveStep::search);
+             QCOMPARE(t.snack(), N32ViewModel::kSessionClosedText);
+         }},
+        {"admission whose save stopped part way, nothing typed since",
+         [](TwoSessions &t) {
+             t.open();
+             t.first.server.on("POST", "/er", Reply::withStatus(500));
+             await(t.vm->saveTepDetails());
+             t.settle();
+             t.win.host->messenger()->clearSnackBars();
+             t.changeSession();
+             QCOMPARE(t.snack(), N32ViewModel::kSessionEndedText);
+         }},
         {"admission open on the form",
          [](TwoSessions &t) {
              t.open();

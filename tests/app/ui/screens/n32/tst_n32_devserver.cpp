@@ -5,6 +5,7 @@
 #include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/med_image_repository.h"
+#include "repositories/patients_repository.h"
 #include "support/dev_backend.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
@@ -282,6 +283,76 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(patientVisits.size()), std::max<qsizetype>(visitsBefore, 1));
         QCOMPARE(QString::fromStdString(patientVisits.at(0).value("er", std::string())), linked);
         QCOMPARE(QString::fromStdString(patientVisits.at(0).value("hospNpsCode", std::string())), code);
+    }
+
+    // A stay without an ER visit may be complete: these were admitted
+    // elsewhere (the register's own), and no save of this client stopped on
+    // them, so the search by their code lists no admission to complete.
+    void admittedStayIsNoPendingAdmission_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("462246") << QStringLiteral("462246");
+        QTest::newRow("000341") << QStringLiteral("000341");
+    }
+
+    void admittedStayIsNoPendingAdmission()
+    {
+        QFETCH(QString, code);
+        HospRepository hosps(std::make_shared<HospService>());
+        const Result<Json> stay = await(hosps.searchWithNpsCode(code));
+        QVERIFY(stay.isOk());
+        QCOMPARE(stay.value().at("Data").size(), size_t(1));
+        QVERIFY(stay.value().at("Data").at(0).value("HospER", std::string()).empty());
+        QVERIFY(stay.value().at("Data").at(0).value("HospDischargeDate", std::string()).empty());
+
+        auto vm = N32Backend::makeViewModel();
+        vm->npsSearchController->setText(code);
+        await(vm->onSearchForPendingAdmissionsByNps());
+        QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+        QCOMPARE(vm->tempER().size(), 0);
+    }
+
+    // The patient of the pending visit 1503 admitted through the wizard
+    // first: the pending admission's save is then refused by the admission
+    // check, and the patient keeps one open stay.
+    void patientInHospitalIsNotAdmittedAgain()
+    {
+        const QString amka = QStringLiteral("21112030135");
+        auto vm = N32Backend::makeViewModel();
+        await(vm->goToTep());
+        QVERIFY(!vm->lastError());
+        vm->amkaController->setText(amka);
+        QTRY_VERIFY(!vm->isBusy->value());
+        QCOMPARE(vm->patientData().patient, std::optional(QStringLiteral("20003")));
+        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 11:40"));
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+        await(vm->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        noteLines();
+        const QString admitted = vm->hospData().hosp.value_or(QString());
+        QVERIFY(!admitted.isEmpty());
+
+        auto pending = N32Backend::makeViewModel();
+        await(pending->goToTep(QStringLiteral("1503")));
+        QVERIFY2(!pending->lastError(), qPrintable(pending->lastError() ? pending->lastError()->toString() : QString()));
+        QCOMPARE(pending->patientData().patient, std::optional(QStringLiteral("20003")));
+        const QString waiting = pending->hospData().hosp.value_or(QString());
+        QCOMPARE(waiting, QStringLiteral("3103"));
+        await(pending->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή."));
+        QVERIFY(noteLines().isEmpty());
+
+        // Of the two stays, only the one admitted is open.
+        PatientsRepository patients(std::make_shared<PatientsService>());
+        const Result<QList<HospCase>> open = await(patients.getPatientsWithoutDischarge());
+        QVERIFY(open.isOk());
+        QStringList openOfPatient;
+        for (const HospCase &c : open.value())
+            if (c.hosp == admitted || c.hosp == waiting)
+                openOfPatient << c.hosp.value_or(QString());
+        QCOMPARE(openOfPatient, QStringList{admitted});
     }
 
     // The initial state sent again with the link the hospitalization has

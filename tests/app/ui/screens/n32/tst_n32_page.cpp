@@ -329,7 +329,7 @@ void TestN32Page::cardTexts()
     QFETCH(OptionalText, instance);
     QFETCH(QString, shown);
     TempER row{QStringLiteral("1201"), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ"), QStringLiteral("ΠΑΙΔΙΑΤΡΙΚΗ"),
-               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452000"), instance};
+               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452000"), instance, std::nullopt};
     QString continued;
     TempIncident card(row, [&continued](QString er) { continued = er; });
     QCOMPARE(card.texts(), (QStringList{"ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΙΩΡΓΟΣ", "ΠΑΙΔΙΑΤΡΙΚΗ", "Κωδ. ΝΠΣ", "452000", "Κωδ. Περιστατικού", shown,
@@ -341,7 +341,7 @@ void TestN32Page::cardTexts()
 void TestN32Page::cardNameInCapitalsWithoutAccents()
 {
     TempER row{QStringLiteral("1502"), QStringLiteral("ΒΑΣΙΛΕΊΟΥ ΝΊΚΟΣ"), QStringLiteral("ΠΑΙΔΙΑΤΡΙΚΉ ΚΛΙΝΙΚΉ"),
-               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452802"), std::nullopt};
+               QStringLiteral("05/03/2024 08:09:10"), QStringLiteral("452802"), std::nullopt, std::nullopt};
     TempIncident card(row, [](QString) {});
     QCOMPARE(card.texts().mid(0, 2), (QStringList{"ΒΑΣΙΛΕΙΟΥ ΝΙΚΟΣ", "ΠΑΙΔΙΑΤΡΙΚΗ ΚΛΙΝΙΚΗ"}));
 }

@@ -148,6 +148,9 @@ private Q_SLOTS:
     void stepBodies();
     void halfDoneAdmissionIsCompleted_data();
     void halfDoneAdmissionIsCompleted();
+    void refusedCheckIsConfirmed_data();
+    void refusedCheckIsConfirmed();
+    void pendingAdmissionOfAPatientInHospital();
     void preconditionsSendNothing_data();
     void preconditionsSendNothing();
     void laterStepFailuresAreNotSuccess_data();
@@ -319,12 +322,14 @@ void TestN32Save::halfDoneAdmissionIsCompleted_data()
 // A save that stopped, or failed in a step, after the hospitalization was
 // stored leaves an admission the next save completes: the backend, like the
 // real one, refuses the patient a new admission once the hospitalization is
-// there, and the save does not ask it of this one.
+// there, and the save, which stored it, finds it the patient's one open stay.
 void TestN32Save::halfDoneAdmissionIsCompleted()
 {
     QFETCH(int, row);
     const N32HalfDoneRow &r = n32HalfDoneRows()[row];
     N32SaveSetup s;
+    // The patient's stays: the one the save stores, and another one discharged.
+    s.b.answerStays({"4001", "3990"}, {"4001", "5000"});
     auto admitted = std::make_shared<std::atomic<bool>>(false);
     s.b.server.on("GET", "/hosp/admissionAllowed", [admitted](const FixtureServer::Request &) {
         return Reply::text(*admitted ? "false" : "true", "text/plain");
@@ -355,16 +360,25 @@ void TestN32Save::halfDoneAdmissionIsCompleted()
     QCOMPARE(s.snack(), r.firstSnack);
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
     QVERIFY(*admitted);
+    const Json firstStore = bodyJson(s.b.requestsTo("/hosp").front());
 
+    // Completed the next day.
+    struct NextDay {
+        NextDay() { Clock::setOverride([] { return PinnedClock::kNow.addDays(1); }); }
+        ~NextDay() { Clock::setOverride([] { return PinnedClock::kNow; }); }
+    } nextDay;
     s.b.server.clear();
     s.win.host->messenger()->clearSnackBars();
     await(s.vm->saveTepDetails());
     QCOMPARE(s.snack(), kSaved);
-    // The patient is not stored again, nor asked about; the hospitalization
-    // is updated and everything after it is sent.
+    // The patient is not stored again; the check is asked, its refusal is
+    // confirmed to concern this stay alone, and the hospitalization is
+    // updated and everything after it is sent.
     QVERIFY(!s.b.savePaths().contains("/patients"));
-    QVERIFY(s.b.requestsTo("/hosp/admissionAllowed").empty());
-    QList<QByteArray> sent{"/hosp", "/er", "/hosp"};
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").front().query, QByteArray("patient=10077"));
+    QCOMPARE(bodyJson(s.b.requestsTo("/hosp/w300/list").front())["HospPatient"], Json("10077"));
+    QList<QByteArray> sent{"/hosp/admissionAllowed", "/hosp/w300/list", "/patients/no_discharge", "/hosp", "/er", "/hosp"};
     // The note document the first save made is not made again.
     if (!r.noteMade)
         sent << "/mednote/n32/createMednoteLink";
@@ -373,6 +387,8 @@ void TestN32Save::halfDoneAdmissionIsCompleted()
     const Json hosp = bodyJson(s.b.requestsTo("/hosp").front());
     QCOMPARE(hosp["Hosp"], Json("4001"));
     QVERIFY(hosp["HospPatient"].is_null());
+    // The stay keeps the day it was stored on.
+    QCOMPARE(hosp["HospAdmitionDate"], firstStore["HospAdmitionDate"]);
     // The code field is not rewritten by a save, so its text goes as typed.
     QVERIFY(hosp["HospNpsCode"].is_null());
     QCOMPARE(bodyJson(*s.last("/er"))["ERHosp"], Json("4001"));
@@ -381,6 +397,96 @@ void TestN32Save::halfDoneAdmissionIsCompleted()
     QCOMPARE(link["HospER"], Json("1400"));
     QCOMPARE(bodyJson(*s.last("/hosp/intialState"))["Hosp"], Json("4001"));
     QCOMPARE(bodyJson(*s.last("/hosp/intialState"))["MedNoteLink"], Json("https://docs.orvanta.test/mednote/7"));
+}
+
+// A refused check of a save that continues the stay an earlier save stored:
+// the patient's stays, as the register lists them, and the clinic's open
+// ones; what the save says, and whether it goes on.
+struct N32ConfirmRow {
+    const char *name;
+    QStringList patientStays;
+    QStringList open;
+    qint64 total = -1;
+    int openStatus = 200;
+    QString snack = {};
+};
+
+const QString kN32InHospital = QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.");
+
+const QList<N32ConfirmRow> &n32ConfirmRows()
+{
+    static const QList<N32ConfirmRow> rows{
+        {"its stay the patient's one open stay", {"4001"}, {"5000", "4001"}, -1, 200, kSaved},
+        {"another stay of the patient, discharged", {"4001", "3990"}, {"4001"}, -1, 200, kSaved},
+        {"another open stay of the patient", {"4001", "3990"}, {"4001", "3990"}, -1, 200, kN32InHospital},
+        {"its stay no longer open", {"4001", "3990"}, {"3990"}, -1, 200, kN32InHospital},
+        {"more stays than a page lists", {"4001"}, {"4001"}, 140, 200, kN32InHospital},
+        {"open stays unreadable", {"4001"}, {"4001"}, -1, 500, OVError::kServerFailureText},
+    };
+    return rows;
+}
+
+void TestN32Save::refusedCheckIsConfirmed_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < n32ConfirmRows().size(); ++i)
+        QTest::newRow(n32ConfirmRows()[i].name) << i;
+}
+
+// The check is asked of every save. Once the first save stored the stay
+// (and stopped at the ER step), the backend refuses the patient a new
+// admission: the save goes on only when the patient's one open stay is the
+// one it continues.
+void TestN32Save::refusedCheckIsConfirmed()
+{
+    QFETCH(int, row);
+    const N32ConfirmRow &r = n32ConfirmRows()[row];
+    N32SaveSetup s;
+    s.b.server.onSequence("POST", "/er", {Reply::withStatus(500), Reply::json(N32Backend::storeERReply("1400"))});
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
+
+    s.b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain"));
+    s.b.answerStays(r.patientStays, r.open, r.total);
+    if (r.openStatus != 200)
+        s.b.server.on("GET", "/patients/no_discharge", Reply::withStatus(r.openStatus));
+    s.b.server.clear();
+    s.win.host->messenger()->clearSnackBars();
+    await(s.vm->saveTepDetails());
+    QCOMPARE(s.snack(), r.snack);
+    QCOMPARE(s.b.requestsTo("/hosp/admissionAllowed").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/hosp/w300/list").size(), size_t(1));
+    QCOMPARE(bodyJson(s.b.requestsTo("/hosp/w300/list").front())["HospPatient"], Json("10077"));
+    // Nothing after the check unless it was confirmed.
+    QCOMPARE(s.b.requestsTo("/hosp").empty(), r.snack != kSaved);
+    QCOMPARE(s.b.requestsTo("/er").empty(), r.snack != kSaved);
+    QVERIFY(!s.vm->isBusy->value());
+}
+
+// A pending admission opened from the search has a stay that no save of this
+// client stored: a refused check stops its save, whatever the open stays.
+void TestN32Save::pendingAdmissionOfAPatientInHospital()
+{
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    b.answerPending("1201", "452000");
+    b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain"));
+    b.answerStays({"3051"}, {"3051"});
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1201")));
+    QCOMPARE(vm->hospData().hosp, std::optional(QStringLiteral("3051")));
+    vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+    vm->dateController->setText(QStringLiteral("05/03/2024 10:20"));
+    await(vm->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    QCOMPARE(m && m->currentSnackBar() ? m->currentText() : QString(), kN32InHospital);
+    QCOMPARE(b.requestsTo("/hosp/admissionAllowed").size(), size_t(1));
+    QCOMPARE(b.requestsTo("/hosp/admissionAllowed").front().query, QByteArray("patient=10005"));
+    QVERIFY(b.requestsTo("/hosp").empty());
+    QVERIFY(b.requestsTo("/er").empty());
+    QVERIFY(b.requestsTo("/hosp/w300/list").empty());
 }
 
 void TestN32Save::preconditionsSendNothing_data()

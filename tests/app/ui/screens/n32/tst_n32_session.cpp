@@ -18,6 +18,7 @@
 
 #include "../../core/kit_test_util.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -364,6 +365,24 @@ struct Session {
         QTRY_VERIFY(!snack().isEmpty());
         QVERIFY(networkSettled());
     }
+    // The client started again on the same backend: a new view model and
+    // page. The one before is handed back, still running what it ran.
+    std::shared_ptr<N32ViewModel> restart()
+    {
+        std::shared_ptr<N32ViewModel> before = vm;
+        vm = b.makeViewModel();
+        page = new N32(vm);
+        win.nav->push(page);
+        return before;
+    }
+    // A button of a question shown over the window, or null.
+    QPushButton *questionButton(const char *name) const
+    {
+        for (OVModal *modal : OVModal::shownIn(win.window.get()))
+            if (auto *button = modal->findChild<QPushButton *>(QString::fromLatin1(name)))
+                return button;
+        return nullptr;
+    }
     // A new admission, its patient new too, every required field filled.
     void startNew()
     {
@@ -436,8 +455,8 @@ const QList<SecondAdmissionRow> &secondAdmissionRows()
          kSecondLink},
         {"documents query", failingQuery("/medImage/detail"), loadFailed("Δεν φορτώθηκαν τα έγγραφα."), true, kSaved,
          kSecondLink},
-        // Its hospitalization is stored: the check is not asked of it.
-        {"admission check", failingStore("GET", "/hosp/admissionAllowed"), {}, true, kSaved, kSecondLink},
+        // Asked of every save: without its answer nothing is stored.
+        {"admission check", failingStore("GET", "/hosp/admissionAllowed"), {}, true, server, {}},
         {"hospitalization store", failingStore("POST", "/hosp"), {}, true, server, {}},
         {"ER store", failingStore("POST", "/er"), {}, true,
          server + QStringLiteral("\nΑποθηκεύτηκε: εισαγωγή. Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: σύνδεση εισαγωγής με Τ.Ε.Π., "
@@ -616,8 +635,11 @@ const QList<ReopenedRow> &reopenedRows()
          },
          [](Session &s) {
              QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
-             // Its hospitalization is stored: no save of it asks whether the patient may be admitted.
-             QVERIFY(s.b.requestsTo("/hosp/admissionAllowed").empty());
+             // Each save asks whether the patient may be admitted, the second
+             // for the patient the first stored.
+             const auto checks = s.b.requestsTo("/hosp/admissionAllowed");
+             QCOMPARE(checks.size(), size_t(2));
+             QCOMPARE(checks.back().query, QByteArray("patient=10077"));
          }},
         {"hospitalization stored", "/hosp", 1, true, false,
          [](Session &s) { s.vm->commentsController->setText(QStringLiteral("Πρώτη σημείωση")); },
@@ -651,6 +673,32 @@ const QList<ReopenedRow> &reopenedRows()
     return rows;
 }
 
+// How the first save's note document ended without a reply that says so,
+// who completes the admission, what the backend shows meanwhile, and what
+// the user answers when asked (empty: nothing is asked).
+struct NoteLookRow {
+    const char *name;
+    enum How { gateway, connectionLost, clientGone } how;
+    bool restarted;
+    bool linkedMeanwhile;
+    const char *answer;
+};
+
+const std::string kElsewhereLink = "https://docs.orvanta.test/mednote/elsewhere";
+
+const QList<NoteLookRow> &noteLookRows()
+{
+    static const QList<NoteLookRow> rows{
+        {"504, a new client, linked meanwhile", NoteLookRow::gateway, true, true, ""},
+        {"504, a new client, none made again", NoteLookRow::gateway, true, false, "ovConfirmNo"},
+        {"504, a new client, another made", NoteLookRow::gateway, true, false, "ovConfirmYes"},
+        {"connection lost, the same client, none made again", NoteLookRow::connectionLost, false, false, "ovConfirmNo"},
+        {"connection lost, the same client, linked meanwhile", NoteLookRow::connectionLost, false, true, ""},
+        {"client gone while it was made, a new client, none made again", NoteLookRow::clientGone, true, false, "ovConfirmNo"},
+    };
+    return rows;
+}
+
 } // namespace
 
 class TestN32Session : public QObject {
@@ -675,6 +723,8 @@ private Q_SLOTS:
     void firstSaveReachesTheReopenedEntry();
     void unknownInsertLocksItsOwnAdmission_data();
     void unknownInsertLocksItsOwnAdmission();
+    void unknownNoteDocumentIsLookedFor_data();
+    void unknownNoteDocumentIsLookedFor();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -1141,6 +1191,87 @@ void TestN32Session::unknownInsertLocksItsOwnAdmission()
     s.win.host->messenger()->clearSnackBars();
     s.pressSave();
     QCOMPARE(s.snack(), snack);
+}
+
+void TestN32Session::unknownNoteDocumentIsLookedFor_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < noteLookRows().size(); ++i)
+        QTest::newRow(noteLookRows()[i].name) << i;
+}
+
+// The first save's note document is made by the backend, but no reply says
+// so. The admission completed later (in the same client, or in a new one
+// after the first went away) looks for it first, and makes another only when
+// the user wants one, told that the first may exist.
+void TestN32Session::unknownNoteDocumentIsLookedFor()
+{
+    QFETCH(int, row);
+    const NoteLookRow &r = noteLookRows()[row];
+    Session s;
+    s.keepRecords();
+    s.open(kFirst);
+    s.fillHospitalization();
+    const QByteArray notePath = "/mednote/n32/createMednoteLink";
+    const FixtureServer::Handler made = s.routes.at(notePath);
+    auto seen = std::make_shared<std::atomic<size_t>>(0);
+    ReplyGate gate;
+    if (r.how == NoteLookRow::clientGone) {
+        s.b.server.on("POST", notePath, [seen, made, held = gate.holding(made)](const FixtureServer::Request &request) {
+            return ++*seen == 1 ? held(request) : made(request);
+        });
+        QCoreApplication::processEvents();
+        s.admission()->saveButton()->click();
+        QTRY_COMPARE(s.b.requestsTo(notePath).size(), size_t(1));
+    } else {
+        Reply lost = Reply::withStatus(504);
+        lost.drop = r.how == NoteLookRow::connectionLost;
+        s.b.server.on("POST", notePath, [seen, made, lost](const FixtureServer::Request &request) {
+            const Reply reply = made(request);
+            return ++*seen == 1 ? lost : reply;
+        });
+        s.pressSave();
+        QVERIFY2(s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
+    }
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(1));
+    std::shared_ptr<N32ViewModel> before;
+    if (r.restarted)
+        before = s.restart();
+    s.open(kFirst);
+    s.fillHospitalization();
+    if (r.linkedMeanwhile) {
+        const std::lock_guard lock(s.records->mutex);
+        s.records->links[kFirst.hosp] = kElsewhereLink;
+    }
+    s.win.host->messenger()->clearSnackBars();
+    QCoreApplication::processEvents();
+    s.admission()->saveButton()->click();
+    if (*r.answer) {
+        QTRY_VERIFY(s.questionButton(r.answer));
+        QVERIFY(s.vm->isBusy->value());
+        const OVModal *question = OVModal::shownIn(s.win.window.get()).last();
+        QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), N32ViewModel::kNoteMayExistText);
+        s.questionButton(r.answer)->click();
+    }
+    QTRY_VERIFY(!s.vm->isBusy->value());
+    QVERIFY(!s.questionButton("ovConfirmYes"));
+    QTRY_VERIFY(!s.snack().isEmpty());
+    const bool another = r.answer == std::string("ovConfirmYes");
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(another ? 2 : 1));
+    const Json link = bodyJson(s.b.requestsTo("/hosp/intialState").back())["MedNoteLink"];
+    if (r.linkedMeanwhile)
+        QCOMPARE(link, Json(kElsewhereLink));
+    else if (another)
+        QCOMPARE(link, Json(s.records->made().back()));
+    else
+        QVERIFY(link.is_null());
+    QCOMPARE(s.snack().contains(N32ViewModel::kNoteWithheldText), !r.linkedMeanwhile && !another);
+    QVERIFY2(s.snack().startsWith(kSaved), qPrintable(s.snack()));
+    // The first one is there, made once.
+    gate.release();
+    QVERIFY(networkSettled());
+    s.closeSheets();
+    QCOMPARE(s.records->made().size(), size_t(another ? 2 : 1));
 }
 
 QTEST_MAIN(TestN32Session)

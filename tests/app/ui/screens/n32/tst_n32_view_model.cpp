@@ -354,10 +354,14 @@ void TestN32ViewModel::searchesSendNothingForEmptyText()
     QVERIFY(!vm->isBusy->value());
 }
 
+// What the client's own record of its saves says of the stay found.
+enum class N32Recorded { nothing, stopped, otherAccount, whole };
+
 void TestN32ViewModel::npsSearchStages_data()
 {
     QTest::addColumn<QByteArray>("hospReply");
     QTest::addColumn<QByteArray>("erReply");
+    QTest::addColumn<int>("recorded");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<int>("erQueries");
     // What a card loads by: its visit, and the code of a hospitalization whose
@@ -374,29 +378,46 @@ void TestN32ViewModel::npsSearchStages_data()
     };
     const QString code = QStringLiteral("452000"), real = QStringLiteral("471100");
     const QStringList none;
-    QTest::newRow("its visit") << hosp("452000", "1201") << visit("452000") << QStringList{"1201"} << 1
+    const int nothing = int(N32Recorded::nothing), stopped = int(N32Recorded::stopped);
+    QTest::newRow("its visit") << hosp("452000", "1201") << visit("452000") << nothing << QStringList{"1201"} << 1
                                << QStringList{"1201/-"} << code;
     QTest::newRow("no results") << N32Backend::hospReply(Json::array({N32Backend::hospRow("452000", "1201")}), true)
-                                << visit("452000") << none << 0 << none << code;
-    QTest::newRow("row of another code") << hosp("999", "1201") << visit("999") << none << 0 << none << code;
-    QTest::newRow("no row") << N32Backend::hospReply(Json::array()) << visit("452000") << none << 0 << none << code;
-    QTest::newRow("a finished admission") << hosp("471100", "1201") << visit("471100") << none << 1 << none << real;
-    // A save that stopped after the hospitalization and before the ER step:
-    // listed whatever its code, and loaded by it.
-    QTest::newRow("stored without a visit") << hosp("471100", "") << visit("471100") << QStringList{""} << 0
-                                            << QStringList{"/471100"} << real;
-    QTest::newRow("stored from a visit that does not name it") << hosp("471100", "1201") << visit("") << QStringList{"1201"}
-                                                               << 1 << QStringList{"1201/471100"} << real;
+                                << visit("452000") << nothing << none << 0 << none << code;
+    QTest::newRow("row of another code") << hosp("999", "1201") << visit("999") << nothing << none << 0 << none << code;
+    QTest::newRow("no row") << N32Backend::hospReply(Json::array()) << visit("452000") << nothing << none << 0 << none << code;
+    QTest::newRow("a finished admission") << hosp("471100", "1201") << visit("471100") << nothing << none << 1 << none << real;
+    // A stay without a visit may be complete, made elsewhere: only the
+    // client's own record says that a save of it stopped part way.
+    QTest::newRow("stored without a visit, elsewhere") << hosp("471100", "") << visit("471100") << nothing << none << 0
+                                                       << none << real;
+    QTest::newRow("stored without a visit, by a save of this client that stopped")
+        << hosp("471100", "") << visit("471100") << stopped << QStringList{""} << 0 << QStringList{"/471100"} << real;
+    QTest::newRow("stored without a visit, by a save of another account")
+        << hosp("471100", "") << visit("471100") << int(N32Recorded::otherAccount) << none << 0 << none << real;
+    QTest::newRow("stored without a visit, by a save of this client that ended whole")
+        << hosp("471100", "") << visit("471100") << int(N32Recorded::whole) << none << 0 << none << real;
+    // A visit that does not name its stay reads as code 0: a pending one.
+    QTest::newRow("stored from a visit that does not name it, elsewhere")
+        << hosp("471100", "1201") << visit("") << nothing << QStringList{"1201"} << 1 << QStringList{"1201/-"} << real;
+    QTest::newRow("stored from a visit that does not name it, by a save of this client that stopped")
+        << hosp("471100", "1201") << visit("") << stopped << QStringList{"1201"} << 1 << QStringList{"1201/471100"} << real;
+    QTest::newRow("linked both ways, by a save of this client that stopped before its note")
+        << hosp("471100", "1201") << visit("471100") << stopped << QStringList{"1201"} << 1 << QStringList{"1201/471100"}
+        << real;
+    QTest::newRow("linked both ways with its note, the save completed elsewhere")
+        << hosp("471100", "1201", {{"MedNoteLink", "https://docs.orvanta.test/mednote/3"}}) << visit("471100") << stopped
+        << none << 1 << none << real;
     QTest::newRow("discharged without a visit") << hosp("471100", "", {{"HospDischargeDate", "01/03/2024"}}) << visit("")
-                                                << none << 0 << none << real;
-    QTest::newRow("deleted without a visit") << hosp("471100", "", {{"Deleted", "ΝΑΙ"}}) << visit("") << none << 0 << none
-                                             << real;
+                                                << stopped << none << 0 << none << real;
+    QTest::newRow("deleted without a visit") << hosp("471100", "", {{"Deleted", "ΝΑΙ"}}) << visit("") << stopped << none << 0
+                                             << none << real;
 }
 
 void TestN32ViewModel::npsSearchStages()
 {
     QFETCH(QByteArray, hospReply);
     QFETCH(QByteArray, erReply);
+    QFETCH(int, recorded);
     QFETCH(QStringList, listed);
     QFETCH(int, erQueries);
     QFETCH(QStringList, loadsBy);
@@ -404,9 +425,27 @@ void TestN32ViewModel::npsSearchStages()
     N32Backend b;
     b.server.on("POST", "/hosp/detail", Reply::json(hospReply));
     b.server.on("POST", "/er/detail", Reply::json(erReply));
+    if (recorded != int(N32Recorded::nothing)) {
+        // The stay (3051) as a save of this client left it in its record.
+        N32RecordedSave save;
+        save.id = QStringLiteral("a-save");
+        save.patient = QStringLiteral("10005");
+        save.hosp = QStringLiteral("3051");
+        save.nps = typed;
+        save.steps.fill(N32StepOutcome::notSent);
+        save.steps[kN32StepPatient] = N32StepOutcome::kept;
+        save.steps[kN32StepHosp] = N32StepOutcome::stored;
+        if (recorded == int(N32Recorded::whole))
+            save.steps.fill(N32StepOutcome::stored);
+        SessionKey key = Session::key();
+        if (recorded == int(N32Recorded::otherAccount))
+            key.account = QStringLiteral("someone.else@orvanta.test");
+        N32SaveRecord::put(key, save);
+    }
     auto vm = b.makeViewModel();
     vm->npsSearchController->setText(typed);
     await(vm->onSearchForPendingAdmissionsByNps());
+    QVERIFY(!vm->lastError());
     QCOMPARE(bodyJson(b.requestsTo("/hosp/detail")[0])["HospNpsCode"], typed.toStdString());
     QCOMPARE(int(b.requestsTo("/er/detail").size()), erQueries);
     if (erQueries)
