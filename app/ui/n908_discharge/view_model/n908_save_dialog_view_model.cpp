@@ -2,6 +2,8 @@
 
 #include "repositories/discharge_repository.h"
 
+#include <QPointer>
+
 N908SaveDialogViewModel::N908SaveDialogViewModel(std::shared_ptr<DischargeRepository> repository, QObject *parent)
     : QObject(parent),
       storeDischarge(new Command1<Unit, Discharge>([this](Discharge d) { return _storeDischarge(std::move(d)); }, this)),
@@ -21,6 +23,9 @@ void N908SaveDialogViewModel::reset()
 QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge discharge)
 {
     _lastStored.reset();
+    // The view model goes with its session once nobody holds it: the outcome
+    // is then the awaiting caller's alone.
+    const QPointer<N908SaveDialogViewModel> self(this);
     Result<Unit> out = Result<Unit>(Error());
     try {
         Result<Unit> r = co_await _repository->storeDischarge(discharge);
@@ -28,6 +33,8 @@ QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge dis
     } catch (...) {
         out = Result<Unit>(Error::fromCurrentException());
     }
+    if (!self)
+        co_return out;
     if (out.isOk()) {
         _lastError.reset();
         _lastStored = std::move(discharge);
