@@ -342,10 +342,12 @@ private Q_SLOTS:
         QTRY_COMPARE(b.requestsTo("/discharge").size(), size_t(1));
         b.window.nav->close(page); // the application leaves the page as the session ends
 
+        const QPointer<SaveDialog> firstShown(first);
         two.end(change);
-        QTRY_VERIFY(!openDialog<SaveDialog>(b.window.window.get()));
+        QTRY_VERIFY(!firstShown || !firstShown->isVisible());
         auto *again = n908SessionOpen(b, "B-2");
         QVERIFY(again->tabs());
+        QVERIFY(!saving.isReady()); // the first store is still on its way
         auto next = again->save();
         auto *dialog = openDialog<SaveDialog>(b.window.window.get());
         QVERIFY(dialog);
