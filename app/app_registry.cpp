@@ -37,6 +37,7 @@
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
 #include "ui/w4_mednotes/view_model/w4_mednote_list_view_model.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/session.h"
 
 Registry &registry()
 {
@@ -105,8 +106,9 @@ void registerAppObjects(Registry &r)
     // App-wide view models, each with the repositories its constructor takes.
     r.addWith<N908DischargeViewModel, DischargeRepository, DoctorRepository, EnumsRepository, MedImageRepository,
                PatientsRepository, PrintRepository, RoomRepository, StaffRepository>();
-    r.addWith<N908ICD10DialogViewModel, ICD10Repository>();
-    r.addWith<N908SaveDialogViewModel, DischargeRepository>();
+    // The picker's catalogue and the save dialog's outcome are one session's.
+    r.addWithPerSession<N908ICD10DialogViewModel, ICD10Repository>(&Session::epoch);
+    r.addWithPerSession<N908SaveDialogViewModel, DischargeRepository>(&Session::epoch);
     r.addWith<W11PricingViewModel, ClinicRepository, DoctorRepository, InsuranceRepository, PricingRepository,
                StaffRepository>();
     r.addWith<W111PricingDetailListViewModel, PricingDetailRepository>();

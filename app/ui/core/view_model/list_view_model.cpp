@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 namespace {
 
 // The pages that records fill at a page size; at least one (also for a page
@@ -23,6 +25,8 @@ void ListViewModel::setListRecordsState(ListRecordsState state)
 {
     if (state == _listRecordsState)
         return;
+    if (state != ListRecordsState::loading)
+        _waitingSteps.clear();
     _listRecordsState = state;
     Q_EMIT listRecordsStateChanged(state);
 }
@@ -66,50 +70,60 @@ void ListViewModel::setFilter(std::shared_ptr<Json> map)
     Q_EMIT filterChanged();
 }
 
-qint64 ListViewModel::lastPageNumber() const
+PageStats ListViewModel::stepped(const PageStats &stats, PageStep step)
 {
     // A reply without page count leaves 0 pages; paging must never ask for page 0.
-    return qMax<qint64>(1, _pageStats.totalPages);
+    const qint64 last = qMax<qint64>(1, stats.totalPages);
+    switch (step.kind) {
+    case PageStep::first:
+        return stats.copyWith(1);
+    case PageStep::last:
+        return stats.copyWith(last);
+    case PageStep::next:
+        return stats.copyWith(stats.currentPage >= last ? 1 : stats.currentPage + 1);
+    case PageStep::previous:
+        return stats.copyWith(stats.currentPage <= 1 ? last : qMin(last, stats.currentPage - 1));
+    case PageStep::size: {
+        const qint64 size = step.perPage >= 1 ? step.perPage : stats.recordsPerPage;
+        // The server's page count is for the old size; its record count holds
+        // for any. The count follows at once so that paging before the reply
+        // wraps at the new last page, and a page that no longer exists is never
+        // asked for. A load that reported no record count leaves one page: page
+        // 1 always exists.
+        const qint64 pages = pagesOf(stats.totalRecords, size);
+        return stats.copyWith(qMin(stats.currentPage, pages), pages, std::nullopt, size);
+    }
+    }
+    return stats;
 }
 
-void ListViewModel::firstPage()
+void ListViewModel::page(PageStep step)
 {
-    setPageStats(_pageStats.copyWith(1));
+    if (_listRecordsState == ListRecordsState::loading && (step.kind != PageStep::first || !_waitingSteps.isEmpty())) {
+        _waitingSteps.append(step);
+        return;
+    }
+    setPageStats(stepped(_pageStats, step));
     refreshList();
 }
 
-void ListViewModel::lastPage()
+bool ListViewModel::takeWaitingPaging(PageStats &stats)
 {
-    setPageStats(_pageStats.copyWith(lastPageNumber()));
-    refreshList();
+    const QList<PageStep> steps = std::exchange(_waitingSteps, {});
+    for (const PageStep &step : steps)
+        stats = stepped(stats, step);
+    return !steps.isEmpty();
 }
 
-void ListViewModel::nextPage()
-{
-    const qint64 last = lastPageNumber();
-    setPageStats(_pageStats.copyWith(_pageStats.currentPage >= last ? 1 : _pageStats.currentPage + 1));
-    refreshList();
-}
+void ListViewModel::firstPage() { page({PageStep::first}); }
 
-void ListViewModel::previousPage()
-{
-    const qint64 last = lastPageNumber();
-    setPageStats(_pageStats.copyWith(_pageStats.currentPage <= 1 ? last : qMin(last, _pageStats.currentPage - 1)));
-    refreshList();
-}
+void ListViewModel::lastPage() { page({PageStep::last}); }
 
-void ListViewModel::setRecordsPerPage(qint64 n)
-{
-    const qint64 size = n >= 1 ? n : _pageStats.recordsPerPage;
-    // The server's page count is for the old size; its record count holds for
-    // any. The count follows at once so that paging before the reply wraps at
-    // the new last page, and a page that no longer exists is never asked for.
-    // A load that reported no record count leaves one page: page 1 always exists.
-    const qint64 pages = pagesOf(_pageStats.totalRecords, size);
-    const qint64 page = qMin(_pageStats.currentPage, pages);
-    setPageStats(_pageStats.copyWith(page, pages, std::nullopt, size));
-    refreshList();
-}
+void ListViewModel::nextPage() { page({PageStep::next}); }
+
+void ListViewModel::previousPage() { page({PageStep::previous}); }
+
+void ListViewModel::setRecordsPerPage(qint64 n) { page({PageStep::size, n}); }
 
 void ListViewModel::resetFilter()
 {

@@ -7,6 +7,7 @@
 #include "utils/json.h"
 #include "utils/result.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -23,6 +24,12 @@
 // The state holders notify through their own signals (the grid follows the
 // rows' state, the filter strip the reference data's, the footer the page
 // statistics); changed() is the view model's own notification.
+//
+// Paging asked while the rows load is a page of that load's result: it waits
+// for the reply and is then taken from the reply's page count, not from the
+// count of the load before (a filter narrowed to one page must not be paged
+// to "8 / 1"). Only the first page, which every result has, is asked at once
+// (unless other steps wait before it, which keep their order).
 class ListViewModel : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +38,9 @@ public:
 
     // ---- state holders ----
     ListRecordsState listRecordsState() const { return _listRecordsState; }
-    // Notifies only when the state differs.
+    // Notifies only when the state differs. A state other than loading drops
+    // the paging that waited for the load: a load that failed or went has no
+    // page count to take it from.
     void setListRecordsState(ListRecordsState state);
     RefDataState refDataState() const { return _refDataState; }
     void setRefDataState(RefDataState state);
@@ -53,7 +62,8 @@ public:
     // The text the grids and the filter strip show for the last failure.
     QString lastErrorText() const { return _lastError ? _lastError->toString() : QString(); }
 
-    // ---- paging: each sets new statistics, then refreshList ----
+    // ---- paging: each sets new statistics, then refreshList (while the rows
+    // load, once the load's reply is read: takeWaitingPaging) ----
     void firstPage();
     void lastPage();
     // From the last page to the first.
@@ -91,6 +101,12 @@ public:
     // How a failure of the reference data ends a load (ovLoadReferenceThenPage).
     OVReferenceFailures &referenceFailures() { return _referenceFailures; }
 
+protected:
+    // Whether paging waited for the load whose reply has just been read; if
+    // so, its steps are taken in order from stats (the reply's) and stats
+    // becomes the page to ask next. The steps are dropped either way.
+    bool takeWaitingPaging(PageStats &stats);
+
 Q_SIGNALS:
     void changed();
     void listRecordsStateChanged(ListRecordsState state);
@@ -99,8 +115,17 @@ Q_SIGNALS:
     void filterChanged();
 
 private:
-    // The page count used by paging: a list of no pages still has page 1.
-    qint64 lastPageNumber() const;
+    // One paging operation; perPage is the page size a size step asks for.
+    struct PageStep {
+        enum Kind { first, last, next, previous, size } kind;
+        qint64 perPage = 0;
+    };
+    // Pages now, or once the running load's reply is read.
+    void page(PageStep step);
+    // The statistics a step leads to from stats.
+    static PageStats stepped(const PageStats &stats, PageStep step);
+
+    QList<PageStep> _waitingSteps;
 
     ListRecordsState _listRecordsState = ListRecordsState::idle;
     RefDataState _refDataState = RefDataState::idle;

@@ -34,8 +34,31 @@ QString OVRegisterListViewModel::mapText(const Json &map, const char *key, const
     return json::textForm(*v).value_or(fallback);
 }
 
+bool OVRegisterListViewModel::askPageOfReply()
+{
+    const PageStats reply = pageStats();
+    PageStats next = reply;
+    bool again = takeWaitingPaging(next);
+    // A page past the reply's own count (the rows went since it was counted):
+    // its last page, unless that is what was asked (a backend that answers
+    // every page so must not be asked for ever).
+    const qint64 last = std::max<qint64>(1, reply.totalPages);
+    if (!again && reply.currentPage > last && _askedPage != last) {
+        next = reply.copyWith(last);
+        again = true;
+    }
+    if (!again)
+        return false;
+    setPageStats(next);
+    refreshList();
+    return true;
+}
+
 Result<Unit> OVRegisterListViewModel::showLoaded()
 {
+    // The load goes on with the page asked instead (newestPage runs it).
+    if (askPageOfReply())
+        return Result<Unit>(Ok<Unit>{});
     setLastError(std::nullopt);
     setListRecordsState(ListRecordsState::idle);
     notifyListeners();
@@ -74,6 +97,7 @@ void OVRegisterListViewModel::startLoad(Command0<Unit> *load)
 {
     ++_query;
     _load = load;
+    _askedPage = pageStats().currentPage;
     // A load of an ended session stops before its next request; this query
     // is then asked for by a load of its own.
     if (load->running() && _runEpoch != Session::epoch())
@@ -110,8 +134,15 @@ void OVRegisterListViewModel::loadEnded(const SessionScope &session)
 {
     if (session.isCurrent())
         return;
-    // The reference lists it stored came from the ended session's backend.
-    forgetSession();
+    // What the ended run could have stored: the reference lists of its
+    // backend, and its failure. Its page never showed (endSession), and what
+    // the new session's user has set since (a filter, a page) stays.
+    clearSessionData();
+    referenceFailures() = OVReferenceFailures();
+    setLastError(std::nullopt);
+    setListRecordsState(ListRecordsState::idle);
+    setRefDataState(RefDataState::idle);
+    notifyListeners();
     if (!std::exchange(_askedAfterSessionEnd, false))
         return;
     // Once its command has let go of the run.

@@ -75,6 +75,9 @@ protected:
                                                     std::function<Result<Unit>(const Error &)> onThrow);
 
     // The load showed its page: no error, the rows idle, listeners told.
+    // Unless paging waited for this reply, or the page asked is past the
+    // reply's own page count: the page that leads to is asked instead, and
+    // this reply is shown to nobody.
     Result<Unit> showLoaded();
     // The load failed: the error kept, the rows (and the reference data when
     // referenceToo) in error, listeners told.
@@ -122,8 +125,13 @@ private:
     void loadEnded(const SessionScope &session);
     void endSession();
     void forgetSession();
+    // Asks the page that paging during the load, or a reply past its own
+    // page count, leads to; false when the reply is the page to show.
+    bool askPageOfReply();
 
     quint64 _query = 0;
+    // The page the newest query asked for.
+    qint64 _askedPage = 1;
     // The load startLoad ran last, and the session its run started in.
     QPointer<Command0<Unit>> _load;
     quint64 _runEpoch = 0;

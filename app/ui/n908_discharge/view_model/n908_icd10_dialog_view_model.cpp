@@ -2,6 +2,8 @@
 
 #include "repositories/icd10_repository.h"
 
+#include <QPointer>
+
 N908ICD10DialogViewModel::N908ICD10DialogViewModel(std::shared_ptr<ICD10Repository> repository, QObject *parent)
     : QObject(parent), loadICD10List(new Command0<Unit>([this] { return _loadICD10List(); }, this)),
       _repository(std::move(repository))
@@ -12,9 +14,14 @@ N908ICD10DialogViewModel::~N908ICD10DialogViewModel() = default;
 
 QCoro::Task<Result<Unit>> N908ICD10DialogViewModel::_loadICD10List()
 {
+    // The view model goes with its session once nobody holds it: a late
+    // reply then has nobody to fill.
+    const QPointer<N908ICD10DialogViewModel> self(this);
     Result<Unit> out = Result<Unit>(Error());
     try {
         Result<QList<MDiagnosis>> r = co_await _repository->getICD10List();
+        if (!self)
+            co_return r.isOk() ? makeOk(Unit{}) : Result<Unit>(r.error());
         if (r.isOk()) {
             _icd10List = r.value();
             _lastError.reset();
@@ -24,8 +31,11 @@ QCoro::Task<Result<Unit>> N908ICD10DialogViewModel::_loadICD10List()
             out = Result<Unit>(r.error());
         }
     } catch (...) {
-        _lastError = Error::fromCurrentException();
-        out = Result<Unit>(*_lastError);
+        const Error thrown = Error::fromCurrentException();
+        if (!self)
+            co_return Result<Unit>(thrown);
+        _lastError = thrown;
+        out = Result<Unit>(thrown);
     }
     Q_EMIT changed();
     co_return out;

@@ -11,7 +11,10 @@
 
 class ICD10Repository;
 
-// The ICD-10 catalogue for the picker, reloaded at each opening. App-wide.
+// The ICD-10 catalogue for the picker, reloaded at each opening. One per
+// session (the registry makes a new one once the backend or account changes):
+// a load of the ended session still on its way neither stops the new
+// session's own load nor hands the picker its backend's list.
 class N908ICD10DialogViewModel : public QObject {
     Q_OBJECT
 public:

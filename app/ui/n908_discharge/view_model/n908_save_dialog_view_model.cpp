@@ -2,6 +2,8 @@
 
 #include "repositories/discharge_repository.h"
 
+#include <QPointer>
+
 N908SaveDialogViewModel::N908SaveDialogViewModel(std::shared_ptr<DischargeRepository> repository, QObject *parent)
     : QObject(parent),
       storeDischarge(new Command1<Unit, Discharge>([this](Discharge d) { return _storeDischarge(std::move(d)); }, this)),
@@ -23,6 +25,9 @@ QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge dis
     // Started by the dialog's press, right after it checked its own session.
     const SessionScope session;
     _lastStored.reset();
+    // The view model goes with its session once nobody holds it: the outcome
+    // is then the awaiting caller's alone.
+    const QPointer<N908SaveDialogViewModel> self(this);
     Result<Unit> out = Result<Unit>(Error());
     try {
         Result<Unit> r = co_await _repository->storeDischarge(session, discharge);
@@ -30,6 +35,8 @@ QCoro::Task<Result<Unit>> N908SaveDialogViewModel::_storeDischarge(Discharge dis
     } catch (...) {
         out = Result<Unit>(Error::fromCurrentException());
     }
+    if (!self)
+        co_return out;
     if (out.isOk()) {
         _lastError.reset();
         _lastStored = std::move(discharge);

@@ -10,8 +10,10 @@
 
 class DischargeRepository;
 
-// Stores a discharge note for the save dialog. App-wide; the dialog resets it
-// before each opening.
+// Stores a discharge note for the save dialog; the page resets it before each
+// opening. One per session (the registry makes a new one once the backend or
+// account changes): a store of the ended session still on its way neither
+// holds a new dialog busy nor shows it its outcome.
 class N908SaveDialogViewModel : public QObject {
     Q_OBJECT
 public:

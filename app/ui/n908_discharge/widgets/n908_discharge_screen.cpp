@@ -69,7 +69,7 @@ QString N908DischargeScreen::statusDescription(const QList<Enum> &statuses, cons
 QColor N908DischargeScreen::statusColor(const QString &statusCode) { return n908::colorOfCode(statusCode); }
 
 N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent)
-    : QWidget(parent), _vm(std::move(vm)), _icd10Vm(registry().get<N908ICD10DialogViewModel>()), _npsCode(std::move(npsCode)),
+    : QWidget(parent), _vm(std::move(vm)), _npsCode(std::move(npsCode)),
       _note(new QWidget), _save(n908Action(QStringLiteral("save"), QStringLiteral("Αποθήκευση")))
 {
     setObjectName(QStringLiteral("n908DischargeScreen"));
@@ -279,7 +279,9 @@ void N908DischargeScreen::rebuildDiagnoses()
         old->hide();
         old->deleteLater();
     }
-    auto *tab = new n908::ICD10(_vm->discharge().mdiagnosis.value_or(QList<MDiagnosis>()), _icd10Vm, _diagnosesPage);
+    // The picker's catalogue is the session's that the note was read in.
+    auto *tab = new n908::ICD10(_vm->discharge().mdiagnosis.value_or(QList<MDiagnosis>()),
+                                registry().get<N908ICD10DialogViewModel>(), _diagnosesPage);
     _diagnosesPage->layout()->addWidget(tab);
 }
 

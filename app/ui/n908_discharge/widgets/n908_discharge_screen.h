@@ -11,7 +11,6 @@
 #include <memory>
 
 class N908DischargeViewModel;
-class N908ICD10DialogViewModel;
 class N908SaveDialogViewModel;
 class OVDisplayField;
 class OVError;
@@ -83,7 +82,6 @@ private:
     void updateActions();
     void setBusy(bool busy);
     std::shared_ptr<N908DischargeViewModel> _vm;
-    std::shared_ptr<N908ICD10DialogViewModel> _icd10Vm;
     QString _npsCode;
     OVStates *_body;
     OVError *_error;

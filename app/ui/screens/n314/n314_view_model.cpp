@@ -9,6 +9,7 @@
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 #include "utils/clock.h"
+#include "utils/ordered_steps.h"
 #include "ui/core/widgets/ov_error.h"
 
 #include <QHash>
@@ -56,6 +57,12 @@ QList<N314Case> n314Merged(const QList<N314Case> &first, const QList<N314Case> &
 Result<Unit> n314Ok()
 {
     return makeOk(Unit{});
+}
+
+// A load stopped by the end of its session: nothing more was asked.
+Error n314SessionEnded()
+{
+    return Error(FailureKind::Plain, SessionScope::kChangedText);
 }
 
 } // namespace
@@ -110,11 +117,11 @@ void N314ViewModel::applyCases(QList<N314Case> cases, QStringList warnings)
     Q_EMIT changed();
 }
 
-QCoro::Task<Result<QList<GetHospResponseData>>> N314ViewModel::lookUp(QString npsCode)
+QCoro::Task<N314ViewModel::Lookup> N314ViewModel::lookUp(QString npsCode)
 {
     const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(npsCode);
     if (reply.isError())
-        co_return Result<QList<GetHospResponseData>>(reply.error());
+        co_return Lookup(reply.error());
     std::optional<Error> unreadable;
     QList<GetHospResponseData> rows;
     try {
@@ -123,36 +130,67 @@ QCoro::Task<Result<QList<GetHospResponseData>>> N314ViewModel::lookUp(QString np
         unreadable = Error::fromCurrentException();
     }
     if (unreadable)
-        co_return Result<QList<GetHospResponseData>>(*unreadable);
+        co_return Lookup(*unreadable);
     co_return makeOk(std::move(rows));
+}
+
+QCoro::Task<QList<N314ViewModel::Lookup>> N314ViewModel::lookUpAll(QStringList codes,
+                                                                    std::shared_ptr<const SessionScope> session)
+{
+    // Each lookup is one round trip; one after another, a backend far away
+    // makes the list wait for all of them in turn.
+    std::function<QCoro::Task<Lookup>(qsizetype)> step = [this, codes](qsizetype i) { return lookUp(codes.at(i)); };
+    std::function<bool()> current = [session] { return session->isCurrent(); };
+    QList<Lookup> found = co_await inOrderAtMost<Lookup>(codes.size(), _lookupsInFlight, std::move(step), std::move(current));
+    co_return found;
 }
 
 QCoro::Task<Result<N314ViewModel::Hydrated>> N314ViewModel::_loadHydratedCurrentCases()
 {
-    if (_currentCasesLoaded)
-        co_return makeOk(Hydrated{_currentCases, _currentWarnings});
-    const Result<QList<HospCase>> open = co_await _patientsRepository->getPatientsWithoutDischarge();
-    if (open.isError())
-        co_return Result<Hydrated>(open.error());
-    Hydrated out;
-    for (const HospCase &summary : open.value()) {
-        const QString code = summary.npsCode.value_or(QString()).trimmed();
-        if (code.isEmpty())
-            continue;
-        const Result<QList<GetHospResponseData>> rows = co_await lookUp(code);
-        if (rows.isOk() && !rows.value().isEmpty()) {
-            for (const GetHospResponseData &row : rows.value())
-                out.cases << N314Case(row, summary);
-            continue;
+    const auto session = std::make_shared<const SessionScope>();
+    for (;;) {
+        if (!session->isCurrent())
+            co_return Result<Hydrated>(n314SessionEnded());
+        if (_currentCasesLoaded && _currentCasesEpoch == session->epoch())
+            co_return makeOk(Hydrated{_currentCases, _currentWarnings});
+        const quint64 refreshes = _refreshes;
+        const Result<QList<HospCase>> open = co_await _patientsRepository->getPatientsWithoutDischarge();
+        if (open.isError())
+            co_return Result<Hydrated>(open.error());
+        QList<HospCase> summaries;
+        QStringList codes;
+        for (const HospCase &summary : open.value()) {
+            const QString code = summary.npsCode.value_or(QString()).trimmed();
+            if (code.isEmpty())
+                continue;
+            summaries << summary;
+            codes << code;
         }
-        if (rows.isError())
-            out.warnings << code + QStringLiteral(": ") + OVError::userText(rows.error());
-        out.cases << N314Case::fallback(summary);
+        const QList<Lookup> found = co_await lookUpAll(codes, session);
+        if (found.size() < codes.size() || !session->isCurrent())
+            co_return Result<Hydrated>(n314SessionEnded());
+        Hydrated out;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const HospCase &summary = summaries.at(i);
+            const Lookup &rows = found.at(i);
+            if (rows.isOk() && !rows.value().isEmpty()) {
+                for (const GetHospResponseData &row : rows.value())
+                    out.cases << N314Case(row, summary);
+                continue;
+            }
+            if (rows.isError())
+                out.warnings << codes.at(i) + QStringLiteral(": ") + OVError::userText(rows.error());
+            out.cases << N314Case::fallback(summary);
+        }
+        // A refresh pressed while this read ran asks for a read made after it.
+        if (refreshes != _refreshes)
+            continue;
+        _currentCases = out.cases;
+        _currentWarnings = out.warnings;
+        _currentCasesLoaded = true;
+        _currentCasesEpoch = session->epoch();
+        co_return makeOk(std::move(out));
     }
-    _currentCases = out.cases;
-    _currentWarnings = out.warnings;
-    _currentCasesLoaded = true;
-    co_return makeOk(std::move(out));
 }
 
 QCoro::Task<Result<Unit>> N314ViewModel::_loadMine()
@@ -290,45 +328,72 @@ QCoro::Task<Result<Unit>> N314ViewModel::finishSearch(quint64 serial, Json reque
     request["PageSize"] = 500;
     request["OrderBy"] = "HospAdmitionDate";
     request["OrderDir"] = "DESC";
-    const Result<W300ReadEnvelope> reply = co_await _hospRepository->getW300List(request);
-    if (reply.isError())
-        co_return fail(serial, reply.error());
-    if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(reply.value().errors)))
-        co_return fail(serial, *failure);
-    const QStringList warnings = ovEnvelope::messages(reply.value().warnings);
-    Hydrated hydrated = co_await _hydrateSearchRows(reply.value().rows, days);
-    if (!isLatest(serial))
+    const auto session = std::make_shared<const SessionScope>();
+    for (;;) {
+        if (!session->isCurrent())
+            co_return fail(serial, n314SessionEnded());
+        const quint64 refreshes = _refreshes;
+        const Result<W300ReadEnvelope> reply = co_await _hospRepository->getW300List(request);
+        if (reply.isError())
+            co_return fail(serial, reply.error());
+        if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(reply.value().errors)))
+            co_return fail(serial, *failure);
+        const QStringList warnings = ovEnvelope::messages(reply.value().warnings);
+        Result<Hydrated> hydrated = co_await _hydrateSearchRows(reply.value().rows, days, session);
+        if (hydrated.isError())
+            co_return fail(serial, hydrated.error());
+        if (!isLatest(serial))
+            co_return n314Ok();
+        // A refresh pressed while this search ran asks for a search made after it.
+        if (refreshes != _refreshes)
+            continue;
+        _mainCases = hydrated.value().cases;
+        _mainMode = N314Mode::filtered;
+        applyCases(std::move(hydrated.value().cases), warnings + hydrated.value().warnings);
         co_return n314Ok();
-    _mainCases = hydrated.cases;
-    _mainMode = N314Mode::filtered;
-    applyCases(std::move(hydrated.cases), warnings + hydrated.warnings);
-    co_return n314Ok();
+    }
 }
 
-QCoro::Task<N314ViewModel::Hydrated> N314ViewModel::_hydrateSearchRows(QList<Json> rows, std::optional<int> days)
+QCoro::Task<Result<N314ViewModel::Hydrated>> N314ViewModel::_hydrateSearchRows(QList<Json> rows, std::optional<int> days,
+                                                                                std::shared_ptr<const SessionScope> session)
 {
-    Hydrated out;
     const QDate today = Clock::now().date();
+    QList<Json> kept;
+    QList<HospCase> summaries;
     for (const Json &row : rows) {
         if (!n314MatchesDays(n314RowText(row, "hospDischargeDate"), days, today))
             continue;
-        const HospCase summary{n314RowText(row, "hosp"), n314RowText(row, "hospNpsCode"), n314RowText(row, "patientName")};
+        kept << row;
+        summaries << HospCase{n314RowText(row, "hosp"), n314RowText(row, "hospNpsCode"), n314RowText(row, "patientName")};
+    }
+    // Only the rows with a code are looked up; the others fall back at once.
+    QStringList codes;
+    for (const HospCase &summary : summaries)
+        if (!summary.npsCode->isEmpty())
+            codes << *summary.npsCode;
+    const QList<Lookup> found = co_await lookUpAll(codes, session);
+    if (found.size() < codes.size() || !session->isCurrent())
+        co_return Result<Hydrated>(n314SessionEnded());
+    Hydrated out;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const HospCase &summary = summaries.at(i);
         const QString code = *summary.npsCode;
         if (!code.isEmpty()) {
-            const Result<QList<GetHospResponseData>> found = co_await lookUp(code);
-            if (found.isOk() && !found.value().isEmpty()) {
-                QList<GetHospResponseData> same = found.value();
+            const Lookup &lookup = found.at(next++);
+            if (lookup.isOk() && !lookup.value().isEmpty()) {
+                QList<GetHospResponseData> same = lookup.value();
                 same.removeIf([&summary](const GetHospResponseData &d) { return d.hosp.value_or(QString()).trimmed() != *summary.hosp; });
-                for (const GetHospResponseData &d : same.isEmpty() ? found.value() : same)
+                for (const GetHospResponseData &d : same.isEmpty() ? lookup.value() : same)
                     out.cases << N314Case(d, summary);
                 continue;
             }
-            if (found.isError())
-                out.warnings << code + QStringLiteral(": ") + OVError::userText(found.error());
+            if (lookup.isError())
+                out.warnings << code + QStringLiteral(": ") + OVError::userText(lookup.error());
         }
-        out.cases << n314FallbackSearchCase(row, summary);
+        out.cases << n314FallbackSearchCase(kept.at(i), summary);
     }
-    co_return out;
+    co_return makeOk(std::move(out));
 }
 
 QCoro::Task<Result<Unit>> N314ViewModel::_loadDoctors()
@@ -402,6 +467,7 @@ bool N314ViewModel::restoreMainCases()
 
 void N314ViewModel::clearCache()
 {
+    ++_refreshes;
     _currentCasesLoaded = false;
     _currentCases.clear();
     _currentWarnings.clear();

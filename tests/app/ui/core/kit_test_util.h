@@ -116,8 +116,10 @@ D *openDialog(QWidget *window)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 3000) {
-        if (D *d = window->findChild<D *>(); d && d->isVisible())
-            return d;
+        // One that an earlier step closed may linger until deleted.
+        for (D *d : window->findChildren<D *>())
+            if (d->isVisible())
+                return d;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     qWarning("no dialog");

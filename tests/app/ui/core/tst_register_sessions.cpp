@@ -2,7 +2,7 @@
 // belongs to one backend and one account. A switch of environment or account
 // drops the rows, the filter typed for them and the reference lists; a load
 // it overtakes shows nothing and sends nothing more, and the load asked for
-// meanwhile runs under the new session.
+// meanwhile runs under the new session, with what the new session's user set.
 
 #include "../w300_hosp/w300_fixture.h"
 #include "../w57_mailer_log/w57_fixture.h"
@@ -55,6 +55,8 @@ struct SessionRegister {
     // was asked for.
     std::function<void(FixtureServer &)> serveReference;
     QByteArray referencePath;
+    // A text filter of the register's panel.
+    const char *filterKey;
 };
 
 } // namespace
@@ -141,16 +143,19 @@ private Q_SLOTS:
     // A load in flight when the session ends: its reply is shown to nobody
     // and it asks for nothing more. The list the new session's user opens,
     // then or while the old load still waits, is read under the new session,
-    // reference data and all.
+    // reference data and all; a filter that user set while the old load
+    // waited is what the list is read with, and what it holds afterwards.
     void aLoadTheSessionEndOvertakes_data()
     {
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("opensMeanwhile");
+        QTest::addColumn<bool>("filtersMeanwhile");
         for (const char *module : {"w300", "w57"}) {
             for (const QString &how : sessionEnds()) {
-                QTest::addRow("%s, %s, opened afterwards", module, sessionEndText(how)) << module << how << false;
-                QTest::addRow("%s, %s, opened while it waits", module, sessionEndText(how)) << module << how << true;
+                QTest::addRow("%s, %s, opened afterwards", module, sessionEndText(how)) << module << how << false << false;
+                QTest::addRow("%s, %s, opened while it waits", module, sessionEndText(how)) << module << how << true << false;
+                QTest::addRow("%s, %s, filtered while it waits", module, sessionEndText(how)) << module << how << true << true;
             }
         }
     }
@@ -159,6 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, module);
         QFETCH(QString, how);
         QFETCH(bool, opensMeanwhile);
+        QFETCH(bool, filtersMeanwhile);
         std::unique_ptr<W300Backend> w300;
         std::unique_ptr<W57Backend> w57;
         SessionRegister r;
@@ -173,7 +179,7 @@ private Q_SLOTS:
                      for (const QByteArray &path : W300Backend::kLookupPaths)
                          s.on("GET", path, FixtureServer::Reply::json(R"([{"pk": "31", "name": "Β"}])"));
                  },
-                 "/clinic/for_dropdown"};
+                 "/clinic/for_dropdown", "PatientName"};
         } else {
             w57 = std::make_unique<W57Backend>();
             first = &w57->server;
@@ -183,7 +189,7 @@ private Q_SLOTS:
                  [](FixtureServer &s) {
                      s.on("GET", "/screen/w57/data", FixtureServer::Reply::json(R"({"responseEntity": {"enums": {}, "staff": []}})"));
                  },
-                 "/screen/w57/data"};
+                 "/screen/w57/data", "subject"};
         }
         FixtureServer other;
         r.serveReference(other);
@@ -213,7 +219,14 @@ private Q_SLOTS:
             QCOMPARE(first->requestsTo(r.listPath).size(), size_t(1));
             QVERIFY(other.requestsTo(r.listPath).empty());
         }
-        vm->refreshList();
+        const QString typed = QStringLiteral("Ζαχαρίου");
+        if (filtersMeanwhile) {
+            auto row = std::make_shared<TextFilter>(QString::fromLatin1(r.filterKey), QString::fromLatin1(r.filterKey));
+            row->value = typed;
+            vm->applyFilter(FilterList{row});
+        } else {
+            vm->refreshList();
+        }
         gate.release();
         QTRY_VERIFY_WITH_TIMEOUT(!load->running() && firstRowId(*vm, r.idKey) == u"900", 10000);
         QVERIFY(networkSettled());
@@ -228,6 +241,11 @@ private Q_SLOTS:
                  how == u"environment" ? QByteArray("doctor@example.org") : kNextAccount.toUtf8());
         if (how == u"environment")
             QCOMPARE(first->requestsTo(r.listPath).size(), size_t(1));
+        // The old load's end leaves the new user's filter: sent, and still held.
+        const QString sentBody = QString::fromStdString(bodyJson(newLists.back()).dump());
+        const QString heldFilter = QString::fromStdString(vm->filter()->dump());
+        QCOMPARE(sentBody.contains(typed), filtersMeanwhile);
+        QCOMPARE(heldFilter.contains(typed), filtersMeanwhile);
     }
 };
 

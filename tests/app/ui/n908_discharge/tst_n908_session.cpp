@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_session_dialogs.h"
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/text_controller.h"
@@ -9,9 +10,11 @@
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_fields.h"
+#include "ui/n908_discharge/widgets/n908_icd10.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QStackedWidget>
@@ -58,6 +61,33 @@ struct N908TwoBackends {
         }
     }
 };
+
+// An ICD-10 catalogue of one entry, as a backend serves it.
+FixtureServer::Reply n908OneEntryCatalogue(const char *code, const char *name)
+{
+    return FixtureServer::Reply::json(QByteArray::fromStdString(Json::array({Json{{"Κωδικός", code}, {"Περιγραφή", name}}}).dump()));
+}
+
+// The picker the note page's ICD-10 tab opens.
+ICD10Dialog *n908OpenPicker(N908Backend &b, N908DischargeScreen *page)
+{
+    page->tabs()->setCurrentIndex(3);
+    auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
+    if (!tab)
+        return nullptr;
+    tab->addButton()->click();
+    return openDialog<ICD10Dialog>(b.window.window.get());
+}
+
+// The codes a picker lists.
+QStringList n908PickerCodes(ICD10Dialog *picker)
+{
+    QStringList out;
+    auto *model = picker->listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString().section(QLatin1Char(' '), 0, 0);
+    return out;
+}
 
 // What page says of its note's certificate, if anything.
 QString n908SessionLine(N908DischargeScreen *page)
@@ -236,6 +266,104 @@ private Q_SLOTS:
         auto *inNps = elsewhere->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
         QCOMPARE(inNps->dropdown()->selectedText(), QString());
         QCOMPARE(two.other.requestsTo("/staff/attending_doctors").size(), size_t(1));
+    }
+
+    void pickerCatalogueIsTheSessionsOwn_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const QString &change : sessionEnds())
+            QTest::newRow(sessionEndText(change)) << change;
+    }
+    // The ICD-10 catalogue of the first session is still on its way when the
+    // session ends: the picker the next session opens loads its own backend's
+    // catalogue under its own account, and the late one never replaces it.
+    void pickerCatalogueIsTheSessionsOwn()
+    {
+        QFETCH(QString, change);
+        N908TwoBackends two;
+        N908Backend &b = two.first;
+        ReplyGate gate;
+        // The first backend answers the first account once released, and the
+        // next account at once.
+        b.server.on("GET", "/icd10", [held = gate.state](const FixtureServer::Request &request) {
+            if (request.header("X-USER-EMAIL") == kNextAccount.toUtf8())
+                return n908OneEntryCatalogue("R50", "Πυρετός");
+            held->wait();
+            return n908OneEntryCatalogue("J45", "Άσθμα");
+        });
+        two.other.on("GET", "/icd10", n908OneEntryCatalogue("R50", "Πυρετός"));
+        auto *page = n908SessionOpen(b, "A-1");
+        QVERIFY(page->tabs());
+        QVERIFY(n908OpenPicker(b, page));
+        QTRY_COMPARE(b.requestsTo("/icd10").size(), size_t(1));
+
+        two.end(change);
+        b.window.nav->close(page);
+        auto *again = n908SessionOpen(b, "A-1");
+        QVERIFY(again->tabs());
+        ICD10Dialog *picker = n908OpenPicker(b, again);
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->checkButton()->isEnabled());
+        QCOMPARE(n908PickerCodes(picker), QStringList{"R50"});
+        FixtureServer &now = change == u"environment" ? two.other : b.server;
+        const auto asked = now.requestsTo("/icd10");
+        QVERIFY(!asked.empty());
+        QCOMPARE(asked.back().header("X-USER-EMAIL"),
+                 change == u"environment" ? QByteArray("doctor@example.org") : kNextAccount.toUtf8());
+
+        gate.release();
+        QVERIFY(networkSettled());
+        QCOMPARE(n908PickerCodes(picker), QStringList{"R50"});
+        QVERIFY(picker->checkButton()->isEnabled());
+    }
+
+    void saveDialogIsTheSessionsOwn_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const QString &change : sessionEnds())
+            QTest::newRow(sessionEndText(change)) << change;
+    }
+    // The first session's store is still on its way (and fails) when the
+    // session ends: the save dialog the next session opens is not held busy
+    // by it, and does not show its failure as its own.
+    void saveDialogIsTheSessionsOwn()
+    {
+        QFETCH(QString, change);
+        N908TwoBackends two;
+        N908Backend &b = two.first;
+        ReplyGate gate;
+        gate.hold(b.server, "POST", "/discharge", FixtureServer::Reply::withStatus(500));
+        auto *page = n908SessionOpen(b, "B-2");
+        QVERIFY(page->tabs());
+        auto saving = page->save();
+        auto *first = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(first);
+        first->saveButton()->click();
+        QTRY_COMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        b.window.nav->close(page); // the application leaves the page as the session ends
+
+        const QPointer<SaveDialog> firstShown(first);
+        two.end(change);
+        QTRY_VERIFY(!firstShown || !firstShown->isVisible());
+        auto *again = n908SessionOpen(b, "B-2");
+        QVERIFY(again->tabs());
+        QVERIFY(!saving.isReady()); // the first store is still on its way
+        auto next = again->save();
+        auto *dialog = openDialog<SaveDialog>(b.window.window.get());
+        QVERIFY(dialog);
+        QVERIFY(dialog->saveButton()->isEnabled());
+        QVERIFY(!dialog->veil()->isVisible());
+
+        gate.release();
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->failureLine()->isVisible());
+        QVERIFY(dialog->saveButton()->isEnabled());
+        QVERIFY(two.other.requestsTo("/discharge").empty());
+        QCOMPARE(b.requestsTo("/discharge").size(), size_t(1));
+        ovCloseModalDialogs();
+        await(std::move(next));
     }
 
     void caseListStaysInItsSession_data()

@@ -1,6 +1,7 @@
 // The list load of the eight registers, as the kit runs it for each: what the
 // user asks while a page loads (another page, a filter, an order) is what ends
-// up shown, and a lookup that keeps failing costs one load, not the run.
+// up shown, a page asked during a load is a page of that load's result, and a
+// lookup that keeps failing costs one load, not the run.
 
 #include "app/ui/w111_pricing_detail/w111_fixture.h"
 #include "app/ui/w11_pricing/w11_fixture.h"
@@ -157,19 +158,25 @@ struct Asked {
         const qint64 filterPart = filter.isEmpty() ? 0 : filter == u"5001" ? 10000 : filter == u"5003" ? 30000 : 50000;
         return filterPart + (ascending ? 70000 : 0) + page * 100 + 1;
     }
-    // A filter matches 14 rows, anything else three pages.
-    qint64 total() const { return filter.isEmpty() ? 3 * size : 14; }
+    // A filter matches 14 rows, anything else three pages (or 14 rows too
+    // once the register has fewer).
+    bool fewer = false;
+    qint64 total() const { return filter.isEmpty() && !fewer ? 3 * size : 14; }
 };
 
 // Answers every list request with rows of its own query; the request of
-// index slowIndex (counting from 0) waits before it is answered.
-void answerByQuery(Register &reg, std::shared_ptr<std::atomic<int>> slowIndex)
+// index slowIndex (counting from 0) waits before it is answered. Once fewer
+// holds, the register holds 14 rows whatever the filter (rows deleted by
+// another user).
+void answerByQuery(Register &reg, std::shared_ptr<std::atomic<int>> slowIndex,
+                   std::shared_ptr<std::atomic<bool>> fewer = std::make_shared<std::atomic<bool>>(false))
 {
     auto count = std::make_shared<std::atomic<int>>(0);
     auto row = reg.row;
-    reg.server->on("POST", reg.listPath, [count, slowIndex, row](const FixtureServer::Request &r) {
+    reg.server->on("POST", reg.listPath, [count, slowIndex, fewer, row](const FixtureServer::Request &r) {
         const int index = (*count)++;
-        const Asked a = Asked::of(r);
+        Asked a = Asked::of(r);
+        a.fewer = fewer->load();
         Json rows = Json::array({row(a.firstId()), row(a.firstId() + 1)});
         const qint64 pages = (a.total() + a.size - 1) / a.size;
         const std::string total = std::to_string(a.total());
@@ -200,6 +207,17 @@ FilterList oneFilter(const char *key, const QString &text)
 
 void nextPage(OVRegisterListViewModel &vm) { vm.nextPage(); }
 void firstPage(OVRegisterListViewModel &vm) { vm.firstPage(); }
+void lastPage(OVRegisterListViewModel &vm) { vm.lastPage(); }
+void previousPage(OVRegisterListViewModel &vm) { vm.previousPage(); }
+
+// A filter of the register's own panel row that matches 14 rows.
+template <const char *key, const char *text>
+void filterBy(OVRegisterListViewModel &vm)
+{
+    vm.applyFilter(oneFilter(key, QString::fromUtf8(text)));
+}
+constexpr char kEr[] = "ER", kPatientName[] = "PatientName", kSubject[] = "subject", kNameLike[] = "NameLike";
+constexpr char k5001[] = "5001", kZach[] = "Ζαχ";
 
 template <typename ViewModel>
 void ascendingBy(OVRegisterListViewModel &vm, const char *field)
@@ -239,6 +257,17 @@ const QList<LaterQuery> &laterQueries()
         {"W57 a filter, then an order", w57Register,
          [](OVRegisterListViewModel &vm) { vm.applyFilter(oneFilter("subject", QStringLiteral("5001"))); },
          [](OVRegisterListViewModel &vm) { ascendingBy<W57MailerLogViewModel>(vm, "subject"); }, "5001", true},
+        // Paging pressed before a filter's reply came: a page of the
+        // filter's one page, not of the three pages before it.
+        {"W500 a filter, then the last page", w500Register, filterBy<kNameLike, kZach>, lastPage, "Ζαχ", false},
+        {"W500 a filter, then the previous page", w500Register, filterBy<kNameLike, kZach>, previousPage, "Ζαχ", false},
+        {"W201 a filter, then the last page", w201Register, filterBy<kNameLike, kZach>, lastPage, "Ζαχ", false},
+        {"W201 a filter, then the next page", w201Register, filterBy<kNameLike, kZach>, nextPage, "Ζαχ", false},
+        {"W12 a filter, then the last page", w12Register, filterBy<kEr, k5001>, lastPage, "5001", false},
+        {"W12 a filter, then the next page", w12Register, filterBy<kEr, k5001>, nextPage, "5001", false},
+        {"W11 a filter, then the last page", w11Register, filterBy<kPatientName, k5001>, lastPage, "5001", false},
+        {"W57 a filter, then the last page", w57Register, filterBy<kSubject, k5001>, lastPage, "5001", false},
+        {"W300 a filter, then the last page", w300Register, filterBy<kPatientName, k5001>, lastPage, "5001", false},
     };
     return queries;
 }
@@ -300,6 +329,43 @@ private Q_SLOTS:
         const LaterQuery &q = laterQueries().at(index);
         Register reg = q.reg();
         runNewestQuery(reg, [&] { q.first(*reg.vm); }, [&] { q.second(*reg.vm); }, 1, QString::fromUtf8(q.filter), q.ascending);
+    }
+
+    // The list stood on its last page; another user deleted rows meanwhile, so
+    // the page no longer exists when the list is read again: the reply's own
+    // last page is asked and shown, never "Σελίδα 3 / 1" without rows.
+    void aPageThatNoLongerExistsIsNotShown_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < registers().size(); ++i)
+            QTest::newRow(registers()[i].first) << i;
+    }
+    void aPageThatNoLongerExistsIsNotShown()
+    {
+        QFETCH(int, index);
+        Register reg = registers().at(index).second();
+        auto fewer = std::make_shared<std::atomic<bool>>(false);
+        answerByQuery(reg, std::make_shared<std::atomic<int>>(-1), fewer);
+        reg.vm->refreshList();
+        QVERIFY(loadEnds(reg));
+        reg.vm->lastPage();
+        QVERIFY(loadEnds(reg));
+        QCOMPARE(reg.vm->pageStats().currentPage, qint64(3));
+        const size_t before = reg.server->requestsTo(reg.listPath).size();
+
+        fewer->store(true);
+        reg.vm->refreshList();
+        QVERIFY(loadEnds(reg));
+        const auto sent = reg.server->requestsTo(reg.listPath);
+        QCOMPARE(sent.size(), before + 2);
+        QCOMPARE(Asked::of(sent[before]).page, qint64(3));
+        QCOMPARE(Asked::of(sent.back()).page, qint64(1));
+        const PageStats &stats = reg.vm->pageStats();
+        QCOMPARE(stats.currentPage, qint64(1));
+        QCOMPARE(stats.totalRecords, qint64(14));
+        QCOMPARE(stats.totalPages, qint64(1));
+        QCOMPARE(reg.vm->listRecordsState(), ListRecordsState::idle);
+        QCOMPARE(json::textFormOf(reg.vm->rows().first(), reg.idKey), QString::number(Asked::of(sent.back()).firstId()));
     }
 
     // A reference lookup that fails on every load costs the first load only:

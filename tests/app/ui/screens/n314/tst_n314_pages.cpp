@@ -397,6 +397,54 @@ private slots:
         QCOMPARE(int(vm->mode()), mode);
     }
 
+    void refreshDuringALoadReadsAfterThePress_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("all") << false;
+        QTest::newRow("filtered") << true;
+    }
+    // "Ανανέωση" pressed again while the list it asked for still loads: what
+    // shows is read after that press, not what the running load read before
+    // it (the backend's cases changed in between).
+    void refreshDuringALoadReadsAfterThePress()
+    {
+        QFETCH(bool, search);
+        N314Pages p;
+        auto *page = p.openCases(n314OneCase("Ν-1"));
+        auto vm = page->viewModel();
+        const auto w300Reply = [](const char *hosp, const char *code) {
+            const OJson r = {{"Data", OJson::array({{{"hosp", hosp}, {"hospNpsCode", code}, {"patientName", "Α"}, {"hospDischargeDate", ""}}})},
+                             {"Metrics", {{"rowsTotal", 1}}}, {"Errors", OJson::array()}, {"Warnings", OJson::array()},
+                             {"Info", OJson::array()}};
+            return FixtureServer::Reply::json(QByteArray::fromStdString(r.dump()));
+        };
+        if (search) {
+            p.backend.server.on("POST", "/hosp/w300/list", w300Reply("1", "Ν-1"));
+            await(vm->searchCases->execute(N314SearchCriteria{}));
+        }
+        QCOMPARE(n314Keys(vm->cases()), QStringList{"Ν-1/1"});
+        const QByteArray path = search ? "/hosp/w300/list" : "/patients/no_discharge";
+        // The first read answers late with what the backend held when it came;
+        // the cases change right after it.
+        FixtureServer::Reply before = search ? w300Reply("1", "Ν-1")
+                                             : FixtureServer::Reply::json(QByteArray::fromStdString(n314OneCase("Ν-1").dump()));
+        before.delayMs = 400;
+        FixtureServer::Reply after = search ? w300Reply("2", "Ν-2")
+                                            : FixtureServer::Reply::json(QByteArray::fromStdString(
+                                                  OJson::array({{{"hosp", "2"}, {"npsCode", "Ν-2"}, {"patientName", "Β"}}}).dump()));
+        p.backend.server.onSequence(search ? "POST" : "GET", path, {before, after});
+        const size_t asked = p.backend.requestsTo(path).size();
+        page->refreshButton()->click();
+        QTRY_COMPARE(p.backend.requestsTo(path).size(), asked + 1);
+        page->refreshButton()->click();
+        Command<Unit> *load = search ? static_cast<Command<Unit> *>(vm->searchCases) : vm->loadAll;
+        QTRY_VERIFY(!load->running());
+        QVERIFY(networkSettled());
+        QCOMPARE(p.backend.requestsTo(path).size(), asked + 2);
+        QCOMPARE(n314Keys(vm->cases()), QStringList{"Ν-2/2"});
+        QVERIFY(load->result()->isOk());
+    }
+
     void failedLoadShowsTheErrorWithRetry()
     {
         N314Pages p;

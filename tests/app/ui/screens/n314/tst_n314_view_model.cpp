@@ -3,6 +3,7 @@
 // the last-days rule and overlapping loads.
 #include "n314_fixture.h"
 
+#include "support/reply_gate.h"
 #include "utils/clock.h"
 #include "ui/core/widgets/ov_error.h"
 
@@ -36,6 +37,29 @@ legacy::Staff n314Staff(const QString &name, const QString &realName, const QStr
 void n314Run(QCoro::Task<> &&task)
 {
     await(std::move(task));
+}
+
+// Open cases Ν-first … Ν-last, each with one detail row of the same number.
+OJson n314OpenCases(N314Backend &b, int first, int last)
+{
+    OJson open = OJson::array();
+    for (int i = first; i <= last; ++i) {
+        const std::string n = std::to_string(i), code = "Ν-" + n;
+        open.push_back({{"hosp", n}, {"npsCode", code}, {"patientName", "Ασθενής " + n}});
+        b.detailRows[code] = OJson::array({N314Backend::detail(n, code, "Ασθενής " + n)});
+    }
+    return open;
+}
+
+// The detail route of backend, holding the lookup of one code until gate opens.
+void n314HoldLookup(N314Backend &b, const ReplyGate &gate, const std::string &held)
+{
+    b.server.on("POST", "/hosp/detail", [&b, state = gate.state, held](const FixtureServer::Request &r) {
+        const std::string code = bodyJson(r).value("HospNpsCode", std::string());
+        if (code == held)
+            state->wait();
+        return FixtureServer::Reply::json(N314Backend::hospReply(b.detailRows.value(code, OJson::array())));
+    });
 }
 
 } // namespace
@@ -101,7 +125,11 @@ private slots:
         auto vm = b.makeViewModel();
         n314Run(vm->loadAll->execute());
         QVERIFY(vm->loadAll->result()->isOk());
-        QCOMPARE(b.lookedUp(), QStringList({"Ν-1", "Ν-3", "Ν-4"}));
+        // A few lookups travel at once: they reach the backend in any order,
+        // and the cases keep the open cases' order.
+        QStringList lookedUp = b.lookedUp();
+        lookedUp.sort();
+        QCOMPARE(lookedUp, QStringList({"Ν-1", "Ν-3", "Ν-4"}));
         QCOMPARE(n314Keys(vm->cases()), QStringList({"Ν-1/11", "Ν-1/12", "Ν-3/3", "Ν-4/4"}));
         // Both rows of one code keep the same summary.
         QCOMPARE(vm->cases()[1].hospCase().hosp, std::optional<QString>(QStringLiteral("1")));
@@ -116,6 +144,90 @@ private slots:
         vm->clearCache();
         n314Run(vm->loadAll->execute());
         QCOMPARE(b.requestsTo("/patients/no_discharge").size(), size_t(2));
+    }
+
+    // A load asks a few lookups at once instead of one after another; the
+    // cases keep the open cases' order whichever lookup answers first.
+    void lookupsTravelTogetherInOrder()
+    {
+        N314Backend b;
+        const int count = N314ViewModel::kLookupsInFlight + 2;
+        b.setOpenCases(n314OpenCases(b, 1, count));
+        ReplyGate gate;
+        n314HoldLookup(b, gate, "Ν-1");
+        auto vm = b.makeViewModel();
+        auto load = vm->loadAll->execute();
+        // The first lookup is held, and the next ones left without waiting for it.
+        QTRY_COMPARE(b.lookedUp().size(), qsizetype(N314ViewModel::kLookupsInFlight));
+        QTest::qWait(100);
+        QCOMPARE(b.lookedUp().size(), qsizetype(N314ViewModel::kLookupsInFlight));
+        gate.release();
+        n314Run(std::move(load));
+        QVERIFY(vm->loadAll->result()->isOk());
+        QStringList expected;
+        for (int i = 1; i <= count; ++i)
+            expected << QStringLiteral("Ν-%1/%1").arg(i);
+        QCOMPARE(n314Keys(vm->cases()), expected);
+        QCOMPARE(b.lookedUp().size(), qsizetype(count));
+    }
+
+    void openCasesAreTheSessionsOwn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("onItsWay");
+        for (const QString &how : sessionEnds()) {
+            QTest::addRow("shown, %s", sessionEndText(how)) << how << false;
+            QTest::addRow("on its way, %s", sessionEndText(how)) << how << true;
+        }
+    }
+    // The hydrated open cases are one backend's, read under one account: a
+    // load of the next session reads its own, and a load on its way when the
+    // session ends asks nothing more, anywhere, and leaves nothing for it.
+    void openCasesAreTheSessionsOwn()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, onItsWay);
+        N314Backend b;
+        const OJson firstCases = n314OpenCases(b, 1, N314ViewModel::kLookupsInFlight + 2);
+        const OJson nextCases = n314OpenCases(b, 90, 90);
+        // The first backend: its cases for the first account, others for the next.
+        b.server.on("GET", "/patients/no_discharge", [firstCases, nextCases](const FixtureServer::Request &r) {
+            const bool next = r.header("X-USER-EMAIL") == kNextAccount.toUtf8();
+            return FixtureServer::Reply::json(QByteArray::fromStdString((next ? nextCases : firstCases).dump()));
+        });
+        N314Backend other;
+        other.setOpenCases(n314OpenCases(other, 90, 90));
+        Config::overrideHost(b.server.baseUrl());
+        ReplyGate gate;
+        n314HoldLookup(b, gate, "Ν-1");
+        auto vm = b.makeViewModel();
+        std::optional<QCoro::Task<>> load;
+        if (onItsWay) {
+            load.emplace(vm->loadAll->execute());
+            QTRY_VERIFY(!b.lookedUp().isEmpty());
+        } else {
+            gate.release();
+            n314Run(vm->loadAll->execute());
+            QCOMPARE(vm->cases().size(), qsizetype(N314ViewModel::kLookupsInFlight + 2));
+        }
+        const qsizetype askedBefore = b.lookedUp().size();
+
+        endSession(how, other.server.baseUrl());
+        if (load) {
+            gate.release();
+            n314Run(std::move(*load));
+            QVERIFY(networkSettled());
+            QVERIFY(vm->loadAll->result()->isError());
+            QCOMPARE(vm->lastError()->toString(), SessionScope::kChangedText);
+            QCOMPARE(b.lookedUp().size(), askedBefore);
+            QVERIFY(other.server.requests().empty());
+        }
+        N314Backend &now = how == u"environment" ? other : b;
+        const size_t openBefore = now.requestsTo("/patients/no_discharge").size();
+        n314Run(vm->loadAll->execute());
+        QVERIFY(vm->loadAll->result()->isOk());
+        QCOMPARE(n314Keys(vm->cases()), QStringList{"Ν-90/90"});
+        QCOMPARE(now.requestsTo("/patients/no_discharge").size(), openBefore + 1);
     }
 
     void failedOpenCasesEmptyTheList()
