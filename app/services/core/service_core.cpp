@@ -80,19 +80,31 @@ Json applyStaffRule(StaffRule rule, Json &callerMap)
     return callerMap;
 }
 
-void statusFailure(const ServiceName &service, int status, const QUrl &url)
+namespace {
+
+QString serviceStatusMessage(const ServiceName &service, int status, const QUrl &url)
 {
     const QString name = QString::fromUtf8(service.name);
-    const QString message = service.shape == MessageShape::CodeOnly
-                                ? QStringLiteral("%1 API response: %2").arg(name).arg(status)
-                                : QStringLiteral("%1 API response (%2): %3").arg(name, url.toString(QUrl::FullyEncoded)).arg(status);
-    throw OVFailure(FailureKind::Status, message, status);
+    return service.shape == MessageShape::CodeOnly
+               ? QStringLiteral("%1 API response: %2").arg(name).arg(status)
+               : QStringLiteral("%1 API response (%2): %3").arg(name, url.toString(QUrl::FullyEncoded)).arg(status);
+}
+
+} // namespace
+
+void statusFailure(const ServiceName &service, int status, const QUrl &url)
+{
+    throw OVFailure(FailureKind::Status, serviceStatusMessage(service, status, url), status);
 }
 
 void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url)
 {
-    if (reply.statusCode != 200)
-        statusFailure(service, reply.statusCode, url);
+    if (reply.statusCode == 200)
+        return;
+    // Every service reads 200 as done: a write's other success (a 201 to an
+    // insert, after a backend upgrade) may have stored it.
+    expectSuccessStatus(reply, 200, serviceStatusMessage(service, reply.statusCode, url));
+    statusFailure(service, reply.statusCode, url);
 }
 
 QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers)

@@ -67,7 +67,8 @@ QString requireStaffName();
 inline const HttpHeaders jsonContentType{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=UTF-8")}};
 
 // Only 200 is success: any other status throws a status failure naming the
-// service (and the address, by the service's shape).
+// service (and the address, by the service's shape), except a write's other
+// success (a 201, a 204), whose outcome is unknown (expectSuccessStatus).
 void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url);
 [[noreturn]] void statusFailure(const ServiceName &service, int status, const QUrl &url);
 

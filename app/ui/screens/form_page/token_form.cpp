@@ -36,11 +36,11 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(submission.path, "currentUser");
-        const FormReply reply = co_await sendJson(submission.method, url, std::move(payload), true);
+        const FormReply reply = co_await sendJson(submission.method, url, std::move(payload), submission.successStatus, true);
         if (!self || !Navigator::isMounted(page))
             co_return false;
         page->setBusy(false);
-        if (reply.status == submission.successStatus) {
+        if (reply.done) {
             SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
             co_return true;
         }

@@ -175,7 +175,8 @@ QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, 
     Json body = Json::object();
     body["id"] = QString::number(id).toStdString();
     body["arbitrationDetailComments"] = comments.toStdString();
-    const forms::FormReply reply = co_await forms::sendJson(QByteArrayLiteral("PUT"), url, std::move(body), true, std::move(scope));
+    const forms::FormReply reply = co_await forms::sendJson(QByteArrayLiteral("PUT"), url, std::move(body), forms::SuccessStatus::Ok, true,
+                                                            std::move(scope));
     co_return reply;
 }
 
@@ -466,6 +467,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         };
         QString whole;
         int status = 0;
+        bool done = false;
         std::optional<Error> error;
         try {
             // The backend keeps the whole text it is sent: built on the rows
@@ -484,6 +486,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 n77Saves()[key].putting = true;
                 const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, key.id, remark.scope);
                 status = reply.status;
+                done = reply.done;
             }
         } catch (...) {
             error = Error::fromCurrentException();
@@ -493,7 +496,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         if (!current())
             continue;
         ++saves.turn;
-        if (!error && status == 200) {
+        if (!error && done) {
             saves.pending.removeFirst();
             learnStored(key, whole, remark.cards);
             if (remark.dialog)

@@ -259,11 +259,11 @@ QCoro::Task<> CommunicationFormPage::save()
     body["report"] = json::str(append ? appendedReport(stored->report, timestamp, line) : stored->report);
     try {
         const forms::FormReply reply = co_await forms::sendJson("PUT", service::address(QStringLiteral("/screen/communication/update")),
-                                                                std::move(body), false, scope);
+                                                                std::move(body), forms::SuccessStatus::Ok, false, scope);
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
-        if (reply.status != 200) {
+        if (!reply.done) {
             showFailureDialog(this, forms::failureText(reply, false));
             co_return;
         }
