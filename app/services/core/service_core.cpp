@@ -3,6 +3,7 @@
 #include "models/legacy/staff.h"
 #include "utils/config.h"
 #include "utils/json_document.h"
+#include "utils/whole_pdf.h"
 
 namespace service {
 
@@ -285,9 +286,16 @@ bool isWholePdfOrNothing(const HttpResponse &reply)
 {
     if (reply.body.isEmpty())
         return reply.framed;
-    // A PDF names itself at its start and ends with its end-of-file marker
-    // (line ends may follow it); a cut one has no marker at its end.
-    return reply.body.startsWith("%PDF-") && reply.body.right(1024).contains("%%EOF");
+    return isWholePdf(reply.body);
+}
+
+QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply)
+{
+    return readReplyBody(reply, [&service, &reply] {
+        if (!isWholePdfOrNothing(reply))
+            json::formatFailure(QString::fromUtf8(service.name) + QStringLiteral(" response is not a whole PDF document."));
+        return reply.body;
+    });
 }
 
 bool isHtmlReply(const HttpResponse &reply)
