@@ -12,11 +12,7 @@ QCoro::Task<Result<QByteArray>> NotePdfService::createNotePdf(SessionScope sessi
     return service::withStaffRule<QByteArray>(session, service::StaffRule::L, request, [session](Json body) {
         return service::guarded<QByteArray>([session, body]() -> QCoro::Task<QByteArray> {
             const HttpResponse reply = co_await service::postJson(session, kNotePdfService, service::address(QStringLiteral("/notePdf/createNotePdf")), body);
-            co_return readReplyBody(reply, [&reply] {
-                if (!service::isWholePdfOrNothing(reply))
-                    json::formatFailure(QStringLiteral("NotePdf response is not a whole PDF document."));
-                return reply.body;
-            });
+            co_return service::pdfBody(kNotePdfService, reply);
         });
     });
 }

@@ -12,6 +12,7 @@ QCoro::Task<Result<QByteArray>> PrintService::generateDocument(const QString &js
         const QUrl url = service::address(QStringLiteral("/printing?templateName=Eksitirio"));
         const HttpResponse reply = co_await httpClient().postQuery(url, service::jsonContentType, body);
         service::checkStatus(kPrintService, reply, url);
-        co_return reply.body;
+        // A page or a cut PDF would be stored and printed as the certificate.
+        co_return service::pdfBody(kPrintService, reply);
     });
 }

@@ -410,6 +410,7 @@ std::optional<OVFailure> writeOutcomeUnknown(bool write, std::optional<int> stat
     case ReplyGap::BodyBroken:
         break;
     case ReplyGap::Unreadable:
+    case ReplyGap::OtherSuccess:
         // A failure's body is only its message: the status has told.
         if (!status || *status < 200 || *status > 299)
             return std::nullopt;
@@ -418,6 +419,14 @@ std::optional<OVFailure> writeOutcomeUnknown(bool write, std::optional<int> stat
     // A reader's own text already says what it could not read.
     const QString why = gap == ReplyGap::Unreadable ? detail : detail + QStringLiteral(" (a write was sent; it may have been carried out)");
     return OVFailure(TransportCause::OutcomeUnknown, why, status);
+}
+
+void expectSuccessStatus(const HttpResponse &reply, int success, const QString &detail)
+{
+    if (reply.statusCode == success)
+        return;
+    if (auto unknown = writeOutcomeUnknown(reply.write, reply.statusCode, ReplyGap::OtherSuccess, detail))
+        throw *unknown;
 }
 
 OVHttpClient::OVHttpClient() : _inner(boundedNetwork())

@@ -48,6 +48,9 @@ enum class ReplyGap {
     NoReply,    // the request left and no reply came: lost connection, time-out
     BodyBroken, // the body broke off after the headers: any error, a bound
     Unreadable, // the body came, but not as the backend writes one
+    // it came whole, with a success status other than the one its caller
+    // reads as done (a 201 or 204 where 200 is read): done another way
+    OtherSuccess,
 };
 
 // The one rule of a write whose outcome is unknown. A write answered by a
@@ -57,6 +60,12 @@ enum class ReplyGap {
 // as Error::outcomeUnknown(). Nothing for a read (asked again, it changes
 // nothing), nor for a reply that tells: the caller goes on as it would.
 std::optional<OVFailure> writeOutcomeUnknown(bool write, std::optional<int> status, ReplyGap gap, const QString &detail);
+
+// Where a write's success is judged: a write answered with a success status
+// (2xx) other than success, the one its caller reads as done, may have been
+// stored, so the rule above's failure is thrown, with detail. Nothing for a
+// read, for success itself, or for a status that is no success.
+void expectSuccessStatus(const HttpResponse &reply, int success, const QString &detail);
 
 // Reads reply's body by read. What read cannot read (a Format failure) meets
 // the rule above: a write's success is then of unknown outcome, anything else

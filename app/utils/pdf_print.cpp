@@ -2,6 +2,7 @@
 
 #include "platform_channel.h"
 #include "ui/core/widgets/ov_error.h"
+#include "utils/whole_pdf.h"
 
 #include <QJsonObject>
 
@@ -48,6 +49,9 @@ QCoro::Task<PrintOutcome> PdfPrint::print(QByteArray pdf, QString jobName)
 {
     if (pdf.isEmpty())
         co_return PrintOutcome::failed(QStringLiteral("Δεν υπάρχει έγγραφο για εκτύπωση."));
+    // A page or a cut document would print as whatever the reader made of it.
+    if (!isWholePdf(pdf))
+        co_return PrintOutcome::failed(kNotWholePdfText);
     // A copy: a handler replaced while this job prints must not be destroyed under it.
     const Handler handler = pdfPrintHandler();
     const PrintOutcome outcome = co_await handler(std::move(pdf), std::move(jobName));

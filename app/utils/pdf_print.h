@@ -29,7 +29,8 @@ class PdfPrint {
 public:
     using Handler = std::function<QCoro::Task<PrintOutcome>(QByteArray pdf, QString jobName)>;
 
-    // Empty bytes are refused before anything reaches the handler.
+    // Empty bytes, and any that are not a whole PDF (isWholePdf), are refused
+    // before anything reaches the handler.
     static QCoro::Task<PrintOutcome> print(QByteArray pdf, QString jobName);
     // An empty handler puts the plug-in's channel back.
     static void setHandler(Handler handler);

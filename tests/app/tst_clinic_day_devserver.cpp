@@ -716,7 +716,7 @@ private Q_SLOTS:
         admission.patient = QStringLiteral("7002");
         admission.clinic = QStringLiteral("1");
         Json body = admission.toJson();
-        const auto stored = await(hosps.storeHosp(body));
+        const auto stored = await(hosps.storeHosp(SessionScope(), body));
         QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
         const QString stay = json::textFormOf(stored.value().at("Data"), "Hosp");
         QVERIFY(!stay.isEmpty());
@@ -734,7 +734,7 @@ private Q_SLOTS:
         initial.hosp = stay;
         initial.hospAttendingDoctor = QStringLiteral("104");
         Json state = initial.toJson();
-        const auto given = await(hosps.storeHospInitialState(state));
+        const auto given = await(hosps.storeHospInitialState(SessionScope(), state));
         QVERIFY2(given.isOk(), qPrintable(given.errorText()));
         await(discharge->loadDischarge->execute(code));
         QVERIFY(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk());

@@ -7,20 +7,24 @@
 
 // How a write's reply is spoilt on its way back, after the backend acted on
 // the write: a gateway in front of the backend gives up on it, or the reply
-// breaks off, or something other than the backend answers for it. In each
-// case the client cannot tell whether the write was stored.
+// breaks off, or something other than the backend answers for it, or the
+// backend says it succeeded in a way the client does not read as its own. In
+// each case the client cannot tell whether the write was stored.
 enum class ReplySpoil {
     BadGateway,       // 502 with the gateway's HTML page
     GatewayTimeout,   // 504 with the gateway's HTML page
     CutWithoutLength, // the status kept, half the body, no length: the close looks like the end
     CutWithLength,    // the status kept, half the body of the length declared
     NotTheBackends,   // the status kept, an HTML page for the body
+    OtherSuccess,     // the body kept, the other of 200 and 201 for the status (a backend upgraded to REST's 201)
+    NoContent,        // 204 without a body
 };
 
 inline const QList<ReplySpoil> &replySpoils()
 {
-    static const QList<ReplySpoil> all{ReplySpoil::BadGateway, ReplySpoil::GatewayTimeout, ReplySpoil::CutWithoutLength,
-                                       ReplySpoil::CutWithLength, ReplySpoil::NotTheBackends};
+    static const QList<ReplySpoil> all{ReplySpoil::BadGateway,    ReplySpoil::GatewayTimeout, ReplySpoil::CutWithoutLength,
+                                       ReplySpoil::CutWithLength, ReplySpoil::NotTheBackends, ReplySpoil::OtherSuccess,
+                                       ReplySpoil::NoContent};
     return all;
 }
 
@@ -32,6 +36,8 @@ inline const char *replySpoilName(ReplySpoil spoil)
     case ReplySpoil::CutWithoutLength: return "cut, no length";
     case ReplySpoil::CutWithLength: return "cut, with length";
     case ReplySpoil::NotTheBackends: return "not the backend's body";
+    case ReplySpoil::OtherSuccess: return "another success status";
+    case ReplySpoil::NoContent: return "204";
     }
     return "";
 }
@@ -72,6 +78,10 @@ inline FixtureServer::Reply spoiledReply(FixtureServer::Reply reply, ReplySpoil 
         reply.truncate = true;
         return reply;
     case ReplySpoil::NotTheBackends: return page(reply.status, "Welcome");
+    case ReplySpoil::OtherSuccess:
+        reply.status = reply.status == 201 ? 200 : 201;
+        return reply;
+    case ReplySpoil::NoContent: return FixtureServer::Reply::withStatus(204);
     }
     return reply;
 }

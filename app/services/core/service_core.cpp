@@ -3,6 +3,7 @@
 #include "models/legacy/staff.h"
 #include "utils/config.h"
 #include "utils/json_document.h"
+#include "utils/whole_pdf.h"
 
 namespace service {
 
@@ -105,19 +106,31 @@ Json applyStaffRule(StaffRule rule, Json &callerMap, const WriteSession &session
     return session ? applyStaffRule(rule, callerMap, *session) : applyStaffRule(rule, callerMap);
 }
 
-void statusFailure(const ServiceName &service, int status, const QUrl &url)
+namespace {
+
+QString serviceStatusMessage(const ServiceName &service, int status, const QUrl &url)
 {
     const QString name = QString::fromUtf8(service.name);
-    const QString message = service.shape == MessageShape::CodeOnly
-                                ? QStringLiteral("%1 API response: %2").arg(name).arg(status)
-                                : QStringLiteral("%1 API response (%2): %3").arg(name, url.toString(QUrl::FullyEncoded)).arg(status);
-    throw OVFailure(FailureKind::Status, message, status);
+    return service.shape == MessageShape::CodeOnly
+               ? QStringLiteral("%1 API response: %2").arg(name).arg(status)
+               : QStringLiteral("%1 API response (%2): %3").arg(name, url.toString(QUrl::FullyEncoded)).arg(status);
+}
+
+} // namespace
+
+void statusFailure(const ServiceName &service, int status, const QUrl &url)
+{
+    throw OVFailure(FailureKind::Status, serviceStatusMessage(service, status, url), status);
 }
 
 void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url)
 {
-    if (reply.statusCode != 200)
-        statusFailure(service, reply.statusCode, url);
+    if (reply.statusCode == 200)
+        return;
+    // Every service reads 200 as done: a write's other success (a 201 to an
+    // insert, after a backend upgrade) may have stored it.
+    expectSuccessStatus(reply, 200, serviceStatusMessage(service, reply.statusCode, url));
+    statusFailure(service, reply.statusCode, url);
 }
 
 QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers)
@@ -311,9 +324,16 @@ bool isWholePdfOrNothing(const HttpResponse &reply)
 {
     if (reply.body.isEmpty())
         return reply.framed;
-    // A PDF names itself at its start and ends with its end-of-file marker
-    // (line ends may follow it); a cut one has no marker at its end.
-    return reply.body.startsWith("%PDF-") && reply.body.right(1024).contains("%%EOF");
+    return isWholePdf(reply.body);
+}
+
+QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply)
+{
+    return readReplyBody(reply, [&service, &reply] {
+        if (!isWholePdfOrNothing(reply))
+            json::formatFailure(QString::fromUtf8(service.name) + QStringLiteral(" response is not a whole PDF document."));
+        return reply.body;
+    });
 }
 
 bool isHtmlReply(const HttpResponse &reply)

@@ -77,7 +77,8 @@ QString requireStaffName();
 inline const HttpHeaders jsonContentType{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=UTF-8")}};
 
 // Only 200 is success: any other status throws a status failure naming the
-// service (and the address, by the service's shape).
+// service (and the address, by the service's shape), except a write's other
+// success (a 201, a 204), whose outcome is unknown (expectSuccessStatus).
 void checkStatus(const ServiceName &service, const HttpResponse &reply, const QUrl &url);
 [[noreturn]] void statusFailure(const ServiceName &service, int status, const QUrl &url);
 
@@ -118,9 +119,13 @@ Json jsonArrayBody(const HttpResponse &reply);
 // other (a JSON text cut where the connection closed, a page of some proxy)
 // leaves the outcome unknown. Nothing for a read, nor for a failure's status.
 void expectWholeReply(const HttpResponse &reply);
-// Whether a reply's body is a whole PDF document, its header at the start and
-// its end-of-file marker at the end, or nothing with a length that says so.
+// Whether a reply's body is a whole PDF document (isWholePdf), or nothing with
+// a length that says so.
 bool isWholePdfOrNothing(const HttpResponse &reply);
+// The body of a reply that carries a rendered PDF, when it is one by
+// isWholePdfOrNothing; anything else is a format failure naming the service
+// (for a write, one of unknown outcome: the document may have been made).
+QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply);
 // Whether a reply says it is a web page: never the backend's own answer.
 bool isHtmlReply(const HttpResponse &reply);
 

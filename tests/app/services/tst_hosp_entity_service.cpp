@@ -148,7 +148,12 @@ private Q_SLOTS:
         const QString text = QString("Hosp API response: %1").arg(status);
         Json map = Json::object();
         QCOMPARE(await(repo->getHosp(map)).errorText(), text);
-        QCOMPARE(await(repo->storeHosp(SessionScope(), map)).errorText(), text);
+        // A write answered with a success other than 200 may have stored
+        // the stay: its outcome is unknown, and its text still names the reply.
+        const auto stored = await(repo->storeHosp(SessionScope(), map));
+        QCOMPARE(stored.error().outcomeUnknown(), status == 204);
+        QCOMPARE(stored.error().status(), std::optional<int>(status));
+        QVERIFY2(stored.errorText().startsWith(text), qPrintable(stored.errorText()));
         QCOMPARE(await(repo->admissionAllowed("1")).errorText(), text);
     }
 

@@ -145,40 +145,56 @@ private Q_SLOTS:
     void printSendsTextUnchanged()
     {
         signInAs(QString()); // needs nobody
-        const QByteArray notAPdf("\x00\x01 not a pdf", 12);
-        server->on("POST", "/printing", FixtureServer::Reply::text(notAPdf, "application/pdf"));
+        const QByteArray pdf("%PDF-1.4\n\x00\x01 binary\n%%EOF\n", 25);
+        server->on("POST", "/printing", FixtureServer::Reply::text(pdf, "application/pdf"));
         const QString text = R"({"Ασθενείς":[{"Κωδικός ΝΠΣ":"Ν64"}]})";
         PrintRepository repo(std::make_shared<PrintService>());
         const auto r = await(repo.generateDocument(text));
         QVERIFY2(r.isOk(), qPrintable(r.errorText()));
-        QCOMPARE(r.value(), notAPdf);
+        QCOMPARE(r.value(), pdf);
         const auto request = *server->lastRequest();
         QCOMPARE(request.target, QByteArray("/printing?templateName=Eksitirio"));
         QCOMPARE(request.body, text.toUtf8());
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=UTF-8"));
     }
 
+    // A render is the certificate only when it is a whole PDF: a 200 that
+    // carries a gateway's or a sign-in page, or a PDF cut where a body
+    // without a length ended, is a failure, never the bytes to store.
     void printReplies_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("cut"); // half the body, without a length
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty body") << 200 << QByteArray() << "";
-        QTest::newRow("server error") << 500 << QByteArray("%PDF") << "Printing API response: 500";
-        QTest::newRow("no content") << 204 << QByteArray() << "Printing API response: 204";
+        const QByteArray pdf("%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+        const QString notWhole = QStringLiteral("Printing response is not a whole PDF document.");
+        QTest::newRow("empty body") << 200 << QByteArray() << false << "";
+        QTest::newRow("whole") << 200 << pdf << false << "";
+        QTest::newRow("server error") << 500 << QByteArray("%PDF") << false << "Printing API response: 500";
+        QTest::newRow("no content") << 204 << QByteArray() << false << "Printing API response: 204";
+        QTest::newRow("a sign-in page") << 200 << QByteArray("<html><body><form action=\"/login\"></form></body></html>") << false
+                                        << notWhole;
+        QTest::newRow("a gateway's page") << 200 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>") << false
+                                          << notWhole;
+        QTest::newRow("cut, no length") << 200 << pdf << true << notWhole;
     }
     void printReplies()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, cut);
         QFETCH(QString, error);
-        server->on("POST", "/printing", FixtureServer::Reply::text(body, "application/pdf", status));
+        FixtureServer::Reply reply = FixtureServer::Reply::text(body, "application/pdf", status);
+        reply.truncate = reply.withoutLength = cut;
+        server->on("POST", "/printing", reply);
         const auto r = await(PrintService().generateDocument("{}"));
         if (error.isEmpty()) {
             QVERIFY2(r.isOk(), qPrintable(r.errorText()));
-            QVERIFY(r.value().isEmpty());
+            QCOMPARE(r.value(), body);
         } else {
             QCOMPARE(r.errorText(), error);
+            QVERIFY(!r.error().outcomeUnknown());
         }
     }
 };

@@ -1,6 +1,7 @@
 // Every write the client makes, sent once while its reply is spoilt on the
 // way back after the backend had it: a gateway's 502 or 504, a success cut
-// with or without a length, a success whose body is something else's page.
+// with or without a length, a success whose body is something else's page,
+// a success status other than the write's own (a 201 or 204 for a 200).
 // Each call ends in a failure whose outcome is unknown, told in the one Greek
 // text; the same write answered whole succeeds, and a read met by the same
 // spoils stays an ordinary failure that may be asked again.
@@ -46,17 +47,20 @@ QCoro::Task<Outcome> outcomeOf(QCoro::Task<Result<T>> call)
 }
 
 // A form's submission, which throws what it cannot hand back as a reply.
-QCoro::Task<Outcome> formOutcomeOf(QCoro::Task<forms::FormReply> call, int success)
+QCoro::Task<Outcome> formOutcomeOf(QCoro::Task<forms::FormReply> call, forms::SuccessStatus success)
 {
     try {
         const forms::FormReply reply = co_await std::move(call);
-        if (reply.status == success)
+        if (reply.status == int(success) && reply.done)
             co_return std::nullopt;
         co_return Error(FailureKind::Status, forms::failureText(reply, false), reply.status);
     } catch (...) {
         co_return Error::fromCurrentException();
     }
 }
+
+constexpr forms::SuccessStatus Created = forms::SuccessStatus::Created;
+constexpr forms::SuccessStatus Updated = forms::SuccessStatus::Ok;
 
 const QByteArray kEnvelope = R"({"Data": [{"id": 7001}], "Errors": [], "Warnings": [], "Info": [], "Metrics": {"Inserted": "1"}})";
 
@@ -156,44 +160,44 @@ const QList<WriteRow> &writeRows()
         // The forms, and the remarks of arbitration cases.
         {"leave request (N904)", "POST", "/screen/dutyoff/create", json(R"({"responseEntity": {"staff": "x"}})", 201),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson(SessionScope(), "POST", service::address("/screen/dutyoff/create"), Json{{"staff", "x"}}), 201);
+             return formOutcomeOf(forms::sendJson(SessionScope(), "POST", service::address("/screen/dutyoff/create"), Json{{"staff", "x"}}, Created), Created);
          }},
         {"communication (N905)", "PUT", "/screen/communication/update", json(R"({"responseEntity": {"id": "4"}})"),
          [](const QString &) {
-             return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", service::address("/screen/communication/update"), Json{{"id", "4"}}), 200);
+             return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", service::address("/screen/communication/update"), Json{{"id", "4"}}, Updated), Updated);
          }},
         {"medical act (N81)", "PUT", "/screen/n81/update", json(R"({"responseEntity": {"npsCode": "x"}})"),
          [](const QString &) {
              return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", forms::addressWithUser(SessionScope(), "/screen/n81/update", "currentUser"),
-                                                  Json{{"npsCode", "x"}}, true),
-                                  200);
+                                                  Json{{"npsCode", "x"}}, Updated, true),
+                                  Updated);
          }},
         {"referral (N260)", "POST", "/screen/n260/create", json(R"({"responseEntity": {"hosp": "x"}})", 201),
          [](const QString &) {
              return formOutcomeOf(forms::sendJson(SessionScope(), "POST", forms::addressWithUser(SessionScope(), "/screen/n260/create", "currentUser"),
-                                                  Json{{"hosp", "x"}}, true),
-                                  201);
+                                                  Json{{"hosp", "x"}}, Created, true),
+                                  Created);
          }},
         {"room (N301)", "PUT", "/screen/n301/update", json(R"({"responseEntity": {"room": "14"}})"),
          [](const QString &) {
              return formOutcomeOf(forms::sendJson(SessionScope(), "PUT", forms::addressWithUser(SessionScope(), "/screen/n301/update", "currentUser"),
-                                                  Json{{"room", "14"}}, true),
-                                  200);
+                                                  Json{{"room", "14"}}, Updated, true),
+                                  Updated);
          }},
         {"image (N903)", "POST", "/screen/captureImage/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
              return formOutcomeOf(
-                 forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}}, file),
-                 201);
+                 forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}}, file, Created),
+                 Created);
          }},
         {"scanned document (N901, N902)", "POST", "/screen/barcodeScanner/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
              return formOutcomeOf(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/barcodeScanner/create", "currentUser"),
-                                                    Json{{"barcode", ""}}, file),
-                                  201);
+                                                    Json{{"barcode", ""}}, file, Created),
+                                  Created);
          }},
         {"remark (N77)", "PUT", "/screen/n77/update", json(R"({"responseEntity": {"id": "12"}})"),
-         [](const QString &) { return formOutcomeOf(legacy::upsertArbitrationDetailComments(QStringLiteral("Στάλθηκαν."), 12, SessionScope()), 200); }},
+         [](const QString &) { return formOutcomeOf(legacy::upsertArbitrationDetailComments(QStringLiteral("Στάλθηκαν."), 12, SessionScope()), Updated); }},
         // Reads, for contrast: the same spoils are ordinary failures.
         {"register page (W12 list)", "POST", "/er/w12/list", json(kEnvelope),
          [](const QString &) {

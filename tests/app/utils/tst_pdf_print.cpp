@@ -2,6 +2,7 @@
 #include "support/pdf_print_recorder.h"
 #include "support/test_support.h"
 #include "utils/pdf_print.h"
+#include "utils/whole_pdf.h"
 
 #include <QTest>
 
@@ -91,12 +92,39 @@ private Q_SLOTS:
         QCOMPARE(recorder.jobs.first().name, QStringLiteral("Εξιτήριο - 20240001"));
     }
 
-    void emptyDocumentIsRefusedBeforeThePlugIn()
+    // Only a whole PDF reaches the printer: what came in its place with a
+    // 200 (a gateway's or a sign-in page), or a PDF cut short where its
+    // connection closed, would print as whatever the reader made of it.
+    void onlyAWholeDocumentReachesThePlugIn_data()
     {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("error"); // empty: printed; "*": any text
+        const QByteArray update = kPdfPrintSample + "2 0 obj<</Type/Page>>endobj\nxref\n0 1\n0000000000 65535 f \ntrailer<</Prev 9>>\n%%EOF\n";
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("*");
+        QTest::newRow("whole, line ends after its end marker") << kPdfPrintSample + "\r\n\r\n" << QString();
+        QTest::newRow("a sign-in page") << QByteArray("<!DOCTYPE html><html><body>Sign in</body></html>") << kNotWholePdfText;
+        QTest::newRow("a gateway's page that ends as a PDF would")
+            << QByteArray("<html><body>502 Bad Gateway</body></html>\n%%EOF\n") << kNotWholePdfText;
+        QTest::newRow("cut before its end marker") << kPdfPrintSample.chopped(8) << kNotWholePdfText;
+        QTest::newRow("an appended update cut short") << update.chopped(40) << kNotWholePdfText;
+        QTest::newRow("an appended update, whole") << update << QString();
+    }
+    void onlyAWholeDocumentReachesThePlugIn()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, error);
         PdfPrintRecorder recorder;
-        const PrintOutcome outcome = await(PdfPrint::print({}, QStringLiteral("Εξιτήριο")));
+        const PrintOutcome outcome = await(PdfPrint::print(pdf, QStringLiteral("Εξιτήριο")));
+        if (error.isEmpty()) {
+            QVERIFY(outcome.printed());
+            QCOMPARE(recorder.jobs.size(), 1);
+            QCOMPARE(recorder.jobs.first().pdf, pdf);
+            return;
+        }
         QCOMPARE(outcome.kind, PrintOutcome::Kind::Failed);
         QVERIFY(!outcome.error.isEmpty());
+        if (error != QLatin1String("*"))
+            QCOMPARE(outcome.error, error);
         QVERIFY(recorder.jobs.isEmpty());
     }
 

@@ -11,6 +11,7 @@
 #include "utils/config.h"
 #include "utils/url_launcher.h"
 #include "utils/utils.h"
+#include "utils/whole_pdf.h"
 #include "ui/core/ui/messenger.h"
 
 #include <QAbstractButton>
@@ -147,6 +148,14 @@ private Q_SLOTS:
             QTest::addRow("%s Base64 of something else", name)
                 << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + QByteArray("plain words").toBase64() + "\"}")
                 << badDocument << badDocument;
+            if (!img) {
+                // The reader would show what it could make of a cut document.
+                const QByteArray pdf = makePdf(2);
+                const QByteArray cut = pdf.left(pdf.lastIndexOf("xref")).toBase64();
+                QTest::addRow("%s Base64 of a PDF cut short", name)
+                    << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + cut + "\"}") << kNotWholePdfText
+                    << kNotWholePdfText;
+            }
             const QByteArray good = img ? makePng().toBase64() : makePdf(2).toBase64();
             QTest::addRow("%s good", name) << w << "https://x/1" << 200 << QByteArray("{\"" + key + "\":\"" + good + "\"}") << "" << "";
         }

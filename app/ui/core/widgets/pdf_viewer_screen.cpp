@@ -4,6 +4,7 @@
 #include "ui/core/widgets/pdf_backend.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
+#include "utils/whole_pdf.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -13,8 +14,22 @@
 
 #include <utility>
 
+namespace {
+
+const QString kPdfNotReadableText = QStringLiteral("Το έγγραφο δεν είναι αναγνώσιμο PDF.");
+
+// Why bytes that are not a whole PDF are not shown: a PDF cut short, or no PDF at all.
+QString pdfNotWholeWhy(const QByteArray &bytes) { return bytes.startsWith("%PDF-") ? kNotWholePdfText : kPdfNotReadableText; }
+
+} // namespace
+
 bool PdfViewerScreen::isReadablePdf(const QByteArray &bytes, QString *why)
 {
+    if (!isWholePdf(bytes)) {
+        if (why)
+            *why = pdfNotWholeWhy(bytes);
+        return false;
+    }
     OVPdfBackend *pdf = ovPdfBackend();
     if (!pdf) {
         if (why)
@@ -24,7 +39,7 @@ bool PdfViewerScreen::isReadablePdf(const QByteArray &bytes, QString *why)
     int page = 0;
     const OVPdfBackend::Readable readable = pdf->check(bytes, &page);
     if (why && readable == OVPdfBackend::Readable::No)
-        *why = QStringLiteral("Το έγγραφο δεν είναι αναγνώσιμο PDF.");
+        *why = kPdfNotReadableText;
     if (why && readable == OVPdfBackend::Readable::PageTooLarge)
         *why = QStringLiteral("Η σελίδα %1 του εγγράφου είναι πολύ μεγάλη για να εμφανιστεί.").arg(page);
     return readable == OVPdfBackend::Readable::Yes;
@@ -44,8 +59,10 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
 {
     _buffer.setData(_bytes);
     _buffer.open(QIODevice::ReadOnly);
+    // The reader shows what it can make of a cut document: only a whole one is loaded.
+    const bool whole = isWholePdf(_bytes);
     OVPdfBackend *backend = ovPdfBackend();
-    if (backend)
+    if (backend && whole)
         _doc = backend->load(&_buffer, this);
 
     auto *body = new QWidget;
@@ -70,12 +87,12 @@ PdfViewerScreen::PdfViewerScreen(QByteArray pdf, QWidget *parent)
         const int n = backend->pageCount(_doc);
         _pages->setText(n > 0 && _view ? QStringLiteral("%1 / %2").arg(backend->currentPage(_view) + 1).arg(n) : QString());
     };
-    if (backend) {
+    if (backend && whole) {
         _view = backend->createView(_doc, body, updatePages);
         col->addWidget(_view, 1);
         updatePages();
     } else {
-        auto *missing = new QLabel(QStringLiteral("Η προβολή PDF δεν είναι διαθέσιμη."), body);
+        auto *missing = new QLabel(backend ? pdfNotWholeWhy(_bytes) : QStringLiteral("Η προβολή PDF δεν είναι διαθέσιμη."), body);
         missing->setTextFormat(Qt::PlainText);
         missing->setAlignment(Qt::AlignCenter);
         col->addWidget(missing, 1);

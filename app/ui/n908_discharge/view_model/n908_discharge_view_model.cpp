@@ -15,6 +15,7 @@
 #include "repositories/room_repository.h"
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_choice_items.h"
+#include "utils/whole_pdf.h"
 
 #include <qcorosignal.h>
 
@@ -317,6 +318,9 @@ QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certi
     const auto call = [&] {
         // The sender is the account the run started under, or nothing is sent.
         scope.ensureCurrent();
+        // Stored, a page or a cut document would stand as the patient's certificate.
+        if (!isWholePdf(certificate.pdf))
+            throw OVFailure(FailureKind::Format, kNotWholePdfText);
         SetMedImageRequest request;
         request.npsOnCreation = nps;
         request.sender = scope.staffName();

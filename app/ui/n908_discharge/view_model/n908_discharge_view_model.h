@@ -142,7 +142,7 @@ public:
     // Every certificate stored for a hospitalization id, first found first.
     QCoro::Task<Result<QList<GetMedImageResponseData>>> findCertificates(QString hospId, SessionScope scope);
     QCoro::Task<Result<Unit>> retireCertificate(GetMedImageResponseData image, SessionScope scope);
-    // The new image's id.
+    // The new image's id. Only a whole PDF (isWholePdf) is sent.
     QCoro::Task<Result<QString>> uploadCertificate(N908Certificate certificate, SessionScope scope);
     // The note of code as stored now; nothing held changes.
     QCoro::Task<Result<Discharge>> fetchStored(QString code, SessionScope scope);

@@ -172,11 +172,11 @@ Json BarcodeScanner::entity() const
 QCoro::Task<> BarcodeScanner::save()
 {
     const std::optional<forms::FormReply> reply = co_await forms::uploadPickedImage(
-        this, _image, QStringLiteral("/screen/barcodeScanner/create"), [this] { return entity(); }, kNoConnection);
+        this, _image, QStringLiteral("/screen/barcodeScanner/create"), forms::SuccessStatus::Created, [this] { return entity(); }, kNoConnection);
     // A reply means the page is still there.
     if (!reply)
         co_return;
-    if (reply->status == 201) {
+    if (reply->done) {
         setManual(false);
         _image->clear();
         _barcode->clear();

@@ -18,12 +18,15 @@ const QString kSessionEndedText = QStringLiteral(
 
 namespace {
 
-FormReply formReplyOf(const HttpResponse &reply)
+FormReply formReplyOf(const HttpResponse &reply, SuccessStatus success)
 {
+    const int done = int(success);
+    // A success other than the page's own may have stored the record.
+    expectSuccessStatus(reply, done, QStringLiteral("HTTP %1 where %2 is read as done").arg(reply.statusCode).arg(done));
     // A page decides its success by the status alone; the body must still be
     // whole, or what the page calls saved may not have reached the backend.
     service::expectWholeReply(reply);
-    FormReply out{reply.statusCode, reply.body, reply.reasonPhrase, std::nullopt};
+    FormReply out{reply.statusCode, reply.body, reply.reasonPhrase, std::nullopt, reply.statusCode == done};
     try {
         const Json body = json::parse(reply.body);
         if (const Json *error = json::find(body, "error"))
@@ -69,7 +72,7 @@ QCoro::Task<std::optional<QByteArray>> bearerHeader()
     co_return QByteArray("Bearer ") + token->toUtf8();
 }
 
-QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, bool withToken)
+QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, SuccessStatus done, bool withToken)
 {
     HttpHeaders headers = service::jsonContentType;
     if (withToken) {
@@ -83,15 +86,15 @@ QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl ur
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     const HttpResponse reply = co_await httpClient().send(session, method, request, QByteArray::fromStdString(body.dump()));
-    co_return formReplyOf(reply);
+    co_return formReplyOf(reply, done);
 }
 
-QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath)
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath, SuccessStatus done)
 {
     const service::UploadFile file = service::readUploadFile(filePath);
     QHttpMultiPart *parts = service::multipartUpload("entity", QByteArray::fromStdString(entity.dump()), file);
     const HttpResponse reply = co_await httpClient().send(session, QNetworkRequest(url), parts);
-    co_return formReplyOf(reply);
+    co_return formReplyOf(reply, done);
 }
 
 QString failureText(const FormReply &reply, bool reasonWhenEmpty)

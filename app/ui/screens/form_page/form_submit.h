@@ -1,10 +1,12 @@
 #pragma once
 
-// Sending a form page's submission and reading what came back. Transport
-// failures are thrown (OVFailure of kind Transport, with its cause), and so
-// is a reply that leaves the submission's outcome unknown (a gateway's 502 or
-// 504, a body cut or not the backend's JSON); every other answer with a
-// status is handed back whole for the page to decide.
+// Sending a form page's submission and reading what came back. Each send
+// names the status its page reads as done. Transport failures are thrown
+// (OVFailure of kind Transport, with its cause), and so is a reply that
+// leaves the submission's outcome unknown (a gateway's 502 or 504, a body cut
+// or not the backend's JSON, a success status other than the one named);
+// every other answer with a status is handed back whole for the page to
+// decide.
 
 #include "utils/json.h"
 #include "utils/session.h"
@@ -18,12 +20,18 @@
 
 namespace forms {
 
+// The status a page reads as done: 201 for a creation, 200 for an update. Its
+// own type, so that no other argument is taken for it.
+enum class SuccessStatus : int { Ok = 200, Created = 201 };
+
 struct FormReply {
     int status = 0;
     QByteArray body;
     QString reasonPhrase;
     // The text at error.errorMessage of the body, when it is JSON and has one.
     std::optional<QString> errorCode;
+    // The status is the one the page reads as done.
+    bool done = false;
 };
 
 // The signed-in member of staff as the forms send and show them; "" when
@@ -40,11 +48,13 @@ QCoro::Task<std::optional<QByteArray>> bearerHeader();
 // A JSON body by POST or PUT with "Content-Type" "application/json; charset=UTF-8";
 // with withToken, "Authorization" when a token can be had. It leaves under
 // session, the press's: one that ended while the token was awaited sends
-// nothing, and the session's failure is thrown.
-QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, bool withToken = false);
+// nothing, and the session's failure is thrown. done is the success status
+// the page reads.
+QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, SuccessStatus done,
+                                bool withToken = false);
 // A multipart POST: "entity" = the JSON text, "file" = the file at filePath.
 // A file that cannot be read fails (Plain) before anything is sent.
-QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath);
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath, SuccessStatus done);
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase

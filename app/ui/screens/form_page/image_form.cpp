@@ -9,7 +9,7 @@
 
 namespace forms {
 
-QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePickField *image, QString encodedPath,
+QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePickField *image, QString encodedPath, SuccessStatus done,
                                                         std::function<Json()> entity, QString noConnectionText)
 {
     if (!image || !page->readyToSave())
@@ -24,7 +24,7 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(session, encodedPath, "currentUser");
-        const FormReply reply = co_await sendUpload(session, url, entity(), *path);
+        const FormReply reply = co_await sendUpload(session, url, entity(), *path, done);
         if (!self || !Navigator::isMounted(page))
             co_return std::nullopt;
         page->setBusy(false);

@@ -46,11 +46,11 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(session, submission.path, "currentUser");
-        const FormReply reply = co_await sendJson(session, submission.method, url, std::move(payload), true);
+        const FormReply reply = co_await sendJson(session, submission.method, url, std::move(payload), submission.successStatus, true);
         if (!self || !Navigator::isMounted(page))
             co_return false;
         page->setBusy(false);
-        if (reply.status == submission.successStatus) {
+        if (reply.done) {
             SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
             co_return true;
         }

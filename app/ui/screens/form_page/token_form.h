@@ -4,6 +4,7 @@
 // user's access token (the medical act, the referral, the room assignment).
 
 #include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/form_submit.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ namespace forms {
 struct TokenSubmission {
     QByteArray method;    // "POST" or "PUT"
     QString path;         // encoded, without the query
-    int successStatus;    // 201 or 200
+    SuccessStatus successStatus;
     QString duplicateText; // the dialog's text for the duplicate-record code
 };
 

@@ -21,7 +21,7 @@ N260Data N260Data::fromJson(const Json &entity)
 
 N260::N260(QWidget *parent)
     : TokenFormPage(QStringLiteral("Ν260"), QStringLiteral("Παραπομπή σε ειδικό ιατρό"),
-                    {"POST", QStringLiteral("/screen/n260/create"), 201, kDuplicate}, parent),
+                    {"POST", QStringLiteral("/screen/n260/create"), forms::SuccessStatus::Created, kDuplicate}, parent),
       _specialist(new TextController(this)), _external(new TextController(this)), _comments(new TextController(this))
 {
     loadReference(QStringLiteral("/screen/n260/data"), [this](const Json &entity) { buildForm(N260Data::fromJson(entity)); });

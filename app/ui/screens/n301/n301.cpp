@@ -27,7 +27,7 @@ N301Data N301Data::fromJson(const Json &entity)
 
 N301::N301(QWidget *parent)
     : TokenFormPage(QStringLiteral("Ν301"), QStringLiteral("Εισαγωγή/Αλλαγή θαλάμου νοσηλευόμενου ασθενή"),
-                    {"PUT", QStringLiteral("/screen/n301/update"), 200, kDuplicate}, parent),
+                    {"PUT", QStringLiteral("/screen/n301/update"), forms::SuccessStatus::Ok, kDuplicate}, parent),
       _room(new TextController(this)), _bed(new TextController(this)), _floor(new TextController(this)),
       _billing(new TextController(this)), _comments(new TextController(this)), _date(new TextController(this)),
       _time(new TextController(this)), _building(new TextController(this)), _clinic(new TextController(this))

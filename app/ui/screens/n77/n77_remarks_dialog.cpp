@@ -176,7 +176,8 @@ QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, 
     Json body = Json::object();
     body["id"] = QString::number(id).toStdString();
     body["arbitrationDetailComments"] = comments.toStdString();
-    const forms::FormReply reply = co_await forms::sendJson(std::move(scope), QByteArrayLiteral("PUT"), url, std::move(body), true);
+    const forms::FormReply reply =
+        co_await forms::sendJson(std::move(scope), QByteArrayLiteral("PUT"), url, std::move(body), forms::SuccessStatus::Ok, true);
     co_return reply;
 }
 
@@ -467,6 +468,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         };
         QString whole;
         int status = 0;
+        bool done = false;
         std::optional<Error> error;
         try {
             // The backend keeps the whole text it is sent: built on the rows
@@ -485,6 +487,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 n77Saves()[key].putting = true;
                 const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, key.id, remark.scope);
                 status = reply.status;
+                done = reply.done;
             }
         } catch (...) {
             error = Error::fromCurrentException();
@@ -494,7 +497,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         if (!current())
             continue;
         ++saves.turn;
-        if (!error && status == 200) {
+        if (!error && done) {
             saves.pending.removeFirst();
             learnStored(key, whole, remark.cards);
             if (remark.dialog)

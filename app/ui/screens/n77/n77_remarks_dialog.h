@@ -30,7 +30,8 @@ QString n77JoinedRemarks(const QString &remarks, const QString &line);
 
 // PUT <host>/screen/n77/update?currentUser=<the account's e-mail> with
 // {"id", "arbitrationDetailComments"}, carrying the silent access token when
-// one can be had. The reply comes back whole; a transport failure is thrown.
+// one can be had. The reply comes back whole, done on 200; a transport
+// failure, and a success other than 200, are thrown.
 // With a scope, nothing leaves once its session has ended.
 QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id,
                                                               SessionScope scope);

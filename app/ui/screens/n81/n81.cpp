@@ -103,7 +103,7 @@ N81Data N81Data::fromJson(const Json &entity)
 
 N81::N81(QWidget *parent)
     : TokenFormPage(QStringLiteral("Ν81"), QStringLiteral("Εισαγωγή ιατρικής πράξης"),
-                    {"PUT", QStringLiteral("/screen/n81/update"), 200, kDuplicate}, parent),
+                    {"PUT", QStringLiteral("/screen/n81/update"), forms::SuccessStatus::Ok, kDuplicate}, parent),
       _staffName(service::staffName().value_or(QString())), _date(new TextController(this)),
       _action(new TextController(this)), _price(new TextController(this)), _outcome(new TextController(this)),
       _performing(new TextController(this)), _assigned(new TextController(this)), _insurance(new TextController(this)),

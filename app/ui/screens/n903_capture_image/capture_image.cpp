@@ -56,11 +56,11 @@ Json CaptureImage::entity() const
 QCoro::Task<> CaptureImage::save()
 {
     const std::optional<forms::FormReply> reply = co_await forms::uploadPickedImage(
-        this, _image, QStringLiteral("/screen/captureImage/create"), [this] { return entity(); });
+        this, _image, QStringLiteral("/screen/captureImage/create"), forms::SuccessStatus::Created, [this] { return entity(); });
     // A reply means the page is still there.
     if (!reply)
         co_return;
-    if (reply->status == 201) {
+    if (reply->done) {
         SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"));
         _image->clear();
         co_return;

@@ -142,11 +142,11 @@ QCoro::Task<> DuttyOffFormPage::save()
         const QString timestamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         Json payload = body(timestamp);
         const QUrl url = service::address(QStringLiteral("/screen/dutyoff/create"));
-        const forms::FormReply reply = co_await forms::sendJson(session, "POST", url, std::move(payload));
+        const forms::FormReply reply = co_await forms::sendJson(session, "POST", url, std::move(payload), forms::SuccessStatus::Created);
         if (!self || !Navigator::isMounted(this))
             co_return;
         setBusy(false);
-        if (reply.status == 201) {
+        if (reply.done) {
             if (Navigator *nav = Navigator::of(this))
                 nav->close(this);
             SnackbarService::show(kSaved);

@@ -131,6 +131,8 @@ void CommunicationFormPage::onCommunicationLoaded(std::optional<N905Communicatio
 {
     _communication = std::move(record);
     _recordScope = readIn;
+    // The report as shown now is what the next line is added to.
+    _unsure.reset();
     for (TextController *c : {_done, _doneBy, _way, _climate, _line, _history})
         c->clear();
     buildRecord();
@@ -243,10 +245,14 @@ QCoro::Task<> CommunicationFormPage::save()
     _communication->report = stored->report;
     _history->setText(stored->report);
     // A line whose save's outcome was unknown and is now in the report was
-    // stored: sent again, it is not appended twice.
-    bool append = true;
-    if (const auto unsure = std::exchange(_unsure, std::nullopt); unsure && unsure->session == scope.key() && unsure->id == id)
-        append = !(line == unsure->line && Utils::holdsLine(stored->report, unsure->entry, QStringLiteral("\n")));
+    // stored: sent again, it is not appended twice. The mark outlives this
+    // save, which may fail in turn: the line stays stored for every save
+    // until the record is shown again.
+    const bool found = _unsure && _unsure->session == scope.key() && _unsure->id == id && line == _unsure->line &&
+                       Utils::holdsLine(stored->report, _unsure->entry, QStringLiteral("\n"));
+    if (!found)
+        _unsure.reset();
+    const bool append = !found;
     if (!append && stored->communicationDone == _done->text() && stored->communicationDoneBy == _doneBy->text()
         && stored->communicationWay == _way->text() && stored->docContactClimate == _climate->text()) {
         setState(State::Loaded);
@@ -259,11 +265,11 @@ QCoro::Task<> CommunicationFormPage::save()
     body["report"] = json::str(append ? appendedReport(stored->report, timestamp, line) : stored->report);
     try {
         const forms::FormReply reply = co_await forms::sendJson(scope, "PUT", service::address(QStringLiteral("/screen/communication/update")),
-                                                                std::move(body), false);
+                                                                std::move(body), forms::SuccessStatus::Ok, false);
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
-        if (reply.status != 200) {
+        if (!reply.done) {
             showFailureDialog(this, forms::failureText(reply, false));
             co_return;
         }

@@ -82,7 +82,8 @@ private:
     std::optional<N905Communication> _communication;
     // The session the shown record was read in.
     SessionScope _recordScope;
-    // A line whose save's outcome is unknown, until the next save has read the report.
+    // A line sent by a save whose outcome was unknown: until the record is
+    // shown again, a save that finds it in the report does not append it.
     struct UnsureLine {
         SessionKey session;
         qint64 id = 0;

@@ -7,6 +7,7 @@
 #include "orv_page_bound.h"
 #include "ui/core/widgets/pdf_backend.h"
 #include "ui/core/widgets/pdf_viewer_screen.h"
+#include "utils/whole_pdf.h"
 
 #include "kit_test_util.h"
 #include "support/peak_memory.h"
@@ -71,6 +72,33 @@ private Q_SLOTS:
         QCOMPARE(shown, refusedPage == 0);
         if (refusedPage)
             QCOMPARE(why, QStringLiteral("Η σελίδα %1 του εγγράφου είναι πολύ μεγάλη για να εμφανιστεί.").arg(refusedPage));
+    }
+
+    // A PDF that is not whole is neither loaded nor shown, however much of
+    // it the reader could make out: the page says why instead.
+    void notWholeIsNotShown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray pdf = pagesPdf({{595, 842}, {595, 842}});
+        QTest::newRow("cut before its cross-reference") << pdf.left(pdf.lastIndexOf("xref"));
+        QTest::newRow("cut before its end marker") << pdf.chopped(7);
+        QTest::newRow("cut in its first page") << pdf.first(pdf.size() / 2);
+    }
+    void notWholeIsNotShown()
+    {
+        QFETCH(QByteArray, bytes);
+        QString why;
+        QVERIFY(!PdfViewerScreen::isReadablePdf(bytes, &why));
+        QCOMPARE(why, kNotWholePdfText);
+        TestWindow tw(QSize(600, 500));
+        tw.nav->push(new QLabel(QStringLiteral("root")));
+        auto *viewer = tw.open(new PdfViewerScreen(bytes));
+        QVERIFY(!viewer->document());
+        QVERIFY(!viewer->view());
+        bool said = false;
+        for (QLabel *l : viewer->findChildren<QLabel *>())
+            said = said || (l->isVisible() && l->text() == kNotWholePdfText);
+        QVERIFY(said);
     }
 
     void pageImagesStayWithinTheBound_data()

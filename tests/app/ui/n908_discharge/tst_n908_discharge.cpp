@@ -6,6 +6,7 @@
 #include "ui/screens/n314/n314_actions.h"
 #include "ui/screens/n314/n314_case.h"
 #include "ui/screens/dataset_card_parts.h"
+#include "utils/whole_pdf.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,8 @@ namespace {
 // One run of the print sequence: what the server answers, and what follows.
 struct N908PrintCase {
     int printingStatus = 200;
+    QByteArray printingPage; // a 200 of the template that carries this page instead of the PDF
+    bool printingCut = false; // the template's PDF cut short, without a length
     int lookupStatus = 200;
     bool earlierCertificate = true;
     int uploadStatus = 200;
@@ -161,6 +164,22 @@ private Q_SLOTS:
         N908PrintCase reprintFails = templ;
         reprintFails.reprint = true;
         QTest::newRow("reprint with the template failing") << reprintFails;
+        // A 200 whose body is no whole PDF is no certificate: nothing is
+        // stored or retired, the earlier one stays, nothing prints.
+        N908PrintCase signIn = templ;
+        signIn.printingStatus = 200;
+        signIn.printingPage = "<!DOCTYPE html><html><body><form action=\"/login\">Σύνδεση</form></body></html>";
+        QTest::newRow("the template answers a sign-in page: nothing stored, nothing retired") << signIn;
+        N908PrintCase gateway = signIn;
+        gateway.printingPage = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        QTest::newRow("the template answers a gateway's page") << gateway;
+        N908PrintCase cut = signIn;
+        cut.printingPage.clear();
+        cut.printingCut = true;
+        QTest::newRow("the template's PDF cut short without a length") << cut;
+        N908PrintCase reprintPage = signIn;
+        reprintPage.reprint = true;
+        QTest::newRow("reprint with the template answering a page") << reprintPage;
     }
     void printSequence()
     {
@@ -169,6 +188,13 @@ private Q_SLOTS:
         b.answerNote("A-1", c.exitirioHosp, "3");
         if (c.printingStatus != 200)
             b.server.on("POST", "/printing", FixtureServer::Reply::text("no", "text/plain", c.printingStatus));
+        if (!c.printingPage.isEmpty())
+            b.server.on("POST", "/printing", FixtureServer::Reply::text(c.printingPage, "text/html; charset=utf-8"));
+        if (c.printingCut) {
+            FixtureServer::Reply cut = FixtureServer::Reply::text(N908Backend::kPdf, "application/pdf");
+            cut.truncate = cut.withoutLength = true;
+            b.server.on("POST", "/printing", cut);
+        }
         b.server.on("POST", "/medImage/detail", c.lookupStatus != 200 ? FixtureServer::Reply::withStatus(c.lookupStatus)
                                                                        : FixtureServer::Reply::json(N908Backend::imagesReply(c.earlierCertificate, "7700", c.earlierBefore)));
         if (c.retireStatus != 200)
@@ -213,6 +239,33 @@ private Q_SLOTS:
         QCOMPARE(printedNote["Θεράπων"], Json("Γεώργιος Παπαδόπουλος"));
         QCOMPARE(printedNote["Κλίνη"], Json("12 B"));
         QCOMPARE(vm->discharge().toJson(), before);
+    }
+
+    // Only a whole PDF is stored as a patient's certificate: whatever else
+    // reaches the store leaves nothing on the backend, and says why.
+    void onlyAWholeCertificateIsStored_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("whole") << N908Backend::kPdf << true;
+        QTest::newRow("a sign-in page") << QByteArray("<html><body>Σύνδεση</body></html>") << false;
+        QTest::newRow("cut short") << N908Backend::kPdf.first(24) << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void onlyAWholeCertificateIsStored()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, stored);
+        N908Backend b;
+        auto vm = b.viewModel();
+        N908Backend::settle(*vm);
+        b.server.clear();
+        const Result<QString> r = await(vm->uploadCertificate(N908Certificate{QStringLiteral("A-1"), pdf}, SessionScope()));
+        QVERIFY(networkSettled());
+        QCOMPARE(r.isOk(), stored);
+        QCOMPARE(b.requestsTo("/medImage").size(), std::size_t(stored ? 1 : 0));
+        if (!stored)
+            QCOMPARE(r.errorText(), kNotWholePdfText);
     }
 
     void closedPageMidPrintPrintsNothing_data()

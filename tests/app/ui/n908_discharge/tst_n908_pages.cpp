@@ -446,13 +446,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("leaves");        // the user leaves, and comes back to the note
         QTest::addColumn<bool>("earlier");       // the backend still holds an earlier certificate
         QTest::addColumn<QString>("line");       // what the page then says of the certificate
-        QTest::newRow("the render fails, the page stays") << QByteArray("/printing") << false << false << kN908MissingLine;
+        QTest::addColumn<QByteArray>("answer");  // the step answers 200 with this page; empty: 500
+        QTest::newRow("the render fails, the page stays") << QByteArray("/printing") << false << false << kN908MissingLine
+                                                          << QByteArray();
         QTest::newRow("the render fails, an earlier one stored")
-            << QByteArray("/printing") << false << true << kN908NewNotStoredLine;
-        QTest::newRow("the lookup fails, the page is left") << QByteArray("/medImage/detail") << true << false << kN908MissingLine;
-        QTest::newRow("the upload fails, the page stays") << QByteArray("/medImage") << false << false << kN908MissingLine;
+            << QByteArray("/printing") << false << true << kN908NewNotStoredLine << QByteArray();
+        QTest::newRow("the render is a sign-in page, an earlier one stored")
+            << QByteArray("/printing") << false << true << kN908NewNotStoredLine
+            << QByteArray("<html><body><form action=\"/login\">Σύνδεση</form></body></html>");
+        QTest::newRow("the lookup fails, the page is left") << QByteArray("/medImage/detail") << true << false << kN908MissingLine
+                                                            << QByteArray();
+        QTest::newRow("the upload fails, the page stays") << QByteArray("/medImage") << false << false << kN908MissingLine
+                                                          << QByteArray();
         QTest::newRow("the upload fails, an earlier one stored, the page is left")
-            << QByteArray("/medImage") << true << true << kN908NewNotStoredLine;
+            << QByteArray("/medImage") << true << true << kN908NewNotStoredLine << QByteArray();
     }
     // B-2 is saved active and a step of its certificate fails: the user reads
     // that the note is stored but its certificate is not, and how to store
@@ -464,12 +471,15 @@ private Q_SLOTS:
         QFETCH(bool, leaves);
         QFETCH(bool, earlier);
         QFETCH(QString, line);
+        QFETCH(QByteArray, answer);
         N908Backend b;
         auto *page = n908OpenDraftThatStoresActive(b);
         QVERIFY(page->tabs());
         const auto lookup = FixtureServer::Reply::json(N908Backend::imagesReply(earlier));
         b.server.on("POST", "/medImage/detail", lookup);
-        b.server.on("POST", failing, FixtureServer::Reply::withStatus(500));
+        b.server.on("POST", failing,
+                    answer.isEmpty() ? FixtureServer::Reply::withStatus(500)
+                                     : FixtureServer::Reply::text(answer, "text/html; charset=utf-8"));
         b.server.clear();
         auto saving = page->save();
         QVERIFY(n908SaveActive(b));

@@ -123,7 +123,8 @@ void showFailure(const QString &path, const QString &text, FixtureServer &server
     if (path == QLatin1String("form refusal")) {
         server.on("POST", "/screen/refused", refusal);
         const forms::FormReply reply =
-            await(forms::sendJson(SessionScope(), "POST", QUrl(server.baseUrl() + QStringLiteral("/screen/refused")), Json::object()));
+            await(forms::sendJson(SessionScope(), "POST", QUrl(server.baseUrl() + QStringLiteral("/screen/refused")), Json::object(),
+                                  forms::SuccessStatus::Created));
         FormPage::showFailureDialog(tw.window.get(), forms::failureText(reply, false));
         *prefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [500 / ");
         *shown = dialogTexts(tw.window.get());

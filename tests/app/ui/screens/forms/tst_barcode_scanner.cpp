@@ -396,7 +396,8 @@ private Q_SLOTS:
         const QString coded = b.writeFile(QStringLiteral("coded.png"), scan("TEP2026030501"));
         Json entity = {{"barcode", ""}, {"category", tep ? "TEP" : "Xreostika"}, {"notes", ""}};
         const forms::FormReply direct =
-            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded));
+            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded,
+                                    forms::SuccessStatus::Created));
         QCOMPARE(direct.status, 201);
         QVERIFY(direct.body.contains("TEP2026030501"));
 

@@ -370,7 +370,7 @@ private Q_SLOTS:
         AuthService::setInstance(&auth);
         b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
         const QUrl url = forms::addressWithUser(SessionScope(), QStringLiteral("/screen/n81/update"), "currentUser");
-        const forms::FormReply reply = await(forms::sendJson(SessionScope(), "PUT", url, Json{{"a", "1"}}, true));
+        const forms::FormReply reply = await(forms::sendJson(SessionScope(), "PUT", url, Json{{"a", "1"}}, forms::SuccessStatus::Ok, true));
         AuthService::setInstance(nullptr);
         QCOMPARE(reply.status, 200);
         const auto sent = b.requestsTo("/screen/n81/update");

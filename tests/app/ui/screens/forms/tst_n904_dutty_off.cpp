@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
 #include "ui/core/widgets/ov_text.h"
@@ -138,15 +139,15 @@ private Q_SLOTS:
         QCOMPARE(readings, 1);
     }
 
-    // 201 closes the page and tells the page beneath; anything else keeps it.
+    // 201 closes the page and tells the page beneath; anything else keeps it,
+    // and another success (200) may have filed the request: it says so.
     void reply_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("dialog"); // empty: closed with the snack bar
         QTest::newRow("201") << 201 << QByteArray("{}") << QString();
-        QTest::newRow("200 is no creation") << 200 << QByteArray("{}")
-                                            << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [200 / {}]";
+        QTest::newRow("200 is no creation") << 200 << QByteArray("{}") << OVError::kOutcomeUnknownText;
         QTest::newRow("400") << 400 << FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")
                              << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [400 / " +
                                     QString::fromUtf8(FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")) + "]";

@@ -82,16 +82,16 @@ struct OpenedLog {
             b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus));
         page = b.open<CommunicationFormPage>();
     }
-    // The update: stored or not, then answered with 200 or the connection dropped.
-    void onUpdate(bool stores, bool drops = false)
+    // The update: stored or not, then answered with status or the connection dropped.
+    void onUpdate(bool stores, bool drops = false, int status = 200)
     {
-        b.server.on("PUT", "/screen/communication/update", [stored = stored, stores, drops](const FixtureServer::Request &r) {
+        b.server.on("PUT", "/screen/communication/update", [stored = stored, stores, drops, status](const FixtureServer::Request &r) {
             if (stores) {
                 const std::lock_guard lock(stored->mutex);
                 for (const char *key : {"report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
                     stored->record[key] = bodyJson(r)[key];
             }
-            FixtureServer::Reply reply = FixtureServer::Reply::json("{\"responseEntity\": {}}");
+            FixtureServer::Reply reply = FixtureServer::Reply::json("{\"responseEntity\": {}}", status);
             reply.drop = drops;
             return reply;
         });
@@ -449,6 +449,72 @@ private Q_SLOTS:
         QCOMPARE(log.page->lineController()->text(), QString());
         QCOMPARE(log.page->historyController()->text(), expected);
         QVERIFY(!log.b.dialogText());
+    }
+
+    // A line of unknown outcome found stored stays stored for every later
+    // save of it: the save that found it changed another choice and failed
+    // in turn (refused, a gateway's 502 after the backend stored it, no
+    // reply), and the next save still does not append the line again. Once
+    // the record is shown with the line, the same words typed again are a
+    // new line.
+    void lineFoundStoredStaysFoundAcrossFailures_data()
+    {
+        QTest::addColumn<int>("status"); // of the second save; -1: no reply
+        QTest::addColumn<bool>("stores"); // the second save's choice reached the backend
+        QTest::newRow("refused with 500") << 500 << false;
+        QTest::newRow("502 after the backend stored it") << 502 << true;
+        QTest::newRow("502, nothing stored") << 502 << false;
+        QTest::newRow("no reply after the backend stored it") << -1 << true;
+    }
+    void lineFoundStoredStaysFoundAcrossFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stores);
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString line = QStringLiteral("Δεν απάντησε");
+        const QString first = old + QStringLiteral("\n05/03/2026 14:30:00: ") + line;
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.onUpdate(true, true);
+        log.page->lineController()->setText(line);
+        log.page->save();
+        QTRY_COMPARE(log.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QVERIFY(FormsBackend::idle(log.page));
+        log.b.closeDialogs();
+
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
+        log.onUpdate(stores, status < 0, status < 0 ? 200 : status);
+        log.page->wayController()->setText(QStringLiteral("EMAIL"));
+        log.page->save();
+        QTRY_VERIFY(log.b.dialogText().has_value());
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(log.page->lineController()->text(), line);
+        log.b.closeDialogs();
+
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 32, 20)); });
+        log.onUpdate(true);
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+
+        for (const auto &put : log.b.requestsTo("/screen/communication/update"))
+            QCOMPARE(QString::fromStdString(bodyJson(put)["report"].get<std::string>()), first);
+        QCOMPARE(QString::fromStdString(log.storedRecord()["report"].get<std::string>()), first);
+        QCOMPARE(QString::fromStdString(log.storedRecord()["communicationWay"].get<std::string>()), QStringLiteral("EMAIL"));
+        QCOMPARE(log.b.snackText(), stores ? CommunicationFormPage::kAlreadySaved : QStringLiteral("Καταχωρήθηκε!"));
+        QCOMPARE(log.page->historyController()->text(), first);
+        QVERIFY(!log.b.dialogText());
+
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 40, 0)); });
+        log.page->lineController()->setText(line);
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(QString::fromStdString(log.storedRecord()["report"].get<std::string>()),
+                 first + QStringLiteral("\n05/03/2026 14:40:00: ") + line);
+        QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
     }
 
     // A save belongs to the backend and the account its record was read
