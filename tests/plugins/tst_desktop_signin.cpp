@@ -191,18 +191,20 @@ private Q_SLOTS:
     void holdsUpUnderAFlood_data()
     {
         QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("count");
         QTest::addColumn<QString>("ending");
         const std::pair<const char *, QByteArray> floods[] = {
             {"nothing sent", QByteArray()},
             {"half a request", QByteArrayLiteral("GET /?code=forged&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n")}};
-        for (const auto &[name, sent] : floods) {
-            QTest::addRow("%s, then the redirect", name) << sent << "redirect";
-            QTest::addRow("%s, then a cancel", name) << sent << "cancel";
-        }
+        for (const auto &[name, sent] : floods)
+            for (const int count : {3, 20})
+                for (const char *ending : {"redirect", "cancel"})
+                    QTest::addRow("%d with %s, then a %s", count, name, ending) << sent << count << QString::fromLatin1(ending);
     }
     void holdsUpUnderAFlood()
     {
         QFETCH(QByteArray, sent);
+        QFETCH(int, count);
         QFETCH(QString, ending);
         constexpr int cap = 4;
         LoopbackSignIn session;
@@ -213,8 +215,13 @@ private Q_SLOTS:
         session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
 
         Flood flood;
-        QVERIFY(flood.open(session.port(), 5 * cap, sent));
-        QTRY_COMPARE(flood.held(), cap);
+        QVERIFY(flood.open(session.port(), count, sent));
+        // A stray request answered: the flood before it has been taken in, and
+        // past the cap the oldest of it closed to make room for the stray.
+        request(session.port(), {QStringLiteral("/favicon.ico")});
+        QTRY_COMPARE(_statuses, QList<int>{404});
+        _statuses.clear();
+        QTRY_COMPARE(flood.held(), qMin(count, cap - 1));
         QVERIFY(session.isWaiting());
 
         if (ending == QLatin1String("redirect")) {

@@ -91,6 +91,8 @@ private Q_SLOTS:
         QVERIFY(field->setPicked(path));
         QCoreApplication::processEvents();
         checkPreview(field, full, "picked");
+        if (QTest::currentTestFailed())
+            return;
 
         window.resize(resizedTo, 700);
         QCoreApplication::sendPostedEvents();
