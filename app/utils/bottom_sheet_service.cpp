@@ -6,6 +6,7 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
+#include "ui/core/ui/ov_shown_text.h"
 #include "utils/shown_text.h"
 
 #include <QFrame>
@@ -41,15 +42,17 @@ QWidget *lineCard(const ExecutionResultSheet::Line &line, QWidget *parent)
     row->addWidget(OVIcons::label(line.isError ? QStringLiteral("error") : QStringLiteral("info"), colour, 24, c),
                    0, Qt::AlignVCenter);
     auto *col = new QVBoxLayout;
-    auto *name = new QLabel(shownWrappedHead(line.name), c);
+    auto *name = new QLabel(c);
     name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setPixelSize(16);
     name->setFont(nf);
     name->setWordWrap(true);
-    auto *msg = new QLabel(shownWrappedHead(line.message), c);
+    ovShowText(name, line.name);
+    auto *msg = new QLabel(c);
     msg->setTextFormat(Qt::PlainText);
     msg->setWordWrap(true);
+    ovShowText(msg, line.message);
     QPalette mp = msg->palette();
     mp.setColor(QPalette::WindowText, OVColors::onSurfaceVariant());
     msg->setPalette(mp);

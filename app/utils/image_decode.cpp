@@ -14,6 +14,18 @@ QSize shownIn(QSize full, QSize bound, Qt::AspectRatioMode mode)
     return qint64(scaled.width()) * scaled.height() < qint64(full.width()) * full.height() ? scaled : full;
 }
 
+// Whether the reader may build its picture at size: at the size stored, by a
+// decoder that scales, or whole within the bound.
+bool decodesWithinBound(QImageReader &reader, QSize full, QSize size)
+{
+    if (!full.isValid())
+        return false;
+    if (size == full || reader.supportsOption(QImageIOHandler::ScaledSize))
+        return true;
+    // Scaled smoothly, a picture of any depth is first made one of four bytes a pixel.
+    return qint64(full.width()) * full.height() * 4 <= kWholeDecodeBytes;
+}
+
 } // namespace
 
 QSize imageSizeOf(QImageReader &reader)
@@ -35,7 +47,10 @@ QSize imageSizeOf(const QByteArray &bytes)
 QImage readImageAt(QImageReader &reader, QSize size)
 {
     const QSize full = imageSizeOf(reader);
-    if (size.isValid() && size != full && size.width() <= full.width() && size.height() <= full.height()) {
+    const bool smaller = size.isValid() && size != full && size.width() <= full.width() && size.height() <= full.height();
+    if (!decodesWithinBound(reader, full, smaller ? size : full))
+        return QImage();
+    if (smaller) {
         // The decoder scales the picture as stored, before it is turned.
         const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         reader.setScaledSize(turned ? size.transposed() : size);
@@ -45,12 +60,7 @@ QImage readImageAt(QImageReader &reader, QSize size)
 
 QImage decodeImageAtSize(QImageReader &reader, QSize bound, Qt::AspectRatioMode mode)
 {
-    const QSize full = imageSizeOf(reader);
-    if (full.isValid())
-        return readImageAt(reader, shownIn(full, bound, mode));
-    const QImage whole = reader.read();
-    const QSize shown = shownIn(whole.size(), bound, mode);
-    return shown == whole.size() ? whole : whole.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return readImageAt(reader, shownIn(imageSizeOf(reader), bound, mode));
 }
 
 QImage decodeImageAtSize(const QByteArray &bytes, QSize bound, Qt::AspectRatioMode mode)

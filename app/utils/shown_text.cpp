@@ -165,3 +165,17 @@ QString shownWrappedHead(QStringView text)
 {
     return wrappable(shownHead(text));
 }
+
+QString writtenBetween(QStringView text, qsizetype from, qsizetype to)
+{
+    // The k-th break stands before text[at[k]], at at[k] + k in what is shown.
+    const QList<qsizetype> at = wrapBreaks(text);
+    const auto written = [&](qsizetype shown) {
+        qsizetype before = 0;
+        while (before < at.size() && at[before] + before < shown)
+            ++before;
+        return qBound<qsizetype>(0, shown - before, text.size());
+    };
+    const qsizetype start = written(qMax<qsizetype>(0, from));
+    return text.sliced(start, qMax<qsizetype>(0, written(to) - start)).toString();
+}

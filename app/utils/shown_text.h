@@ -41,3 +41,6 @@ QString wrappable(QStringView text);
 QString wrappable(const QString &text);
 // The head of text for a label that wraps: shownHead, made wrappable.
 QString shownWrappedHead(QStringView text);
+// What shown[from, to) shows of text, where shown is wrappable(text): text as
+// written, without the breaks, for what the user copies.
+QString writtenBetween(QStringView text, qsizetype from, qsizetype to);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace orv::signin {
 namespace {
@@ -32,6 +33,12 @@ QByteArray httpAnswer(int status, const QByteArray &reason, const QString &body)
            + QByteArray::number(html.size()) + "\r\n\r\n" + html;
 }
 
+void closeNow(QTcpSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
 } // namespace
 
 LoopbackSignIn::LoopbackSignIn(QObject *parent) : QObject(parent)
@@ -52,6 +59,7 @@ bool LoopbackSignIn::listen(quint16 port)
     if (_waiting)
         cancel();
     _server.close();
+    dropUnanswered();
     return _server.listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
@@ -125,8 +133,18 @@ void LoopbackSignIn::onConnection()
 {
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
         socket->setParent(this);
+        // Past the cap the oldest goes: connections held open by another
+        // program neither use up the process's descriptors nor keep the
+        // browser's redirect out.
+        _held.removeIf([](const QPointer<QTcpSocket> &s) { return s.isNull(); });
+        while (!_held.isEmpty() && _held.size() >= qMax(1, _limits.maxConnections))
+            closeNow(_held.takeFirst());
+        _held << socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A browser sends its request at once: one still unsent (or an answer
+        // still unread) by the deadline is given up.
+        QTimer::singleShot(_limits.readDeadline, socket, [socket] { closeNow(socket); });
     }
 }
 
@@ -134,8 +152,7 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
 {
     QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
     if (buffered.size() > kMaxRequest) {
-        socket->abort();
-        socket->deleteLater();
+        closeNow(socket);
         return;
     }
     socket->setProperty("orvRequest", buffered);
@@ -186,9 +203,20 @@ void LoopbackSignIn::finish(RedirectResult result)
     _waiting = false;
     _state.clear();
     _timeout.stop();
-    // One redirect per session: nothing more is accepted on this port.
+    // One redirect per session: nothing more is accepted on this port, and
+    // nothing accepted is kept.
     _server.close();
+    dropUnanswered();
     Q_EMIT finished(result);
+}
+
+void LoopbackSignIn::dropUnanswered()
+{
+    // An answered connection closes itself once its answer is written.
+    for (const QPointer<QTcpSocket> &socket : std::exchange(_held, {})) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            closeNow(socket);
+    }
 }
 
 } // namespace orv::signin

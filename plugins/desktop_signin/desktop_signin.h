@@ -13,7 +13,10 @@
 // The redirect that ends the wait is the one whose "state" is the one of the
 // authorization address (which must carry one); any other request carrying a
 // code or an error is answered 400 and the wait goes on, since any program on
-// the computer can reach the port.
+// the computer can reach the port. For the same reason what a program can hold
+// open there is bounded (Limits): a connection that has not sent its whole
+// request in time is closed, a new one past the cap closes the oldest, and
+// every connection still open is closed when the wait ends.
 //
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
@@ -71,6 +74,14 @@ public:
     void cancel();
     bool isWaiting() const { return _waiting; }
 
+    // What the port lets a program hold: at most maxConnections at once, and
+    // each for readDeadline from its arrival to the end of its request.
+    struct Limits {
+        int maxConnections = 16;
+        std::chrono::milliseconds readDeadline = std::chrono::seconds(10);
+    };
+    void setLimits(const Limits &limits) { _limits = limits; }
+
     // Replaces the system browser (tests); an empty function restores it.
     static void setBrowserOpener(std::function<bool(const QUrl &)> opener);
 
@@ -81,8 +92,12 @@ private:
     void onConnection();
     void onReadable(QTcpSocket *socket);
     void finish(RedirectResult result);
+    // Closes the connections not yet answered.
+    void dropUnanswered();
 
     QTcpServer _server;
+    Limits _limits;
+    QList<QPointer<QTcpSocket>> _held; // oldest first
     QTimer _timeout;
     bool _waiting = false;
     QString _state; // of the address the wait is for

@@ -6,7 +6,12 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using orv::signin::LoopbackSignIn;
 using orv::signin::RedirectResult;
@@ -29,6 +34,37 @@ class TestDesktopSignIn : public QObject {
             QTimer::singleShot(0, this, [this, port, paths] { request(port, paths); });
             return true;
         });
+    }
+
+    // Connections another program opens on the port and holds: each sends
+    // sent (nothing, or a request without its end) and waits.
+    struct Flood {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+
+        bool open(quint16 port, int count, const QByteArray &sent)
+        {
+            for (int i = 0; i < count; ++i) {
+                auto &socket = sockets.emplace_back(std::make_unique<QTcpSocket>());
+                socket->connectToHost(QHostAddress::LocalHost, port);
+                if (!socket->waitForConnected(5000))
+                    return false;
+                socket->write(sent);
+                socket->flush();
+            }
+            return true;
+        }
+        // How many the listener still holds open.
+        int held() const
+        {
+            return int(std::count_if(sockets.begin(), sockets.end(),
+                                     [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; }));
+        }
+    };
+
+    static QUrl authorizationFor(const LoopbackSignIn &session, const QString &state)
+    {
+        return QUrl(QStringLiteral("https://accounts.example.test/o/oauth2/auth?redirect_uri=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(session.redirectUri())) + QStringLiteral("&state=") + state);
     }
 
     void request(quint16 port, QStringList paths)
@@ -146,6 +182,88 @@ private Q_SLOTS:
         QCOMPARE(session.port(), quint16(0));
         session.cancel();
         QCOMPARE(finished.size(), 1);
+    }
+
+    // Another program holding connections open (nothing sent, or a request
+    // half sent) keeps neither the browser's redirect out nor its connections
+    // after the wait: past the cap the oldest are closed, and every one left
+    // is closed when the wait ends, however it ends.
+    void holdsUpUnderAFlood_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("ending");
+        const std::pair<const char *, QByteArray> floods[] = {
+            {"nothing sent", QByteArray()},
+            {"half a request", QByteArrayLiteral("GET /?code=forged&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n")}};
+        for (const auto &[name, sent] : floods)
+            for (const int count : {3, 20})
+                for (const char *ending : {"redirect", "cancel"})
+                    QTest::addRow("%d with %s, then a %s", count, name, ending) << sent << count << QString::fromLatin1(ending);
+    }
+    void holdsUpUnderAFlood()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, count);
+        QFETCH(QString, ending);
+        constexpr int cap = 4;
+        LoopbackSignIn session;
+        session.setLimits({cap, std::chrono::minutes(5)});
+        QVERIFY(session.listen(0));
+        browserRequests(session, {});
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
+
+        Flood flood;
+        QVERIFY(flood.open(session.port(), count, sent));
+        // A stray request answered: the flood before it has been taken in, and
+        // past the cap the oldest of it closed to make room for the stray.
+        request(session.port(), {QStringLiteral("/favicon.ico")});
+        QTRY_COMPARE(_statuses, QList<int>{404});
+        _statuses.clear();
+        QTRY_COMPARE(flood.held(), qMin(count, cap - 1));
+        QVERIFY(session.isWaiting());
+
+        if (ending == QLatin1String("redirect")) {
+            request(session.port(), {QStringLiteral("/?code=c&state=s")});
+            QTRY_COMPARE(finished.size(), 1);
+            const auto r = finished.first().first().value<RedirectResult>();
+            QCOMPARE(r.outcome, RedirectResult::Outcome::Redirected);
+            QCOMPARE(r.code, QStringLiteral("c"));
+            QTRY_COMPARE(_statuses, QList<int>{200});
+        } else {
+            session.cancel();
+            QCOMPARE(finished.size(), 1);
+        }
+        QTRY_COMPARE(flood.held(), 0);
+    }
+
+    // A connection that has not sent its whole request by the deadline is
+    // closed while the wait goes on, and the redirect still ends it.
+    void closesAConnectionPastItsDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("nothing sent") << QByteArray();
+        QTest::newRow("half a request") << QByteArrayLiteral("GET /?code=c&state=s HTTP/1.1\r\n");
+    }
+    void closesAConnectionPastItsDeadline()
+    {
+        QFETCH(QByteArray, sent);
+        LoopbackSignIn session;
+        session.setLimits({16, std::chrono::milliseconds(200)});
+        QVERIFY(session.listen(0));
+        browserRequests(session, {});
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
+        Flood flood;
+        QVERIFY(flood.open(session.port(), 3, sent));
+        QTRY_COMPARE(flood.held(), 0);
+        QVERIFY(session.isWaiting());
+        QCOMPARE(finished.size(), 0);
+        request(session.port(), {QStringLiteral("/?code=c&state=s")});
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Redirected);
+        QTRY_COMPARE(_statuses, QList<int>{200});
     }
 
     void listensOnLoopbackOnlyAndReportsATakenPort()

@@ -4,7 +4,10 @@
 // rises by less than half of what it costs shown whole). A colour picture of that size is more than
 // a whole decode may take: it shows only when decoded at its shown size. Qt's
 // PNG decoder builds the whole picture whatever size is asked of it: a PNG is
-// only kept no larger than shown.
+// only kept no larger than shown. A BMP cannot be decoded at a smaller size at
+// all: one of 2000 × 1500 is decoded whole and kept no larger than shown, and
+// one of 4000 × 4000 (64 MB whole once scaled, though black and white) is
+// refused without being decoded.
 #include "../ui/core/kit_test_util.h"
 
 #include "auth/account_avatar.h"
@@ -25,9 +28,41 @@
 namespace {
 
 enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
-enum class Picture { GreyJpeg, ColourJpeg, Png };
+enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp };
 
-QSize fullSize(Picture picture) { return picture == Picture::Png ? QSize(3000, 2000) : QSize(8000, 6000); }
+QSize fullSize(Picture picture)
+{
+    switch (picture) {
+    case Picture::Png:
+        return QSize(3000, 2000);
+    case Picture::Bmp:
+        return QSize(2000, 1500);
+    case Picture::LargeBmp:
+        return QSize(4000, 4000);
+    default:
+        return QSize(8000, 6000);
+    }
+}
+
+const char *formatName(Picture picture)
+{
+    switch (picture) {
+    case Picture::Png:
+        return "PNG";
+    case Picture::Bmp:
+    case Picture::LargeBmp:
+        return "BMP";
+    default:
+        return "JPEG";
+    }
+}
+
+// Whether the picture shows: only one that is never decoded whole past the bound.
+bool shows(Picture picture) { return picture != Picture::LargeBmp; }
+
+// Whether the site keeps the picture decoded no larger than shown, though it
+// was built whole on the way.
+bool builtWhole(Picture picture) { return picture == Picture::Png || picture == Picture::Bmp; }
 
 QImage::Format formatOf(Picture picture)
 {
@@ -36,15 +71,17 @@ QImage::Format formatOf(Picture picture)
 
 QByteArray encoded(Picture picture)
 {
-    static QByteArray made[3];
+    static QByteArray made[5];
     QByteArray &bytes = made[int(picture)];
     if (bytes.isEmpty()) {
         QImage image(fullSize(picture), formatOf(picture));
         image.fill(QColor(0x1B, 0x5B, 0xBB));
         QPainter(&image).fillRect(QRect(QPoint(100, 100), image.size() / 2), Qt::yellow);
+        if (picture == Picture::LargeBmp)
+            image = image.convertToFormat(QImage::Format_Mono); // a file of 2 MB
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, picture == Picture::Png ? "PNG" : "JPEG", 50);
+        image.save(&buffer, formatName(picture), 50);
     }
     return bytes;
 }
@@ -84,6 +121,11 @@ private Q_SLOTS:
             QTest::addRow("%s, grey JPEG", name) << site << Picture::GreyJpeg;
             QTest::addRow("%s, colour JPEG", name) << site << Picture::ColourJpeg;
             QTest::addRow("%s, PNG", name) << site << Picture::Png;
+            QTest::addRow("%s, BMP", name) << site << Picture::Bmp;
+            // The account avatar tells nothing when a photo is refused: its
+            // twin on the dashboard does, and decodes it the same way.
+            if (site != Site::AccountAvatar)
+                QTest::addRow("%s, BMP of 4000 × 4000", name) << site << Picture::LargeBmp;
         }
     }
     void decodedAtTheSizeShown()
@@ -109,14 +151,18 @@ private Q_SLOTS:
             auto *preview = new N32DocumentPreview(page);
             preview->resize(360, 200);
             preview->display(N32PreviewKind::picked, bytes);
-            decoded = preview->pixmap().size();
+            QCOMPARE(!preview->pixmap().isNull(), shows(picture));
+            if (!preview->pixmap().isNull())
+                decoded = preview->pixmap().size();
             shown = full.scaled(QSize(360, 200) * preview->devicePixelRatioF(), Qt::KeepAspectRatioByExpanding);
             break;
         }
         case Site::ImageOpener: {
             await(Utils::openImage(page, QStringLiteral("https://x/1")));
             auto *view = tw.window->findChild<ZoomableImageView *>();
-            QVERIFY2(view, "the picture is not shown");
+            QVERIFY2(!view == !shows(picture), shows(picture) ? "the picture is not shown" : "the picture is shown");
+            if (!view)
+                break;
             const auto items = view->scene()->items();
             QCOMPARE(items.size(), 1);
             decoded = qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();
@@ -132,14 +178,14 @@ private Q_SLOTS:
             auto *avatar = new DashboardAvatar(photo, 36, page);
             QSignalSpy settled(avatar, &DashboardAvatar::photoSettled);
             QVERIFY(settled.wait(10000));
-            QVERIFY2(avatar->hasPhoto(), "the photo is not shown");
+            QCOMPARE(avatar->hasPhoto(), shows(picture));
             break;
         }
         }
         QVERIFY2(!decoded.isValid() || (!decoded.isEmpty() && within(decoded, shown)),
                  qPrintable(QStringLiteral("decoded at %1 × %2 to show at most %3 × %4")
                                 .arg(decoded.width()).arg(decoded.height()).arg(shown.width()).arg(shown.height())));
-        QVERIFY2(picture == Picture::Png || peak.rise() < fullBytes(picture) / 2,
+        QVERIFY2(builtWhole(picture) || peak.rise() < fullBytes(picture) / 2,
                  qPrintable(QStringLiteral("memory rose by %1 MB; the whole picture is %2 MB")
                                 .arg(peak.rise() >> 20)
                                 .arg(fullBytes(picture) >> 20)));

@@ -1,7 +1,7 @@
 #include "ui/core/ui/messenger.h"
 
 #include "ui/core/themes/ov_theme.h"
-#include "utils/shown_text.h"
+#include "ui/core/ui/ov_shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,9 +23,10 @@ void Messenger::showSnackBar(const QString &text, int durationMs)
                            .arg(OVColors::inverseSurface().name()));
     auto *lay = new QHBoxLayout(bar);
     lay->setContentsMargins(16, 14, 16, 14);
-    auto *label = new QLabel(shownWrappedHead(text), bar);
+    auto *label = new QLabel(bar);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    ovShowText(label, text);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, OVColors::onInverseSurface());
     label->setPalette(pal);

@@ -1,6 +1,6 @@
 #include "ui/core/ui/ov_dialog_card.h"
 
-#include "utils/shown_text.h"
+#include "ui/core/ui/ov_shown_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -27,11 +27,12 @@ QFrame *ovDialogFrame(const QString &title)
 QFrame *ovDialogCard(const QString &title, const QString &text)
 {
     QFrame *card = ovDialogFrame(title);
-    auto *textLabel = new QLabel(shownWrappedHead(text), card);
+    auto *textLabel = new QLabel(card);
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setObjectName(QStringLiteral("ovDialogText"));
     textLabel->setWordWrap(true);
     textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ovShowText(textLabel, text);
     static_cast<QVBoxLayout *>(card->layout())->addWidget(textLabel);
     return card;
 }

@@ -1,5 +1,6 @@
 #include "ui/core/ui/ov_message_card.h"
 
+#include "ui/core/ui/ov_shown_text.h"
 #include "utils/shown_text.h"
 
 #include <QLabel>
@@ -37,10 +38,11 @@ void OVMessageCard::setLines(const QStringList &lines)
     _lineLabels.clear();
     // A server may send any number of messages of any length: their head is shown.
     for (const QString &line : shownHeadLines(lines)) {
-        auto *label = new QLabel(wrappable(line), this);
+        auto *label = new QLabel(this);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setTextFormat(Qt::PlainText);
+        ovShowText(label, line);
         _column->addWidget(label);
         _lineLabels << label;
     }

@@ -1,6 +1,7 @@
 #include "ui/core/ui/ov_section_heading.h"
 
 #include "ui/core/ui/ov_plain_text.h"
+#include "ui/core/ui/ov_shown_text.h"
 #include "utils/shown_text.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@ QLabel *ovTextLabel(const QString &text, int pixelSize, std::optional<QFont::Wei
     const QString head = shownHead(text);
     const bool wraps = head.size() > ovplain::kPlainTipChars;
     label->setWordWrap(wraps);
-    label->setText(wraps ? wrappable(head) : head);
+    ovShowText(label, head);
     QFont f = label->font();
     if (pixelSize > 0)
         f.setPixelSize(pixelSize);

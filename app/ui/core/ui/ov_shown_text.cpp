@@ -4,8 +4,13 @@
 #include "ui/core/ui/ov_modal.h"
 #include "utils/shown_text.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -26,6 +31,144 @@ qsizetype ovBlockEnd(QStringView line, qsizetype from)
         --end;
     return end;
 }
+
+// What the user copies from a label showing a text from outside: the text as
+// written, without the invisible breaks it is shown with (wrappable). The
+// label's own copy would give what it shows, so copying by keys, from the
+// context menu (ours, in Greek) and into the system's selection by mouse go
+// through here while the label shows what it was given.
+class OVLabelCopyGuard : public QObject {
+public:
+    static void attach(QLabel *label, const QString &written, const QString &shown)
+    {
+        auto *guard = dynamic_cast<OVLabelCopyGuard *>(label->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly));
+        if (!guard)
+            guard = new OVLabelCopyGuard(label);
+        guard->_written = written;
+        guard->_shown = shown;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent() || !isCurrent(event->type()))
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // The label, not a shortcut of the window, answers its copy keys.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+                key->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy)) {
+                copy(QClipboard::Clipboard);
+                return true;
+            }
+            if (key->matches(QKeySequence::SelectAll)) {
+                selectAll();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::ContextMenu:
+            showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("ovLabelCopy");
+
+    explicit OVLabelCopyGuard(QLabel *label) : QObject(label)
+    {
+        setObjectName(kName);
+        label->installEventFilter(this);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection())
+            connect(clipboard, &QClipboard::selectionChanged, this, &OVLabelCopyGuard::correctSelection);
+    }
+
+    QLabel *label() const { return static_cast<QLabel *>(parent()); }
+
+    bool isCurrent(QEvent::Type type) const
+    {
+        return (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::ContextMenu)
+               && label()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse) && label()->text() == _shown;
+    }
+
+    // Where a position of the label's document is in what it shows: a "\r\n"
+    // there is one position.
+    qsizetype shownIndex(qsizetype position) const
+    {
+        qsizetype i = 0;
+        for (; i < _shown.size() && position > 0; --position)
+            i += _shown[i] == u'\r' && i + 1 < _shown.size() && _shown[i + 1] == u'\n' ? 2 : 1;
+        return i;
+    }
+
+    QString selectedWritten() const
+    {
+        const qsizetype start = label()->selectionStart();
+        if (start < 0)
+            return QString();
+        const qsizetype from = shownIndex(start);
+        const qsizetype to = shownIndex(start + label()->selectedText().size());
+        // A label that does not wrap shows the text as it is.
+        return _shown == _written ? _written.mid(from, to - from) : writtenBetween(_written, from, to);
+    }
+
+    void copy(QClipboard::Mode mode) const
+    {
+        if (label()->hasSelectedText())
+            QGuiApplication::clipboard()->setText(selectedWritten(), mode);
+    }
+
+    void selectAll() const
+    {
+        label()->setSelection(0, int(_shown.size() - _shown.count(QStringLiteral("\r\n"))));
+        if (QGuiApplication::clipboard()->supportsSelection())
+            copy(QClipboard::Selection);
+    }
+
+    void showMenu(const QPoint &at)
+    {
+        auto *menu = new QMenu(label());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction *copyAction = menu->addAction(QStringLiteral("Αντιγραφή"), this, [this] { copy(QClipboard::Clipboard); });
+        copyAction->setObjectName(QStringLiteral("edit-copy"));
+        copyAction->setShortcut(QKeySequence::Copy);
+        copyAction->setEnabled(label()->hasSelectedText());
+        QAction *all = menu->addAction(QStringLiteral("Επιλογή όλων"), this, [this] { selectAll(); });
+        all->setObjectName(QStringLiteral("select-all"));
+        all->setShortcut(QKeySequence::SelectAll);
+        menu->popup(at);
+    }
+
+    // The label puts what it shows of a selection made by mouse into the
+    // system's selection: it is put back as written.
+    void correctSelection()
+    {
+        if (label()->text() != _shown || !label()->hasSelectedText())
+            return;
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        // As the label's copy gives it: lines apart, no-break spaces plain.
+        const QString shown =
+            label()->selectedText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::Nbsp, u' ');
+        const QString written = selectedWritten();
+        if (written != shown && clipboard->text(QClipboard::Selection) == shown)
+            clipboard->setText(written, QClipboard::Selection);
+    }
+
+    QString _written;
+    QString _shown;
+};
 
 } // namespace
 
@@ -133,7 +276,10 @@ void OVWholeTextButton::setWholeText(const QString &text, const QString &title)
 
 void ovShowText(QLabel *label, const QString &text, OVWholeTextButton *button)
 {
-    label->setText(label->wordWrap() ? shownWrappedHead(text) : shownHead(text));
+    const QString head = shownHead(text);
+    const QString shown = label->wordWrap() ? wrappable(head) : head;
+    label->setText(shown);
+    OVLabelCopyGuard::attach(label, head, shown);
     if (button)
         button->setWholeText(text);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/ov_shown_text.h"
 #include "utils/shown_text.h"
 #include "utils/utils.h"
 
@@ -168,7 +169,7 @@ void OVError::present(const QString &text, const QString &hint, bool upgrade)
 {
     _text = shownHead(text);
     _upgrade = upgrade;
-    _hint->setText(wrappable(hint));
+    ovShowText(_hint, hint);
     _details->setText(_text);
     _stack->setCurrentIndex(upgrade ? 0 : 1);
     _retry->setVisible(bool(_onRetry));
@@ -209,7 +210,7 @@ OVErrorDetails::OVErrorDetails(QWidget *parent) : QFrame(parent)
     setOpen(false, false);
 }
 
-void OVErrorDetails::setText(const QString &text) { _body->setText(shownWrappedHead(text)); }
+void OVErrorDetails::setText(const QString &text) { ovShowText(_body, text); }
 
 void OVErrorDetails::setOpen(bool open, bool animate)
 {

@@ -2,7 +2,7 @@
 
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
-#include "utils/shown_text.h"
+#include "ui/core/ui/ov_shown_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -168,7 +168,7 @@ void OVFieldFrame::refreshMessage()
     const QString error = errorText();
     const QString text = !error.isEmpty() ? error : _note;
     // An outside check's message is the backend's text: its head is shown.
-    _message->setText(shownWrappedHead(text));
+    ovShowText(_message, text);
     applyColours();
     _message->setVisible(!text.isEmpty());
 }

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
 const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
@@ -46,6 +47,7 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
 void ImagePickField::clear()
 {
     _path.reset();
+    _decoded = QImage();
     _preview->clear();
     _preview->hide();
 }
@@ -61,27 +63,73 @@ QCoro::Task<> ImagePickField::pick()
 
 bool ImagePickField::setPicked(const QString &path)
 {
-    QImageReader reader(path);
-    const QSize full = imageSizeOf(reader);
-    if (!reader.canRead() || !full.isValid() || full.isEmpty()) {
-        SnackbarService::show(kNotAnImage);
-        return false;
-    }
-    // Decoded once, at the width there is room for: the field's own, less a
-    // vertical scroll bar, which the picture is likely to bring.
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int width = qMax(120, this->width() - bar);
-    const QImage image = decodeImageAtSize(reader, QSize(width, QWIDGETSIZE_MAX));
+    int wholeWidth = 0;
+    const QImage image = decodeFor(path, &wholeWidth);
     if (image.isNull()) {
         SnackbarService::show(kNotAnImage);
         return false;
     }
     _path = path;
-    _preview->setPixmap(QPixmap::fromImage(image));
-    _preview->setFixedHeight(image.height());
+    _decoded = image;
+    _wholeWidth = wholeWidth;
+    showDecoded();
     _preview->show();
     Q_EMIT picked(path);
     return true;
+}
+
+int ImagePickField::room() const
+{
+    // The field's own width, less a vertical scroll bar, which the picture
+    // is likely to bring.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return qMax(120, width() - bar);
+}
+
+int ImagePickField::deviceRoom() const
+{
+    return qRound(room() * devicePixelRatioF());
+}
+
+QImage ImagePickField::decodeFor(const QString &path, int *wholeWidth) const
+{
+    QImageReader reader(path);
+    const QSize full = imageSizeOf(reader);
+    if (!reader.canRead() || !full.isValid() || full.isEmpty())
+        return QImage();
+    *wholeWidth = full.width();
+    return decodeImageAtSize(reader, QSize(deviceRoom(), QWIDGETSIZE_MAX));
+}
+
+void ImagePickField::showDecoded()
+{
+    // As wide as the room, or the picture's own pixels when they are fewer,
+    // drawn with every device pixel the picture has. Narrower room: the
+    // picture decoded for a wider one, scaled down.
+    const int width = qMin(room(), _wholeWidth);
+    const int pixels = qMin(deviceRoom(), _wholeWidth);
+    QImage shown = _decoded.width() > pixels ? _decoded.scaledToWidth(pixels, Qt::SmoothTransformation) : _decoded;
+    const qreal ratio = qreal(shown.width()) / qMax(1, width);
+    shown.setDevicePixelRatio(ratio);
+    _preview->setPixmap(QPixmap::fromImage(shown));
+    _preview->setFixedHeight(qCeil(shown.height() / ratio));
+}
+
+void ImagePickField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!_path)
+        return;
+    // Grown past what was decoded of a wider picture: decoded again.
+    if (deviceRoom() > _decoded.width() && _decoded.width() < _wholeWidth) {
+        int wholeWidth = 0;
+        const QImage again = decodeFor(*_path, &wholeWidth);
+        if (again.width() > _decoded.width()) {
+            _decoded = again;
+            _wholeWidth = wholeWidth;
+        }
+    }
+    showDecoded();
 }
 
 #include "moc_image_pick_field.cpp"

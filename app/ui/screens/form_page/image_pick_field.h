@@ -10,9 +10,10 @@ class QLabel;
 class QToolButton;
 
 // "Επιλογή εικόνας από:" with a folder button, and the picked image under it.
-// The file is only read to show it: decoded once at the width the page has,
-// and refused (with a snack bar) when it is not an image. There is no camera
-// and no compression: the page sends the file itself.
+// The file is only read to show it: decoded at the width the page has, in
+// device pixels, and again when the field grows past it; refused (with a snack
+// bar) when it is not an image. There is no camera and no compression: the
+// page sends the file itself.
 class ImagePickField : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +38,22 @@ Q_SIGNALS:
     // A new image was kept.
     void picked(const QString &path);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The width the picture may take: logical, and in device pixels.
+    int room() const;
+    int deviceRoom() const;
+    // The picture of path decoded for the room there is, and its whole width;
+    // null when it does not decode.
+    QImage decodeFor(const QString &path, int *wholeWidth) const;
+    // Shows what was decoded, at the room there is.
+    void showDecoded();
+
     std::optional<QString> _path;
+    QImage _decoded;
+    int _wholeWidth = 0;
     QToolButton *_button;
     QLabel *_preview;
 };

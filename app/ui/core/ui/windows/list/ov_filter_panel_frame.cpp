@@ -6,6 +6,7 @@
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "utils/clock.h"
+#include "ui/core/ui/ov_shown_text.h"
 #include "utils/shown_text.h"
 
 #include <QEvent>
@@ -279,11 +280,12 @@ void OVFilterPanelFrame::addLine(const QString &label, QWidget *textCell, QWidge
     auto *line = new QWidget(_lines);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
-    auto *name = new QLabel(shownWrappedHead(label), line);
+    auto *name = new QLabel(line);
     name->setTextFormat(Qt::PlainText);
     name->setFixedWidth(_labelWidth);
     // A long label wraps inside its column rather than being cut.
     name->setWordWrap(true);
+    ovShowText(name, label);
     row->addWidget(name);
     row->addWidget(textCell, 1);
     if (dropdownCell)
