@@ -60,16 +60,20 @@ inline void addReplySpoilRows(const char *column, const QList<const char *> &nam
 // A gateway's own page: what a form must never show as its message.
 inline const QByteArray kGatewayPageMark = QByteArrayLiteral("nginx-gateway-page");
 
+// The page a gateway answers with itself, titled ("503 Service Temporarily
+// Unavailable"), with the mark inside.
+inline FixtureServer::Reply gatewayPage(int status, const char *title)
+{
+    return FixtureServer::Reply::text(QByteArray("<html><head><title>") + title + "</title></head><body><center><h1>" + title +
+                                          "</h1></center><hr><center>" + kGatewayPageMark + "</center></body></html>",
+                                      "text/html", status);
+}
+
 inline FixtureServer::Reply spoiledReply(FixtureServer::Reply reply, ReplySpoil spoil)
 {
-    const auto page = [](int status, const char *title) {
-        return FixtureServer::Reply::text(QByteArray("<html><head><title>") + title + "</title></head><body><center><h1>" + title +
-                                              "</h1></center><hr><center>" + kGatewayPageMark + "</center></body></html>",
-                                          "text/html", status);
-    };
     switch (spoil) {
-    case ReplySpoil::BadGateway: return page(502, "502 Bad Gateway");
-    case ReplySpoil::GatewayTimeout: return page(504, "504 Gateway Time-out");
+    case ReplySpoil::BadGateway: return gatewayPage(502, "502 Bad Gateway");
+    case ReplySpoil::GatewayTimeout: return gatewayPage(504, "504 Gateway Time-out");
     case ReplySpoil::CutWithoutLength:
         reply.withoutLength = true;
         reply.truncate = true;
@@ -77,7 +81,7 @@ inline FixtureServer::Reply spoiledReply(FixtureServer::Reply reply, ReplySpoil 
     case ReplySpoil::CutWithLength:
         reply.truncate = true;
         return reply;
-    case ReplySpoil::NotTheBackends: return page(reply.status, "Welcome");
+    case ReplySpoil::NotTheBackends: return gatewayPage(reply.status, "Welcome");
     case ReplySpoil::OtherSuccess:
         reply.status = reply.status == 201 ? 200 : 201;
         return reply;

@@ -68,10 +68,18 @@ void OVDetailCard::follow(CommandBase *load, CommandBase *store)
             if (loading && !_loading)
                 OVForm::clearValidation(form());
             _loading = loading;
+            // A save answers for itself: what the one before it said goes as
+            // it starts, and what it says itself comes when it ends.
+            const bool storing = _store->running();
+            if (storing && !_storing)
+                hideBanner();
+            const bool stored = _storing && !storing;
+            _storing = storing;
             refreshState();
             refreshFields();
             // As the page's other messages, the banner follows the frame being drawn.
-            QTimer::singleShot(0, this, &OVDetailCard::showStoreAnswer);
+            if (stored)
+                QTimer::singleShot(0, this, &OVDetailCard::showStoreAnswer);
         });
     setBusyCommands({load, store});
     // A refused store is an Ok reply too: the card's messages tell it.
@@ -97,6 +105,8 @@ void OVDetailCard::showStoreAnswer()
         showBanner(messages.join(QLatin1Char('\n')), false);
     else if (const std::optional<QString> failure = storeFailure())
         showBanner(*failure, true);
+    else // stored: no failure of an earlier save stands over the record
+        hideBanner();
 }
 
 void OVDetailCard::newForm()

@@ -81,9 +81,11 @@ public:
 protected:
     // Wires the toolbar and the two commands; called once by the subclass when
     // its view model is in place. Each change of a command refreshes the
-    // state and the fields and, after the frame being drawn, shows what the
-    // store answered; a load starting forgets what validation said about the
-    // values it replaces; the veil covers the form while either runs.
+    // state and the fields; a store starting takes down the banner of the one
+    // before, and a store ending shows, after the frame being drawn, what it
+    // answered (nothing once the record is stored); a load starting forgets
+    // what validation said about the values it replaces; the veil covers the
+    // form while either runs.
     void follow(CommandBase *load, CommandBase *store);
 
     virtual void clearRecord() = 0;
@@ -113,4 +115,5 @@ private:
     CommandBase *_load = nullptr;
     CommandBase *_store = nullptr;
     bool _loading = false;
+    bool _storing = false;
 };

@@ -21,6 +21,10 @@ const QString OVError::kNoConnectionText = QStringLiteral("Ελέγξτε την
 const QString OVError::kCommunicationText = QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.");
 const QString OVError::kOutcomeUnknownText = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
+const QString OVError::kDeleteUnknownText = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η διαγραφή μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν τη διαγράψετε ξανά.");
+const QString OVError::kRestoreUnknownText = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server: η επαναφορά μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν την επαναφέρετε ξανά.");
 const QString OVError::kNotFoundText = QStringLiteral("Η εγγραφή δεν βρέθηκε.");
 const QString OVError::kServerFailureText = QStringLiteral("Ο server δεν μπόρεσε να εκτελέσει το αίτημα. Δοκιμάστε αργότερα.");
 const QString OVError::kUnreadableReplyText = QStringLiteral("Η απάντηση του server δεν ήταν δυνατό να διαβαστεί.");
@@ -95,6 +99,36 @@ QString OVError::userText(const QString &text, const QString &otherwise)
 QString OVError::writeFailureText(const Error &error, const QString &ownText)
 {
     return error.outcomeUnknown() ? userText(error) : ownText;
+}
+
+OVWriteAct ovWriteActOf(QStringView operation)
+{
+    if (operation == u"SOFT_DELETE")
+        return OVWriteAct::Delete;
+    if (operation == u"UNDO_SOFT_DELETE")
+        return OVWriteAct::Restore;
+    return OVWriteAct::Save;
+}
+
+const QString &OVError::outcomeUnknownText(OVWriteAct act)
+{
+    switch (act) {
+    case OVWriteAct::Delete:
+        return kDeleteUnknownText;
+    case OVWriteAct::Restore:
+        return kRestoreUnknownText;
+    case OVWriteAct::Save:
+        break;
+    }
+    return kOutcomeUnknownText;
+}
+
+QString OVError::userText(const Error &error, OVWriteAct act, const QString &otherwise)
+{
+    // An outdated client is told so first, whatever the write was.
+    if (error.outcomeUnknown() && !isUpgradeRequired(error))
+        return outcomeUnknownText(act);
+    return userText(error, otherwise);
 }
 
 // The hint under the icon: the network hint when no reply came (or nothing

@@ -42,6 +42,13 @@ private:
     QPropertyAnimation *_anim = nullptr;
 };
 
+// What a write did to a record, for the words of a failure whose outcome is
+// unknown: a delete is not told as a save.
+enum class OVWriteAct { Save, Delete, Restore };
+// The act of a grid editor's write operation ("SOFT_DELETE" deletes,
+// "UNDO_SOFT_DELETE" restores, any other saves).
+OVWriteAct ovWriteActOf(QStringView operation);
+
 // The view a screen shows when a load failed. An outdated client (HTTP 412)
 // sees only the two-line upgrade notice; anything else shows what failed in
 // the user's words (see userText), an optional retry button and a closed
@@ -80,6 +87,10 @@ public:
     // except a write whose outcome is unknown: that is told by userText, as
     // trying again could store it twice.
     static QString writeFailureText(const Error &error, const QString &ownText);
+    // userText for a failure of a write that did act: one whose outcome is
+    // unknown says that this act may have been done.
+    static QString userText(const Error &error, OVWriteAct act, const QString &otherwise = kFailureText);
+    static const QString &outcomeUnknownText(OVWriteAct act);
     // Whether a text is meant for the user: it has Greek letters outside
     // double quotes.
     static bool isUserText(const QString &text);
@@ -88,6 +99,9 @@ public:
     static const QString kCommunicationText;
     // A write sent without a complete reply: it may have been stored.
     static const QString kOutcomeUnknownText;
+    // The same for a delete and for a restore of a deleted record.
+    static const QString kDeleteUnknownText;
+    static const QString kRestoreUnknownText;
     static const QString kNotFoundText;
     static const QString kServerFailureText;
     // A reply came but could not be read: no network hint for it.

@@ -1,7 +1,6 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 
 #include "ui/core/ui/navigator.h"
-#include "ui/core/widgets/ov_error.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "utils/pdf_print.h"
@@ -77,11 +76,12 @@ QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908Discharge
         earlier = found.value();
         outcome.earlier = !earlier.isEmpty();
     }
+    const QString code = certificate.npsCode;
     const Result<QString> stored = co_await vm->uploadCertificate(std::move(certificate), scope);
     // An upload without a reply may be stored: "try again" would store a second copy.
     if (stored.isError()) {
         outcome.mayBeStored = stored.error().outcomeUnknown();
-        outcome.failure = OVError::writeFailureText(stored.error(), n908::kStoreFailedText);
+        outcome.failure = outcome.mayBeStored ? n908::kStoreUnknownText.arg(code) : n908::kStoreFailedText;
         co_return outcome;
     }
     for (const GetMedImageResponseData &old : earlier) {

@@ -22,6 +22,11 @@ inline const QString kLookupFailedText =
     QStringLiteral("Παρουσιάστηκε πρόβλημα κατά την εύρεση υπάρχοντος ψηφιακού εκτυπωτικού. Δοκιμάστε πάλι.");
 inline const QString kStoreFailedText =
     QStringLiteral("Παρουσιάστηκε πρόβλημα κατά την αποθήκευση του ψηφιακού εκτυπωτικού. Δοκιμάστε πάλι.");
+// The upload of the certificate of note %1 got no reply: it may be stored, and
+// the page reads whether it is.
+inline const QString kStoreUnknownText = QStringLiteral(
+    "Δεν ήρθε απάντηση από τον server για το ψηφιακό εκτυπωτικό του εξιτηρίου %1: μπορεί να έχει αποθηκευτεί. "
+    "Αποθηκεύστε το ξανά μόνο αν η σελίδα του εξιτηρίου δείχνει ότι λείπει.");
 // The page's action that stores an active note's certificate, and what a
 // certificate that failed after a save tells the user to do with it.
 inline const QString kStoreCertificateAction = QStringLiteral("Αποθήκευση ψηφιακού εκτυπωτικού");

@@ -4,6 +4,7 @@
 #include "models/legacy/staff.h"
 #include "services/core/multipart.h"
 #include "services/core/service_core.h"
+#include "ui/core/widgets/ov_error.h"
 #include "utils/http_client.h"
 #include "utils/shown_text.h"
 
@@ -13,8 +14,9 @@
 namespace forms {
 
 const QString kSessionEndedText = QStringLiteral(
-    "Η σύνδεσή σας έληξε και η αποστολή δεν έγινε. Πατήστε το κουμπί «Αποσύνδεση» της αρχικής σελίδας και "
-    "συνδεθείτε ξανά με τον λογαριασμό Google σας. Όσα συμπληρώσατε παραμένουν στη φόρμα μέχρι να την κλείσετε.");
+    "Ο server δεν δέχτηκε τη σύνδεσή σας και η αποστολή δεν έγινε. Δοκιμάστε ξανά την αποστολή. Αν αποτύχει πάλι, "
+    "χρειάζεται αποσύνδεση («Αποσύνδεση» στην αρχική σελίδα) και νέα σύνδεση με τον λογαριασμό Google σας: η φόρμα "
+    "τότε κλείνει και όσα συμπληρώσατε χάνονται, γι' αυτό σημειώστε τα πριν.");
 
 namespace {
 
@@ -33,7 +35,9 @@ FormReply formReplyOf(const HttpResponse &reply, SuccessStatus success)
             if (const Json *code = json::find(*error, "errorMessage"); code && code->is_string())
                 out.errorCode = json::qs(code->get_ref<const std::string &>());
     } catch (const OVFailure &) {
-        // Not JSON: no code.
+        // Not JSON: no code; a page, whatever type it names (an empty body is none).
+        const QByteArrayView body = QByteArrayView(reply.body).trimmed();
+        out.webPage = !body.isEmpty() && (service::isHtmlReply(reply) || body.startsWith('<'));
     }
     return out;
 }
@@ -104,7 +108,10 @@ QString failureText(const FormReply &reply, bool reasonWhenEmpty)
     if (reply.status == 401)
         return kSessionEndedText;
     // Only the body's head is decoded: it may be megabytes.
-    const QString shown = reasonWhenEmpty && reply.body.isEmpty() ? shownHead(reply.reasonPhrase) : shownHead(reply.body);
+    QString shown = reasonWhenEmpty && reply.body.isEmpty() ? shownHead(reply.reasonPhrase) : shownHead(reply.body);
+    // A page's markup says nothing to the user; what failed is said instead.
+    if (reply.webPage)
+        shown = OVError::userText(Error(FailureKind::Status, QString(), reply.status));
     return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [%1 / %2]").arg(QString::number(reply.status), shown);
 }
 

@@ -32,6 +32,8 @@ struct FormReply {
     std::optional<QString> errorCode;
     // The status is the one the page reads as done.
     bool done = false;
+    // The body is a web page (a gateway's, a proxy's), not the backend's answer.
+    bool webPage = false;
 };
 
 // The signed-in member of staff as the forms send and show them; "" when
@@ -58,8 +60,10 @@ QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, Q
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase
-// stands for an empty body. A 401, the session's token refused, says instead
-// that the session has ended and how to sign in again (kSessionEndedText).
+// stands for an empty body, and a web page's markup is never shown: what
+// failed stands for it, in Greek (OVError::userText). A 401, the session's
+// token refused, says instead how to sign in again, and that doing so closes
+// the form and loses what was typed (kSessionEndedText).
 QString failureText(const FormReply &reply, bool reasonWhenEmpty);
 extern const QString kSessionEndedText;
 

@@ -144,6 +144,13 @@ bool n77Stopped(const std::optional<Error> &error)
 } // namespace
 
 const QString N77RemarksDialog::kNotSavedText = QStringLiteral("Η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kSessionRefusedText = QStringLiteral(
+    "Ο server δεν δέχτηκε τη σύνδεσή σας και η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά την αποστολή. Αν αποτύχει "
+    "πάλι, χρειάζεται αποσύνδεση («Αποσύνδεση» στην αρχική σελίδα) και νέα σύνδεση με τον λογαριασμό Google σας: το "
+    "παράθυρο τότε κλείνει και η παρατήρηση που γράψατε δεν στέλνεται, γι' αυτό κρατήστε την πριν.");
+const QString N77RemarksDialog::kUnsureNotCheckedText = QStringLiteral(
+    "Η προηγούμενη παρατήρηση μπορεί να έχει αποθηκευτεί, αλλά οι αποθηκευμένες παρατηρήσεις δεν διαβάστηκαν για να "
+    "ελεγχθεί· δεν στάλθηκε τίποτα. Δοκιμάστε ξανά.");
 const QString N77RemarksDialog::kAlreadySavedText =
     QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
 const QString N77RemarksDialog::kNoDisplayNameText =
@@ -404,7 +411,14 @@ void N77RemarksDialog::showRemarks()
     if (const auto saves = n77Saves().constFind(key()); saves != n77Saves().cend())
         for (const N77Pending &p : saves->pending)
             shown = n77JoinedRemarks(shown, p.line);
-    _box->setText(shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown);
+    const QString text = shown.isEmpty() ? QStringLiteral("Δεν έχουν γίνει παρατηρήσεις.") : shown;
+    if (text == _box->text())
+        return;
+    _box->setText(text);
+    // The newest remarks are the last: a remark just sent, or just stored by
+    // another, is in view, not the oldest ones.
+    _box->moveCursor(QTextCursor::End);
+    _box->ensureCursorVisible();
 }
 
 void N77RemarksDialog::showMessage(const QString &text, bool failure)
@@ -470,6 +484,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         int status = 0;
         bool done = false;
         std::optional<Error> error;
+        bool unread = false;
         try {
             // The backend keeps the whole text it is sent: built on the rows
             // the remark was typed over, it would wipe out what was stored
@@ -480,6 +495,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 continue;
             if (stored.isError()) {
                 error = stored.error();
+                unread = true;
             } else if (const Settle settle = settleUnsure(key, stored.value()); settle != Settle::Send) {
                 continue;
             } else {
@@ -509,6 +525,12 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             failure = SessionScope::kChangedText;
         else if (status == 412 || (error && OVError::isUpgradeRequired(*error)))
             failure = Utils::kUpgradeText;
+        else if (status == 401)
+            failure = kSessionRefusedText;
+        // A remark of unknown outcome is looked for before anything is sent:
+        // unread, it is not known to be missing, and nothing went.
+        else if (unread && saves.unsure)
+            failure = kUnsureNotCheckedText;
         else if (error)
             failure = OVError::writeFailureText(*error, kNotSavedText);
         if (error && error->outcomeUnknown()) {

@@ -76,6 +76,10 @@ public:
     void send();
 
     static const QString kNotSavedText;
+    // A 401: the backend no longer takes the session's sign-in.
+    static const QString kSessionRefusedText;
+    // The stored remarks could not be read to look for one of unknown outcome.
+    static const QString kUnsureNotCheckedText;
     static const QString kAlreadySavedText;
     static const QString kNoDisplayNameText;
     // Names the remarks that a session's end gave back unsent.

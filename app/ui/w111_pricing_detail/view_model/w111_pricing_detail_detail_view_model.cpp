@@ -331,6 +331,8 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(SessionSc
     if (validate(mode) == kNoChangesText && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
         co_return Result<Unit>(Ok<Unit>{});
     clearSaveMessages();
+    // What an earlier write said does not stand over this one while it runs.
+    Q_EMIT changed();
     if (const std::optional<QString> refusal = validate(mode)) {
         if (*refusal != kNoIdText)
             co_return failWrite(*refusal, Error(FailureKind::Format, *refusal, std::nullopt, currentStackTrace()));
@@ -344,7 +346,7 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(SessionSc
     if (reply.isError()) {
         if (mode == u"INSERT")
             _insertLock.lockIfUnknown(reply.error());
-        co_return failWrite(OVError::userText(reply.error()), reply.error());
+        co_return failWrite(OVError::userText(reply.error(), ovWriteActOf(mode)), reply.error());
     }
     _saveErrors = reply.value().errors;
     _saveWarnings = reply.value().warnings;

@@ -337,6 +337,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
     try {
         _successMessages.clear();
         _saveErrors.clear();
+        _lastError.reset();
+        _lastStackTrace.reset();
+        // What an earlier save said does not stand over this one while it runs.
+        Q_EMIT changed();
         // W11 never creates a pricing: without one nothing is sent.
         if (getValue(QStringLiteral("Pricing")).isEmpty()) {
             _saveErrors = QStringList{kUpdateOnlyText};

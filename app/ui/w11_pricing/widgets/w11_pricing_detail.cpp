@@ -60,6 +60,7 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     connect(toolbar(), &OVEditorToolbar::saveRequested, this, &W11PricingDetail::save);
     connect(toolbar(), &OVEditorToolbar::reloadRequested, this, &W11PricingDetail::reload);
     connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshFields);
+    connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshCards);
     const QList<CommandBase *> commands{_vm->loadPricing, _vm->storePricing};
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W11PricingDetail::refreshCards);

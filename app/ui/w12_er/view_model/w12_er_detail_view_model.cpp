@@ -380,6 +380,8 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore(SessionScope session)
     if (!isNew() && _dirty.isEmpty() && storeRefusal().isEmpty() && _saveErrors.isEmpty() && !_saveInfo.isEmpty())
         co_return w12Ok();
     clearSaveMessages();
+    // What an earlier save said does not stand over this one while it runs.
+    Q_EMIT changed();
     if (const QString refusal = storeRefusal(); !refusal.isEmpty()) {
         _saveErrors = QStringList{refusal};
         Q_EMIT changed();

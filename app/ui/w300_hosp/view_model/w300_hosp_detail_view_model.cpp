@@ -309,15 +309,15 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     const SessionScope session;
     _saveWarnings.clear();
     _saveErrors.clear();
+    _lastError.reset();
+    // What an earlier save said does not stand over this one while it runs.
+    Q_EMIT changed();
     if (const QString refusal = _insertLock.refusal(); !refusal.isEmpty())
         co_return failSave(QStringList{refusal}, Error(FailureKind::Plain, refusal));
     if (getValue(QStringLiteral("Hosp")).isEmpty())
         co_return failSave(QStringList{kNoTarget}, Error(FailureKind::Plain, kNoTarget));
-    if (_dirty.isEmpty()) {
-        _lastError.reset();
-        Q_EMIT changed();
+    if (_dirty.isEmpty())
         co_return w300DetailOk();
-    }
     const Json request = buildUpdateRequest();
     const Result<W300WriteEnvelope> reply = co_await _hosps->updateW300Hosp(session, request);
     if (reply.isError()) {

@@ -354,9 +354,9 @@ Json W4MednoteDetailViewModel::_buildRequest(const QString &operation) const
     return body;
 }
 
-Result<Unit> W4MednoteDetailViewModel::failWrite(const Error &error)
+Result<Unit> W4MednoteDetailViewModel::failWrite(const Error &error, OVWriteAct act)
 {
-    _writeErrors = QStringList{OVError::userText(error)};
+    _writeErrors = QStringList{OVError::userText(error, act)};
     Q_EMIT changed();
     return Result<Unit>(error);
 }
@@ -381,6 +381,8 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(SessionScope sess
         co_return Result<Unit>(Ok<Unit>{});
     _writeErrors.clear();
     _writeInfo.clear();
+    // What an earlier write said does not stand over this one while it runs.
+    Q_EMIT changed();
     if (!kW4Operations.contains(operation))
         co_return failWrite(Error(FailureKind::Plain, QStringLiteral("Unsupported W4 operation: ") + operation));
     if (operation == u"INSERT" && _insertLock.isLocked())
@@ -405,7 +407,7 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(SessionScope sess
     if (reply->isError()) {
         if (operation == u"INSERT")
             _insertLock.lockIfUnknown(reply->error());
-        co_return failWrite(reply->error());
+        co_return failWrite(reply->error(), ovWriteActOf(operation));
     }
     const W4Envelope &envelope = reply->value();
     _writeErrors = envelope.errors;

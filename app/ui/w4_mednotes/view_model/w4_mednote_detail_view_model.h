@@ -109,7 +109,7 @@ private:
     QCoro::Task<Result<Unit>> _loadRefData();
     QCoro::Task<Result<Unit>> _loadActiveHospCases();
     Result<Unit> failLoad(const Error &error);
-    Result<Unit> failWrite(const Error &error);
+    Result<Unit> failWrite(const Error &error, OVWriteAct act = OVWriteAct::Save);
     void applyReply(const QString &operation, const Json *firstRow);
 
     std::shared_ptr<ClinicRepository> _clinics;

@@ -26,6 +26,20 @@ QList<Enum> w57DetailDeletedList() { return {Enum(QString(), std::nullopt), Enum
 
 Result<Unit> w57Done() { return Result<Unit>(Ok<Unit>{}); }
 
+// What failed, when nothing more is known of why.
+QString w57FailedText(OVWriteAct act)
+{
+    switch (act) {
+    case OVWriteAct::Delete:
+        return QStringLiteral("Η διαγραφή απέτυχε.");
+    case OVWriteAct::Restore:
+        return QStringLiteral("Η επαναφορά απέτυχε.");
+    case OVWriteAct::Save:
+        break;
+    }
+    return QStringLiteral("Η αποθήκευση απέτυχε.");
+}
+
 } // namespace
 
 W57MailerLogDetailViewModel::W57MailerLogDetailViewModel(std::shared_ptr<MailerRepository> repository, QObject *parent)
@@ -268,12 +282,10 @@ Result<Unit> W57MailerLogDetailViewModel::failWrite(const QString &text, const E
 }
 
 std::optional<Result<Unit>> W57MailerLogDetailViewModel::takeWriteReply(const Result<W57Envelope> &reply,
-                                                                          const QString &doneText)
+                                                                          const QString &doneText, OVWriteAct act)
 {
-    if (reply.isError()) {
-        const QString text = OVError::userText(reply.error(), QString());
-        return failWrite(text.isEmpty() ? QStringLiteral("Η αποθήκευση απέτυχε.") : text, reply.error());
-    }
+    if (reply.isError())
+        return failWrite(OVError::userText(reply.error(), act, w57FailedText(act)), reply.error());
     _saveErrors = ovEnvelope::messages(reply.value().errors);
     _saveWarnings = ovEnvelope::messages(reply.value().warnings);
     _saveInfo = ovEnvelope::messages(reply.value().info);
@@ -385,6 +397,8 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
             && !_saveInfo.isEmpty())
             co_return w57Done();
         clearSaveMessages();
+        // What an earlier write said does not stand over this one while it runs.
+        Q_EMIT changed();
         if (_insertLock.isLocked()) {
             _saveInfo = QStringList{_insertLock.refusal()};
             co_return fail(Error(FailureKind::Plain, _insertLock.refusal()));
@@ -432,7 +446,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_saveMailer()
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
+        co_return failWrite(OVError::userText(e, w57FailedText(OVWriteAct::Save)), e);
     }
 }
 
@@ -442,6 +456,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
     const SessionScope session;
     try {
         clearSaveMessages();
+        Q_EMIT changed();
         if (const std::optional<QString> refusal = _validateUpdate())
             co_return failWrite(*refusal, Error(FailureKind::Format, *refusal));
         Json body = Json::object();
@@ -450,13 +465,15 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
         body["deleted"] = deleted ? json::fromText(kW57Yes) : Json(nullptr);
         Result<W57Envelope> reply = co_await _repository->updateW57Mailer(session, body);
         if (std::optional<Result<Unit>> failed =
-                takeWriteReply(reply, deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά")))
+                takeWriteReply(reply, deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά"),
+                               deleted ? OVWriteAct::Delete : OVWriteAct::Restore))
             co_return *failed;
         Result<Unit> reload = co_await _loadMailerInternal(true);
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();
-        co_return failWrite(OVError::userText(e, QStringLiteral("Η αποθήκευση απέτυχε.")), e);
+        const OVWriteAct act = deleted ? OVWriteAct::Delete : OVWriteAct::Restore;
+        co_return failWrite(OVError::userText(e, act, w57FailedText(act)), e);
     }
 }
 

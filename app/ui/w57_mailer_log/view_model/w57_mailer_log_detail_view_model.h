@@ -113,7 +113,8 @@ private:
     // The messages of a write's reply; the failure to end the write with when
     // it failed or reported errors, else nothing (doneText added when the
     // reply has no information of its own).
-    std::optional<Result<Unit>> takeWriteReply(const Result<W57Envelope> &reply, const QString &doneText);
+    std::optional<Result<Unit>> takeWriteReply(const Result<W57Envelope> &reply, const QString &doneText,
+                                               OVWriteAct act = OVWriteAct::Save);
     void clearSaveMessages();
 
     std::shared_ptr<MailerRepository> _repository;

@@ -153,7 +153,12 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
 
-    const bool mayExist = _unknownNotes.value(session.key()).contains(hospId);
+    // The backend's count, read just now, tells whether the note whose
+    // create got no reply was stored.
+    QHash<QString, qint64> &unknown = _unknownNotes[session.key()];
+    if (const auto sent = unknown.constFind(hospId); sent != unknown.cend() && _numberOfNotePdfs > *sent)
+        unknown.erase(sent);
+    const bool mayExist = unknown.contains(hospId);
     if (_numberOfNotePdfs > 0 || mayExist) {
         OverlayManager::hideCustomOverlay();
         UiHost *host = UiHost::current();
@@ -171,12 +176,13 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     }
 
     session.ensureCurrent();
+    const qint64 countBefore = _numberOfNotePdfs;
     co_await createNotePdf->execute(_hospData.toRequest());
-    QSet<QString> &unknown = _unknownNotes[session.key()];
+    QHash<QString, qint64> &marks = _unknownNotes[session.key()];
     if (_lastError && _lastError->outcomeUnknown())
-        unknown.insert(hospId);
+        marks.insert(hospId, countBefore);
     else
-        unknown.remove(hospId);
+        marks.remove(hospId);
     if (_lastError || !_pdf) {
         _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;

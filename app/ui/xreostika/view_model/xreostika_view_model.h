@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -76,9 +75,11 @@ private:
     std::optional<QByteArray> _pdf;
     std::optional<Error> _lastError;
     // Stays whose last note was sent without a reply, by the backend and
-    // account it was sent to: it may exist though no count shows it yet, so
-    // the next one for them is sent only once the user has been told and has
-    // agreed. Another backend's or account's stays are other stays.
-    QHash<SessionKey, QSet<QString>> _unknownNotes;
+    // account it was sent to, each with the count of notes read before it was
+    // sent: it may exist though no count shows it yet, so the next one for
+    // them is sent only once the user has been told and has agreed. A count
+    // read later that has grown shows it stored, and the mark goes. Another
+    // backend's or account's stays are other stays.
+    QHash<SessionKey, QHash<QString, qint64>> _unknownNotes;
     bool _running = false;
 };

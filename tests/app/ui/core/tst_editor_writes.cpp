@@ -14,12 +14,14 @@
 
 #include "registry.h"
 #include "services/mailer_service.h"
+#include "support/reply_gate.h"
 #include "support/spoiled_reply.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_message_card.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_error.h"
@@ -183,10 +185,11 @@ struct W11Editor : Editor {
 
 struct W111Editor : Editor {
     W111Backend b;
-    explicit W111Editor(int delay)
+    explicit W111Editor(int delay, bool deleted = false)
     {
         loadDelayMs = delay;
-        b.server.on("POST", "/pricingDetail/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W111Backend::line("70001")})}})));
+        const Json line = W111Backend::line("70001", deleted ? "ΝΑΙ" : "");
+        b.server.on("POST", "/pricingDetail/detail", loadReply(jsonBytes(Json{{"Data", Json::array({line})}})));
         auto vm = std::make_shared<W111PricingDetailDetailViewModel>(b.repository);
         vm->pricingDetailId = QStringLiteral("70001");
         vm->loadPricingDetail->execute();
@@ -200,10 +203,11 @@ struct W111Editor : Editor {
 
 struct W57Editor : Editor {
     W57Backend b;
-    explicit W57Editor(int delay)
+    explicit W57Editor(int delay, bool deleted = false)
     {
         loadDelayMs = delay;
-        b.server.on("POST", "/mailer/w57/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W57Backend::entry("1001")})}})));
+        const Json entry = W57Backend::entry("1001", deleted ? "ΝΑΙ" : "");
+        b.server.on("POST", "/mailer/w57/detail", loadReply(jsonBytes(Json{{"Data", Json::array({entry})}})));
         auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
         vm->mailerId = QStringLiteral("1001");
         vm->loadMailer->execute();
@@ -217,10 +221,13 @@ struct W57Editor : Editor {
 
 struct W4Editor : Editor {
     W4Backend b;
-    explicit W4Editor(int delay)
+    explicit W4Editor(int delay, bool deleted = false)
     {
         loadDelayMs = delay;
-        b.server.on("POST", "/mednote/w4/detail", loadReply(jsonBytes(Json{{"Data", Json::array({W4Backend::note("501")})}})));
+        Json note = W4Backend::note("501");
+        if (deleted)
+            note["deleted"] = "ΝΑΙ";
+        b.server.on("POST", "/mednote/w4/detail", loadReply(jsonBytes(Json{{"Data", Json::array({note})}})));
         auto vm = b.detailViewModel(QStringLiteral("501"));
         vm->loadMednote->execute();
         open(new W4MednoteScreen(vm));
@@ -303,6 +310,17 @@ std::unique_ptr<Editor> editorOf(const QString &name, int loadDelayMs = 0)
 }
 
 const char *const kEditors[] = {"W500", "W201", "W12", "W300", "W11", "W111", "W57", "W4"};
+
+// The editor of a register that deletes and restores, over its record stored
+// as deleted or not.
+std::unique_ptr<Editor> deletableEditorOf(const QString &name, bool deleted)
+{
+    if (name == u"W111")
+        return std::make_unique<W111Editor>(0, deleted);
+    if (name == u"W57")
+        return std::make_unique<W57Editor>(0, deleted);
+    return std::make_unique<W4Editor>(0, deleted);
+}
 
 // An editor opened from its register's list: its save answered slowly,
 // and the list's reload watched for coming before that answer.
@@ -607,6 +625,128 @@ private Q_SLOTS:
             told = told || card->lines().contains(OVError::kServerFailureText);
         QVERIFY(told);
         QCOMPARE(e->listed.load(), 0);
+    }
+
+    // A save that stores the record answers the failure of the one before
+    // it, whatever that was (a gateway that lost the backend, a refused
+    // session, a reply that never came whole): the page then says what a
+    // save that stores it says, and no failure stands over the stored record.
+    void successClearsTheFailure_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("status"); // the first save's
+        for (const char *name : kEditors)
+            for (int status : {503, 401, 504})
+                QTest::addRow("%s, after a %d", name, status) << QString::fromLatin1(name) << status;
+    }
+    void successClearsTheFailure()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, status);
+        QStringList stored;
+        {
+            std::unique_ptr<Editor> e = editorOf(editor);
+            e->edit();
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            e->settle();
+            stored = e->shown();
+        }
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->server().on("POST", e->writePath(), FixtureServer::Reply::json("{}", status));
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        const QStringList failed = e->shown();
+        QVERIFY2(!failed.isEmpty() && failed != stored, qPrintable(failed.join(" / ")));
+        e->answerWrites(0);
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        qInfo("%s: after the failure: %s; after the next save: %s", qPrintable(editor), qPrintable(failed.join(" / ")),
+              qPrintable(e->shown().join(" / ")));
+        QCOMPARE(e->writes(), size_t(2));
+        QCOMPARE(e->shown(), stored);
+    }
+
+    // While a save is on its way, what the save before it said (its
+    // failure, its success) is no longer on the page: under the veil the page
+    // says what it says of the record it loaded, until this save answers.
+    void earlierAnswerGoesWhileSaving_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("first"); // the earlier save's status
+        for (const char *name : kEditors)
+            QTest::addRow("%s, after a failure", name) << QString::fromLatin1(name) << 503;
+        // The editors that say a save succeeded.
+        for (const char *name : {"W12", "W11", "W111", "W57", "W4"})
+            QTest::addRow("%s, after a success", name) << QString::fromLatin1(name) << 200;
+    }
+    void earlierAnswerGoesWhileSaving()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, first);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        const QStringList loaded = e->shown();
+        if (first != 200)
+            e->server().on("POST", e->writePath(), FixtureServer::Reply::json("{}", first));
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        QVERIFY2(e->shown() != loaded, "the earlier save said nothing");
+        ReplyGate gate;
+        gate.hold(e->server(), "POST", e->writePath(), FixtureServer::Reply::json(e->savedReply()));
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(e->writes(), size_t(2), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(e->page->veil());
+        const QStringList during = e->shown();
+        gate.release();
+        e->settle();
+        QCOMPARE(during, loaded);
+    }
+
+    // A delete or a restore whose reply never comes may have been done: the
+    // page says so of that act, never of a save, and the record stays as
+    // shown.
+    void deleteOfUnknownOutcomeIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("W4 delete") << "W4" << false << QByteArray("/mednote/w4/soft-delete");
+        QTest::newRow("W4 restore") << "W4" << true << QByteArray("/mednote/w4/restore");
+        QTest::newRow("W111 delete") << "W111" << false << QByteArray("/pricingDetail");
+        QTest::newRow("W111 restore") << "W111" << true << QByteArray("/pricingDetail");
+        QTest::newRow("W57 delete") << "W57" << false << QByteArray("/mailer/w57/update");
+        QTest::newRow("W57 restore") << "W57" << true << QByteArray("/mailer/w57/update");
+    }
+    void deleteOfUnknownOutcomeIsToldAsSuch()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, restore);
+        QFETCH(QByteArray, path);
+        std::unique_ptr<Editor> e = deletableEditorOf(editor, restore);
+        FixtureServer::Reply dropped;
+        dropped.drop = true;
+        e->server().on("POST", path, dropped);
+        auto *toolbar = qobject_cast<OVEditorToolbar *>(e->page->toolbarWidget());
+        QPushButton *button = restore ? toolbar->restoreButton() : toolbar->deleteButton();
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!restore) {
+            const QList<OVModal *> asked = OVModal::shownIn(e->win.window.get());
+            QVERIFY(!asked.isEmpty());
+            QPushButton *yes = asked.last()->findChild<QPushButton *>(QStringLiteral("ovConfirmYes"));
+            QVERIFY(yes);
+            yes->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(e->server().requestsTo(path).size(), size_t(1), 10000);
+        e->settle();
+        const QString shown = e->shown().join(QStringLiteral(" / "));
+        qInfo("%s: %s", qPrintable(editor), qPrintable(shown));
+        QVERIFY2(shown.contains(restore ? OVError::kRestoreUnknownText : OVError::kDeleteUnknownText), qPrintable(shown));
+        QVERIFY2(!shown.contains(OVError::kOutcomeUnknownText), qPrintable(shown));
+        QCOMPARE((restore ? toolbar->restoreButton() : toolbar->deleteButton())->isVisible(), true);
     }
 };
 

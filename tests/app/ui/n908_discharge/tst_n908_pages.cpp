@@ -685,8 +685,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls"); // the certificate's requests at the fixture
         QTest::addColumn<bool>("printed");
         const QString lookup = "POST /medImage/detail", upload = "POST /medImage", retire = "POST /medImage/delete";
-        // Whether it was stored is then read from the backend, not assumed.
-        QTest::newRow("the upload") << QByteArray("/medImage") << OVError::kOutcomeUnknownText
+        // Whether it was stored is then read from the backend, not assumed;
+        // the user reads that it is the certificate, not the note, whose
+        // store is in doubt.
+        QTest::newRow("the upload") << QByteArray("/medImage") << n908::kStoreUnknownText.arg(QStringLiteral("B-2"))
                                     << QStringList{lookup, upload, lookup} << false;
         QTest::newRow("the earlier one's retirement")
             << QByteArray("/medImage/delete")

@@ -38,8 +38,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <mutex>
@@ -239,7 +241,7 @@ QToolButton *findButton(QWidget *card, const QString &name)
 
 // How the remark's request ends; StoredDropped: stored, then the connection
 // dropped before the reply.
-enum class Ending { Ok, Status500, Status412, Dropped, NotFound, StoredDropped };
+enum class Ending { Ok, Status500, Status412, Status401, Dropped, NotFound, StoredDropped };
 
 struct RemarkCase {
     const char *name;
@@ -262,6 +264,10 @@ const QString kNotSaved = QStringLiteral("Η παρατήρηση δεν απο�
 const QString kOutcomeUnknown = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
 const QString kUpgrade = QStringLiteral("Υπάρχει νέα έκδοση της εφαρμογής.\nΑπαιτείται αναβάθμιση.");
+const QString kSessionRefused = QStringLiteral(
+    "Ο server δεν δέχτηκε τη σύνδεσή σας και η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά την αποστολή. Αν αποτύχει "
+    "πάλι, χρειάζεται αποσύνδεση («Αποσύνδεση» στην αρχική σελίδα) και νέα σύνδεση με τον λογαριασμό Google σας: το "
+    "παράθυρο τότε κλείνει και η παρατήρηση που γράψατε δεν στέλνεται, γι' αυτό κρατήστε την πριν.");
 
 QList<RemarkCase> remarkCases()
 {
@@ -281,6 +287,10 @@ QList<RemarkCase> remarkCases()
          kOld + "\r\n" + kLine, kOld, typed, kOutcomeUnknown},
         {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
          kUpgrade},
+        // The token is no longer taken: the remark is kept, and the user reads
+        // how to sign in again and that doing so does not send it.
+        {"401 says the sign-in was refused", kOld, typed, Ending::Status401, QStringLiteral("tok-3"), false, true,
+         kOld + "\r\n" + kLine, kOld, typed, kSessionRefused},
     };
 }
 
@@ -295,6 +305,9 @@ FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
         break;
     case Ending::Status412:
         reply = FixtureServer::Reply::withStatus(412);
+        break;
+    case Ending::Status401:
+        reply = FixtureServer::Reply::json(R"({"responseEntity": null, "error": {"errorMessage": "Μη έγκυρο διακριτικό."}})", 401);
         break;
     case Ending::NotFound:
         reply = FixtureServer::Reply::json("{}", 404);
@@ -985,6 +998,87 @@ private Q_SLOTS:
         QCOMPARE(dialog->messageLine()->isVisible(), foundAgain);
         if (foundAgain)
             QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+    }
+
+    // A remark whose reply was lost (it was stored) is sent again while the
+    // stored remarks cannot be read: nothing is sent, the text stays in the
+    // field, and the user reads that the first may be stored, not that it was
+    // not. Once they can be read, it is found and not sent twice.
+    void unknownRemarkUnreadIsNotCalledUnsaved()
+    {
+        onRemarkPut(Ending::StoredDropped);
+        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+        SentRemark first = sendRemark(kOld, typed);
+        N77RemarksDialog *dialog = first.dialog;
+        QVERIFY(dialog);
+        QSignalSpy &replied = *first.replied;
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
+
+        server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json("{}", 503));
+        replied.clear();
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kUnsureNotCheckedText);
+        QCOMPARE(dialog->field()->toPlainText(), typed);
+
+        server->on("POST", "/db/dataset/exec", rowsHandler(n77Rows()));
+        replied.clear();
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(replied.first().first().toBool(), true);
+        QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+        QCOMPARE(n77->get(), kOld + "\r\n" + kLine);
+    }
+
+    void newestRemarkInView_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("saved") << int(Ending::Ok);
+        QTest::newRow("stored, its reply lost, found when sent again") << int(Ending::StoredDropped);
+    }
+    // A case with more remarks than the box shows: once a remark is saved,
+    // the box shows the newest ones, the remark just stored among them, not
+    // the oldest.
+    void newestRemarkInView()
+    {
+        QFETCH(int, ending);
+        QStringList many;
+        for (int day = 1; day <= 28; ++day)
+            many.append(QStringLiteral("Μαρία %1-02-26 09:00 -- Ζητήθηκαν εξετάσεις αίματος και ούρων.").arg(day, 2, 10, QLatin1Char('0')));
+        onRemarkPut(Ending(ending));
+        SentRemark sent = sendRemark(many.join(QStringLiteral("\r\n")), QStringLiteral("Στάλθηκαν οι εξετάσεις."));
+        N77RemarksDialog *dialog = sent.dialog;
+        QVERIFY(dialog);
+        QVERIFY(sent.replied->wait(5000));
+        QVERIFY(networkSettled());
+        if (Ending(ending) == Ending::StoredDropped) {
+            sent.replied->clear();
+            dialog->sendButton()->click();
+            QVERIFY(sent.replied->wait(5000));
+            QVERIFY(networkSettled());
+        }
+        QCOMPARE(sent.replied->first().first().toBool(), true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        OVTextArea *box = dialog->box();
+        QVERIFY(box->verticalScrollBar()->maximum() > 0);
+        QVERIFY(shown(dialog).endsWith(QStringLiteral("Στάλθηκαν οι εξετάσεις.")));
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = box->cursorRect(end);
+        QVERIFY2(box->viewport()->rect().contains(last.center()),
+                 qPrintable(QStringLiteral("the end at %1, the box %2 high, scrolled %3 of %4")
+                                .arg(last.center().y())
+                                .arg(box->viewport()->height())
+                                .arg(box->verticalScrollBar()->value())
+                                .arg(box->verticalScrollBar()->maximum())));
     }
 
     // The unknown-outcome warning and a failure's message stand whole under

@@ -383,19 +383,30 @@ private Q_SLOTS:
     void createWithoutReply_data()
     {
         QTest::addColumn<QByteArray>("secondHosp"); // the hospitalization the second press finds
-        QTest::addColumn<QString>("answer");        // to the second press's question; "" when none is due
+        QTest::addColumn<QByteArray>("count");      // the count of its notes the second press reads
+        QTest::addColumn<QString>("question");      // what the second press asks; "" when nothing is due
+        QTest::addColumn<QString>("answer");        // to the second press's question
         QTest::addColumn<int>("creates");           // create requests the fixture received in all
         QTest::addColumn<int>("printed");
-        QTest::newRow("same stay, the user stops") << QByteArray("77") << "cancel" << 1 << 0;
-        QTest::newRow("same stay, the user goes on") << QByteArray("77") << "confirm" << 2 << 1;
-        QTest::newRow("another stay") << QByteArray("78") << "" << 2 << 1;
+        const QString unknown = OVError::kOutcomeUnknownText;
+        QTest::newRow("same stay, the user stops") << QByteArray("77") << QByteArray("0") << unknown << "cancel" << 1 << 0;
+        QTest::newRow("same stay, the user goes on") << QByteArray("77") << QByteArray("0") << unknown << "confirm" << 2 << 1;
+        QTest::newRow("another stay") << QByteArray("78") << QByteArray("0") << QString() << "" << 2 << 1;
+        // The count shows the note the first press sent: it was stored, and
+        // the question is the one any stay with a note asks (one note, two
+        // of its three days left after a day's stay).
+        QTest::newRow("same stay, the count shows the note")
+            << QByteArray("77") << QByteArray("1") << XreostikaViewModel::confirmationText(2) << "cancel" << 1 << 0;
     }
     // A note whose create got no reply may exist: the user reads so, and a
     // later press for the same stay asks before it sends another, even while
-    // the count still shows none.
+    // the count still shows none. Once the backend's count shows it, it is
+    // known to be stored.
     void createWithoutReply()
     {
         QFETCH(QByteArray, secondHosp);
+        QFETCH(QByteArray, count);
+        QFETCH(QString, question);
         QFETCH(QString, answer);
         QFETCH(int, creates);
         QFETCH(int, printed);
@@ -403,19 +414,22 @@ private Q_SLOTS:
         _server->onSequence("POST", "/hosp/detail",
                             {FixtureServer::Reply::json(hospReply(daysAgo(1))),
                              FixtureServer::Reply::json(hospReply(daysAgo(1), QString::fromLatin1(secondHosp)))});
-        for (const QByteArray &hosp : {QByteArray("77"), QByteArray("78")})
-            _server->on("GET", "/notePdf/numberOfNotePdfs/" + hosp, FixtureServer::Reply::text("0", "text/plain"));
+        _server->onSequence("GET", "/notePdf/numberOfNotePdfs/77",
+                            {FixtureServer::Reply::text("0", "text/plain"), FixtureServer::Reply::text(count, "text/plain")});
+        _server->on("GET", "/notePdf/numberOfNotePdfs/78", FixtureServer::Reply::text("0", "text/plain"));
         createFirstGetsNoReply(*_server, pdf);
         UnansweredFirstPress first;
         QVERIFY(first.press(*_server));
 
         bool done = false;
         auto running = startFlow(first.vm, QStringLiteral("0451"), done);
-        OVModal *question = flowQuestion(first.tw.window.get(), done);
-        QCOMPARE(question != nullptr, !answer.isEmpty());
-        if (question) {
-            QCOMPARE(question->findChild<QLabel *>("ovDialogText")->text(), OVError::kOutcomeUnknownText);
-            answerQuestion(question, answer);
+        OVModal *asked = flowQuestion(first.tw.window.get(), done);
+        QCOMPARE(asked != nullptr, !question.isEmpty());
+        if (asked) {
+            // Answered before it is checked: a flow left asking would outlive the case.
+            const QString text = asked->findChild<QLabel *>("ovDialogText")->text();
+            answerQuestion(asked, answer);
+            QCOMPARE(text, question);
         }
         QTRY_VERIFY(done);
         QVERIFY(OVModal::shownIn(first.tw.window.get()).isEmpty());

@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 #include "support/closed_port.h"
+#include "support/spoiled_reply.h"
 
 #include "auth/auth_service.h"
 #include "services/core/multipart.h"
@@ -26,6 +27,11 @@
 namespace {
 
 const QByteArray kLongHtml = "<html><body><h1>Proxy Error</h1><p>" + QByteArray(2000, 'x') + "</p></body></html>";
+// A 401: how to sign in again, and that doing so loses what was typed.
+const QString kSignInAgain = QStringLiteral(
+    "Ο server δεν δέχτηκε τη σύνδεσή σας και η αποστολή δεν έγινε. Δοκιμάστε ξανά την αποστολή. Αν αποτύχει πάλι, "
+    "χρειάζεται αποσύνδεση («Αποσύνδεση» στην αρχική σελίδα) και νέα σύνδεση με τον λογαριασμό Google σας: η φόρμα "
+    "τότε κλείνει και όσα συμπληρώσατε χάνονται, γι' αυτό σημειώστε τα πριν.");
 
 const QByteArray kCaptureData = R"({
     "enums": {"MedImageType": [{"description": "Ακτινογραφία", "value": "XRAY"}, {"description": "Άλλο", "value": "OTHER"}]},
@@ -161,9 +167,13 @@ private Q_SLOTS:
         QTest::newRow("N901 another code") << Which::N901 << 400 << other << QString() << prefix + "400 / " + other + "]" << false;
         QTest::newRow("N903 500 empty") << Which::N903 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
         QTest::newRow("N901 500 empty") << Which::N901 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
-        QTest::newRow("N903 HTML") << Which::N903 << 500 << html << QString() << prefix + "500 / " + html + "]" << false;
-        QTest::newRow("N903 401") << Which::N903 << 401 << QByteArray() << QString() << forms::kSessionEndedText << false;
-        QTest::newRow("N901 401") << Which::N901 << 401 << html << QString() << forms::kSessionEndedText << false;
+        // A page's markup is never the message: what failed is said in Greek.
+        QTest::newRow("N903 HTML") << Which::N903 << 500 << html << QString() << prefix + "500 / " + OVError::kServerFailureText + "]"
+                                   << false;
+        QTest::newRow("N901 503 gateway page") << Which::N901 << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+                                               << QString() << prefix + "503 / " + OVError::kServerFailureText + "]" << false;
+        QTest::newRow("N903 401") << Which::N903 << 401 << QByteArray() << QString() << kSignInAgain << false;
+        QTest::newRow("N901 401") << Which::N901 << 401 << html << QString() << kSignInAgain << false;
         // A gateway that lost the backend says nothing of the upload, which
         // may have been stored: never its page.
         QTest::newRow("N903 502 gateway") << Which::N903 << 502 << html << QString() << OVError::kOutcomeUnknownText << false;

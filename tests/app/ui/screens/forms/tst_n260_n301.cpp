@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 
+#include "support/spoiled_reply.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_error.h"
@@ -122,20 +123,25 @@ private Q_SLOTS:
 
     void referralRefused_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("duplicate") << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N260::kDuplicate;
-        QTest::newRow("another code") << FormsBackend::errorEnvelope("-1")
+        QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N260::kDuplicate;
+        QTest::newRow("another code") << 400 << FormsBackend::errorEnvelope("-1")
                                       << kFailurePrefix + "400 / " + QString::fromUtf8(FormsBackend::errorEnvelope("-1")) + "]";
+        // A gateway's page is never the message: what failed is said in Greek.
+        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+                                          << kFailurePrefix + "503 / " + OVError::kServerFailureText + "]";
     }
 
     void referralRefused()
     {
+        QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, dialog);
         TokenForm<N260> f("/screen/n260/data", kN260Reference);
         QVERIFY(FormsBackend::loaded(f.page));
-        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json(body, 400));
+        f.b.server.on("POST", "/screen/n260/create", FixtureServer::Reply::json(body, status));
         f.page->specialistController()->setText(QStringLiteral("Δρ. Λαμπρόπουλος"));
         QVERIFY(f.choose(f.page->patientPicker()->codeSelect(), QStringLiteral("NPS-2")));
         f.page->commentsController()->setText(QStringLiteral("Ιστορικό"));
@@ -271,6 +277,9 @@ private Q_SLOTS:
         QTest::newRow("200") << 200 << QByteArray("{}") << QString();
         QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N301::kDuplicate;
         QTest::newRow("500") << 500 << QByteArray("oops") << kFailurePrefix + "500 / oops]";
+        // A page's markup is never the message: what failed is said in Greek.
+        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+                                          << kFailurePrefix + "503 / " + OVError::kServerFailureText + "]";
         // The token is no longer taken: the session has ended.
         QTest::newRow("401") << 401 << QByteArray(R"({"responseEntity": null, "error": {"errorMessage": "Μη έγκυρο διακριτικό."}})")
                              << forms::kSessionEndedText;

@@ -3,6 +3,7 @@
 // submission with the access token and its replies.
 
 #include "forms_fixture.h"
+#include "support/spoiled_reply.h"
 #include "ui/core/widgets/ov_error.h"
 
 #include "ui/core/widgets/ov_scaffold.h"
@@ -414,7 +415,10 @@ private Q_SLOTS:
         QTest::newRow("duplicate in an envelope") << 400 << FormsBackend::errorEnvelope("-260002") << N81::kDuplicate;
         const QByteArray other = FormsBackend::errorEnvelope("-1001");
         QTest::newRow("another code") << 400 << other << prefix + "400 / " + QString::fromUtf8(other) + "]";
-        QTest::newRow("500 not JSON") << 500 << QByteArray("<html>down</html>") << prefix + "500 / <html>down</html>]";
+        // A page's markup is never the message: what failed is said in Greek.
+        QTest::newRow("500 not JSON") << 500 << QByteArray("<html>down</html>") << prefix + "500 / " + OVError::kServerFailureText + "]";
+        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+                                          << prefix + "503 / " + OVError::kServerFailureText + "]";
         QTest::newRow("412") << 412 << QByteArray() << prefix + "412 / ]";
     }
 

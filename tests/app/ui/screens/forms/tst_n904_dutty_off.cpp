@@ -12,7 +12,9 @@
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "utils/config.h"
 
+#include "support/spoiled_reply.h"
 #include "support/user_input.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -151,6 +153,10 @@ private Q_SLOTS:
         QTest::newRow("400") << 400 << FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")
                              << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [400 / " +
                                     QString::fromUtf8(FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")) + "]";
+        // A gateway's page is never the message: what failed is said in Greek.
+        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+                                          << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [503 / " +
+                                                 OVError::kServerFailureText + "]";
     }
 
     void reply()

@@ -13,6 +13,7 @@
 #include "utils/utils.h"
 
 #include "support/reply_gate.h"
+#include "support/spoiled_reply.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -277,6 +278,24 @@ private Q_SLOTS:
         QCOMPARE(reads.size(), size_t(3));
         QCOMPARE(reads[1], QByteArray("/screen/communication/41"));
         QCOMPARE(reads[2], QByteArray("/screen/communication/41"));
+    }
+
+    // A gateway's page on a save is never the message: what failed is said
+    // in Greek, and the line and the choices stay.
+    void gatewayPageOnSaveIsNotShown()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        log.b.server.on("PUT", "/screen/communication/update", gatewayPage(503, "503 Service Temporarily Unavailable"));
+        log.page->doneController()->setText(QStringLiteral("0"));
+        log.page->lineController()->setText(QStringLiteral("Δεν απάντησε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        QCOMPARE(log.b.dialogText().value_or(QString()),
+                 QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [503 / ") + OVError::kServerFailureText + "]");
+        QCOMPARE(log.page->doneController()->text(), QStringLiteral("0"));
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Δεν απάντησε"));
     }
 
     void refusedSaveThenTheSameValues()
