@@ -279,6 +279,16 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
         SnackbarService::show(kSaveRunningText);
         co_return;
     }
+    // A patient lookup still running fills what the save takes: it takes
+    // what the lookup answers, not what stood at the press.
+    if (_fieldLookups->running()) {
+        const int entry = _entry;
+        ++_savesRunning;
+        co_await _fieldLookups->settled();
+        --_savesRunning;
+        if (_stale(entry))
+            co_return;
+    }
     const std::shared_ptr<N32SaveRun> run = _startSaveRun();
     _clearError();
     isBusy->setValue(true);

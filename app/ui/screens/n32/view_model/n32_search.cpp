@@ -449,8 +449,12 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchPatient()
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     const QString amka = amkaController->text();
+    OVFieldLookups::Lookup lookup = _fieldLookups->start(OVFieldLookups::field(amkaController), amka);
     _clearError();
     Result<Json> reply = co_await _patientsRepository->searchPatientByAmka(amka);
+    // The patient of an AMKA the user has since changed is not theirs.
+    if (!lookup.mayApply())
+        co_return Ok<Unit>{};
     Result<Unit> taken = co_await _takePatientReply(std::move(reply), entry, amka, std::nullopt);
     co_return taken;
 }
@@ -459,8 +463,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchPatientByLastName(QString lastNam
 {
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
+    OVFieldLookups::Lookup lookup = _fieldLookups->start(OVFieldLookups::field(lastNameController), lastName);
     _clearError();
     Result<Json> reply = co_await _patientsRepository->searchPatientByLastName(lastName);
+    if (!lookup.mayApply())
+        co_return Ok<Unit>{};
     Result<Unit> taken = co_await _takePatientReply(std::move(reply), entry, std::nullopt, lastName);
     co_return taken;
 }

@@ -123,6 +123,7 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
       _admissionData(AdmissionData::empty({})),
       _saved(std::make_unique<N32SavedAdmissions>())
 {
+    _fieldLookups = new OVFieldLookups(this);
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
     searchPatient = new Command0<Unit>([this] { return _searchPatient(); }, this);
     getPendingAdmission = new Command1<Unit, TempER>([this](TempER card) { return _getPendingAdmission(std::move(card)); }, this);
@@ -261,13 +262,23 @@ void N32ViewModel::_updatePatientControllers() { _writeControllers(kN32Patient);
 void N32ViewModel::_updateHospControllers() { _writeControllers(kN32Hosp); }
 void N32ViewModel::_updateERControllers() { _writeControllers(kN32ER); }
 
+namespace {
+
+// Whether an AMKA is looked up: eleven digits, not a temporary "9…" one.
+bool n32AmkaIsLookedUp(const QString &text)
+{
+    return text.size() == 11 && !text.startsWith(QLatin1Char('9'));
+}
+
+} // namespace
+
 QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
 {
     if (_patientData.amka == text)
         co_return;
     _dobNotice.reset();
     _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::amka, text));
-    if (text.size() != 11 || text.startsWith(QLatin1Char('9'))) {
+    if (!n32AmkaIsLookedUp(text)) {
         _patientData = PatientData::empty().copyWith(n32Patch(&PatientData::Patch::amka, text));
         _updatePatientControllers();
         isNewPatient->setValue(true);
@@ -278,17 +289,31 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
         Q_EMIT changed();
         co_return;
     }
+    // The lookup running for an earlier AMKA asks again for this one when
+    // it ends: its own answer no longer applies to the field.
+    if (searchPatient->running())
+        co_return;
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     isBusy->setValue(true);
     std::optional<Error> thrown;
     try {
-        co_await searchPatient->execute();
+        do {
+            text = amkaController->text();
+            co_await searchPatient->execute();
+        } while (!_stale(entry) && amkaController->text() != text && n32AmkaIsLookedUp(amkaController->text()));
     } catch (...) {
         thrown = Error::fromCurrentException();
     }
     if (_stale(entry))
         co_return;
+    // Changed meanwhile to an AMKA that is not looked up: that change has
+    // already set the fields.
+    if (amkaController->text() != text) {
+        isBusy->setValue(false);
+        Q_EMIT changed();
+        co_return;
+    }
     if (thrown) {
         _lastError = thrown;
         _forgetLoadedPatient();

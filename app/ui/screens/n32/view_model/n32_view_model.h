@@ -7,6 +7,7 @@
 #include "models/insurer/insurer.h"
 #include "models/staff/staff.h"
 #include "ui/core/view_model/ov_lookup_lists.h"
+#include "ui/core/view_model/ov_field_lookups.h"
 #include "ui/core/view_model/ov_insert_lock.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/n32/models/n32_records.h"
@@ -482,6 +483,8 @@ private:
     // picked document, a save running or stopped part way.
     bool _entryPending() const;
     bool _patientKnown = true;
+    // The patient lookups (by AMKA, by surname) fill what a save sends.
+    OVFieldLookups *_fieldLookups = nullptr;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
     // Saves still waiting for their replies, of any entry.

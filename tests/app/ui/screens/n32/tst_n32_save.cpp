@@ -158,6 +158,8 @@ private Q_SLOTS:
     void failedDocumentsInSlotOrder();
     void exceptionInsideAStepLowersTheVeil();
     void newEntryDuringASave();
+    void patientLookupsSettleFirst_data();
+    void patientLookupsSettleFirst();
     void secondSaveKeepsTheStoredNoteLink();
     void selectAndSaveReadANameAlike_data();
     void selectAndSaveReadANameAlike();
@@ -585,6 +587,54 @@ void TestN32Save::exceptionInsideAStepLowersTheVeil()
                                        "Απέτυχε: Τ.Ε.Π. Δεν στάλθηκαν: ") + kN32AfterER);
     QVERIFY(!s.b.savePaths().contains("/mednote/n32/createMednoteLink"));
     QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("4001")));
+}
+
+// The patient lookup fills what a save sends. A save started while it runs
+// takes the patient it finds (and stores none anew); an AMKA typed over one
+// still being looked up is looked up itself, and never gets the earlier
+// AMKA's patient.
+void TestN32Save::patientLookupsSettleFirst_data()
+{
+    QTest::addColumn<bool>("retyped");
+    QTest::newRow("saved while the lookup runs") << false;
+    QTest::newRow("another AMKA typed while it runs") << true;
+}
+
+void TestN32Save::patientLookupsSettleFirst()
+{
+    QFETCH(bool, retyped);
+    N32SaveSetup s;
+    const QString known = QStringLiteral("02031212345");
+    const QString unknown = QStringLiteral("03031212345");
+    // The backend knows the first AMKA's patient, and answers for it late.
+    s.b.server.on("POST", "/patients/detail", [known](const FixtureServer::Request &r) {
+        const bool isKnown = r.body.contains(known.toUtf8());
+        Reply reply = Reply::json(N32Backend::patientReply(isKnown ? Json::array({N32Backend::patientRow(known.toStdString())})
+                                                                   : Json::array()));
+        reply.delayMs = isKnown ? 400 : 0;
+        return reply;
+    });
+    s.vm->amkaController->setText(known);
+    QVERIFY(s.vm->isBusy->value());
+    if (retyped) {
+        s.vm->amkaController->setText(unknown);
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QVERIFY(networkSettled());
+        QCOMPARE(s.vm->amkaController->text(), unknown);
+        QCOMPARE(s.vm->patientData().patient.value_or(QString()), QString());
+        QVERIFY(s.vm->isNewPatient->value());
+        int asked = 0;
+        for (const auto &r : s.b.requestsTo("/patients/detail"))
+            asked += r.body.contains(unknown.toUtf8());
+        QCOMPARE(asked, 1);
+        return;
+    }
+    await(s.vm->saveTepDetails());
+    QVERIFY2(!s.b.savePaths().contains("/patients"), s.b.savePaths().join(' ').constData());
+    QCOMPARE(s.vm->patientData().patient.value_or(QString()), QStringLiteral("10005"));
+    const auto hosp = s.b.requestsTo("/hosp");
+    QVERIFY(!hosp.empty());
+    QVERIFY2(hosp.front().body.contains("10005"), hosp.front().body.constData());
 }
 
 void TestN32Save::newEntryDuringASave()
