@@ -1,5 +1,6 @@
 #include "utils/session.h"
 
+#include "auth/auth_service.h"
 #include "models/legacy/staff.h"
 #include "utils/config.h"
 #include "utils/result.h"
@@ -38,6 +39,8 @@ SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch())
         _email = staff->staffeMail;
         _staffName = staff->staffName;
     }
+    if (const auto user = AuthService::instance().currentUser())
+        _signInEmail = user->email;
 }
 
 bool SessionScope::isCurrent() const

@@ -67,6 +67,9 @@ public:
     // The staff record's e-mail as the backend wrote it ("" with nobody
     // signed in): what the identity header carries.
     const QString &email() const { return _email; }
+    // The account's e-mail as the sign-in service knows it ("" with nobody
+    // signed in): what the N77 update names as "currentUser".
+    const QString &signInEmail() const { return _signInEmail; }
     // The staff name the bodies carry ("ActiveUser" and the like), or nothing.
     const std::optional<QString> &staffName() const { return _staffName; }
     bool isCurrent() const;
@@ -82,5 +85,6 @@ private:
     SessionKey _key;
     quint64 _epoch;
     QString _email;
+    QString _signInEmail;
     std::optional<QString> _staffName;
 };

@@ -176,10 +176,10 @@ QString n77JoinedRemarks(const QString &remarks, const QString &line)
 
 QCoro::Task<forms::FormReply> upsertArbitrationDetailComments(QString comments, qint64 id, SessionScope scope)
 {
-    // The address names the signed-in account as the sign-in service knows it.
-    const auto user = AuthService::instance().currentUser();
-    const QString email = user ? user->email : QString();
-    const QUrl url = service::address(QStringLiteral("/screen/n77/update?currentUser=") + service::queryValue(email));
+    // The address names the remark's account as the sign-in service knew it
+    // when the remark's session began, never whoever is signed in by now.
+    const QUrl url =
+        service::address(QStringLiteral("/screen/n77/update?currentUser=") + service::queryValue(scope.signInEmail()));
     Json body = Json::object();
     body["id"] = QString::number(id).toStdString();
     body["arbitrationDetailComments"] = comments.toStdString();
