@@ -2,20 +2,26 @@
 
 namespace service {
 
-QCoro::Task<Result<Json>> postForObject(ServiceName name, QString path, Json &request, StaffRule rule)
+namespace {
+
+QCoro::Task<Result<Json>> postForObjectAs(WriteSession session, ServiceName name, QString path, Json &request, StaffRule rule)
 {
-    return sendWithStaff<Json>(rule, request, [name, path](Json body) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await postQuery(name, address(path), body);
+    return sendWithStaff<Json>(session, rule, request, [session, name, path](Json body) -> QCoro::Task<Json> {
+        const HttpResponse reply = co_await postAs(session, name, address(path), body);
         co_return jsonObjectBody(reply);
     });
 }
 
+} // namespace
+
+QCoro::Task<Result<Json>> postForObject(ServiceName name, QString path, Json &request, StaffRule rule)
+{
+    return postForObjectAs(std::nullopt, std::move(name), std::move(path), request, rule);
+}
+
 QCoro::Task<Result<Json>> postForObject(SessionScope session, ServiceName name, QString path, Json &request, StaffRule rule)
 {
-    return sendWithStaff<Json>(session, rule, request, [session, name, path](Json body) -> QCoro::Task<Json> {
-        const HttpResponse reply = co_await postJson(session, name, address(path), body);
-        co_return jsonObjectBody(reply);
-    });
+    return postForObjectAs(std::move(session), std::move(name), std::move(path), request, rule);
 }
 
 } // namespace service

@@ -19,22 +19,19 @@ namespace service {
 
 // The staff name by the rule first (at once, in place for the in-place rules),
 // then send(body) under the boundary. A missing staff member ends the call
-// before anything is sent.
+// before anything is sent. A write takes its session's staff name.
 template <typename T, typename F>
-QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
-{
-    return withStaffRule<T>(rule, request, [send](Json body) {
-        return guarded<T>([send, body = std::move(body)]() { return send(body); });
-    });
-}
-
-// A write's: the session's staff name.
-template <typename T, typename F>
-QCoro::Task<Result<T>> sendWithStaff(const SessionScope &session, StaffRule rule, Json &request, F send)
+QCoro::Task<Result<T>> sendWithStaff(const WriteSession &session, StaffRule rule, Json &request, F send)
 {
     return withStaffRule<T>(session, rule, request, [send](Json body) {
         return guarded<T>([send, body = std::move(body)]() { return send(body); });
     });
+}
+
+template <typename T, typename F>
+QCoro::Task<Result<T>> sendWithStaff(StaffRule rule, Json &request, F send)
+{
+    return sendWithStaff<T>(WriteSession{}, rule, request, std::move(send));
 }
 
 } // namespace service

@@ -352,16 +352,6 @@ protected:
     }
 };
 
-// The first header whose value may not be sent, or "" when all may.
-QByteArray httpUnsendableHeader(const QNetworkRequest &request)
-{
-    const QList<QByteArray> names = request.rawHeaderList();
-    for (const QByteArray &name : names)
-        if (!OVHttpClient::isSendableHeaderValue(request.rawHeader(name)))
-            return name;
-    return {};
-}
-
 // A request refused before it left, failing where it is awaited.
 QCoro::Task<HttpResponse> httpRefused(OVFailure failure)
 {
@@ -369,19 +359,21 @@ QCoro::Task<HttpResponse> httpRefused(OVFailure failure)
     co_return HttpResponse();
 }
 
-QCoro::Task<HttpResponse> httpRefused(QByteArray header)
+// Stamps request with the identity of session (with none, of whoever is
+// signed in) and says why it may not leave now, or nothing: the session has
+// ended (a switch of environment or account while the caller awaited), the
+// address was made for another backend, or a header value holds a control
+// character. The one place a write's session is checked, as it leaves.
+std::optional<OVFailure> httpReadyToLeave(QNetworkRequest &request, const SessionScope *session)
 {
-    return httpRefused(OVFailure(FailureKind::Plain, QStringLiteral("Not sent: the value of the header %1 holds a control character")
-                                                         .arg(QString::fromLatin1(header))));
-}
-
-// Why a request of session may not leave for url now, or nothing: its session
-// has ended (a switch of environment or account while it waited), or the
-// address was made for another backend.
-std::optional<OVFailure> httpSessionRefusal(const SessionScope &session, const QUrl &url)
-{
-    if (!session.isCurrent() || !session.isOnBackend(url))
+    if (session && (!session->isCurrent() || !session->isOnBackend(request.url())))
         return OVFailure(FailureKind::Plain, SessionScope::kChangedText);
+    OVHttpClient::stamp(request, session);
+    const QList<QByteArray> names = request.rawHeaderList();
+    for (const QByteArray &name : names)
+        if (!OVHttpClient::isSendableHeaderValue(request.rawHeader(name)))
+            return OVFailure(FailureKind::Plain, QStringLiteral("Not sent: the value of the header %1 holds a control character")
+                                                     .arg(QString::fromLatin1(name)));
     return std::nullopt;
 }
 
@@ -519,14 +511,8 @@ QCoro::Task<HttpResponse> OVHttpClient::send(const SessionScope &session, const 
 QCoro::Task<HttpResponse> OVHttpClient::sendAs(const SessionScope *session, const QByteArray &method, QNetworkRequest request,
                                                QByteArray body, bool write)
 {
-    // The one place a write's session is checked: here, as it leaves,
-    // whatever its caller awaited since the press.
-    if (session)
-        if (auto refusal = httpSessionRefusal(*session, request.url()))
-            return httpRefused(*refusal);
-    stamp(request, session);
-    if (const QByteArray bad = httpUnsendableHeader(request); !bad.isEmpty())
-        return httpRefused(bad);
+    if (auto refusal = httpReadyToLeave(request, session))
+        return httpRefused(*refusal);
     // A write always has a body, if an empty one: only a body stops Qt's resend.
     if (write) {
         request.setAttribute(kHttpOnceOnlyAttribute, true);
@@ -540,12 +526,9 @@ QCoro::Task<HttpResponse> OVHttpClient::sendAs(const SessionScope *session, cons
 
 QCoro::Task<HttpResponse> OVHttpClient::send(const SessionScope &session, QNetworkRequest request, QHttpMultiPart *parts)
 {
-    std::optional<OVFailure> refusal = httpSessionRefusal(session, request.url());
-    stamp(request, &session);
-    const QByteArray bad = refusal ? QByteArray() : httpUnsendableHeader(request);
-    if (refusal || !bad.isEmpty()) {
+    if (auto refusal = httpReadyToLeave(request, &session)) {
         delete parts;
-        return refusal ? httpRefused(*refusal) : httpRefused(bad);
+        return httpRefused(*refusal);
     }
     request.setAttribute(kHttpOnceOnlyAttribute, true);
     QNetworkReply *reply = _inner->post(request, parts);

@@ -171,18 +171,6 @@ QCoro::Task<Result<T>> failed(Error error)
 // hands the body to send. When the rule fails nothing is sent. A write's
 // staff name is its session's.
 template <typename T, typename Send>
-QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
-{
-    Json body;
-    try {
-        body = applyStaffRule(rule, callerMap);
-    } catch (...) {
-        return failed<T>(Error::fromCurrentException());
-    }
-    return send(std::move(body));
-}
-
-template <typename T, typename Send>
 QCoro::Task<Result<T>> withStaffRule(const WriteSession &session, StaffRule rule, Json &callerMap, Send send)
 {
     Json body;
@@ -192,6 +180,12 @@ QCoro::Task<Result<T>> withStaffRule(const WriteSession &session, StaffRule rule
         return failed<T>(Error::fromCurrentException());
     }
     return send(std::move(body));
+}
+
+template <typename T, typename Send>
+QCoro::Task<Result<T>> withStaffRule(StaffRule rule, Json &callerMap, Send send)
+{
+    return withStaffRule<T>(WriteSession{}, rule, callerMap, std::move(send));
 }
 
 } // namespace service

@@ -118,16 +118,21 @@ void OVRegisterListViewModel::forgetSession()
     _warnings.clear();
     _info.clear();
     clearPage();
-    clearSessionData();
-    referenceFailures() = OVReferenceFailures();
+    dropRunState();
     // The page size is the register's own; where the list stood is not.
     setPageStats(PageStats().copyWith(1, 1, 0, pageStats().recordsPerPage));
     setDefaultFilter(nullptr);
     setFilter(nullptr);
+    notifyListeners();
+}
+
+void OVRegisterListViewModel::dropRunState()
+{
+    clearSessionData();
+    referenceFailures() = OVReferenceFailures();
     setLastError(std::nullopt);
     setListRecordsState(ListRecordsState::idle);
     setRefDataState(RefDataState::idle);
-    notifyListeners();
 }
 
 void OVRegisterListViewModel::loadEnded(const SessionScope &session)
@@ -137,11 +142,7 @@ void OVRegisterListViewModel::loadEnded(const SessionScope &session)
     // What the ended run could have stored: the reference lists of its
     // backend, and its failure. Its page never showed (endSession), and what
     // the new session's user has set since (a filter, a page) stays.
-    clearSessionData();
-    referenceFailures() = OVReferenceFailures();
-    setLastError(std::nullopt);
-    setListRecordsState(ListRecordsState::idle);
-    setRefDataState(RefDataState::idle);
+    dropRunState();
     notifyListeners();
     if (!std::exchange(_askedAfterSessionEnd, false))
         return;

@@ -125,6 +125,9 @@ private:
     void loadEnded(const SessionScope &session);
     void endSession();
     void forgetSession();
+    // What a run could have stored: the reference lists of its backend, its
+    // failure, its states (listeners are not told).
+    void dropRunState();
     // Asks the page that paging during the load, or a reply past its own
     // page count, leads to; false when the reply is the page to show.
     bool askPageOfReply();
