@@ -548,6 +548,34 @@ private slots:
         }
     }
 
+    // Switched on and back before the second backend answered: the first
+    // backend's record is read again and kept; the late refusal of the
+    // second, asked for an environment no longer chosen, signs nobody out.
+    void switchedBackBeforeTheCheckAnswered()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        const QString aHost = Config::host();
+
+        FixtureServer b;
+        FixtureServer::Reply refused = FixtureServer::Reply::json("{}", 404);
+        refused.delayMs = 400;
+        b.on("GET", "/user", refused);
+        Config::overrideHost(b.baseUrl());
+        QCOMPARE(gate.shows(), AuthGate::Shows::Loading);
+        QTRY_COMPARE(b.requests().size(), size_t(1));
+        Config::overrideHost(aHost);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        // Past the second backend's answer.
+        QTest::qWait(600);
+        QCOMPARE(gate.shows(), AuthGate::Shows::Dashboard);
+        QCOMPARE(auth->signOuts, 0);
+        QCOMPARE(server->requests().size(), size_t(2));
+        QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+    }
+
     void logOutFromDashboardEmptiesStaff()
     {
         server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));

@@ -322,6 +322,33 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body["insurance"].get<std::string>()), insurer);
     }
 
+    // Saved while the new act's price is asked, then left: the save that
+    // waited for the lookup goes with its page, and nothing is sent.
+    void leftWhileTheSaveWaitsSendsNothing()
+    {
+        N81Form f;
+        f.slowAction = QStringLiteral("ECG04");
+        ScriptedAuth auth;
+        auth.token = QStringLiteral("tok-81");
+        AuthService::setInstance(&auth);
+        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
+        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
+        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
+        QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+        QVERIFY(f.chooseAct(QStringLiteral("Ηλεκτροκαρδιογράφημα")));
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(f.page->isBusy());
+        f.b.win.nav->replaceAll(new QWidget);
+        // Past the slow price's answer.
+        QTest::qWait(900);
+        QVERIFY(!f.b.requestsTo("/screen/n81/price").empty());
+        QCOMPARE(f.b.requestsTo("/screen/n81/update").size(), size_t(0));
+        QCOMPARE(auth.tokenRequests, 0);
+    }
+
     // A name fills the code only when it names one patient; a shared name
     // asks for the code and looks nothing up.
     void nameChoice_data()
