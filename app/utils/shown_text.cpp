@@ -161,11 +161,6 @@ QString wrappable(QStringView text)
     return withBreaks(text, wrapBreaks(text));
 }
 
-QString shownWrappedHead(QStringView text)
-{
-    return wrappable(shownHead(text));
-}
-
 QString writtenBetween(QStringView text, qsizetype from, qsizetype to)
 {
     // The k-th break stands before text[at[k]], at at[k] + k in what is shown.

@@ -39,8 +39,6 @@ inline constexpr QChar kShownTextBreak{0x200B};
 QString wrappable(QStringView text);
 // The same, handing back text itself (shared) when it needs no break.
 QString wrappable(const QString &text);
-// The head of text for a label that wraps: shownHead, made wrappable.
-QString shownWrappedHead(QStringView text);
 // What shown[from, to) shows of text, where shown is wrappable(text): text as
 // written, without the breaks, for what the user copies.
 QString writtenBetween(QStringView text, qsizetype from, qsizetype to);

@@ -56,6 +56,6 @@ private:
 };
 
 // Shows a text from outside in label: its head, breakable anywhere when the
-// label wraps (shownWrappedHead), and copied from it as written, without the
+// label wraps (wrappable), and copied from it as written, without the
 // breaks. With a button, the whole text is offered there when the head is cut.
 void ovShowText(QLabel *label, const QString &text, OVWholeTextButton *button = nullptr);
