@@ -30,18 +30,19 @@ bool tokenFormReady(FormPage *page, PatientPicker *patients)
 QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSubmission submission,
                                 std::function<Json()> body)
 {
-    if (!tokenFormReady(page, patients))
+    // A save under way (or waiting for its lookups) is the one save.
+    if (page->isBusy())
         co_return false;
     QPointer<FormPage> self(page);
     // The press's session: the save may wait for a lookup, and a token.
     const SessionScope session;
     // What a running lookup is about to fill (a price, an insurer) is sent
-    // as it answers, not as it stood at the press.
-    if (page->lookups()->running()) {
-        const bool stayed = co_await page->settleLookups();
-        if (!stayed || !tokenFormReady(page, patients))
-            co_return false;
-    }
+    // as it answers, not as it stood at the press; and a field it is about
+    // to fill is not refused as empty meanwhile.
+    if (page->lookups()->running() && !co_await page->settleLookups())
+        co_return false;
+    if (!tokenFormReady(page, patients))
+        co_return false;
     Json payload = body();
     page->setBusy(true);
     try {

@@ -322,6 +322,39 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body["insurance"].get<std::string>()), insurer);
     }
 
+    // Two acts saved one after the other in one form, each pressed while its
+    // patient's insurer and its price are still asked: each save waits for
+    // both, and is not refused for the insurer a lookup is about to fill.
+    void eachSaveWaitsForTheLookupsOfItsFields()
+    {
+        N81Form f;
+        f.slowAction = QStringLiteral("ECG04");
+        ScriptedAuth auth;
+        auth.token = QStringLiteral("tok-81");
+        AuthService::setInstance(&auth);
+        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3", 200));
+        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
+        for (const QString &act : {QStringLiteral("Οσφυονωτιαία παρακέντηση"), QStringLiteral("Ηλεκτροκαρδιογράφημα")}) {
+            QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
+            QVERIFY(f.chooseAct(act));
+            f.page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
+            QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+            QVERIFY(FormsBackend::idle(f.page));
+            QVERIFY(f.settle());
+        }
+        const auto sent = f.b.requestsTo("/screen/n81/update");
+        QCOMPARE(sent.size(), size_t(2));
+        const QStringList expected[] = {{"LP01", "135.50"}, {"ECG04", "30.00"}};
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const Json body = Json::parse(sent[i].body.toStdString());
+            QCOMPARE(QString::fromStdString(body["medProcedure"].get<std::string>()), expected[i][0]);
+            QCOMPARE(QString::fromStdString(body["procedurePrice"].get<std::string>()), expected[i][1]);
+            QCOMPARE(QString::fromStdString(body["insurance"].get<std::string>()), QStringLiteral("NN Hellas"));
+        }
+    }
+
     // Saved while the new act's price is asked, then left: the save that
     // waited for the lookup goes with its page, and nothing is sent.
     void leftWhileTheSaveWaitsSendsNothing()
