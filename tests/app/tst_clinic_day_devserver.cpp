@@ -88,6 +88,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -616,7 +617,10 @@ private Q_SLOTS:
         diagnosis.primaryFlag = true;
         note.mdiagnosis = QList<MDiagnosis>{diagnosis};
         note.history = QStringLiteral("Εισήχθη με πυρετό. Ανταποκρίθηκε στην αγωγή.");
-        const QDateTime exit(QDate::currentDate(), QTime(12, 30));
+        // An hour ago on the clinic's clock: the stay has ended, whatever the
+        // time of day the test runs at (the lists compare with Greek time).
+        const QDateTime greek = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Europe/Athens")).addSecs(-3600);
+        const QDateTime exit(greek.date(), QTime(greek.time().hour(), greek.time().minute()));
         const QString exitField = QLocale(QLocale::Greek, QLocale::Greece).toString(exit, n908::kExitFormat);
         const Discharge active = n908::enrichDischarge(note, n908::kActive, exitField);
         auto save = registry().get<N908SaveDialogViewModel>();
