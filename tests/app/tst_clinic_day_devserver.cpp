@@ -139,6 +139,16 @@ std::optional<legacy::DataSetRow> dayRowWith(const QList<legacy::DataSetRow> &ro
     return std::nullopt;
 }
 
+// The row of a screen's first tab whose field holds the text; without one,
+// failure says why (the list's failure, or which row is missing).
+std::optional<legacy::DataSetRow> dayRowOf(const QString &route, const QString &field, const QString &text, QString &failure)
+{
+    const auto row = dayRowWith(dayRows(route, false, failure), field, text);
+    if (!row && failure.isEmpty())
+        failure = route + QStringLiteral(" lists no row with ") + field + QStringLiteral(" = ") + text;
+    return row;
+}
+
 } // namespace
 
 class TestClinicDayDevserver : public QObject {
@@ -255,7 +265,7 @@ private Q_SLOTS:
     {
         QVERIFY(!er.isEmpty());
         QString failure;
-        const auto visit = dayRowWith(dayRows(QStringLiteral("n12"), false, failure), QStringLiteral("key"), er);
+        const auto visit = dayRowOf(QStringLiteral("n12"), QStringLiteral("key"), er, failure);
         QVERIFY2(visit, qPrintable(failure));
         QCOMPARE(visit->text("patient"), kDayNpsName);
         QCOMPARE(visit->text("executingDoctor"), QStringLiteral("Γεώργιος Παπαδόπουλος"));
@@ -430,7 +440,7 @@ private Q_SLOTS:
         const QString linked = json::textFormOf(stored.value().at("Data").at(0), "MedNoteLink");
         QVERIFY(!linked.isEmpty());
         QString failure;
-        const auto card = dayRowWith(dayRows(QStringLiteral("n82"), false, failure), QStringLiteral("key"), mednote);
+        const auto card = dayRowOf(QStringLiteral("n82"), QStringLiteral("key"), mednote, failure);
         QVERIFY2(card, qPrintable(failure));
         QCOMPARE(card->text("noteLink"), linked);
     }
@@ -583,7 +593,7 @@ private Q_SLOTS:
         QVERIFY2(room.value().room.startsWith(QStringLiteral("14 ")) && room.value().room.size() > 3, qPrintable(room.value().room));
         QVERIFY(!room.value().floor.isEmpty());
         QString failure;
-        const auto bed = dayRowWith(dayRows(QStringLiteral("n330"), false, failure), QStringLiteral("roomNpsCode"), kDayNps);
+        const auto bed = dayRowOf(QStringLiteral("n330"), QStringLiteral("roomNpsCode"), kDayNps, failure);
         QVERIFY2(bed, qPrintable(failure));
         QCOMPARE(bed->text("room"), QStringLiteral("14"));
         QCOMPARE(bed->text("patientName"), patientName);
@@ -655,7 +665,7 @@ private Q_SLOTS:
         QVERIFY2(stored.isOk(), qPrintable(stored.isOk() ? QString() : stored.errorText()));
         QCOMPARE(stored.value().size(), 1);
         QString failure;
-        const auto archived = dayRowWith(dayRows(QStringLiteral("n64"), false, failure), QStringLiteral("npsCode"), kDayNps);
+        const auto archived = dayRowOf(QStringLiteral("n64"), QStringLiteral("npsCode"), kDayNps, failure);
         QVERIFY2(archived, qPrintable(failure));
         QCOMPARE(archived->text("exitLink"), stored.value().first().link);
         QCOMPARE(archived->text("patientName"), patientName);
@@ -691,7 +701,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);
         QTRY_VERIFY(!page->isBusy());
         QString failure;
-        const auto bed = dayRowWith(dayRows(QStringLiteral("n330"), false, failure), QStringLiteral("roomNpsCode"), QString::number(other.toLongLong()));
+        const auto bed = dayRowOf(QStringLiteral("n330"), QStringLiteral("roomNpsCode"), QString::number(other.toLongLong()), failure);
         QVERIFY2(bed, qPrintable(failure));
         QCOMPARE(bed->text("room"), QStringLiteral("14"));
     }
@@ -702,7 +712,7 @@ private Q_SLOTS:
     {
         QVERIFY(!patientName.isEmpty());
         QString failure;
-        const auto told = dayRowWith(dayRows(QStringLiteral("n130"), false, failure), QStringLiteral("patient"), patientName);
+        const auto told = dayRowOf(QStringLiteral("n130"), QStringLiteral("patient"), patientName, failure);
         QVERIFY2(told, qPrintable(failure));
         QCOMPARE(told->text("doctorName"), QStringLiteral("Δρ. Οικονόμου Ελένη"));
         QCOMPARE(told->text("communicationStatus"), QStringLiteral("ΟΧΙ"));
@@ -799,7 +809,7 @@ private Q_SLOTS:
     {
         QVERIFY(!billingLine.isEmpty());
         QString failure;
-        const auto work = dayRowWith(dayRows(QStringLiteral("n115"), false, failure), QStringLiteral("key"), billingLine);
+        const auto work = dayRowOf(QStringLiteral("n115"), QStringLiteral("key"), billingLine, failure);
         QVERIFY2(work, qPrintable(failure));
         QCOMPARE(work->text("npsCode"), kDayNps);
         QCOMPARE(work->text("patientName"), patientName);

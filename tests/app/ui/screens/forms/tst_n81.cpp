@@ -92,6 +92,20 @@ struct N81Form {
     [[nodiscard]] static bool settle() { return networkSettled(); }
 };
 
+// A form whose saves get a token and whose updates are taken, with the
+// price of ECG04 answering half a second late.
+struct N81SavingForm : N81Form {
+    ScriptedAuth auth;
+    N81SavingForm()
+    {
+        slowAction = QStringLiteral("ECG04");
+        auth.token = QStringLiteral("tok-81");
+        AuthService::setInstance(&auth);
+        b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
+    }
+    ~N81SavingForm() { AuthService::setInstance(nullptr); }
+};
+
 } // namespace
 
 class TestN81 : public QObject {
@@ -285,15 +299,9 @@ private Q_SLOTS:
         QFETCH(QString, act);
         QFETCH(QString, price);
         QFETCH(QString, insurer);
-        N81Form f;
-        f.slowAction = QStringLiteral("ECG04");
-        ScriptedAuth auth;
-        auth.token = QStringLiteral("tok-81");
-        AuthService::setInstance(&auth);
-        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        N81SavingForm f;
         QVERIFY(FormsBackend::loaded(f.page));
         f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3", step == u"pick early" ? 600 : 0));
-        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
         QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
         QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
         if (step == u"pick early") {
@@ -327,15 +335,9 @@ private Q_SLOTS:
     // both, and is not refused for the insurer a lookup is about to fill.
     void eachSaveWaitsForTheLookupsOfItsFields()
     {
-        N81Form f;
-        f.slowAction = QStringLiteral("ECG04");
-        ScriptedAuth auth;
-        auth.token = QStringLiteral("tok-81");
-        AuthService::setInstance(&auth);
-        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        N81SavingForm f;
         QVERIFY(FormsBackend::loaded(f.page));
         f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3", 200));
-        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
         for (const QString &act : {QStringLiteral("Οσφυονωτιαία παρακέντηση"), QStringLiteral("Ηλεκτροκαρδιογράφημα")}) {
             QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
             QVERIFY(f.chooseAct(act));
@@ -359,15 +361,9 @@ private Q_SLOTS:
     // waited for the lookup goes with its page, and nothing is sent.
     void leftWhileTheSaveWaitsSendsNothing()
     {
-        N81Form f;
-        f.slowAction = QStringLiteral("ECG04");
-        ScriptedAuth auth;
-        auth.token = QStringLiteral("tok-81");
-        AuthService::setInstance(&auth);
-        const auto unset = qScopeGuard([] { AuthService::setInstance(nullptr); });
+        N81SavingForm f;
         QVERIFY(FormsBackend::loaded(f.page));
         f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
-        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::json("{}"));
         QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
         QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
         QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
@@ -379,7 +375,7 @@ private Q_SLOTS:
         QTest::qWait(900);
         QVERIFY(!f.b.requestsTo("/screen/n81/price").empty());
         QCOMPARE(f.b.requestsTo("/screen/n81/update").size(), size_t(0));
-        QCOMPARE(auth.tokenRequests, 0);
+        QCOMPARE(f.auth.tokenRequests, 0);
     }
 
     // A name fills the code only when it names one patient; a shared name
