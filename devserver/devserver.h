@@ -66,9 +66,9 @@ std::string textField(const Json &obj, const char *key);
 std::string enumDescription(const Json &items, const std::string &value);
 std::string enumValue(const Json &items, const std::string &description);
 // The largest request bodies taken: a JSON or form body, and a multipart
-// upload, which carries a file of up to the client's 32 MB. A body over its
-// limit is answered 413 before it is read (main.cpp), or, sent in chunks,
-// once read and before it is parsed.
+// upload, which carries a file of up to the client's 32 MB. A body over the
+// upload limit is thrown away as it arrives and answered 413 (main.cpp); a
+// JSON body over its own limit is answered 413 before it is parsed.
 constexpr std::size_t kBodyLimit = std::size_t(1) << 20;
 constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
 // A route family's error reply with a message; errorEnvelope is the usual one.

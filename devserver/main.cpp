@@ -91,19 +91,19 @@ int main(int argc, char **argv)
     QGuiApplication gui(guiArgc, guiArgv);
 
     httplib::Server server;
+    // A body over the larger limit is read and thrown away by the server
+    // itself, and answered 413: a client that sends all of its body before it
+    // reads the reply reads that too. Bodies under it are read, and a route
+    // refuses one over its own limit before it parses it (jsonBody).
     server.set_payload_max_length(devserver::kUploadLimit);
-
-    server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
-        // A body over its limit is refused before it is read, so that neither
-        // reading nor parsing it holds anybody up.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &req, httplib::Response &res) {
+        if (res.status != 413 || !res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
         const std::size_t limit = isUpload(req) ? devserver::kUploadLimit : devserver::kBodyLimit;
-        const unsigned long long length = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-        if (length > limit) {
-            devserver::sendTooLarge(res, std::size_t(length), limit);
-            // The unread body is not taken for a next request.
-            res.set_header("Connection", "close");
-            return httplib::Server::HandlerResponse::Handled;
-        }
+        devserver::sendTooLarge(res, std::size_t(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)), limit);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
         // An outdated client is told so on every backend call, as production does.
         if (ctx.minVersion.empty() || req.path.rfind("/dev-idp/", 0) == 0)
             return httplib::Server::HandlerResponse::Unhandled;
