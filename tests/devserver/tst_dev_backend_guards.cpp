@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <QTest>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -246,8 +247,9 @@ private Q_SLOTS:
             const Json body = {{"mode", "INSERT"}, {"hospNpsCode", "462231"}, {"pricingDetailTotal", 10}};
             return QString::fromStdString(post(p, "/pricingDetail", body).at("Data/0/pricingDetail"));
         });
+        // The link's path: its host names the port, which a restart changes.
         QTest::newRow("note document") << Maker([](quint16 p) {
-            return QString::fromStdString(send(p, "POST", "/mednote/n32/createMednoteLink?filename=note").body);
+            return QUrl(QString::fromStdString(send(p, "POST", "/mednote/n32/createMednoteLink?filename=note").body)).path();
         });
         QTest::newRow("doctor") << Maker([](quint16 p) {
             const Json body = {{"ActiveUser", kStaff}, {"Data", {{"DoctorName", uniqueName("Δρ. Δοκιμή")}}}};
@@ -331,15 +333,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("dischargedFirst");
+        QTest::addColumn<QString>("room");
         QTest::addColumn<int>("status");
-        QTest::newRow("case in hospital") << "462237" << false << 200;
-        QTest::newRow("no such case") << "999999" << false << 400;
-        QTest::newRow("case discharged meanwhile") << "462240" << true << 400;
+        QTest::newRow("case in hospital") << "462237" << false << "31" << 200;
+        QTest::newRow("no such case") << "999999" << false << "32" << 400;
+        QTest::newRow("case discharged meanwhile") << "462240" << true << "33" << 400;
     }
     void bedOnlyForAnOpenCase()
     {
         QFETCH(QString, code);
         QFETCH(bool, dischargedFirst);
+        QFETCH(QString, room);
         QFETCH(int, status);
         const std::string nps = code.toStdString();
         if (dischargedFirst) {
@@ -348,11 +352,12 @@ private Q_SLOTS:
             QCOMPARE(send(port(), "GET", "/discharge/" + nps).json().value("Ημ/νια εξόδου", std::string()), std::string("01/03/2026"));
         }
         const QStringList before = beds(port());
-        const Answer a = send(port(), "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test", bedFor(nps.c_str(), "31").dump());
+        const Answer a = send(port(), "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test",
+                              bedFor(nps.c_str(), room.toStdString().c_str()).dump());
         QCOMPARE(a.status, status);
         const QStringList after = beds(port());
         if (status == 200) {
-            QVERIFY(after.contains(QString::number(code.toLongLong()) + QStringLiteral(" 31/1")) || after.contains(code + QStringLiteral(" 31/1")));
+            QVERIFY2(after.contains(code + QLatin1Char(' ') + room + QStringLiteral("/1")), qPrintable(after.join(QStringLiteral(", "))));
         } else {
             QVERIFY2(a.at("error/errorMessage").find(nps) != std::string::npos, a.body.c_str());
             QCOMPARE(after, before);
