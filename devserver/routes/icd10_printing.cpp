@@ -22,12 +22,35 @@ QString printHtml(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
-// One line of the certificate's table, left out when the note has no value.
-void printLine(QString &html, const QString &label, const QString &value)
-{
-    if (!value.isEmpty())
-        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(printHtml(label), printHtml(value));
-}
+// The lines of the certificate's table: a label and the note's value under
+// key, followed by its value under then when the note has one. A line the
+// note has no value for is left out.
+struct PrintLine {
+    const char *label;
+    const char *key;
+    const char *then = nullptr;
+};
+const PrintLine kPrintLines[] = {
+    {"Ονοματεπώνυμο", "Ονοματεπώνυμο"},
+    {"Πατρώνυμο", "Πατρώνυμο"},
+    {"Ημ/νια γέννησης", "Ημ/νια γέννησης"},
+    {"Φύλο", "Φύλο"},
+    {"ΑΜΚΑ", "ΑΜΚΑ"},
+    {"Διεύθυνση", "Διεύθυνση"},
+    {"Τηλέφωνο", "Τηλέφωνο"},
+    {"Κωδικός ΝΠΣ", "Κωδικός ΝΠΣ"},
+    {"Κλίνη", "Κλίνη", "Κωδικός Κλινικής"},
+    {"Ημ/νια εισόδου", "Ημ/νια εισόδου"},
+    {"Ημ/νια εξόδου", "Ημ/νια εξόδου", "Ώρα εξόδου"},
+    {"Κύρια ασφάλιση", "Κύρια ασφάλιση"},
+    {"Δευτερεύουσα ασφάλιση", "Δευτερεύουσα ασφάλιση"},
+    {"Ποσοστό συμμετοχής", "Ποσοστό συμμετοχής"},
+    {"Θεράπων ιατρός", "Θεράπων"},
+    // The print template spells it with a capital Σ.
+    {"Θεράπων στο ΝΠΣ", "Θεράπων Στο ΝΠΣ"},
+    {"Συνθεράπων", "Συνθεράπων"},
+    {"Έκβαση", "Έκβαση"},
+};
 
 // A heading and its text, left out when the note has none.
 void printSection(QString &html, const QString &heading, const QString &body)
@@ -64,24 +87,11 @@ QString certificateHtml(const Json &note)
     QString html = QStringLiteral("<h2>Εξιτήριο</h2>");
     html += QStringLiteral("<p>%1</p>").arg(printHtml(printJoined(QStringLiteral("Κλινική:"), printText(note, "Κλινική"))));
     html += QStringLiteral("<table cellpadding=\"3\">");
-    printLine(html, QStringLiteral("Ονοματεπώνυμο"), printText(note, "Ονοματεπώνυμο"));
-    printLine(html, QStringLiteral("Πατρώνυμο"), printText(note, "Πατρώνυμο"));
-    printLine(html, QStringLiteral("Ημ/νια γέννησης"), printText(note, "Ημ/νια γέννησης"));
-    printLine(html, QStringLiteral("Φύλο"), printText(note, "Φύλο"));
-    printLine(html, QStringLiteral("ΑΜΚΑ"), printText(note, "ΑΜΚΑ"));
-    printLine(html, QStringLiteral("Διεύθυνση"), printText(note, "Διεύθυνση"));
-    printLine(html, QStringLiteral("Τηλέφωνο"), printText(note, "Τηλέφωνο"));
-    printLine(html, QStringLiteral("Κωδικός ΝΠΣ"), printText(note, "Κωδικός ΝΠΣ"));
-    printLine(html, QStringLiteral("Κλίνη"), printJoined(printText(note, "Κλίνη"), printText(note, "Κωδικός Κλινικής")));
-    printLine(html, QStringLiteral("Ημ/νια εισόδου"), printText(note, "Ημ/νια εισόδου"));
-    printLine(html, QStringLiteral("Ημ/νια εξόδου"), printJoined(printText(note, "Ημ/νια εξόδου"), printText(note, "Ώρα εξόδου")));
-    printLine(html, QStringLiteral("Κύρια ασφάλιση"), printText(note, "Κύρια ασφάλιση"));
-    printLine(html, QStringLiteral("Δευτερεύουσα ασφάλιση"), printText(note, "Δευτερεύουσα ασφάλιση"));
-    printLine(html, QStringLiteral("Ποσοστό συμμετοχής"), printText(note, "Ποσοστό συμμετοχής"));
-    printLine(html, QStringLiteral("Θεράπων ιατρός"), printText(note, "Θεράπων"));
-    printLine(html, QStringLiteral("Θεράπων στο ΝΠΣ"), printText(note, "Θεράπων Στο ΝΠΣ"));
-    printLine(html, QStringLiteral("Συνθεράπων"), printText(note, "Συνθεράπων"));
-    printLine(html, QStringLiteral("Έκβαση"), printText(note, "Έκβαση"));
+    for (const PrintLine &line : kPrintLines) {
+        const QString value = line.then ? printJoined(printText(note, line.key), printText(note, line.then)) : printText(note, line.key);
+        if (!value.isEmpty())
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(printHtml(QString::fromUtf8(line.label)), printHtml(value));
+    }
     html += QStringLiteral("</table>");
     printSection(html, QStringLiteral("Διαγνώσεις εξόδου (ICD-10)"), printItems(note, "Διαγνώσεις εξόδου (ICD-10)"));
     printSection(html, QStringLiteral("Ιατρικές πράξεις"), printItems(note, "Ιατρικές πράξεις"));
