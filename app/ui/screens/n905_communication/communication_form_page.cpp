@@ -229,42 +229,35 @@ QCoro::Task<> CommunicationFormPage::save()
     body["communicationDoneBy"] = json::str(_doneBy->text());
     body["communicationWay"] = json::str(_way->text());
     body["docContactClimate"] = json::str(_climate->text());
-    std::optional<N905Communication> stored;
-    try {
-        // The report goes whole: built on the one read when the record was
-        // shown, it would wipe out a line stored since (by another user, in
-        // another window, or by a save whose reply never came).
-        scope.ensureCurrent();
-        stored = co_await readCommunication(id);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this)) {
-            setState(State::Loaded);
-            showFailureDialog(this, OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
-                                                                      : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
-        }
-        co_return;
-    }
+    // The report goes whole: built on the one read when the record was
+    // shown, it would wipe out a line stored since (by another user, in
+    // another window, or by a save whose reply never came).
+    auto latest = std::make_shared<std::optional<N905Communication>>();
+    const Result<QString> before = co_await readReport(scope, id, latest);
     if (!self || !Navigator::isMounted(this))
         co_return;
-    // Another record under the id would take this one's values.
-    if (!stored || stored->id != id) {
+    if (before.isError()) {
+        const Error &error = before.error();
         setState(State::Loaded);
-        showFailureDialog(this, kRecordGone);
+        // Another record under the id would take this one's values.
+        showFailureDialog(this, error.message() == kRecordGone         ? kRecordGone
+                                : OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
+                                                                     : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
         co_return;
     }
-    _communication->report = stored->report;
-    _history->setText(stored->report);
+    const N905Communication stored = **latest;
+    _communication->report = stored.report;
+    _history->setText(stored.report);
     // A line whose save's outcome was unknown and is now in the report was
     // stored: sent again, it is not appended twice. The mark outlives this
     // save, which may fail in turn: the line stays stored for every save
     // until the record is shown again.
     const bool found = _unsure && _unsure->session == scope.key() && _unsure->id == id && line == _unsure->line &&
-                       Utils::holdsLine(stored->report, _unsure->entry, QStringLiteral("\n"));
+                       Utils::holdsLine(stored.report, _unsure->entry, QStringLiteral("\n"));
     if (!found)
         _unsure.reset();
-    if (found && stored->communicationDone == _done->text() && stored->communicationDoneBy == _doneBy->text()
-        && stored->communicationWay == _way->text() && stored->docContactClimate == _climate->text()) {
+    if (found && stored.communicationDone == _done->text() && stored.communicationDoneBy == _doneBy->text()
+        && stored.communicationWay == _way->text() && stored.docContactClimate == _climate->text()) {
         setState(State::Loaded);
         SnackbarService::show(kAlreadySaved);
         co_await showRecord(id);
@@ -273,8 +266,6 @@ QCoro::Task<> CommunicationFormPage::save()
     // A line found stored keeps its own time stamp: it is what is looked for.
     const QString entry = found ? _unsure->entry : reportEntry(Utils::currentTimestamp(), line);
     const auto holds = [entry](const QString &report) { return Utils::holdsLine(report, entry, QStringLiteral("\n")); };
-    // The record as read back after the last write: what the page shows next.
-    auto readBack = std::make_shared<std::optional<N905Communication>>();
     forms::WholeTextAppend steps;
     steps.holds = holds;
     steps.onto = [holds, entry](const QString &report) { return holds(report) ? report : withEntry(report, entry); };
@@ -284,9 +275,9 @@ QCoro::Task<> CommunicationFormPage::save()
         return forms::sendJson(scope, "PUT", service::address(QStringLiteral("/screen/communication/update")), std::move(sent),
                                forms::SuccessStatus::Ok, false);
     };
-    steps.read = [scope, id, readBack] { return readReport(scope, id, readBack); };
+    steps.read = [scope, id, latest] { return readReport(scope, id, latest); };
     try {
-        const forms::AppendOutcome kept = co_await forms::appendKept(stored->report, std::move(steps));
+        const forms::AppendOutcome kept = co_await forms::appendKept(stored.report, std::move(steps));
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
@@ -294,7 +285,7 @@ QCoro::Task<> CommunicationFormPage::save()
         switch (kept.state) {
         case Outcome::Kept:
             SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
-            onCommunicationLoaded(*readBack, scope);
+            onCommunicationLoaded(*latest, scope);
             break;
         case Outcome::Refused:
             showFailureDialog(this, forms::failureText(kept.reply, false));

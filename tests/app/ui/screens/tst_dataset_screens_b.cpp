@@ -461,10 +461,16 @@ class TestDatasetScreensB : public QObject {
         sent.dialog = openRemarks(sent.page);
         if (!sent.dialog)
             return sent;
-        sent.dialog->field()->setPlainText(typed);
-        sent.replied = std::make_unique<QSignalSpy>(sent.dialog, &N77RemarksDialog::replied);
-        sent.dialog->sendButton()->click();
+        sent.replied = typeAndSend(sent.dialog, typed);
         return sent;
+    }
+    // The dialog's field typed into and sent; its replies listened from before the click.
+    static std::unique_ptr<QSignalSpy> typeAndSend(N77RemarksDialog *dialog, const QString &typed)
+    {
+        dialog->field()->setPlainText(typed);
+        auto replied = std::make_unique<QSignalSpy>(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        return replied;
     }
 
     // The remark's update: a reply of 200 stores the remarks sent; through a
@@ -1115,9 +1121,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(networkSettled());
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        dialog->field()->setPlainText(typed);
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
+        const std::unique_ptr<QSignalSpy> spy = typeAndSend(dialog, typed);
+        QSignalSpy &replied = *spy;
         QVERIFY(replied.wait(5000));
         QVERIFY(networkSettled());
         QCOMPARE(replied.first().first().toBool(), false);
@@ -1397,12 +1402,10 @@ private Q_SLOTS:
         N77RemarksDialog *dialog = openRemarks(page);
         QVERIFY(dialog);
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        dialog->field()->setPlainText(typed);
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
-        QVERIFY(replied.wait(5000));
+        const std::unique_ptr<QSignalSpy> replied = typeAndSend(dialog, typed);
+        QVERIFY(replied->wait(5000));
         QVERIFY(networkSettled());
-        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(replied->first().first().toBool(), false);
         QVERIFY(requestsTo("/screen/n77/update").empty());
         QCOMPARE(dialog->field()->toPlainText(), typed);
         QCOMPARE(dialog->messageLine()->text(), message);
