@@ -1,17 +1,23 @@
 // The grid services and the debit notes against the development backend, so
 // that what the client sends is what the backend answers.
 
+#include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
 #include "repositories/hosp_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
 #include "repositories/mailer_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/note_pdf_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/pricing_detail_repository.h"
 #include "repositories/pricing_repository.h"
+#include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
 #include "support/dev_backend.h"
 #include "support/test_support.h"
+#include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 
 #include <QDate>
 #include <QTest>
@@ -346,6 +352,66 @@ private Q_SLOTS:
         QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
         QCOMPARE(inserted.value().data->isInsert, QString("1"));
         QVERIFY(inserted.value().data->hosp != QString("4001"));
+    }
+
+    // The editor keeps a stay with its child: a patient code that names no
+    // patient (a typo, a number nobody has) is refused and the stay keeps its
+    // child; another patient's code moves the stay to that patient.
+    void hospitalizationKeepsItsChild()
+    {
+        HospRepository hosps(std::make_shared<HospService>());
+        const auto page = await(hosps.getW300List(Json{{"Page", 1}, {"PageSize", 1}, {"OrderBy", "HospAdmitionDate"}, {"OrderDir", "DESC"}}));
+        QVERIFY2(page.isOk() && !page.value().rows.isEmpty(), qPrintable(page.errorText()));
+        const QString id = json::textFormOf(page.value().rows[0], "hosp");
+        const QString child = json::textFormOf(page.value().rows[0], "hospPatient");
+        const QString childName = json::textFormOf(page.value().rows[0], "patientName");
+        QVERIFY(!child.isEmpty() && !childName.isEmpty());
+        PatientsRepository patients(std::make_shared<PatientsService>());
+        Json everyone = {{"PageKey", "1"}, {"PageMaxSize", "5"}, {"Filter", Json::object()}};
+        const auto listed = await(patients.getPatientsList(everyone));
+        QVERIFY2(listed.isOk(), qPrintable(listed.errorText()));
+        QString other;
+        QString otherName;
+        for (const Json &row : listed.value().patients)
+            if (json::textFormOf(row, "Patient") != child) {
+                other = json::textFormOf(row, "Patient");
+                otherName = json::textFormOf(row, "PatientName");
+            }
+        QVERIFY(!other.isEmpty() && !otherName.isEmpty());
+
+        const auto editor = [&] {
+            auto vm = std::make_shared<W300HospDetailViewModel>(
+                std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
+                std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
+                std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
+                std::make_shared<HospRepository>(std::make_shared<HospService>()),
+                std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
+                std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
+                std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
+                std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
+            vm->hospId = id;
+            await(vm->loadHosp->execute());
+            return vm;
+        };
+        for (const QString &typo : {QStringLiteral("12ab"), QStringLiteral("987654321")}) {
+            auto vm = editor();
+            QCOMPARE(vm->getValue("HospPatient"), child);
+            vm->updateField("HospPatient", typo);
+            await(vm->updateHosp->execute());
+            QCOMPARE(vm->saveErrors(), QStringList{W300HospDetailViewModel::kNoSuchPatient.arg(typo)});
+            QCOMPARE(editor()->getValue("PatientName"), childName);
+        }
+        auto vm = editor();
+        vm->updateField("HospPatient", other);
+        await(vm->updateHosp->execute());
+        QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join('\n')));
+        QCOMPARE(vm->getValue("HospPatient"), other);
+        QCOMPARE(vm->getValue("PatientName"), otherName);
+        // Back to its own child, for the tests after this one.
+        vm->updateField("HospPatient", child);
+        await(vm->updateHosp->execute());
+        QVERIFY(vm->saveErrors().isEmpty());
+        QCOMPARE(vm->getValue("PatientName"), childName);
     }
 
     // A name search finds the same rows whatever the case and the accents the
