@@ -347,16 +347,18 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(
 {
     if (code.isEmpty())
         co_return kPatientCodeEmpty;
-    // Patients are numbered: anything else is a typo, and the backend is not asked.
+    // Patients are numbered, and the code is sent as typed: anything but a
+    // number as the backend writes it (no sign, no leading zero) names no
+    // patient there, and the backend is not asked.
     bool whole = std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const qint64 number = whole ? code.toLongLong(&whole) : 0;
-    if (!whole || number <= 0)
+    if (!whole || number <= 0 || QString::number(number) != code)
         co_return kNoSuchPatient.arg(code);
     const auto failed = [&code](const QString &why) { return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + why; };
     GetPatientRequest request;
     request.top = QStringLiteral("1");
     request.filter = GetPatientRequestFilter{};
-    request.filter->patient = QString::number(number);
+    request.filter->patient = code;
     Json map = request.toJson();
     const Result<Json> reply = co_await _patients->getPatient(map);
     if (reply.isError())

@@ -437,6 +437,8 @@ private Q_SLOTS:
         QTest::newRow("a number no patient has") << "999999" << 0 << 1
                                                   << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("999999"));
         QTest::newRow("a negative number") << "-78" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("-78"));
+        // Sent as typed, it would name no patient whose code is "78".
+        QTest::newRow("a leading zero") << "078" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("078"));
         QTest::newRow("emptied") << "" << 0 << 0 << W300HospDetailViewModel::kPatientCodeEmpty;
         QTest::newRow("another existing patient") << "78" << 0 << 1 << "";
         QTest::newRow("unchanged code") << "77" << 0 << 0 << "";
@@ -490,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(vm->saveErrors(), QStringList{refusal});
         QCOMPARE(vm->lastError()->message(), refusal);
         QVERIFY(refusal.contains(QStringLiteral("«Κωδικός ασθενούς»")));
-        // What was typed stays, to be mended and saved again.
+        // What was typed stays, to be corrected and saved again.
         QCOMPARE(vm->getValue("HospPatient"), typed);
         QVERIFY(vm->dirtyKeys().contains("HospPatient") && vm->dirtyKeys().contains("HospComments"));
     }
