@@ -1,23 +1,19 @@
 // The grid services and the debit notes against the development backend, so
 // that what the client sends is what the backend answers.
 
-#include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
-#include "repositories/enums_repository.h"
 #include "repositories/hosp_repository.h"
-#include "repositories/insurance_repository.h"
-#include "repositories/insurer_repository.h"
 #include "repositories/mailer_repository.h"
 #include "repositories/mednote_repository.h"
 #include "repositories/note_pdf_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/pricing_detail_repository.h"
 #include "repositories/pricing_repository.h"
-#include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
 #include "support/dev_backend.h"
 #include "support/test_support.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
 #include <QDate>
 #include <QTest>
@@ -380,15 +376,8 @@ private Q_SLOTS:
         QVERIFY(!other.isEmpty() && !otherName.isEmpty());
 
         const auto editor = [&] {
-            auto vm = std::make_shared<W300HospDetailViewModel>(
-                std::make_shared<ClinicRepository>(std::make_shared<ClinicService>()),
-                std::make_shared<DoctorRepository>(std::make_shared<DoctorService>()),
-                std::make_shared<EnumsRepository>(std::make_shared<EnumsService>()),
-                std::make_shared<HospRepository>(std::make_shared<HospService>()),
-                std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
-                std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
-                std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
-                std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
+            // Made as the register and the case search make it.
+            auto vm = newW300HospDetailViewModel();
             vm->hospId = id;
             await(vm->loadHosp->execute());
             return vm;
