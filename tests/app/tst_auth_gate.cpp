@@ -81,6 +81,14 @@ class TestAuthGate : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(gate.shows() == kind, 5000);
     }
 
+    // Signed in on the first backend: its record held, its dashboard shown.
+    void signInOnTheFirstBackend(AuthGate &gate)
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+    }
+
     static QToolButton *logoutButtonOf(AuthGate &gate)
     {
         for (QToolButton *b : gate.content()->findChildren<QToolButton *>())
@@ -591,10 +599,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
         QFETCH(QString, notice);
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
 
         FixtureServer b;
@@ -682,11 +689,10 @@ private slots:
         QFETCH(QString, why);
         MemoryStore *store = installMemoryStore();
         store->values[Config::envOverrideKey] = QStringLiteral("local");
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         TestWindow tw;
         auto *gate = tw.open(new AuthGate);
-        auth->setUser(auth->signsInAs);
-        waitShows(*gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(*gate);
+        QVERIFY(!QTest::currentTestFailed());
         QPointer<QWidget> dashboard = gate->content();
         QPointer<QWidget> above = new QWidget;
         tw.nav->push(above);
@@ -745,11 +751,10 @@ private slots:
     void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse()
     {
         MemoryStore *store = installMemoryStore();
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         TestWindow tw;
         auto *gate = tw.open(new AuthGate);
-        auth->setUser(auth->signsInAs);
-        waitShows(*gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(*gate);
+        QVERIFY(!QTest::currentTestFailed());
         QPointer<QWidget> dashboard = gate->content();
         const QString aHost = Config::host();
         Screens::navigateToScreen(gate, QStringLiteral("switch_env"));
@@ -786,10 +791,9 @@ private slots:
     void switchOvertakenBySignOutMovesNothing()
     {
         MemoryStore *store = installMemoryStore();
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         const QString aHost = Config::host();
 
         FixtureServer b;
@@ -819,10 +823,9 @@ private slots:
     // second, asked for an environment no longer chosen, signs nobody out.
     void switchedBackBeforeTheCheckAnswered()
     {
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         const QString aHost = Config::host();
 
         FixtureServer b;
@@ -844,10 +847,9 @@ private slots:
 
     void logOutFromDashboardEmptiesStaff()
     {
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         auto *placeholder = qobject_cast<Dashboard *>(gate.content());
         QVERIFY(placeholder);
         placeholder->logoutButton()->click();
