@@ -92,6 +92,7 @@ QString notStoredText(const QString &before, const QString &host)
                               "αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
     return QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε: η επιλογή δεν μπόρεσε να αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
 }
+
 const QString kOvertakenText = QStringLiteral(
     "Το περιβάλλον εργασίας δεν άλλαξε: η σύνδεση άλλαξε πριν ολοκληρωθεί ο έλεγχος του λογαριασμού σας.");
 

@@ -318,10 +318,27 @@ private slots:
         } else {
             environmentButtonOf(*gate)->click();
             QCOMPARE(tw.nav->depth(), 2);
-            auto *page = qobject_cast<SwitchEnv *>(tw.nav->current());
+            QPointer<SwitchEnv> page = qobject_cast<SwitchEnv *>(tw.nav->current());
             QVERIFY2(page, tw.nav->current()->metaObject()->className());
             QCOMPARE(page->selected(), Config::_mapHostToEnv());
             QVERIFY(store->values.empty());
+            // An environment that knows the account: the switch the page
+            // makes there opens its dashboard with its record.
+            FixtureServer b;
+            b.on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+            const QString bHost = b.baseUrl();
+            const auto commit = [store, bHost]() -> QCoro::Task<bool> {
+                store->values[Config::envOverrideKey] = QStringLiteral("dev");
+                Config::overrideHost(bHost);
+                co_return true;
+            };
+            QCOMPARE(await(AuthGate::switchBackend(bHost, commit)), std::nullopt);
+            QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
+            QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+            QCOMPARE(Config::host(), bHost);
+            QTRY_VERIFY(!page);
+            QCOMPARE(b.requests().size(), size_t(1));
+            QCOMPARE(auth->signOuts, 0);
         }
     }
 
@@ -745,12 +762,21 @@ private slots:
     }
 
     // The user's own road: signed in, "Dev" chosen on "Αλλαγή περιβάλλοντος"
-    // while it cannot be reached. The page is veiled while it is asked; then
-    // the client is where it was (this run and the next start), still signed
-    // in with its record, and the page says why and marks what holds.
+    // while it cannot be reached, or "Επαναφορά" while production cannot.
+    // The page is veiled while it is asked; then the client is where it was
+    // (this run and the next start), still signed in with its record, and
+    // the page says why and marks what holds.
+    void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse_data()
+    {
+        QTest::addColumn<QString>("choice"); // an option, or "reset"
+        QTest::newRow("Dev") << QStringLiteral("dev");
+        QTest::newRow("Επαναφορά") << QStringLiteral("reset");
+    }
     void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse()
     {
+        QFETCH(QString, choice);
         MemoryStore *store = installMemoryStore();
+        store->values[Config::envOverrideKey] = QStringLiteral("local");
         TestWindow tw;
         auto *gate = tw.open(new AuthGate);
         signInOnTheFirstBackend(*gate);
@@ -761,15 +787,19 @@ private slots:
         QPointer<SwitchEnv> page = qobject_cast<SwitchEnv *>(tw.nav->current());
         QVERIFY(page);
 
-        page->option(QStringLiteral("dev"))->click();
-        QCOMPARE(page->selected(), std::optional<QString>(QStringLiteral("dev"))); // marked at once
+        if (choice == u"reset")
+            page->resetButton()->click();
+        else
+            page->option(choice)->click();
+        // Marked at once.
+        QCOMPARE(page->selected(), std::optional<QString>(choice == u"reset" ? QStringLiteral("prod") : choice));
         QVERIFY2(page->findChild<OVVeil *>(), "the page could be used while the new backend was asked");
         await(page->settled());
 
         QVERIFY(page);
         QVERIFY(!page->findChild<OVVeil *>());
         QCOMPARE(Config::host(), aHost);
-        QVERIFY(store->values.count(Config::envOverrideKey) == 0);
+        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("local"));
         QCOMPARE(auth->signOuts, 0);
         QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
         QCOMPARE(gate->content(), dashboard.data());
@@ -780,10 +810,10 @@ private slots:
         QVERIFY2(message->text().startsWith(QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε και συνεχίζετε στο προηγούμενο. "
                                                            "Στο νέο περιβάλλον ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει")),
                  qPrintable(message->text()));
-        // A restart starts where the client was, not on the refused choice.
-        await(Config::init());
-        QVERIFY(Config::host() != Config::devHost());
         QCOMPARE(server->requests().size(), size_t(1));
+        // A restart starts on the choice stored before, not on the refused one.
+        await(Config::init());
+        QCOMPARE(Config::host(), Config::localHost());
     }
 
     // Signed out while the new backend was asked: its late acceptance moves
