@@ -105,12 +105,48 @@ class TestAuthGate : public QObject {
         return nullptr;
     }
 
-    static MemoryStore *installMemoryStore()
+    // The preferences in memory, holding the environment choice stored, if any.
+    static MemoryStore *installMemoryStore(const QString &stored = QString())
     {
         auto store = std::make_unique<MemoryStore>();
         MemoryStore *raw = store.get();
+        if (!stored.isEmpty())
+            raw->values[Config::envOverrideKey] = stored;
         Config::setPreferenceStore(std::move(store));
         return raw;
+    }
+
+    // A gate in a window, signed in on the first backend, over preferences
+    // in memory that hold the environment choice stored.
+    struct SignedIn {
+        AuthGate *gate = nullptr; // null when signing in failed
+        MemoryStore *store = nullptr;
+        QPointer<QWidget> dashboard;
+        QString host;
+    };
+    SignedIn openSignedIn(TestWindow &tw, const QString &stored)
+    {
+        SignedIn in;
+        in.store = installMemoryStore(stored);
+        in.host = Config::host();
+        auto *gate = tw.open(new AuthGate);
+        signInOnTheFirstBackend(*gate);
+        if (!QTest::currentTestFailed()) {
+            in.gate = gate;
+            in.dashboard = gate->content();
+        }
+        return in;
+    }
+
+    // What the environment page's choice of "Dev" does once the switch is
+    // accepted, with a fixture in the development backend's place.
+    static std::function<QCoro::Task<bool>()> choosingDevAt(MemoryStore *store, const QString &host)
+    {
+        return [store, host]() -> QCoro::Task<bool> {
+            store->values[Config::envOverrideKey] = QStringLiteral("dev");
+            Config::overrideHost(host);
+            co_return true;
+        };
     }
 
     // What the sign-in page says once a press of its provider button has
@@ -327,12 +363,7 @@ private slots:
             FixtureServer b;
             b.on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
             const QString bHost = b.baseUrl();
-            const auto commit = [store, bHost]() -> QCoro::Task<bool> {
-                store->values[Config::envOverrideKey] = QStringLiteral("dev");
-                Config::overrideHost(bHost);
-                co_return true;
-            };
-            QCOMPARE(await(AuthGate::switchBackend(bHost, commit)), std::nullopt);
+            QCOMPARE(await(AuthGate::switchBackend(bHost, choosingDevAt(store, bHost))), std::nullopt);
             QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
             QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
             QCOMPARE(Config::host(), bHost);
@@ -704,28 +735,19 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, why);
-        MemoryStore *store = installMemoryStore();
-        store->values[Config::envOverrideKey] = QStringLiteral("local");
         TestWindow tw;
-        auto *gate = tw.open(new AuthGate);
-        signInOnTheFirstBackend(*gate);
-        QVERIFY(!QTest::currentTestFailed());
-        QPointer<QWidget> dashboard = gate->content();
+        const SignedIn in = openSignedIn(tw, QStringLiteral("local"));
+        QVERIFY(in.gate);
+        AuthGate *gate = in.gate;
+        MemoryStore *store = in.store;
         QPointer<QWidget> above = new QWidget;
         tw.nav->push(above);
-        const QString aHost = Config::host();
 
         FixtureServer b;
         b.on("GET", "/user", FixtureServer::Reply::json(body, status));
         const ClosedPort closed;
         const QString bHost = status == 0 ? closed.url() : b.baseUrl();
-        // What the environment page's choice does once the switch is accepted.
-        const auto commit = [store, bHost]() -> QCoro::Task<bool> {
-            store->values[Config::envOverrideKey] = QStringLiteral("dev");
-            Config::overrideHost(bHost);
-            co_return true;
-        };
-        const std::optional<QString> told = await(AuthGate::switchBackend(bHost, commit));
+        const std::optional<QString> told = await(AuthGate::switchBackend(bHost, choosingDevAt(store, bHost)));
 
         QCOMPARE(auth->signOuts, 0);
         QCOMPARE(server->requests().size(), size_t(1));
@@ -742,7 +764,7 @@ private slots:
             QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos-b"));
             QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w500")));
             QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
-            QVERIFY(gate->content() != dashboard);
+            QVERIFY(gate->content() != in.dashboard);
             QTRY_VERIFY(!above);
             QCOMPARE(b.requests().size(), size_t(1)); // not asked a second time
             return;
@@ -750,12 +772,12 @@ private slots:
         QVERIFY(told);
         QVERIFY2(*told == why, qPrintable(*told));
         // Where it was: the backend, the stored choice, the record, the pages.
-        QCOMPARE(Config::host(), aHost);
+        QCOMPARE(Config::host(), in.host);
         QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("local"));
         QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
         QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
         QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
-        QCOMPARE(gate->content(), dashboard.data());
+        QCOMPARE(gate->content(), in.dashboard.data());
         QCOMPARE(tw.nav->current(), above.data());
         QVERIFY(networkSettled());
         QCOMPARE(server->requests().size(), size_t(1));
@@ -775,15 +797,10 @@ private slots:
     void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse()
     {
         QFETCH(QString, choice);
-        MemoryStore *store = installMemoryStore();
-        store->values[Config::envOverrideKey] = QStringLiteral("local");
         TestWindow tw;
-        auto *gate = tw.open(new AuthGate);
-        signInOnTheFirstBackend(*gate);
-        QVERIFY(!QTest::currentTestFailed());
-        QPointer<QWidget> dashboard = gate->content();
-        const QString aHost = Config::host();
-        Screens::navigateToScreen(gate, QStringLiteral("switch_env"));
+        const SignedIn in = openSignedIn(tw, QStringLiteral("local"));
+        QVERIFY(in.gate);
+        Screens::navigateToScreen(in.gate, QStringLiteral("switch_env"));
         QPointer<SwitchEnv> page = qobject_cast<SwitchEnv *>(tw.nav->current());
         QVERIFY(page);
 
@@ -798,11 +815,11 @@ private slots:
 
         QVERIFY(page);
         QVERIFY(!page->findChild<OVVeil *>());
-        QCOMPARE(Config::host(), aHost);
-        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("local"));
+        QCOMPARE(Config::host(), in.host);
+        QCOMPARE(in.store->values[Config::envOverrideKey], QStringLiteral("local"));
         QCOMPARE(auth->signOuts, 0);
         QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
-        QCOMPARE(gate->content(), dashboard.data());
+        QCOMPARE(in.gate->content(), in.dashboard.data());
         QCOMPARE(tw.nav->current(), page.data());
         QCOMPARE(page->selected(), Config::_mapHostToEnv());
         auto *message = page->findChild<QLabel *>(QStringLiteral("switchEnvMessage"));
