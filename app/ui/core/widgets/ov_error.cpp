@@ -147,6 +147,8 @@ static QString ovErrorHint(const Error &error)
 
 void OVError::setError(const Error &error) { present(error.toString(), ovErrorHint(error), isUpgradeRequired(error)); }
 
+void OVError::setError(const Error &error, const QString &hint) { present(error.toString(), hint, isUpgradeRequired(error)); }
+
 void OVError::setMessage(const QString &message)
 {
     present(message, ovErrorHint(Error(FailureKind::Plain, message)), false);

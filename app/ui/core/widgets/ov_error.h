@@ -64,6 +64,8 @@ public:
         : OVError(snapshot.isError() ? snapshot.error() : Error(), std::move(onRetry), parent) {}
 
     void setError(const Error &error);
+    // The same, with what failed told in the caller's own words (hint).
+    void setError(const Error &error, const QString &hint);
     void setMessage(const QString &message);
     void setOnRetry(std::function<void()> onRetry);
 
