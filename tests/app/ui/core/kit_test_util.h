@@ -42,8 +42,8 @@ inline QPushButton *buttonWithText(QWidget *root, const QString &text)
 // A window with a navigator, installed as the process's UI host for the
 // lifetime of the object. In the application the root page (the host's
 // window, which snack bars are asked of) sits inside the engine's view, and
-// the modal layers, sheets and veils go on that top-level view: rootInView
-// builds that shape, and rootIsWindow makes the root the top-level itself.
+// the modal layers, sheets and veils go on that top-level view: rootInView,
+// the default, builds that shape; rootIsWindow makes the root the top-level.
 struct TestWindow {
     enum class Shape { rootIsWindow, rootInView };
 
@@ -55,7 +55,7 @@ struct TestWindow {
     Navigator *nav;
     std::unique_ptr<UiHost> host;
 
-    explicit TestWindow(QSize size = QSize(1000, 700), Shape shape = Shape::rootIsWindow)
+    explicit TestWindow(QSize size = QSize(1000, 700), Shape shape = Shape::rootInView)
     {
         root = window.get();
         if (shape == Shape::rootInView) {
