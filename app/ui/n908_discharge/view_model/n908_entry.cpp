@@ -91,75 +91,70 @@ QCoro::Task<Result<Discharge>> N908Entry::reloadSaved(SessionScope scope)
 }
 
 template <typename T>
-Result<T> N908Entry::_ended(Result<T> r)
+QCoro::Task<Result<T>> N908Entry::_run(N908Call<T> call, std::function<void(const T &)> read)
 {
-    if (r.isError())
+    // Whoever holds the entry may let it go while a command of it runs.
+    const auto keep = weak_from_this().lock();
+    _lastError.reset();
+    // The commands work in the session they start in.
+    const SessionScope scope;
+    Result<T> r = co_await call(scope);
+    if (r.isOk())
+        read(r.value());
+    else
         _lastError = r.error();
     Q_EMIT changed();
-    return r;
+    co_return r;
 }
 
 QCoro::Task<Result<Unit>> N908Entry::_loadRoom(QString hospId)
 {
-    const auto keep = weak_from_this().lock();
-    _lastError.reset();
     _floorText.clear();
     _roomText.clear();
-    // The commands work in the session they start in. Named: g++ 12
-    // mishandles temporaries made inside a co_await expression.
-    const SessionScope scope;
-    const Result<N908RoomTexts> r = co_await _vm->fetchRoom(std::move(hospId), scope);
-    if (r.isOk()) {
-        _floorText = r.value().floor;
-        _roomText = r.value().room;
-    }
-    _ended(r);
+    // Named: g++ 12 mishandles temporaries made inside a co_await expression.
+    const std::function<void(const N908RoomTexts &)> read = [this](const N908RoomTexts &texts) {
+        _floorText = texts.floor;
+        _roomText = texts.room;
+    };
+    const N908Call<N908RoomTexts> call = [vm = _vm, hospId](SessionScope scope) { return vm->fetchRoom(hospId, std::move(scope)); };
+    co_await _run(call, read);
     // The room is a hint on the page: its failure is kept, the step still ends well.
     co_return makeOk(Unit{});
 }
 
 QCoro::Task<Result<Unit>> N908Entry::_printDischarge(Discharge discharge)
 {
-    const auto keep = weak_from_this().lock();
-    _lastError.reset();
     _pdfBytes.clear();
-    const SessionScope scope;
-    const Result<QByteArray> r = co_await _vm->render(std::move(discharge), scope);
-    if (r.isOk())
-        _pdfBytes = r.value();
-    _ended(r);
+    const std::function<void(const QByteArray &)> read = [this](const QByteArray &pdf) { _pdfBytes = pdf; };
+    const N908Call<QByteArray> call = [vm = _vm, discharge](SessionScope scope) { return vm->render(discharge, std::move(scope)); };
+    const Result<QByteArray> r = co_await _run(call, read);
     co_return n908EntryDone(r.isOk() ? nullptr : &r.error());
 }
 
 QCoro::Task<Result<Unit>> N908Entry::_loadMedImage(QString hospId)
 {
-    const auto keep = weak_from_this().lock();
+    using Found = QList<GetMedImageResponseData>;
     _storedImage.reset();
-    _lastError.reset();
-    const SessionScope scope;
-    const Result<QList<GetMedImageResponseData>> r = co_await _vm->findCertificates(std::move(hospId), scope);
-    if (r.isOk() && !r.value().isEmpty())
-        _storedImage = r.value().first();
-    _ended(r);
+    const std::function<void(const Found &)> read = [this](const Found &found) {
+        if (!found.isEmpty())
+            _storedImage = found.first();
+    };
+    const N908Call<Found> call = [vm = _vm, hospId](SessionScope scope) { return vm->findCertificates(hospId, std::move(scope)); };
+    const Result<Found> r = co_await _run(call, read);
     co_return n908EntryDone(r.isOk() ? nullptr : &r.error());
 }
 
 QCoro::Task<Result<Unit>> N908Entry::_deleteMedImage(GetMedImageResponseData image)
 {
-    const auto keep = weak_from_this().lock();
-    _lastError.reset();
-    const SessionScope scope;
-    Result<Unit> r = co_await _vm->retireCertificate(std::move(image), scope);
-    co_return _ended(std::move(r));
+    return _run<Unit>([vm = _vm, image](SessionScope scope) { return vm->retireCertificate(image, std::move(scope)); },
+                      [](const Unit &) {});
 }
 
 QCoro::Task<Result<QString>> N908Entry::_storeMedImage(N908Certificate certificate)
 {
-    const auto keep = weak_from_this().lock();
-    _lastError.reset();
-    const SessionScope scope;
-    Result<QString> r = co_await _vm->uploadCertificate(std::move(certificate), scope);
-    co_return _ended(std::move(r));
+    return _run<QString>(
+        [vm = _vm, certificate](SessionScope scope) { return vm->uploadCertificate(certificate, std::move(scope)); },
+        [](const QString &) {});
 }
 
 #include "moc_n908_entry.cpp"

@@ -8,11 +8,16 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class N908DischargeViewModel;
 struct N908Certificate;
+
+// A server call of a run, made in the session scope it is given.
+template <typename T>
+using N908Call = std::function<QCoro::Task<Result<T>>(SessionScope)>;
 
 // One opening of a discharge note: the note its page edits in place, read for
 // one NPS code, with its load, and the print commands' texts. Each page of a
@@ -78,9 +83,10 @@ private:
     QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);
     QCoro::Task<Result<Unit>> _deleteMedImage(GetMedImageResponseData image);
     QCoro::Task<Result<QString>> _storeMedImage(N908Certificate certificate);
-    // A command's ending: its failure as the last error, and a notice.
+    // One command's server call, made in the session the command starts in:
+    // its reply given to read, its failure kept as the last error.
     template <typename T>
-    Result<T> _ended(Result<T> r);
+    QCoro::Task<Result<T>> _run(N908Call<T> call, std::function<void(const T &)> read);
 
     std::shared_ptr<N908DischargeViewModel> _vm;
     QString _code;
