@@ -41,6 +41,7 @@
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_entry.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
@@ -486,11 +487,12 @@ private Q_SLOTS:
         win.nav->pop();
 
         n314OpenAction(win.nav->current(), N314Action::discharge, *found);
-        QVERIFY(qobject_cast<N908DischargeScreen *>(win.nav->current()));
-        auto discharge = registry().get<N908DischargeViewModel>();
-        QTRY_VERIFY_WITH_TIMEOUT(!discharge->loadDischarge->running(), 10000);
-        QVERIFY2(!discharge->lastError(), qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
-        QCOMPARE(discharge->discharge().hosp->npsCode, std::optional<QString>(kDayNps));
+        auto *notePage = qobject_cast<N908DischargeScreen *>(win.nav->current());
+        QVERIFY(notePage);
+        const auto &opened = notePage->entry();
+        QTRY_VERIFY_WITH_TIMEOUT(!opened->loadDischarge()->running(), 10000);
+        QVERIFY2(!opened->lastError(), qPrintable(opened->lastError() ? opened->lastError()->toString() : QString()));
+        QCOMPARE(opened->discharge().hosp->npsCode, std::optional<QString>(kDayNps));
         win.nav->pop();
     }
 
@@ -611,9 +613,9 @@ private Q_SLOTS:
     {
         QVERIFY(!hosp.isEmpty());
         QVERIFY(openCodes().contains(kDayNps));
-        auto discharge = registry().get<N908DischargeViewModel>();
-        await(discharge->loadDischarge->execute(kDayNps));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        const auto discharge = N908Entry::open(registry().get<N908DischargeViewModel>(), kDayNps);
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         Discharge note = discharge->discharge().copy();
         QCOMPARE(note.patient->amka, std::optional<QString>(kDayAmka));
@@ -642,8 +644,9 @@ private Q_SLOTS:
                  qPrintable(save->lastError() ? save->lastError()->toString() : QString()));
 
         QVERIFY(!openCodes().contains(kDayNps));
-        await(discharge->loadDischarge->execute(kDayNps));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        discharge->loadDischarge()->clearResult();
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         const Discharge &back = discharge->discharge();
         QCOMPARE(back.exitirio->exitirioStatus, std::optional<QString>(QStringLiteral("3")));
@@ -663,7 +666,7 @@ private Q_SLOTS:
     {
         QVERIFY(!hosp.isEmpty());
         auto discharge = registry().get<N908DischargeViewModel>();
-        await(n908::finishSave(discharge, kDayNps, true, QPointer<QWidget>(), SessionScope()));
+        await(n908::finishSave(std::make_shared<N908Entry>(discharge, kDayNps), true, QPointer<QWidget>(), SessionScope()));
         const auto stored = await(discharge->findCertificates(hosp, SessionScope()));
         QVERIFY2(stored.isOk(), qPrintable(stored.isOk() ? QString() : stored.errorText()));
         QCOMPARE(stored.value().size(), 1);
@@ -746,9 +749,9 @@ private Q_SLOTS:
         const QString stay = json::textFormOf(stored.value().at("Data"), "Hosp");
         QVERIFY(!stay.isEmpty());
 
-        auto discharge = registry().get<N908DischargeViewModel>();
-        await(discharge->loadDischarge->execute(code));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        const auto discharge = N908Entry::open(registry().get<N908DischargeViewModel>(), code);
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         auto save = registry().get<N908SaveDialogViewModel>();
         await(save->storeDischarge->execute(n908::enrichDischarge(discharge->discharge().copy(), n908::kDraft, QString())));
@@ -761,8 +764,9 @@ private Q_SLOTS:
         Json state = initial.toJson();
         const auto given = await(hosps.storeHospInitialState(SessionScope(), state));
         QVERIFY2(given.isOk(), qPrintable(given.errorText()));
-        await(discharge->loadDischarge->execute(code));
-        QVERIFY(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk());
+        discharge->loadDischarge()->clearResult();
+        await(discharge->load());
+        QVERIFY(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk());
         QCOMPARE(discharge->discharge().hosp->attendingDoctorInNps->name, std::optional<QString>(QStringLiteral("Πέτρος Αλεξίου")));
     }
 

@@ -433,6 +433,10 @@ private:
     // from that backend under that account, goes, and the documents still to
     // delete there are told and dropped.
     void _sessionEnded();
+    // What the save on its way has stored, what may be stored (the store it
+    // awaits) and what it has not sent, as a session that ended leaves it;
+    // nothing when no save runs or it has sent nothing yet.
+    std::optional<QString> _saveOnItsWayText() const;
     // Keeps what the save has stored so far with its hospitalization, and
     // hands it to the entry on the form if that shows the hospitalization.
     void _keepSaved(const std::shared_ptr<N32SaveRun> &run);
@@ -487,8 +491,9 @@ private:
     OVFieldLookups *_fieldLookups = nullptr;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
-    // Saves still waiting for their replies, of any entry.
+    // Saves still waiting for their replies, of any entry; the one running.
     int _savesRunning = 0;
+    std::weak_ptr<const N32SaveRun> _runningSave;
     QList<TempER> _pendingAdmissions;
 
     int _entry = 0;

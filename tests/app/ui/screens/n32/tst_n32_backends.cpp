@@ -141,13 +141,16 @@ struct TwoSessions {
     }
     // A save whose request to path on the first backend is answered with
     // reply only after the change: it sends nothing more, to either backend.
-    void changeDuringSave(const QByteArray &path, const Reply &reply)
+    // What the user reads as the session ends, while the request is on its
+    // way, is saidAtChange.
+    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &saidAtChange)
     {
         ReplyGate gate;
         gate.hold(first.server, "POST", path, reply);
         auto save = vm->saveTepDetails();
         QTRY_COMPARE(first.requestsTo(path).size(), size_t(1));
         changeSession();
+        QCOMPARE(snack(), saidAtChange);
         gate.release();
         await(std::move(save));
         settle();
@@ -176,7 +179,11 @@ const QList<N32SwitchRow> &n32SwitchRows()
         {"save waiting for its hospitalization",
          [](TwoSessions &t) {
              t.startNew();
-             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")));
+             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")),
+                                SessionScope::kChangedText +
+                                    QStringLiteral("\nΑποθηκεύτηκε: ασθενής. Δεν είναι γνωστό αν αποθηκεύτηκε: εισαγωγή. Δεν "
+                                                   "στάλθηκαν: Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, "
+                                                   "αρχική κατάσταση εισαγωγής."));
              QCOMPARE(t.snack(), n32StoppedNew());
          }},
         {"save waiting for a document that replaces another",
@@ -185,7 +192,12 @@ const QList<N32SwitchRow> &n32SwitchRows()
              QCOMPARE(t.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              // The replaced document's delete is not sent: not there, not here.
-             t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")));
+             t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")),
+                                SessionScope::kChangedText +
+                                    QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
+                                                   "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής. Δεν είναι γνωστό αν "
+                                                   "αποθηκεύτηκε: ") +
+                                    kReferral + QLatin1Char('.'));
              QCOMPARE(t.snack(), SessionScope::kChangedText +
                                      QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
                                                     "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
