@@ -52,14 +52,12 @@ bool inView(QScrollArea *area, QWidget *w)
     return w->isVisible() && area->viewport()->rect().intersects(at);
 }
 
-// A new entry filled as the page and its checks ask, but for what a row leaves out.
+// A new entry filled as the view model and the page ask (the page asks for
+// the type itself, not only its description).
 void fillNewEntry(W57MailerLogDetailViewModel &vm)
 {
-    vm.updateField("fromAddress", Json("noreply@orvanta.test"));
-    vm.updateField("toAddress", Json("goneis@example.gr"));
+    W57Backend::fillValidCreate(vm);
     vm.updateField("mailerType", Json("3"));
-    vm.updateField("daemon", Json("1"));
-    vm.updateField("sendSuccess", Json("1"));
 }
 
 QPushButton *dialogButton(QWidget *window, const char *name)
@@ -172,7 +170,7 @@ private Q_SLOTS:
         QTest::newRow("daemon") << "daemon" << false << "daemon";
         QTest::newRow("sent times") << "sentTimes" << false << "sentTimes";
         QTest::newRow("send date and time, scrolled down") << "sendDateTime" << true << "sendDateTime";
-        QTest::newRow("no recipient, scrolled down") << "toAddress" << true << "card";
+        QTest::newRow("no recipient, scrolled down") << "cc" << true << "card";
     }
     void refusalShowsWhereTheUserLooks()
     {
