@@ -669,11 +669,25 @@ struct TripleClick {
     // (rows before this one stored the same entry, which the backend refuses
     // to file twice); 0 for the backend's own answer.
     int answered = 0;
+    // What the third click says: "no changes", or nothing checked for a form
+    // that empties what its save needs (the picked image), whose own check
+    // refuses the press.
+    bool saysNoChanges = true;
 };
 
 std::function<bool(Bench &)> typedInto(const char *key)
 {
     return [key](Bench &b) { return typeInto(b.current(), QString::fromLatin1(key), QStringLiteral(" (β)")); };
+}
+
+// An image form with its picture picked again.
+template <typename Form>
+std::function<bool(Bench &)> pickedAgain(const char *sample)
+{
+    return [sample](Bench &b) {
+        auto *page = qobject_cast<Form *>(b.current());
+        return page && pickFile(page->imageField(), kSamples + QLatin1Char('/') + QLatin1String(sample));
+    };
 }
 
 template <typename Form>
@@ -697,6 +711,8 @@ const QList<TripleClick> &tripleClicks()
         {"N81", "Αποθήκευση", filledAgain(fillN81), 200},
         {"N260", "Αποθήκευση", filledAgain(fillN260), 201},
         {"N301", "Αποθήκευση", filledAgain(fillN301), 200},
+        {"N903", "Αποθήκευση", pickedAgain<CaptureImage>("sample_image.png"), 201, false},
+        {"Barcode (ΤΕΠ)", "Αποθήκευση", pickedAgain<BarcodeScanner>("sample_scan_code128.png"), 201, false},
     };
     return rows;
 }
@@ -790,7 +806,8 @@ private Q_SLOTS:
 
     // A triple click: the double-click is one press, and the third click
     // comes once the first press's write was stored, with nothing changed
-    // since. It sends nothing and says so. Then the user changes what the
+    // since. It sends nothing and says so (an image form, which empties its
+    // picture, refuses it for want of one). Then the user changes what the
     // save sends, and the next press writes again.
     void tripleClickWritesOnce_data()
     {
@@ -820,7 +837,8 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(bench.settled());
         QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
-        QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);
+        if (t.saysNoChanges)
+            QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);
         QVERIFY(t.change(bench));
         QVERIFY(bench.settled());
         bringIntoView(button);
