@@ -349,6 +349,9 @@ private:
     bool _stale(int entry) const { return entry != _entry; }
 
     QCoro::Task<Result<Unit>> _loadRefData();
+    // After the staff list loaded: the admitting doctor still preset as
+    // `preset` becomes the signed-in doctor as that list names them.
+    void _presetAdmittingDoctor(const QString &preset);
     // One query of the reference-data load: what ends the load (a stale entry
     // or a failure), or nothing once `take` has kept the reply.
     // Slots made before the image types were known get their descriptions.

@@ -163,6 +163,8 @@ private Q_SLOTS:
     void secondSaveKeepsTheStoredNoteLink();
     void selectAndSaveReadANameAlike_data();
     void selectAndSaveReadANameAlike();
+    void admittingDoctorAsTheStaffListNamesThem_data();
+    void admittingDoctorAsTheStaffListNamesThem();
 };
 
 void TestN32Save::stops_data()
@@ -705,3 +707,46 @@ void TestN32Save::selectAndSaveReadANameAlike()
 
 QTEST_MAIN(TestN32Save)
 #include "tst_n32_save.moc"
+
+void TestN32Save::admittingDoctorAsTheStaffListNamesThem_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("sent"); // empty: null
+    const QString full = QStringLiteral("Γεώργιος Παπαδόπουλος");
+    QTest::newRow("named in full") << QByteArray(R"([{"pk":"101","name":"Γεώργιος Παπαδόπουλος"}])") << full << QStringLiteral("101");
+    QTest::newRow("named by user name") << QByteArray(R"([{"pk":"101","name":"gpapadopoulos"}])")
+                                        << QStringLiteral("gpapadopoulos") << QStringLiteral("101");
+    QTest::newRow("both names listed") << QByteArray(R"([{"pk":"102","name":"Γεώργιος Παπαδόπουλος"},{"pk":"101","name":"gpapadopoulos"}])")
+                                       << QStringLiteral("gpapadopoulos") << QStringLiteral("101");
+    QTest::newRow("not listed") << QByteArray(R"([{"pk":"103","name":"Άλλη Ιατρός"}])") << full << QString();
+}
+
+// The new admission's admitting doctor is the signed-in one as the staff list
+// names them: a list of user names finds them by the staff record's user
+// name, a list of full names by the full name; the field shows it and the
+// save sends that entry's key. So too on the next entry, the list known.
+void TestN32Save::admittingDoctorAsTheStaffListNamesThem()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, preset);
+    QFETCH(QString, sent);
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    b.server.on("GET", "/staff/attending_doctors", Reply::json(list));
+    auto vm = b.makeViewModel();
+    for (int entry = 0; entry < 2; ++entry) {
+        if (entry)
+            vm->onInit();
+        await(vm->goToTep());
+        QCOMPARE(vm->admissionDoctorController->text(), preset);
+    }
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    QCOMPARE(m && m->currentSnackBar() ? m->currentText() : QString(), kSaved);
+    const Json doctor = bodyJson(b.requestsTo("/hosp").front())["HospAdmitionDoctor"];
+    QCOMPARE(doctor, sent.isEmpty() ? Json(nullptr) : Json(sent.toStdString()));
+}
