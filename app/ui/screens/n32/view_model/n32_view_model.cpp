@@ -480,6 +480,7 @@ void N32ViewModel::onInit()
     isBusy->setValue(false);
     activeStep->setValue(ActiveStep::search);
     resetData();
+    _tellUnfinished();
 }
 
 void N32ViewModel::resetData()
@@ -521,7 +522,8 @@ bool N32ViewModel::_entryPending() const
     // A save of it that stopped part way, in this run or before.
     if (n32SaveHas(_hospData.hosp)) {
         try {
-            const auto recorded = N32SaveRecord::findByHosp(_entryScope.key(), *_hospData.hosp);
+            const auto recorded =
+                N32SaveRecord::findStay(_entryScope.key(), *_hospData.hosp, _patientData.patient.value_or(QString()), std::nullopt);
             return recorded && !recorded->whole();
         } catch (...) {
             return true;
