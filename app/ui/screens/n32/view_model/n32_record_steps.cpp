@@ -80,8 +80,10 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
     // outcome), unless one stored it already; one it did not send keeps the
     // furthest any save got.
     const auto merged = [](N32StepOutcome kept, N32StepOutcome now, bool sent) {
+        if (n32StepDone(kept) && (n32StepDone(now) || sent))
+            return kept;
         if (sent)
-            return n32StepDone(kept) && !n32StepDone(now) ? kept : now;
+            return now;
         return n32OutcomeRank(now) >= n32OutcomeRank(kept) && now != N32StepOutcome::notSent ? now : kept;
     };
     for (int i = 0; i < kN32StepCount; ++i)

@@ -193,8 +193,9 @@ QList<N32RecordedSave> n32RecordWith(QList<N32RecordedSave> all, const N32Record
 void n32RecordStamp(const N32RecordedSave &before, N32RecordedSave &after, const QString &writer)
 {
     after.revision = before.revision + 1;
+    // Stored and not needed are both done: one for the other is no change.
     for (int i = 0; i < kN32StepCount; ++i)
-        if (after.steps[i] != before.steps[i]) {
+        if (after.steps[i] != before.steps[i] && !(n32StepDone(after.steps[i]) && n32StepDone(before.steps[i]))) {
             after.stepBy[i] = writer;
             after.stepAt[i] = after.revision;
         }
@@ -237,8 +238,7 @@ bool N32RecordedSave::anyDoneElsewhere(const QString &writer, qint64 seen) const
     for (int i = 0; i < kN32StepCount; ++i)
         if (doneElsewhere(i, writer, seen))
             return true;
-    return std::any_of(uploads.begin(), uploads.end(),
-                       [&](const auto &u) { return uploadDoneElsewhere(u.first, writer, seen); });
+    return false;
 }
 
 bool N32RecordedSave::names(const QString &stay, const QString &stayPatient, const std::optional<QString> &stayCode) const

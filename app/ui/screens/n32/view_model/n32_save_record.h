@@ -84,7 +84,7 @@ struct N32RecordedSave {
     // that window last read the admission from the backend (`seen`).
     bool doneElsewhere(int step, const QString &writer, qint64 seen) const;
     bool uploadDoneElsewhere(const QString &type, const QString &writer, qint64 seen) const;
-    // Any store done elsewhere, in that sense.
+    // Any of the six stores done elsewhere, in that sense.
     bool anyDoneElsewhere(const QString &writer, qint64 seen) const;
     // The backend's stay is this admission's: the same id and patient, and,
     // when its code is given, the same code where one was recorded; never
