@@ -583,26 +583,24 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
     }
     if (allowed.value())
         co_return Ok<Unit>{};
-    // A save without a stay, refused for the one an earlier save of the
-    // patient inserted without a reply: it goes on to complete that one.
-    if (!n32SaveHas(run->hosp.hosp) && !run->unknownStays.isEmpty()) {
-        const Result<bool> adopted = co_await _adoptUnknownStay(run);
-        if (adopted.isError()) {
-            _saveError(run, adopted.error());
-            co_return Ok<Unit>{};
-        }
-        if (adopted.value())
-            co_return Ok<Unit>{};
-    }
     // Refused for the stay this client's save stored, the save goes on to
-    // complete it; refused for any other, it stops.
-    if (run->recorded && run->recorded->storedStay() && run->hosp.hosp == run->recorded->hosp) {
-        const Result<bool> own = co_await _onlyOpenStayIs(run);
-        if (own.isError()) {
-            _saveError(run, own.error());
+    // complete it once that is the patient's one open stay; a save without a
+    // stay, refused for the one an earlier save of the patient inserted
+    // without a reply, goes on to complete that one. Refused for any other,
+    // it stops.
+    const bool adopt = !n32SaveHas(run->hosp.hosp) && !run->unknownStays.isEmpty();
+    const bool own = run->recorded && run->recorded->storedStay() && run->hosp.hosp == run->recorded->hosp;
+    if (adopt || own) {
+        Result<bool> confirmed = Ok<bool>{false};
+        if (adopt)
+            confirmed = co_await _adoptUnknownStay(run);
+        else
+            confirmed = co_await _onlyOpenStayIs(run);
+        if (confirmed.isError()) {
+            _saveError(run, confirmed.error());
             co_return Ok<Unit>{};
         }
-        if (own.value())
+        if (confirmed.value())
             co_return Ok<Unit>{};
     }
     _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));

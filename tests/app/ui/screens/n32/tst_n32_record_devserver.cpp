@@ -21,7 +21,6 @@
 
 #include "../../core/kit_test_util.h"
 
-#include <QBuffer>
 #include <QTest>
 
 #include <atomic>
@@ -33,16 +32,8 @@ using Reply = FixtureServer::Reply;
 
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
 
-QByteArray n32Png(QColor colour)
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
+// A picture of its own colour.
+QByteArray n32Png(QColor colour) { return makePng(QSize(64, 48), colour); }
 
 // What the proxy does with the next request to a path: passes it on and
 // loses the backend's reply, loses it before it reaches the backend, or fails
