@@ -36,6 +36,9 @@ QList<std::pair<QString, QString>> &accountStoreSetAside()
     return list;
 }
 
+// Read and changed on the window's thread only.
+int accountStorePending = 0;
+
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // One file per backend, account and name; the name of the file does not show
@@ -189,6 +192,9 @@ void AccountStore::update(const SessionKey &key, const QString &name, const Chan
 
 QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString name, Change change, Check check)
 {
+    // Counted until the caller goes on, so that nothing sees a gap between
+    // this and what the caller does next.
+    ++accountStorePending;
     QFuture<std::optional<Error>> done = QtConcurrent::run([key, name, change, check]() -> std::optional<Error> {
         try {
             update(key, name, change, check);
@@ -198,10 +204,13 @@ QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString 
         }
     });
     const std::optional<Error> failed = co_await done;
+    --accountStorePending;
     if (failed)
         co_return *failed;
     co_return Ok<Unit>{};
 }
+
+int AccountStore::pending() { return accountStorePending; }
 
 QStringList AccountStore::takeSetAside(const QString &name)
 {

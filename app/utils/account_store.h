@@ -51,6 +51,10 @@ public:
     // touch nothing but what they are handed and what they own.
     static QCoro::Task<Result<Unit>> updateOffThread(SessionKey key, QString name, Change change, Check check = {});
 
+    // Changes off the window's thread whose callers have not yet gone on:
+    // work still running, as the HTTP client counts its open replies.
+    static int pending();
+
     // The files of that name set aside since the last call (their new
     // paths), each handed out once.
     static QStringList takeSetAside(const QString &name);
