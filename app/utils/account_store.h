@@ -1,36 +1,69 @@
 #pragma once
 
 #include "utils/json.h"
+#include "utils/result.h"
 #include "utils/session.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <qcorotask.h>
 
 #include <functional>
 
 // What the client keeps on disk for one backend and one account, so that it
 // outlives the run: a JSON object per backend, account and name, in the
-// application's data folder. Whatever is kept for one backend or account is
-// never read for another (the file names them both, and a file that names
-// others is not theirs). A change is made under the file's lock and written
-// whole before it returns, so a second window of the client, or a run killed
-// half-way, finds either the old object or the new one.
+// application's data folder, private to the user (folder 0700, files 0600).
+// Whatever is kept for one backend or account is never read for another (the
+// file names them both, and a file that names others is not theirs).
+//
+// A change is made under the file's lock and written whole before it
+// returns, so a second window of the client, or a run killed half-way, finds
+// either the old object or the new one; a read therefore needs no lock.
+//
+// What is kept only helps the work it belongs to: a file that cannot be read
+// as what its owner writes is set aside (renamed, kept beside it) and the
+// store goes on as if none was there; the owner learns of it once, through
+// takeSetAside, to tell the user.
 class AccountStore {
 public:
+    // Says whether the kept object is what its owner writes, field by field;
+    // false (or a throw) has the file set aside.
+    using Check = std::function<bool(const Json &kept)>;
+    using Change = std::function<void(Json &kept)>;
+
     // Where the files are; tests put a private folder in place, and an empty
     // path brings the default back. Returns the folder put in place before
     // (empty: the default).
     static QString folder();
     static QString setFolder(const QString &path);
 
-    // The object kept under the name; an empty object when none was. Throws
-    // OVFailure (a Greek message naming the file) when the file is there but
-    // cannot be read as one.
-    static Json read(const SessionKey &key, const QString &name);
-    // Reads the object, hands it to `change`, and writes what it left: an
-    // empty object removes the file. Throws OVFailure (Greek) when the file
-    // cannot be read or written; nothing is then changed.
-    static void update(const SessionKey &key, const QString &name, const std::function<void(Json &)> &change);
+    // The object kept under the name; an empty object when none was, or when
+    // the file was set aside. Never waits for the lock and never throws.
+    static Json read(const SessionKey &key, const QString &name, const Check &check = {});
+    // Reads the object under the file's lock, hands it to `change`, and
+    // writes what it left: an empty object removes the file. Waits for the
+    // lock up to kLockWaitMs, so it belongs off the window's thread (see
+    // updateOffThread). Throws OVFailure (Greek) when the lock stays busy
+    // (kBusyText) or the file cannot be written; nothing is then changed.
+    static void update(const SessionKey &key, const QString &name, const Change &change, const Check &check = {});
+    // update run on a worker thread: `change` and `check` run there and must
+    // touch nothing but what they are handed and what they own.
+    static QCoro::Task<Result<Unit>> updateOffThread(SessionKey key, QString name, Change change, Check check = {});
 
-    // The largest file taken: a larger one is refused as unreadable.
+    // Changes off the window's thread whose callers have not yet gone on:
+    // work still running, as the HTTP client counts its open replies.
+    static int pending();
+
+    // The files of that name set aside since the last call (their new
+    // paths), each handed out once.
+    static QStringList takeSetAside(const QString &name);
+
+    // The largest file taken: a larger one is set aside as unreadable.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    // How long a change waits for a lock another window holds.
+    static constexpr int kLockWaitMs = 3000;
+    static inline const QString kBusyText =
+        QStringLiteral("Το αρχείο όπου η εφαρμογή κρατά την πορεία των εργασιών της χρησιμοποιείται από άλλο παράθυρο της "
+                       "εφαρμογής και δεν ελευθερώθηκε.");
 };

@@ -2,6 +2,7 @@
 
 #include "support/fixture_server.h"
 #include "models/legacy/staff.h"
+#include "utils/account_store.h"
 #include "utils/clock.h"
 #include "utils/config.h"
 #include "utils/http_client.h"
@@ -90,18 +91,21 @@ inline void reportOpenReplies()
 // request is still waiting after timeoutMs.
 [[nodiscard]] inline bool networkSettled(int timeoutMs = 10000)
 {
+    // Open replies, and changes of what the client keeps on disk that its
+    // work waits for between two requests.
+    const auto busy = [] { return OVHttpClient::pending() > 0 || AccountStore::pending() > 0; };
     QDeadlineTimer deadline(timeoutMs);
     do {
-        if (!QTest::qWaitFor([] { return OVHttpClient::pending() == 0; }, int(qMax<qint64>(0, deadline.remainingTime())))) {
+        if (!QTest::qWaitFor([&busy] { return !busy(); }, int(qMax<qint64>(0, deadline.remainingTime())))) {
             reportOpenReplies();
             return false;
         }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (OVHttpClient::pending() > 0 && !deadline.hasExpired());
-    if (OVHttpClient::pending() > 0)
+    } while (busy() && !deadline.hasExpired());
+    if (busy())
         reportOpenReplies();
-    return OVHttpClient::pending() == 0;
+    return !busy();
 }
 
 // Fixes Clock::now() for as long as it lives, so that "today" is one day

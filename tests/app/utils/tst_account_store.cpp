@@ -1,19 +1,29 @@
 // What the client keeps on disk for a backend and an account: found again by
-// the same pair only, and a damaged file is refused rather than read as
-// empty or written over.
+// the same pair only, private to the user, a damaged file set aside (never
+// read as what it is not, nor written over), a busy one waited for.
 
 #include "support/state_folder.h"
 #include "utils/account_store.h"
 #include "utils/result.h"
 
+#include "support/test_support.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
 const SessionKey kKept{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("g.papadopoulos@orvanta.test")};
 const QString kName = QStringLiteral("admission-saves");
+// What the group and others may do with a file.
+const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 QStringList keptFiles(const ScopedStateFolder &folder)
 {
@@ -52,44 +62,110 @@ private Q_SLOTS:
             QVERIFY2(!file.contains(QStringLiteral("papadopoulos")) && !file.contains(QStringLiteral("127.0.0.1")), qPrintable(file));
     }
 
-    // A file that is not what the client wrote is named in a Greek message,
-    // and neither taken for an empty one nor written over.
-    void damagedFileIsRefused_data()
+    // A file that is not what the client wrote is set aside (kept beside it,
+    // as it was), the owner learns of it once, and the store goes on empty:
+    // a read finds nothing, a change writes a new file. A good file beside
+    // them is the ordinary case.
+    void damagedFileIsSetAside_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray("{\"host\": ");
-        QTest::newRow("not an object") << QByteArray("[1, 2]");
-        QTest::newRow("nothing kept in it") << QByteArray(R"({"host": "x", "account": "y"})");
-        QTest::newRow("past the bound") << QByteArray(AccountStore::kMaxBytes + 1, ' ');
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("what the store wrote") << QByteArray() << false;
+        QTest::newRow("cut short") << QByteArray("{\"host\": ") << true;
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << true;
+        QTest::newRow("nothing kept in it") << QByteArray(R"({"host": "x", "account": "y"})") << true;
+        QTest::newRow("null host") << QByteArray(R"({"host": null, "account": "y", "kept": {}})") << true;
+        QTest::newRow("a number for the account") << QByteArray(R"({"host": "x", "account": 7, "kept": {}})") << true;
+        QTest::newRow("what its owner does not write") << QByteArray("owner") << true;
+        QTest::newRow("past the bound") << QByteArray(AccountStore::kMaxBytes + 1, ' ') << true;
     }
-    void damagedFileIsRefused()
+    void damagedFileIsSetAside()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
         ScopedStateFolder folder;
         AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
         const QStringList files = keptFiles(folder);
         QCOMPARE(files.size(), 1);
         const QString path = folder.path() + QLatin1Char('/') + files.first();
-        {
+        // The owner's own check: it writes a text under "hosp".
+        const AccountStore::Check owner = [](const Json &kept) { return !kept.contains("hosp") || kept["hosp"].is_string(); };
+        if (content == "owner") {
+            AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = 4301; });
+        } else if (!content.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(content);
         }
-        for (const bool writing : {false, true}) {
-            try {
-                if (writing)
-                    AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; });
-                else
-                    AccountStore::read(kKept, kName);
-                QFAIL("the damaged file was taken");
-            } catch (const OVFailure &failure) {
-                QVERIFY2(failure.message().contains(QDir::toNativeSeparators(path)), qPrintable(failure.message()));
-                QVERIFY2(failure.message().contains(QStringLiteral("δεν διαβάζεται")), qPrintable(failure.message()));
-            }
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray written = before.readAll();
+        before.close();
+        const Json read = AccountStore::read(kKept, kName, owner);
+        QCOMPARE(read.value("hosp", Json()).is_string(), !damaged);
+        const QStringList aside = AccountStore::takeSetAside(kName);
+        QCOMPARE(aside.size(), damaged ? 1 : 0);
+        // Said once only.
+        QVERIFY(AccountStore::takeSetAside(kName).isEmpty());
+        if (damaged) {
+            QVERIFY(!QFile::exists(path));
+            QVERIFY2(aside.first().startsWith(path), qPrintable(aside.first()));
+            QFile kept(aside.first());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), written);
+            QCOMPARE(kept.permissions() & kOthers, QFileDevice::Permissions());
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), content);
+        // A change goes on, on a new file.
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["er"] = "1400"; }, owner);
+        const Json after = AccountStore::read(kKept, kName, owner);
+        QCOMPARE(after.value("er", std::string()), std::string("1400"));
+        QCOMPARE(after.contains("hosp"), !damaged);
+    }
+
+    // Another window holds the lock: a change waits for it off the window's
+    // thread (the window's events keep running), then says that the file is
+    // busy, not damaged; the file is left as it was. Once free, it goes.
+    void busyLockIsWaitedForAndSaid()
+    {
+        ScopedStateFolder folder;
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
+        const QString path = folder.path() + QLatin1Char('/') + keptFiles(folder).first();
+        auto held = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        QVERIFY(held->tryLock(0));
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(50);
+        const Result<Unit> busy = await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; }));
+        tick.stop();
+        QVERIFY(busy.isError());
+        QCOMPARE(busy.error().message(), AccountStore::kBusyText);
+        QVERIFY(!busy.error().message().contains(QStringLiteral("δεν διαβάζεται")));
+        QVERIFY2(ticks > 0, "the window's thread waited for the lock");
+        QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4301"));
+        QVERIFY(AccountStore::takeSetAside(kName).isEmpty());
+        held.reset();
+        QVERIFY(await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; })).isOk());
+        QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4302"));
+    }
+
+    // What is kept names patients' stays: the folder and the file are the
+    // user's alone, also when the folder was made open before.
+    void keptPrivate()
+    {
+        ScopedStateFolder folder;
+        const QString dir = folder.path() + QStringLiteral("/kept");
+        QVERIFY(QDir().mkpath(dir));
+        QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
+        const QString before = AccountStore::setFolder(dir);
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["er"] = "1400"; });
+        const QStringList files = QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files);
+        AccountStore::setFolder(before);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QFileInfo(dir).permissions() & kOthers, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(dir + QLatin1Char('/') + files.first()).permissions() & kOthers, QFileDevice::Permissions());
+        QVERIFY(QFileInfo(dir + QLatin1Char('/') + files.first()).permissions() & QFileDevice::ReadOwner);
     }
 
     // Nothing left to keep: no file stays behind.

@@ -122,10 +122,10 @@ inline QByteArray makePdf(int pages = 2)
     return bytes;
 }
 
-inline QByteArray makePng(QSize size = QSize(320, 200))
+inline QByteArray makePng(QSize size = QSize(320, 200), QColor ground = QColor(0x1B, 0x5B, 0xBB))
 {
     QImage img(size, QImage::Format_RGB32);
-    img.fill(QColor(0x1B, 0x5B, 0xBB));
+    img.fill(ground);
     QPainter p(&img);
     p.fillRect(QRect(20, 20, size.width() / 2, size.height() / 2), Qt::yellow);
     p.end();

@@ -185,16 +185,26 @@ HospData HospData::copyWith(const Patch &patch) const
     return next;
 }
 
-HospData HospData::empty()
+QString HospData::admittingDoctor(const QStringList &staffNames)
+{
+    const auto &staff = StaffManager::instance().staff();
+    if (!staff)
+        return {};
+    // A list that names its doctors by their user names finds the signed-in
+    // one by the staff record's; one that names them in full, by the full name.
+    const QString user = staff->staffName;
+    if (!user.isEmpty() && n32NameMatch(staffNames, user) >= 0)
+        return user;
+    return staff->staffRealName;
+}
+
+HospData HospData::empty(const QStringList &staffNames)
 {
     HospData d;
     for (HospText field : kHospDataTexts)
         d.*field = kN32Empty;
     d.hosp.reset();
-    const auto &staff = StaffManager::instance().staff();
-    // The staff lists name doctors in full, so the signed-in doctor is found
-    // there by the full name of the staff record, not by the short user name.
-    d.admissionDoctor = staff ? staff->staffRealName : kN32Empty;
+    d.admissionDoctor = admittingDoctor(staffNames);
     d.clinic = Config::clinicName();
     return d;
 }

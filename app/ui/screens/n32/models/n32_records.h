@@ -148,8 +148,13 @@ struct HospData {
     HospData copyWith(const Patch &patch) const;
 
     // The signed-in staff member as admitting doctor and the clinic's own name
-    // as clinic; every other text empty, the id absent.
-    static HospData empty();
+    // as clinic; every other text empty, the id absent. `staffNames`: the
+    // names of the staff list the admitting doctor is chosen from, when known.
+    static HospData empty(const QStringList &staffNames = {});
+    // The signed-in staff member as that list names them: the staff record's
+    // user name when the list has an entry of that name, else the full name;
+    // empty when nobody is signed in.
+    static QString admittingDoctor(const QStringList &staffNames);
     static HospData from(const GetHospResponseData &row);
     QString toString() const;
 };

@@ -319,29 +319,67 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     // Untagged, it would belong to no case.
     if (run->hosp.nps.value_or(QString()).isEmpty())
         co_return false;
-    // Named, not a temporary in the await: the compiler destroys a braced
-    // temporary there twice.
-    const N32DocumentJob upload{run, slot};
-    run->scope.ensureCurrent();
-    run->slotOutcome[index] = N32StepOutcome::failed;
-    run->slotInFlight = index;
-    co_await storeMedImage->execute(upload);
-    run->slotInFlight = -1;
-    const auto &stored = storeMedImage->result();
-    if (!stored)
-        co_return false;
-    if (stored->isError()) {
-        if (stored->error().outcomeUnknown())
-            run->slotOutcome[index] = N32StepOutcome::unknown;
-        _saveUnsure(run, stored->error(), &_admissionInsertLock);
-        co_return false;
+    const QString type = slot.type.value_or(QString());
+    const QString digest = n32UploadDigest(slot.image->bytes);
+    run->slotDigest[index] = digest;
+    // An upload of the slot that got no reply, or one another window made
+    // since this one read the admission, may be with the stay's documents
+    // already: looked for there before another is sent.
+    _recordNow(*run);
+    std::optional<MedImage> earlier;
+    bool same = false;
+    if (run->recorded) {
+        const auto recorded = run->recorded->uploads.find(type);
+        const bool unknown = recorded != run->recorded->uploads.end() && recorded->second.outcome == N32StepOutcome::unknown;
+        if (unknown || run->recorded->uploadDoneElsewhere(type, run->writer, run->seen)) {
+            const Result<std::optional<MedImage>> found = co_await _findUnknownUpload(run, slot);
+            if (found.isError()) {
+                run->slotOutcome[index] = N32StepOutcome::failed;
+                co_return false;
+            }
+            earlier = found.value();
+            same = earlier && recorded->second.digest == digest;
+        }
+    }
+    N32StoredImage fresh;
+    if (same) {
+        // The same picture is there: taken as this upload, not sent again.
+        fresh = N32StoredImage{earlier->medImage.value_or(QString()), earlier->googleLink.value_or(QString())};
+        earlier.reset();
+    } else {
+        // On its way, it counts as of unknown outcome in the record.
+        run->scope.ensureCurrent();
+        run->slotOutcome[index] = N32StepOutcome::unknown;
+        co_await _persist(run);
+        // Named, not a temporary in the await: the compiler destroys a braced
+        // temporary there twice.
+        const N32DocumentJob upload{run, slot};
+        run->scope.ensureCurrent();
+        run->slotOutcome[index] = N32StepOutcome::failed;
+        run->slotInFlight = index;
+        co_await storeMedImage->execute(upload);
+        run->slotInFlight = -1;
+        const auto &stored = storeMedImage->result();
+        if (!stored)
+            co_return false;
+        if (stored->isError()) {
+            if (stored->error().outcomeUnknown())
+                run->slotOutcome[index] = N32StepOutcome::unknown;
+            _saveUnsure(run, stored->error(), &_admissionInsertLock);
+            co_await _persist(run);
+            co_return false;
+        }
+        fresh = stored->value();
     }
     run->slotOutcome[index] = N32StepOutcome::stored;
-    const N32StoredImage fresh = stored->value();
-    if (!slot.medImage.value_or(QString()).isEmpty()) {
+    // The image the slot named, and one an earlier upload of it left, are
+    // replaced by this one.
+    for (const std::optional<MedImage> &old : {std::optional<MedImage>(slot), earlier}) {
+        if (!old || old->medImage.value_or(QString()).isEmpty() || old->medImage == fresh.medImage)
+            continue;
         MedImage replaced;
-        replaced.medImage = slot.medImage;
-        replaced.googleLink = slot.googleLink;
+        replaced.medImage = old->medImage;
+        replaced.googleLink = old->googleLink;
         replaced.type = slot.type;
         replaced.typeDescription = slot.typeDescription;
         co_await _deleteReplaced(run, replaced);
@@ -356,6 +394,7 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     if (!_stale(run->entry))
         _setSlot(index, next);
     _keepSaved(run);
+    co_await _persist(run);
     co_return true;
 }
 

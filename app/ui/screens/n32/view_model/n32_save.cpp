@@ -161,23 +161,8 @@ const QString kN32NoteExistedText = QStringLiteral("Υπήρχε ήδη για �
 
 // Looking for a note document an earlier save may have made.
 const QString kN32NoteLookText = QStringLiteral("Αναζήτηση ενημερωτικού εγγράφου ...");
-
-// How far a store got, for keeping the furthest of several saves.
-int n32OutcomeRank(N32StepOutcome o)
-{
-    switch (o) {
-    case N32StepOutcome::notSent:
-        return 0;
-    case N32StepOutcome::failed:
-        return 1;
-    case N32StepOutcome::unknown:
-        return 2;
-    case N32StepOutcome::stored:
-    case N32StepOutcome::kept:
-        break;
-    }
-    return 3;
-}
+// Looking for a visit an earlier save may have stored.
+const QString kN32VisitLookText = QStringLiteral("Αναζήτηση επίσκεψης Τ.Ε.Π. ...");
 
 // Keeps the veil down however the save ends, unless a new entry took over.
 struct N32SaveBusyGuard {
@@ -329,7 +314,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
         snack = n32SaveStopped(*run, OVError::userText(thrown));
         *snack += n32SaveNotDeletedLines(*run);
     }
-    _endSave(run, snack);
+    co_await _endSave(run, snack);
 }
 
 std::optional<QString> N32ViewModel::_saveOnItsWayText() const
@@ -341,17 +326,23 @@ std::optional<QString> N32ViewModel::_saveOnItsWayText() const
     return text == SessionScope::kChangedText ? std::nullopt : std::optional(text);
 }
 
-void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)
+QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optional<QString> snack)
 {
-    --_savesRunning;
+    const auto keep = weak_from_this().lock();
     std::optional<QString> told = snack;
     // How the last store ended is on the record too.
     run->inFlight = -1;
-    try {
-        _persist(*run);
-    } catch (...) {
-        told = told.value_or(QString()) + QLatin1Char('\n') + OVError::userText(Error::fromCurrentException());
-    }
+    co_await _persist(run);
+    --_savesRunning;
+    // Its stop, if it stopped, is said now: not again when the wizard opens.
+    if (!run->recordId.isEmpty())
+        _saved->toldUnfinished.insert(run->recordId);
+    if (!run->doneElsewhere.isEmpty())
+        told = told.value_or(QString()) + QLatin1Char('\n') + kDoneElsewhereText.arg(run->doneElsewhere.join(QStringLiteral(", ")));
+    if (!run->recordTrouble.isEmpty())
+        told = told.value_or(QString()) + QLatin1Char('\n') + kRecordTroubleText.arg(run->recordTrouble);
+    if (const QString aside = N32SaveRecord::setAsideNotice(); !aside.isEmpty())
+        told = told.value_or(QString()) + QLatin1Char('\n') + aside;
     if (!_stale(run->entry)) {
         _resetBusyMessage();
         isBusy->setValue(false);
@@ -379,16 +370,32 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     if (!run->key(run->doctors, run->staffRealName, std::nullopt))
         co_return stop(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
     _openRecord(*run);
+    // A stay another window completed since this one read it is not
+    // continued from what this form holds.
+    if (run->recorded && run->recorded->whole() && run->recorded->anyDoneElsewhere(run->writer, run->seen)) {
+        run->recordId.clear();
+        co_return stop(kCompletedElsewhereText);
+    }
     // Each store's outcome goes on the record once it is known.
-    const auto ended = [this, run] {
+    const auto ended = [this, run]() -> QCoro::Task<> {
         run->inFlight = -1;
-        _persist(*run);
+        co_await _persist(run);
+    };
+    // A store another window made since this one read the admission is
+    // taken as done, not sent again.
+    const auto elsewhere = [this, run](N32StoreStep step) {
+        _recordNow(*run);
+        if (!run->recorded || !run->recorded->doneElsewhere(step, run->writer, run->seen))
+            return false;
+        run->outcome[step] = N32StepOutcome::kept;
+        run->doneElsewhere << kN32StepNames[step];
+        return true;
     };
 
     if (!n32SaveHas(run->patient.patient)) {
         _saveBusyText(run, kN32SavePatientText);
         co_await storePatient->execute(run);
-        ended();
+        co_await ended();
         if (run->lastError || !n32SaveHas(run->patient.patient))
             co_return stop(QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή."));
         run->isNewPatient = false;
@@ -396,6 +403,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             _patientData = _patientData.copyWith(n32Patch(&PatientData::Patch::patient, *run->patient.patient));
             isNewPatient->setValue(false);
         }
+        // Its stays whose insert got no reply, for the check to find.
+        _openRecord(*run);
     } else {
         run->outcome[kN32StepPatient] = N32StepOutcome::kept;
     }
@@ -407,27 +416,51 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     _saveBusyText(run, kN32SaveHospText);
     co_await storeHosp->execute(run);
-    ended();
+    co_await ended();
     if (run->lastError || !n32SaveHas(run->hosp.hosp))
         co_return stop(QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."));
 
-    _saveBusyText(run, kN32SaveERText);
-    co_await storeER->execute(run);
-    ended();
+    // A visit another window stored, or one an insert without a reply
+    // stored, is the admission's: it is not inserted again.
+    _recordNow(*run);
+    if (!n32SaveHas(run->er.er) && run->recorded && !run->recorded->er.isEmpty() && n32StepDone(run->recorded->steps[kN32StepER]))
+        _takeVisit(run, run->recorded->er);
+    if (!n32SaveHas(run->er.er) && run->recorded && run->recorded->steps[kN32StepER] == N32StepOutcome::unknown) {
+        _saveBusyText(run, kN32VisitLookText);
+        const Result<std::optional<QString>> found = co_await _findUnknownVisit(run);
+        if (found.isError()) {
+            _saveError(run, found.error());
+            co_return stop(QString());
+        }
+        if (found.value()) {
+            _takeVisit(run, *found.value());
+            run->outcome[kN32StepER] = N32StepOutcome::stored;
+            co_await ended();
+        }
+    }
+    if (!elsewhere(kN32StepER)) {
+        _saveBusyText(run, kN32SaveERText);
+        co_await storeER->execute(run);
+        co_await ended();
+    }
     if (run->lastError || !n32SaveHas(run->er.er))
         co_return stop(QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."));
 
-    _saveBusyText(run, kN32SaveLinkText);
-    co_await linkERToHosp->execute(run);
-    ended();
-    if (run->lastError)
-        co_return false;
+    if (!(elsewhere(kN32StepLink) && run->recorded->er == run->er.er)) {
+        run->doneElsewhere.removeAll(kN32StepNames[kN32StepLink]);
+        _saveBusyText(run, kN32SaveLinkText);
+        co_await linkERToHosp->execute(run);
+        co_await ended();
+        if (run->lastError)
+            co_return false;
+    }
 
     // A hospitalization that has its note document already gets no second
     // one: read now, as a save of another entry may have made it meanwhile,
-    // or the record kept it from a save before a restart.
+    // or the record kept it from a save (of any window) before.
     if (const N32SavedAdmission *saved = _savedOf(run->scope.key(), run->hosp.hosp))
         run->mednoteLink = saved->noteLink;
+    _recordNow(*run);
     if (!n32SaveHas(run->mednoteLink) && run->recorded && !run->recorded->noteLink.isEmpty())
         run->mednoteLink = run->recorded->noteLink;
     // One an earlier save may have made is looked for, and not made again
@@ -438,102 +471,31 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     } else if (!n32SaveHas(run->mednoteLink)) {
         _saveBusyText(run, kN32SaveMednoteText);
         co_await createMednoteLink->execute(run);
-        ended();
+        co_await ended();
         if (run->lastError)
             run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
     } else {
         run->outcome[kN32StepNote] = N32StepOutcome::kept;
     }
 
-    _saveBusyText(run, kN32SaveInitialText);
     run->lastError.reset();
     if (!_stale(run->entry))
         _clearError();
-    co_await storeHospInitialState->execute(run);
-    ended();
-    if (run->lastError)
-        run->failedSteps << n32SaveStepName(kN32SaveInitialText);
+    if (!elsewhere(kN32StepInitial)) {
+        _saveBusyText(run, kN32SaveInitialText);
+        co_await storeHospInitialState->execute(run);
+        co_await ended();
+        if (run->lastError)
+            run->failedSteps << n32SaveStepName(kN32SaveInitialText);
+    }
     co_return true;
 }
 
-// ---- the record of the save ---------------------------------------------------
-
-void N32ViewModel::_openRecord(N32SaveRun &run) const
+void N32ViewModel::_takeVisit(const std::shared_ptr<N32SaveRun> &run, const QString &er)
 {
-    run.recorded = n32SaveHas(run.hosp.hosp) ? N32SaveRecord::findByHosp(run.scope.key(), *run.hosp.hosp) : std::nullopt;
-    run.recordId = run.recorded ? run.recorded->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (run.recorded)
-        run.admissionDate = run.recorded->admissionDate;
-}
-
-void N32ViewModel::_leaving(N32SaveRun &run, N32StoreStep step) const
-{
-    run.scope.ensureCurrent();
-    run.inFlight = step;
-    try {
-        _persist(run);
-    } catch (...) {
-        run.inFlight = -1;
-        throw;
-    }
-    run.sending(step);
-}
-
-void N32ViewModel::_persist(N32SaveRun &run) const
-{
-    if (run.recordId.isEmpty())
-        return;
-    N32RecordedSave save = run.recorded.value_or(N32RecordedSave{});
-    save.id = run.recordId;
-    const auto take = [](QString &kept, const std::optional<QString> &value) {
-        if (n32SaveHas(value))
-            kept = *value;
-    };
-    take(save.patient, run.patient.patient);
-    take(save.hosp, run.hosp.hosp);
-    take(save.nps, run.hosp.nps);
-    take(save.er, run.er.er);
-    take(save.admissionDate, run.admissionDate);
-    if (run.linkMade || (n32SaveHas(run.mednoteLink) && save.noteLink.isEmpty()))
-        take(save.noteLink, run.mednoteLink);
-    // The store on its way may have been stored; one an earlier save got
-    // further with keeps that.
-    for (int i = 0; i < kN32StepCount; ++i) {
-        const N32StepOutcome now = i == run.inFlight ? N32StepOutcome::unknown : run.outcome[i];
-        if (n32OutcomeRank(now) >= n32OutcomeRank(save.steps[i]))
-            save.steps[i] = now;
-    }
-    N32SaveRecord::put(run.scope.key(), save);
-}
-
-QCoro::Task<Result<bool>> N32ViewModel::_onlyOpenStayIs(std::shared_ptr<N32SaveRun> run)
-{
-    const auto keep = weak_from_this().lock();
-    const QString hosp = run->hosp.hosp.value_or(QString());
-    run->scope.ensureCurrent();
-    const Result<W300ReadEnvelope> stays = co_await _hospRepository->stayListOfPatient(run->patient.patient.value_or(QString()));
-    if (stays.isError())
-        co_return stays.error();
-    if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(stays.value().errors)))
-        co_return *failure;
-    const auto &rows = stays.value().rows;
-    // A page that may not hold them all says nothing of the rest.
-    if (rows.size() >= HospRepository::kPatientStaysPage || stays.value().metrics.rowsTotal > qint64(rows.size()))
-        co_return Ok<bool>{false};
-    QSet<QString> patientStays;
-    for (const Json &row : rows)
-        patientStays.insert(json::textFormOf(row, "hosp").trimmed());
-    // Open as the backend counts them for the check: neither discharged,
-    // deleted nor still pending.
-    run->scope.ensureCurrent();
-    const Result<QList<HospCase>> open = co_await _patientsRepository->getPatientsWithoutDischarge();
-    if (open.isError())
-        co_return open.error();
-    QSet<QString> openStays;
-    for (const HospCase &c : open.value())
-        if (const QString id = c.hosp.value_or(QString()).trimmed(); patientStays.contains(id))
-            openStays.insert(id);
-    co_return Ok<bool>{openStays == QSet<QString>{hosp}};
+    run->er = run->er.copyWith(n32Patch(&ERData::Patch::er, er));
+    if (!_stale(run->entry))
+        _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, er));
 }
 
 QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
@@ -597,7 +559,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     request.data = data;
     request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
     Json map = request.toJson();
-    _leaving(*run, kN32StepPatient);
+    co_await _leaving(run, kN32StepPatient);
     const Result<Json> reply = co_await _patientsRepository->storePatient(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepPatient, &reply.error());
@@ -636,14 +598,23 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
     if (allowed.value())
         co_return Ok<Unit>{};
     // Refused for the stay this client's save stored, the save goes on to
-    // complete it; refused for any other, it stops.
-    if (run->recorded && run->recorded->storedStay() && run->hosp.hosp == run->recorded->hosp) {
-        const Result<bool> own = co_await _onlyOpenStayIs(run);
-        if (own.isError()) {
-            _saveError(run, own.error());
+    // complete it once that is the patient's one open stay; a save without a
+    // stay, refused for the one an earlier save of the patient inserted
+    // without a reply, goes on to complete that one. Refused for any other,
+    // it stops.
+    const bool adopt = !n32SaveHas(run->hosp.hosp) && !run->unknownStays.isEmpty();
+    const bool own = run->recorded && run->recorded->storedStay() && run->hosp.hosp == run->recorded->hosp;
+    if (adopt || own) {
+        Result<bool> confirmed = Ok<bool>{false};
+        if (adopt)
+            confirmed = co_await _adoptUnknownStay(run);
+        else
+            confirmed = co_await _onlyOpenStayIs(run);
+        if (confirmed.isError()) {
+            _saveError(run, confirmed.error());
             co_return Ok<Unit>{};
         }
-        if (own.value())
+        if (confirmed.value())
             co_return Ok<Unit>{};
     }
     _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
@@ -691,7 +662,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     } else
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
-    _leaving(*run, kN32StepHosp);
+    co_await _leaving(run, kN32StepHosp);
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepHosp, &reply.error());
@@ -743,7 +714,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     request.erPerformingNPS = run->staffRealName;
     request.erAMKA = run->textOf(&VM::amkaController).trimmed();
     Json map = request.toJson();
-    _leaving(*run, kN32StepER);
+    co_await _leaving(run, kN32StepER);
     const Result<Json> reply = co_await _erRepository->storeER(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepER, &reply.error());
@@ -775,7 +746,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.hosp = run->hosp.hosp;
     request.er = run->er.er;
     Json map = request.toJson();
-    _leaving(*run, kN32StepLink);
+    co_await _leaving(run, kN32StepLink);
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepLink, &reply.error());
@@ -798,7 +769,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
     const QString fileName = QStringList{run->hosp.familyDoctor.value_or(QString()), date->toString(QStringLiteral("yyyyMMdd")),
                                          run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
                                  .join(QLatin1Char(' '));
-    _leaving(*run, kN32StepNote);
+    co_await _leaving(run, kN32StepNote);
     const Result<QString> link = co_await _mednoteRepository->createMednoteLink(run->scope, fileName);
     if (link.isError()) {
         run->ended(kN32StepNote, &link.error());
@@ -831,7 +802,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     request.mednoteLink = run->mednoteLink;
     request.pricingStatus = QStringLiteral("1");
     Json map = request.toJson();
-    _leaving(*run, kN32StepInitial);
+    co_await _leaving(run, kN32StepInitial);
     const Result<Json> reply = co_await _hospRepository->storeHospInitialState(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepInitial, &reply.error());

@@ -5,6 +5,8 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "utils/session.h"
 
+#include <QCryptographicHash>
+
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -12,6 +14,12 @@
 
 // Whether a stored value is there: a code, an id or a link the backend gave.
 inline bool n32SaveHas(const std::optional<QString> &v) { return v && !v->isEmpty(); }
+
+// A picture's bytes as the record knows them again.
+inline QString n32UploadDigest(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 // What one save works on: the records, every controller's text and the lookup
 // lists as they were when it started, the signed-in staff member, and what
@@ -27,9 +35,25 @@ struct N32SaveRun {
     // way, if any (it counts there as of unknown outcome).
     QString recordId;
     int inFlight = -1;
-    // What the record held of the admission when this save started: how far
-    // its earlier saves got.
+    // What the record holds of the admission, as last read or written: how
+    // far its saves (of any window) got.
     std::optional<N32RecordedSave> recorded;
+    // For a save without a stay yet: the patient's admissions whose stay's
+    // insert got no reply, one of which the admission check may find.
+    QList<N32RecordedSave> unknownStays;
+    // This window's mark in the record, and the admission's revision when
+    // this window last read it from the backend: what another window
+    // recorded after that is not known to the form.
+    QString writer;
+    qint64 seen = 0;
+    // Stores another window had made, taken as done and not sent again.
+    QStringList doneElsewhere;
+    // Why the record could not be kept up to date, if it could not.
+    QString recordTrouble;
+    // When the stay's insert first left, on the client's clock.
+    QString savedAt;
+    // The digest of each slot's bytes sent.
+    std::array<QString, N32ViewModel::kSlotCount> slotDigest{};
     // The admission date its stay was first stored with; empty before.
     QString admissionDate;
     // A note document an earlier save may have made was not made again: the

@@ -3,6 +3,9 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "utils/session.h"
 
+#include <QSet>
+#include <QUuid>
+
 #include <array>
 #include <map>
 #include <tuple>
@@ -30,6 +33,10 @@ struct N32SavedAdmission {
     // the admission, in the same session, deletes them, and a load does not
     // show them.
     QList<MedImage> notDeleted;
+    // The revision of the client's record of the admission when this window
+    // last read it from the backend: what another window recorded later is
+    // not on its forms.
+    qint64 recordSeen = 0;
 
     void setText(TextController *N32ViewModel::*controller, Stamped<QString> text)
     {
@@ -50,6 +57,11 @@ struct N32SavedAdmissions {
     std::map<Key, N32SavedAdmission> byHosp;
     // Raised by every part a save stores.
     int clock = 0;
+    // This window's mark on what it writes into the client's record of its
+    // saves, which other windows of the account share.
+    const QString writer = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The record's admissions already told as unfinished in this window.
+    QSet<QString> toldUnfinished;
 
     static Key key(const SessionKey &session, const QString &hosp) { return {session.host, session.account, hosp}; }
     N32SavedAdmission &at(const SessionKey &session, const QString &hosp) { return byHosp[key(session, hosp)]; }

@@ -79,25 +79,6 @@ std::optional<TempER> n32HalfDoneCard(const GetHospResponseData &hosp, const Get
     return t;
 }
 
-// The client's record of the save that stored this stay, if one did: by its
-// id, or, for an insert that got no reply, by the code it sent and its
-// patient (then kept under the id the backend shows).
-std::optional<N32RecordedSave> n32RecordedStay(const SessionKey &key, const GetHospResponseData &stay)
-{
-    const QString hosp = stay.hosp.value_or(QString());
-    if (hosp.isEmpty())
-        return std::nullopt;
-    if (auto recorded = N32SaveRecord::findByHosp(key, hosp))
-        return recorded;
-    for (N32RecordedSave recorded : N32SaveRecord::unknownInserts(key))
-        if (!recorded.nps.isEmpty() && stay.npsCode == recorded.nps && stay.patient == recorded.patient) {
-            recorded.hosp = hosp;
-            N32SaveRecord::put(key, recorded);
-            return recorded;
-        }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<QDateTime> N32ViewModel::_parseSqlDate(const QString &text)
@@ -190,12 +171,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_searchForPendingAdmissionsByNps(QString
     const GetHospResponseData owner = rows.first();
     // Whether a save of this client stopped part way on this stay is its own
     // record's to say: a stay without a visit may be complete, made elsewhere.
-    std::optional<N32RecordedSave> recorded;
-    try {
-        recorded = n32RecordedStay(_entryScope.key(), owner);
-    } catch (...) {
-        co_return _fail(Error::fromCurrentException());
-    }
+    const std::optional<N32RecordedSave> recorded = co_await _recordedStay(owner);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
     const bool owed = recorded && !recorded->whole();
     if (owner.er.value_or(QString()).isEmpty()) {
         if (auto card = owed ? n32HalfDoneCard(owner, nullptr) : std::nullopt)
@@ -362,6 +340,10 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     // and the backend does not show yet stays known.
     if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty())
         _saved->at(_entryScope.key(), *row.hosp).noteLink = row.medNoteLink;
+    // What the record holds of the stay up to now is on the form.
+    co_await _recordedStay(row);
+    if (_stale(entry))
+        co_return Ok<Unit>{};
     isHospStored->setValue(true);
     co_return Ok<Unit>{};
 }

@@ -59,6 +59,14 @@ QList<T> n32Offered(const OVLookupLists &lookups, N32List list, const QList<T> &
 
 const QString kN32DobFormat = QStringLiteral("dd/MM/yyyy");
 
+QStringList n32StaffNames(const QList<Staff> &staff)
+{
+    QStringList names;
+    for (const Staff &s : staff)
+        names << s.name.value_or(QString());
+    return names;
+}
+
 // "0103121234x" → "01/03/2012": the century is always 20. Nothing when the six
 // digits are not a real day, or a day after today.
 std::optional<QString> n32DobFromAmka(const QString &amka)
@@ -439,10 +447,12 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
     const auto keep = weak_from_this().lock();
     const int entry = _entry;
     _clearError();
+    const QString preset = n32::HospData::admittingDoctor(n32StaffNames(staff()));
     // A reply that comes after another entry began is not taken.
     const Result<Unit> loaded = co_await _lookups.load([this, entry] { return !_stale(entry); });
     if (_stale(entry))
         co_return Ok<Unit>{};
+    _presetAdmittingDoctor(preset);
     if (_lookups.holds(N32List::Enums))
         _describeSlots();
     if (loaded.isError())
@@ -451,12 +461,26 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadRefData()
     co_return Ok<Unit>{};
 }
 
+void N32ViewModel::_presetAdmittingDoctor(const QString &preset)
+{
+    // The staff list now known may name the signed-in doctor otherwise: a
+    // new admission's untouched preset follows it.
+    const QString now = n32::HospData::admittingDoctor(n32StaffNames(staff()));
+    if (now == preset || isHospStored->value() || admissionDoctorController->text() != preset)
+        return;
+    admissionDoctorController->setText(now);
+    for (auto &[field, text] : _settledTexts)
+        if (field == &N32ViewModel::admissionDoctorController && text == preset)
+            text = now;
+}
+
 void N32ViewModel::onInit()
 {
     ++_entry;
     isBusy->setValue(false);
     activeStep->setValue(ActiveStep::search);
     resetData();
+    _tellUnfinished();
 }
 
 void N32ViewModel::resetData()
@@ -498,7 +522,8 @@ bool N32ViewModel::_entryPending() const
     // A save of it that stopped part way, in this run or before.
     if (n32SaveHas(_hospData.hosp)) {
         try {
-            const auto recorded = N32SaveRecord::findByHosp(_entryScope.key(), *_hospData.hosp);
+            const auto recorded =
+                N32SaveRecord::findStay(_entryScope.key(), *_hospData.hosp, _patientData.patient.value_or(QString()), std::nullopt);
             return recorded && !recorded->whole();
         } catch (...) {
             return true;
@@ -550,7 +575,7 @@ void N32ViewModel::_resetAdmission()
     _admissionData = AdmissionData::empty(imageTypes());
     _erData = ERData::empty(imageTypes());
     _updateERControllers();
-    _hospData = n32::HospData::empty();
+    _hospData = n32::HospData::empty(n32StaffNames(staff()));
     _updateHospControllers();
     _patientData = PatientData::empty();
     _updatePatientControllers();

@@ -314,6 +314,28 @@ public:
     static inline const QString kNoteMayExistText = QStringLiteral(
         "Σε προηγούμενη αποθήκευση της εισαγωγής δεν έγινε γνωστό αν δημιουργήθηκε το ενημερωτικό έγγραφο. Μπορεί να "
         "υπάρχει ήδη, χωρίς σύνδεση με τη νοσηλεία, και δεν βρέθηκε. Να δημιουργηθεί νέο;");
+    // A save of an admission another window completed since this one read it.
+    static inline const QString kCompletedElsewhereText = QStringLiteral(
+        "Η εισαγωγή ολοκληρώθηκε από άλλο παράθυρο της εφαρμογής και δεν στάλθηκε τίποτα. Ανοίξτε την ξανά από την "
+        "αναζήτηση για να δείτε τι αποθηκεύτηκε πριν την αλλάξετε.");
+    // Stores another window had made, not sent again.
+    static inline const QString kDoneElsewhereText =
+        QStringLiteral("Είχαν ήδη αποθηκευτεί από άλλο παράθυρο και δεν στάλθηκαν ξανά: %1.");
+    // The client's record of its saves could not be kept up to date.
+    static inline const QString kRecordTroubleText = QStringLiteral(
+        "Η πορεία της αποθήκευσης δεν κρατήθηκε στο αρχείο των εισαγωγών που δεν ολοκληρώθηκαν: %1");
+    // A visit an earlier save may have stored could not be looked for.
+    static inline const QString kVisitNotCheckedText = QStringLiteral(
+        "Σε προηγούμενη αποθήκευση δεν έγινε γνωστό αν αποθηκεύτηκε η επίσκεψη Τ.Ε.Π., και η αναζήτησή της δεν "
+        "απάντησε· δεν στάλθηκε νέα. Δοκιμάστε ξανά την αποθήκευση.");
+    // The record's unfinished admissions, told when the wizard opens.
+    static inline const QString kUnfinishedText =
+        QStringLiteral("Εισαγωγές που δεν ολοκληρώθηκαν σε προηγούμενη αποθήκευση:");
+    static inline const QString kUnfinishedByCodeText =
+        QStringLiteral("αναζητήστε τη με τον κωδικό ΝΠΣ, ανοίξτε τη και πατήστε «Αποθήκευση».");
+    static inline const QString kUnfinishedByAmkaText = QStringLiteral(
+        "ξεκινήστε νέα εισαγωγή με το ΑΜΚΑ του ασθενή και πατήστε «Αποθήκευση»· η νοσηλεία που ίσως αποθηκεύτηκε "
+        "βρίσκεται και συμπληρώνεται.");
     static inline const QString kNoteWithheldText =
         QStringLiteral("Δεν δημιουργήθηκε νέο ενημερωτικό έγγραφο: μπορεί να υπάρχει από προηγούμενη αποθήκευση.");
 
@@ -349,6 +371,9 @@ private:
     bool _stale(int entry) const { return entry != _entry; }
 
     QCoro::Task<Result<Unit>> _loadRefData();
+    // After the staff list loaded: the admitting doctor still preset as
+    // `preset` becomes the signed-in doctor as that list names them.
+    void _presetAdmittingDoctor(const QString &preset);
     // One query of the reference-data load: what ends the load (a stale entry
     // or a failure), or nothing once `take` has kept the reply.
     // Slots made before the image types were known get their descriptions.
@@ -400,22 +425,58 @@ private:
     QCoro::Task<Result<Unit>> _createMednoteLink(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<Result<Unit>> _storeHospInitialState(std::shared_ptr<N32SaveRun> run);
     std::shared_ptr<N32SaveRun> _startSaveRun();
-    // Finds the admission in the client's record of its saves, or names a new one.
+    // Finds the admission in the client's record of its saves (its stay by
+    // id and patient; for a save without a stay, the patient's stays whose
+    // insert got no reply), or names a new one.
     void _openRecord(N32SaveRun &run) const;
+    // The admission as the record holds it now, into the save.
+    void _recordNow(N32SaveRun &run) const;
     // Right before a store of the save leaves: the record says it is on its
-    // way (throws, and nothing leaves, when the record cannot be written).
-    void _leaving(N32SaveRun &run, N32StoreStep step) const;
-    // Writes what the save knows into the record, each store's outcome at
-    // least as far as an earlier save of the admission got.
-    void _persist(N32SaveRun &run) const;
+    // way (a record that cannot be written is told at the end; the save goes
+    // on), and the store counts as sent.
+    QCoro::Task<> _leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step);
+    // Writes what the save knows into the record as it is now, each store's
+    // outcome at least as far as any save of the admission got.
+    QCoro::Task<> _persist(std::shared_ptr<N32SaveRun> run);
+    // The patient's open stays (id, code, admission day), as the backend
+    // lists them for the admission check; none when the list may not be
+    // whole.
+    struct OpenStay {
+        QString hosp;
+        QString code;
+        QString admissionDate;
+    };
+    QCoro::Task<Result<std::optional<QList<OpenStay>>>> _openStaysOf(std::shared_ptr<N32SaveRun> run);
     // Whether the patient's one open stay is this one, as the backend lists
     // them; false when it may be another, or there are more.
     QCoro::Task<Result<bool>> _onlyOpenStayIs(std::shared_ptr<N32SaveRun> run);
+    // A refused check of a save without a stay: whether the patient's one
+    // open stay is the one an earlier save inserted without a reply (its
+    // day and code, as the record names them); if so the save continues it.
+    QCoro::Task<Result<bool>> _adoptUnknownStay(std::shared_ptr<N32SaveRun> run);
+    // The visit that names the stay, stored by an ER insert that got no
+    // reply; none when there is none. An error when it cannot be looked for.
+    QCoro::Task<Result<std::optional<QString>>> _findUnknownVisit(std::shared_ptr<N32SaveRun> run);
+    // The stay's document of the slot's type stored by an upload that got no
+    // reply (one the slot does not name); none when there is none.
+    QCoro::Task<Result<std::optional<MedImage>>> _findUnknownUpload(std::shared_ptr<N32SaveRun> run, MedImage slot);
+    // The record's admission of the stay the backend shows (by id and
+    // patient, and code; or the stay an insert without a reply stored, by its
+    // patient and its code or day), marked as read by this window. One whose
+    // stay is discharged or deleted, or shown whole while the record says it
+    // is not, is dropped from the record.
+    QCoro::Task<std::optional<N32RecordedSave>> _recordedStay(GetHospResponseData stay);
+    // Once per window: the admissions of this backend and account the
+    // record names as unfinished, and how to complete them.
+    void _tellUnfinished();
     // Whether the note document may be made: false when an earlier save may
     // have made one that is neither found nor to be made again (the user's
     // answer). A link found with the hospitalization is taken.
     QCoro::Task<bool> _noteMayBeMade(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
+    // A visit found for the admission: the save's, and the form's while its
+    // entry is current.
+    void _takeVisit(const std::shared_ptr<N32SaveRun> &run, const QString &er);
     QCoro::Task<QStringList> _saveDocuments(std::shared_ptr<N32SaveRun> run);
     void _saveError(const std::shared_ptr<N32SaveRun> &run, const Error &error);
     // A write of the save whose outcome is unknown: an insert is then locked
@@ -450,7 +511,7 @@ private:
     QCoro::Task<> _retryDeletes(std::shared_ptr<N32SaveRun> run);
     // Every form controller with its text now.
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
-    void _endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack);
+    QCoro::Task<> _endSave(std::shared_ptr<N32SaveRun> run, std::optional<QString> snack);
 
     std::optional<QString> _dobNotice;
     OVLookupLists _lookups;

@@ -4,6 +4,7 @@
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "utils/account_store.h"
 #include "utils/utils.h"
 
 #include "../../core/kit_test_util.h"
@@ -136,6 +137,36 @@ struct N32SaveSetup {
 
 QByteArray n32Query(const FixtureServer::Request &r) { return r.query; }
 
+// An admission of the record, as a save of this client left it.
+N32RecordedSave n32Recorded(const QString &id, const QString &hosp, bool whole)
+{
+    N32RecordedSave save;
+    save.id = id;
+    save.patient = QStringLiteral("10005");
+    save.hosp = hosp;
+    save.nps = hosp.isEmpty() ? QString() : QStringLiteral("45") + hosp;
+    save.amka = QStringLiteral("01031212345");
+    save.admissionDate = QStringLiteral("05/03/2024");
+    save.steps.fill(whole ? N32StepOutcome::stored : N32StepOutcome::notSent);
+    save.steps[kN32StepPatient] = N32StepOutcome::kept;
+    save.steps[kN32StepHosp] = hosp.isEmpty() ? N32StepOutcome::unknown : N32StepOutcome::stored;
+    if (whole)
+        save.steps.fill(N32StepOutcome::stored);
+    return save;
+}
+
+// The record's file, written over with `content`.
+void n32SpoilRecord(const QByteArray &content)
+{
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("spoilt"), QStringLiteral("3051"), false));
+    const QDir dir(AccountStore::folder());
+    const QStringList files = dir.entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(dir.filePath(files.first()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
 } // namespace
 
 class TestN32Save : public QObject {
@@ -163,6 +194,14 @@ private Q_SLOTS:
     void secondSaveKeepsTheStoredNoteLink();
     void selectAndSaveReadANameAlike_data();
     void selectAndSaveReadANameAlike();
+    void admittingDoctorAsTheStaffListNamesThem_data();
+    void admittingDoctorAsTheStaffListNamesThem();
+    void damagedRecordNeverStopsTheWizard_data();
+    void damagedRecordNeverStopsTheWizard();
+    void unfinishedAdmissionsToldOnOpen();
+    void unfinishedAdmissionsAreNeverDroppedForRoom();
+    void recordDropsWhatTheBackendShowsDone_data();
+    void recordDropsWhatTheBackendShowsDone();
 };
 
 void TestN32Save::stops_data()
@@ -705,3 +744,179 @@ void TestN32Save::selectAndSaveReadANameAlike()
 
 QTEST_MAIN(TestN32Save)
 #include "tst_n32_save.moc"
+
+void TestN32Save::admittingDoctorAsTheStaffListNamesThem_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("sent"); // empty: null
+    const QString full = QStringLiteral("Γεώργιος Παπαδόπουλος");
+    QTest::newRow("named in full") << QByteArray(R"([{"pk":"101","name":"Γεώργιος Παπαδόπουλος"}])") << full << QStringLiteral("101");
+    QTest::newRow("named by user name") << QByteArray(R"([{"pk":"101","name":"gpapadopoulos"}])")
+                                        << QStringLiteral("gpapadopoulos") << QStringLiteral("101");
+    QTest::newRow("both names listed") << QByteArray(R"([{"pk":"102","name":"Γεώργιος Παπαδόπουλος"},{"pk":"101","name":"gpapadopoulos"}])")
+                                       << QStringLiteral("gpapadopoulos") << QStringLiteral("101");
+    QTest::newRow("not listed") << QByteArray(R"([{"pk":"103","name":"Άλλη Ιατρός"}])") << full << QString();
+}
+
+// The new admission's admitting doctor is the signed-in one as the staff list
+// names them: a list of user names finds them by the staff record's user
+// name, a list of full names by the full name; the field shows it and the
+// save sends that entry's key. So too on the next entry, the list known.
+void TestN32Save::admittingDoctorAsTheStaffListNamesThem()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, preset);
+    QFETCH(QString, sent);
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    b.server.on("GET", "/staff/attending_doctors", Reply::json(list));
+    auto vm = b.makeViewModel();
+    for (int entry = 0; entry < 2; ++entry) {
+        if (entry)
+            vm->onInit();
+        await(vm->goToTep());
+        QCOMPARE(vm->admissionDoctorController->text(), preset);
+    }
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    QCOMPARE(m && m->currentSnackBar() ? m->currentText() : QString(), kSaved);
+    const Json doctor = bodyJson(b.requestsTo("/hosp").front())["HospAdmitionDoctor"];
+    QCOMPARE(doctor, sent.isEmpty() ? Json(nullptr) : Json(sent.toStdString()));
+}
+
+void TestN32Save::damagedRecordNeverStopsTheWizard_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: the record as written
+    QTest::newRow("the record as written") << QByteArray();
+    QTest::newRow("cut short") << QByteArray(R"({"host": "http://127.0.0.1", "acc)");
+    QTest::newRow("null host") << QByteArray(R"({"host": null, "account": "g.papadopoulos@orvanta.test", "kept": {}})");
+    QTest::newRow("a number for the account") << QByteArray(R"({"host": "x", "account": 7, "kept": {}})");
+}
+
+// A damaged record of the wizard's saves is set aside, the user is told so
+// once in Greek, and the search and the saves go on; the record as written
+// is the ordinary case beside it.
+void TestN32Save::damagedRecordNeverStopsTheWizard()
+{
+    QFETCH(QByteArray, content);
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    if (content.isEmpty())
+        N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("spoilt"), QStringLiteral("3051"), false));
+    else
+        n32SpoilRecord(content);
+    const auto snack = [&win] {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    };
+    auto vm = b.makeViewModel();
+    const QString aside = N32SaveRecord::kSetAsideText.section(QLatin1Char('('), 0, 0);
+    // Said as the wizard opens, once.
+    QString told = snack();
+    QCOMPARE(told.contains(aside), !content.isEmpty());
+    // The record as written names its unfinished admission.
+    QCOMPARE(told.contains(N32ViewModel::kUnfinishedText), content.isEmpty());
+    win.host->messenger()->clearSnackBars();
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("453051", "")}))));
+    vm->npsSearchController->setText(QStringLiteral("453051"));
+    await(vm->onSearchForPendingAdmissionsByNps());
+    QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+    told += snack();
+    QVERIFY2(!told.contains(QStringLiteral("json.exception")), qPrintable(told));
+    win.host->messenger()->clearSnackBars();
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array(), true)));
+    await(vm->goToTep());
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    QVERIFY2(snack().startsWith(kSaved), qPrintable(snack()));
+    QVERIFY2(!snack().contains(aside), qPrintable(snack()));
+    QCOMPARE(b.requestsTo("/hosp/intialState").size(), size_t(1));
+    // What the save stored is on a good record now.
+    QVERIFY(N32SaveRecord::findStay(Session::key(), QStringLiteral("4001"), QStringLiteral("10077"), std::nullopt));
+}
+
+// The wizard, opened, names once the admissions of this backend and account
+// that the record holds unfinished, and how each is completed; a whole one
+// and another account's are not named.
+void TestN32Save::unfinishedAdmissionsToldOnOpen()
+{
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("a"), QStringLiteral("3051"), false));
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("b"), QString(), false));
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("c"), QStringLiteral("3052"), true));
+    SessionKey other = Session::key();
+    other.account = QStringLiteral("someone.else@orvanta.test");
+    N32SaveRecord::put(other, n32Recorded(QStringLiteral("d"), QStringLiteral("3053"), false));
+    const auto snack = [&win] {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    };
+    auto vm = b.makeViewModel();
+    const QStringList lines = snack().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], N32ViewModel::kUnfinishedText);
+    QVERIFY2(lines.filter(QStringLiteral("κωδικός ΝΠΣ 453051")).size() == 1, qPrintable(snack()));
+    QVERIFY(lines.filter(N32ViewModel::kUnfinishedByCodeText).size() == 1);
+    QVERIFY(lines.filter(N32ViewModel::kUnfinishedByAmkaText).size() == 1);
+    QVERIFY(!snack().contains(QStringLiteral("453052")) && !snack().contains(QStringLiteral("453053")));
+    win.host->messenger()->clearSnackBars();
+    vm->onInit();
+    QCOMPARE(snack(), QString());
+}
+
+// Past the bound, whole admissions go, oldest first; an unfinished one, the
+// oldest of all, stays.
+void TestN32Save::unfinishedAdmissionsAreNeverDroppedForRoom()
+{
+    N32Backend b;
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("unfinished"), QStringLiteral("3000"), false));
+    for (int i = 0; i < N32SaveRecord::kKept + 3; ++i)
+        N32SaveRecord::put(Session::key(), n32Recorded(QString::number(i), QString::number(4000 + i), true));
+    const QList<N32RecordedSave> all = N32SaveRecord::all(Session::key());
+    QCOMPARE(all.size(), N32SaveRecord::kKept + 1);
+    QVERIFY(N32SaveRecord::find(Session::key(), QStringLiteral("unfinished")));
+    QVERIFY(!N32SaveRecord::find(Session::key(), QStringLiteral("0")));
+    QVERIFY(N32SaveRecord::find(Session::key(), QString::number(N32SaveRecord::kKept + 2)));
+}
+
+void TestN32Save::recordDropsWhatTheBackendShowsDone_data()
+{
+    QTest::addColumn<QByteArray>("more"); // the stay's row beside its code and patient
+    QTest::addColumn<bool>("whole");      // the record's admission
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("open, owed") << QByteArray(R"({})") << false << true;
+    QTest::newRow("open, whole") << QByteArray(R"({})") << true << true;
+    QTest::newRow("discharged") << QByteArray(R"({"HospDischargeDate": "01/03/2024"})") << false << false;
+    QTest::newRow("deleted") << QByteArray(R"({"Deleted": "ΝΑΙ"})") << true << false;
+    QTest::newRow("shown whole, owed") << QByteArray(R"({"HospER": "1201", "MedNoteLink": "https://docs.orvanta.test/mednote/3"})")
+                                       << false << false;
+}
+
+// A stay the backend shows discharged or deleted, or shown complete while
+// the record says it is owed, leaves the record once the search reads it.
+void TestN32Save::recordDropsWhatTheBackendShowsDone()
+{
+    QFETCH(QByteArray, more);
+    QFETCH(bool, whole);
+    QFETCH(bool, kept);
+    N32Backend b;
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("a"), QStringLiteral("3051"), whole));
+    Json row = N32Backend::hospRow("453051", "");
+    row["HospPatient"] = "10005";
+    row.update(json::parse(more));
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({row}))));
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "453051")}))));
+    auto vm = b.makeViewModel();
+    vm->npsSearchController->setText(QStringLiteral("453051"));
+    await(vm->onSearchForPendingAdmissionsByNps());
+    QVERIFY(!vm->lastError());
+    QCOMPARE(bool(N32SaveRecord::find(Session::key(), QStringLiteral("a"))), kept);
+}

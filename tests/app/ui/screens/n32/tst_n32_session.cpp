@@ -62,6 +62,7 @@ Json hospOf(const Pending &p, const std::string &link = "")
 {
     Json row = N32Backend::hospRow(p.nps, p.er);
     row["Hosp"] = p.hosp;
+    row["HospPatient"] = p.patient;
     row["MedNoteLink"] = link;
     return row;
 }

@@ -370,6 +370,7 @@ void TestN32ViewModel::npsSearchStages_data()
     QTest::addColumn<QString>("typed");
     const auto hosp = [](const std::string &nps, const std::string &er, const Json &more = Json::object()) {
         Json row = N32Backend::hospRow(nps, er);
+        row["HospPatient"] = "10005";
         row.update(more);
         return N32Backend::hospReply(Json::array({row}));
     };
@@ -407,6 +408,10 @@ void TestN32ViewModel::npsSearchStages_data()
     QTest::newRow("linked both ways with its note, the save completed elsewhere")
         << hosp("471100", "1201", {{"MedNoteLink", "https://docs.orvanta.test/mednote/3"}}) << visit("471100") << stopped
         << none << 1 << none << real;
+    // The recorded stay's id, given by a restored backend to another
+    // patient's stay: not this client's half-done one.
+    QTest::newRow("its id, another patient's stay")
+        << hosp("471100", "", {{"HospPatient", "20009"}}) << visit("471100") << stopped << none << 0 << none << real;
     QTest::newRow("discharged without a visit") << hosp("471100", "", {{"HospDischargeDate", "01/03/2024"}}) << visit("")
                                                 << stopped << none << 0 << none << real;
     QTest::newRow("deleted without a visit") << hosp("471100", "", {{"Deleted", "ΝΑΙ"}}) << visit("") << stopped << none << 0
