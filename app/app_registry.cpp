@@ -121,7 +121,8 @@ void registerAppObjects(Registry &r)
     r.addWith<W4MednoteListViewModel, ClinicRepository, EnumsRepository, MednoteRepository, StaffRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
-    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
+    // The admission wizard, which makes an entry (a view model) per opening.
+    r.addWith<N32Wizard, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
                ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
                PatientsRepository, StaffRepository>();
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();

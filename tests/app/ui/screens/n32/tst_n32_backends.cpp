@@ -20,6 +20,8 @@ using Reply = FixtureServer::Reply;
 
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
 const QString kReferral = QStringLiteral("Παραπεμπτικό εισαγωγής");
+// The patient a save names: typed by fillAdmission, or loaded with 1501.
+const QString kPatient = QStringLiteral("Παπαδόπουλος Γιώργος");
 
 // The requests a save sends, and nothing else does.
 const QList<QByteArray> kSaveWrites{"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/mednote/n32/createMednoteLink",
@@ -119,9 +121,10 @@ struct TwoSessions {
         Messenger *m = win.host->messenger();
         return m && m->currentSnackBar() ? m->currentText() : QString();
     }
+    // The wizard opened again: a new entry.
     void open()
     {
-        vm->onInit();
+        vm = vm->wizard()->open();
         await(vm->goToTep(QStringLiteral("1501")));
         QVERIFY(!vm->lastError());
     }
@@ -130,7 +133,7 @@ struct TwoSessions {
     {
         for (N32Backend *b : {&first, &second})
             b->server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
-        vm->onInit();
+        vm = vm->wizard()->open();
         await(vm->goToTep());
         N32Backend::fillAdmission(*vm);
     }
@@ -177,7 +180,8 @@ const QList<N32SwitchRow> &n32SwitchRows()
          [](TwoSessions &t) {
              t.startNew();
              t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")));
-             QCOMPARE(t.snack(), n32StoppedNew());
+             // The form was emptied: the message names its case.
+             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452999"), n32StoppedNew()));
          }},
         {"save waiting for a document that replaces another",
          [](TwoSessions &t) {
@@ -186,11 +190,12 @@ const QList<N32SwitchRow> &n32SwitchRows()
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              // The replaced document's delete is not sent: not there, not here.
              t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")));
-             QCOMPARE(t.snack(), SessionScope::kChangedText +
-                                     QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
-                                                    "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
-                                     kReferral + QStringLiteral(".\n") +
-                                     N32ViewModel::kDeletesGivenBackText.arg(kReferral));
+             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452801"),
+                                         SessionScope::kChangedText +
+                                             QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
+                                                            "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
+                                             kReferral + QStringLiteral(".\n") +
+                                             N32ViewModel::kDeletesGivenBackText.arg(kReferral)));
          }},
         {"replaced document still to delete",
          [](TwoSessions &t) {
@@ -248,7 +253,8 @@ const QList<N32SwitchRow> &n32SwitchRows()
              gate.release();
              await(std::move(save));
              t.settle();
-             QVERIFY2(t.snack().startsWith(OVError::kOutcomeUnknownText), qPrintable(t.snack()));
+             // Its entry is not the one open now: it names its case.
+             QVERIFY2(t.snack().startsWith(n32Late(kPatient, QString(), OVError::kOutcomeUnknownText)), qPrintable(t.snack()));
              // The unknown insert of the other session locks nothing here.
              await(t.vm->saveTepDetails());
              t.settle();

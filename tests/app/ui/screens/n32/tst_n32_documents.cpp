@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "services/core/multipart.h"
+#include "support/reply_gate.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
@@ -276,7 +277,7 @@ void TestN32Documents::replacedDocumentNotDeleted()
         s.b.server.on("POST", "/medImage/detail",
                       Reply::json(n32DocReply(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first"),
                                                            n32DocRow("9001", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/9001")}))));
-        s.vm->onInit();
+        s.vm = s.vm->wizard()->open();
         await(s.vm->goToTep(QStringLiteral("1501")));
         QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
         QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("bytes of https://drive.test/9001")));
@@ -364,19 +365,19 @@ void TestN32Documents::noCodeNoUpload()
 }
 
 // An earlier save still waits on the backend after the wizard was entered
-// again for another case: an upload made now is tagged with, and kept in, the
-// case the wizard shows, not the waiting save's.
+// again for another case (a stay of its own): an upload made now is tagged
+// with, and kept in, the case the wizard shows, not the waiting save's.
 void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
 {
     N32DocsSetup s(Json::array());
-    Reply slow = Reply::json(N32Backend::storeHospReply("3051", "452801"));
-    slow.delayMs = 500;
-    s.b.server.on("POST", "/hosp", slow);
+    ReplyGate gate;
+    gate.hold(s.b.server, "POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
     auto save = s.vm->saveTepDetails();
     QTRY_VERIFY(!s.b.requestsTo("/hosp").empty());
-    s.vm->onInit();
+    s.vm = s.vm->wizard()->open();
     s.b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1502", "452900")}))));
-    s.b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502")}))));
+    s.b.server.on("POST", "/hosp/detail",
+                  Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502", "3052")}))));
     await(s.vm->goToTep(QStringLiteral("1502")));
     QCOMPARE(s.vm->npsCode(), std::optional(QStringLiteral("452900")));
     s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("scan of 452900"), QStringLiteral("a.png")});
@@ -385,8 +386,13 @@ void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
     QVERIFY(upload.contains("scan of 452900"));
     QVERIFY(upload.contains("\"MedImageNPSOnCreation\":\"452900\""));
     QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+    gate.release();
     await(std::move(save));
     QCOMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
+    // The save's end leaves the case shown as it was.
+    QCOMPARE(s.vm->npsCode(), std::optional(QStringLiteral("452900")));
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("3052")));
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
 }
 
 void TestN32Documents::scaling_data()
