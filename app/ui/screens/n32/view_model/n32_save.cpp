@@ -2,7 +2,7 @@
 // hospitalization, the ER visit, their link, the medical-note link, the
 // initial staff, then the documents. The save works on a copy of the records,
 // texts and lists taken when it starts, and writes ids and flags back only
-// while its wizard entry is the current one.
+// into the entry it started under, while that entry has not begun again.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
 #include "ui/screens/n32/view_model/n32_saved.h"
