@@ -122,8 +122,6 @@ void registerAppObjects(Registry &r)
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
     // The admission wizard, which makes an entry (a view model) per opening.
-    r.addWith<N32Wizard, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
-               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
-               PatientsRepository, StaffRepository>();
+    r.add<N32Wizard>([](Registry &made) { return std::make_shared<N32Wizard>(N32Repositories::fromRegistry(made)); });
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

@@ -1,24 +1,34 @@
 #include "ui/screens/n32/view_model/n32_wizard.h"
 
+#include "registry.h"
+#include "repositories/clinic_repository.h"
+#include "repositories/doctor_repository.h"
+#include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
+#include "repositories/hosp_repository.h"
+#include "repositories/image_repository.h"
+#include "repositories/insurance_repository.h"
+#include "repositories/insurer_repository.h"
+#include "repositories/med_image_repository.h"
+#include "repositories/mednote_repository.h"
+#include "repositories/patients_repository.h"
+#include "repositories/staff_repository.h"
 #include "ui/screens/n32/view_model/n32_save_run.h"
 #include "ui/screens/n32/view_model/n32_saved.h"
 #include "utils/session.h"
 #include "utils/snackbar_service.h"
 
-N32Wizard::N32Wizard(std::shared_ptr<ClinicRepository> clinicRepository, std::shared_ptr<DoctorRepository> doctorRepository,
-                     std::shared_ptr<EnumsRepository> enumsRepository, std::shared_ptr<ERRepository> erRepository,
-                     std::shared_ptr<HospRepository> hospRepository, std::shared_ptr<ImageRepository> imageRepository,
-                     std::shared_ptr<InsuranceRepository> insuranceRepository,
-                     std::shared_ptr<InsurerRepository> insurerRepository,
-                     std::shared_ptr<MedImageRepository> medImageRepository,
-                     std::shared_ptr<MednoteRepository> mednoteRepository,
-                     std::shared_ptr<PatientsRepository> patientsRepository,
-                     std::shared_ptr<StaffRepository> staffRepository)
-    : _repositories{std::move(clinicRepository),   std::move(doctorRepository),  std::move(enumsRepository),
-                    std::move(erRepository),       std::move(hospRepository),    std::move(imageRepository),
-                    std::move(insuranceRepository), std::move(insurerRepository), std::move(medImageRepository),
-                    std::move(mednoteRepository),  std::move(patientsRepository), std::move(staffRepository)},
-      _saved(std::make_unique<N32SavedAdmissions>())
+N32Repositories N32Repositories::fromRegistry(Registry &r)
+{
+    // A braced list is evaluated in order: the lookups run as listed.
+    return N32Repositories{r.get<ClinicRepository>(),   r.get<DoctorRepository>(),   r.get<EnumsRepository>(),
+                           r.get<ERRepository>(),       r.get<HospRepository>(),     r.get<ImageRepository>(),
+                           r.get<InsuranceRepository>(), r.get<InsurerRepository>(), r.get<MedImageRepository>(),
+                           r.get<MednoteRepository>(),  r.get<PatientsRepository>(), r.get<StaffRepository>()};
+}
+
+N32Wizard::N32Wizard(N32Repositories repositories)
+    : _repositories(std::move(repositories)), _saved(std::make_unique<N32SavedAdmissions>())
 {
     connect(&Session::instance(), &Session::ended, this, [this] { _sessionEnded(); });
 }

@@ -19,6 +19,7 @@ class MednoteRepository;
 class PatientsRepository;
 class StaffRepository;
 class N32ViewModel;
+class Registry;
 struct N32SaveRun;
 struct N32SavedAdmissions;
 
@@ -36,6 +37,8 @@ struct N32Repositories {
     std::shared_ptr<MednoteRepository> mednotes;
     std::shared_ptr<PatientsRepository> patients;
     std::shared_ptr<StaffRepository> staff;
+
+    static N32Repositories fromRegistry(Registry &registry);
 };
 
 // The admission wizard, app-wide. Each opening of its page is an entry of
@@ -47,15 +50,7 @@ struct N32Repositories {
 // none of them, so an entry ends with its page and its last run.
 class N32Wizard : public QObject, public std::enable_shared_from_this<N32Wizard> {
 public:
-    N32Wizard(std::shared_ptr<ClinicRepository> clinicRepository, std::shared_ptr<DoctorRepository> doctorRepository,
-              std::shared_ptr<EnumsRepository> enumsRepository, std::shared_ptr<ERRepository> erRepository,
-              std::shared_ptr<HospRepository> hospRepository, std::shared_ptr<ImageRepository> imageRepository,
-              std::shared_ptr<InsuranceRepository> insuranceRepository,
-              std::shared_ptr<InsurerRepository> insurerRepository,
-              std::shared_ptr<MedImageRepository> medImageRepository,
-              std::shared_ptr<MednoteRepository> mednoteRepository,
-              std::shared_ptr<PatientsRepository> patientsRepository,
-              std::shared_ptr<StaffRepository> staffRepository);
+    explicit N32Wizard(N32Repositories repositories);
     ~N32Wizard() override;
 
     // A new entry, begun (onInit): the one on the form from now on.
