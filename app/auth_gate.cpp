@@ -3,6 +3,7 @@
 #include "auth/auth_settings.h"
 #include "auth/sign_in_page.h"
 #include "needs_upgrade.h"
+#include "models/legacy/navigation.h"
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
@@ -13,7 +14,10 @@
 #include "utils/json.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -52,23 +56,100 @@ void logOutDetached()
 
 } // namespace
 
-const QString AuthGate::kServiceDidNotAnswer = QStringLiteral(
-    "Η υπηρεσία του συστήματος δεν απάντησε στον έλεγχο του λογαριασμού σας. Δοκιμάστε να συνδεθείτε ξανά σε λίγο.");
+const QString AuthGate::kSwitchEnvText = QStringLiteral("Αλλαγή περιβάλλοντος");
 
-const QString AuthGate::kRecheckedText =
-    QStringLiteral("Το περιβάλλον εργασίας άλλαξε και ο λογαριασμός σας ελέγχθηκε ξανά στο νέο περιβάλλον. ");
+namespace {
 
-QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email)
+// Why a check let the account no further, as a clause each of the two
+// sentences below holds, and what the user can do about it.
+struct CheckReason {
+    QString clause;
+    QString advice;
+};
+
+const QString kRetryLater = QStringLiteral("Δοκιμάστε ξανά σε λίγο.");
+const QString kAskAdministrator = QStringLiteral("Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.");
+const QString kSwitchLead = QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε και συνεχίζετε στο προηγούμενο.");
+
+CheckReason incomplete(const QString &because)
 {
-    if (info.serviceDidNotAnswer)
-        return kServiceDidNotAnswer;
+    return {QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί ") + because, kRetryLater};
+}
+
+QString told(const CheckReason &reason, AuthGate::CheckFor when)
+{
+    if (when == AuthGate::CheckFor::SignIn)
+        return QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: %1. %2").arg(reason.clause, reason.advice).trimmed();
+    return QStringLiteral("%1 Στο νέο περιβάλλον %2. %3").arg(kSwitchLead, reason.clause, reason.advice).trimmed();
+}
+
+// A choice the settings did not take: the client stayed where it was, or
+// (a return to production, which moves at once) it moved for this run only.
+QString notStoredText(const QString &before, const QString &host)
+{
+    if (before != host && Config::host() == host)
+        return QStringLiteral("Το περιβάλλον εργασίας άλλαξε μόνο μέχρι να κλείσει η εφαρμογή: η επιλογή δεν μπόρεσε να "
+                              "αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
+    return QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε: η επιλογή δεν μπόρεσε να αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
+}
+
+const QString kOvertakenText = QStringLiteral(
+    "Το περιβάλλον εργασίας δεν άλλαξε: η σύνδεση άλλαξε πριν ολοκληρωθεί ο έλεγχος του λογαριασμού σας.");
+
+// A backend's acceptance of the account, handed from the switch that asked
+// for it to the gate, which holds the record once the switch is made.
+struct AcceptedSwitch {
+    QString host;
+    QString uid;
+    legacy::Staff staff;
+};
+
+std::optional<AcceptedSwitch> &acceptedSwitch()
+{
+    static std::optional<AcceptedSwitch> slot;
+    return slot;
+}
+
+} // namespace
+
+QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, CheckFor when)
+{
+    if (info.needsUpgrade)
+        return told({QStringLiteral("η υπηρεσία του συστήματος ζητά νεότερη έκδοση της εφαρμογής"), QString()}, when);
     if (info.status == 401 || info.status == 403)
-        return QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1). "
-                              "Συνδεθείτε ξανά· αν το πρόβλημα επιμένει, επικοινωνήστε με τον διαχειριστή του συστήματος.")
-            .arg(info.status);
-    return QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής. "
-                          "Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.")
-        .arg(email.isEmpty() ? QStringLiteral("σας") : email);
+        return told({QStringLiteral("το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1)").arg(info.status),
+                     QStringLiteral("Δοκιμάστε ξανά· αν το πρόβλημα επιμένει, επικοινωνήστε με τον διαχειριστή του συστήματος.")},
+                    when);
+    return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής")
+                     .arg(email.isEmpty() ? QStringLiteral("σας") : email),
+                 kAskAdministrator},
+                when);
+}
+
+QString AuthGate::checkFailedText(const Error &failure, CheckFor when)
+{
+    switch (failure.kind()) {
+    case FailureKind::Status:
+        return told(incomplete(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό %1").arg(failure.status().value_or(0))),
+                    when);
+    case FailureKind::Transport:
+        return told(incomplete(failure.isNoConnection()
+                                   ? QStringLiteral("δεν ήταν δυνατή η επικοινωνία με την υπηρεσία του συστήματος")
+                                   : QStringLiteral("δεν ήρθε απάντηση από την υπηρεσία του συστήματος")),
+                    when);
+    case FailureKind::Format:
+        return told(incomplete(QStringLiteral("η απάντηση της υπηρεσίας του συστήματος δεν ήταν δυνατό να διαβαστεί")), when);
+    case FailureKind::NotSignedIn:
+    case FailureKind::Plain:
+    case FailureKind::Unexpected:
+        break;
+    }
+    // Our own Greek text says what stopped the check (an account without an
+    // e-mail, one that cannot be sent); anything else is a fault of ours.
+    const QString own = OVError::isUserText(failure.message()) ? failure.message() : QString();
+    if (own.isEmpty())
+        return told(incomplete(QStringLiteral("παρουσιάστηκε απρόβλεπτο σφάλμα")), when);
+    return when == CheckFor::SignIn ? own : kSwitchLead + QLatin1Char(' ') + own;
 }
 
 AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _layout(new QStackedLayout(this))
@@ -98,6 +179,11 @@ QCoro::Task<> AuthGate::_logOut()
 
 QCoro::Task<AppInfo> AuthGate::verifyUser()
 {
+    return verifyUserOn(Config::host());
+}
+
+QCoro::Task<AppInfo> AuthGate::verifyUserOn(QString host)
+{
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
     if (!user)
         throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("Δεν υπάρχει συνδεδεμένος λογαριασμός."));
@@ -105,8 +191,12 @@ QCoro::Task<AppInfo> AuthGate::verifyUser()
         throw OVFailure(FailureKind::Plain, QStringLiteral("Ο λογαριασμός σύνδεσης δεν έχει διεύθυνση e-mail."));
 
     // The whole address is encoded: a "+" left as is would reach the backend as a space.
-    const QByteArray address = Config::host().toUtf8() + "/user?userEmail=" + QUrl::toPercentEncoding(user->email);
-    const HttpResponse reply = co_await httpClient().get(QUrl::fromEncoded(address, QUrl::StrictMode));
+    const QByteArray address = host.toUtf8() + "/user?userEmail=" + QUrl::toPercentEncoding(user->email);
+    // The record held is the current backend's: another backend is asked
+    // under nobody's name.
+    const SessionScope scope = host == Config::host() ? SessionScope() : SessionScope::anonymousOn(host);
+    const HttpResponse reply =
+        co_await httpClient().send(scope, QByteArrayLiteral("GET"), QNetworkRequest(QUrl::fromEncoded(address, QUrl::StrictMode)));
     AppInfo info = readUserReply(reply);
     if (info.staff)
         info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
@@ -116,14 +206,21 @@ QCoro::Task<AppInfo> AuthGate::verifyUser()
 AppInfo AuthGate::readUserReply(const HttpResponse &reply)
 {
     AppInfo info;
-    if (reply.statusCode == 412) {
+    switch (reply.statusCode) {
+    case 412:
         info.needsUpgrade = true;
         return info;
-    }
-    if (reply.statusCode != 200) {
-        info.serviceDidNotAnswer = reply.statusCode >= 500 && reply.statusCode <= 599;
+    case 401:
+    case 403:
+    case 404:
         info.status = reply.statusCode;
         return info;
+    case 200:
+        break;
+    default:
+        // A redirect, a busy or failing service, a malformed request: nothing
+        // was said about the account, so the check could not be completed.
+        throw OVFailure(FailureKind::Status, QStringLiteral("API response: %1").arg(reply.statusCode), reply.statusCode);
     }
 
     const Json body = json::parse(reply.body);
@@ -140,6 +237,46 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
     if (!OVHttpClient::isSendableHeaderValue(info.staff->staffeMail.toUtf8()))
         throw OVFailure(FailureKind::Plain, kUnsendableEmail);
     return info;
+}
+
+QCoro::Task<std::optional<QString>> AuthGate::switchBackend(QString host, std::function<QCoro::Task<bool>()> commit)
+{
+    const QString before = Config::host();
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
+    if (!user || host == before) {
+        if (co_await commit())
+            co_return std::nullopt;
+        co_return notStoredText(before, host);
+    }
+
+    const SessionScope started;
+    std::optional<AppInfo> info;
+    std::optional<Error> failure;
+    try {
+        info = co_await verifyUserOn(host);
+    } catch (...) {
+        failure = Error::fromCurrentException();
+    }
+    // A sign-out, another account or another switch meanwhile is newer than
+    // this choice: it stands, and this one is dropped.
+    const std::optional<AuthUser> now = AuthService::instance().currentUser();
+    if (!started.isCurrent() || !now || now->uid != user->uid || now->email != user->email)
+        co_return kOvertakenText;
+    if (failure)
+        co_return checkFailedText(*failure, CheckFor::Switch);
+    if (!info->staff)
+        co_return notAdmittedText(*info, user->email, CheckFor::Switch);
+
+    acceptedSwitch() = AcceptedSwitch{host, user->uid, *info->staff};
+    const bool stored = co_await commit();
+    const std::optional<AcceptedSwitch> unclaimed = std::exchange(acceptedSwitch(), std::nullopt);
+    // No gate took the record (a tool without one): it is held all the same,
+    // so nothing goes to the new backend under the old one's.
+    if (unclaimed && Config::host() == host)
+        StaffManager::instance().setStaff(unclaimed->staff);
+    if (!stored)
+        co_return notStoredText(before, host);
+    co_return std::nullopt;
 }
 
 void AuthGate::showPage(QWidget *page, Shows kind)
@@ -165,17 +302,25 @@ void AuthGate::backendChanged()
 {
     // Signing out and in again is the sign-in state's to follow; only a new
     // backend under the same sign-in is the gate's to notice here.
-    if (Config::host() == _checkedHost || !AuthService::instance().currentUser())
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
+    if (Config::host() == _checkedHost || !user)
         return;
     _checkedHost = Config::host();
-    // The old backend's record must not name the account to the new one (the
-    // identity header, "ActiveUser"), nor decide which screens open there.
-    StaffManager::instance().clear();
     if (Navigator *nav = Navigator::of(this))
         nav->closeAbove(this);
     ++_generation;
-    showLoading();
-    detach(check(_generation, true));
+    std::optional<AcceptedSwitch> &accepted = acceptedSwitch();
+    if (accepted && accepted->host == _checkedHost && accepted->uid == user->uid) {
+        // A switch the new backend accepted: its record rules from here.
+        StaffManager::instance().setStaff(std::exchange(accepted, std::nullopt)->staff);
+        showPage(dashboardFactory()(logOutDetached), Shows::Dashboard);
+        return;
+    }
+    // Moved without a check (a developer's tool): the old backend's record
+    // must not name the account to the new one (the identity header,
+    // "ActiveUser"), nor decide which screens open there.
+    StaffManager::instance().clear();
+    startCheck();
 }
 
 void AuthGate::showLoading()
@@ -187,35 +332,55 @@ void AuthGate::showLoading()
     showPage(titledPage(box), Shows::Loading);
 }
 
-void AuthGate::signOutSaying(const QString &why)
+void AuthGate::showFailure(const QString &why, const std::optional<Error> &failure)
 {
-    // The sign-out's state change brings the sign-in page back, which says why.
-    _signInNotice = why;
-    logOutDetached();
+    const QPointer<AuthGate> self(this);
+    const auto retry = [self] {
+        if (self)
+            self->startCheck();
+    };
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 16);
+    OVError *view = failure ? new OVError(*failure, retry, body) : new OVError(why, retry, body);
+    if (failure)
+        view->setError(*failure, why);
+    col->addWidget(view, 1);
+    auto *environment = new QPushButton(kSwitchEnvText, body);
+    environment->setObjectName(QStringLiteral("gateSwitchEnv"));
+    connect(environment, &QPushButton::clicked, this, [this] { Screens::navigateToScreen(this, QStringLiteral("switch_env")); });
+    col->addWidget(environment, 0, Qt::AlignHCenter);
+    OVScaffold::Parts parts;
+    parts.actions = {ovLogoutButton(logOutDetached, body)};
+    showPage(new OVScaffold(kTitle, body, parts), Shows::Failure);
 }
 
 void AuthGate::rebuild()
 {
     ++_generation; // any check still running belongs to an earlier state
-    _checkedHost = Config::host();
     if (!AuthService::instance().currentUser()) {
+        _checkedHost = Config::host();
         // Whatever ended the sign-in, the record of who is signed in ends with it.
         StaffManager::instance().clear();
         // Nothing opened under that account stays over the sign-in page, to
         // be used under the next one.
         if (Navigator *nav = Navigator::of(this))
             nav->closeAbove(this);
-        auto *signIn = new SignInPage(_getProviders());
-        if (!_signInNotice.isEmpty())
-            signIn->showMessage(std::exchange(_signInNotice, QString()));
-        showPage(signIn, Shows::SignIn);
+        showPage(new SignInPage(_getProviders()), Shows::SignIn);
         return;
     }
-    showLoading();
-    detach(check(_generation, false));
+    startCheck();
 }
 
-QCoro::Task<> AuthGate::check(quint64 generation, bool recheck)
+void AuthGate::startCheck()
+{
+    ++_generation;
+    _checkedHost = Config::host();
+    showLoading();
+    detach(check(_generation));
+}
+
+QCoro::Task<> AuthGate::check(quint64 generation)
 {
     QPointer<AuthGate> self(this);
     std::optional<AppInfo> info;
@@ -228,13 +393,7 @@ QCoro::Task<> AuthGate::check(quint64 generation, bool recheck)
     if (!self || generation != _generation)
         co_return;
     if (failure) {
-        // A first sign-in shows what failed; an account checked again for a
-        // new backend has no record there that could be used: it signs out.
-        if (recheck) {
-            signOutSaying(kRecheckedText + QStringLiteral("Ο έλεγχος απέτυχε: ") + OVError::userText(*failure));
-            co_return;
-        }
-        showPage(titledPage(new OVError(*failure)), Shows::Failure);
+        showFailure(checkFailedText(*failure), failure);
         co_return;
     }
     if (info->needsUpgrade) {
@@ -246,11 +405,11 @@ QCoro::Task<> AuthGate::check(quint64 generation, bool recheck)
         showPage(dashboardFactory()(logOutDetached), Shows::Dashboard);
         co_return;
     }
-    // Not staff, the backend said no, or it failed to answer: out, and the
-    // sign-in page says which.
+    // Not staff, or the check refused: said on the failure page, still
+    // signed in, so the user can try again, sign out or choose another
+    // environment.
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
-    const QString why = notAdmittedText(*info, user ? user->email : QString());
-    signOutSaying(recheck ? kRecheckedText + why : why);
+    showFailure(notAdmittedText(*info, user ? user->email : QString()), std::nullopt);
 }
 
 #include "moc_auth_gate.cpp"

@@ -14,20 +14,22 @@
 
 class QStackedLayout;
 
-// What the sign-in check found out.
+// What the sign-in check found out: a staff record, a request to upgrade, or
+// the status of an answer without a record (404, 401, 403; 0 for a 200
+// without one).
 struct AppInfo {
     bool needsUpgrade = false;
     std::optional<legacy::Staff> staff;
-    // The backend failed to answer (a 5xx): the account is signed out as for
-    // any other answer without a record, and the sign-in page says why.
-    bool serviceDidNotAnswer = false;
-    // The status of an answer without a record (0 for a 200 without one).
     int status = 0;
 };
 
 // The first page: nobody gets past until the account is signed in and the
 // clinic's backend knows it as a member of staff. Follows the authentication
-// service's sign-in state and rebuilds its content at each change.
+// service's sign-in state and rebuilds its content at each change. A check
+// that lets the account no further lands on one page, still signed in: it
+// says why, and offers "Δοκιμάστε ξανά", sign-out and the environment choice,
+// so a backend that was down a moment, or the wrong environment, needs no
+// restart.
 class AuthGate : public QWidget {
     Q_OBJECT
 public:
@@ -35,17 +37,34 @@ public:
 
     explicit AuthGate(QWidget *parent = nullptr);
 
-    // GET /user for the signed-in account. Throws OVFailure when the check
-    // itself fails (no connection, a reply that cannot be read, no e-mail).
+    // GET /user for the signed-in account on the current backend. Throws
+    // OVFailure when the check itself fails (no connection, a reply that
+    // cannot be read, a status that answers nothing about the account, no
+    // e-mail).
     static QCoro::Task<AppInfo> verifyUser();
-    // What GET /user answered: 412 asks for an upgrade, another status or a
-    // reply without a staff record knows nobody (a 5xx: the service did not
-    // answer); a reply that cannot be read throws OVFailure.
+    // The same on another backend: the request names nobody there, since
+    // the record held is the current backend's.
+    static QCoro::Task<AppInfo> verifyUserOn(QString host);
+    // What GET /user answered: 412 asks for an upgrade; 404, 401 and 403 are
+    // answers without a record; a 200 holds a record or none. Any other status,
+    // and a reply that cannot be read, throw OVFailure: they say nothing about
+    // the account.
     static AppInfo readUserReply(const HttpResponse &reply);
     // Signs out, then forgets the staff record.
     static QCoro::Task<> _logOut();
     // Exactly one: Google, with the OAuth client of the settings.
     static QList<AuthProvider> _getProviders();
+
+    // Moves the client to the backend at host only once that backend has
+    // accepted the signed-in account (its /user check answered with a staff
+    // record): commit then applies and stores the choice, and the gate opens
+    // the new backend's dashboard with its record. Until then nothing
+    // changes: the check names nobody to the new backend, and a check that
+    // fails, refuses, or does not know the account leaves the client where it
+    // was, signed in with its record. Returns why the switch did not happen,
+    // in Greek, or nothing once it did. With nobody signed in, or host the
+    // current one, there is nothing to check and commit runs at once.
+    static QCoro::Task<std::optional<QString>> switchBackend(QString host, std::function<QCoro::Task<bool>()> commit);
 
     // Makes the page a signed-in member of staff sees; onLogout signs out.
     using DashboardFactory = std::function<QWidget *(std::function<void()> onLogout)>;
@@ -54,13 +73,20 @@ public:
     Shows shows() const { return _shows; }
     QWidget *content() const { return _page; }
 
-    // Told on the sign-in page that follows a check the service did not answer.
-    static const QString kServiceDidNotAnswer;
-    // Why an answer without a staff record ended the sign-in: the account is
-    // not staff, or the backend refused the check (401, 403).
-    static QString notAdmittedText(const AppInfo &info, const QString &email);
-    // Said before the reason when the check followed a switch of environment.
-    static const QString kRecheckedText;
+    // Whose words a failed check is told in: the sign-in's, or those of a
+    // switch of environment that did not happen.
+    enum class CheckFor { SignIn, Switch };
+    // Why an answer without a staff record let the account no further: only
+    // a clear no (404, a 200 without a record) says that the account is not
+    // staff; 401 and 403 say that the check was refused; for a switch, 412
+    // says that the new backend asks for a newer version.
+    static QString notAdmittedText(const AppInfo &info, const QString &email, CheckFor when = CheckFor::SignIn);
+    // Why a check that failed by itself let the account no further: it could
+    // not be completed (with the status when one came), or the failure's own
+    // Greek text.
+    static QString checkFailedText(const Error &failure, CheckFor when = CheckFor::SignIn);
+    // The environment choice the failure page offers.
+    static const QString kSwitchEnvText;
 
 Q_SIGNALS:
     // The gate's content changed to a page of this kind.
@@ -69,10 +95,11 @@ Q_SIGNALS:
 private:
     void rebuild();
     // The backend changed under a signed-in account: its staff record is the
-    // old backend's, so nothing opens until the new one has read it again.
+    // old backend's, so nothing opens until the new one's is held.
     void backendChanged();
-    QCoro::Task<> check(quint64 generation, bool recheck);
-    void signOutSaying(const QString &why);
+    void startCheck();
+    QCoro::Task<> check(quint64 generation);
+    void showFailure(const QString &why, const std::optional<Error> &failure);
     void showLoading();
     void showPage(QWidget *page, Shows kind);
     QWidget *titledPage(QWidget *body);
@@ -81,9 +108,6 @@ private:
     QPointer<QWidget> _page;
     Shows _shows = Shows::SignIn;
     quint64 _generation = 0;
-    // What the next sign-in page says: the sign-out that brings it clears
-    // the gate's content, so the reason waits here.
-    QString _signInNotice;
     // The backend whose staff record the gate holds or is reading.
     QString _checkedHost;
 };

@@ -11,6 +11,7 @@
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
 #include "support/bench_harness.h"
 #include "ui/core/ui/ov_text_form_field.h"
@@ -79,7 +80,8 @@ struct W300BenchEditor {
             std::make_shared<HospRepository>(std::make_shared<HospService>()),
             std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
             std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
-            std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+            std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
+            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
         vm->hospId = QStringLiteral("4100");
         page = std::make_unique<W300HospDetail>(vm);
         page->resize(1400, 1000);

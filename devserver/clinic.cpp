@@ -1,5 +1,6 @@
 #include "clinic.h"
 
+#include "id_ledger.h"
 #include "text_match.h"
 
 #include <QDate>
@@ -244,7 +245,7 @@ Clinic &Clinic::of(const Context &ctx)
     return clinic;
 }
 
-Clinic::Clinic(const Context &ctx)
+Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
 {
     Json data = ctx.loadData("clinic.json");
     expandTodayDates(data, QDate::currentDate());
@@ -459,7 +460,7 @@ Clinic::Clinic(const Context &ctx)
             continue;
         const std::string nps = clinicText(h, "HospNpsCode");
         const std::string by = name("staffDoctors", clinicText(h, "HospAttendingDoctor"));
-        documents.push_back({{"MedImage", nextDocumentId()}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", ""},
+        documents.push_back({{"MedImage", std::to_string(_nextDocument++)}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", ""},
                              {"MedImageWriterName", by}, {"MedImageSendTimeStamp", clinicText(h, "HospDischargeDate") + " 12:30:00"},
                              {"MedImageSenderName", by}, {"MedImageLink", clinicText(h, "ExitirioXrayLink")},
                              {"MedImagePDFFileName", "Εξιτήριο - " + nps}, {"MedImageER", clinicText(h, "HospER")},
@@ -573,6 +574,14 @@ bool Clinic::isDeleted(const Json &h) const
 bool Clinic::isOpen(const Json &h) const
 {
     return !isDeleted(h) && clinicText(h, "HospDischargeDate").empty() && !pending.count(clinicText(h, "Hosp"));
+}
+
+const Json *Clinic::openStayOf(const std::string &patient, const std::string &except) const
+{
+    for (const Json &h : hosps)
+        if (!patient.empty() && clinicText(h, "HospPatient") == patient && clinicText(h, "Hosp") != except && isOpen(h))
+            return &h;
+    return nullptr;
 }
 
 Json Clinic::openCases() const
@@ -857,25 +866,32 @@ std::vector<const Json *> Clinic::billedVisits() const
 
 // ---- writing --------------------------------------------------------------------
 
+long long Clinic::issueId(const std::string &kind, long long floor)
+{
+    if (!_ids)
+        throw std::logic_error("the clinic has no ledger of ids");
+    return _ids->issue(kind, floor);
+}
+
 Json &Clinic::addPatient()
 {
-    patients.push_back({{"Patient", std::to_string(_nextPatient++)}, {"Deleted", "0"}});
+    patients.push_back({{"Patient", std::to_string(issueId("Patient", _nextPatient))}, {"Deleted", "0"}});
     return patients.back();
 }
 
 Json &Clinic::addHosp()
 {
-    hosps.push_back({{"Hosp", std::to_string(_nextHosp++)}, {"Deleted", "0"}});
+    hosps.push_back({{"Hosp", std::to_string(issueId("Hosp", _nextHosp))}, {"Deleted", "0"}});
     return hosps.back();
 }
 
 Json &Clinic::addVisit()
 {
-    visits.push_back({{"er", std::to_string(_nextVisit++)}, {"deleted", ""}});
+    visits.push_back({{"er", std::to_string(issueId("ER", _nextVisit))}, {"deleted", ""}});
     return visits.back();
 }
 
-std::string Clinic::nextDocumentId() { return std::to_string(_nextDocument++); }
+std::string Clinic::nextDocumentId() { return std::to_string(issueId("MedImage", _nextDocument)); }
 
 namespace {
 // The next whole number after the largest of a key among the records.
@@ -890,7 +906,7 @@ long long clinicNextKey(const Json &records, const char *key)
 
 Json &Clinic::add(Json &records, const char *key)
 {
-    records.push_back({{key, clinicNextKey(records, key)}, {"Deleted", "ΟΧΙ"}});
+    records.push_back({{key, issueId(key, clinicNextKey(records, key))}, {"Deleted", "ΟΧΙ"}});
     return records.back();
 }
 
@@ -926,7 +942,7 @@ Json &Clinic::noteFor(const std::string &hospId)
     auto it = notes.find(hospId);
     if (it == notes.end()) {
         const std::string now = nowText("%Y-%m-%d %H:%M:%S");
-        it = notes.emplace(hospId, Json{{"Exitirio", std::to_string(_nextNote++)}, {"ExitirioCreated", now}}).first;
+        it = notes.emplace(hospId, Json{{"Exitirio", std::to_string(issueId("Exitirio", _nextNote))}, {"ExitirioCreated", now}}).first;
     }
     return it->second;
 }

@@ -78,6 +78,9 @@ public:
     bool isDeleted(const Json &hosp) const;
     // Admitted and neither discharged, deleted nor still pending.
     bool isOpen(const Json &hosp) const;
+    // An open stay of the patient other than the stay except, or none: while
+    // there is one, the patient is not admitted again.
+    const Json *openStayOf(const std::string &patient, const std::string &except = {}) const;
     // The open cases, newest admission first: {"hosp", "npsCode", "patientName"}.
     Json openCases() const;
     // NPS code → patient name of the open cases, newest admission first: the
@@ -134,11 +137,16 @@ public:
     std::vector<const Json *> billedHosps() const;
     std::vector<const Json *> billedVisits() const;
 
+    // A new id of a kind (the key its records are kept under): above every
+    // record's and every id handed out before, in this run or an earlier one
+    // (id_ledger.h), so that no id is ever given twice.
+    long long issueId(const std::string &kind, long long floor = 1);
+
     Json &addPatient();
     Json &addHosp();
     Json &addVisit();
     std::string nextDocumentId();
-    // A new record of a list, keyed one past its largest key, not deleted.
+    // A new record of a list, keyed past its largest key, not deleted.
     Json &add(Json &records, const char *key);
     // A new debit note of the hospitalization, made now.
     Json &addDebitNote(const std::string &hospId);
@@ -156,6 +164,8 @@ public:
 
 private:
     explicit Clinic(const Context &ctx);
+    std::shared_ptr<IdLedger> _ids;
+    // One past the largest id of the sample records: the least a new id may be.
     long long _nextPatient = 0, _nextHosp = 0, _nextVisit = 0, _nextDocument = 0, _nextNote = 9000;
     std::map<std::string, Json> _contacts; // doctor pk → {"mobile", "phone", "email"}
 };

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <algorithm>
+
 namespace devserver {
 
 namespace {
@@ -161,11 +163,22 @@ double viewAmount(const Json &line, const char *key)
 }
 
 // N115: one row per W111 line, its recipient the doctor whose work it prices;
-// the invoice is valid ("2") unless the line is marked not valid ("1").
+// the invoice is valid ("2") unless the line is marked not valid ("1"). The
+// newest work first, the samples' and the lines priced since alike: by the
+// line's date and time, then by the newest line.
 Json billingLineRows(const Clinic &clinic)
 {
+    std::vector<std::pair<std::string, const Json *>> lines;
+    for (const Json &line : clinic.billingLines)
+        lines.emplace_back(isoDateTime(views::text(line, "pricingDetailDate")), &line);
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return wholeNumber(views::text(*a.second, "pricingDetail")) > wholeNumber(views::text(*b.second, "pricingDetail"));
+    });
     Json rows = Json::array();
-    for (const Json &line : clinic.billingLines) {
+    for (const auto &[when, entry] : lines) {
+        const Json &line = *entry;
         const std::string notValid = views::text(line, "pricingDetailNotValid");
         const std::string day = isoDay(views::text(line, "pricingDetailDate"));
         rows.push_back({{"PricingDetail", views::key(line, "pricingDetail")},

@@ -83,14 +83,30 @@ Json errorEnvelope(const std::string &message)
     return Json{{"responseEntity", nullptr}, {"error", {{"errorMessage", message}}}};
 }
 
-std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res)
+void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal)
 {
-    try {
-        return Json::parse(req.body);
-    } catch (const Json::exception &) {
-        sendJson(res, 400, errorEnvelope("The body is not JSON."));
+    sendJson(res, 413, refusal("Το αίτημα είναι πολύ μεγάλο: " + std::to_string(bytes) + " bytes, ενώ το όριο είναι " +
+                               std::to_string(limit) + " bytes."));
+}
+
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res, Refusal refusal)
+{
+    if (req.body.size() > kBodyLimit) {
+        sendTooLarge(res, req.body.size(), kBodyLimit, refusal);
         return std::nullopt;
     }
+    Json body;
+    try {
+        body = Json::parse(req.body);
+    } catch (const Json::exception &) {
+        sendJson(res, 400, refusal("The body is not JSON."));
+        return std::nullopt;
+    }
+    if (!body.is_object()) {
+        sendJson(res, 400, refusal("The body is not a JSON object."));
+        return std::nullopt;
+    }
+    return body;
 }
 
 std::string userEmail(const httplib::Request &req)

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 namespace devserver {
 
 using Json = nlohmann::ordered_json;
+
+class IdLedger;
 
 // What every route family may read: where the sample data is and how the
 // server was started.
@@ -29,6 +32,8 @@ struct Context {
     std::string autoAccount;
     // Lifetime of the tokens it issues, in seconds.
     int tokenLifetime = 3600;
+    // The ids handed out, kept across restarts in the state folder (id_ledger.h).
+    std::shared_ptr<IdLedger> ids;
 
     std::string baseUrl() const { return "http://" + listenHost + ":" + std::to_string(port); }
 
@@ -60,8 +65,20 @@ std::string textField(const Json &obj, const char *key);
 // none matches).
 std::string enumDescription(const Json &items, const std::string &value);
 std::string enumValue(const Json &items, const std::string &description);
-// The request body as JSON; on failure answers 400 and gives nothing.
-std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
+// The largest request bodies taken: a JSON or form body, and a multipart
+// upload, which carries a file of up to the client's 32 MB. A body over the
+// upload limit is thrown away as it arrives and answered 413 (main.cpp); a
+// JSON body over its own limit is answered 413 before it is parsed.
+constexpr std::size_t kBodyLimit = std::size_t(1) << 20;
+constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
+// A route family's error reply with a message; errorEnvelope is the usual one.
+using Refusal = Json (*)(const std::string &message);
+// Answers 413 for a body of that many bytes, saying its size and the limit.
+void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal = errorEnvelope);
+
+// The request body as a JSON object; otherwise answers (413 for a body over
+// kBodyLimit, else 400) with refusal(message) and gives nothing.
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res, Refusal refusal = errorEnvelope);
 // The signed-in staff member's e-mail as the client stamps it.
 std::string userEmail(const httplib::Request &req);
 

@@ -1,10 +1,13 @@
 // The development backend of the "local" environment.
 //
-//   orvanta-devserver [--host 127.0.0.1] [--port 8080] [--data DIR]
+//   orvanta-devserver [--host 127.0.0.1] [--port 8080] [--data DIR] [--state DIR]
 //                     [--min-version 2.2.30] [--auto-account EMAIL]
 //                     [--token-lifetime SECONDS] [--quiet]
 
 #include "devserver.h"
+#include "id_ledger.h"
+
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +20,14 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--min-version V]\n"
+                 "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--state DIR] [--min-version V]\n"
                  "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet]\n");
+}
+
+// Whether a request carries a multipart upload, whose limit is the larger.
+bool isUpload(const httplib::Request &req)
+{
+    return req.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0;
 }
 
 } // namespace
@@ -27,6 +36,7 @@ int main(int argc, char **argv)
 {
     devserver::Context ctx;
     ctx.dataDir = DEVSERVER_DATA_DIR;
+    std::filesystem::path stateDir = devserver::defaultStateFolder();
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -43,6 +53,8 @@ int main(int argc, char **argv)
             ctx.port = std::atoi(next().c_str());
         else if (arg == "--data")
             ctx.dataDir = next();
+        else if (arg == "--state")
+            stateDir = next();
         else if (arg == "--min-version")
             ctx.minVersion = next();
         else if (arg == "--auto-account")
@@ -57,10 +69,42 @@ int main(int argc, char **argv)
         }
     }
 
-    httplib::Server server;
+    if (stateDir.empty()) {
+        std::fprintf(stderr, "orvanta-devserver: no state folder (HOME is not set); give one with --state\n");
+        return 2;
+    }
+    try {
+        ctx.ids = std::make_shared<devserver::IdLedger>(stateDir);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvanta-devserver: %s\n", e.what());
+        return 1;
+    }
 
-    // An outdated client is told so on every backend call, as production does.
+    // The print renders with Qt's own PDF writer, whose fonts need a GUI
+    // application; the server shows nothing, so it has no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int guiArgc = 1;
+    char guiName[] = "orvanta-devserver";
+    char *guiArgv[] = {guiName, nullptr};
+    if (quiet)
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QGuiApplication gui(guiArgc, guiArgv);
+
+    httplib::Server server;
+    // A body over the larger limit is read and thrown away by the server
+    // itself, and answered 413: a client that sends all of its body before it
+    // reads the reply reads that too. Bodies under it are read, and a route
+    // refuses one over its own limit before it parses it (jsonBody).
+    server.set_payload_max_length(devserver::kUploadLimit);
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &req, httplib::Response &res) {
+        if (res.status != 413 || !res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        const std::size_t limit = isUpload(req) ? devserver::kUploadLimit : devserver::kBodyLimit;
+        devserver::sendTooLarge(res, std::size_t(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)), limit);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+        // An outdated client is told so on every backend call, as production does.
         if (ctx.minVersion.empty() || req.path.rfind("/dev-idp/", 0) == 0)
             return httplib::Server::HandlerResponse::Unhandled;
         const auto version = req.get_header_value("X-VERSION");
@@ -69,6 +113,18 @@ int main(int argc, char **argv)
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A request that a route did not foresee says what went wrong, rather
+    // than closing with an empty body.
+    server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr thrown) {
+        std::string what = "unknown failure";
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception &e) {
+            what = e.what();
+        } catch (...) {
+        }
+        devserver::sendJson(res, 500, devserver::errorEnvelope("Σφάλμα του server: " + what));
     });
     if (!quiet) {
         // Paths only: queries and bodies may hold codes and tokens.

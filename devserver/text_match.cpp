@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace devserver {
 
@@ -43,28 +45,76 @@ QString foldedText(const std::string &text)
     return out;
 }
 
-bool likeFolded(const std::string &text, const std::string &pattern)
+// The longest proper border of each prefix of needle.
+std::vector<std::size_t> bordersOf(std::string_view needle)
+{
+    std::vector<std::size_t> border(needle.size(), 0);
+    for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
+        while (k > 0 && needle[i] != needle[k])
+            k = border[k - 1];
+        if (needle[i] == needle[k])
+            ++k;
+        border[i] = k;
+    }
+    return border;
+}
+
+// Where needle first occurs in text (Knuth–Morris–Pratt, linear), or npos.
+std::size_t findFolded(std::string_view text, std::string_view needle, const std::vector<std::size_t> &border)
+{
+    if (needle.empty())
+        return 0;
+    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != needle[k])
+            k = border[k - 1];
+        if (text[i] == needle[k] && ++k == needle.size())
+            return i + 1 - needle.size();
+    }
+    return std::string_view::npos;
+}
+
+bool likeFolded(std::string_view text, std::string_view pattern)
 {
     // Byte-wise over folded UTF-8: a literal piece matches whole code points,
-    // since UTF-8 sequences never start inside another.
-    std::size_t t = 0, p = 0, star = std::string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '%') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
+    // since UTF-8 sequences never start inside another. The first piece is
+    // held at the start, the last at the end, and those between, each at its
+    // first place after the one before: linear in both texts.
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t wildcard = pattern.find('%', from);
+        pieces.push_back(pattern.substr(from, wildcard == std::string_view::npos ? std::string_view::npos : wildcard - from));
+        if (wildcard == std::string_view::npos)
+            break;
+        from = wildcard + 1;
     }
-    while (p < pattern.size() && pattern[p] == '%')
-        ++p;
-    return p == pattern.size();
+    if (pieces.size() == 1)
+        return text == pattern;
+    const std::string_view first = pieces.front(), last = pieces.back();
+    if (first.size() + last.size() > text.size() || text.substr(0, first.size()) != first ||
+        text.substr(text.size() - last.size()) != last)
+        return false;
+    std::string_view rest = text.substr(first.size(), text.size() - first.size() - last.size());
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const std::size_t at = findFolded(rest, pieces[i], bordersOf(pieces[i]));
+        if (at == std::string_view::npos)
+            return false;
+        rest.remove_prefix(at + pieces[i].size());
+    }
+    return true;
+}
+
+// At least how many bytes the folded form of text has: every character keeps
+// one at least, but a combining accent (led by 0xCC or 0xCD) and NUL, which
+// folding drops. A byte count, far cheaper than folding.
+std::ptrdiff_t foldedAtLeast(std::string_view text, char ignored = 0)
+{
+    std::ptrdiff_t starts = 0, dropped = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        starts += (c & 0xC0) != 0x80;
+        dropped += c == 0xCC || c == 0xCD || c == 0 || (ignored && ch == ignored);
+    }
+    return starts - dropped;
 }
 
 } // namespace
@@ -84,14 +134,36 @@ std::string plainCapitals(const std::string &text)
 
 bool likeText(const std::string &text, const std::string &pattern)
 {
-    return likeFolded(foldText(text), foldText(pattern));
+    const std::string folded = foldText(text);
+    // The wildcards match nothing or more: the rest must fit.
+    if (foldedAtLeast(pattern, '%') > std::ptrdiff_t(folded.size()))
+        return false;
+    return likeFolded(folded, foldText(pattern));
 }
 
 bool holdsText(const std::string &text, const std::string &part)
 {
-    return foldText(text).find(foldText(part)) != std::string::npos;
+    const std::string folded = foldText(text);
+    if (foldedAtLeast(part) > std::ptrdiff_t(folded.size()))
+        return false;
+    const std::string needle = foldText(part);
+    return findFolded(folded, needle, bordersOf(needle)) != std::string_view::npos;
 }
 
-bool sameText(const std::string &a, const std::string &b) { return foldText(a) == foldText(b); }
+bool sameText(const std::string &a, const std::string &b)
+{
+    const std::string folded = foldText(a);
+    return foldedAtLeast(b) <= std::ptrdiff_t(folded.size()) && folded == foldText(b);
+}
+
+FoldedText::FoldedText(const std::string &text) : _folded(foldText(text)), _border(bordersOf(_folded)) {}
+
+bool FoldedText::heldBy(const std::string &text) const
+{
+    const std::string folded = foldText(text);
+    return _folded.size() <= folded.size() && findFolded(folded, _folded, _border) != std::string_view::npos;
+}
+
+int FoldedText::comparedWith(const std::string &text) const { return foldText(text).compare(_folded); }
 
 } // namespace devserver

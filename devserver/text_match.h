@@ -4,9 +4,14 @@
 // clinic's database collation does, without regard to case or accents.
 // Staff type names in capitals without accents ("ΝΙΚΟΛΑΟΥ") and find the
 // records written "Νικολάου". Every LIKE, containment and name comparison of
-// the backend goes through these.
+// the backend goes through these. Each is linear in the lengths of its texts
+// (a long search text against a long stored one included), and a search text
+// longer than the text it is held against is refused before it is folded, so
+// one long search text costs little per row.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -28,5 +33,21 @@ bool holdsText(const std::string &text, const std::string &part);
 
 // Whether the two texts are the same once folded.
 bool sameText(const std::string &a, const std::string &b);
+
+// A search text folded once, for a request that holds it against many rows.
+class FoldedText {
+public:
+    explicit FoldedText(const std::string &text);
+
+    const std::string &folded() const { return _folded; }
+    // Whether the folded form of text holds this one.
+    bool heldBy(const std::string &text) const;
+    // The folded form of text compared with this one, as std::string::compare.
+    int comparedWith(const std::string &text) const;
+
+private:
+    std::string _folded;
+    std::vector<std::size_t> _border; // Knuth–Morris–Pratt: the longest border of each prefix
+};
 
 } // namespace devserver

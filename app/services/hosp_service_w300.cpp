@@ -12,9 +12,7 @@ template <typename Envelope>
 QCoro::Task<Result<Envelope>> postW300(const service::WriteSession &session, const QString &path, const Json &request)
 {
     Json copy = request;
-    return service::withStaffRule<Envelope>(session, service::StaffRule::B, copy, [session, path](Json body) {
-        return service::postEnvelope<Envelope>(session, kHospServiceW300, path, std::move(body));
-    });
+    return service::postGrid<Envelope>(session, kHospServiceW300, service::StaffRule::B, path, copy);
 }
 } // namespace
 

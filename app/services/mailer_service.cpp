@@ -54,9 +54,7 @@ qint64 MailerService::updatePasskey()
 
 QCoro::Task<Result<W57Envelope>> MailerService::_postEnvelope(std::optional<SessionScope> session, const QString &path, Json copy)
 {
-    return service::withStaffRule<W57Envelope>(session, service::StaffRule::C, copy, [session, path](Json body) {
-        return service::postEnvelope<W57Envelope>(session, kMailerService, path, std::move(body));
-    });
+    return service::postGrid<W57Envelope>(session, kMailerService, service::StaffRule::C, path, copy);
 }
 
 QCoro::Task<Result<W57Envelope>> MailerService::getW57List(const Json &request)

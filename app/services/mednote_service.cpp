@@ -27,9 +27,7 @@ QCoro::Task<Result<QString>> MednoteService::createMednoteLink(SessionScope sess
 QCoro::Task<Result<W4Envelope>> MednoteService::_postEnvelope(std::optional<SessionScope> session, const QString &path, const Json &request)
 {
     Json copy = request;
-    return service::withStaffRule<W4Envelope>(session, service::StaffRule::Cm, copy, [session, path](Json body) {
-        return service::postEnvelope<W4Envelope>(session, kGrid, path, std::move(body));
-    });
+    return service::postGrid<W4Envelope>(session, kGrid, service::StaffRule::Cm, path, copy);
 }
 
 QCoro::Task<Result<W4Envelope>> MednoteService::getMednoteList(const Json &request)

@@ -14,9 +14,7 @@ void failOnErrors(const PricingResponse &response)
 
 QCoro::Task<Result<PricingResponse>> PricingService::_postPricing(std::optional<SessionScope> session, const QString &path, Json &request)
 {
-    return service::withStaffRule<PricingResponse>(session, service::StaffRule::D, request, [session, path](Json body) {
-        return service::postEnvelope<PricingResponse>(session, kPricingService, path, std::move(body), failOnErrors);
-    });
+    return service::postGrid<PricingResponse>(session, kPricingService, service::StaffRule::D, path, request, failOnErrors);
 }
 
 QCoro::Task<Result<PricingResponse>> PricingService::getPricingList(Json &request)

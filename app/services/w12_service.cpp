@@ -8,9 +8,7 @@ const service::ServiceName kW12Service{"W12", service::MessageShape::WithAddress
 
 QCoro::Task<Result<W12Envelope>> W12Service::_postEnvelope(std::optional<SessionScope> session, const QString &path, Json &request)
 {
-    return service::withStaffRule<W12Envelope>(session, service::StaffRule::D, request, [session, path](Json body) {
-        return service::postEnvelope<W12Envelope>(session, kW12Service, path, std::move(body));
-    });
+    return service::postGrid<W12Envelope>(session, kW12Service, service::StaffRule::D, path, request);
 }
 
 QCoro::Task<Result<W12Envelope>> W12Service::getW12List(Json &request)

@@ -18,6 +18,9 @@ class CommandBase : public QObject {
 public:
     using QObject::QObject;
     bool running() const { return _running; }
+    // The failure the last run ended with; null while none has ended, while
+    // one runs, and after a run that ended well.
+    virtual const Error *failure() const { return nullptr; }
 
 Q_SIGNALS:
     // Emitted when a run starts, when it ends and on clearResult.
@@ -35,6 +38,7 @@ public:
     using CommandBase::CommandBase;
 
     const std::optional<Result<T>> &result() const { return _result; }
+    const Error *failure() const override { return _result && _result->isError() ? &_result->error() : nullptr; }
 
     void clearResult()
     {

@@ -60,7 +60,10 @@ public:
     static QString version() { return _version; }
 
     // Stores the name first; the host changes only once the write succeeded.
-    // Returns whether it did.
+    // Returns whether it did. Under a signed-in account the environment page
+    // calls it only once the new backend has accepted the account
+    // (AuthGate::switchBackend), so a choice that locks the user out is
+    // never stored.
     static QCoro::Task<bool> setEnvironment(const QString &name);
     // Production at once, then forgets the stored choice.
     static QCoro::Task<bool> clearOverride();

@@ -43,6 +43,13 @@ SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch())
         _signInEmail = user->email;
 }
 
+SessionScope::SessionScope(Anonymous, const QString &host) : _key{host, QString()}, _epoch(Session::epoch()) {}
+
+SessionScope SessionScope::anonymousOn(const QString &host)
+{
+    return SessionScope(Anonymous{}, host);
+}
+
 bool SessionScope::isCurrent() const
 {
     return _epoch == Session::epoch();

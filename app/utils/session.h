@@ -61,6 +61,10 @@ private:
 class SessionScope {
 public:
     SessionScope();
+    // Nobody's session on host, current as long as the session it was made
+    // in: a check of the signed-in account on a backend the client does not
+    // work for yet goes under it, naming nobody there.
+    static SessionScope anonymousOn(const QString &host);
 
     const SessionKey &key() const { return _key; }
     quint64 epoch() const { return _epoch; }
@@ -82,6 +86,9 @@ public:
     static const QString kChangedText;
 
 private:
+    struct Anonymous {};
+    SessionScope(Anonymous, const QString &host);
+
     SessionKey _key;
     quint64 _epoch;
     QString _email;

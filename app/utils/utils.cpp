@@ -369,7 +369,10 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                     throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
                 const QByteArray bytes = *decoded;
                 if (image) {
-                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page));
+                    QSize tooLarge;
+                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, &tooLarge);
+                    if (tooLarge.isValid())
+                        throw OVFailure(FailureKind::Plain, imageTooLargeText(tooLarge));
                     if (img.isNull())
                         throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
                     _showZoomableImage(page, img);

@@ -128,6 +128,32 @@ const char *const kHospSavedTexts[] = {"HospNpsCode", "HospAdmitionTime", "HospP
                                        "HospInsurancePercentage", "HospSecondaryInsurancePercentage",
                                        "HospCustomerSatisfaction", "HospComments", "ERInstanceCodeNPS", "ERPatientCodeNPS"};
 
+// The save's refusal for a patient in hospital, as the client's own admission
+// check words it.
+const char *const kAdmissionNotAllowed = "Υπάρχει ενεργή νοσηλεία για τον ασθενή.";
+
+// The patient a save leaves the stay with.
+std::string stayPatient(const Json *stored, const Json &body)
+{
+    const std::string sent = textField(body, "HospPatient");
+    return sent.empty() && stored ? textField(*stored, "HospPatient") : sent;
+}
+
+// Whether a save makes an open stay of its patient: a new stay, a pending
+// admission it completes, or an open stay it moves to another patient; one it
+// deletes makes none.
+bool opensStay(const Clinic &clinic, const Json *stored, const Json &body)
+{
+    const std::string deleted = textField(body, "Deleted");
+    if (deleted == "ΝΑΙ" || deleted == "1")
+        return false;
+    if (!stored)
+        return true;
+    if (clinic.pending.count(textField(*stored, "Hosp")))
+        return !clinic.isDeleted(*stored) && textField(*stored, "HospDischargeDate").empty();
+    return clinic.isOpen(*stored) && stayPatient(stored, body) != textField(*stored, "HospPatient");
+}
+
 // The initial state's "PricingStatus" of a stay to be billed.
 const char *const kPricingAsked = "1";
 
@@ -201,6 +227,10 @@ DEVSERVER_ROUTES(clinical_entities)
             else if (!clinic.patient(textField(*body, "HospPatient")))
                 errors.push_back(hospMessage("E_NOT_FOUND", "HospPatient", "Δεν βρέθηκε ο ασθενής " + textField(*body, "HospPatient") + "."));
         }
+        // One open stay per patient, as the admission check answers: checked
+        // and stored under one lock, so two saves at once make one stay.
+        if (errors.empty() && opensStay(clinic, row, *body) && clinic.openStayOf(stayPatient(row, *body), id))
+            errors.push_back(hospMessage("E_ADMISSION_NOT_ALLOWED", "HospPatient", kAdmissionNotAllowed));
         if (!errors.empty()) {
             Json reply = hospReply(Json::object(), errors);
             reply["Metrics"] = {{"ExecutionMs", "2"}};
@@ -282,9 +312,7 @@ DEVSERVER_ROUTES(clinical_entities)
     server.Get("/hosp/admissionAllowed", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const std::string patient = req.get_param_value("patient");
         std::lock_guard lock(clinic.mutex);
-        bool open = false;
-        for (const Json &h : clinic.hosps)
-            open = open || (textField(h, "HospPatient") == patient && clinic.isOpen(h));
+        const bool open = clinic.openStayOf(patient) != nullptr;
         res.status = 200;
         res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
     });
@@ -462,20 +490,25 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         const auto file = req.get_file_value("file");
-        std::lock_guard lock(clinic.mutex);
-        const std::string id = clinic.nextDocumentId();
         const std::string nps = textField(request, "MedImageNPSOnCreation");
+        std::lock_guard lock(clinic.mutex);
+        // A document is filed on a stay: a code that names none stores nothing.
         const Json *hosp = clinic.hospByNps(nps);
+        if (!hosp) {
+            sendJson(res, 400, imageReply(Json::array(), "Άγνωστος κωδικός ΝΠΣ \"" + nps + "\": το έγγραφο δεν αποθηκεύτηκε."));
+            return;
+        }
+        const std::string id = clinic.nextDocumentId();
         const auto [type, typeDescription] = imageType(clinic.lookups.at("enums").at("MedImageType"), textField(request, "MedImageType"));
         Json row = {{"MedImage", id}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", textField(request, "MedImageUserDefinedCategory")},
                     {"MedImageWriterName", textField(request, "ActiveUser")}, {"MedImageSendTimeStamp", nowText("%Y-%m-%d %H:%M:%S")},
                     {"MedImageSenderName", textField(request, "MedImageSender")},
                     {"MedImageLink", "https://drive.google.com/file/d/1OrvantaUpload" + id + "/view"},
                     {"MedImageSenderEmail", userEmail(req)}, {"MedImageEmailBody", ""}, {"MedImagePDFFileName", file.filename},
-                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", hosp ? textField(*hosp, "HospER") : ""},
+                    {"MedImageEmailSubject", ""}, {"MedImagePoints", ""}, {"MedImageER", textField(*hosp, "HospER")},
                     {"MedImageComments", textField(request, "MedImageComments")},
                     {"MedImageType", type}, {"MedImageTypeDescription", typeDescription},
-                    {"MedImageFileCategoryDescription", ""}, {"Hosp", hosp ? textField(*hosp, "Hosp") : ""},
+                    {"MedImageFileCategoryDescription", ""}, {"Hosp", textField(*hosp, "Hosp")},
                     {"MedPDFLinkString", ""}, {"MedImageMedPDFLink", ""}, {"MedPDFLinkModified", ""},
                     {"Deleted", "ΟΧΙ"}, {"Size", std::to_string(file.content.size())}};
         clinic.documents.push_back(row);

@@ -260,7 +260,9 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
     // A case's bed is the clinic's: the discharge note and the debit notes
-    // name it; a code the clinic does not know holds none.
+    // name it. Only a case in hospital gets one: a code that names no case,
+    // or a case that left (or was deleted) after the form listed it, is
+    // refused and nothing is stored.
     server.Put("/screen/n301/update", [sample, &clinic](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
@@ -269,35 +271,42 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
                                         "comments", "admissionDate", "admissionTime"});
         if (!body)
             return;
+        const std::string code = textField(*body, "npsCode");
         std::lock_guard lock(clinic.mutex);
-        const Json *hosp = clinic.hospByNps(textField(*body, "npsCode"));
-        const std::string id = hosp ? textField(*hosp, "Hosp") : "";
+        const Json *hosp = clinic.hospByNps(code);
+        if (!hosp) {
+            sendJson(res, 400, errorEnvelope("Ο κωδικός ΝΠΣ " + code + " δεν αντιστοιχεί σε περιστατικό της κλινικής."));
+            return;
+        }
+        if (!clinic.isOpen(*hosp)) {
+            sendJson(res, 400, errorEnvelope("Το περιστατικό " + code + " δεν νοσηλεύεται: δεν του δίνεται κλίνη."));
+            return;
+        }
+        const std::string id = textField(*hosp, "Hosp");
         for (const Json &room : clinic.rooms)
             if (textField(room, "Hosp") != id && clinicalHeld(clinic, room) && textField(room, "RoomBuilding") == textField(*body, "building") &&
                 textField(room, "RoomName") == textField(*body, "room") && textField(room, "RoomBed") == textField(*body, "bed")) {
                 clinicalDuplicate(res);
                 return;
             }
-        if (hosp) {
-            // A move frees the bed the case held before.
-            Json kept = Json::array();
-            for (Json &room : clinic.rooms)
-                if (textField(room, "Hosp") != id)
-                    kept.push_back(std::move(room));
-            clinic.rooms = std::move(kept);
-            Json &room = clinic.add(clinic.rooms, "Room");
-            const Json &enums = sample.at("enums");
-            room["RoomName"] = textField(*body, "room");
-            room["RoomBed"] = textField(*body, "bed");
-            room["RoomBedDescription"] = enumDescription(enums.at("RoomBed"), textField(*body, "bed"));
-            room["RoomFloor"] = textField(*body, "floor");
-            room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
-            room["RoomBuilding"] = textField(*body, "building");
-            room["RoomBuildingDescription"] = enumDescription(enums.at("RoomBuilding"), textField(*body, "building"));
-            room["RoomAssigmentType"] = textField(*body, "billingType");
-            room["RoomAssigmentTypeDescription"] = enumDescription(enums.at("RoomAssigmentType"), textField(*body, "billingType"));
-            room["Hosp"] = id;
-        }
+        // A move frees the bed the case held before.
+        Json kept = Json::array();
+        for (Json &room : clinic.rooms)
+            if (textField(room, "Hosp") != id)
+                kept.push_back(std::move(room));
+        clinic.rooms = std::move(kept);
+        Json &room = clinic.add(clinic.rooms, "Room");
+        const Json &enums = sample.at("enums");
+        room["RoomName"] = textField(*body, "room");
+        room["RoomBed"] = textField(*body, "bed");
+        room["RoomBedDescription"] = enumDescription(enums.at("RoomBed"), textField(*body, "bed"));
+        room["RoomFloor"] = textField(*body, "floor");
+        room["RoomFloorDescription"] = enumDescription(enums.at("RoomFloor"), textField(*body, "floor"));
+        room["RoomBuilding"] = textField(*body, "building");
+        room["RoomBuildingDescription"] = enumDescription(enums.at("RoomBuilding"), textField(*body, "building"));
+        room["RoomAssigmentType"] = textField(*body, "billingType");
+        room["RoomAssigmentTypeDescription"] = enumDescription(enums.at("RoomAssigmentType"), textField(*body, "billingType"));
+        room["Hosp"] = id;
         sendJson(res, 200, envelope({{"npsCode", body->at("npsCode")}, {"room", body->at("room")}}));
     });
 }

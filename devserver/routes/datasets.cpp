@@ -99,7 +99,9 @@ std::optional<QDateTime> dsParseDate(const std::string &text)
     return std::nullopt;
 }
 
-int dsCompare(const std::string &type, const std::string &a, const std::string &b)
+// The value of a comparison token against a row's text, the value folded
+// once per request (text_match.h).
+int dsCompare(const std::string &type, const std::string &a, const std::string &b, const FoldedText &foldedB)
 {
     if (type == "Int" || type == "Real") {
         const double x = dsQ(a).toDouble(), y = dsQ(b).toDouble();
@@ -113,7 +115,14 @@ int dsCompare(const std::string &type, const std::string &a, const std::string &
             return l < r ? -1 : l > r ? 1 : 0;
         }
     }
-    return foldText(a).compare(foldText(b));
+    return foldedB.comparedWith(a);
+}
+
+// A token's flag; a token without it is false.
+bool dsFlag(const Json &token, const char *key)
+{
+    const auto it = token.find(key);
+    return it != token.end() && it->is_boolean() && it->get<bool>();
 }
 
 bool dsApply(const std::string &op, int c)
@@ -129,51 +138,54 @@ bool dsApply(const std::string &op, int c)
     return c > 0; // ">"
 }
 
-// One token's truth for a row.
-bool dsCondition(const Json &token, const Json &row, const DsDataset &dataset)
+// One token's truth for a row; value is the token's value, folded.
+bool dsCondition(const Json &token, const FoldedText &value, const Json &row, const DsDataset &dataset)
 {
-    const std::string column = token.value("column", "");
+    const std::string column = textField(token, "column");
     const auto typeIt = dataset.types.find(column);
     const std::string type = typeIt == dataset.types.end() ? "" : typeIt->second;
     const Json *cell = row.contains(column) ? &row.at(column) : nullptr;
     const bool empty = !cell || cell->is_null() || textOf(*cell).empty();
-    const std::string value = token.value("value", "");
-    const std::string withOperator = token.value("withOperator", "");
-    if (token.value("useIsNull", false))
+    const std::string withOperator = textField(token, "withOperator");
+    if (dsFlag(token, "useIsNull"))
         return empty;
     if (empty)
         return false;
     const std::string text = textOf(*cell);
-    if (token.value("useLike", false))
-        return holdsText(text, value);
-    if (token.value("valueAsIs", false)) {
-        const auto moment = dsMoment(value);
+    if (dsFlag(token, "useLike"))
+        return value.heldBy(text);
+    if (dsFlag(token, "valueAsIs")) {
+        const auto moment = dsMoment(textField(token, "value"));
         const auto at = dsParseDate(text);
         if (!moment || !at)
             return false;
-        const bool dayOnly = type == "Date" || value == "CAST(GETDATE() AS DATE)";
+        const bool dayOnly = type == "Date" || textField(token, "value") == "CAST(GETDATE() AS DATE)";
         const QDateTime l = dayOnly ? QDateTime(at->date(), QTime(0, 0)) : *at;
         const QDateTime r = dayOnly ? QDateTime(moment->date(), QTime(0, 0)) : *moment;
         return dsApply(withOperator, l < r ? -1 : l > r ? 1 : 0);
     }
+    const std::string given = textField(token, "value");
     if (!withOperator.empty())
-        return dsApply(withOperator, dsCompare(type, text, value));
+        return dsApply(withOperator, dsCompare(type, text, given, value));
     // A field of the filter dialog: text contains it, other kinds are equal
     // (a date or a date-time on the same day).
     if (type == "Date" || type == "DateTime") {
-        const auto x = dsParseDate(text), y = dsParseDate(value);
+        const auto x = dsParseDate(text), y = dsParseDate(given);
         return x && y && x->date() == y->date();
     }
     if (type == "Int")
-        return dsCompare(type, text, value) == 0;
-    return holdsText(text, value);
+        return dsCompare(type, text, given, value) == 0;
+    return value.heldBy(text);
 }
 
 // Evaluates the tokens for a row, AND before OR, with brackets; conditions
 // side by side are joined by AND.
 class DsExpression {
 public:
-    DsExpression(const Json &tokens, const Json &row, const DsDataset &dataset) : _t(tokens), _row(row), _dataset(dataset) {}
+    DsExpression(const Json &tokens, const std::vector<FoldedText> &values, const Json &row, const DsDataset &dataset)
+        : _t(tokens), _values(values), _row(row), _dataset(dataset)
+    {
+    }
 
     bool evaluate()
     {
@@ -186,7 +198,7 @@ public:
     }
 
 private:
-    std::string op() const { return _i < _t.size() ? _t[_i].value("operator", "") : std::string(); }
+    std::string op() const { return _i < _t.size() ? textField(_t[_i], "operator") : std::string(); }
 
     bool orExpr()
     {
@@ -226,10 +238,11 @@ private:
             return false;
         if (!o.empty())
             throw std::runtime_error("Unexpected \"" + o + "\" at token " + std::to_string(_i));
-        return dsCondition(_t[_i - 1], _row, _dataset);
+        return dsCondition(_t[_i - 1], _values[_i - 1], _row, _dataset);
     }
 
     const Json &_t;
+    const std::vector<FoldedText> &_values;
     const Json &_row;
     const DsDataset &_dataset;
     std::size_t _i = 0;
@@ -247,6 +260,12 @@ std::string dsRefusal(const Json &tokens, const DsDataset &dataset, const std::s
         const std::string at = " (token " + std::to_string(i + 1) + ")";
         if (!t.is_object())
             return "Token " + std::to_string(i + 1) + " is not an object";
+        for (const char *key : {"operator", "column", "value", "withOperator"})
+            if (t.contains(key) && !t.at(key).is_string() && !t.at(key).is_null())
+                return std::string("\"") + key + "\" is not text" + at;
+        for (const char *key : {"useLike", "useIsNull", "useIsNotNull", "valueAsIs"})
+            if (t.contains(key) && !t.at(key).is_boolean() && !t.at(key).is_null())
+                return std::string("\"") + key + "\" is neither true nor false" + at;
         const std::string op = textField(t, "operator");
         if (!op.empty()) {
             if (!connectives.count(op))
@@ -259,7 +278,7 @@ std::string dsRefusal(const Json &tokens, const DsDataset &dataset, const std::s
         const std::string withOperator = textField(t, "withOperator");
         if (!comparisons.count(withOperator))
             return "Unknown comparison \"" + withOperator + "\"" + at;
-        if (t.value("valueAsIs", false) && !dsMoment(textField(t, "value")))
+        if (dsFlag(t, "valueAsIs") && !dsMoment(textField(t, "value")))
             return "Not a date expression: \"" + textField(t, "value") + "\"" + at;
     }
     return {};
@@ -328,26 +347,51 @@ void dsExec(const DsStore &store, Clinic &clinic, const Json &body, httplib::Res
         return;
     }
     const Json paging = body.value("paging", Json::object());
-    const int page = paging.value("pageKey", 1), size = paging.value("pageSize", 20);
+    if (!paging.is_object()) {
+        sendJson(res, 400, errorEnvelope("\"paging\" is not an object"));
+        return;
+    }
+    long long page = 1, size = 20;
+    for (const auto &[key, value] : {std::pair<const char *, long long *>{"pageKey", &page}, {"pageSize", &size}}) {
+        const auto it = paging.find(key);
+        if (it == paging.end())
+            continue;
+        if (!it->is_number_integer()) {
+            sendJson(res, 400, errorEnvelope(std::string("\"") + key + "\" is not a whole number"));
+            return;
+        }
+        *value = it->get<long long>();
+    }
     if (page < 1 || size < 1) {
         sendJson(res, 400, errorEnvelope("Invalid paging"));
         return;
     }
+    // Each value folded once, not once per row.
+    std::vector<FoldedText> values;
+    values.reserve(tokens.size());
+    for (const Json &t : tokens)
+        values.emplace_back(textField(t, "value"));
+    // The rows are copied under the locks and filtered without them, so that
+    // a long filter holds up no other request.
     const DsSample &sample = store.samples.at(dataset.screen);
     std::optional<Json> clinicRows;
     if (!sample.rowsFrom.empty()) {
         const std::lock_guard<std::mutex> lock(clinic.mutex);
         clinicRows = clinic.datasetRows(sample.rowsFrom);
     }
+    Json sampleRows;
+    {
+        const std::lock_guard<std::mutex> lock(store.rowsLock);
+        sampleRows = sample.rows;
+    }
     Json matched = Json::array();
-    const std::lock_guard<std::mutex> lock(store.rowsLock);
     try {
         const auto consider = [&](const Json &rows) {
             for (const Json &row : rows)
-                if (DsExpression(tokens, row, dataset).evaluate())
+                if (DsExpression(tokens, values, row, dataset).evaluate())
                     matched.push_back(dsProject(row, dataset));
         };
-        consider(sample.rows);
+        consider(sampleRows);
         if (clinicRows)
             consider(*clinicRows);
     } catch (const std::runtime_error &e) {
@@ -355,7 +399,10 @@ void dsExec(const DsStore &store, Clinic &clinic, const Json &body, httplib::Res
         return;
     }
     Json rows = Json::array();
-    for (std::size_t i = std::size_t(page - 1) * std::size_t(size); i < matched.size() && rows.size() < std::size_t(size); ++i)
+    // A page past the end is empty, however far past.
+    const std::size_t pageSize = std::size_t(size), before = std::size_t(page - 1);
+    const std::size_t from = before > matched.size() / pageSize ? matched.size() : before * pageSize;
+    for (std::size_t i = from; i < matched.size() && rows.size() < pageSize; ++i)
         rows.push_back(matched[i]);
     sendJson(res, 200, envelope({{"totalRecords", matched.size()}, {"json", rows.dump()}}));
 }

@@ -82,7 +82,8 @@ DEVSERVER_ROUTES(doctors_register)
         std::lock_guard lock(clinic.mutex);
         clinic.doctors = doctorsRegisterRows(clinic.doctors);
     }
-    auto next = std::make_shared<long long>(500);
+    // The register's new doctors are numbered from here.
+    const long long firstNew = 500;
 
     server.Post("/doctors/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
@@ -123,7 +124,7 @@ DEVSERVER_ROUTES(doctors_register)
         sendJson(res, 200, Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", rows}});
     });
 
-    server.Post("/doctors", [&clinic, next](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/doctors", [&clinic, firstNew](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -152,7 +153,7 @@ DEVSERVER_ROUTES(doctors_register)
             return;
         }
         Json row = data;
-        row["Doctor"] = std::to_string((*next)++);
+        row["Doctor"] = std::to_string(clinic.issueId("Doctor", firstNew));
         row["Deleted"] = "ΟΧΙ";
         clinic.doctors.push_back(row);
         sendJson(res, 200, Json{{"ResultCode", "1"}, {"Errors", Json::array()}, {"Data", Json::array({row})}});

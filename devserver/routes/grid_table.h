@@ -67,6 +67,16 @@ inline Json envelope(Json data, Json metrics = Json::object(), Json errors = Jso
 
 inline Json errorList(const std::string &message) { return Json::array({Json{{"code", "DEV"}, {"message", message}}}); }
 
+// A refused request as the grid modules read one: no rows, the message in "Errors".
+inline Json refused(const std::string &message) { return envelope(Json::array(), Json::object(), errorList(message)); }
+
+// A request value as text, or the fallback when the body lacks it (of any type).
+inline std::string textOr(const Json &body, const std::string &key, const std::string &fallback)
+{
+    const Json *v = find(body, key);
+    return v && !v->is_null() ? text(*v) : fallback;
+}
+
 struct Page {
     Json rows = Json::array();
     long long total = 0;

@@ -100,6 +100,12 @@ bool w300DevMatches(const Json &row, const std::string &key, const std::string &
     return grid::text(*have) == wanted;
 }
 
+// The update's reply when it stores nothing.
+Json w300DevRefused(const std::string &message)
+{
+    return Json{{"Data", nullptr}, {"Errors", grid::errorList(message)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(hosp_w300)
@@ -107,7 +113,7 @@ DEVSERVER_ROUTES(hosp_w300)
     Clinic &clinic = Clinic::of(ctx);
 
     server.Post("/hosp/w300/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         const Json filters = grid::filtersOf(*body, {"Page", "PageSize", "OrderBy", "OrderDir", "ActiveUser"});
@@ -121,8 +127,8 @@ DEVSERVER_ROUTES(hosp_w300)
             if (keep)
                 hits.push_back(std::move(row));
         }
-        const auto page = grid::select(hits, Json::object(), body->value("OrderBy", "HospAdmitionDate"),
-                                       grid::descending(body->value("OrderDir", "DESC")),
+        const auto page = grid::select(hits, Json::object(), grid::textOr(*body, "OrderBy", "HospAdmitionDate"),
+                                       grid::descending(grid::textOr(*body, "OrderDir", "DESC")),
                                        grid::integer(grid::find(*body, "Page"), 1), grid::integer(grid::find(*body, "PageSize"), 25));
         Json rows = Json::array();
         for (const Json &row : page.rows)
@@ -133,7 +139,7 @@ DEVSERVER_ROUTES(hosp_w300)
     });
 
     server.Post("/hosp/w300/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -147,14 +153,14 @@ DEVSERVER_ROUTES(hosp_w300)
     });
 
     server.Post("/hosp/w300/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, w300DevRefused);
         if (!body)
             return;
         const std::string id = grid::text(body->value("Hosp", Json()));
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);
         if (!row) {
-            sendJson(res, 200, Json{{"Data", nullptr}, {"Errors", grid::errorList("Η νοσηλεία δεν βρέθηκε.")}, {"Warnings", Json::array()}, {"Info", Json::array()}});
+            sendJson(res, 200, w300DevRefused("Η νοσηλεία δεν βρέθηκε."));
             return;
         }
         for (const auto &[k, v] : body->items()) {

@@ -1,12 +1,131 @@
 // The ICD-10 list of the diagnosis picker and the print template of the
-// discharge note.
+// discharge note: the certificate is the note it is sent, rendered into a PDF
+// with Qt's own PDF writer.
 
 #include "devserver.h"
 
-#include <fstream>
-#include <sstream>
+#include <QBuffer>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QString>
+#include <QTextDocument>
 
 using namespace devserver;
+
+namespace {
+
+QString printText(const Json &note, const char *key) { return QString::fromStdString(textField(note, key)).trimmed(); }
+
+// A text of the note as it prints: escaped, its lines kept.
+QString printHtml(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+// The lines of the certificate's table: a label and the note's value under
+// key, followed by its value under then when the note has one. A line the
+// note has no value for is left out.
+struct PrintLine {
+    const char *label;
+    const char *key;
+    const char *then = nullptr;
+};
+const PrintLine kPrintLines[] = {
+    {"Ονοματεπώνυμο", "Ονοματεπώνυμο"},
+    {"Πατρώνυμο", "Πατρώνυμο"},
+    {"Ημ/νια γέννησης", "Ημ/νια γέννησης"},
+    {"Φύλο", "Φύλο"},
+    {"ΑΜΚΑ", "ΑΜΚΑ"},
+    {"Διεύθυνση", "Διεύθυνση"},
+    {"Τηλέφωνο", "Τηλέφωνο"},
+    {"Κωδικός ΝΠΣ", "Κωδικός ΝΠΣ"},
+    {"Κλίνη", "Κλίνη", "Κωδικός Κλινικής"},
+    {"Ημ/νια εισόδου", "Ημ/νια εισόδου"},
+    {"Ημ/νια εξόδου", "Ημ/νια εξόδου", "Ώρα εξόδου"},
+    {"Κύρια ασφάλιση", "Κύρια ασφάλιση"},
+    {"Δευτερεύουσα ασφάλιση", "Δευτερεύουσα ασφάλιση"},
+    {"Ποσοστό συμμετοχής", "Ποσοστό συμμετοχής"},
+    {"Θεράπων ιατρός", "Θεράπων"},
+    // The print template spells it with a capital Σ.
+    {"Θεράπων στο ΝΠΣ", "Θεράπων Στο ΝΠΣ"},
+    {"Συνθεράπων", "Συνθεράπων"},
+    {"Έκβαση", "Έκβαση"},
+};
+
+// A heading and its text, left out when the note has none.
+void printSection(QString &html, const QString &heading, const QString &body)
+{
+    if (!body.isEmpty())
+        html += QStringLiteral("<h3>%1</h3><p>%2</p>").arg(printHtml(heading), body);
+}
+
+// A list of the note ({"Κωδικός", "Περιγραφή"} items) as lines of text; the
+// primary diagnosis is marked.
+QString printItems(const Json &note, const char *key)
+{
+    const auto it = note.find(key);
+    if (it == note.end() || !it->is_array())
+        return {};
+    QStringList lines;
+    for (const Json &item : *it) {
+        QString line = QString::fromStdString(textField(item, "Κωδικός") + " " + textField(item, "Περιγραφή")).trimmed();
+        const auto primary = item.is_object() ? item.find("PrimaryFlag") : item.end();
+        if (item.is_object() && primary != item.end() && primary->is_boolean() && primary->get<bool>())
+            line += QStringLiteral(" (κύρια)");
+        if (!line.isEmpty())
+            lines << printHtml(line);
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+// Two texts joined by a space, either of them possibly empty.
+QString printJoined(const QString &a, const QString &b) { return (a + QLatin1Char(' ') + b).trimmed(); }
+
+// The certificate of one note, as HTML for QTextDocument.
+QString certificateHtml(const Json &note)
+{
+    QString html = QStringLiteral("<h2>Εξιτήριο</h2>");
+    html += QStringLiteral("<p>%1</p>").arg(printHtml(printJoined(QStringLiteral("Κλινική:"), printText(note, "Κλινική"))));
+    html += QStringLiteral("<table cellpadding=\"3\">");
+    for (const PrintLine &line : kPrintLines) {
+        const QString value = line.then ? printJoined(printText(note, line.key), printText(note, line.then)) : printText(note, line.key);
+        if (!value.isEmpty())
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(printHtml(QString::fromUtf8(line.label)), printHtml(value));
+    }
+    html += QStringLiteral("</table>");
+    printSection(html, QStringLiteral("Διαγνώσεις εξόδου (ICD-10)"), printItems(note, "Διαγνώσεις εξόδου (ICD-10)"));
+    printSection(html, QStringLiteral("Ιατρικές πράξεις"), printItems(note, "Ιατρικές πράξεις"));
+    printSection(html, QStringLiteral("Ιστορικό νοσηλείας"), printHtml(printText(note, "Ιστορικό νοσηλείας")));
+    printSection(html, QStringLiteral("Οδηγίες εξόδου"), printHtml(printText(note, "Οδηγίες εξόδου")));
+    printSection(html, QStringLiteral("Επανέλεγχος"), printHtml(printText(note, "FollowUps")));
+    return html;
+}
+
+// The certificates of the notes, one to a page, as one PDF.
+QByteArray certificatesPdf(const Json &notes)
+{
+    QString html;
+    for (const Json &note : notes) {
+        if (!html.isEmpty())
+            html += QStringLiteral("<div style=\"page-break-before: always\"></div>");
+        html += certificateHtml(note);
+    }
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&out);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setTitle(QStringLiteral("Εξιτήριο"));
+        writer.setCreator(QStringLiteral("orvanta-devserver"));
+        QTextDocument document;
+        document.setHtml(html);
+        document.print(&writer);
+    }
+    return pdf;
+}
+
+} // namespace
 
 DEVSERVER_ROUTES(icd10_printing)
 {
@@ -25,16 +144,8 @@ DEVSERVER_ROUTES(icd10_printing)
         sendJson(res, 200, out);
     });
 
-    std::string pdf;
-    {
-        std::ifstream in(ctx.dataDir / "sample_document.pdf", std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot open sample_document.pdf");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        pdf = bytes.str();
-    }
-    server.Post("/printing", [pdf](const httplib::Request &req, httplib::Response &res) {
+    // The one template the client prints is the discharge certificate.
+    server.Post("/printing", [](const httplib::Request &req, httplib::Response &res) {
         if (req.get_param_value("templateName") != "Eksitirio") {
             sendJson(res, 404, errorEnvelope("Unknown template"));
             return;
@@ -42,11 +153,18 @@ DEVSERVER_ROUTES(icd10_printing)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        if (!body->contains("Ασθενείς") || !(*body)["Ασθενείς"].is_array() || (*body)["Ασθενείς"].empty()) {
+        const auto notes = body->find("Ασθενείς");
+        if (notes == body->end() || !notes->is_array() || notes->empty()) {
             sendJson(res, 400, errorEnvelope("\"Ασθενείς\" must hold the note to print."));
             return;
         }
+        for (const Json &note : *notes)
+            if (!note.is_object()) {
+                sendJson(res, 400, errorEnvelope("Every entry of \"Ασθενείς\" must be a note (an object)."));
+                return;
+            }
+        const QByteArray pdf = certificatesPdf(*notes);
         res.status = 200;
-        res.set_content(pdf, "application/pdf");
+        res.set_content(pdf.constData(), std::size_t(pdf.size()), "application/pdf");
     });
 }

@@ -4,6 +4,7 @@
 // seven-digit number.
 
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -157,14 +158,14 @@ DEVSERVER_ROUTES(mailer)
             sendJson(res, 200, grid::envelope(row, {{"rowsTotal", 1}})); // a single object, as the backend sends it
     });
 
-    server.Post("/mailer/w57", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/mailer/w57", [state, ids = ctx.ids](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         std::lock_guard lock(state->mutex);
         Json row = *body;
         row.erase("ActiveUser");
-        row["mailer"] = grid::nextId(state->mails, "mailer");
+        row["mailer"] = ids->issue("mailer", grid::nextId(state->mails, "mailer"));
         state->mails.push_back(row);
         sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
     });

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 
 using namespace devserver;
 
@@ -131,7 +130,6 @@ Json mednoteDevRows(const Clinic &clinic, const std::string &mode)
 DEVSERVER_ROUTES(mednote)
 {
     Clinic &clinic = Clinic::of(ctx);
-    auto links = std::make_shared<std::atomic<int>>(0);
     auto lookups = std::make_shared<const Json>(ctx.loadData("lookups.json"));
 
     server.Get("/screen/w4/data", [&clinic](const httplib::Request &, httplib::Response &res) {
@@ -140,22 +138,23 @@ DEVSERVER_ROUTES(mednote)
     });
 
     server.Post("/mednote/w4/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         const Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "deletedMode", "activeUser", "ActiveUser"});
         std::lock_guard lock(clinic.mutex);
         Json pool = Json::array();
-        for (Json &row : mednoteDevRows(clinic, grid::text(body->value("deletedMode", Json("ACTIVE")))))
+        for (Json &row : mednoteDevRows(clinic, grid::textOr(*body, "deletedMode", "ACTIVE")))
             if (mednoteDevMatches(row, filters))
                 pool.push_back(std::move(row));
-        const auto page = grid::select(pool, Json::object(), body->value("orderBy", "mednote"), grid::descending(body->value("orderDir", "DESC")),
+        const auto page = grid::select(pool, Json::object(), grid::textOr(*body, "orderBy", "mednote"),
+                                       grid::descending(grid::textOr(*body, "orderDir", "DESC")),
                                        grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
         sendJson(res, 200, grid::envelope(page.rows, {{"totalRows", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });
 
     server.Post("/mednote/w4/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -169,7 +168,7 @@ DEVSERVER_ROUTES(mednote)
     // Every write: the operation named in the body, the note in the reply's first row.
     auto write = [&clinic, lookups](const std::string &expected) {
         return [&clinic, lookups, expected](const httplib::Request &req, httplib::Response &res) {
-            const auto body = jsonBody(req, res);
+            const auto body = jsonBody(req, res, grid::refused);
             if (!body)
                 return;
             const std::string operation = grid::text(body->value("operation", Json()));
@@ -179,11 +178,18 @@ DEVSERVER_ROUTES(mednote)
             }
             const std::string now = nowText("%Y-%m-%dT%H:%M:%S");
             std::lock_guard lock(clinic.mutex);
+            // A note is of a stay of the clinic: a new one names it, and a
+            // write that names another names one too.
+            const Json *stay = grid::find(*body, "mednoteHosp");
+            if ((operation == "INSERT" || stay) && !clinic.hosp(stay ? grid::text(*stay) : std::string())) {
+                sendJson(res, 400, grid::refused("Δεν βρέθηκε η νοσηλεία \"" + (stay ? grid::text(*stay) : std::string()) + "\" του σημειώματος."));
+                return;
+            }
             if (operation == "INSERT") {
                 Json row = *body;
                 row.erase("operation");
                 row.erase("activeUser");
-                row["mednote"] = grid::nextId(clinic.mednotes, "mednote");
+                row["mednote"] = clinic.issueId("mednote", grid::nextId(clinic.mednotes, "mednote"));
                 row["deleted"] = nullptr;
                 row["created"] = now;
                 row["modified"] = now;
@@ -222,14 +228,15 @@ DEVSERVER_ROUTES(mednote)
     server.Post("/mednote/w4/restore", write("UNDO_SOFT_DELETE"));
 
     // The reply is the new document's link, as plain text.
-    server.Post("/mednote/n32/createMednoteLink", [links, base = ctx.baseUrl()](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/mednote/n32/createMednoteLink", [&clinic, base = ctx.baseUrl()](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.get_param_value("filename");
         if (name.empty()) {
             res.status = 400;
             res.set_content("filename is required", "text/plain; charset=utf-8");
             return;
         }
-        const int n = ++*links;
+        // A link is a document's: one never names another after a restart.
+        const long long n = clinic.issueId("mednoteLink");
         res.status = 200;
         res.set_content(base + "/docs/mednote/" + std::to_string(n) + "/" + httplib::detail::encode_query_param(name),
                         "text/plain; charset=utf-8");

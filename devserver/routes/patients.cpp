@@ -148,6 +148,8 @@ DEVSERVER_ROUTES(patients)
         const std::string now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
         const std::string match = body->contains("Match") ? textField((*body)["Match"], "Patient") : textField(incoming, "Patient");
         const std::string name = QString::fromStdString(textField(incoming, "PatientName")).trimmed().toStdString();
+        // Folded once, before the lock: compared with every patient's name.
+        const FoldedText folded(name);
         std::lock_guard lock(clinic.mutex);
 
         auto apply = [&](Json &row) {
@@ -172,7 +174,7 @@ DEVSERVER_ROUTES(patients)
             return;
         }
         for (const Json &row : clinic.patients)
-            if (sameText(textField(row, "PatientName"), name)) {
+            if (folded.comparedWith(textField(row, "PatientName")) == 0) {
                 sendJson(res, 200, reply("12", Json::array(), Json::object(),
                                          Json::array({"Υπάρχει ήδη ασθενής με το ίδιο ονοματεπώνυμο (" + textField(row, "Patient") + ")."})));
                 return;

@@ -234,7 +234,7 @@ void pricingBillStay(Clinic &clinic, const Json &stay, const PricingSources &src
             clinicName = grid::text(c.at("name"));
     const std::string now = pricingLocalTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
     Json row = Json::object();
-    row["pricing"] = std::to_string(next + 1);
+    row["pricing"] = std::to_string(clinic.issueId("pricing", next + 1));
     row["pricingDate"] = now;
     pricingJoinStay(row, clinic, stay);
     row["billingName"] = row["patientName"];

@@ -247,6 +247,18 @@ void pricingDetailJoinWritten(Json &row, const Clinic &clinic)
         pricingDetailJoinCase(row, clinic, *stay);
 }
 
+// Why a written line names no stay of the clinic ("" when it names one, or
+// none at all): a line is a charge of the stay its code or id names.
+std::string pricingDetailUnknownStay(const Clinic &clinic, const Json &body)
+{
+    const std::string code = grid::textOr(body, "hospNpsCode", ""), id = grid::textOr(body, "hosp", "");
+    if (!code.empty() && !clinic.hospByNps(code))
+        return "Δεν βρέθηκε νοσηλεία με κωδικό ΝΠΣ \"" + code + "\".";
+    if (code.empty() && !id.empty() && !clinic.hosp(id))
+        return "Δεν βρέθηκε η νοσηλεία \"" + id + "\".";
+    return {};
+}
+
 // A code of the stay as the lines keep it: the number it is, or null.
 Json pricingDetailCode(const Json &stay, const char *key)
 {
@@ -280,7 +292,7 @@ void pricingDetailBillStay(Clinic &clinic, const Json &stay, const PricingDetail
             continue;
         const double price = service->value("price", 0.0);
         Json row = Json::object();
-        row["pricingDetail"] = grid::nextId(clinic.billingLines, "pricingDetail");
+        row["pricingDetail"] = clinic.issueId("pricingDetail", grid::nextId(clinic.billingLines, "pricingDetail"));
         row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
         row["pricingDetailRecipient"] = pricingDetailCode(stay, doctor);
         row["pricingDetailRealRecipient"] = pricingDetailCode(stay, doctor);
@@ -378,7 +390,7 @@ DEVSERVER_ROUTES(pricing_detail)
     });
 
     server.Post("/pricingDetail/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -386,7 +398,7 @@ DEVSERVER_ROUTES(pricing_detail)
     });
 
     server.Post("/pricingDetail/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -398,7 +410,7 @@ DEVSERVER_ROUTES(pricing_detail)
     });
 
     server.Post("/pricingDetail", [state, &clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res);
+        const auto body = jsonBody(req, res, grid::refused);
         if (!body)
             return;
         for (const char *key : {"pricingDetailPrice", "pricingDetailTotal"}) {
@@ -409,12 +421,16 @@ DEVSERVER_ROUTES(pricing_detail)
         }
         const std::string mode = grid::text(body->value("mode", Json()));
         std::lock_guard clinicLock(clinic.mutex);
+        if (const std::string unknown = pricingDetailUnknownStay(clinic, *body); !unknown.empty()) {
+            sendJson(res, 400, grid::refused(unknown));
+            return;
+        }
         const Json &bootstrap = state->src.bootstrap;
         if (mode == "INSERT") {
             Json row = *body;
             row.erase("mode");
             row.erase("ActiveUser");
-            row["pricingDetail"] = grid::nextId(clinic.billingLines, "pricingDetail");
+            row["pricingDetail"] = clinic.issueId("pricingDetail", grid::nextId(clinic.billingLines, "pricingDetail"));
             if (!row.contains("pricingDetailDate"))
                 row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
             row["deleted"] = "ΟΧΙ";

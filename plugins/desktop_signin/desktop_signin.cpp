@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -31,6 +34,15 @@ QByteArray httpAnswer(int status, const QByteArray &reason, const QString &body)
            + "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close\r\n"
              "Content-Length: "
            + QByteArray::number(html.size()) + "\r\n\r\n" + html;
+}
+
+// Whether bytes have come on socket that were not read yet: while the
+// listener is busy taking connections in, a request may wait unread.
+bool hasUnread(QTcpSocket *socket)
+{
+    char byte = 0;
+    return socket->bytesAvailable() > 0
+           || ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 void closeNow(QTcpSocket *socket)
@@ -133,23 +145,72 @@ void LoopbackSignIn::onConnection()
 {
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
         socket->setParent(this);
-        // Past the cap the oldest goes: connections held open by another
-        // program neither use up the process's descriptors nor keep the
-        // browser's redirect out.
-        _held.removeIf([](const QPointer<QTcpSocket> &s) { return s.isNull(); });
-        while (!_held.isEmpty() && _held.size() >= qMax(1, _limits.maxConnections))
-            closeNow(_held.takeFirst());
-        _held << socket;
+        // A browser writes its request as soon as it has connected: what is
+        // already there is taken in before anything is decided.
+        const bool sent = socket->waitForReadyRead(0);
+        // Past the cap, connections another program holds open make room, so
+        // they neither use up the process's descriptors nor keep the
+        // browser's redirect out; one whose request is arriving is never
+        // closed for a newcomer, which is refused instead.
+        _held.removeIf([](const Held &h) { return h.socket.isNull(); });
+        if (_held.size() >= qMax(1, _limits.maxConnections) && !makeRoom(sent)) {
+            closeNow(socket);
+            continue;
+        }
+        Held held{socket, {}, sent};
+        held.quiet.start();
+        _held << held;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // A browser sends its request at once: one still unsent (or an answer
         // still unread) by the deadline is given up.
         QTimer::singleShot(_limits.readDeadline, socket, [socket] { closeNow(socket); });
+        // What came already is read now: a whole request is answered at once.
+        if (sent)
+            onReadable(socket);
     }
+}
+
+bool LoopbackSignIn::makeRoom(bool forARequest)
+{
+    // How readily a held connection goes, 0 for never; the readiest goes, the
+    // oldest of them. Never one whose bytes wait unread, nor one whose
+    // request came in part a moment ago. Quiet for a moment, one that sent
+    // nothing goes before one with part of a request. Not yet quiet, one that
+    // sent nothing goes for a newcomer whose request has begun, or when it is
+    // not among the newest half: a browser that connected a moment before it
+    // writes is among those, and no crowd of later connections pushes it out
+    // before its request comes.
+    const qsizetype newest = _held.size() - qMax(1, _limits.maxConnections) / 2;
+    const auto readiness = [this, forARequest, newest](qsizetype i) {
+        const Held &h = _held.at(i);
+        if (hasUnread(h.socket))
+            return 0;
+        if (h.quiet.hasExpired(_limits.quietBeforeEviction.count()))
+            return h.sentAny ? 2 : 3;
+        return !h.sentAny && (forARequest || i < newest) ? 1 : 0;
+    };
+    qsizetype chosen = -1;
+    int most = 0;
+    for (qsizetype i = 0; i < _held.size(); ++i) {
+        if (const int w = readiness(i); w > most) {
+            most = w;
+            chosen = i;
+        }
+    }
+    if (chosen < 0)
+        return false;
+    closeNow(_held.takeAt(chosen).socket);
+    return true;
 }
 
 void LoopbackSignIn::onReadable(QTcpSocket *socket)
 {
+    const auto held = std::find_if(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
+    if (held != _held.end()) {
+        held->quiet.restart();
+        held->sentAny = true;
+    }
     QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
     if (buffered.size() > kMaxRequest) {
         closeNow(socket);
@@ -158,6 +219,8 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
     socket->setProperty("orvRequest", buffered);
     if (!buffered.contains("\r\n\r\n"))
         return;
+    // Whole: it is answered now, and closes itself once the answer is written.
+    _held.removeIf([socket](const Held &h) { return h.socket == socket; });
 
     const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
     QUrlQuery query;
@@ -213,9 +276,9 @@ void LoopbackSignIn::finish(RedirectResult result)
 void LoopbackSignIn::dropUnanswered()
 {
     // An answered connection closes itself once its answer is written.
-    for (const QPointer<QTcpSocket> &socket : std::exchange(_held, {})) {
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            closeNow(socket);
+    for (const Held &held : std::exchange(_held, {})) {
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            closeNow(held.socket);
     }
 }
 

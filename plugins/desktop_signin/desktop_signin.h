@@ -15,8 +15,10 @@
 // code or an error is answered 400 and the wait goes on, since any program on
 // the computer can reach the port. For the same reason what a program can hold
 // open there is bounded (Limits): a connection that has not sent its whole
-// request in time is closed, a new one past the cap closes the oldest, and
-// every connection still open is closed when the wait ends.
+// request in time is closed; past the cap a newcomer takes the place of a
+// connection that has sent nothing (or has been quiet a moment), never of
+// one whose request is arriving, and is refused when there is none. Every
+// connection still open is closed when the wait ends.
 //
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
@@ -28,6 +30,7 @@
 
 #include "orv_engine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -75,10 +78,17 @@ public:
     bool isWaiting() const { return _waiting; }
 
     // What the port lets a program hold: at most maxConnections at once, and
-    // each for readDeadline from its arrival to the end of its request.
+    // each for readDeadline from its arrival to the end of its request. Past
+    // the cap a newcomer takes the place of one that has sent nothing for
+    // quietBeforeEviction (since it came or since its last bytes), or of one
+    // that has sent nothing and is not among the newest half; a newcomer
+    // whose request has begun, of any that has sent nothing. A browser writes
+    // its request as soon as it connects, so another program's connections
+    // that send nothing make room, and the browser's does not.
     struct Limits {
         int maxConnections = 16;
         std::chrono::milliseconds readDeadline = std::chrono::seconds(10);
+        std::chrono::milliseconds quietBeforeEviction = std::chrono::milliseconds(5);
     };
     void setLimits(const Limits &limits) { _limits = limits; }
 
@@ -94,10 +104,20 @@ private:
     void finish(RedirectResult result);
     // Closes the connections not yet answered.
     void dropUnanswered();
+    // Makes room for a newcomer past the cap (forARequest: one whose request
+    // has begun) by closing a held connection; false when none may go.
+    bool makeRoom(bool forARequest);
+
+    // A connection whose request is not whole yet.
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QElapsedTimer quiet; // since it came, or since its last bytes
+        bool sentAny = false;
+    };
 
     QTcpServer _server;
     Limits _limits;
-    QList<QPointer<QTcpSocket>> _held; // oldest first
+    QList<Held> _held; // oldest first
     QTimer _timeout;
     bool _waiting = false;
     QString _state; // of the address the wait is for

@@ -2,15 +2,21 @@
 #include "auth/sign_in_page.h"
 #include "auth_gate.h"
 #include "needs_upgrade.h"
+#include "app/ui/core/kit_test_util.h"
 #include "support/closed_port.h"
+#include "support/memory_store.h"
 #include "support/test_support.h"
+#include "models/legacy/navigation.h"
+#include "ui/core/ui/ov_veil.h"
 #include "ui/core/widgets/ov_date_strip.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/screens/dashboard/dashboard.h"
+#include "ui/switch_env/switch_env.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -75,6 +81,74 @@ class TestAuthGate : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(gate.shows() == kind, 5000);
     }
 
+    // Signed in on the first backend: its record held, its dashboard shown.
+    void signInOnTheFirstBackend(AuthGate &gate)
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Dashboard);
+    }
+
+    static QToolButton *logoutButtonOf(AuthGate &gate)
+    {
+        for (QToolButton *b : gate.content()->findChildren<QToolButton *>())
+            if (b->toolTip() == QStringLiteral("Αποσύνδεση") && b->isVisibleTo(gate.content()))
+                return b;
+        return nullptr;
+    }
+
+    static QPushButton *environmentButtonOf(AuthGate &gate)
+    {
+        for (QPushButton *b : gate.content()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Αλλαγή περιβάλλοντος") && b->isVisibleTo(gate.content()))
+                return b;
+        return nullptr;
+    }
+
+    // The preferences in memory, holding the environment choice stored, if any.
+    static MemoryStore *installMemoryStore(const QString &stored = QString())
+    {
+        auto store = std::make_unique<MemoryStore>();
+        MemoryStore *raw = store.get();
+        if (!stored.isEmpty())
+            raw->values[Config::envOverrideKey] = stored;
+        Config::setPreferenceStore(std::move(store));
+        return raw;
+    }
+
+    // A gate in a window, signed in on the first backend, over preferences
+    // in memory that hold the environment choice stored.
+    struct SignedIn {
+        AuthGate *gate = nullptr; // null when signing in failed
+        MemoryStore *store = nullptr;
+        QPointer<QWidget> dashboard;
+        QString host;
+    };
+    SignedIn openSignedIn(TestWindow &tw, const QString &stored)
+    {
+        SignedIn in;
+        in.store = installMemoryStore(stored);
+        in.host = Config::host();
+        auto *gate = tw.open(new AuthGate);
+        signInOnTheFirstBackend(*gate);
+        if (!QTest::currentTestFailed()) {
+            in.gate = gate;
+            in.dashboard = gate->content();
+        }
+        return in;
+    }
+
+    // What the environment page's choice of "Dev" does once the switch is
+    // accepted, with a fixture in the development backend's place.
+    static std::function<QCoro::Task<bool>()> choosingDevAt(MemoryStore *store, const QString &host)
+    {
+        return [store, host]() -> QCoro::Task<bool> {
+            store->values[Config::envOverrideKey] = QStringLiteral("dev");
+            Config::overrideHost(host);
+            co_return true;
+        };
+    }
+
     // What the sign-in page says once a press of its provider button has
     // ended; nothing when it says nothing.
     static std::optional<QString> signInMessage(AuthGate &gate)
@@ -134,39 +208,51 @@ private slots:
         QCOMPARE(providers[0].scopes, (QStringList{QStringLiteral("email"), QStringLiteral("profile")}));
     }
 
+    // Only a clear "no" says that the account is not staff; a refused check
+    // says so; anything else that leaves the account unknown says that the
+    // check could not be completed, with the status when one came. Each lands
+    // on the failure page, still signed in, with a way on.
     void checkOutcome_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // 0: the connection drops
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("shows");
-        // What the sign-in page then says (a part of it); empty: nothing.
+        // What the failure page says (a part of it).
         QTest::addColumn<QString>("notice");
 
-        const int signIn = int(AuthGate::Shows::SignIn), failure = int(AuthGate::Shows::Failure);
+        const int failure = int(AuthGate::Shows::Failure);
         const QString none;
         QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
-        // Not staff, or the check refused: signed out, and told why with the
-        // account's address, so a user signed in with the wrong account sees it.
-        const QString notStaff = QStringLiteral("ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος");
-        const QString refused = QStringLiteral("το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας");
-        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << notStaff;
-        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << notStaff;
-        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << notStaff;
-        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << notStaff;
-        QTest::newRow("401") << 401 << QByteArray("{}") << signIn << refused;
-        QTest::newRow("403") << 403 << QByteArray("<html>Forbidden</html>") << signIn << refused;
-        // The service failed to answer: signed out all the same, and told.
-        QTest::newRow("500") << 500 << QByteArray("not even JSON") << signIn << AuthGate::kServiceDidNotAnswer;
-        QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn << AuthGate::kServiceDidNotAnswer;
-        QTest::newRow("504") << 504 << QByteArray("<html>Gateway Time-out</html>") << signIn << AuthGate::kServiceDidNotAnswer;
+        // A user signed in with the wrong account sees which.
+        const QString notStaff = QStringLiteral(
+            "Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος στο προσωπικό "
+            "της κλινικής. Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.");
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << failure << notStaff;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << failure << notStaff;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << failure << notStaff;
+        QTest::newRow("404") << 404 << QByteArray("{}") << failure << notStaff;
+        const QString refused = QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1).");
+        QTest::newRow("401") << 401 << QByteArray("{}") << failure << refused.arg(401);
+        QTest::newRow("403") << 403 << QByteArray("<html>Forbidden</html>") << failure << refused.arg(403);
+        const QString incomplete = QStringLiteral(
+            "Η σύνδεση δεν ολοκληρώθηκε: ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί η υπηρεσία του "
+            "συστήματος απάντησε με κωδικό %1. Δοκιμάστε ξανά σε λίγο.");
+        for (const int odd : {302, 307, 400, 408, 429, 500, 502, 503, 504})
+            QTest::addRow("%d", odd) << odd << QByteArray("<html>Not the user</html>") << failure << incomplete.arg(odd);
+        QTest::newRow("no reply") << 0 << QByteArray() << failure
+                                  << QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί δεν ήρθε "
+                                                    "απάντηση από την υπηρεσία του συστήματος");
         QTest::newRow("412") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade) << none;
+        const QString unreadable = QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί η απάντηση της "
+                                                  "υπηρεσίας του συστήματος δεν ήταν δυνατό να διαβαστεί");
         QByteArray textNumber = kFullStaff;
         textNumber.replace("\"staff\": 101", "\"staff\": \"101\"");
-        QTest::newRow("staff number as text") << 200 << textNumber << failure << none;
-        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure << none;
-        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure << none;
-        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure << none;
-        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure << none;
+        QTest::newRow("staff number as text") << 200 << textNumber << failure << unreadable;
+        QTest::newRow("staff is a text") << 200 << QByteArray(R"({"responseEntity":{"staff":"gpapadopoulos"}})") << failure
+                                         << unreadable;
+        QTest::newRow("responseEntity a list") << 200 << QByteArray(R"({"responseEntity":[]})") << failure << unreadable;
+        QTest::newRow("body not JSON") << 200 << QByteArray("<html>Service Unavailable</html>") << failure << unreadable;
+        QTest::newRow("body a list") << 200 << QByteArray("[]") << failure << unreadable;
     }
 
     void checkOutcome()
@@ -175,7 +261,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
         QFETCH(QString, notice);
-        server->on("GET", "/user", FixtureServer::Reply::json(body, status));
+        if (status == 0) {
+            FixtureServer::Reply drop;
+            drop.drop = true;
+            server->on("GET", "/user", drop);
+        } else {
+            server->on("GET", "/user", FixtureServer::Reply::json(body, status));
+        }
         AuthGate gate;
         auth->setUser(auth->signsInAs);
         waitShows(gate, AuthGate::Shows(shows));
@@ -192,34 +284,28 @@ private slots:
             QCOMPARE(auth->signOuts, 0);
             break;
         }
-        case AuthGate::Shows::SignIn: {
-            QCOMPARE(auth->signOuts, 1);
-            QVERIFY(!auth->user);
-            QVERIFY(!StaffManager::instance().staff());
-            auto *page = qobject_cast<SignInPage *>(gate.content());
-            QVERIFY(page);
-            QCOMPARE(page->messageLabel()->isHidden(), notice.isEmpty());
-            if (!notice.isEmpty())
-                QVERIFY2(page->messageLabel()->text().contains(notice), qPrintable(page->messageLabel()->text()));
-            // Told once: the next sign-in page starts blank.
-            auth->setUser(std::nullopt);
-            auto *next = qobject_cast<SignInPage *>(gate.content());
-            QVERIFY(next && next != page);
-            QVERIFY(next->messageLabel()->isHidden());
-            break;
-        }
         case AuthGate::Shows::Upgrade:
             QVERIFY(qobject_cast<NeedsUpgrade *>(gate.content()));
             QCOMPARE(auth->signOuts, 0);
             QVERIFY(!StaffManager::instance().staff());
             break;
         case AuthGate::Shows::Failure: {
+            // Still signed in, nothing opened, and told why.
+            QCOMPARE(auth->signOuts, 0);
+            QVERIFY(auth->user);
+            QVERIFY(!StaffManager::instance().staff());
             auto *error = gate.content()->findChild<OVError *>();
             QVERIFY(error);
+            const QString said = error->hintLabel()->text();
+            QVERIFY2(said.contains(notice), qPrintable(said));
+            // "Not registered" is for a clear no only.
+            QCOMPARE(said.contains(QStringLiteral("δεν είναι καταχωρισμένος")), notice.contains(QStringLiteral("δεν είναι καταχωρισμένος")));
             QVERIFY(!error->errorText().isEmpty());
-            QVERIFY(!error->retryButton() || error->retryButton()->isHidden());
-            QCOMPARE(auth->signOuts, 0); // stays until the next sign-in event
-            QVERIFY(!StaffManager::instance().staff());
+            // A way on: try again, sign out, or choose another environment.
+            QVERIFY(error->retryButton() && !error->retryButton()->isHidden());
+            QCOMPARE(error->retryButton()->text(), QStringLiteral("Δοκιμάστε ξανά"));
+            QVERIFY(logoutButtonOf(gate));
+            QVERIFY(environmentButtonOf(gate));
             QVERIFY(networkSettled());
             QCOMPARE(gate.shows(), AuthGate::Shows::Failure);
             break;
@@ -227,7 +313,64 @@ private slots:
         default:
             QFAIL("unexpected");
         }
-        QCOMPARE(server->requests().size(), size_t(1));
+        // A read whose connection dropped is asked again on a new one.
+        if (status != 0)
+            QCOMPARE(server->requests().size(), size_t(1));
+    }
+
+    // The failure page's ways on, each used as a user would: trying again
+    // once the backend is back needs no restart; signing out brings the
+    // sign-in page; the environment choice opens over the gate.
+    void failedCheckLeavesAWayOn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("try again") << QStringLiteral("retry");
+        QTest::newRow("sign out") << QStringLiteral("sign-out");
+        QTest::newRow("another environment") << QStringLiteral("environment");
+    }
+    void failedCheckLeavesAWayOn()
+    {
+        QFETCH(QString, way);
+        MemoryStore *store = installMemoryStore();
+        server->on("GET", "/user", FixtureServer::Reply::json("<html>Service Unavailable</html>", 503));
+        TestWindow tw;
+        auto *gate = tw.open(new AuthGate);
+        auth->setUser(auth->signsInAs);
+        waitShows(*gate, AuthGate::Shows::Failure);
+
+        if (way == u"retry") {
+            // The backend is back a moment later.
+            server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+            gate->content()->findChild<OVError *>()->retryButton()->click();
+            waitShows(*gate, AuthGate::Shows::Dashboard);
+            QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+            QCOMPARE(server->requests().size(), size_t(2));
+            QCOMPARE(auth->signOuts, 0);
+        } else if (way == u"sign-out") {
+            logoutButtonOf(*gate)->click();
+            waitShows(*gate, AuthGate::Shows::SignIn);
+            QCOMPARE(auth->signOuts, 1);
+            QCOMPARE(server->requests().size(), size_t(1));
+        } else {
+            environmentButtonOf(*gate)->click();
+            QCOMPARE(tw.nav->depth(), 2);
+            QPointer<SwitchEnv> page = qobject_cast<SwitchEnv *>(tw.nav->current());
+            QVERIFY2(page, tw.nav->current()->metaObject()->className());
+            QCOMPARE(page->selected(), Config::_mapHostToEnv());
+            QVERIFY(store->values.empty());
+            // An environment that knows the account: the switch the page
+            // makes there opens its dashboard with its record.
+            FixtureServer b;
+            b.on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+            const QString bHost = b.baseUrl();
+            QCOMPARE(await(AuthGate::switchBackend(bHost, choosingDevAt(store, bHost))), std::nullopt);
+            QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
+            QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+            QCOMPARE(Config::host(), bHost);
+            QTRY_VERIFY(!page);
+            QCOMPARE(b.requests().size(), size_t(1));
+            QCOMPARE(auth->signOuts, 0);
+        }
     }
 
     void upgradeSignOutEmptiesStaff()
@@ -470,12 +613,13 @@ private slots:
             gate.grab().save(dir + QStringLiteral("/sign_in_failure_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".png"));
     }
 
-    // The staff record belongs to the backend that gave it. A switch of
-    // environment under a signed-in account reads it again from the new
-    // backend before anything opens there, with the first identity sent
-    // nowhere: the new backend's record and restrictions rule, and a check
-    // it refuses or fails signs out and says why.
-    void switchingTheEnvironmentReadsTheStaffRecordAgain_data()
+    // The staff record belongs to the backend that gave it. A backend
+    // changed under a signed-in account without a check (a developer's
+    // tool) is asked again before anything opens there, with the first
+    // identity sent nowhere: the new backend's record and restrictions rule,
+    // and a check it refuses or fails lands on the failure page, still
+    // signed in, with its way on.
+    void movedWithoutACheckReadsTheStaffRecordAgain_data()
     {
         QTest::addColumn<int>("status"); // 0: nothing listens at the new backend
         QTest::addColumn<QByteArray>("body");
@@ -484,28 +628,28 @@ private slots:
         QByteArray other = kFullStaff;
         other.replace("\"restrictScreens\": [\"w11\"]", "\"restrictScreens\": [\"w500\"]");
         other.replace("\"staffName\": \"gpapadopoulos\"", "\"staffName\": \"gpapadopoulos-b\"");
-        const int signIn = int(AuthGate::Shows::SignIn);
+        const int failure = int(AuthGate::Shows::Failure);
         QTest::newRow("staff there too") << 200 << other << int(AuthGate::Shows::Dashboard) << QString();
-        QTest::newRow("not staff there") << 404 << QByteArray("{}") << signIn
-                                         << AuthGate::kRecheckedText + QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός");
-        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":null})") << signIn
+        QTest::newRow("not staff there") << 404 << QByteArray("{}") << failure
+                                         << QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός");
+        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":null})") << failure
                                               << QStringLiteral("δεν είναι καταχωρισμένος");
-        QTest::newRow("check refused") << 401 << QByteArray("{}") << signIn << QStringLiteral("δεν δέχτηκε τον έλεγχο");
-        QTest::newRow("service did not answer") << 503 << QByteArray("<html>Service Unavailable</html>") << signIn
-                                                << AuthGate::kServiceDidNotAnswer;
-        QTest::newRow("unreachable") << 0 << QByteArray() << signIn << QStringLiteral("Ο έλεγχος απέτυχε");
+        QTest::newRow("check refused") << 401 << QByteArray("{}") << failure << QStringLiteral("δεν δέχτηκε τον έλεγχο");
+        QTest::newRow("service did not answer") << 503 << QByteArray("<html>Service Unavailable</html>") << failure
+                                                << QStringLiteral("απάντησε με κωδικό 503");
+        QTest::newRow("unreachable") << 0 << QByteArray() << failure
+                                     << QStringLiteral("δεν ήταν δυνατή η επικοινωνία με την υπηρεσία του συστήματος");
         QTest::newRow("upgrade") << 412 << QByteArray() << int(AuthGate::Shows::Upgrade) << QString();
     }
-    void switchingTheEnvironmentReadsTheStaffRecordAgain()
+    void movedWithoutACheckReadsTheStaffRecordAgain()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
         QFETCH(QString, notice);
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
 
         FixtureServer b;
@@ -522,21 +666,21 @@ private slots:
             QCOMPARE(b.requests().front().header("X-USER-EMAIL"), QByteArray());
         }
         QCOMPARE(server->requests().size(), size_t(1));
+        QCOMPARE(auth->signOuts, 0);
         switch (AuthGate::Shows(shows)) {
         case AuthGate::Shows::Dashboard:
             QVERIFY(qobject_cast<Dashboard *>(gate.content()));
             QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos-b"));
             QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w500")));
             QVERIFY(!StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
-            QCOMPARE(auth->signOuts, 0);
             break;
-        case AuthGate::Shows::SignIn: {
-            QCOMPARE(auth->signOuts, 1);
+        case AuthGate::Shows::Failure: {
             QVERIFY(!StaffManager::instance().staff());
-            auto *page = qobject_cast<SignInPage *>(gate.content());
-            QVERIFY(page && !page->messageLabel()->isHidden());
-            QVERIFY2(page->messageLabel()->text().contains(notice), qPrintable(page->messageLabel()->text()));
-            QVERIFY2(page->messageLabel()->text().startsWith(AuthGate::kRecheckedText), qPrintable(page->messageLabel()->text()));
+            auto *error = gate.content()->findChild<OVError *>();
+            QVERIFY(error);
+            QVERIFY2(error->hintLabel()->text().contains(notice), qPrintable(error->hintLabel()->text()));
+            QVERIFY(error->retryButton() && !error->retryButton()->isHidden());
+            QVERIFY(logoutButtonOf(gate) && environmentButtonOf(gate));
             break;
         }
         case AuthGate::Shows::Upgrade:
@@ -548,15 +692,187 @@ private slots:
         }
     }
 
+    // A switch of environment is kept, for this run and the next start, only
+    // once the new backend has accepted the account; asked under nobody's
+    // name, a backend that is down, refuses the check, does not know the
+    // account or asks for an upgrade leaves the client where it was, signed
+    // in with its record and its dashboard, and the switch says why.
+    void switchIsKeptOnlyOnceTheNewBackendAccepts_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens at the new backend
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("why"); // empty: the switch is made
+        QByteArray other = kFullStaff;
+        other.replace("\"restrictScreens\": [\"w11\"]", "\"restrictScreens\": [\"w500\"]");
+        other.replace("\"staffName\": \"gpapadopoulos\"", "\"staffName\": \"gpapadopoulos-b\"");
+        const QString lead = QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε και συνεχίζετε στο προηγούμενο. Στο νέο περιβάλλον ");
+        const QString notStaff = lead + QStringLiteral("ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος στο "
+                                                       "προσωπικό της κλινικής. Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με "
+                                                       "τον διαχειριστή του συστήματος.");
+        const QString refused = lead + QStringLiteral("το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1). Δοκιμάστε "
+                                                      "ξανά· αν το πρόβλημα επιμένει, επικοινωνήστε με τον διαχειριστή του "
+                                                      "συστήματος.");
+        const QString incomplete = lead + QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί %1. "
+                                                         "Δοκιμάστε ξανά σε λίγο.");
+        QTest::newRow("staff there") << 200 << other << QString();
+        QTest::newRow("not staff there") << 404 << QByteArray("{}") << notStaff;
+        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << notStaff;
+        QTest::newRow("401") << 401 << QByteArray("{}") << refused.arg(401);
+        QTest::newRow("403") << 403 << QByteArray("{}") << refused.arg(403);
+        QTest::newRow("302") << 302 << QByteArray() << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 302"));
+        QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>")
+                             << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 503"));
+        QTest::newRow("unreachable") << 0 << QByteArray()
+                                     << incomplete.arg(QStringLiteral("δεν ήταν δυνατή η επικοινωνία με την υπηρεσία του συστήματος"));
+        QTest::newRow("unreadable") << 200 << QByteArray("<html>Gateway</html>")
+                                    << incomplete.arg(QStringLiteral("η απάντηση της υπηρεσίας του συστήματος δεν ήταν δυνατό να "
+                                                                     "διαβαστεί"));
+        QTest::newRow("upgrade") << 412 << QByteArray()
+                                 << lead + QStringLiteral("η υπηρεσία του συστήματος ζητά νεότερη έκδοση της εφαρμογής.");
+    }
+    void switchIsKeptOnlyOnceTheNewBackendAccepts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, why);
+        TestWindow tw;
+        const SignedIn in = openSignedIn(tw, QStringLiteral("local"));
+        QVERIFY(in.gate);
+        AuthGate *gate = in.gate;
+        MemoryStore *store = in.store;
+        QPointer<QWidget> above = new QWidget;
+        tw.nav->push(above);
+
+        FixtureServer b;
+        b.on("GET", "/user", FixtureServer::Reply::json(body, status));
+        const ClosedPort closed;
+        const QString bHost = status == 0 ? closed.url() : b.baseUrl();
+        const std::optional<QString> told = await(AuthGate::switchBackend(bHost, choosingDevAt(store, bHost)));
+
+        QCOMPARE(auth->signOuts, 0);
+        QCOMPARE(server->requests().size(), size_t(1));
+        if (status != 0) {
+            // Asked once, naming nobody there.
+            QCOMPARE(b.requests().size(), size_t(1));
+            QCOMPARE(b.requests().front().header("X-USER-EMAIL"), QByteArray());
+        }
+        if (why.isEmpty()) {
+            QCOMPARE(told, std::nullopt);
+            QCOMPARE(Config::host(), bHost);
+            QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("dev"));
+            // The new backend's record, read before the switch, and its dashboard.
+            QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos-b"));
+            QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w500")));
+            QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
+            QVERIFY(gate->content() != in.dashboard);
+            QTRY_VERIFY(!above);
+            QCOMPARE(b.requests().size(), size_t(1)); // not asked a second time
+            return;
+        }
+        QVERIFY(told);
+        QVERIFY2(*told == why, qPrintable(*told));
+        // Where it was: the backend, the stored choice, the record, the pages.
+        QCOMPARE(Config::host(), in.host);
+        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("local"));
+        QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+        QVERIFY(StaffManager::instance().staff()->restrictScreen(QStringLiteral("w11")));
+        QCOMPARE(gate->shows(), AuthGate::Shows::Dashboard);
+        QCOMPARE(gate->content(), in.dashboard.data());
+        QCOMPARE(tw.nav->current(), above.data());
+        QVERIFY(networkSettled());
+        QCOMPARE(server->requests().size(), size_t(1));
+    }
+
+    // The user's own road: signed in, "Dev" chosen on "Αλλαγή περιβάλλοντος"
+    // while it cannot be reached, or "Επαναφορά" while production cannot.
+    // The page is veiled while it is asked; then the client is where it was
+    // (this run and the next start), still signed in with its record, and
+    // the page says why and marks what holds.
+    void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse_data()
+    {
+        QTest::addColumn<QString>("choice"); // an option, or "reset"
+        QTest::newRow("Dev") << QStringLiteral("dev");
+        QTest::newRow("Επαναφορά") << QStringLiteral("reset");
+    }
+    void choosingAnEnvironmentThatCannotBeReachedKeepsTheOneInUse()
+    {
+        QFETCH(QString, choice);
+        TestWindow tw;
+        const SignedIn in = openSignedIn(tw, QStringLiteral("local"));
+        QVERIFY(in.gate);
+        Screens::navigateToScreen(in.gate, QStringLiteral("switch_env"));
+        QPointer<SwitchEnv> page = qobject_cast<SwitchEnv *>(tw.nav->current());
+        QVERIFY(page);
+
+        if (choice == u"reset")
+            page->resetButton()->click();
+        else
+            page->option(choice)->click();
+        // Marked at once.
+        QCOMPARE(page->selected(), std::optional<QString>(choice == u"reset" ? QStringLiteral("prod") : choice));
+        QVERIFY2(page->findChild<OVVeil *>(), "the page could be used while the new backend was asked");
+        await(page->settled());
+
+        QVERIFY(page);
+        QVERIFY(!page->findChild<OVVeil *>());
+        QCOMPARE(Config::host(), in.host);
+        QCOMPARE(in.store->values[Config::envOverrideKey], QStringLiteral("local"));
+        QCOMPARE(auth->signOuts, 0);
+        QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos"));
+        QCOMPARE(in.gate->content(), in.dashboard.data());
+        QCOMPARE(tw.nav->current(), page.data());
+        QCOMPARE(page->selected(), Config::_mapHostToEnv());
+        auto *message = page->findChild<QLabel *>(QStringLiteral("switchEnvMessage"));
+        QVERIFY(message && message->isVisible());
+        QVERIFY2(message->text().startsWith(QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε και συνεχίζετε στο προηγούμενο. "
+                                                           "Στο νέο περιβάλλον ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει")),
+                 qPrintable(message->text()));
+        QCOMPARE(server->requests().size(), size_t(1));
+        // A restart starts on the choice stored before, not on the refused one.
+        await(Config::init());
+        QCOMPARE(Config::host(), Config::localHost());
+    }
+
+    // Signed out while the new backend was asked: its late acceptance moves
+    // nothing and names nobody.
+    void switchOvertakenBySignOutMovesNothing()
+    {
+        MemoryStore *store = installMemoryStore();
+        AuthGate gate;
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
+        const QString aHost = Config::host();
+
+        FixtureServer b;
+        FixtureServer::Reply late = FixtureServer::Reply::json(kFullStaff);
+        late.delayMs = 300;
+        b.on("GET", "/user", late);
+        bool committed = false;
+        auto task = AuthGate::switchBackend(b.baseUrl(), [&committed]() -> QCoro::Task<bool> {
+            committed = true;
+            co_return true;
+        });
+        QTRY_COMPARE(b.requests().size(), size_t(1));
+        auth->setUser(std::nullopt);
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+        const std::optional<QString> told = await(std::move(task));
+
+        QVERIFY(told && told->startsWith(QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε")));
+        QVERIFY(!committed);
+        QCOMPARE(Config::host(), aHost);
+        QVERIFY(store->values.empty());
+        QVERIFY(!StaffManager::instance().staff());
+        QCOMPARE(gate.shows(), AuthGate::Shows::SignIn);
+    }
+
     // Switched on and back before the second backend answered: the first
     // backend's record is read again and kept; the late refusal of the
     // second, asked for an environment no longer chosen, signs nobody out.
     void switchedBackBeforeTheCheckAnswered()
     {
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         const QString aHost = Config::host();
 
         FixtureServer b;
@@ -578,10 +894,9 @@ private slots:
 
     void logOutFromDashboardEmptiesStaff()
     {
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
         AuthGate gate;
-        auth->setUser(auth->signsInAs);
-        waitShows(gate, AuthGate::Shows::Dashboard);
+        signInOnTheFirstBackend(gate);
+        QVERIFY(!QTest::currentTestFailed());
         auto *placeholder = qobject_cast<Dashboard *>(gate.content());
         QVERIFY(placeholder);
         placeholder->logoutButton()->click();

@@ -35,11 +35,13 @@
 #include "services/legacy/list_detail_service.h"
 #include "support/dataset_pages.h"
 #include "support/dev_backend.h"
+#include "support/pdf_text.h"
 #include "support/scripted_auth.h"
 #include "support/test_support.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_entry.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
@@ -159,6 +161,8 @@ class TestClinicDayDevserver : public QObject {
     ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
     // What each step stored, for the next one.
     QString er, hosp, patient, patientName, mednote;
+    // The diagnosis its discharge note gives.
+    MDiagnosis diagnosis;
     // The lines the admission billed, and the one the clerk added.
     qsizetype admissionLines = 0;
     QString billingLine;
@@ -481,11 +485,12 @@ private Q_SLOTS:
         win.nav->pop();
 
         n314OpenAction(win.nav->current(), N314Action::discharge, *found);
-        QVERIFY(qobject_cast<N908DischargeScreen *>(win.nav->current()));
-        auto discharge = registry().get<N908DischargeViewModel>();
-        QTRY_VERIFY_WITH_TIMEOUT(!discharge->loadDischarge->running(), 10000);
-        QVERIFY2(!discharge->lastError(), qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
-        QCOMPARE(discharge->discharge().hosp->npsCode, std::optional<QString>(kDayNps));
+        auto *notePage = qobject_cast<N908DischargeScreen *>(win.nav->current());
+        QVERIFY(notePage);
+        const auto &opened = notePage->entry();
+        QTRY_VERIFY_WITH_TIMEOUT(!opened->loadDischarge()->running(), 10000);
+        QVERIFY2(!opened->lastError(), qPrintable(opened->lastError() ? opened->lastError()->toString() : QString()));
+        QCOMPARE(opened->discharge().hosp->npsCode, std::optional<QString>(kDayNps));
         win.nav->pop();
     }
 
@@ -606,9 +611,9 @@ private Q_SLOTS:
     {
         QVERIFY(!hosp.isEmpty());
         QVERIFY(openCodes().contains(kDayNps));
-        auto discharge = registry().get<N908DischargeViewModel>();
-        await(discharge->loadDischarge->execute(kDayNps));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        const auto discharge = N908Entry::open(registry().get<N908DischargeViewModel>(), kDayNps);
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         Discharge note = discharge->discharge().copy();
         QCOMPARE(note.patient->amka, std::optional<QString>(kDayAmka));
@@ -621,7 +626,7 @@ private Q_SLOTS:
         QCOMPARE(note.exitirio->exitirioHosp, std::optional<QString>(hosp));
         const auto icd10 = await(registry().get<ICD10Repository>()->getICD10List());
         QVERIFY(icd10.isOk() && !icd10.value().isEmpty());
-        MDiagnosis diagnosis = icd10.value().first();
+        diagnosis = icd10.value().first();
         diagnosis.primaryFlag = true;
         note.mdiagnosis = QList<MDiagnosis>{diagnosis};
         note.history = QStringLiteral("Εισήχθη με πυρετό. Ανταποκρίθηκε στην αγωγή.");
@@ -637,8 +642,9 @@ private Q_SLOTS:
                  qPrintable(save->lastError() ? save->lastError()->toString() : QString()));
 
         QVERIFY(!openCodes().contains(kDayNps));
-        await(discharge->loadDischarge->execute(kDayNps));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        discharge->loadDischarge()->clearResult();
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         const Discharge &back = discharge->discharge();
         QCOMPARE(back.exitirio->exitirioStatus, std::optional<QString>(QStringLiteral("3")));
@@ -658,7 +664,7 @@ private Q_SLOTS:
     {
         QVERIFY(!hosp.isEmpty());
         auto discharge = registry().get<N908DischargeViewModel>();
-        await(n908::finishSave(discharge, kDayNps, true, QPointer<QWidget>(), SessionScope()));
+        await(n908::finishSave(std::make_shared<N908Entry>(discharge, kDayNps), true, QPointer<QWidget>(), SessionScope()));
         const auto stored = await(discharge->findCertificates(hosp, SessionScope()));
         QVERIFY2(stored.isOk(), qPrintable(stored.isOk() ? QString() : stored.errorText()));
         QCOMPARE(stored.value().size(), 1);
@@ -668,6 +674,14 @@ private Q_SLOTS:
         QCOMPARE(archived->text("exitLink"), stored.value().first().link);
         QCOMPARE(archived->text("patientName"), patientName);
         QVERIFY2(archived->text("exitDate").startsWith(dayText(QDate::currentDate(), "dd/MM/yyyy")), qPrintable(archived->text("exitDate")));
+        // What the archive opens is the case's own certificate: the child,
+        // the code, the bed, the diagnosis and the attending doctor.
+        const auto opened = await(registry().get<ImageRepository>()->getImageByGoogleDriveLink(archived->text("exitLink")));
+        QVERIFY2(opened.isOk(), qPrintable(opened.isOk() ? QString() : opened.errorText()));
+        const QString printed = pdfText(opened.value());
+        for (const QString &named : QStringList{kDayNpsName, kDayNps, QStringLiteral("14"), dayDoctorName(), diagnosis.pk.value_or(QString()),
+                                                diagnosis.name.value_or(QString())})
+            QVERIFY2(!named.isEmpty() && printed.contains(named), qPrintable(named + QStringLiteral(" is not in: ") + printed));
     }
 
     // Discharged, the case has left the in-patients and its bed; it stays
@@ -733,9 +747,9 @@ private Q_SLOTS:
         const QString stay = json::textFormOf(stored.value().at("Data"), "Hosp");
         QVERIFY(!stay.isEmpty());
 
-        auto discharge = registry().get<N908DischargeViewModel>();
-        await(discharge->loadDischarge->execute(code));
-        QVERIFY2(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk(),
+        const auto discharge = N908Entry::open(registry().get<N908DischargeViewModel>(), code);
+        await(discharge->load());
+        QVERIFY2(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk(),
                  qPrintable(discharge->lastError() ? discharge->lastError()->toString() : QString()));
         auto save = registry().get<N908SaveDialogViewModel>();
         await(save->storeDischarge->execute(n908::enrichDischarge(discharge->discharge().copy(), n908::kDraft, QString())));
@@ -748,8 +762,9 @@ private Q_SLOTS:
         Json state = initial.toJson();
         const auto given = await(hosps.storeHospInitialState(SessionScope(), state));
         QVERIFY2(given.isOk(), qPrintable(given.errorText()));
-        await(discharge->loadDischarge->execute(code));
-        QVERIFY(discharge->loadDischarge->result() && discharge->loadDischarge->result()->isOk());
+        discharge->loadDischarge()->clearResult();
+        await(discharge->load());
+        QVERIFY(discharge->loadDischarge()->result() && discharge->loadDischarge()->result()->isOk());
         QCOMPARE(discharge->discharge().hosp->attendingDoctorInNps->name, std::optional<QString>(QStringLiteral("Πέτρος Αλεξίου")));
     }
 
@@ -802,16 +817,34 @@ private Q_SLOTS:
     }
 
     // The line pays the signed-in doctor: he finds it among his priced work
-    // (N115), with the stay's code and patient.
+    // (N115), with the stay's code and patient, on the list's first page:
+    // his work is listed newest first, the lines priced today before the
+    // samples of the days before.
     void theDoctorFindsHisPricedWork()
     {
         QVERIFY(!billingLine.isEmpty());
         QString failure;
-        const auto work = dayRowOf(QStringLiteral("n115"), QStringLiteral("key"), billingLine, failure);
-        QVERIFY2(work, qPrintable(failure));
+        const QList<legacy::DataSetRow> rows = dayRows(QStringLiteral("n115"), false, failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto work = dayRowWith(rows, QStringLiteral("key"), billingLine);
+        QVERIFY2(work, "n115 lists no row of the line added");
         QCOMPARE(work->text("npsCode"), kDayNps);
         QCOMPARE(work->text("patientName"), patientName);
         QCOMPARE(work->real("pricingTotal"), 45.0);
+        QStringList days;
+        for (const legacy::DataSetRow &row : rows)
+            days << row.text("issueDate");
+        for (qsizetype i = 1; i < days.size(); ++i) {
+            const QDate before = QDate::fromString(days[i - 1], QStringLiteral("dd/MM/yyyy"));
+            const QDate after = QDate::fromString(days[i], QStringLiteral("dd/MM/yyyy"));
+            QVERIFY2(before.isValid() && after.isValid() && before >= after,
+                     qPrintable(QStringLiteral("row %1 of %2: %3 after %4").arg(i + 1).arg(days.size()).arg(days[i], days[i - 1])));
+        }
+        qsizetype position = 0;
+        while (position < rows.size() && QString::number(rows[position].key()) != billingLine)
+            ++position;
+        QVERIFY2(position < 20, qPrintable(QStringLiteral("the line is row %1 of %2").arg(position + 1).arg(rows.size())));
+        QCOMPARE(days.first(), dayText(QDate::currentDate(), "dd/MM/yyyy"));
     }
 
     // The case search lists the case's papers: its medical note, its debit

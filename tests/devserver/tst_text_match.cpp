@@ -68,6 +68,16 @@ private Q_SLOTS:
         QTest::newRow("pieces out of order") << "like" << "Αντωνίου Ελένη Γιώργος" << "%γιωργ%ελενη%" << false;
         QTest::newRow("no wildcard: whole text") << "like" << "ΕΟΠΥΥ" << "εοπυυ" << true;
         QTest::newRow("only wildcards") << "like" << "" << "%%" << true;
+        QTest::newRow("start and end may not overlap") << "like" << "αβα" << "αβ%βα" << false;
+        QTest::newRow("start and end side by side") << "like" << "αββα" << "αβ%βα" << true;
+        QTest::newRow("a piece after a false start") << "like" << "ααααβ" << "%αααβ%" << true;
+        QTest::newRow("a piece after a false start, not there") << "like" << "ααααγ" << "%αααβ%" << false;
+        QTest::newRow("repeated piece") << "like" << "ααα" << "%α%α%α%" << true;
+        QTest::newRow("repeated piece, one too many") << "like" << "αα" << "%α%α%α%" << false;
+        QTest::newRow("accents that folding drops fit a shorter text") << "like" << "α" << QString::fromUtf8("%α\xCC\x81\xCC\x81%") << true;
+        QTest::newRow("contained after a false start") << "holds" << "ΑΑΑΒ" << "ααβ" << true;
+        QTest::newRow("longer than the text") << "holds" << "Ορβάντα" << "Ορβάντα Ορβάντα" << false;
+        QTest::newRow("combining accents fit a shorter text") << "holds" << "α" << QString::fromUtf8("α\xCC\x81\xCC\x88") << true;
         QTest::newRow("Latin and Greek N differ") << "holds" << "Ν64-2231" << "N64" << false;
         QTest::newRow("contained") << "holds" << "Κλινική Ορβάντα" << "ΟΡΒΑΝΤΑ" << true;
         QTest::newRow("contained, Latin case") << "holds" << "Interamerican" << "AMERIC" << true;
@@ -75,6 +85,7 @@ private Q_SLOTS:
         QTest::newRow("empty part") << "holds" << "Ορβάντα" << "" << true;
         QTest::newRow("same name") << "same" << "ΑΝΤΩΝΊΟΥ ΕΛΈΝΗ" << "Αντωνίου Ελένη" << true;
         QTest::newRow("longer name") << "same" << "Αντωνίου Ελένη Μαρία" << "Αντωνίου Ελένη" << false;
+        QTest::newRow("same once accents are dropped") << "same" << "α" << QString::fromUtf8("α\xCC\x81") << true;
     }
     void matching()
     {

@@ -10,7 +10,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using orv::signin::LoopbackSignIn;
@@ -60,6 +63,57 @@ class TestDesktopSignIn : public QObject {
                                      [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; }));
         }
     };
+
+    // Another program on the computer: from its own thread it opens
+    // connections to the port as fast as it can, sending nothing, holds the
+    // last few dozen and closes the older ones.
+    class Churn {
+    public:
+        explicit Churn(quint16 port)
+            : _thread([this, port] {
+                  std::deque<std::unique_ptr<QTcpSocket>> held;
+                  while (!_stop) {
+                      auto socket = std::make_unique<QTcpSocket>();
+                      socket->connectToHost(QHostAddress::LocalHost, port);
+                      if (!socket->waitForConnected(5))
+                          continue;
+                      ++_opened;
+                      held.push_back(std::move(socket));
+                      if (held.size() > 48)
+                          held.pop_front();
+                  }
+              })
+        {
+        }
+        ~Churn()
+        {
+            _stop = true;
+            _thread.join();
+        }
+        int opened() const { return _opened; }
+
+    private:
+        std::atomic<bool> _stop = false;
+        std::atomic<int> _opened = 0;
+        std::thread _thread;
+    };
+
+    // The browser, another program too: sends the redirect on a connection of
+    // its own, once, and gives the status of the answer (0 for none).
+    static int browserRedirect(quint16 port, const QByteArray &target)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return 0;
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+        return statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
+    }
 
     static QUrl authorizationFor(const LoopbackSignIn &session, const QString &state)
     {
@@ -186,8 +240,8 @@ private Q_SLOTS:
 
     // Another program holding connections open (nothing sent, or a request
     // half sent) keeps neither the browser's redirect out nor its connections
-    // after the wait: past the cap the oldest are closed, and every one left
-    // is closed when the wait ends, however it ends.
+    // after the wait: past the cap the flood makes room for a newcomer once
+    // quiet, and every one left is closed when the wait ends, however it ends.
     void holdsUpUnderAFlood_data()
     {
         QTest::addColumn<QByteArray>("sent");
@@ -207,8 +261,9 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, ending);
         constexpr int cap = 4;
+        constexpr auto quiet = std::chrono::milliseconds(20);
         LoopbackSignIn session;
-        session.setLimits({cap, std::chrono::minutes(5)});
+        session.setLimits({cap, std::chrono::minutes(5), quiet});
         QVERIFY(session.listen(0));
         browserRequests(session, {});
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
@@ -216,8 +271,10 @@ private Q_SLOTS:
 
         Flood flood;
         QVERIFY(flood.open(session.port(), count, sent));
-        // A stray request answered: the flood before it has been taken in, and
-        // past the cap the oldest of it closed to make room for the stray.
+        // Taken in up to the cap, the rest closed; then quiet for a while.
+        QTRY_COMPARE(flood.held(), qMin(count, cap));
+        QTest::qWait(int(5 * quiet.count()));
+        // A stray request answered: past the cap the flood made room for it.
         request(session.port(), {QStringLiteral("/favicon.ico")});
         QTRY_COMPARE(_statuses, QList<int>{404});
         _statuses.clear();
@@ -236,6 +293,122 @@ private Q_SLOTS:
             QCOMPARE(finished.size(), 1);
         }
         QTRY_COMPARE(flood.held(), 0);
+    }
+
+    // Which connection makes room for a newcomer past the cap (here 2): one
+    // quiet a while, one that sent nothing before one with part of a request;
+    // one that sent nothing for a newcomer whose request has begun; never one
+    // whose request came in part a moment ago; otherwise the newcomer is
+    // refused. "quiet" waits past the moment; "fresh" never lets it pass.
+    void makesRoomPastTheCap_data()
+    {
+        QTest::addColumn<QByteArrayList>("held");  // what each held connection sent, oldest first
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QByteArray>("newcomer");   // what the newcomer sends
+        QTest::addColumn<QList<bool>>("kept");      // the held ones and the newcomer, open after
+        const QByteArray half("GET /?code=forged&state=s HTTP/1.1\r\n");
+        const QByteArray stray("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTest::newRow("quiet, nothing sent: the oldest goes")
+            << QByteArrayList{{}, {}} << true << QByteArray() << QList<bool>{false, true, true};
+        QTest::newRow("quiet: one that sent nothing goes before part of a request")
+            << QByteArrayList{half, {}} << true << QByteArray() << QList<bool>{true, false, true};
+        QTest::newRow("quiet, parts of requests: the oldest goes")
+            << QByteArrayList{half, half} << true << QByteArray() << QList<bool>{false, true, true};
+        QTest::newRow("fresh, nothing sent: the older half goes for a newcomer")
+            << QByteArrayList{{}, {}} << false << QByteArray() << QList<bool>{false, true, true};
+        QTest::newRow("fresh, parts of requests: a newcomer is refused")
+            << QByteArrayList{half, half} << false << QByteArray() << QList<bool>{true, true, false};
+        QTest::newRow("fresh, parts of requests: a whole request is refused too")
+            << QByteArrayList{half, half} << false << stray << QList<bool>{true, true, false};
+        QTest::newRow("fresh, the newer one sent nothing: a whole request takes its place")
+            << QByteArrayList{half, {}} << false << stray << QList<bool>{true, false, false};
+    }
+    void makesRoomPastTheCap()
+    {
+        QFETCH(QByteArrayList, held);
+        QFETCH(bool, quiet);
+        QFETCH(QByteArray, newcomer);
+        QFETCH(QList<bool>, kept);
+        constexpr auto moment = std::chrono::milliseconds(20);
+        LoopbackSignIn session;
+        session.setLimits({2, std::chrono::minutes(5), quiet ? moment : std::chrono::minutes(5)});
+        QVERIFY(session.listen(0));
+        browserRequests(session, {});
+        session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        const auto open = [&](const QByteArray &sent) {
+            auto &socket = sockets.emplace_back(std::make_unique<QTcpSocket>());
+            socket->connectToHost(QHostAddress::LocalHost, session.port());
+            if (!socket->waitForConnected(5000))
+                return false;
+            socket->write(sent);
+            socket->flush();
+            // Taken in (and what it sent read) before the next comes.
+            QTest::qWait(int(moment.count() / 4));
+            return true;
+        };
+        for (const QByteArray &sent : held)
+            QVERIFY(open(sent));
+        if (quiet)
+            QTest::qWait(int(5 * moment.count()));
+        QVERIFY(open(newcomer));
+        const auto states = [&sockets] {
+            QList<bool> open;
+            for (const auto &s : sockets)
+                open << (s->state() == QAbstractSocket::ConnectedState);
+            return open;
+        };
+        // What closes closes at once (the newcomer once answered); nothing more after.
+        QTRY_COMPARE(states(), kept);
+        QTest::qWait(50);
+        QCOMPARE(states(), kept);
+        QVERIFY(session.isWaiting());
+    }
+
+    // The browser's redirect is taken while another program churns
+    // connections to the port, sending nothing: past the cap only connections
+    // that have sent nothing for a while make room, and a newcomer is refused
+    // rather than a connection whose request is arriving. Counted over twenty
+    // sign-ins, each with the default limits.
+    void takesTheRedirectWhileAnotherProgramChurns()
+    {
+        constexpr int kSignIns = 20;
+        int taken = 0;
+        QStringList lost;
+        for (int i = 0; i < kSignIns; ++i) {
+            LoopbackSignIn session;
+            QVERIFY(session.listen(0));
+            const quint16 port = session.port();
+            const QString state = QStringLiteral("s%1").arg(i);
+            Churn churn(port);
+            // The cap is full of the churn's connections before the browser comes.
+            QTRY_VERIFY(churn.opened() > 100);
+            std::atomic<int> status = -1;
+            std::thread browser;
+            LoopbackSignIn::setBrowserOpener([&browser, &status, port, state](const QUrl &) {
+                browser = std::thread([&status, port, state] {
+                    status = browserRedirect(port, "/?code=c&state=" + state.toLatin1());
+                });
+                return true;
+            });
+            QSignalSpy finished(&session, &LoopbackSignIn::finished);
+            session.authorize(authorizationFor(session, state), std::chrono::seconds(20));
+            // The browser gives up on its own within 15 s.
+            (void)QTest::qWaitFor([&status] { return status != -1; }, 30000);
+            if (browser.joinable())
+                browser.join();
+            const bool redirected =
+                !finished.isEmpty() && finished.first().first().value<RedirectResult>().outcome == RedirectResult::Outcome::Redirected;
+            if (status == 200 && redirected)
+                ++taken;
+            else
+                lost << QStringLiteral("sign-in %1: answer %2, %3").arg(i).arg(status.load()).arg(redirected ? "redirected" : "still waiting");
+            session.cancel();
+        }
+        QVERIFY2(taken >= kSignIns - 1, qPrintable(QStringLiteral("%1 of %2 redirects taken; lost: %3")
+                                                        .arg(taken)
+                                                        .arg(kSignIns)
+                                                        .arg(lost.join(QStringLiteral("; ")))));
     }
 
     // A connection that has not sent its whole request by the deadline is

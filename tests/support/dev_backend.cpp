@@ -36,7 +36,10 @@ bool DevBackend::start(const QStringList &arguments, quint16 port)
     _port = port ? port : freePort();
     _output.clear();
     _process.setProcessChannelMode(QProcess::MergedChannels);
-    _process.start(program(), QStringList{QStringLiteral("--port"), QString::number(_port)} + arguments);
+    QStringList all = QStringList{QStringLiteral("--port"), QString::number(_port)} + arguments;
+    if (!arguments.contains(QStringLiteral("--state")))
+        all << QStringLiteral("--state") << _backendState.path();
+    _process.start(program(), all);
     if (!_process.waitForStarted())
         return false;
     QElapsedTimer waited;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The development backend as a child process on a loopback port, for tests
 // that hold what the client sends against what that backend answers.
@@ -23,7 +24,9 @@ public:
 
     // Starts it with --port and the extra arguments (port 0: a free port) and
     // waits until it says that it listens. False when it stopped or stayed
-    // silent instead; output() then says why.
+    // silent instead; output() then says why. Unless the arguments name one,
+    // its state folder (the ids it handed out) is this object's own: a
+    // restart keeps it, another backend never shares it.
     bool start(const QStringList &arguments = {}, quint16 port = 0);
     // Starts it quietly, points the client at it (Config::host) and signs in
     // the staff member it knows by this e-mail: "" when all of it went, else
@@ -32,6 +35,7 @@ public:
     void stop();
 
     quint16 port() const { return _port; }
+    QString stateFolder() const { return _backendState.path(); }
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
     // Everything it printed so far, standard output and error together.
@@ -44,6 +48,8 @@ public:
 private:
     // What the client keeps on disk for this backend starts empty with it.
     ScopedStateFolder _stateFolder;
+    // What the backend keeps on disk, for as long as this object lives.
+    QTemporaryDir _backendState;
     QProcess _process;
     quint16 _port = 0;
     QByteArray _output;

@@ -42,6 +42,11 @@ inline const char *replySpoilName(ReplySpoil spoil)
     return "";
 }
 
+// Whether the client still gets a reply of the backend's status (cut, or not
+// the body it reads, or another success) rather than none that tells: the
+// user is then told that a reply came which does not confirm the write.
+inline bool spoilKeepsAReply(ReplySpoil spoil) { return spoil != ReplySpoil::BadGateway && spoil != ReplySpoil::GatewayTimeout; }
+
 // The rows of a table over names × spoils: a column of the names (a
 // QString) and "spoil" (an int; with noReply, a row of -1 first for each
 // name: the reply never comes).

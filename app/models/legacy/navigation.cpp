@@ -169,6 +169,8 @@ const QHash<QString, DatasetListTexts> &datasetLists()
 } // namespace
 
 const QString Screens::kAccessDeniedText = QStringLiteral("Δεν έχετε δικαίωμα πρόσβασης σε αυτή την οθόνη.");
+const QString Screens::kNoStaffText =
+    QStringLiteral("Η οθόνη δεν μπορεί να ανοίξει: δεν έχει ολοκληρωθεί η σύνδεσή σας στο σύστημα.");
 
 bool Screen::offeredOnWindows() const
 {
@@ -366,9 +368,19 @@ bool Screens::isWired(const QString &key)
 QWidget *Screens::accessRefusal(const QString &key)
 {
     const auto &staff = StaffManager::instance().staff();
-    if (staff && staff->restrictScreen(key))
+    // Without a record (signed out, or while a backend reads it again) no
+    // restriction is known, so nothing opens but what the sign-in offers.
+    if (!staff)
+        return signInKeys().contains(key) ? nullptr : new MessagePage(QStringLiteral("ScreenAccessDenied"), kNoStaffText);
+    if (staff->restrictScreen(key))
         return new MessagePage(QStringLiteral("ScreenAccessDenied"), kAccessDeniedText);
     return nullptr;
+}
+
+const QStringList &Screens::signInKeys()
+{
+    static const QStringList keys{QStringLiteral("switch_env")};
+    return keys;
 }
 
 QWidget *Screens::buildPage(const QString &key, std::optional<qint64> id)

@@ -81,8 +81,12 @@ public:
     static std::optional<QString> detailTitle(const QString &key);
 
     // The page that refuses key to the signed-in staff member, or null when
-    // the key is open to them: the one access rule of every opener.
+    // the key is open to them: the one access rule of every opener. With no
+    // staff record every key is refused but the sign-in's own (signInKeys).
     static QWidget *accessRefusal(const QString &key);
+    // The keys the sign-in offers before a staff record is held: the
+    // environment choice of its failure page.
+    static const QStringList &signInKeys();
     // Every screen of a route key that is not opened through navigateToScreen
     // (an action, a card's button, a detail opened from another screen)
     // opens through here. make builds the page and starts its first step; it
@@ -115,6 +119,8 @@ public:
     // The fallback text for a key without a page.
     static QString notImplementedText(const QString &key);
     static const QString kAccessDeniedText;
+    // The refusal with no staff record held.
+    static const QString kNoStaffText;
 };
 
 // Wires one route key at load time; see Screens.

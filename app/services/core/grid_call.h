@@ -38,6 +38,17 @@ QCoro::Task<Result<Envelope>> postEnvelope(WriteSession session, ServiceName nam
     });
 }
 
+// A grid route's POST: the staff-name rule on the caller's map (which it may
+// change, as that rule says), then the envelope.
+template <typename Envelope>
+QCoro::Task<Result<Envelope>> postGrid(WriteSession session, ServiceName name, StaffRule rule, QString path, Json &callerMap,
+                                       std::function<void(const Envelope &)> check = {})
+{
+    return withStaffRule<Envelope>(session, rule, callerMap, [session, name, path, check](Json body) {
+        return postEnvelope<Envelope>(session, name, path, std::move(body), check);
+    });
+}
+
 // When a bootstrap reply counts as the backend's failure report.
 struct BootstrapCheck {
     // Only when there is no "enums" at the root either (W12, W11).

@@ -1,9 +1,14 @@
 #include "ui/switch_env/switch_env.h"
 
+#include "auth_gate.h"
+#include "ui/core/ui/ov_progress.h"
+#include "ui/core/ui/ov_veil.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "utils/config.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +39,13 @@ SwitchEnv::SwitchEnv(QWidget *parent) : QWidget(parent), _selected(Config::_mapH
     _local = addOption(QStringLiteral("Local"), QStringLiteral("local"));
     _dev = addOption(QStringLiteral("Dev"), QStringLiteral("dev"));
     _prod = addOption(QStringLiteral("Prod"), QStringLiteral("prod"));
+    _message = new QLabel(options);
+    _message->setObjectName(QStringLiteral("switchEnvMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setWordWrap(true);
+    _message->hide();
+    optionsCol->addSpacing(8);
+    optionsCol->addWidget(_message);
     optionsCol->addStretch(1);
     col->addWidget(options, 1);
 
@@ -71,40 +83,46 @@ void SwitchEnv::mark(const std::optional<QString> &name)
 void SwitchEnv::choose(const QString &name)
 {
     mark(name);
-    ++_pending;
-    QPointer<SwitchEnv> self(this);
-    [](QPointer<SwitchEnv> page, QString value) -> QCoro::Task<> {
-        bool stored = false;
-        try {
-            stored = co_await Config::setEnvironment(value);
-        } catch (...) {
-        }
-        if (!page)
-            co_return;
-        --page->_pending;
-        // A choice the store refused did not happen: the host stayed where it was.
-        if (!stored && page->_selected == value)
-            page->mark(Config::_mapHostToEnv());
-        emit page->choiceSettled();
-    }(self, name);
+    switchTo(Config::hostForEnvironment(name), name, [name] { return Config::setEnvironment(name); });
 }
 
 void SwitchEnv::reset()
 {
+    // Production is marked at once, as the choice of any other option is.
+    mark(QStringLiteral("prod"));
+    switchTo(Config::prodHost(), QStringLiteral("prod"), [] { return Config::clearOverride(); });
+}
+
+void SwitchEnv::switchTo(const QString &host, std::optional<QString> name, std::function<QCoro::Task<bool>()> commit)
+{
+    _message->hide();
     ++_pending;
-    QPointer<SwitchEnv> self(this);
-    [](QPointer<SwitchEnv> page) -> QCoro::Task<> {
+    // While the new backend is asked, nothing under the page is pressed and
+    // nothing opens from it.
+    QPointer<QWidget> veil = OVBusyOpacity::cover(this, 0.45);
+    (new QVBoxLayout(veil))->addWidget(new OVLoadingIndicator(veil), 0, Qt::AlignCenter);
+    [](QPointer<SwitchEnv> page, QPointer<QWidget> veil, QString host, std::optional<QString> name,
+       std::function<QCoro::Task<bool>()> commit) -> QCoro::Task<> {
+        std::optional<QString> why;
         try {
-            co_await Config::clearOverride();
+            why = co_await AuthGate::switchBackend(host, std::move(commit));
         } catch (...) {
+            why = QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε: ") + OVError::userText(Error::fromCurrentException());
         }
+        delete veil.data();
         if (!page)
             co_return;
         --page->_pending;
+        if (why) {
+            // A choice that did not happen leaves the mark where the client is,
+            // unless a newer choice has been marked since.
+            if (page->_selected == name && Config::host() != host)
+                page->mark(Config::_mapHostToEnv());
+            page->_message->setText(*why);
+            page->_message->show();
+        }
         emit page->choiceSettled();
-    }(self);
-    // The host went back to production before the store was touched.
-    mark(Config::_mapHostToEnv());
+    }(QPointer<SwitchEnv>(this), veil, host, std::move(name), std::move(commit));
 }
 
 QCoro::Task<> SwitchEnv::settled()

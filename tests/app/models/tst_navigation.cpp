@@ -156,7 +156,12 @@ const QList<ShippedPage> &shippedPages()
     return rows;
 }
 
-enum class RouteOutcome { opens, refused, notImplemented };
+// What a route does; the last two with no staff record held (signed out, or
+// while a backend reads it again).
+enum class RouteOutcome { opens, refused, notImplemented, opensWithoutRecord, refusedWithoutRecord };
+
+// The refusal with no staff record held.
+const QString kNoStaffText = QStringLiteral("Η οθόνη δεν μπορεί να ανοίξει: δεν έχει ολοκληρωθεί η σύνδεσή σας στο σύστημα.");
 
 bool pageOfClassExists(const QByteArray &className)
 {
@@ -199,7 +204,8 @@ class TestNavigation : public QObject {
 private Q_SLOTS:
     void initTestCase() { AuthService::setInstance(&auth); }
     void cleanupTestCase() { AuthService::setInstance(nullptr); }
-    void init() { StaffManager::instance().clear(); }
+    // Signed in as a member of staff whom nothing is restricted.
+    void init() { StaffManager::instance().setStaff(staffRestricting({})); }
     void cleanup() { StaffManager::instance().clear(); }
 
     void catalogue_data();
@@ -591,6 +597,11 @@ void TestNavigation::shippedRouteTable_data()
         wired << key;
         QTest::addRow("%s opens", p.key) << key << RouteOutcome::opens << QString::fromUtf8(p.pageClass) << p.listLoad;
         QTest::addRow("%s restricted", p.key) << key << RouteOutcome::refused << QString::fromUtf8(p.pageClass) << p.listLoad;
+        // Only the environment choice, which the sign-in's failure page
+        // offers, opens before a record is held.
+        QTest::addRow("%s without a staff record", p.key)
+            << key << (key == u"switch_env" ? RouteOutcome::opensWithoutRecord : RouteOutcome::refusedWithoutRecord)
+            << QString::fromUtf8(p.pageClass) << p.listLoad;
     }
     // Every other key of the route table, as the table itself lists them.
     for (const QString &key : Screens::routeKeys()) {
@@ -599,6 +610,8 @@ void TestNavigation::shippedRouteTable_data()
         const QByteArray name = key.toUtf8();
         QTest::addRow("%s not implemented", name.constData()) << key << RouteOutcome::notImplemented << QString() << ListLoad();
         QTest::addRow("%s restricted", name.constData()) << key << RouteOutcome::refused << QString() << ListLoad();
+        QTest::addRow("%s without a staff record", name.constData())
+            << key << RouteOutcome::refusedWithoutRecord << QString() << ListLoad();
     }
 }
 
@@ -614,8 +627,13 @@ void TestNavigation::shippedRouteTable()
     FixtureServer server;
     Config::overrideHost(server.baseUrl());
     Config::setPreferenceStore(std::make_unique<MemoryStore>());
-    // Signed in either way: the staff record restricts this key or another one.
-    StaffManager::instance().setStaff(staffRestricting({outcome == RouteOutcome::refused ? key : QStringLiteral("zz9")}));
+    // Signed in, the staff record restricts this key or another one; or no
+    // record is held.
+    const bool withoutRecord = outcome == RouteOutcome::opensWithoutRecord || outcome == RouteOutcome::refusedWithoutRecord;
+    if (withoutRecord)
+        StaffManager::instance().clear();
+    else
+        StaffManager::instance().setStaff(staffRestricting({outcome == RouteOutcome::refused ? key : QStringLiteral("zz9")}));
 
     CommandBase *load = listLoad ? listLoad() : nullptr;
     if (load) // still running from an earlier row
@@ -632,6 +650,7 @@ void TestNavigation::shippedRouteTable()
 
     switch (outcome) {
     case RouteOutcome::opens:
+    case RouteOutcome::opensWithoutRecord:
         QVERIFY(Screens::isWired(key));
         QCOMPARE(QByteArray(page->metaObject()->className()), className);
         if (load) {
@@ -642,8 +661,9 @@ void TestNavigation::shippedRouteTable()
         }
         break;
     case RouteOutcome::refused:
+    case RouteOutcome::refusedWithoutRecord:
         QCOMPARE(page->objectName(), QStringLiteral("ScreenAccessDenied"));
-        QCOMPARE(w.topMessage(), Screens::kAccessDeniedText);
+        QCOMPARE(w.topMessage(), withoutRecord ? kNoStaffText : Screens::kAccessDeniedText);
         QCOMPARE(watch.starts, 0);
         if (!className.isEmpty())
             QVERIFY(!pageOfClassExists(className));

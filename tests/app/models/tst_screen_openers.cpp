@@ -156,22 +156,28 @@ private Q_SLOTS:
         StaffManager::instance().clear();
     }
 
+    // Each opener with its key open, with the key restricted, and with no
+    // staff record held by the time it is used (signed out, or while a
+    // switched backend reads the record again), as a deferred opener would.
     void openerAsksTheAccessRule_data()
     {
         QTest::addColumn<int>("row");
-        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<QString>("access");
         const QList<OpenerRow> rows = openerRows();
         for (int i = 0; i < rows.size(); ++i) {
-            QTest::addRow("%s, %s restricted", rows[i].name, rows[i].key) << i << true;
-            QTest::addRow("%s, open", rows[i].name) << i << false;
+            QTest::addRow("%s, %s restricted", rows[i].name, rows[i].key) << i << QStringLiteral("restricted");
+            QTest::addRow("%s, open", rows[i].name) << i << QStringLiteral("open");
+            QTest::addRow("%s, no staff record", rows[i].name) << i << QStringLiteral("no record");
         }
     }
     void openerAsksTheAccessRule()
     {
         QFETCH(int, row);
-        QFETCH(bool, restricted);
+        QFETCH(QString, access);
         const OpenerRow r = openerRows().at(row);
         const QString key = QString::fromLatin1(r.key);
+        const bool restricted = access == u"restricted";
+        const bool refused = access != u"open";
         LoopbackBackend backend(openerStaff(restricted ? key : QStringLiteral("zz9")));
         // One row for every related list; each key column names it.
         backend.server.on("POST", "/db/dataset/exec",
@@ -186,17 +192,21 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         const size_t before = backend.server.requests().size();
         const int depth = tw.nav->depth();
+        if (access == u"no record")
+            StaffManager::instance().clear();
 
         r.open(context);
 
         QCOMPARE(tw.nav->depth(), depth + 1);
         QWidget *top = tw.nav->current();
         const QByteArray pageClass(r.pageClass);
-        if (restricted) {
+        if (refused) {
             QCOMPARE(top->objectName(), QStringLiteral("ScreenAccessDenied"));
             auto *message = top->findChild<QLabel *>(QStringLiteral("message"));
             QVERIFY(message);
-            QCOMPARE(message->text(), Screens::kAccessDeniedText);
+            QCOMPARE(message->text(), restricted ? Screens::kAccessDeniedText
+                                                 : QStringLiteral("Η οθόνη δεν μπορεί να ανοίξει: δεν έχει ολοκληρωθεί η "
+                                                                  "σύνδεσή σας στο σύστημα."));
             QVERIFY2(!openerPageExists(pageClass), "the restricted screen was built");
             // Refused before its first step: nothing of it was asked for.
             QVERIFY(networkSettled());

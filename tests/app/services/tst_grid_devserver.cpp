@@ -12,6 +12,8 @@
 #include "repositories/w12_repository.h"
 #include "support/dev_backend.h"
 #include "support/test_support.h"
+#include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
+#include "ui/w300_hosp/widgets/w300_hosp_detail.h"
 
 #include <QDate>
 #include <QTest>
@@ -346,6 +348,59 @@ private Q_SLOTS:
         QVERIFY2(inserted.isOk(), qPrintable(inserted.errorText()));
         QCOMPARE(inserted.value().data->isInsert, QString("1"));
         QVERIFY(inserted.value().data->hosp != QString("4001"));
+    }
+
+    // The editor keeps a stay with its child: a patient code that names no
+    // patient (a typo, a number nobody has) is refused and the stay keeps its
+    // child; another patient's code moves the stay to that patient.
+    void hospitalizationKeepsItsChild()
+    {
+        HospRepository hosps(std::make_shared<HospService>());
+        const auto page = await(hosps.getW300List(Json{{"Page", 1}, {"PageSize", 1}, {"OrderBy", "HospAdmitionDate"}, {"OrderDir", "DESC"}}));
+        QVERIFY2(page.isOk() && !page.value().rows.isEmpty(), qPrintable(page.errorText()));
+        const QString id = json::textFormOf(page.value().rows[0], "hosp");
+        const QString child = json::textFormOf(page.value().rows[0], "hospPatient");
+        const QString childName = json::textFormOf(page.value().rows[0], "patientName");
+        QVERIFY(!child.isEmpty() && !childName.isEmpty());
+        PatientsRepository patients(std::make_shared<PatientsService>());
+        Json everyone = {{"PageKey", "1"}, {"PageMaxSize", "5"}, {"Filter", Json::object()}};
+        const auto listed = await(patients.getPatientsList(everyone));
+        QVERIFY2(listed.isOk(), qPrintable(listed.errorText()));
+        QString other;
+        QString otherName;
+        for (const Json &row : listed.value().patients)
+            if (json::textFormOf(row, "Patient") != child) {
+                other = json::textFormOf(row, "Patient");
+                otherName = json::textFormOf(row, "PatientName");
+            }
+        QVERIFY(!other.isEmpty() && !otherName.isEmpty());
+
+        const auto editor = [&] {
+            // Made as the register and the case search make it.
+            auto vm = newW300HospDetailViewModel();
+            vm->hospId = id;
+            await(vm->loadHosp->execute());
+            return vm;
+        };
+        for (const QString &typo : {QStringLiteral("12ab"), QStringLiteral("987654321")}) {
+            auto vm = editor();
+            QCOMPARE(vm->getValue("HospPatient"), child);
+            vm->updateField("HospPatient", typo);
+            await(vm->updateHosp->execute());
+            QCOMPARE(vm->saveErrors(), QStringList{W300HospDetailViewModel::kNoSuchPatient.arg(typo)});
+            QCOMPARE(editor()->getValue("PatientName"), childName);
+        }
+        auto vm = editor();
+        vm->updateField("HospPatient", other);
+        await(vm->updateHosp->execute());
+        QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join('\n')));
+        QCOMPARE(vm->getValue("HospPatient"), other);
+        QCOMPARE(vm->getValue("PatientName"), otherName);
+        // Back to its own child, for the tests after this one.
+        vm->updateField("HospPatient", child);
+        await(vm->updateHosp->execute());
+        QVERIFY(vm->saveErrors().isEmpty());
+        QCOMPARE(vm->getValue("PatientName"), childName);
     }
 
     // A name search finds the same rows whatever the case and the accents the

@@ -280,7 +280,8 @@ private Q_SLOTS:
         QVERIFY(outcome);
         QCOMPARE(sent, std::size_t(1));
         QVERIFY2(outcome->outcomeUnknown(), qPrintable(outcome->message()));
-        QCOMPARE(OVError::userText(*outcome), OVError::kOutcomeUnknownText);
+        // That no reply came, or that the one that came does not confirm it.
+        QCOMPARE(OVError::userText(*outcome), OVError::outcomeUnknownText(OVWriteAct::Save, spoilKeepsAReply(ReplySpoil(spoil))));
         QVERIFY(!OVError::userText(*outcome).contains(QString::fromLatin1(kGatewayPageMark)));
     }
 };

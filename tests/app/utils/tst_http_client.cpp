@@ -518,7 +518,8 @@ private Q_SLOTS:
         QCOMPARE(f->kind(), FailureKind::Transport);
         QVERIFY2(f->cause() == TransportCause::OutcomeUnknown, qPrintable(f->message()));
         QCOMPARE(f->status(), status);
-        QCOMPARE(OVError::userText(Error::fromFailure(*f)), OVError::kOutcomeUnknownText);
+        // A gateway's page is no reply of the backend's; the rest came with its 200.
+        QCOMPARE(OVError::userText(Error::fromFailure(*f)), OVError::outcomeUnknownText(OVWriteAct::Save, status == 200));
     }
 
     // Qt's HTTP layer sends a request again on its own when the connection

@@ -1,23 +1,28 @@
 // Every place that shows a picture decodes it at the size it shows it: a
 // camera's picture of 8000 × 6000 ends no larger than its slot, avatar or
 // screen, and its full size is never built on the way (the process's memory
-// rises by less than half of what it costs shown whole). A colour picture of that size is more than
-// a whole decode may take: it shows only when decoded at its shown size. Qt's
-// PNG decoder builds the whole picture whatever size is asked of it: a PNG is
-// only kept no larger than shown. A BMP cannot be decoded at a smaller size at
+// rises by less than half of what it costs shown whole). A colour picture of
+// that size is more than a whole decode may take: it shows only when decoded
+// at its shown size, as JPEG is, and as Qt's PNG decoder reads a colour PNG
+// stored without interlacing. A BMP cannot be decoded at a smaller size at
 // all: one of 2000 × 1500 is decoded whole and kept no larger than shown, and
-// one of 4000 × 4000 (64 MB whole once scaled, though black and white) is
-// refused without being decoded.
+// a black and white one of 4000 × 4000 (2 MB whole, 64 MB once made four bytes
+// a pixel) is shrunk without ever being made four bytes a pixel whole. A
+// colour PNG of 5000 × 5000 stored interlaced (100 MB whole) is refused
+// without being decoded, and the image opener says its size.
 #include "../ui/core/kit_test_util.h"
 
 #include "auth/account_avatar.h"
 #include "support/fixture_server.h"
 #include "support/peak_memory.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 #include "ui/screens/dashboard/dashboard.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/zoomable_image_view.h"
 #include "utils/config.h"
+#include "utils/image_decode.h"
 #include "utils/utils.h"
 
 #include <QGraphicsPixmapItem>
@@ -28,7 +33,7 @@
 namespace {
 
 enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
-enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp };
+enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng };
 
 QSize fullSize(Picture picture)
 {
@@ -39,6 +44,8 @@ QSize fullSize(Picture picture)
         return QSize(2000, 1500);
     case Picture::LargeBmp:
         return QSize(4000, 4000);
+    case Picture::InterlacedPng:
+        return QSize(5000, 5000);
     default:
         return QSize(8000, 6000);
     }
@@ -48,6 +55,7 @@ const char *formatName(Picture picture)
 {
     switch (picture) {
     case Picture::Png:
+    case Picture::InterlacedPng:
         return "PNG";
     case Picture::Bmp:
     case Picture::LargeBmp:
@@ -57,12 +65,12 @@ const char *formatName(Picture picture)
     }
 }
 
-// Whether the picture shows: only one that is never decoded whole past the bound.
-bool shows(Picture picture) { return picture != Picture::LargeBmp; }
+// Whether the picture shows: only one whose decode stays within the bound.
+bool shows(Picture picture) { return picture != Picture::InterlacedPng; }
 
 // Whether the site keeps the picture decoded no larger than shown, though it
-// was built whole on the way.
-bool builtWhole(Picture picture) { return picture == Picture::Png || picture == Picture::Bmp; }
+// was built whole (in colour) on the way.
+bool builtWhole(Picture picture) { return picture == Picture::Bmp; }
 
 QImage::Format formatOf(Picture picture)
 {
@@ -71,8 +79,10 @@ QImage::Format formatOf(Picture picture)
 
 QByteArray encoded(Picture picture)
 {
-    static QByteArray made[5];
+    static QByteArray made[6];
     QByteArray &bytes = made[int(picture)];
+    if (bytes.isEmpty() && picture == Picture::InterlacedPng)
+        bytes = pictures::interlacedPng(fullSize(picture), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); });
     if (bytes.isEmpty()) {
         QImage image(fullSize(picture), formatOf(picture));
         image.fill(QColor(0x1B, 0x5B, 0xBB));
@@ -124,8 +134,9 @@ private Q_SLOTS:
             QTest::addRow("%s, BMP", name) << site << Picture::Bmp;
             // The account avatar tells nothing when a photo is refused: its
             // twin on the dashboard does, and decodes it the same way.
+            QTest::addRow("%s, black and white BMP of 4000 × 4000", name) << site << Picture::LargeBmp;
             if (site != Site::AccountAvatar)
-                QTest::addRow("%s, BMP of 4000 × 4000", name) << site << Picture::LargeBmp;
+                QTest::addRow("%s, interlaced PNG of 5000 × 5000", name) << site << Picture::InterlacedPng;
         }
     }
     void decodedAtTheSizeShown()
@@ -161,8 +172,15 @@ private Q_SLOTS:
             await(Utils::openImage(page, QStringLiteral("https://x/1")));
             auto *view = tw.window->findChild<ZoomableImageView *>();
             QVERIFY2(!view == !shows(picture), shows(picture) ? "the picture is not shown" : "the picture is shown");
-            if (!view)
+            if (!view) {
+                // Refused for its size, which the dialog gives.
+                const QList<OVModal *> dialogs = OVModal::shownIn(tw.window.get());
+                QCOMPARE(dialogs.size(), 1);
+                auto *text = dialogs.first()->findChild<QLabel *>(QStringLiteral("ovDialogText"));
+                QVERIFY(text);
+                QCOMPARE(text->text(), imageTooLargeText(full));
                 break;
+            }
             const auto items = view->scene()->items();
             QCOMPARE(items.size(), 1);
             decoded = qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();

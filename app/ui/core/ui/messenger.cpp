@@ -3,20 +3,36 @@
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_shown_text.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 
-Messenger::Messenger(QWidget *window) : QObject(window), _window(window)
+Messenger::Messenger(QWidget *window) : QObject(window), _window(window) {}
+
+QWidget *Messenger::host()
 {
-    window->installEventFilter(this);
+    // The root page may sit inside another window (the engine's view): the
+    // modal layers go on that one, so the bar does too.
+    QWidget *top = _window ? _window->window() : nullptr;
+    if (top != _host) {
+        if (_host)
+            _host->removeEventFilter(this);
+        _host = top;
+        if (top)
+            top->installEventFilter(this);
+    }
+    return top;
 }
 
 void Messenger::showSnackBar(const QString &text, int durationMs)
 {
     clearSnackBars();
-    auto *bar = new QWidget(_window);
+    QWidget *on = host();
+    if (!on)
+        return;
+    auto *bar = new QWidget(on);
     bar->setObjectName(QStringLiteral("ovSnackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#ovSnackBar { background: %1; border-radius: 4px; }")
@@ -61,19 +77,33 @@ QString Messenger::currentText() const { return _label ? _label->text() : QStrin
 
 bool Messenger::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _window && event->type() == QEvent::Resize)
-        place();
+    if (watched == _host) {
+        if (event->type() == QEvent::Resize) {
+            place();
+        } else if (event->type() == QEvent::ChildAdded && _bar &&
+                   static_cast<QChildEvent *>(event)->child() != _bar) {
+            // A layer made now raises itself once it is built: the bar goes
+            // back on top after that, before anything is drawn.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (_bar)
+                        _bar->raise();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void Messenger::place()
 {
-    if (!_bar)
+    if (!_bar || !_host)
         return;
     const int margin = 16;
-    const int width = qMin(_window->width() - 2 * margin, 640);
+    const int width = qMin(_host->width() - 2 * margin, 640);
     const int height = _bar->heightForWidth(width) > 0 ? _bar->heightForWidth(width) : _bar->sizeHint().height();
-    _bar->setGeometry((_window->width() - width) / 2, _window->height() - height - margin, width, height);
+    _bar->setGeometry((_host->width() - width) / 2, _host->height() - height - margin, width, height);
 }
 
 #include "moc_messenger.cpp"

@@ -29,8 +29,19 @@ OVMessageCard::OVMessageCard(const QString &title, const QColor &background, QWi
 
 QString OVMessageCard::title() const { return _title->text(); }
 
-void OVMessageCard::setLines(const QStringList &lines)
+void OVMessageCard::setWithheld(const QStringList &texts)
 {
+    _withheld = texts;
+    setLines(_given);
+}
+
+void OVMessageCard::setLines(const QStringList &given)
+{
+    _given = given;
+    QStringList lines;
+    for (const QString &line : given)
+        if (!_withheld.contains(line))
+            lines << line;
     if (lines == _lines && !_lineLabels.isEmpty() == !lines.isEmpty())
         return;
     _lines = lines;

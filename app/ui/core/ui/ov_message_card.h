@@ -17,7 +17,10 @@ public:
     OVMessageCard(const QString &title, const QColor &background, QWidget *parent = nullptr);
 
     void setLines(const QStringList &lines);
+    // The lines shown: those given, but for the withheld ones.
     const QStringList &lines() const { return _lines; }
+    // Lines the card never shows, as another part of the page says them.
+    void setWithheld(const QStringList &texts);
     QString title() const;
     QColor background() const { return _background; }
     // The labels of the lines, in order.
@@ -27,6 +30,8 @@ private:
     QColor _background;
     QLabel *_title;
     QVBoxLayout *_column;
+    QStringList _given;
+    QStringList _withheld;
     QStringList _lines;
     QList<QLabel *> _lineLabels;
 };

@@ -52,12 +52,27 @@ const QString OVWriteGuard::kPageOfEndedSessionText = QStringLiteral(
     "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: η σελίδα δείχνει στοιχεία της προηγούμενης σύνδεσης. "
     "Δεν στάλθηκε τίποτα· ανοίξτε τη σελίδα ξανά.");
 
+const QString OVWriteGuard::kNoChangesText = QStringLiteral("Δεν υπάρχουν αλλαγές για αποθήκευση.");
+
+void OVWriteGuard::stored()
+{
+    if (_state)
+        _stored = _state();
+}
+
+bool OVWriteGuard::storesNothingNew() const { return _stored && _state && _state() == *_stored; }
+
 void OVWriteGuard::clicked()
 {
     if (isBusy())
         return;
     if (!_followsSessions && !_scope.isCurrent()) {
         SnackbarService::show(kPageOfEndedSessionText);
+        return;
+    }
+    // A third click of a hurried user, after the first one's write was stored.
+    if (storesNothingNew()) {
+        SnackbarService::show(kNoChangesText);
         return;
     }
     Q_EMIT pressed();

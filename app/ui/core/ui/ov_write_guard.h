@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include "utils/session.h"
 
 #include <functional>
+#include <optional>
 
 class CommandBase;
 class QAbstractButton;
@@ -30,6 +32,12 @@ class QAbstractButton;
 // register list reads again, the admission wizard starts a new entry), or
 // that checks its session itself, calls followSessions().
 //
+// A press that would store nothing new sends nothing: once the page has told
+// the guard that its write was stored (stored()), a press while state() is
+// what it was then is refused and said (kNoChangesText). A changed value
+// makes a press count again; a failed or unknown write, and a load that
+// replaces what the page shows, drop what was stored (forgetStored()).
+//
 // It never enables or disables the button: that stays the screen's choice.
 class OVWriteGuard : public QObject {
     Q_OBJECT
@@ -49,7 +57,18 @@ public:
         return this;
     }
 
+    // What a press would store, as bytes that differ when it differs.
+    void setState(std::function<QByteArray()> state) { _state = std::move(state); }
+    // The write of the last press was stored: the state now is what the
+    // backend holds.
+    void stored();
+    // What the backend holds is no longer known to be the state taken.
+    void forgetStored() { _stored.reset(); }
+    // Whether a press now would store nothing new.
+    bool storesNothingNew() const;
+
     static const QString kPageOfEndedSessionText;
+    static const QString kNoChangesText;
 
     // The guard of a button, or null.
     static OVWriteGuard *of(const QAbstractButton *button);
@@ -65,6 +84,8 @@ private:
 
     QList<QPointer<CommandBase>> _commands;
     std::function<bool()> _busy;
+    std::function<QByteArray()> _state;
+    std::optional<QByteArray> _stored;
     SessionScope _scope;
     bool _followsSessions = false;
 };

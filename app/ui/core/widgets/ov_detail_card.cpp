@@ -98,7 +98,8 @@ void OVDetailCard::refreshState()
 
 void OVDetailCard::showStoreAnswer()
 {
-    if (_store->running())
+    // A store of unknown outcome is said by the page's own notice.
+    if (_store->running() || (_store->failure() && _store->failure()->outcomeUnknown()))
         return;
     const QStringList messages = storeMessages();
     if (!messages.isEmpty())

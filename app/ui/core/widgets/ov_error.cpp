@@ -25,6 +25,19 @@ const QString OVError::kDeleteUnknownText = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server: η διαγραφή μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν τη διαγράψετε ξανά.");
 const QString OVError::kRestoreUnknownText = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server: η επαναφορά μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν την επαναφέρετε ξανά.");
+const QString OVError::kOutcomeUnconfirmedText = QStringLiteral(
+    "Ο server απάντησε χωρίς να επιβεβαιώσει την αποθήκευση: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν "
+    "αποθηκεύσετε ξανά.");
+const QString OVError::kDeleteUnconfirmedText = QStringLiteral(
+    "Ο server απάντησε χωρίς να επιβεβαιώσει τη διαγραφή: η διαγραφή μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν τη "
+    "διαγράψετε ξανά.");
+const QString OVError::kRestoreUnconfirmedText = QStringLiteral(
+    "Ο server απάντησε χωρίς να επιβεβαιώσει την επαναφορά: η επαναφορά μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν "
+    "την επαναφέρετε ξανά.");
+const QString OVError::kOutcomeUnknownTitle = QStringLiteral("Χωρίς επιβεβαίωση");
+const QString OVError::kSignInEndedText = QStringLiteral(
+    "Ο server δεν δέχεται πλέον τη σύνδεσή σας: η σύνδεση έχει λήξει. Αποσυνδεθείτε («Αποσύνδεση» στην αρχική σελίδα) "
+    "και συνδεθείτε ξανά.");
 const QString OVError::kNotFoundText = QStringLiteral("Η εγγραφή δεν βρέθηκε.");
 const QString OVError::kServerFailureText = QStringLiteral("Ο server δεν μπόρεσε να εκτελέσει το αίτημα. Δοκιμάστε αργότερα.");
 const QString OVError::kUnreadableReplyText = QStringLiteral("Η απάντηση του server δεν ήταν δυνατό να διαβαστεί.");
@@ -75,10 +88,13 @@ QString OVError::userText(const Error &error, const QString &otherwise)
         return Utils::kUpgradeText;
     // Before the status: a gateway's 502 says nothing of what the backend did.
     if (error.outcomeUnknown())
-        return kOutcomeUnknownText;
+        return outcomeUnknownText(error, OVWriteAct::Save);
     if (error.status()) {
         if (*error.status() == 404)
             return kNotFoundText;
+        // Whatever the backend says with it, what helps is signing in again.
+        if (*error.status() == 401)
+            return kSignInEndedText;
         // A status failure's own text names the service and the code; a Greek
         // text is the server's message for the user. A reply came, so the
         // communication text would mislead.
@@ -110,24 +126,38 @@ OVWriteAct ovWriteActOf(QStringView operation)
     return OVWriteAct::Save;
 }
 
-const QString &OVError::outcomeUnknownText(OVWriteAct act)
+const QString &OVError::outcomeUnknownText(OVWriteAct act, bool answered)
 {
     switch (act) {
     case OVWriteAct::Delete:
-        return kDeleteUnknownText;
+        return answered ? kDeleteUnconfirmedText : kDeleteUnknownText;
     case OVWriteAct::Restore:
-        return kRestoreUnknownText;
+        return answered ? kRestoreUnconfirmedText : kRestoreUnknownText;
     case OVWriteAct::Save:
         break;
     }
-    return kOutcomeUnknownText;
+    return answered ? kOutcomeUnconfirmedText : kOutcomeUnknownText;
+}
+
+const QString &OVError::outcomeUnknownText(const Error &error, OVWriteAct act)
+{
+    // A gateway's 502 or 504 is no answer of the backend's.
+    const std::optional<int> status = error.status();
+    return outcomeUnknownText(act, status && *status >= 200 && *status <= 299);
+}
+
+const QStringList &OVError::outcomeUnknownTexts()
+{
+    static const QStringList texts{kOutcomeUnknownText,     kDeleteUnknownText,     kRestoreUnknownText,
+                                   kOutcomeUnconfirmedText, kDeleteUnconfirmedText, kRestoreUnconfirmedText};
+    return texts;
 }
 
 QString OVError::userText(const Error &error, OVWriteAct act, const QString &otherwise)
 {
     // An outdated client is told so first, whatever the write was.
     if (error.outcomeUnknown() && !isUpgradeRequired(error))
-        return outcomeUnknownText(act);
+        return outcomeUnknownText(error, act);
     return userText(error, otherwise);
 }
 
@@ -137,7 +167,7 @@ QString OVError::userText(const Error &error, OVWriteAct act, const QString &oth
 static QString ovErrorHint(const Error &error)
 {
     if (error.outcomeUnknown())
-        return OVError::kOutcomeUnknownText;
+        return OVError::userText(error);
     if (error.kind() == FailureKind::Format)
         return OVError::userText(error, OVError::kUnreadableReplyText);
     if (error.kind() == FailureKind::Transport || (!error.status() && QStringView(error.message()).trimmed().isEmpty()))
@@ -146,6 +176,8 @@ static QString ovErrorHint(const Error &error)
 }
 
 void OVError::setError(const Error &error) { present(error.toString(), ovErrorHint(error), isUpgradeRequired(error)); }
+
+void OVError::setError(const Error &error, const QString &hint) { present(error.toString(), hint, isUpgradeRequired(error)); }
 
 void OVError::setMessage(const QString &message)
 {

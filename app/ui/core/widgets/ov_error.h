@@ -64,6 +64,8 @@ public:
         : OVError(snapshot.isError() ? snapshot.error() : Error(), std::move(onRetry), parent) {}
 
     void setError(const Error &error);
+    // The same, with what failed told in the caller's own words (hint).
+    void setError(const Error &error, const QString &hint);
     void setMessage(const QString &message);
     void setOnRetry(std::function<void()> onRetry);
 
@@ -90,7 +92,14 @@ public:
     // userText for a failure of a write that did act: one whose outcome is
     // unknown says that this act may have been done.
     static QString userText(const Error &error, OVWriteAct act, const QString &otherwise = kFailureText);
-    static const QString &outcomeUnknownText(OVWriteAct act);
+    // What an act of unknown outcome says: that no reply came, or (answered)
+    // that a reply came which does not confirm the act.
+    static const QString &outcomeUnknownText(OVWriteAct act, bool answered = false);
+    // ... for a write that failed with error: answered when a success status
+    // came with it (another 2xx, a body cut or unreadable).
+    static const QString &outcomeUnknownText(const Error &error, OVWriteAct act);
+    // Every text above: what only the page's own notice says.
+    static const QStringList &outcomeUnknownTexts();
     // Whether a text is meant for the user: it has Greek letters outside
     // double quotes.
     static bool isUserText(const QString &text);
@@ -102,6 +111,16 @@ public:
     // The same for a delete and for a restore of a deleted record.
     static const QString kDeleteUnknownText;
     static const QString kRestoreUnknownText;
+    // A write answered with a success that does not confirm it: it may have
+    // been done all the same.
+    static const QString kOutcomeUnconfirmedText;
+    static const QString kDeleteUnconfirmedText;
+    static const QString kRestoreUnconfirmedText;
+    // The heading of a text that says an act may have been done: neither a
+    // failure nor a success.
+    static const QString kOutcomeUnknownTitle;
+    // A reply of 401: the backend no longer takes the sign-in.
+    static const QString kSignInEndedText;
     static const QString kNotFoundText;
     static const QString kServerFailureText;
     // A reply came but could not be read: no network hint for it.

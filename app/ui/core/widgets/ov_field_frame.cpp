@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -228,9 +229,39 @@ void OVFieldFrame::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+// The failed field the user reads first, brought where the user looks: a form
+// longer than its window may hold it far below the save button, where its
+// text would tell nobody why nothing was saved. Scrolled to and given the
+// keyboard; a field on a page not shown (another tab) is left where it is.
+void ovShowFirstFailed(QWidget *root, const QList<OVFieldFrame *> &failed)
+{
+    OVFieldFrame *first = nullptr;
+    QPoint firstAt;
+    for (OVFieldFrame *f : failed) {
+        if (!f->isVisibleTo(root->window()))
+            continue;
+        const QPoint at = f->mapTo(root->window(), QPoint(0, 0));
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = f;
+            firstAt = at;
+        }
+    }
+    if (!first)
+        return;
+    for (QWidget *p = first->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p))
+            area->ensureWidgetVisible(first);
+    if (first->focusProxy() && first->focusProxy()->focusPolicy() != Qt::NoFocus)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 bool OVForm::validate(QWidget *root, bool includeHidden)
 {
-    bool ok = true;
+    QList<OVFieldFrame *> failed;
     const auto fields = root->findChildren<OVFieldFrame *>();
     for (OVFieldFrame *f : fields) {
         // Fields on a page that is not shown (another tab) are not checked,
@@ -238,11 +269,12 @@ bool OVForm::validate(QWidget *root, bool includeHidden)
         if (!includeHidden && !f->isVisibleTo(root))
             continue;
         if (!f->validate())
-            ok = false;
+            failed << f;
     }
-    if (auto *self = qobject_cast<OVFieldFrame *>(root))
-        ok = self->validate() && ok;
-    return ok;
+    if (auto *self = qobject_cast<OVFieldFrame *>(root); self && !self->validate())
+        failed << self;
+    ovShowFirstFailed(root, failed);
+    return failed.isEmpty();
 }
 
 void OVForm::clearValidation(QWidget *root)

@@ -44,16 +44,6 @@ N908DischargeViewModel::N908DischargeViewModel(std::shared_ptr<DischargeReposito
                                                std::shared_ptr<StaffRepository> staffRepository, QObject *parent)
     : QObject(parent),
       loadHospCases(new Command0<QList<HospCase>>([this] { return _loadHospCases(); }, this)),
-      printDischarge(new Command1<Unit, Discharge>([this](Discharge d) { return _printDischarge(std::move(d)); }, this)),
-      loadDischarge(new LatestCommand1<Discharge, QString>(
-          [this](QString code, std::function<bool()> current) { return _loadDischarge(std::move(code), std::move(current)); },
-          this)),
-      loadRoom(new Command1<Unit, QString>([this](QString id) { return _loadRoom(std::move(id)); }, this)),
-      loadMedImage(new Command1<Unit, QString>([this](QString id) { return _loadMedImage(std::move(id)); }, this)),
-      deleteMedImage(new Command1<Unit, GetMedImageResponseData>(
-          [this](GetMedImageResponseData image) { return _deleteMedImage(std::move(image)); }, this)),
-      storeMedImage(new Command1<QString, N908Certificate>(
-          [this](N908Certificate certificate) { return _storeMedImage(std::move(certificate)); }, this)),
       _dischargeRepository(std::move(dischargeRepository)), _doctorRepository(std::move(doctorRepository)),
       _enumsRepository(std::move(enumsRepository)), _medImageRepository(std::move(medImageRepository)),
       _patientsRepository(std::move(patientsRepository)), _printRepository(std::move(printRepository)),
@@ -70,11 +60,11 @@ N908DischargeViewModel::N908DischargeViewModel(std::shared_ptr<DischargeReposito
     _listLoads = {list([this](auto current) { return _loadEnumValues(kEnumNames, std::move(current)); }),
                   list([this](auto current) { return _loadAttendingDoctors(std::move(current)); }),
                   list([this](auto current) { return _loadDoctors(std::move(current)); })};
-    _loadListsOfThisSession();
+    loadListsOfThisSession();
     connect(&Session::instance(), &Session::ended, this, &N908DischargeViewModel::_sessionEnded);
 }
 
-void N908DischargeViewModel::_loadListsOfThisSession()
+void N908DischargeViewModel::loadListsOfThisSession()
 {
     const quint64 epoch = Session::epoch();
     if (_listsEpoch == epoch)
@@ -87,7 +77,8 @@ void N908DischargeViewModel::_loadListsOfThisSession()
 void N908DischargeViewModel::_sessionEnded()
 {
     // Nothing of the session that ended is offered in the next one; runs
-    // waiting for a turn give back what they would have sent.
+    // waiting for a turn give back what they would have sent, and the pages
+    // look again at whether their notes are still of this session.
     _hospCases.clear();
     _dischargeStatuses.clear();
     _genders.clear();
@@ -98,19 +89,6 @@ void N908DischargeViewModel::_sessionEnded()
 }
 
 N908DischargeViewModel::~N908DischargeViewModel() = default;
-
-bool N908DischargeViewModel::holdsNoteOf(const QString &code) const
-{
-    const auto &r = loadDischarge->result();
-    return !loadDischarge->running() && r && r->isOk() && _heldCode == code && _lastLoadCode == code && _heldScope &&
-           _heldScope->isCurrent();
-}
-
-bool N908DischargeViewModel::heldNoteOutlivedItsSession() const
-{
-    const auto &r = loadDischarge->result();
-    return !loadDischarge->running() && r && r->isOk() && _heldScope && !_heldScope->isCurrent();
-}
 
 namespace {
 
@@ -185,52 +163,6 @@ QCoro::Task<Result<QList<HospCase>>> N908DischargeViewModel::_loadHospCases()
     co_return r;
 }
 
-QCoro::Task<Result<Discharge>> N908DischargeViewModel::_loadDischarge(QString npsCode, std::function<bool()> current)
-{
-    _lastLoadCode = npsCode;
-    _loadListsOfThisSession();
-    // The note is of the backend and account it was asked of: a page of
-    // another session never shows or saves it.
-    const SessionScope scope;
-    // A reply that another note's load overtook changes nothing.
-    const auto read = [this, &npsCode, &current, &scope](const Discharge &discharge) {
-        if (!current() || !scope.isCurrent())
-            return;
-        _discharge = discharge;
-        _heldCode = npsCode;
-        _heldScope = scope;
-        _lastError.reset();
-    };
-    const auto failed = [this, &current](const Error &error) {
-        if (current())
-            _lastError = error;
-    };
-    Result<Discharge> r =
-        co_await ovStep<Discharge>([&] { return _dischargeRepository->getDischarge(npsCode); }, read, failed);
-    if (r.isOk() && !scope.isCurrent()) {
-        r = Result<Discharge>(n908SessionChanged());
-        failed(r.error());
-    }
-    if (current())
-        Q_EMIT changed();
-    co_return r;
-}
-
-QCoro::Task<Result<Discharge>> N908DischargeViewModel::reloadSaved(QString code, SessionScope scope)
-{
-    // The reload's request is built as it starts, in this turn of the event loop.
-    if (!scope.isCurrent())
-        co_return Result<Discharge>(n908SessionChanged());
-    loadDischarge->clearResult();
-    co_await loadDischarge->execute(code);
-    if (holdsNoteOf(code))
-        co_return makeOk(_discharge.copy());
-    const auto &reloaded = loadDischarge->result();
-    if (_lastLoadCode == code && reloaded && reloaded->isError())
-        co_return Result<Discharge>(reloaded->error());
-    co_return co_await fetchStored(std::move(code), std::move(scope));
-}
-
 QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hospId, SessionScope scope)
 {
     // The calls keep a reference to what they send: it lives here.
@@ -254,7 +186,7 @@ QCoro::Task<Result<N908RoomTexts>> N908DischargeViewModel::fetchRoom(QString hos
             texts.room = reply.data.first().roomName + QLatin1Char(' ') + reply.data.first().bedDescription;
         }
     };
-    const Result<Json> r = co_await _step<Json>(call, read);
+    const Result<Json> r = co_await ovStep<Json>(call, read);
     co_return r.isOk() ? makeOk(texts) : Result<N908RoomTexts>(r.error());
 }
 
@@ -268,7 +200,7 @@ QCoro::Task<Result<QByteArray>> N908DischargeViewModel::render(Discharge dischar
         text = json::qs(print.dump());
         return _printRepository->generateDocument(text);
     };
-    co_return co_await _step<QByteArray>(call, [](const QByteArray &) {});
+    co_return co_await ovStep<QByteArray>(call, [](const QByteArray &) {});
 }
 
 QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::findCertificates(QString hospId, SessionScope scope)
@@ -287,7 +219,7 @@ QCoro::Task<Result<QList<GetMedImageResponseData>>> N908DischargeViewModel::find
     const auto read = [&found](const Json &replyBody) {
         found = GetMedImageResponse::fromJson(replyBody, n908CertificateTypes()).data;
     };
-    const Result<Json> r = co_await _step<Json>(call, read);
+    const Result<Json> r = co_await ovStep<Json>(call, read);
     co_return r.isOk() ? makeOk(found) : Result<QList<GetMedImageResponseData>>(r.error());
 }
 
@@ -306,7 +238,7 @@ QCoro::Task<Result<Unit>> N908DischargeViewModel::retireCertificate(GetMedImageR
         body = request.toJson();
         return _medImageRepository->deleteMedImage(scope, body);
     };
-    const Result<Json> r = co_await _step<Json>(call, [](const Json &) {});
+    const Result<Json> r = co_await ovStep<Json>(call, [](const Json &) {});
     co_return n908Done(r);
 }
 
@@ -336,7 +268,7 @@ QCoro::Task<Result<QString>> N908DischargeViewModel::uploadCertificate(N908Certi
             throw OVFailure(FailureKind::Format, QStringLiteral("MedImage API response: no row"));
         stored = reply.data.first().medImage;
     };
-    const Result<Json> r = co_await _step<Json>(call, read);
+    const Result<Json> r = co_await ovStep<Json>(call, read);
     co_return r.isOk() ? makeOk(stored) : Result<QString>(r.error());
 }
 
@@ -410,66 +342,6 @@ void N908DischargeViewModel::endCertificateStore(const N908NoteKey &key, N908Sto
         break;
     }
     Q_EMIT changed();
-}
-
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadRoom(QString hospId)
-{
-    _lastError.reset();
-    _floorText.clear();
-    _roomText.clear();
-    // The commands work in the session they start in. Named: g++ 12
-    // mishandles temporaries made inside a co_await expression.
-    const SessionScope scope;
-    const Result<N908RoomTexts> r = co_await fetchRoom(std::move(hospId), scope);
-    if (r.isOk()) {
-        _floorText = r.value().floor;
-        _roomText = r.value().room;
-    }
-    Q_EMIT changed();
-    // The room is a hint on the page: its failure is kept, the step still ends well.
-    co_return makeOk(Unit{});
-}
-
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_printDischarge(Discharge discharge)
-{
-    _lastError.reset();
-    _pdfBytes.clear();
-    const SessionScope scope;
-    const Result<QByteArray> r = co_await render(std::move(discharge), scope);
-    if (r.isOk())
-        _pdfBytes = r.value();
-    Q_EMIT changed();
-    co_return n908Done(r);
-}
-
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_loadMedImage(QString hospId)
-{
-    _storedImage.reset();
-    _lastError.reset();
-    const SessionScope scope;
-    const Result<QList<GetMedImageResponseData>> r = co_await findCertificates(std::move(hospId), scope);
-    if (r.isOk() && !r.value().isEmpty())
-        _storedImage = r.value().first();
-    Q_EMIT changed();
-    co_return n908Done(r);
-}
-
-QCoro::Task<Result<Unit>> N908DischargeViewModel::_deleteMedImage(GetMedImageResponseData image)
-{
-    _lastError.reset();
-    const SessionScope scope;
-    const Result<Unit> r = co_await retireCertificate(std::move(image), scope);
-    Q_EMIT changed();
-    co_return r;
-}
-
-QCoro::Task<Result<QString>> N908DischargeViewModel::_storeMedImage(N908Certificate certificate)
-{
-    _lastError.reset();
-    const SessionScope scope;
-    Result<QString> r = co_await uploadCertificate(std::move(certificate), scope);
-    Q_EMIT changed();
-    co_return r;
 }
 
 #include "moc_n908_discharge_view_model.cpp"

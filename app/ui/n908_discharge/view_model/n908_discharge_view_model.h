@@ -70,8 +70,10 @@ struct N908RoomTexts {
 };
 
 // The discharge module's app-wide state: the open cases without a note, the
-// note the editor changes in place, the editor's lookup lists, and the steps
-// of printing and storing the certificate. The page runs the print sequence
+// editor's lookup lists, the server calls of printing and storing a
+// certificate, and what is kept of each note's certificate beyond a page (its
+// turn, whether it is stored). The note a page edits is its own opening's
+// (N908Entry), never kept here. The page runs the print sequence
 // (n908_print_sequence.h) because only it knows whether it is still shown.
 class N908DischargeViewModel : public QObject {
     Q_OBJECT
@@ -87,56 +89,26 @@ public:
     ~N908DischargeViewModel() override;
 
     Command0<QList<HospCase>> *const loadHospCases;
-    Command1<Unit, Discharge> *const printDischarge;
-    // Opening another note while one loads sends its request at once; the
-    // earlier reply is dropped.
-    LatestCommand1<Discharge, QString> *const loadDischarge;
-    Command1<Unit, QString> *const loadRoom;
-    // Finds the certificate stored for a hospitalization id.
-    Command1<Unit, QString> *const loadMedImage;
-    // Retires the stored certificate it is given.
-    Command1<Unit, GetMedImageResponseData> *const deleteMedImage;
-    Command1<QString, N908Certificate> *const storeMedImage;
 
     const QList<HospCase> &hospCases() const { return _hospCases; }
-    // The note the editor's tabs change in place; replaced by each good load.
-    Discharge &discharge() { return _discharge; }
-    const Discharge &discharge() const { return _discharge; }
     const QList<Enum> &dischargeStatuses() const { return _dischargeStatuses; }
     const QList<Enum> &genders() const { return _genders; }
     const QList<Enum> &attendingDoctors() const { return _attendingDoctors; }
     const QList<Enum> &doctors() const { return _doctors; }
-    const QByteArray &pdfBytes() const { return _pdfBytes; }
-    const QString &floorText() const { return _floorText; }
-    const QString &roomText() const { return _roomText; }
-    const std::optional<GetMedImageResponseData> &storedImage() const { return _storedImage; }
-    // The one slot every command writes; the latest to finish decides.
+    // The failure of the latest load of the cases or of a lookup list.
     const std::optional<Error> &lastError() const { return _lastError; }
-
-    // The NPS code of the note held (set by a load that succeeded), and the
-    // code of the latest load started. A page shows and stores only a note
-    // whose code is its own.
-    const std::optional<QString> &heldCode() const { return _heldCode; }
-    const std::optional<QString> &lastLoadCode() const { return _lastLoadCode; }
-    // Whether the note held is code's, loaded by the latest load, which
-    // succeeded in the session that is still current.
-    bool holdsNoteOf(const QString &code) const;
-    // The latest load succeeded, but in a session that has since ended: its
-    // note is no longer shown or saved.
-    bool heldNoteOutlivedItsSession() const;
-    // The note of code as stored now, for what follows its save: the page's
-    // reload, or a fetch of its own that changes nothing shown when another
-    // note's load took the reload over. Sent only while scope is current.
-    QCoro::Task<Result<Discharge>> reloadSaved(QString code, SessionScope scope);
+    // Loads the lookup lists again when the session changed since they
+    // loaded: a note read in a new session is edited with its backend's lists.
+    void loadListsOfThisSession();
 
     // One run's own server calls. Each returns what it read and keeps nothing
-    // in the view model but a failure as the last error, so the certificate of
-    // a note saved on a page since left and a print on another page run side
-    // by side without taking each other's results (a shared command would
-    // drop the second start). The commands above are these calls with the
-    // view model's state written. Each call sends its request only while the
-    // run's scope is current (checked as the request is built); otherwise it
-    // fails with the scope's text and sends nothing.
+    // in the view model, so the certificate of a note saved on a page since
+    // left and a print on another page run side by side without taking each
+    // other's results (a shared command would drop the second start); a note
+    // opening's commands (N908Entry) are these calls with its state written.
+    // Each call sends its request only while the run's scope is current
+    // (checked as the request is built); otherwise it fails with the scope's
+    // text and sends nothing.
     QCoro::Task<Result<N908RoomTexts>> fetchRoom(QString hospId, SessionScope scope);
     QCoro::Task<Result<QByteArray>> render(Discharge discharge, SessionScope scope);
     // Every certificate stored for a hospitalization id, first found first.
@@ -186,17 +158,10 @@ private:
     // one (current) or the session it was asked in has ended.
     template <typename T, typename Call>
     QCoro::Task<Result<Unit>> _loadList(Call call, std::function<void(const T &)> read, std::function<bool()> current);
-    void _loadListsOfThisSession();
     QCoro::Task<Result<QList<HospCase>>> _loadHospCases();
-    QCoro::Task<Result<Discharge>> _loadDischarge(QString npsCode, std::function<bool()> current);
     void _sessionEnded();
-    QCoro::Task<Result<Unit>> _loadRoom(QString hospId);
-    QCoro::Task<Result<Unit>> _printDischarge(Discharge discharge);
-    QCoro::Task<Result<Unit>> _loadMedImage(QString hospId);
-    QCoro::Task<Result<Unit>> _deleteMedImage(GetMedImageResponseData image);
-    QCoro::Task<Result<QString>> _storeMedImage(N908Certificate certificate);
-    // One server call: its reply read on success, its failure kept as the
-    // last error.
+    // One server call of the view model's own loads: its reply read on
+    // success, its failure kept as the last error.
     template <typename T, typename Call>
     QCoro::Task<Result<T>> _step(Call call, std::function<void(const T &)> read)
     {
@@ -213,17 +178,10 @@ private:
     std::shared_ptr<StaffRepository> _staffRepository;
 
     QList<HospCase> _hospCases;
-    Discharge _discharge;
     QList<Enum> _dischargeStatuses, _genders, _attendingDoctors, _doctors;
     QList<LatestCommand1<Unit, quint64> *> _listLoads;
     quint64 _listsEpoch = 0;
-    QByteArray _pdfBytes;
-    QString _floorText, _roomText;
-    std::optional<GetMedImageResponseData> _storedImage;
     std::optional<Error> _lastError;
-    std::optional<QString> _heldCode, _lastLoadCode;
-    // The session the held note was read in: shown and saved only in it.
-    std::optional<SessionScope> _heldScope;
 
     struct CertificateMark {
         N908Stored stored = N908Stored::Unknown;

@@ -11,6 +11,7 @@
 #include "ui/core/widgets/ov_states.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_entry.h"
 #include "ui/n908_discharge/view_model/n908_icd10_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_save_dialog_view_model.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
@@ -68,16 +69,16 @@ QString N908DischargeScreen::statusDescription(const QList<Enum> &statuses, cons
 
 QColor N908DischargeScreen::statusColor(const QString &statusCode) { return n908::colorOfCode(statusCode); }
 
-N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent)
-    : QWidget(parent), _vm(std::move(vm)), _npsCode(std::move(npsCode)),
+N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908Entry> entry, QWidget *parent)
+    : QWidget(parent), _entry(std::move(entry)), _vm(_entry->viewModel()), _npsCode(_entry->code()),
       _note(new QWidget), _save(n908Action(QStringLiteral("save"), QStringLiteral("Αποθήκευση")))
 {
     setObjectName(QStringLiteral("n908DischargeScreen"));
     _noteLayout = new QVBoxLayout(_note);
     _noteLayout->setContentsMargins(0, 0, 0, 0);
     _body = new OVStates(_note, [this] {
-        _vm->loadDischarge->clearResult();
-        _vm->loadDischarge->execute(_npsCode);
+        _entry->loadDischarge()->clearResult();
+        _entry->load();
     });
     _error = _body->errorView();
     ovGuardWrite(_save, this, [this] { save(); })->followSessions()->setBusy([this] { return _busy || _saving; });
@@ -87,7 +88,8 @@ N908DischargeScreen::N908DischargeScreen(std::shared_ptr<N908DischargeViewModel>
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
-    connect(_vm->loadDischarge, &CommandBase::changed, this, &N908DischargeScreen::follow);
+    connect(_entry->loadDischarge(), &CommandBase::changed, this, &N908DischargeScreen::follow);
+    connect(_entry.get(), &N908Entry::changed, this, &N908DischargeScreen::follow);
     connect(_vm.get(), &N908DischargeViewModel::changed, this, &N908DischargeScreen::follow);
     follow();
 }
@@ -99,36 +101,32 @@ void N908DischargeScreen::open(QWidget *from, const QString &npsCode, std::share
     Screens::openScreen(from, QStringLiteral("n908"), [&]() -> QWidget * {
         if (!vm)
             vm = registry().get<N908DischargeViewModel>();
-        vm->loadDischarge->execute(npsCode);
-        return new N908DischargeScreen(vm, npsCode);
+        return new N908DischargeScreen(N908Entry::open(vm, npsCode));
     });
 }
 
 void N908DischargeScreen::follow()
 {
-    const auto *load = _vm->loadDischarge;
+    const auto *load = _entry->loadDischarge();
     const bool running = load->running();
     const bool finished = _wasRunning && !running;
     _wasRunning = running;
     if (running) {
         _body->showLoading();
-    } else if (_vm->lastLoadCode() != _npsCode || !load->result()) {
-        // The load that ran was another page's (ours was ignored meanwhile):
-        // ours starts now; until it ends, the loading indicator shows. Only a
-        // shown page starts it, so two open editors never take turns.
+    } else if (!load->result()) {
+        // An entry whose load has not started (or whose result a retry just
+        // cleared): it starts now, unless the retry starts it first.
         _body->showLoading();
-        if (isVisible())
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    // Hidden meanwhile: the page shown now loads its own.
-                    if (isVisible())
-                        _vm->loadDischarge->execute(_npsCode);
-                },
-                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!_entry->loadDischarge()->running() && !_entry->loadDischarge()->result())
+                    _entry->load();
+            },
+            Qt::QueuedConnection);
     } else if (load->result()->isError()) {
         _body->showError(load->result()->error());
-    } else if (_vm->heldNoteOutlivedItsSession()) {
+    } else if (_entry->noteOutlivedItsSession()) {
         // Read from another backend or under another account: neither shown
         // nor saved here; the retry reads it in the session of now.
         _body->showError(Error(FailureKind::Plain, SessionScope::kChangedText));
@@ -150,8 +148,8 @@ void N908DischargeScreen::follow()
 void N908DischargeScreen::lookUpCertificate(bool loaded)
 {
     const N908NoteKey key{Session::key(), _npsCode};
-    const Discharge &note = _vm->discharge();
-    if (!_vm->holdsNoteOf(_npsCode) || !canPrint(n908StatusCode(note)) || _vm->storingCertificate(key) ||
+    const Discharge &note = _entry->discharge();
+    if (!_entry->holdsNote() || !canPrint(n908StatusCode(note)) || _vm->storingCertificate(key) ||
         _vm->lookingUpCertificate(key))
         return;
     // Read at each load, and again once a store left it unknown; a read that
@@ -166,7 +164,7 @@ void N908DischargeScreen::lookUpCertificate(bool loaded)
 
 void N908DischargeScreen::updateActions()
 {
-    const bool own = _vm->holdsNoteOf(_npsCode);
+    const bool own = _entry->holdsNote();
     const N908NoteKey key{Session::key(), _npsCode};
     _save->setEnabled(own && !_busy);
     if (_printButton)
@@ -191,7 +189,7 @@ void N908DischargeScreen::showLists()
 {
     _listsShown = n908ListsSize(*_vm);
     if (_status)
-        _status->setValue(statusDescription(_vm->dischargeStatuses(), n908StatusCode(_vm->discharge())));
+        _status->setValue(statusDescription(_vm->dischargeStatuses(), n908StatusCode(_entry->discharge())));
     if (_tabs)
         n908::updateChoices(_tabs, _vm->genders(), _vm->attendingDoctors(), _vm->doctors());
 }
@@ -207,7 +205,7 @@ void N908DischargeScreen::buildNote()
     _missingLine = nullptr;
     _built = true;
     _listsShown = n908ListsSize(*_vm);
-    const QString code = n908StatusCode(_vm->discharge());
+    const QString code = n908StatusCode(_entry->discharge());
     _header = new QWidget(_note);
     auto *col = new QVBoxLayout(_header);
     col->addWidget(new OVDisplayField(QStringLiteral("ΝΠΣ:"), _npsCode, std::nullopt, true));
@@ -241,7 +239,7 @@ void N908DischargeScreen::buildNote()
 
 void N908DischargeScreen::buildTabs()
 {
-    Discharge &note = _vm->discharge();
+    Discharge &note = _entry->discharge();
     _tabs = new QTabWidget(_note);
     _tabs->setUsesScrollButtons(true);
     _tabs->tabBar()->setExpanding(false);
@@ -252,12 +250,12 @@ void N908DischargeScreen::buildTabs()
     (new QVBoxLayout(_diagnosesPage))->setContentsMargins(0, 0, 0, 0);
     auto *listener = new OVNotificationListener(_diagnosesPage);
     connect(listener, &OVNotificationListener::update, this, [this](const OVUpdateNotification &n, bool *handled) {
-        _vm->discharge().mdiagnosis = n.value.value<QList<MDiagnosis>>();
+        _entry->discharge().mdiagnosis = n.value.value<QList<MDiagnosis>>();
         *handled = true;
         rebuildDiagnoses();
     });
     connect(listener, &OVNotificationListener::dismiss, this, [this](const OVDismissNotification &n, bool *handled) {
-        n908::removeDiagnosis(_vm->discharge(), n.id);
+        n908::removeDiagnosis(_entry->discharge(), n.id);
         *handled = true;
         rebuildDiagnoses();
     });
@@ -280,7 +278,7 @@ void N908DischargeScreen::rebuildDiagnoses()
         old->deleteLater();
     }
     // The picker's catalogue is the session's that the note was read in.
-    auto *tab = new n908::ICD10(_vm->discharge().mdiagnosis.value_or(QList<MDiagnosis>()),
+    auto *tab = new n908::ICD10(_entry->discharge().mdiagnosis.value_or(QList<MDiagnosis>()),
                                 registry().get<N908ICD10DialogViewModel>(), _diagnosesPage);
     _diagnosesPage->layout()->addWidget(tab);
 }
@@ -293,9 +291,9 @@ void N908DischargeScreen::showEvent(QShowEvent *event)
 
 void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5 && !_vm->loadDischarge->running()) {
-        _vm->loadDischarge->clearResult();
-        _vm->loadDischarge->execute(_npsCode);
+    if (event->key() == Qt::Key_F5 && !_entry->loadDischarge()->running()) {
+        _entry->loadDischarge()->clearResult();
+        _entry->load();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -303,7 +301,7 @@ void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
 
 QCoro::Task<> N908DischargeScreen::save()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy || _saving)
+    if (!_entry->holdsNote() || _busy || _saving)
         co_return;
     // The dialog and what follows the save work for the backend and account
     // the note was read from, or stop.
@@ -314,11 +312,12 @@ QCoro::Task<> N908DischargeScreen::save()
             page->_saving = false;
     });
     QPointer<N908DischargeScreen> self(this);
-    const auto vm = _vm;
+    // What follows the save writes only into this page's entry.
+    const auto entry = _entry;
     const QString code = _npsCode;
     const auto saveVm = registry().get<N908SaveDialogViewModel>();
     saveVm->reset();
-    bool saved = co_await SaveDialog::open(this, saveVm, vm->discharge());
+    bool saved = co_await SaveDialog::open(this, saveVm, entry->discharge());
     if (!saved && saveVm->storeDischarge->running()) {
         // The dialog was closed under its store (the session ended): the note
         // may still be stored, and what it owes must then be finished or told.
@@ -327,18 +326,18 @@ QCoro::Task<> N908DischargeScreen::save()
         const auto &result = saveVm->storeDischarge->result();
         saved = result && result->isOk() && !saveVm->lastError();
         if (!saved && result && result->isError())
-            SnackbarService::show(OVError::userText(result->error()));
+            n908::sayOf(code, self.data(), OVError::userText(result->error()));
     }
     if (!saved)
         co_return;
     // Taken before anything else runs: whether the save made the note active.
     const std::optional<Discharge> &stored = saveVm->lastStored();
     const bool savedActive = stored && stored->exitirio && stored->exitirio->exitirioStatus == n908::kActive;
-    SnackbarService::show(QStringLiteral("Αποθηκεύτηκε"), 600);
+    n908::sayOf(code, self.data(), QStringLiteral("Αποθηκεύτηκε"), 600);
     // The note is stored: its certificate must not depend on this page staying.
     if (self)
         self->setBusy(true);
-    co_await n908::finishSave(vm, code, savedActive, QPointer<QWidget>(self.data()), scope);
+    co_await n908::finishSave(entry, savedActive, QPointer<QWidget>(self.data()), scope);
     if (self)
         self->setBusy(false);
 }
@@ -351,26 +350,26 @@ void N908DischargeScreen::setBusy(bool busy)
 
 void N908DischargeScreen::reprint()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy)
+    if (!_entry->holdsNote() || _busy)
         return;
-    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm) -> QCoro::Task<> {
+    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908Entry> entry) -> QCoro::Task<> {
         self->setBusy(true);
-        co_await n908::printCertificate(vm, QPointer<QWidget>(self.data()), true);
+        co_await n908::printCertificate(entry, QPointer<QWidget>(self.data()), true);
         if (self)
             self->setBusy(false);
-    }(this, _vm);
+    }(this, _entry);
 }
 
 void N908DischargeScreen::storeCertificate()
 {
-    if (!_vm->holdsNoteOf(_npsCode) || _busy || _vm->storingCertificate({Session::key(), _npsCode}))
+    if (!_entry->holdsNote() || _busy || _vm->storingCertificate({Session::key(), _npsCode}))
         return;
-    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908DischargeViewModel> vm, QString code) -> QCoro::Task<> {
+    [](QPointer<N908DischargeScreen> self, std::shared_ptr<N908Entry> entry) -> QCoro::Task<> {
         self->setBusy(true);
-        co_await n908::storeCertificate(vm, code, QPointer<QWidget>(self.data()));
+        co_await n908::storeCertificate(entry, QPointer<QWidget>(self.data()));
         if (self)
             self->setBusy(false);
-    }(this, _vm, _npsCode);
+    }(this, _entry);
 }
 
 #include "moc_n908_discharge_screen.cpp"

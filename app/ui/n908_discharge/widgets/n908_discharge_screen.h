@@ -11,6 +11,7 @@
 #include <memory>
 
 class N908DischargeViewModel;
+class N908Entry;
 class N908SaveDialogViewModel;
 class OVDisplayField;
 class OVError;
@@ -20,20 +21,20 @@ class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 
-// The editor of one discharge note, opened for an NPS code. It shows and
-// stores only that code's note: while another case's note is loading, or
-// after a failed load, it shows the loading indicator or the error and offers
-// neither save nor print.
+// The editor of one discharge note: one opening of it (N908Entry), made for
+// an NPS code when the page is opened. It shows and stores only that entry's
+// note: while it loads, or after a failed load, it shows the loading
+// indicator or the error and offers neither save nor print.
 class N908DischargeScreen : public QWidget {
     Q_OBJECT
 public:
-    N908DischargeScreen(std::shared_ptr<N908DischargeViewModel> vm, QString npsCode, QWidget *parent = nullptr);
+    explicit N908DischargeScreen(std::shared_ptr<N908Entry> entry, QWidget *parent = nullptr);
     ~N908DischargeScreen() override;
 
     // Opens the note of npsCode over from's page, unless the staff member may
-    // not open the discharge screen: its load leaves at once (the reply of one
-    // still loading is dropped) and the page follows it. vm: the app-wide
-    // view model when none is given.
+    // not open the discharge screen: a new entry of the note is made, its load
+    // leaves at once (whatever another page's load does) and the page follows
+    // it. vm: the app-wide view model when none is given.
     static void open(QWidget *from, const QString &npsCode, std::shared_ptr<N908DischargeViewModel> vm = {});
 
     static inline const QStringList kTabTitles{
@@ -46,6 +47,7 @@ public:
     static QColor statusColor(const QString &statusCode);
 
     QString npsCode() const { return _npsCode; }
+    const std::shared_ptr<N908Entry> &entry() const { return _entry; }
     QStackedWidget *body() const { return _body; }
     OVError *errorView() const { return _error; }
     QTabWidget *tabs() const { return _tabs; }
@@ -81,6 +83,7 @@ private:
     void rebuildDiagnoses();
     void updateActions();
     void setBusy(bool busy);
+    std::shared_ptr<N908Entry> _entry;
     std::shared_ptr<N908DischargeViewModel> _vm;
     QString _npsCode;
     OVStates *_body;

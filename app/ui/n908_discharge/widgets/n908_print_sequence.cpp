@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/navigator.h"
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
+#include "ui/n908_discharge/view_model/n908_entry.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
@@ -14,6 +15,15 @@
 namespace {
 
 bool n908PageShown(const QPointer<QWidget> &page) { return page && Navigator::isMounted(page); }
+
+// The page is the one the user sees: the top of its navigator's stack.
+bool n908PageOnTop(const QPointer<QWidget> &page)
+{
+    if (!n908PageShown(page))
+        return false;
+    const Navigator *nav = Navigator::of(page);
+    return nav && nav->current() && nav->current() == nav->pageOf(page);
+}
 
 // The sequence's own messages show for a second; one that leaves the user
 // something to do (check a write of unknown outcome, store a certificate,
@@ -154,16 +164,16 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
     using namespace n908;
     const bool reprint = run == N908Run::Reprint;
     const N908NoteKey key{scope.key(), code};
-    SnackbarService::show(kPreparingText, 1000);
+    sayOf(code, page, kPreparingText, 1000);
     const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
     const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
     // A reprint stores nothing, so it has nothing to finish once the page is
     // gone or its session has ended.
-    const auto abandoned = [&page, &scope, reprint] {
+    const auto abandoned = [&page, &scope, &code, reprint] {
         if (!reprint)
             return false;
         if (!scope.isCurrent() && n908PageShown(page))
-            SnackbarService::show(SessionScope::kChangedText);
+            sayOf(code, page, SessionScope::kChangedText);
         return !scope.isCurrent() || !n908PageShown(page);
     };
     // A failed room lookup leaves the texts empty; the run goes on.
@@ -207,18 +217,21 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
         QString message = outcome.failure;
         if (run == N908Run::AfterSave && !outcome.mayBeStored)
             message = kNotStoredAfterSaveText;
-        if (!reprint || n908PageShown(page))
+        // A store of unknown outcome names its note already.
+        if (outcome.mayBeStored)
             SnackbarService::show(message, n908MessageDuration(message));
+        else if (!reprint || n908PageShown(page))
+            sayOf(code, page, message, n908MessageDuration(message));
         co_return;
     }
     if (!outcome.notice.isEmpty())
-        SnackbarService::show(outcome.notice, n908MessageDuration(outcome.notice));
+        sayOf(code, page, outcome.notice, n908MessageDuration(outcome.notice));
     if (!n908PageShown(page))
         co_return;
     const QString jobName = QStringLiteral("Εξιτήριο - ") + nps;
     const PrintOutcome printed = co_await PdfPrint::print(pdf, jobName);
     if (printed.kind == PrintOutcome::Kind::Failed && n908PageShown(page))
-        SnackbarService::show(printed.error);
+        sayOf(code, page, printed.error);
 }
 
 bool n908Active(const Discharge &note) { return note.exitirio && n908::canPrint(note.exitirio->exitirioStatus.value_or(QString())); }
@@ -227,13 +240,20 @@ bool n908Active(const Discharge &note) { return note.exitirio && n908::canPrint(
 
 namespace n908 {
 
-QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint)
+void sayOf(const QString &code, const QPointer<QWidget> &page, const QString &message, std::optional<int> durationMs)
+{
+    SnackbarService::show(n908PageOnTop(page) ? message : kOfNoteText.arg(code, message), durationMs);
+}
+
+QCoro::Task<> printCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page, bool reprint)
 {
     const SessionScope scope;
-    // The note is taken now: the user may leave and open another one before
-    // the store runs, and the certificate must still be this note's.
-    Discharge note = vm->discharge().copy();
-    const QString code = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
+    auto vm = entry->viewModel();
+    const QString code = entry->code();
+    // The note is taken now, as the user left it on the page: the
+    // certificate is this note's whatever the page holds by the time the
+    // store runs.
+    Discharge note = entry->discharge().copy();
     if (reprint) {
         co_await n908Certify(std::move(vm), std::move(note), code, std::move(page), N908Run::Reprint, scope, nullptr);
         co_return;
@@ -246,9 +266,11 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPoin
     co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
 }
 
-QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page)
+QCoro::Task<> storeCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page)
 {
     const SessionScope scope;
+    const auto vm = entry->viewModel();
+    const QString code = entry->code();
     const N908NoteKey key{scope.key(), code};
     // The note is read under the turn, after whatever an earlier run stored.
     N908Turn turn(vm, key);
@@ -261,20 +283,21 @@ QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QStri
         if (!scope.isCurrent())
             n908GiveBack(*vm, key);
         else
-            SnackbarService::show(kStoredNoteUnreadText, 1000);
+            sayOf(code, page, kStoredNoteUnreadText, 1000);
         co_return;
     }
     Discharge note = stored.value();
     if (!n908Active(note)) {
-        SnackbarService::show(kStoredNoteNotActiveText);
+        sayOf(code, page, kStoredNoteNotActiveText);
         co_return;
     }
     co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
 }
 
-QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, bool savedActive, QPointer<QWidget> page,
-                         SessionScope scope)
+QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPointer<QWidget> page, SessionScope scope)
 {
+    const auto vm = entry->viewModel();
+    const QString code = entry->code();
     const N908NoteKey key{scope.key(), code};
     N908Turn turn(vm, key);
     // Taken before the reload: the page follows the reload, and whether the
@@ -284,21 +307,16 @@ QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString cod
         mine = co_await turn.take(scope);
     if (!mine)
         co_return;
-    Result<Discharge> reloaded = co_await vm->reloadSaved(code, scope);
+    // Read into the entry the save was made from: its page shows the note as
+    // stored; once that page is left, nobody looks at it.
+    Result<Discharge> reloaded = co_await entry->reloadSaved(scope);
     // Only the note as stored is printed: its exit date and time are filled
     // in by the backend as it turns active. A read that fails is tried again.
     for (int tries = 1; savedActive && reloaded.isError() && scope.isCurrent() && tries < kReadBackTries; ++tries) {
         const auto pause = std::chrono::milliseconds(kReadBackPauseMs);
         co_await QCoro::sleepFor(pause);
-        // The page's own reload while it still follows this note; else a read
-        // that changes nothing another page shows.
-        if (vm->lastLoadCode() == code) {
-            Result<Discharge> again = co_await vm->reloadSaved(code, scope);
-            reloaded = std::move(again);
-        } else {
-            Result<Discharge> again = co_await vm->fetchStored(code, scope);
-            reloaded = std::move(again);
-        }
+        Result<Discharge> again = co_await entry->reloadSaved(scope);
+        reloaded = std::move(again);
     }
     if (reloaded.isError()) {
         if (!savedActive)
@@ -308,7 +326,7 @@ QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString cod
             co_return;
         }
         vm->endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
-        SnackbarService::show(kNotStoredAfterSaveText, n908MessageDuration(kNotStoredAfterSaveText));
+        sayOf(code, page, kNotStoredAfterSaveText, n908MessageDuration(kNotStoredAfterSaveText));
         co_return;
     }
     Discharge note = reloaded.value();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class N908DischargeViewModel;
+class N908Entry;
 
 namespace n908 {
 
@@ -53,8 +53,17 @@ inline const QString kStoredNoteUnreadText =
     QStringLiteral("Παρουσιάστηκε πρόβλημα κατά την ανάγνωση του αποθηκευμένου εξιτηρίου. Δοκιμάστε πάλι.");
 inline const QString kStoredNoteNotActiveText =
     QStringLiteral("Το αποθηκευμένο εξιτήριο δεν είναι Ενεργό: δεν αποθηκεύεται ψηφιακό εκτυπωτικό.");
+// A message of a note's run said while another page shows: the note's NPS
+// code, then the message.
+inline const QString kOfNoteText = QStringLiteral("Εξιτήριο (ΝΠΣ %1): %2");
 
-// Renders the certificate of the view model's note on the server with the
+// Says message of the note of code: as it is while page (the note's page) is
+// the page shown, else naming the note, so that a run whose page was left is
+// not read as speaking of the note shown now.
+void sayOf(const QString &code, const QPointer<QWidget> &page, const QString &message,
+           std::optional<int> durationMs = std::nullopt);
+
+// Renders the certificate of the entry's note on the server with the
 // room and the NPS attending doctor filled in (on a copy: the note on screen
 // stays as it is), stores it among the hospitalization's medical images
 // unless this is a reprint, and hands it to the print dialog. A new
@@ -64,21 +73,21 @@ inline const QString kStoredNoteNotActiveText =
 // finishes. Every request goes to the backend, and under the account, that
 // were current when it started; once they change the run stops, says so and
 // leaves the store to the page.
-QCoro::Task<> printCertificate(std::shared_ptr<N908DischargeViewModel> vm, QPointer<QWidget> page, bool reprint);
+QCoro::Task<> printCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page, bool reprint);
 
-// The page's store action: the note of code as stored now (not the edits on
+// The page's store action: the entry's note as stored now (not the edits on
 // screen) gets its certificate rendered, stored and printed.
-QCoro::Task<> storeCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString code, QPointer<QWidget> page);
+QCoro::Task<> storeCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page);
 
-// What follows a stored save of note code, in the session scope the save was
-// made in: the reload and, for an active note, the certificate, rendered
-// only from the note as the backend stores it (the exit date and time are
-// the backend's). When savedActive and the note cannot be read back after a
-// few tries, nothing is stored and the user is told to store it from the
-// page. It holds the view model itself, so it finishes whatever page does
-// meanwhile; page only decides whether the print dialog shows.
-QCoro::Task<> finishSave(std::shared_ptr<N908DischargeViewModel> vm, QString code, bool savedActive, QPointer<QWidget> page,
-                         SessionScope scope);
+// What follows a stored save of the entry's note, in the session scope the
+// save was made in: the reload into the entry and, for an active note, the
+// certificate, rendered only from the note as the backend stores it (the exit
+// date and time are the backend's). When savedActive and the note cannot be
+// read back after a few tries, nothing is stored and the user is told to
+// store it from the page. It holds the entry itself, so it finishes whatever
+// page does meanwhile, and what it reads lands in that entry only; page only
+// decides whether the print dialog shows and how its messages are said.
+QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPointer<QWidget> page, SessionScope scope);
 
 // How often, and how far apart, the note is read back after an active save.
 inline constexpr int kReadBackTries = 3;

@@ -106,10 +106,15 @@ void FormPage::showError(const Error &error, std::function<void()> onRetry)
     setState(State::Error);
 }
 
+const QString FormPage::kFailureTitle = QStringLiteral("Σφάλμα");
+const QString FormPage::kSendLockedText = QStringLiteral(
+    "Δεν στάλθηκε τίποτα: η προηγούμενη αποθήκευση της φόρμας δεν επιβεβαιώθηκε από τον server και μπορεί να έχει γίνει. "
+    "Ελέγξτε αν η καταχώριση υπάρχει πριν την κάνετε ξανά· για να καταχωρίσετε ξανά, κλείστε τη φόρμα και ανοίξτε την πάλι.");
+
 bool FormPage::readyToSave()
 {
     if (_sendLock.isLocked() && _state == State::Loaded && !isBusy()) {
-        showFailureDialog(this, _sendLock.refusal());
+        showFailureDialog(this, _sendLock.refusal(), OVError::kOutcomeUnknownTitle);
         return false;
     }
     return _state == State::Loaded && !isBusy() && OVForm::validate(_formContent);
@@ -139,6 +144,9 @@ QCoro::Task<> FormPage::loadReference(QString encodedPathAndQuery, std::function
             co_return;
         show(entity);
         _sendLock.release();
+        // A form filled anew: what a save stored before is not on show.
+        if (_saveGuard)
+            _saveGuard->forgetStored();
         setState(State::Loaded);
     } catch (...) {
         const Error error = Error::fromCurrentException();
@@ -196,8 +204,21 @@ QToolButton *FormPage::addFloatingButton(const QString &icon, const QString &too
 QToolButton *FormPage::addSaveButton(std::function<void()> save)
 {
     QToolButton *b = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    ovGuardWrite(b, this, std::move(save))->setBusy([this] { return isBusy(); });
+    _saveGuard = ovGuardWrite(b, this, std::move(save));
+    _saveGuard->setBusy([this] { return isBusy(); });
     return b;
+}
+
+void FormPage::setSaveState(std::function<QByteArray()> state)
+{
+    if (_saveGuard)
+        _saveGuard->setState(std::move(state));
+}
+
+void FormPage::saveStored()
+{
+    if (_saveGuard)
+        _saveGuard->stored();
 }
 
 void FormPage::setFloatingButtonVisible(QToolButton *button, bool visible)
@@ -265,14 +286,14 @@ void FormPage::setCardTint(std::optional<QColor> color)
     _scaffold->card()->setProperty("ovTint", color ? color->name(QColor::HexArgb) : QString());
 }
 
-OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text)
+OVModal *FormPage::showFailureDialog(QWidget *page, const QString &text, const QString &title)
 {
     QWidget *window = page ? page->window() : nullptr;
     if (!window)
         return nullptr;
     // A reply's body may be megabytes: only its head is laid out.
     const QString shown = shownHead(text);
-    QFrame *card = ovDialogFrame(QStringLiteral("Σφάλμα"));
+    QFrame *card = ovDialogFrame(title);
     auto *col = static_cast<QVBoxLayout *>(card->layout());
     // Plain text: an HTML body is shown as the backend sent it, not rendered.
     // It wraps anywhere and scrolls, and can be selected and copied.
@@ -307,7 +328,9 @@ void FormPage::showRequestFailure(const Error &error, Write write)
     setBusy(false);
     if (write == Write::Insert)
         _sendLock.lockIfUnknown(error);
-    showFailureDialog(this, OVError::userText(error));
+    if (_saveGuard)
+        _saveGuard->forgetStored();
+    showFailureDialog(this, OVError::userText(error), error.outcomeUnknown() ? OVError::kOutcomeUnknownTitle : kFailureTitle);
 }
 
 #include "moc_form_page.cpp"

@@ -17,6 +17,7 @@ class OVError;
 class OVFieldLookups;
 class OVModal;
 class OVScaffold;
+class OVWriteGuard;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -62,6 +63,12 @@ public:
     // The large "Αποθήκευση" button: save runs once per user action, through
     // the button's write guard, never while the page works under its veil.
     QToolButton *addSaveButton(std::function<void()> save);
+    // What a save would send now: after saveStored(), a press while it is
+    // unchanged sends nothing and says so (OVWriteGuard::storesNothingNew).
+    void setSaveState(std::function<QByteArray()> state);
+    // The save stored; what the page holds now (emptied for the next entry,
+    // or as stored) is what a press must change to send again.
+    void saveStored();
     // Shows or hides one of them (the frame hides all of them without the form).
     void setFloatingButtonVisible(QToolButton *button, bool visible);
     // Keeps the floating buttons in every state, for a page whose button
@@ -77,18 +84,24 @@ public:
     // The card's colour; nothing restores the frame's.
     void setCardTint(std::optional<QColor> color);
 
-    // The submission failure dialog "Σφάλμα" with text and "Οκ". The text can
-    // be selected and scrolls, so a long HTML body stays readable.
-    static OVModal *showFailureDialog(QWidget *page, const QString &text);
+    // The submission failure dialog "Σφάλμα" (or title) with text and "Οκ".
+    // The text can be selected and scrolls, so a long HTML body stays readable.
+    static OVModal *showFailureDialog(QWidget *page, const QString &text, const QString &title = kFailureTitle);
+    static const QString kFailureTitle;
+    // A press refused while the page waits for a reload after a save of
+    // unknown outcome: nothing went, and how to go on.
+    static const QString kSendLockedText;
     // What a submission writes: a new record, or the record the page shows.
     enum class Write { Insert, Update };
     // A failure of a submission's request itself: ends the veil and shows the
     // dialog with the failure's text. The caller handles "no connection" first
     // where its page has a text of its own for it. A submission that left
-    // without a complete reply may have been stored, and the text says so.
-    // After an insert the page then sends nothing more until its reference
-    // has loaded again (a second one would store the record twice); an update
-    // locks nothing, as the next save reads the record again.
+    // without a complete reply may have been stored, and the text says so,
+    // under a heading that is no failure's. After an insert the page then
+    // sends nothing more until its reference has loaded again (a second one
+    // would store the record twice): a press says that nothing went and how
+    // to go on (kSendLockedText). An update locks nothing, as the next save
+    // reads the record again.
     void showRequestFailure(const Error &error, Write write);
     bool isSendLocked() const { return _sendLock.isLocked(); }
 
@@ -130,6 +143,7 @@ private:
     bool _fabsWithoutForm = false;
     int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
-    OVInsertLock _sendLock{OVError::kOutcomeUnknownText};
+    OVInsertLock _sendLock{kSendLockedText, kSendLockedText};
+    OVWriteGuard *_saveGuard = nullptr;
     OVFieldLookups *_lookups = nullptr;
 };

@@ -64,9 +64,10 @@ QCoro::Task<> ImagePickField::pick()
 bool ImagePickField::setPicked(const QString &path)
 {
     int wholeWidth = 0;
-    const QImage image = decodeFor(path, &wholeWidth);
+    QSize tooLarge;
+    const QImage image = decodeFor(path, &wholeWidth, &tooLarge);
     if (image.isNull()) {
-        SnackbarService::show(kNotAnImage);
+        SnackbarService::show(tooLarge.isValid() ? imageTooLargeText(tooLarge) : kNotAnImage);
         return false;
     }
     _path = path;
@@ -91,14 +92,14 @@ int ImagePickField::deviceRoom() const
     return qRound(room() * devicePixelRatioF());
 }
 
-QImage ImagePickField::decodeFor(const QString &path, int *wholeWidth) const
+QImage ImagePickField::decodeFor(const QString &path, int *wholeWidth, QSize *tooLarge) const
 {
     QImageReader reader(path);
     const QSize full = imageSizeOf(reader);
     if (!reader.canRead() || !full.isValid() || full.isEmpty())
         return QImage();
     *wholeWidth = full.width();
-    return decodeImageAtSize(reader, QSize(deviceRoom(), QWIDGETSIZE_MAX));
+    return decodeImageAtSize(reader, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, tooLarge);
 }
 
 void ImagePickField::showDecoded()

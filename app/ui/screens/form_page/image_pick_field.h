@@ -12,8 +12,9 @@ class QToolButton;
 // "Επιλογή εικόνας από:" with a folder button, and the picked image under it.
 // The file is only read to show it: decoded at the width the page has, in
 // device pixels, and again when the field grows past it; refused (with a snack
-// bar) when it is not an image. There is no camera and no compression: the
-// page sends the file itself.
+// bar) when it is not an image, or is one too large to decode (the bar says
+// its size). There is no camera and no compression: the page sends the file
+// itself.
 class ImagePickField : public QWidget {
     Q_OBJECT
 public:
@@ -46,8 +47,9 @@ private:
     int room() const;
     int deviceRoom() const;
     // The picture of path decoded for the room there is, and its whole width;
-    // null when it does not decode.
-    QImage decodeFor(const QString &path, int *wholeWidth) const;
+    // null when it does not decode (tooLarge, when given, then holds its size
+    // if that is why).
+    QImage decodeFor(const QString &path, int *wholeWidth, QSize *tooLarge = nullptr) const;
     // Shows what was decoded, at the room there is.
     void showDecoded();
 

@@ -75,12 +75,16 @@ TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::T
 {
     // A double-click is one save: the second would find the form cleared.
     _save = addSaveButton([this] { save(); });
+    setSaveState([this] { return QByteArray::fromStdString(body().dump()); });
 }
 
 QCoro::Task<> TokenFormPage::save()
 {
-    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); }))
+    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); })) {
         clearAll();
+        // A press on the emptied form is no new entry.
+        saveStored();
+    }
 }
 
 #include "moc_token_form.cpp"

@@ -7,6 +7,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/screens/form_page/whole_text_append.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/n77/n77_screen.h"
 #include "utils/clock.h"
@@ -135,6 +136,25 @@ QCoro::Task<Result<QString>> n77StoredRemarks(qint64 id)
     co_return Result<QString>(Error(FailureKind::Format, QStringLiteral("Δεν βρέθηκε η εγγραφή %1").arg(id)));
 }
 
+// The stored remarks read under the remark's session, never another's.
+QCoro::Task<Result<QString>> n77StoredRemarksIn(SessionScope scope, qint64 id)
+{
+    if (!scope.isCurrent())
+        co_return Result<QString>(Error(FailureKind::Plain, SessionScope::kChangedText));
+    co_return co_await n77StoredRemarks(id);
+}
+
+// A remark's line onto the stored remarks, read back after each write.
+forms::WholeTextAppend n77Append(qint64 id, const QString &line, const SessionScope &scope)
+{
+    forms::WholeTextAppend steps;
+    steps.onto = [line](const QString &stored) { return n77JoinedRemarks(stored, line); };
+    steps.holds = [line](const QString &stored) { return n77HoldsLine(stored, line); };
+    steps.write = [id, scope](QString whole) { return upsertArbitrationDetailComments(std::move(whole), id, scope); };
+    steps.read = [id, scope] { return n77StoredRemarksIn(scope, id); };
+    return steps;
+}
+
 // A session's end stopped the request before it left.
 bool n77Stopped(const std::optional<Error> &error)
 {
@@ -151,17 +171,39 @@ const QString N77RemarksDialog::kSessionRefusedText = QStringLiteral(
 const QString N77RemarksDialog::kUnsureNotCheckedText = QStringLiteral(
     "Η προηγούμενη παρατήρηση μπορεί να έχει αποθηκευτεί, αλλά οι αποθηκευμένες παρατηρήσεις δεν διαβάστηκαν για να "
     "ελεγχθεί· δεν στάλθηκε τίποτα. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kNotKeptText = QStringLiteral(
+    "Η παρατήρηση δεν κρατήθηκε: οι παρατηρήσεις της περίπτωσης γράφονταν ταυτόχρονα από άλλο παράθυρο ή άλλον χρήστη "
+    "και η δική σας σβηνόταν κάθε φορά. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kNotCheckedText = QStringLiteral(
+    "Η παρατήρηση στάλθηκε, αλλά οι παρατηρήσεις δεν διαβάστηκαν ξανά για να ελεγχθεί ότι κρατήθηκε. Στείλτε την "
+    "ξανά: αν βρεθεί αποθηκευμένη, δεν θα προστεθεί δεύτερη φορά.");
 const QString N77RemarksDialog::kAlreadySavedText =
     QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
 const QString N77RemarksDialog::kNoDisplayNameText =
     QStringLiteral("Ο λογαριασμός σας δεν έχει όνομα εμφάνισης, με το οποίο αναζητούνται τα περιστατικά διαιτησίας.");
 
+namespace {
+
+// A remark as a message names it: its head, in quotes.
+QString n77Named(const QString &remark)
+{
+    return QStringLiteral("«") + (remark.size() > 80 ? remark.left(79) + QChar(0x2026) : remark) + QStringLiteral("»");
+}
+
+} // namespace
+
 QString N77RemarksDialog::unsentText(const QStringList &remarks)
 {
     QStringList named;
     for (const QString &remark : remarks)
-        named.append(QStringLiteral("«") + (remark.size() > 80 ? remark.left(79) + QChar(0x2026) : remark) + QStringLiteral("»"));
+        named.append(n77Named(remark));
     return QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε· δεν στάλθηκαν οι παρατηρήσεις: ") + named.join(QStringLiteral(", "));
+}
+
+QString N77RemarksDialog::uncheckedAtSessionEndText(const QString &remark)
+{
+    return QStringLiteral("Η παρατήρηση ") + n77Named(remark) +
+           QStringLiteral(" στάλθηκε, αλλά η σύνδεση ή το περιβάλλον εργασίας άλλαξε πριν ελεγχθεί ότι κρατήθηκε στις παρατηρήσεις.");
 }
 
 QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text)
@@ -480,11 +522,14 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             const auto it = n77Saves().constFind(key);
             return it != n77Saves().cend() && !it->pending.isEmpty() && it->pending.first().serial == serial;
         };
+        // The remarks as read back after the remark was written.
         QString whole;
         int status = 0;
         bool done = false;
         std::optional<Error> error;
         bool unread = false;
+        bool overwritten = false;
+        bool unchecked = false;
         try {
             // The backend keeps the whole text it is sent: built on the rows
             // the remark was typed over, it would wipe out what was stored
@@ -499,11 +544,14 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             } else if (const Settle settle = settleUnsure(key, stored.value()); settle != Settle::Send) {
                 continue;
             } else {
-                whole = n77JoinedRemarks(stored.value(), remark.line);
                 n77Saves()[key].putting = true;
-                const forms::FormReply reply = co_await upsertArbitrationDetailComments(whole, key.id, remark.scope);
-                status = reply.status;
-                done = reply.done;
+                const forms::AppendOutcome kept = co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, remark.scope));
+                using State = forms::AppendOutcome::State;
+                whole = kept.stored;
+                status = kept.reply.status;
+                done = kept.state == State::Kept;
+                overwritten = kept.state == State::Overwritten;
+                unchecked = kept.state == State::Unchecked;
             }
         } catch (...) {
             error = Error::fromCurrentException();
@@ -520,8 +568,16 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 remark.dialog->finish(true, QString(), QString());
             continue;
         }
+        // What another window wrote over the remark is what is stored now.
+        if (overwritten)
+            learnStored(key, whole, remark.cards);
         QString failure = kNotSavedText;
-        if (n77Stopped(error))
+        // Past its session it can neither be read back nor sent again there.
+        if (unchecked)
+            failure = remark.scope.isCurrent() ? kNotCheckedText : uncheckedAtSessionEndText(remark.text);
+        else if (overwritten)
+            failure = kNotKeptText;
+        else if (n77Stopped(error))
             failure = SessionScope::kChangedText;
         else if (status == 412 || (error && OVError::isUpgradeRequired(*error)))
             failure = Utils::kUpgradeText;
@@ -533,7 +589,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             failure = kUnsureNotCheckedText;
         else if (error)
             failure = OVError::writeFailureText(*error, kNotSavedText);
-        if (error && error->outcomeUnknown()) {
+        if ((error && error->outcomeUnknown()) || unchecked) {
             // It may be stored: the next read of the stored remarks decides,
             // before anything else is sent, and those behind it wait for that read.
             saves.pending.removeFirst();

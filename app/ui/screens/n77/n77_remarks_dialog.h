@@ -45,8 +45,10 @@ struct N77RecordKey {
 };
 
 // The remarks of one row, over the list's window; a tap outside closes it.
-// A dialog holds while its own remark is on its way, and only a reply of 200
-// counts as saved. The whole text a remark sends is built just before it is
+// A dialog holds while its own remark is on its way. A reply of 200 counts
+// as saved once the remarks read back hold it: another window's whole text
+// may have landed over it, and then it goes again onto that text, a few
+// times at most. The whole text a remark sends is built just before it is
 // sent, on the remarks the backend holds then (read again), so a list read
 // before an earlier remark was stored, or another user's remark, is never
 // written over. A record's remarks go one at a time, and those on their way
@@ -80,10 +82,16 @@ public:
     static const QString kSessionRefusedText;
     // The stored remarks could not be read to look for one of unknown outcome.
     static const QString kUnsureNotCheckedText;
+    // Written again and again, and each time another's whole text landed over it.
+    static const QString kNotKeptText;
+    // Written, but the remarks could not be read back to see that it stayed.
+    static const QString kNotCheckedText;
     static const QString kAlreadySavedText;
     static const QString kNoDisplayNameText;
     // Names the remarks that a session's end gave back unsent.
     static QString unsentText(const QStringList &remarks);
+    // Names a remark written whose session ended before it was read back.
+    static QString uncheckedAtSessionEndText(const QString &remark);
 
 Q_SIGNALS:
     // A reply (or a failure) was handled while the dialog was open.

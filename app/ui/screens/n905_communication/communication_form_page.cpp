@@ -13,6 +13,7 @@
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/form_data.h"
 #include "ui/screens/form_page/form_submit.h"
+#include "ui/screens/form_page/whole_text_append.h"
 #include "utils/snackbar_service.h"
 #include "utils/utils.h"
 
@@ -28,6 +29,12 @@ const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπά�
 const QString CommunicationFormPage::kRecordGone = QStringLiteral("Η επικοινωνία δεν βρέθηκε. Δεν αποθηκεύτηκε τίποτα.");
 const QString CommunicationFormPage::kNotReadAgain =
     QStringLiteral("Η επικοινωνία δεν διαβάστηκε ξανά πριν την αποθήκευση. Δεν αποθηκεύτηκε τίποτα.");
+const QString CommunicationFormPage::kNotKept = QStringLiteral(
+    "Η αναφορά δεν κρατήθηκε: το ιστορικό της επικοινωνίας γραφόταν ταυτόχρονα από άλλο παράθυρο ή άλλον χρήστη και "
+    "η γραμμή σας σβηνόταν κάθε φορά. Δοκιμάστε ξανά.");
+const QString CommunicationFormPage::kNotChecked = QStringLiteral(
+    "Η αναφορά στάλθηκε, αλλά η επικοινωνία δεν διαβάστηκε ξανά για να ελεγχθεί ότι κρατήθηκε. Αποθηκεύστε ξανά: αν "
+    "βρεθεί καταχωρημένη, δεν θα προστεθεί δεύτερη φορά.");
 const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφορά είχε ήδη καταχωρηθεί· δεν στάλθηκε ξανά.");
 
 N905Communication N905Communication::fromJson(const Json &obj)
@@ -74,7 +81,11 @@ QString CommunicationFormPage::reportEntry(const QString &timestamp, const QStri
 
 QString CommunicationFormPage::appendedReport(const QString &report, const QString &timestamp, const QString &line)
 {
-    const QString entry = reportEntry(timestamp, line);
+    return withEntry(report, reportEntry(timestamp, line));
+}
+
+QString CommunicationFormPage::withEntry(const QString &report, const QString &entry)
+{
     return report.isEmpty() ? entry : report + QLatin1Char('\n') + entry;
 }
 
@@ -218,70 +229,102 @@ QCoro::Task<> CommunicationFormPage::save()
     body["communicationDoneBy"] = json::str(_doneBy->text());
     body["communicationWay"] = json::str(_way->text());
     body["docContactClimate"] = json::str(_climate->text());
-    std::optional<N905Communication> stored;
-    try {
-        // The report goes whole: built on the one read when the record was
-        // shown, it would wipe out a line stored since (by another user, in
-        // another window, or by a save whose reply never came).
-        scope.ensureCurrent();
-        stored = co_await readCommunication(id);
-    } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (self && Navigator::isMounted(this)) {
-            setState(State::Loaded);
-            showFailureDialog(this, OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
-                                                                      : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
-        }
-        co_return;
-    }
+    // The report goes whole: built on the one read when the record was
+    // shown, it would wipe out a line stored since (by another user, in
+    // another window, or by a save whose reply never came).
+    auto latest = std::make_shared<std::optional<N905Communication>>();
+    const Result<QString> before = co_await readReport(scope, id, latest);
     if (!self || !Navigator::isMounted(this))
         co_return;
-    // Another record under the id would take this one's values.
-    if (!stored || stored->id != id) {
+    if (before.isError()) {
+        const Error &error = before.error();
         setState(State::Loaded);
-        showFailureDialog(this, kRecordGone);
+        // Another record under the id would take this one's values.
+        showFailureDialog(this, error.message() == kRecordGone         ? kRecordGone
+                                : OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
+                                                                     : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
         co_return;
     }
-    _communication->report = stored->report;
-    _history->setText(stored->report);
+    const N905Communication stored = **latest;
+    _communication->report = stored.report;
+    _history->setText(stored.report);
     // A line whose save's outcome was unknown and is now in the report was
     // stored: sent again, it is not appended twice. The mark outlives this
     // save, which may fail in turn: the line stays stored for every save
     // until the record is shown again.
     const bool found = _unsure && _unsure->session == scope.key() && _unsure->id == id && line == _unsure->line &&
-                       Utils::holdsLine(stored->report, _unsure->entry, QStringLiteral("\n"));
+                       Utils::holdsLine(stored.report, _unsure->entry, QStringLiteral("\n"));
     if (!found)
         _unsure.reset();
-    const bool append = !found;
-    if (!append && stored->communicationDone == _done->text() && stored->communicationDoneBy == _doneBy->text()
-        && stored->communicationWay == _way->text() && stored->docContactClimate == _climate->text()) {
+    if (found && stored.communicationDone == _done->text() && stored.communicationDoneBy == _doneBy->text()
+        && stored.communicationWay == _way->text() && stored.docContactClimate == _climate->text()) {
         setState(State::Loaded);
         SnackbarService::show(kAlreadySaved);
         co_await showRecord(id);
         co_return;
     }
-    const QString timestamp = Utils::currentTimestamp();
-    const QString entry = reportEntry(timestamp, line);
-    body["report"] = json::str(append ? appendedReport(stored->report, timestamp, line) : stored->report);
+    // A line found stored keeps its own time stamp: it is what is looked for.
+    const QString entry = found ? _unsure->entry : reportEntry(Utils::currentTimestamp(), line);
+    const auto holds = [entry](const QString &report) { return Utils::holdsLine(report, entry, QStringLiteral("\n")); };
+    forms::WholeTextAppend steps;
+    steps.holds = holds;
+    steps.onto = [holds, entry](const QString &report) { return holds(report) ? report : withEntry(report, entry); };
+    steps.write = [scope, body](QString report) {
+        Json sent = body;
+        sent["report"] = json::str(report);
+        return forms::sendJson(scope, "PUT", service::address(QStringLiteral("/screen/communication/update")), std::move(sent),
+                               forms::SuccessStatus::Ok, false);
+    };
+    steps.read = [scope, id, latest] { return readReport(scope, id, latest); };
     try {
-        const forms::FormReply reply = co_await forms::sendJson(scope, "PUT", service::address(QStringLiteral("/screen/communication/update")),
-                                                                std::move(body), forms::SuccessStatus::Ok, false);
+        const forms::AppendOutcome kept = co_await forms::appendKept(stored.report, std::move(steps));
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
-        if (!reply.done) {
-            showFailureDialog(this, forms::failureText(reply, false));
-            co_return;
+        using Outcome = forms::AppendOutcome::State;
+        switch (kept.state) {
+        case Outcome::Kept:
+            SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
+            onCommunicationLoaded(*latest, scope);
+            break;
+        case Outcome::Refused:
+            showFailureDialog(this, forms::failureText(kept.reply, false));
+            break;
+        case Outcome::Overwritten:
+            // The line and the choices stay for another save; the history
+            // shows what is stored now.
+            _communication->report = kept.stored;
+            _history->setText(kept.stored);
+            showFailureDialog(this, kNotKept);
+            break;
+        case Outcome::Unchecked:
+            // It may be stored, as after a lost reply: a save looks for it first.
+            _unsure = UnsureLine{scope.key(), id, entry, line};
+            showFailureDialog(this, kNotChecked + QLatin1Char('\n') + OVError::userText(*kept.error));
+            break;
         }
-        SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
-        co_await showRecord(id);
     } catch (...) {
         const Error error = Error::fromCurrentException();
         if (!self || !Navigator::isMounted(this))
             co_return;
-        if (append && error.outcomeUnknown())
+        if (error.outcomeUnknown())
             _unsure = UnsureLine{scope.key(), id, entry, line};
         showRequestFailure(error, Write::Update);
+    }
+}
+
+QCoro::Task<Result<QString>> CommunicationFormPage::readReport(SessionScope scope, qint64 id,
+                                                              std::shared_ptr<std::optional<N905Communication>> into)
+{
+    try {
+        scope.ensureCurrent();
+        std::optional<N905Communication> record = co_await readCommunication(id);
+        if (!record || record->id != id)
+            co_return Result<QString>(Error(FailureKind::Plain, kRecordGone));
+        *into = std::move(record);
+        co_return Result<QString>(Ok<QString>{(*into)->report});
+    } catch (...) {
+        co_return Result<QString>(Error::fromCurrentException());
     }
 }
 

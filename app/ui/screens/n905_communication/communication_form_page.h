@@ -3,11 +3,13 @@
 #include "models/enums/enum.h"
 #include "ui/screens/form_page/form_page.h"
 #include "utils/json.h"
+#include "utils/result.h"
 #include "utils/session.h"
 
 #include <QStringList>
 #include <qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class OVSwipeRecognizer;
@@ -34,7 +36,9 @@ struct N905Communication {
 
 // N905 "Επικοινωνία με ιατρό": one record of the log at a time; a horizontal
 // drag moves to the previous (right) or next (left) record; a save appends a
-// time-stamped line to the report as stored when it saves (read again first).
+// time-stamped line to the report as stored when it saves (read again first),
+// and reads the record back: a line another window's report landed over goes
+// again onto the newest report, a few times at most, or the user is told.
 // A line whose save's outcome was unknown is looked for in that report: found,
 // it is not appended again. A save goes to the backend, under the account,
 // the record was read from, or not at all.
@@ -61,6 +65,8 @@ public:
     static QString appendedReport(const QString &report, const QString &timestamp, const QString &line);
     // "<time stamp>: <line>", as the report holds it.
     static QString reportEntry(const QString &timestamp, const QString &line);
+    // The report after appending an entry.
+    static QString withEntry(const QString &report, const QString &entry);
 
     static const QString kNoRecords;
     // A save finds the record gone when it reads its report again.
@@ -69,11 +75,19 @@ public:
     static const QString kNotReadAgain;
     // A line sent again was found stored, and nothing else had changed.
     static const QString kAlreadySaved;
+    // Written again and again, and each time another's whole report landed over it.
+    static const QString kNotKept;
+    // Written, but the record could not be read back to see that the line stayed.
+    static const QString kNotChecked;
 
 private:
     QCoro::Task<> start();
     QCoro::Task<> showRecord(qint64 id);
-    QCoro::Task<std::optional<N905Communication>> readCommunication(qint64 id);
+    static QCoro::Task<std::optional<N905Communication>> readCommunication(qint64 id);
+    // The report of the record id under scope, the record kept in into; a
+    // failure when it cannot be read or is gone.
+    static QCoro::Task<Result<QString>> readReport(SessionScope scope, qint64 id,
+                                                   std::shared_ptr<std::optional<N905Communication>> into);
     void onCommunicationLoaded(std::optional<N905Communication> record, const SessionScope &readIn);
     void buildRecord();
 

@@ -27,7 +27,8 @@ const char *const kW111IntegerKeys[] = {"pricingDetail", "pricingDetailQuantity"
 const char *const kW111DecimalKeys[] = {"pricingDetailPrice", "pricingDetailTotal", "moneyTransferTotal",
                                         "pricingTotalForPricing", "accountingDifference"};
 // The numbers a user types; one that is not a number is refused before sending.
-const char *const kW111TypedNumbers[] = {"pricingDetailQuantity", "pricingDetailPrice", "pricingDetailTotal"};
+const TypedNumberField kW111TypedNumbers[] = {
+    {"pricingDetailQuantity", "Ποσότητα"}, {"pricingDetailPrice", "Τιμή"}, {"pricingDetailTotal", "Σύνολο"}};
 
 QString w111Joined(const QStringList &texts) { return texts.join(QLatin1Char('\n')); }
 
@@ -144,7 +145,7 @@ Json W111PricingDetailDetailViewModel::normalizeValue(const QString &key, const 
 
 bool W111PricingDetailDetailViewModel::isTypedNumberKey(const QString &key)
 {
-    return w111IsKeyOf(kW111TypedNumbers, std::size(kW111TypedNumbers), key);
+    return ::isTypedNumberKey(kW111TypedNumbers, key);
 }
 
 std::optional<QString> W111PricingDetailDetailViewModel::validate(const QString &mode) const
@@ -171,13 +172,9 @@ std::optional<QString> W111PricingDetailDetailViewModel::validate(const QString 
         if (sent.isEmpty())
             return kNoChangesText;
     }
-    for (const char *number : kW111TypedNumbers) {
-        const QString key = QLatin1String(number);
-        const QString text = getValue(key).trimmed();
-        if (sent.contains(key) && !text.isEmpty() && !isTypedNumber(text))
-            return QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(key);
-    }
-    return std::nullopt;
+    return typedNumberRefusal(kW111TypedNumbers, [this, &sent](const QString &key) {
+        return sent.contains(key) ? std::optional(getValue(key)) : std::nullopt;
+    });
 }
 
 Json W111PricingDetailDetailViewModel::buildBody(const QString &mode) const

@@ -84,8 +84,8 @@ W111PricingDetailScreen::W111PricingDetailScreen(std::shared_ptr<W111PricingDeta
     const QList<CommandBase *> commands{_vm->loadPricingDetail, _vm->savePricingDetail, _vm->softDeletePricingDetail,
                                         _vm->restorePricingDetail};
     setBusyCommands(commands);
-    setWrites({ovPageWrite(_vm->savePricingDetail), ovPageWrite(_vm->softDeletePricingDetail),
-               ovPageWrite(_vm->restorePricingDetail)});
+    setWrites({ovPageWrite(_vm->savePricingDetail), ovPageWrite(_vm->softDeletePricingDetail, {}, OVWriteAct::Delete),
+               ovPageWrite(_vm->restorePricingDetail, {}, OVWriteAct::Restore)});
     connect(_vm.get(), &W111PricingDetailDetailViewModel::changed, this, &W111PricingDetailScreen::refresh);
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W111PricingDetailScreen::refresh);

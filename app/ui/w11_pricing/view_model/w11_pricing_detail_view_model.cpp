@@ -85,7 +85,7 @@ const char *const kW11StoreDataKeys[] = {
 };
 
 // The fields the user types a number into.
-const char *const kW11TypedNumbers[] = {"PricingRequestTotalAmount"};
+const TypedNumberField kW11TypedNumbers[] = {{"PricingRequestTotalAmount", "Ποσό αιτήματος"}};
 
 QString w11ValueText(const Json &v) { return json::textForm(v).value_or(QString()); }
 
@@ -147,8 +147,7 @@ Json W11PricingDetailViewModel::normalizePricing(const Json &row)
 
 bool W11PricingDetailViewModel::isTypedNumberKey(const QString &key)
 {
-    return std::any_of(std::begin(kW11TypedNumbers), std::end(kW11TypedNumbers),
-                       [&key](const char *k) { return key == QLatin1String(k); });
+    return ::isTypedNumberKey(kW11TypedNumbers, key);
 }
 
 QString W11PricingDetailViewModel::getValue(const QString &key) const { return json::textFormOf(_record, json::str(key)); }
@@ -350,13 +349,10 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             co_return Result<Unit>(*_lastError);
         }
         // A typed amount that is not a number is not sent.
-        for (const char *key : kW11TypedNumbers) {
-            const QString text = getValue(QLatin1String(key)).trimmed();
-            if (text.isEmpty() || isTypedNumber(text))
-                continue;
-            const QString refusal = QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(QLatin1String(key));
-            _saveErrors = QStringList{refusal};
-            _lastError = Error(FailureKind::Format, refusal);
+        if (const std::optional<QString> refusal =
+                typedNumberRefusal(kW11TypedNumbers, [this](const QString &key) { return std::optional(getValue(key)); })) {
+            _saveErrors = QStringList{*refusal};
+            _lastError = Error(FailureKind::Format, *refusal);
             _lastStackTrace = currentStackTrace();
             Q_EMIT changed();
             co_return Result<Unit>(*_lastError);

@@ -4,15 +4,20 @@
 #include "ui/core/view_model/ov_choice_items.h"
 
 #include "models/grid/grid_envelope.h"
+#include "models/patient/patient_request.h"
+#include "models/patient/patient_response.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,12 +33,13 @@ W300HospDetailViewModel::W300HospDetailViewModel(std::shared_ptr<ClinicRepositor
                                                  std::shared_ptr<HospRepository> hosps,
                                                  std::shared_ptr<InsuranceRepository> insurances,
                                                  std::shared_ptr<InsurerRepository> insurers,
-                                                 std::shared_ptr<StaffRepository> staff, QObject *parent)
+                                                 std::shared_ptr<StaffRepository> staff,
+                                                 std::shared_ptr<PatientsRepository> patients, QObject *parent)
     : QObject(parent), loadHosp(new Command0<Unit>([this] { return _loadHosp(); }, this)),
       updateHosp(new Command0<Unit>([this] { return _updateHosp(); }, this)), _clinics(std::move(clinics)),
       _doctors(std::move(doctors)), _enums(std::move(enums)), _hosps(std::move(hosps)),
       _insurances(std::move(insurances)), _insurers(std::move(insurers)), _staff(std::move(staff)),
-      _record(emptyHosp()), _loadedRecord(emptyHosp())
+      _patients(std::move(patients)), _record(emptyHosp()), _loadedRecord(emptyHosp())
 {
 }
 
@@ -319,6 +325,12 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     if (_dirty.isEmpty())
         co_return w300DetailOk();
     const Json request = buildUpdateRequest();
+    // The code checked is the one sent, whatever is typed meanwhile.
+    if (request.contains("HospPatient")) {
+        const std::optional<QString> refusal = co_await patientCodeRefusal(json::textFormOf(request, "HospPatient"));
+        if (refusal)
+            co_return failSave(QStringList{*refusal}, Error(FailureKind::Plain, *refusal));
+    }
     const Result<W300WriteEnvelope> reply = co_await _hosps->updateW300Hosp(session, request);
     if (reply.isError()) {
         _saveWarnings.clear();
@@ -329,6 +341,45 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
         co_return taken;
     const Result<Unit> reload = co_await _loadHospInternal();
     co_return reload;
+}
+
+QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(QString code)
+{
+    if (code.isEmpty())
+        co_return kPatientCodeEmpty;
+    // Patients are numbered, and the code is sent as typed: anything but a
+    // number as the backend writes it (no sign, no leading zero) names no
+    // patient there, and the backend is not asked.
+    bool whole = std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 number = whole ? code.toLongLong(&whole) : 0;
+    if (!whole || number <= 0 || QString::number(number) != code)
+        co_return kNoSuchPatient.arg(code);
+    const auto failed = [&code](const QString &why) { return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + why; };
+    GetPatientRequest request;
+    request.top = QStringLiteral("1");
+    request.filter = GetPatientRequestFilter{};
+    request.filter->patient = code;
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _patients->getPatient(map);
+    if (reply.isError())
+        co_return failed(OVError::userText(reply.error()));
+    PatientResponse read;
+    try {
+        read = PatientResponse::fromJson(reply.value());
+    } catch (...) {
+        co_return failed(OVError::userText(Error::fromCurrentException()));
+    }
+    for (const PatientRow &row : std::as_const(read.data)) {
+        bool ok = false;
+        if (row.patient.value_or(QString()).trimmed().toLongLong(&ok) == number && ok)
+            co_return std::nullopt;
+    }
+    // Only an answer with no patient and no error is a "no".
+    if (!read.errors.isEmpty())
+        co_return failed(read.errors.join(QLatin1Char('\n')));
+    if (!read.data.isEmpty())
+        co_return failed(OVError::kUnreadableReplyText);
+    co_return kNoSuchPatient.arg(code);
 }
 
 Result<Unit> W300HospDetailViewModel::afterUpdate(const W300WriteEnvelope &envelope)

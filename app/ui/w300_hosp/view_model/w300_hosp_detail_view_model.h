@@ -21,6 +21,7 @@ class EnumsRepository;
 class HospRepository;
 class InsuranceRepository;
 class InsurerRepository;
+class PatientsRepository;
 class StaffRepository;
 struct W300WriteEnvelope;
 
@@ -50,7 +51,8 @@ public:
     W300HospDetailViewModel(std::shared_ptr<ClinicRepository> clinics, std::shared_ptr<DoctorRepository> doctors,
                             std::shared_ptr<EnumsRepository> enums, std::shared_ptr<HospRepository> hosps,
                             std::shared_ptr<InsuranceRepository> insurances, std::shared_ptr<InsurerRepository> insurers,
-                            std::shared_ptr<StaffRepository> staff, QObject *parent = nullptr);
+                            std::shared_ptr<StaffRepository> staff, std::shared_ptr<PatientsRepository> patients,
+                            QObject *parent = nullptr);
     ~W300HospDetailViewModel() override;
 
     Command0<Unit> *const loadHosp;
@@ -107,6 +109,15 @@ public:
     static inline const QString kReloadFirst =
         QStringLiteral("Η αποθήκευση δεν επιτρέπεται πριν πετύχει η «Επαναφόρτωση».");
     static inline const QString kSaveFailed = QStringLiteral("Η ενημέρωση απέτυχε.");
+    // A changed patient code that names no patient: the stay would be left without its child.
+    static inline const QString kPatientCodeEmpty = QStringLiteral(
+        "Το πεδίο «Κωδικός ασθενούς» δεν μπορεί να μείνει κενό: η νοσηλεία θα έμενε χωρίς ασθενή. Δεν στάλθηκε τίποτα.");
+    static inline const QString kNoSuchPatient = QStringLiteral(
+        "Το πεδίο «Κωδικός ασθενούς» γράφει «%1», που δεν είναι κωδικός ασθενούς. Δεν στάλθηκε τίποτα.");
+    // The backend could not say whether the changed patient code names a patient; the reason follows.
+    static inline const QString kPatientCheckFailed = QStringLiteral(
+        "Ο έλεγχος του πεδίου «Κωδικός ασθενούς» («%1») απέτυχε: δεν είναι γνωστό αν υπάρχει τέτοιος ασθενής. Δεν "
+        "στάλθηκε τίποτα· δοκιμάστε ξανά.");
 
 Q_SIGNALS:
     void changed();
@@ -118,6 +129,8 @@ private:
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadEnumRef(const QString &refKey, const QString &enumName);
     QCoro::Task<Result<Unit>> _sendUpdate();
+    // Why a changed patient code is not sent, or nothing when it names a patient.
+    QCoro::Task<std::optional<QString>> patientCodeRefusal(QString code);
     Result<Unit> afterUpdate(const W300WriteEnvelope &envelope);
     Result<Unit> fail(const Error &error);
     Result<Unit> failSave(const QStringList &errors, const Error &error);
@@ -130,6 +143,7 @@ private:
     std::shared_ptr<InsuranceRepository> _insurances;
     std::shared_ptr<InsurerRepository> _insurers;
     std::shared_ptr<StaffRepository> _staff;
+    std::shared_ptr<PatientsRepository> _patients;
 
     Json _record;
     Json _loadedRecord;

@@ -7,6 +7,7 @@
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_editor_opener.h"
@@ -97,7 +98,7 @@ std::shared_ptr<W300HospDetailViewModel> newW300HospDetailViewModel()
     return std::make_shared<W300HospDetailViewModel>(r.get<ClinicRepository>(), r.get<DoctorRepository>(),
                                                      r.get<EnumsRepository>(), r.get<HospRepository>(),
                                                      r.get<InsuranceRepository>(), r.get<InsurerRepository>(),
-                                                     r.get<StaffRepository>());
+                                                     r.get<StaffRepository>(), r.get<PatientsRepository>());
 }
 
 namespace {

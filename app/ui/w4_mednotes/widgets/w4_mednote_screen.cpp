@@ -81,7 +81,8 @@ W4MednoteScreen::W4MednoteScreen(std::shared_ptr<W4MednoteDetailViewModel> viewM
 
     const QList<CommandBase *> commands{_vm->loadMednote, _vm->saveMednote, _vm->softDeleteMednote, _vm->restoreMednote};
     setBusyCommands(commands);
-    setWrites({ovPageWrite(_vm->saveMednote), ovPageWrite(_vm->softDeleteMednote), ovPageWrite(_vm->restoreMednote)});
+    setWrites({ovPageWrite(_vm->saveMednote), ovPageWrite(_vm->softDeleteMednote, {}, OVWriteAct::Delete),
+               ovPageWrite(_vm->restoreMednote, {}, OVWriteAct::Restore)});
     connect(_vm.get(), &W4MednoteDetailViewModel::changed, this, &W4MednoteScreen::refresh);
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W4MednoteScreen::refresh);

@@ -119,7 +119,8 @@ W57MailerLogDetail::W57MailerLogDetail(std::shared_ptr<W57MailerLogDetailViewMod
     const QList<CommandBase *> commands{_vm->initializeCreate, _vm->loadMailer, _vm->saveMailer, _vm->softDeleteMailer,
                                         _vm->restoreMailer};
     setBusyCommands(commands);
-    setWrites({ovPageWrite(_vm->saveMailer), ovPageWrite(_vm->softDeleteMailer), ovPageWrite(_vm->restoreMailer)});
+    setWrites({ovPageWrite(_vm->saveMailer), ovPageWrite(_vm->softDeleteMailer, {}, OVWriteAct::Delete),
+               ovPageWrite(_vm->restoreMailer, {}, OVWriteAct::Restore)});
     connect(_vm.get(), &W57MailerLogDetailViewModel::changed, this, &W57MailerLogDetail::refresh);
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W57MailerLogDetail::refresh);
@@ -146,7 +147,11 @@ void W57MailerLogDetail::buildForm()
         const QString key = QString::fromLatin1(row.key);
         const QString label = QString::fromUtf8(row.label);
         if (row.kind == w57Display || !_vm->isEditable(key)) {
-            addField({key, label, OVEditorFieldKind::Display, QString()});
+            // A choice the entry can no longer change still reads as its description.
+            if (row.kind == w57Select)
+                addField({key, label, OVEditorFieldKind::DisplayChoice, QString::fromLatin1(row.list)});
+            else
+                addField({key, label, OVEditorFieldKind::Display, QString()});
             continue;
         }
         const bool required =

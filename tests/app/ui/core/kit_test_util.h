@@ -40,21 +40,36 @@ inline QPushButton *buttonWithText(QWidget *root, const QString &text)
 }
 
 // A window with a navigator, installed as the process's UI host for the
-// lifetime of the object.
+// lifetime of the object. In the application the root page (the host's
+// window, which snack bars are asked of) sits inside the engine's view, and
+// the modal layers, sheets and veils go on that top-level view: rootInView,
+// the default, builds that shape; rootIsWindow makes the root the top-level.
 struct TestWindow {
+    enum class Shape { rootIsWindow, rootInView };
+
+    // The top-level window: modal layers and veils are its children.
     std::unique_ptr<QWidget> window{new QWidget};
+    // The UI host's window: window itself, or a page inside it.
+    QWidget *root;
     QStackedWidget *stack;
     Navigator *nav;
     std::unique_ptr<UiHost> host;
 
-    explicit TestWindow(QSize size = QSize(1000, 700))
+    explicit TestWindow(QSize size = QSize(1000, 700), Shape shape = Shape::rootInView)
     {
-        auto *lay = new QVBoxLayout(window.get());
+        root = window.get();
+        if (shape == Shape::rootInView) {
+            auto *outer = new QVBoxLayout(window.get());
+            outer->setContentsMargins(0, 0, 0, 0);
+            root = new QWidget(window.get());
+            outer->addWidget(root);
+        }
+        auto *lay = new QVBoxLayout(root);
         lay->setContentsMargins(0, 0, 0, 0);
-        stack = new QStackedWidget(window.get());
+        stack = new QStackedWidget(root);
         lay->addWidget(stack);
         nav = new Navigator(stack);
-        host = std::make_unique<UiHost>(window.get(), nav);
+        host = std::make_unique<UiHost>(root, nav);
         UiHost::install(host.get());
         window->resize(size);
     }
@@ -67,6 +82,19 @@ struct TestWindow {
         nav->push(page);
         window->show();
         return page;
+    }
+
+    // Whether the snack bar on screen is what the user sees at its middle:
+    // nothing laid over the window (a sheet, a dialog, a veil) covers it.
+    bool snackBarOnTop()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QWidget *bar = host->messenger() ? host->messenger()->currentSnackBar() : nullptr;
+        if (!bar || !bar->isVisible())
+            return false;
+        QWidget *seen = window->childAt(bar->mapTo(window.get(), bar->rect().center()));
+        return seen && (seen == bar || bar->isAncestorOf(seen));
     }
 };
 

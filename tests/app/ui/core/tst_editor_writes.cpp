@@ -22,6 +22,8 @@
 #include "ui/core/ui/ov_editor_opener.h"
 #include "ui/core/ui/ov_message_card.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_write_guard.h"
+#include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_text_form_field.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_error.h"
@@ -42,6 +44,7 @@
 #include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "ui/w57_mailer_log/widgets/w57_mailer_log_detail.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -549,9 +552,12 @@ private Q_SLOTS:
 
     // The backend takes the save and its reply never comes, or comes spoilt
     // (a gateway's 502 or 504, cut with or without a length, some other
-    // page): every editor says exactly that, never the gateway's page, and
-    // keeps what was typed. The save changed a stored record, so Save stays
-    // on: sent again, it changes the same record.
+    // page): every editor says exactly that (no reply, or a reply that does
+    // not confirm the save), never the gateway's page, and keeps what was
+    // typed. It says it once, in a notice of its own: not under a card's
+    // heading, which names a failure or a load, nor on the failure colour.
+    // The save changed a stored record, so Save stays on: sent again, it
+    // changes the same record.
     void unknownOutcomeIsSaid_data()
     {
         addReplySpoilRows("editor", QList<const char *>(std::begin(kEditors), std::end(kEditors)), true);
@@ -574,10 +580,80 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(e->writes(), size_t(1));
-        QTRY_VERIFY2(e->shown().join(' ').contains(OVError::kOutcomeUnknownText), qPrintable(e->shown().join(" / ")));
+        const QString unknown = OVError::outcomeUnknownText(OVWriteAct::Save, spoil >= 0 && spoilKeepsAReply(ReplySpoil(spoil)));
+        QTRY_VERIFY2(e->shown().join(' ').contains(unknown), qPrintable(e->shown().join(" / ")));
         QVERIFY2(!e->shown().join(' ').contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(e->shown().join(" / ")));
+        // Once on the page, and in no card.
+        QStringList saying;
+        for (QLabel *label : e->page->findChildren<QLabel *>())
+            if (label->isVisibleTo(e->page) && label->text().contains(unknown))
+                saying << label->text();
+        QVERIFY2(saying.size() == 1, qPrintable(saying.join(" / ")));
+        for (OVMessageCard *card : e->page->messageCards())
+            for (QLabel *line : card->lineLabels())
+                QVERIFY2(!line->text().contains(unknown), qPrintable(card->title()));
+        QVERIFY(e->page->banner());
+        QVERIFY(e->page->banner()->palette().color(QPalette::Window) != OVColors::error());
         QCOMPARE(e->field()->text(), typed);
         QVERIFY(e->saveButton()->isEnabled());
+    }
+
+    // A save refused with 401: the backend no longer takes the sign-in, and
+    // the page says so (not that the server could not carry the request out).
+    void signInEndedIsSaid_data() { editorRows(); }
+    void signInEndedIsSaid()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->server().on("POST", e->writePath(), FixtureServer::Reply::json(R"({"error": "Unauthorized"})", 401));
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        const QString shown = e->shown().join(QStringLiteral(" / "));
+        QVERIFY2(shown.contains(OVError::kSignInEndedText), qPrintable(shown));
+        QVERIFY2(!shown.contains(OVError::kServerFailureText), qPrintable(shown));
+    }
+
+    // One press, one write: once a save was stored, a press with nothing
+    // changed since sends nothing and says so; a value changed since, or a
+    // save that failed since, and the press sends.
+    void pressWithoutChangeSendsNothing_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("before"); // what comes between the stored save and the press
+        QTest::addColumn<int>("writes");
+        for (const char *name : kEditors) {
+            QTest::addRow("%s, nothing", name) << QString::fromLatin1(name) << "nothing" << 1;
+            QTest::addRow("%s, an edit", name) << QString::fromLatin1(name) << "edit" << 2;
+            QTest::addRow("%s, a failed save", name) << QString::fromLatin1(name) << "failure" << 3;
+        }
+    }
+    void pressWithoutChangeSendsNothing()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, before);
+        QFETCH(int, writes);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        e->edit();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        QCOMPARE(e->writes(), size_t(1));
+        e->win.host->messenger()->clearSnackBars();
+        if (before == u"edit") {
+            e->edit();
+        } else if (before == u"failure") {
+            // Edited and refused: what is stored is no longer what the page knows.
+            e->server().on("POST", e->writePath(), FixtureServer::Reply::json("{}", 503));
+            e->edit();
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            e->settle();
+            QCOMPARE(e->writes(), size_t(2));
+            e->answerWrites(0);
+        }
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        QCOMPARE(e->writes(), size_t(writes));
+        QCOMPARE(e->win.host->messenger()->currentText() == OVWriteGuard::kNoChangesText, before == u"nothing");
     }
 
     // ← while the save's reply is on its way: a failure is told on the page,

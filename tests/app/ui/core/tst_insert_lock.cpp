@@ -376,7 +376,8 @@ private Q_SLOTS:
     // spoilt on the way back: a gateway's 502 or 504, a success cut with or
     // without a length, a success that is some other page. Two presses on
     // Save make one insert, and the page says that the first may have been
-    // stored, never what the gateway sent.
+    // stored (that no reply came, or that the one that came does not confirm
+    // it), never what the gateway sent.
     void spoiltReplyOfAnInsert_data() { addReplySpoilRows("editor", {"W12", "W111", "W4", "W57", "W500", "W201"}); }
     void spoiltReplyOfAnInsert()
     {
@@ -403,8 +404,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!page->veil(), 10000);
             QCoreApplication::processEvents();
             QCOMPARE(e->writes(), size_t(1));
-            QVERIFY2(showsText(page, OVError::kOutcomeUnknownText) || page->bannerText().contains(OVError::kOutcomeUnknownText),
-                     qPrintable(e->saveTexts().join(" | ")));
+            const QString unknown = OVError::outcomeUnknownText(OVWriteAct::Save, spoilKeepsAReply(ReplySpoil(spoil)));
+            QVERIFY2(showsText(page, unknown) || page->bannerText().contains(unknown), qPrintable(e->saveTexts().join(" | ")));
             for (QLabel *l : page->findChildren<QLabel *>())
                 QVERIFY2(!l->text().contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(l->text()));
         }

@@ -1,6 +1,7 @@
 #include "kit_test_util.h"
 
 #include "ui/core/ui/messenger.h"
+#include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_modal.h"
 #include "utils/bottom_sheet_service.h"
 #include "utils/overlay_manager.h"
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TestWindow::Shape)
 
 class TstOvMessages : public QObject {
     Q_OBJECT
@@ -178,6 +181,62 @@ private Q_SLOTS:
         QCOMPARE(m->heightFactor(), 0.95);
         m->setHeightFactor(0.1);
         QCOMPARE(m->heightFactor(), 0.4);
+    }
+
+    void messageShowsAboveEveryLayer_data()
+    {
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<bool>("layerFirst");
+        QTest::addColumn<TestWindow::Shape>("shape");
+        const char *layers[] = {"result sheet", "error dialog", "question", "veil"};
+        for (const auto shape : {TestWindow::Shape::rootInView, TestWindow::Shape::rootIsWindow})
+            for (int layer = 0; layer < 4; ++layer)
+                for (bool layerFirst : {true, false})
+                    QTest::addRow("%s %s, %s", layers[layer], layerFirst ? "then the message" : "after the message",
+                                  shape == TestWindow::Shape::rootInView ? "root inside the view" : "root is the window")
+                        << layer << layerFirst << shape;
+    }
+    // A message said as a layer opens over the window (a save's sheet, a
+    // dialog, the busy veil), before or after it, is drawn above that layer,
+    // in the application's own shape too, where the root page is not the
+    // window the layers cover.
+    void messageShowsAboveEveryLayer()
+    {
+        QFETCH(int, layer);
+        QFETCH(bool, layerFirst);
+        QFETCH(TestWindow::Shape, shape);
+        TestWindow tw(QSize(800, 1000), shape);
+        auto *page = new QLabel("page");
+        tw.open(page);
+        const auto openLayer = [&] {
+            switch (layer) {
+            case 0:
+                BottomSheetService::showExecutionResultSheet(json::parse(QByteArray(R"({"Info":[{"Code":"C","Message":"M"}]})")));
+                break;
+            case 1:
+                Utils::_showErrorDialog(page, QStringLiteral("Το αρχείο δεν φορτώθηκε."));
+                break;
+            case 2:
+                OVConfirmDialog::show(page, QStringLiteral("Ερώτηση"), QStringLiteral("Να συνεχίσει;"), [](bool) {});
+                break;
+            default:
+                OverlayManager::showCustomOverlay();
+            }
+        };
+        const QString said = QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]");
+        if (layerFirst)
+            openLayer();
+        SnackbarService::show(said);
+        if (!layerFirst)
+            openLayer();
+        QVERIFY(layer == 3 ? OverlayManager::current() != nullptr : OVModal::shownIn(tw.window.get()).size() == 1);
+        QCOMPARE(tw.host->messenger()->currentText(), said);
+        QVERIFY(tw.snackBarOnTop());
+        // A window that grows keeps it at its bottom, still on top.
+        tw.window->resize(900, 1100);
+        QVERIFY(tw.snackBarOnTop());
+        QWidget *bar = tw.host->messenger()->currentSnackBar();
+        QCOMPARE(bar->mapTo(tw.window.get(), QPoint(0, bar->height())).y(), 1100 - 16);
     }
 };
 

@@ -233,6 +233,9 @@ private Q_SLOTS:
 
     void openerRunsTheCallbackOnceClosed()
     {
+        // The editor opens only to a member of staff.
+        signInAs(QStringLiteral("tester"));
+        const auto signOut = qScopeGuard([] { signInAs(QString()); });
         TestWindow tw;
         auto *root = new QWidget;
         tw.nav->push(root);

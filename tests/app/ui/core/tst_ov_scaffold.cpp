@@ -1,5 +1,7 @@
 #include "kit_test_util.h"
 
+#include "support/test_support.h"
+
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_confirm_dialog.h"
@@ -179,6 +181,9 @@ private Q_SLOTS:
     // navigator that has gone.
     void waitsEndWithTheirWindow()
     {
+        // The editor opens only to a member of staff.
+        signInAs(QStringLiteral("tester"));
+        const auto signOut = qScopeGuard([] { signInAs(QString()); });
         auto tw = std::make_unique<TestWindow>();
         tw->nav->push(new QLabel("root"));
         QPointer<QLabel> page = new QLabel("page");

@@ -15,6 +15,7 @@
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
@@ -22,13 +23,16 @@
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n77/n77_screen.h"
+#include "ui/w500_patients/view_model/w500_patient_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
+#include "ui/w500_patients/widgets/w500_patient_detail.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 #include "utils/file_picker.h"
 
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "ui/screens/barcode_scanner/barcode_scanner.h"
+#include "ui/screens/form_page/form_page.h"
 #include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/n260/n260.h"
@@ -74,6 +78,9 @@ struct ProxyScript {
     // With a spoil, the failing write is answered with its success spoilt
     // that way instead: the outcome the client sees is unknown.
     std::optional<ReplySpoil> spoil;
+    // With answered, the write is answered with its success here, whatever
+    // the backend would say of an entry that earlier rows stored already.
+    bool answered = false;
     int successStatus = 200;
     // Requests to this path wait until it is let go.
     QByteArray heldPath;
@@ -99,6 +106,14 @@ struct ProxyScript {
         failMethod = method;
         failPath = path;
         spoil.reset();
+        answered = false;
+    }
+    void setAnswered(const QByteArray &method, const QByteArray &path, int status)
+    {
+        setFailing(method, path);
+        const std::lock_guard lock(mutex);
+        answered = true;
+        successStatus = status;
     }
     void setSpoilt(const QByteArray &method, const QByteArray &path, ReplySpoil how, int status)
     {
@@ -106,15 +121,18 @@ struct ProxyScript {
         failMethod = method;
         failPath = path;
         spoil = how;
+        answered = false;
         successStatus = status;
     }
     std::optional<FixtureServer::Reply> reply(const FixtureServer::Request &r)
     {
         std::unique_lock lock(mutex);
         let.wait_for(lock, std::chrono::seconds(10), [this, &r] { return heldPath.isEmpty() || r.path != heldPath; });
+        const FixtureServer::Reply stored = FixtureServer::Reply::json(R"({"responseEntity": {"stored": true}, "error": null})", successStatus);
+        if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath && answered)
+            return stored;
         if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath && spoil)
-            return spoiledReply(FixtureServer::Reply::json(R"({"responseEntity": {"stored": true}, "error": null})", successStatus),
-                                *spoil);
+            return spoiledReply(stored, *spoil);
         if (!failPath.isEmpty() && r.method == failMethod && r.path == failPath)
             return FixtureServer::Reply::json(R"({"error": "Εσωτερικό σφάλμα"})", 500);
         // No stay has a debit note yet: a new one is made without a question.
@@ -423,6 +441,63 @@ QAbstractButton *deleteOrRestore(Bench &b, const char *key, const char *button)
     return shownButton(b.current(), wanted);
 }
 
+// A new entry on a token form, as a user fills one: false when the form did
+// not take it.
+bool fillN81(N81 *page)
+{
+    if (!page || !tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")) ||
+        !pickPatient(page->patientPicker(), "462240") ||
+        !QTest::qWaitFor([page] { return !page->priceController()->text().isEmpty(); }, 5000))
+        return false;
+    page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
+    return true;
+}
+
+bool fillN260(N260 *page)
+{
+    if (!page || !pickPatient(page->patientPicker(), "462231"))
+        return false;
+    chooseFirstRequiredChoices(page);
+    page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
+    return true;
+}
+
+bool fillN301(N301 *page)
+{
+    if (!page || !pickPatient(page->patientPicker(), "462231"))
+        return false;
+    page->roomController()->setText(QStringLiteral("14"));
+    chooseFirstRequiredChoices(page);
+    return true;
+}
+
+// A new patient's card, opened from the register's "Δημιουργία ασθενή",
+// with the fields a save needs filled in.
+QAbstractButton *newPatientSave(Bench &b)
+{
+    QAbstractButton *create = shownButton(b.open("w500"), QStringLiteral("Δημιουργία ασθενή"));
+    if (!create)
+        return nullptr;
+    create->click();
+    auto *card = qobject_cast<W500PatientDetail *>(b.current());
+    if (!card || !b.settled())
+        return nullptr;
+    const auto vm = card->viewModel();
+    const auto firstOf = [&vm](const char *list) {
+        for (const Enum &item : vm->getItems(QString::fromLatin1(list)))
+            if (item.value && !item.valueText().isEmpty())
+                return *item.value;
+        return Json(nullptr);
+    };
+    vm->updateField(QStringLiteral("GenderId"), firstOf("Gender"));
+    vm->updateField(QStringLiteral("CityId"), firstOf("City"));
+    vm->updateField(QStringLiteral("DOB"), Json("03/04/2021"));
+    // Each row's patient is another: the backend takes no second one of a name.
+    static int nextPatient = 1;
+    const QString name = QStringLiteral("ΝΕΟΣ ΑΣΘΕΝΗΣ %1").arg(nextPatient++);
+    return typeInto(card, QStringLiteral("PatientName"), name) ? shownButton(card, QStringLiteral("Save")) : nullptr;
+}
+
 const QList<WriteButton> &writeButtons()
 {
     static const QList<WriteButton> rows{
@@ -538,30 +613,17 @@ const QList<WriteButton> &writeButtons()
         {"N81", "Αποθήκευση", "PUT", "/screen/n81/update", {}, {},
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N81>(b, "n81");
-             if (!page || !tapDropdownItem(page->actionSelect()->dropdown(), QStringLiteral("Οσφυονωτιαία παρακέντηση")) ||
-                 !pickPatient(page->patientPicker(), "462240") ||
-                 !QTest::qWaitFor([page] { return !page->priceController()->text().isEmpty(); }, 5000))
-                 return nullptr;
-             page->commentsController()->setText(QStringLiteral("Χωρίς επιπλοκές"));
-             return page->saveButton();
+             return fillN81(page) ? page->saveButton() : nullptr;
          }},
         {"N260", "Αποθήκευση", "POST", "/screen/n260/create", {}, {},
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N260>(b, "n260");
-             if (!page || !pickPatient(page->patientPicker(), "462231"))
-                 return nullptr;
-             chooseFirstRequiredChoices(page);
-             page->commentsController()->setText(QStringLiteral("Εμμένουσα ταχυκαρδία"));
-             return page->saveButton();
+             return fillN260(page) ? page->saveButton() : nullptr;
          }},
         {"N301", "Αποθήκευση", "PUT", "/screen/n301/update", {}, {},
          [](Bench &b) -> QAbstractButton * {
              auto *page = formPage<N301>(b, "n301");
-             if (!page || !pickPatient(page->patientPicker(), "462231"))
-                 return nullptr;
-             page->roomController()->setText(QStringLiteral("14"));
-             chooseFirstRequiredChoices(page);
-             return page->saveButton();
+             return fillN301(page) ? page->saveButton() : nullptr;
          }},
         // A pending admission's save asks the admission check (its patient
         // is in no other stay), and sends the ER visit once, failing or not.
@@ -591,10 +653,79 @@ const QList<WriteButton> &writeButtons()
          [](Bench &b) { return editorButton(b, "w11", "PricingComments", "Αποθήκευση"); }},
         {"W500 card", "Save", "POST", "/patients", {}, {},
          [](Bench &b) { return editorButton(b, "w500", nullptr, "Save"); }},
+        {"W500 new patient", "Save", "POST", "/patients", {}, {}, newPatientSave},
         {"W201 card", "Save", "POST", "/doctors", {}, {},
          [](Bench &b) { return editorButton(b, "w201", nullptr, "Save"); }},
     };
     return rows;
+}
+
+// The saves a hurried user clicks three times: every register editor's and
+// the forms' that stay open for the next entry. change: what the user
+// changes next, which a save sends (a text typed, a new entry filled in).
+struct TripleClick {
+    const char *screen;
+    const char *button;
+    std::function<bool(Bench &)> change;
+    // A form's: the status of its success, with which the proxy answers it
+    // (rows before this one stored the same entry, which the backend refuses
+    // to file twice); 0 for the backend's own answer.
+    int answered = 0;
+    // What the third click says: "no changes", or nothing checked for a form
+    // that empties what its save needs (the picked image), whose own check
+    // refuses the press.
+    bool saysNoChanges = true;
+};
+
+std::function<bool(Bench &)> typedInto(const char *key)
+{
+    return [key](Bench &b) { return typeInto(b.current(), QString::fromLatin1(key), QStringLiteral(" (β)")); };
+}
+
+// An image form with its picture picked again.
+template <typename Form>
+std::function<bool(Bench &)> pickedAgain(const char *sample)
+{
+    return [sample](Bench &b) {
+        auto *page = qobject_cast<Form *>(b.current());
+        return page && pickFile(page->imageField(), kSamples + QLatin1Char('/') + QLatin1String(sample));
+    };
+}
+
+template <typename Form>
+std::function<bool(Bench &)> filledAgain(bool (*fill)(Form *))
+{
+    return [fill](Bench &b) { return fill(qobject_cast<Form *>(b.current())); };
+}
+
+const QList<TripleClick> &tripleClicks()
+{
+    static const QList<TripleClick> rows{
+        {"W500 new patient", "Save", typedInto("PatientName")},
+        {"W500 card", "Save", typedInto("PatientName")},
+        {"W201 card", "Save", typedInto("DoctorName")},
+        {"W12 editor", "Αποθήκευση", typedInto("ERComments")},
+        {"W300 editor", "Αποθήκευση", typedInto("HospComments")},
+        {"W4 editor", "Αποθήκευση", typedInto("mednoteComments")},
+        {"W11 editor", "Αποθήκευση", typedInto("PricingComments")},
+        {"W111 editor", "Αποθήκευση", typedInto("pricingDetailComments")},
+        {"W57 editor", "Αποθήκευση", typedInto("comments")},
+        {"N81", "Αποθήκευση", filledAgain(fillN81), 200},
+        {"N260", "Αποθήκευση", filledAgain(fillN260), 201},
+        {"N301", "Αποθήκευση", filledAgain(fillN301), 200},
+        {"N903", "Αποθήκευση", pickedAgain<CaptureImage>("sample_image.png"), 201, false},
+        {"Barcode (ΤΕΠ)", "Αποθήκευση", pickedAgain<BarcodeScanner>("sample_scan_code128.png"), 201, false},
+    };
+    return rows;
+}
+
+int writeButtonRow(const char *screen, const char *button)
+{
+    for (int i = 0; i < writeButtons().size(); ++i)
+        if (QLatin1String(writeButtons().at(i).screen) == QLatin1String(screen) &&
+            QString::fromUtf8(writeButtons().at(i).button) == QString::fromUtf8(button))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -675,12 +806,57 @@ private Q_SLOTS:
             QVERIFY2(bench.sent(w.flowMethod, w.flowStart) == 1, bench.calls().constData());
     }
 
+    // A triple click: the double-click is one press, and the third click
+    // comes once the first press's write was stored, with nothing changed
+    // since. It sends nothing and says so (an image form, which empties its
+    // picture, refuses it for want of one). Then the user changes what the
+    // save sends, and the next press writes again.
+    void tripleClickWritesOnce_data()
+    {
+        QTest::addColumn<int>("triple");
+        for (int i = 0; i < tripleClicks().size(); ++i)
+            QTest::addRow("%s, \"%s\"", tripleClicks().at(i).screen, tripleClicks().at(i).button) << i;
+    }
+    void tripleClickWritesOnce()
+    {
+        QFETCH(int, triple);
+        const TripleClick &t = tripleClicks().at(triple);
+        const int row = writeButtonRow(t.screen, t.button);
+        QVERIFY(row >= 0);
+        const WriteButton &w = writeButtons().at(row);
+        Bench bench(_proxy, _script);
+        QAbstractButton *button = w.open(bench);
+        QVERIFY2(button, "the button is not shown");
+        QVERIFY(bench.settled());
+        _proxy.server().clear();
+        if (t.answered)
+            _script.setAnswered(w.method, w.write, t.answered);
+        bringIntoView(button);
+        userDoubleClick(button, [&] { QVERIFY(bench.settled()); });
+        QVERIFY(bench.settled());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(OVModal::shownIn(bench.win.window.get()).isEmpty(), qPrintable(dialogTexts(bench.win.window.get())));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(bench.settled());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        if (t.saysNoChanges)
+            QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);
+        QVERIFY(t.change(bench));
+        QVERIFY(bench.settled());
+        bringIntoView(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(bench.settled());
+        QVERIFY2(bench.sent(w.method, w.write) == 2, bench.calls().constData());
+    }
+
     // A form's save whose reply is spoilt on the way back: a gateway's 502
     // or 504, a success cut with or without a length, a success that is some
-    // other page. The page says that the save may have been stored, never
-    // what the gateway sent, and keeps what was typed. A second press files
-    // no second entry; a line added to a shown record may go again, as the
-    // page reads the record before it.
+    // other page. The page says that the save may have been stored (that no
+    // reply came, or that the one that came does not confirm it), under a
+    // heading that is no failure's, never what the gateway sent, and keeps
+    // what was typed. A second press files no second entry, and says that
+    // nothing went and how to go on; a line added to a shown record may go
+    // again, as the page reads the record before it.
     void spoiltReplyOfAFormSave_data()
     {
         QTest::addColumn<int>("row");
@@ -711,11 +887,16 @@ private Q_SLOTS:
         _proxy.server().clear();
         _script.setSpoilt(w.method, w.write, ReplySpoil(spoil), f.successStatus);
         bringIntoView(button);
+        const QString unknown = OVError::outcomeUnknownText(OVWriteAct::Save, spoilKeepsAReply(ReplySpoil(spoil)));
         for (int press = 1; press <= 2; ++press) {
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(bench.settled());
             const QString told = dialogTexts(bench.win.window.get());
-            QVERIFY2(told.contains(OVError::kOutcomeUnknownText), qPrintable(told));
+            const bool refused = f.insert && press == 2;
+            QVERIFY2(told.contains(refused ? FormPage::kSendLockedText : unknown), qPrintable(told));
+            QVERIFY2(!refused || !told.contains(unknown), qPrintable(told));
+            const QStringList lines = told.split(QLatin1Char('\n'));
+            QVERIFY2(lines.contains(OVError::kOutcomeUnknownTitle) && !lines.contains(FormPage::kFailureTitle), qPrintable(told));
             QVERIFY2(!told.contains(QString::fromLatin1(kGatewayPageMark)), qPrintable(told));
             QCOMPARE(bench.sent(w.method, w.write), f.insert ? 1 : press);
             closeDialogs(bench.win.window.get());

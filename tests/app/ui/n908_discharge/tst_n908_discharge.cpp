@@ -1,5 +1,7 @@
 #include "n908_fixture.h"
 
+#include "ui/n908_discharge/view_model/n908_entry.h"
+
 #include "ui/n908_discharge/widgets/n908_discharge_list.h"
 #include "ui/n908_discharge/widgets/n908_discharge_screen.h"
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
@@ -44,8 +46,9 @@ const QList<QByteArray> kN908PrintPaths{"/room/detail", "/printing", "/medImage/
 N908DischargeScreen *n908ShownA1(N908Backend &b, const std::shared_ptr<N908DischargeViewModel> &vm)
 {
     N908Backend::settle(*vm);
-    await(vm->loadDischarge->execute("A-1"));
-    auto *page = new N908DischargeScreen(vm, "A-1");
+    const auto entry = N908Entry::open(vm, "A-1");
+    await(entry->load());
+    auto *page = new N908DischargeScreen(entry);
     b.window.nav->push(page);
     [[maybe_unused]] const bool settled = networkSettled();
     return page;
@@ -96,15 +99,16 @@ private Q_SLOTS:
         N908Backend b;
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
-        await(vm->loadRoom->execute("3051"));
+        const auto entry = std::make_shared<N908Entry>(vm, "A-1");
+        await(entry->loadRoom->execute("3051"));
         b.answerRoom(row);
         if (status != 200)
             b.server.on("POST", "/room/detail", FixtureServer::Reply::withStatus(status));
-        await(vm->loadRoom->execute("3051"));
-        QCOMPARE(vm->roomText(), room);
-        QCOMPARE(vm->floorText(), floor);
-        QVERIFY(vm->loadRoom->result()->isOk());
-        QCOMPARE(vm->lastError().has_value(), status != 200);
+        await(entry->loadRoom->execute("3051"));
+        QCOMPARE(entry->roomText(), room);
+        QCOMPARE(entry->floorText(), floor);
+        QVERIFY(entry->loadRoom->result()->isOk());
+        QCOMPARE(entry->lastError().has_value(), status != 200);
         const auto body = bodyJson(*b.last("POST", "/room/detail"));
         QCOMPARE(body["Filter"]["Hosp"], Json("3051"));
         QCOMPARE(body["Paging"]["PageMaxSize"], Json("1"));
@@ -203,9 +207,9 @@ private Q_SLOTS:
                                                                : FixtureServer::Reply::json(N908Backend::imagesReply(c.uploadRow, "8801")));
         auto vm = b.viewModel();
         auto *page = n908ShownA1(b, vm);
-        const Json before = vm->discharge().toJson();
+        const Json before = page->entry()->discharge().toJson();
         b.server.clear();
-        await(n908::printCertificate(vm, page, c.reprint));
+        await(n908::printCertificate(page->entry(), page, c.reprint));
 
         QCOMPARE(b.calls(kN908PrintPaths), c.calls);
         const QString shown = b.window.host->messenger()->currentText();
@@ -238,7 +242,7 @@ private Q_SLOTS:
         const Json &printedNote = printedBody["Ασθενείς"][0];
         QCOMPARE(printedNote["Θεράπων"], Json("Γεώργιος Παπαδόπουλος"));
         QCOMPARE(printedNote["Κλίνη"], Json("12 B"));
-        QCOMPARE(vm->discharge().toJson(), before);
+        QCOMPARE(page->entry()->discharge().toJson(), before);
     }
 
     // Only a whole PDF is stored as a patient's certificate: whatever else
@@ -291,11 +295,12 @@ private Q_SLOTS:
         auto vm = b.viewModel();
         auto *page = n908ShownA1(b, vm);
         b.server.clear();
-        auto run = n908::printCertificate(vm, page, false);
+        auto run = n908::printCertificate(page->entry(), page, false);
         QTRY_COMPARE(b.calls({"/printing"}).size(), 1);
         b.window.nav->close(page);
-        vm->loadDischarge->execute("B-2");
-        QTRY_VERIFY(vm->holdsNoteOf("B-2"));
+        auto *pageB = new N908DischargeScreen(N908Entry::open(vm, "B-2"));
+        b.window.nav->push(pageB);
+        QTRY_VERIFY(pageB->entry()->holdsNote());
         printing.release();
         await(std::move(run));
 
@@ -305,10 +310,11 @@ private Q_SLOTS:
             calls.removeLast();
         QCOMPARE(b.calls(kN908PrintPaths), calls);
         const QString shown = b.window.host->messenger()->currentText();
+        // Said over B-2's page: it names A-1.
         if (message.isEmpty())
-            QVERIFY(shown != n908::kLookupFailedText && shown != n908::kStoreFailedText);
+            QVERIFY(!shown.contains(n908::kLookupFailedText) && !shown.contains(n908::kStoreFailedText));
         else
-            QCOMPARE(shown, message);
+            QCOMPARE(shown, n908::kOfNoteText.arg("A-1", message));
         QCOMPARE(bodyJson(*b.last("POST", "/room/detail"))["Filter"]["Hosp"], Json("3051"));
         QCOMPARE(bodyJson(*b.last("POST", "/medImage/detail"))["Filter"]["Hosp"], Json("3051"));
         const QByteArray upload = b.last("POST", "/medImage")->body;
@@ -330,8 +336,8 @@ private Q_SLOTS:
         auto vm = b.viewModel();
         auto *page = n908ShownA1(b, vm);
         b.server.clear();
-        auto first = n908::printCertificate(vm, page, false);
-        auto second = n908::printCertificate(vm, page, false);
+        auto first = n908::printCertificate(page->entry(), page, false);
+        auto second = n908::printCertificate(page->entry(), page, false);
         await(std::move(first));
         await(std::move(second));
         QVERIFY(networkSettled());
@@ -342,7 +348,8 @@ private Q_SLOTS:
     }
 
     // A's page is opened with a slow reply, then B's at once: B's page never
-    // shows A's note, asks for its own, and offers no save until it lands.
+    // shows A's note, asks for its own, and offers no save until it lands;
+    // A's reply, when it comes, lands in A's own opening.
     void pageShowsOnlyItsOwnNote()
     {
         N908Backend b;
@@ -350,28 +357,28 @@ private Q_SLOTS:
         b.window.window->show();
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
-        vm->loadDischarge->execute("A-1");
-        b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
-        vm->loadDischarge->execute("B-2"); // A's reply, when it comes, is dropped
-        auto *pageB = new N908DischargeScreen(vm, "B-2");
+        const auto entryA = N908Entry::open(vm, "A-1");
+        b.window.nav->push(new N908DischargeScreen(entryA));
+        auto *pageB = new N908DischargeScreen(N908Entry::open(vm, "B-2"));
+        const auto &entryB = pageB->entry();
         b.window.nav->push(pageB);
         QCOMPARE(pageB->body()->currentIndex(), 0);
         QVERIFY(!pageB->saveButton()->isEnabled());
-        // Looked at after every change of the view model or of B's body (the
-        // page follows the view model first: it connected first).
+        // Looked at after every change of B's entry or of B's body.
         bool sawANoteOnB = false;
         const auto look = [&] {
-            if (pageB->body()->currentIndex() == 2 && !vm->holdsNoteOf("B-2"))
+            if (pageB->body()->currentIndex() == 2 && !entryB->holdsNote())
                 sawANoteOnB = true;
-            if (vm->heldCode() == QStringLiteral("A-1") && pageB->saveButton()->isEnabled())
+            if (entryB->discharge().hosp && entryB->discharge().hosp->npsCode == QStringLiteral("A-1"))
                 sawANoteOnB = true;
         };
         {
             QObject watching;
-            connect(vm.get(), &N908DischargeViewModel::changed, &watching, look);
-            connect(vm->loadDischarge, &CommandBase::changed, &watching, look);
+            connect(entryB.get(), &N908Entry::changed, &watching, look);
+            connect(entryB->loadDischarge(), &CommandBase::changed, &watching, look);
             connect(pageB->body(), &QStackedWidget::currentChanged, &watching, look);
-            QTRY_VERIFY_WITH_TIMEOUT(vm->holdsNoteOf("B-2"), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(entryB->holdsNote(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(entryA->holdsNote(), 5000);
         }
         QVERIFY(!sawANoteOnB);
         QTRY_COMPARE(pageB->body()->currentIndex(), 2);
@@ -380,11 +387,12 @@ private Q_SLOTS:
         QStringList calls = b.calls({"/discharge/A-1", "/discharge/B-2"});
         calls.sort();
         QCOMPARE(calls, (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
-        QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
-        // A's page, under B's, does not take the note back while hidden.
+        QCOMPARE(entryB->discharge().hosp->npsCode, QStringLiteral("B-2"));
+        QCOMPARE(entryA->discharge().hosp->npsCode, QStringLiteral("A-1"));
+        // Neither page asks again for a note the other one loaded.
         QVERIFY(networkSettled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}).size(), 2);
-        QVERIFY(vm->holdsNoteOf("B-2"));
+        QVERIFY(entryB->holdsNote());
     }
 
     void secondCaseDoesNotWaitForTheFirst_data()
@@ -435,14 +443,14 @@ private Q_SLOTS:
         QVERIFY(pageB);
         QCOMPARE(pageB->npsCode(), QStringLiteral("B-2"));
         // A-1's reply is still held here: B-2 did not wait for it.
-        QTRY_VERIFY_WITH_TIMEOUT(vm->holdsNoteOf("B-2"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageB->entry()->holdsNote(), 5000);
         QTRY_COMPARE(pageB->body()->currentIndex(), 2);
         QVERIFY(pageB->saveButton()->isEnabled());
 
         slow.release();
         QVERIFY(networkSettled());
-        QVERIFY(vm->holdsNoteOf("B-2"));
-        QCOMPARE(vm->discharge().hosp->npsCode, QStringLiteral("B-2"));
+        QVERIFY(pageB->entry()->holdsNote());
+        QCOMPARE(pageB->entry()->discharge().hosp->npsCode, QStringLiteral("B-2"));
         QCOMPARE(pageB->body()->currentIndex(), 2);
         QVERIFY(pageB->saveButton()->isEnabled());
         QCOMPARE(b.calls({"/discharge/A-1", "/discharge/B-2"}), (QStringList{"GET /discharge/A-1", "GET /discharge/B-2"}));
@@ -470,13 +478,12 @@ private Q_SLOTS:
         auto vm = b.viewModel();
         N908Backend::settle(*vm);
         b.server.clear();
-        vm->loadDischarge->execute(code);
-        auto *page = new N908DischargeScreen(vm, code);
+        auto *page = new N908DischargeScreen(N908Entry::open(vm, code));
         b.window.nav->push(page);
         QTRY_COMPARE(page->body()->currentIndex(), 1);
         QVERIFY(!page->saveButton()->isEnabled());
         QCOMPARE(page->errorView()->showsUpgradeNotice(), upgrade);
-        QCOMPARE(page->errorView()->errorText(), vm->loadDischarge->result()->error().message());
+        QCOMPARE(page->errorView()->errorText(), page->entry()->loadDischarge()->result()->error().message());
         bool asked = false;
         for (const auto &r : b.server.requests())
             asked = asked || r.path.startsWith("/discharge");
@@ -497,7 +504,7 @@ private Q_SLOTS:
         auto *page = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
         QVERIFY(page);
         QCOMPARE(page->npsCode(), QStringLiteral("B-2"));
-        QTRY_VERIFY(vm->holdsNoteOf("B-2"));
+        QTRY_VERIFY(page->entry()->holdsNote());
         b.window.window->show();
         saveForGallery(list, "n908_list");
         b.server.on("GET", "/patients/no_discharge", FixtureServer::Reply::withStatus(503));
@@ -533,7 +540,9 @@ private Q_SLOTS:
         const QPointer<QWidget> card = list->cases()->itemWidget(list->cases()->item(25));
 
         list->openCase(25);
-        QTRY_VERIFY(vm->holdsNoteOf("C-25"));
+        auto *page = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
+        QVERIFY(page);
+        QTRY_VERIFY(page->entry()->holdsNote());
         b.window.nav->pop();
         QTRY_COMPARE(b.window.nav->current(), static_cast<QWidget *>(list));
         Q_EMIT vm->changed();

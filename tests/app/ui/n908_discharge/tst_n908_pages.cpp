@@ -1,5 +1,7 @@
 #include "n908_fixture.h"
 
+#include "ui/n908_discharge/view_model/n908_entry.h"
+
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_dismissible.h"
@@ -55,10 +57,9 @@ N908DischargeScreen *n908OpenNote(N908Backend &b, const QString &code = "A-1")
 {
     auto vm = b.viewModel();
     N908Backend::settle(*vm);
-    vm->loadDischarge->execute(code);
-    auto *page = new N908DischargeScreen(vm, code);
+    auto *page = new N908DischargeScreen(N908Entry::open(vm, code));
     b.window.open(page);
-    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code); }, 5000);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return page->entry()->holdsNote(); }, 5000);
     [[maybe_unused]] const bool settled = networkSettled();
     return page;
 }
@@ -76,9 +77,7 @@ void n908HoldLists(N908Backend &b, ReplyGate &lists)
 // A page of A-1's note, shown at once, whatever the lists do.
 N908DischargeScreen *n908OpenLoading(N908Backend &b)
 {
-    auto vm = b.viewModel();
-    vm->loadDischarge->execute("A-1");
-    auto *page = new N908DischargeScreen(vm, "A-1");
+    auto *page = new N908DischargeScreen(N908Entry::open(b.viewModel(), "A-1"));
     b.window.open(page);
     return page;
 }
@@ -165,11 +164,9 @@ QStringList n908CodesSent(const N908Backend &b, const QByteArray &path)
 // A page of code's note pushed over what shows, once its note is held.
 N908DischargeScreen *n908Reopen(N908Backend &b, const QString &code)
 {
-    auto vm = b.viewModel();
-    vm->loadDischarge->execute(code);
-    auto *page = new N908DischargeScreen(vm, code);
+    auto *page = new N908DischargeScreen(N908Entry::open(b.viewModel(), code));
     b.window.nav->push(page);
-    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code) && page->tabs(); }, 5000);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return page->entry()->holdsNote() && page->tabs(); }, 5000);
     return page;
 }
 
@@ -286,16 +283,16 @@ private Q_SLOTS:
         QVERIFY(n908SaveActive(b));
         QTRY_COMPARE(b.requestsTo(path).size(), size_t(1));
         b.window.nav->close(page);
-        auto vm = b.viewModel();
+        N908DischargeScreen *pageA = nullptr;
         if (opensAnother) {
-            vm->loadDischarge->execute("A-1");
-            b.window.nav->push(new N908DischargeScreen(vm, "A-1"));
+            pageA = new N908DischargeScreen(N908Entry::open(b.viewModel(), "A-1"));
+            b.window.nav->push(pageA);
         }
         gate.release();
         await(std::move(saving));
         QVERIFY(networkSettled());
         if (opensAnother) {
-            QTRY_VERIFY(vm->holdsNoteOf("A-1"));
+            QTRY_VERIFY(pageA->entry()->holdsNote());
             QVERIFY(networkSettled());
         }
 
@@ -364,9 +361,11 @@ private Q_SLOTS:
             QVERIFY(b.requestsTo("/printing").empty());
             QVERIFY(b.requestsTo("/medImage").empty());
             QVERIFY(b.printer.jobs.isEmpty());
-            QCOMPARE(b.window.host->messenger()->currentText(),
-                     QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
-                                    "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού»."));
+            const QString said =
+                QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
+                               "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού».");
+            // Said after its page was left, it names its note.
+            QCOMPARE(b.window.host->messenger()->currentText(), leaves ? n908::kOfNoteText.arg("B-2", said) : said);
             return;
         }
         QCOMPARE(b.calls({"/printing", "/medImage"}), (QStringList{"POST /printing", "POST /medImage"}));
@@ -379,6 +378,47 @@ private Q_SLOTS:
         QCOMPARE(b.printer.jobs.size(), leaves ? 0 : 1);
         if (!leaves)
             QTRY_COMPARE(page->body()->currentIndex(), 2);
+    }
+
+    // B-2 is saved active while its certificate's turn is held by a store of
+    // it still running; the user leaves, opens A-1 and types into it. When
+    // B-2's turn ends, its run reads B-2 back where only B-2's page looks:
+    // A-1's page keeps what was typed, and B-2's late message, said over
+    // A-1, names B-2.
+    void lateRunOfALeftNoteKeepsTheOpenNote()
+    {
+        N908Backend b;
+        auto *pageB = n908OpenDraftThatStoresActive(b);
+        QVERIFY(pageB->tabs());
+        ReplyGate render;
+        render.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        auto holding = n908::storeCertificate(pageB->entry(), pageB);
+        QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(1));
+        auto saving = pageB->save();
+        QVERIFY(n908SaveActive(b));
+        QTRY_VERIFY(b.last("POST", "/discharge").has_value());
+        b.window.nav->close(pageB);
+
+        auto *pageA = n908Reopen(b, "A-1");
+        QVERIFY(pageA->tabs());
+        QPointer<QPlainTextEdit> history = pageA->tabs()->widget(5)->findChild<QPlainTextEdit *>();
+        QVERIFY(history);
+        history->setFocus();
+        history->moveCursor(QTextCursor::End);
+        typeText(history, " Καλά.");
+        b.server.on("POST", "/medImage", FixtureServer::Reply::withStatus(500));
+        render.release();
+        await(std::move(holding));
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+
+        QCOMPARE(b.requestsTo("/printing").size(), size_t(2));
+        // The field typed in is still the one on the page, with the typing.
+        QVERIFY(history);
+        QCOMPARE(pageA->tabs()->widget(5)->findChild<QPlainTextEdit *>(), history.data());
+        QCOMPARE(history->toPlainText(), QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+        QCOMPARE(pageA->entry()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+        QCOMPARE(b.window.host->messenger()->currentText(), QStringLiteral("Εξιτήριο (ΝΠΣ B-2): ") + n908::kNotStoredAfterSaveText);
     }
 
     void certificateBesideAnotherNotesAction_data()
@@ -489,9 +529,11 @@ private Q_SLOTS:
         }
         await(std::move(saving));
         QVERIFY(networkSettled());
-        QCOMPARE(b.window.host->messenger()->currentText(),
-                 QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
-                                "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού»."));
+        const QString said =
+            QStringLiteral("Το εξιτήριο αποθηκεύτηκε ως Ενεργό, αλλά το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε. "
+                           "Αποθηκεύστε το από τη σελίδα του εξιτηρίου με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού».");
+        // Said after its page was left, it names its note.
+        QCOMPARE(b.window.host->messenger()->currentText(), leaves ? n908::kOfNoteText.arg("B-2", said) : said);
         QVERIFY(b.printer.jobs.isEmpty());
         if (leaves)
             page = n908Reopen(b, "B-2");
@@ -647,7 +689,7 @@ private Q_SLOTS:
         }
         QCOMPARE(bodyJson(*b.last("POST", "/printing"))["Ασθενείς"][0]["Ιστορικό νοσηλείας"], Json("Εισήχθη λόγω πυρετού."));
         QCOMPARE(n908CodesSent(b, "/medImage"), QStringList{"A-1"});
-        QCOMPARE(b.viewModel()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+        QCOMPARE(page->entry()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
     }
 
     // B-2 is saved active and left while its certificate renders; reopened,
@@ -829,21 +871,21 @@ private Q_SLOTS:
         history->setFocus();
         history->moveCursor(QTextCursor::End);
         typeText(history, " Καλά.");
-        QCOMPARE(b.viewModel()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
+        QCOMPARE(page->entry()->discharge().history, QStringLiteral("Εισήχθη λόγω πυρετού. Καλά."));
         QCOMPARE(page->tabs()->widget(5)->findChild<QPlainTextEdit *>(), history);
         auto *father = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(2);
         typeText(father->lineEdit(), "Υ");
-        QCOMPARE(b.viewModel()->discharge().patient->fatherName, QStringLiteral("ΝΙΚΟΛΑΟΣΥ"));
+        QCOMPARE(page->entry()->discharge().patient->fatherName, QStringLiteral("ΝΙΚΟΛΑΟΣΥ"));
         page->tabs()->setCurrentIndex(2);
         auto *outcome = qobject_cast<OutcomeSelector *>(page->tabs()->widget(2));
         QVERIFY(outcome);
         outcome->row(n908::Outcome::death)->click();
-        QCOMPARE(b.viewModel()->discharge().outcome->description, QStringLiteral("ΘΑΝΑΤΟΣ"));
+        QCOMPARE(page->entry()->discharge().outcome->description, QStringLiteral("ΘΑΝΑΤΟΣ"));
         auto *inNps = page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1);
         QCOMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
         Q_EMIT inNps->dropdown()->chosen(1);
-        QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->pk, std::optional<qint64>(12));
-        QCOMPARE(b.viewModel()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+        QCOMPARE(page->entry()->discharge().hosp->attendingDoctorInNps->pk, std::optional<qint64>(12));
+        QCOMPARE(page->entry()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
     }
 
     // The lookup lists land while the note is being edited: the drop-downs
@@ -855,7 +897,7 @@ private Q_SLOTS:
         ReplyGate lists;
         n908HoldLists(b, lists);
         auto *page = n908OpenLoading(b);
-        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
+        QTRY_VERIFY(page->entry()->holdsNote() && page->tabs());
         QCOMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Χωρίς εξιτήριο"));
         QCOMPARE(page->tabs()->widget(1)->findChildren<n908::OVSelect *>().at(1)->dropdown()->selectedText(), QString());
         QPointer<QLineEdit> lastName = page->tabs()->widget(0)->findChildren<n908::OVTextField *>().at(0)->lineEdit();
@@ -873,7 +915,7 @@ private Q_SLOTS:
         QTRY_COMPARE(inNps->dropdown()->selectedText(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
         QCOMPARE(page->tabs()->widget(0)->findChildren<n908::OVSelect *>().at(0)->dropdown()->selectedText(), QStringLiteral("Άρρεν"));
         typeText(lastName, "Χ");
-        QCOMPARE(b.viewModel()->discharge().patient->lastName, lastName->text());
+        QCOMPARE(page->entry()->discharge().patient->lastName, lastName->text());
         QCOMPARE(lastName->text().mid(3, 1), QStringLiteral("Χ"));
     }
 
@@ -887,7 +929,7 @@ private Q_SLOTS:
         b.server.on("GET", "/icd10", FixtureServer::Reply::json(R"([{"Κωδικός": "J18.9", "Περιγραφή": "Πνευμονία"},
             {"Κωδικός": "J45", "Περιγραφή": "Άσθμα"}, {"Κωδικός": "R50", "Περιγραφή": "Πυρετός"}])"));
         auto *page = n908OpenLoading(b);
-        QTRY_VERIFY(b.viewModel()->holdsNoteOf("A-1") && page->tabs());
+        QTRY_VERIFY(page->entry()->holdsNote() && page->tabs());
         page->tabs()->setCurrentIndex(3);
         auto *tab = page->tabs()->widget(3)->findChild<n908::ICD10 *>();
         QVERIFY(tab);
@@ -903,8 +945,8 @@ private Q_SLOTS:
         QTRY_COMPARE(page->statusField()->valueLabel()->text(), QStringLiteral("Ενεργό"));
         picker->checkButton()->click();
         QStringList codes;
-        QTRY_COMPARE(b.viewModel()->discharge().mdiagnosis.value_or(QList<MDiagnosis>()).size(), 3);
-        for (const MDiagnosis &d : *b.viewModel()->discharge().mdiagnosis)
+        QTRY_COMPARE(page->entry()->discharge().mdiagnosis.value_or(QList<MDiagnosis>()).size(), 3);
+        for (const MDiagnosis &d : *page->entry()->discharge().mdiagnosis)
             codes << d.pk.value_or(QString());
         QCOMPARE(codes, (QStringList{"J18.9", "J45", "R50"}));
         QTRY_COMPARE(page->tabs()->widget(3)->findChildren<OVDismissible *>().size(), 3);

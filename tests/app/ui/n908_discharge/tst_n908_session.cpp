@@ -1,5 +1,7 @@
 #include "n908_fixture.h"
 
+#include "ui/n908_discharge/view_model/n908_entry.h"
+
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_session_dialogs.h"
@@ -99,11 +101,9 @@ QString n908SessionLine(N908DischargeScreen *page)
 // A page of code's note over what shows, once its note is held.
 N908DischargeScreen *n908SessionOpen(N908Backend &b, const QString &code)
 {
-    auto vm = b.viewModel();
-    vm->loadDischarge->execute(code);
-    auto *page = new N908DischargeScreen(vm, code);
+    auto *page = new N908DischargeScreen(N908Entry::open(b.viewModel(), code));
     b.window.open(page);
-    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return vm->holdsNoteOf(code) && page->tabs(); }, 5000);
+    [[maybe_unused]] const bool held = QTest::qWaitFor([&] { return page->entry()->holdsNote() && page->tabs(); }, 5000);
     return page;
 }
 
@@ -150,8 +150,7 @@ private Q_SLOTS:
         if (run == u"load") {
             gate.hold(b.server, "GET", "/discharge/A-1",
                       FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("A-1", "3051", "3").dump())));
-            vm->loadDischarge->execute("A-1");
-            page = b.window.open(new N908DischargeScreen(vm, "A-1"));
+            page = b.window.open(new N908DischargeScreen(N908Entry::open(vm, "A-1")));
             QTRY_COMPARE(b.requestsTo("/discharge/A-1").size(), size_t(1));
         } else {
             page = n908SessionOpen(b, code);
@@ -188,21 +187,42 @@ private Q_SLOTS:
         // The dialog goes with its session, as a cancel: nothing of it is left to press.
         if (run == u"dialog")
             QTRY_VERIFY(!openDialog<SaveDialog>(b.window.window.get()));
+        // A new opening of the note is the new session's: it reads its own.
         if (run == u"load")
-            N908DischargeScreen::open(page, "A-1", vm); // joins the load still on its way
+            N908DischargeScreen::open(page, "A-1", vm);
         gate.release();
         if (saving)
             await(std::move(*saving));
         QVERIFY(networkSettled()); // a run's next request leaves before its reply is handled
 
-        QVERIFY(two.other.requests().empty());
-        QCOMPARE(b.server.requests().size(), sentBefore);
+        if (run == u"load") {
+            auto *reopened = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
+            QVERIFY(reopened && reopened != page);
+            QTRY_COMPARE(reopened->body()->currentIndex(), 2);
+            QVERIFY(reopened->entry()->holdsNote());
+            // Only reads, to the new session's backend: the note once, its lists and its certificate.
+            const bool otherBackend = change == u"environment";
+            const auto sent = otherBackend ? two.other.requests() : b.server.requests();
+            int notesRead = 0;
+            for (size_t i = otherBackend ? 0 : sentBefore; i < sent.size(); ++i) {
+                QVERIFY2(sent[i].method == "GET" || sent[i].path == "/medImage/detail", sent[i].path.constData());
+                notesRead += sent[i].path == "/discharge/A-1" ? 1 : 0;
+            }
+            QCOMPARE(notesRead, 1);
+            if (otherBackend)
+                QCOMPARE(b.server.requests().size(), sentBefore);
+            else
+                QVERIFY(two.other.requests().empty());
+        } else {
+            QVERIFY(two.other.requests().empty());
+            QCOMPARE(b.server.requests().size(), sentBefore);
+        }
         QVERIFY(b.printer.jobs.isEmpty());
         if (certificateRun || run == u"save-reply")
             QTRY_COMPARE(b.window.host->messenger()->currentText(), n908SessionStoppedText(code));
         if (run == u"page" || run == u"load") {
-            auto *shown = qobject_cast<N908DischargeScreen *>(b.window.nav->current());
-            QVERIFY(shown);
+            // The page opened in the first session, under whatever opened since.
+            N908DischargeScreen *shown = page;
             QCOMPARE(shown->body()->currentIndex(), 1);
             QCOMPARE(shown->errorView()->errorText(), kN908SessionChanged);
             QVERIFY(!shown->saveButton()->isEnabled());

@@ -44,6 +44,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <atomic>
 #include <mutex>
 
 using namespace legacy;
@@ -460,10 +461,16 @@ class TestDatasetScreensB : public QObject {
         sent.dialog = openRemarks(sent.page);
         if (!sent.dialog)
             return sent;
-        sent.dialog->field()->setPlainText(typed);
-        sent.replied = std::make_unique<QSignalSpy>(sent.dialog, &N77RemarksDialog::replied);
-        sent.dialog->sendButton()->click();
+        sent.replied = typeAndSend(sent.dialog, typed);
         return sent;
+    }
+    // The dialog's field typed into and sent; its replies listened from before the click.
+    static std::unique_ptr<QSignalSpy> typeAndSend(N77RemarksDialog *dialog, const QString &typed)
+    {
+        dialog->field()->setPlainText(typed);
+        auto replied = std::make_unique<QSignalSpy>(dialog, &N77RemarksDialog::replied);
+        dialog->sendButton()->click();
+        return replied;
     }
 
     // The remark's update: a reply of 200 stores the remarks sent; through a
@@ -1037,6 +1044,103 @@ private Q_SLOTS:
         QCOMPARE(n77->get(), kOld + "\r\n" + kLine);
     }
 
+    // Another window of the case (another client, another user) sends its
+    // whole remarks built on a read from before this remark; landing just
+    // after this one, it would wipe it out while this dialog said saved. The
+    // remarks are read back after the write, and a remark missing from them
+    // goes again onto what is stored then. A writer that keeps landing over
+    // it gives the remark back to the user, told that it was not kept;
+    // alone, a remark goes once.
+    void remarkKeptOverAnotherWindow_data()
+    {
+        QTest::addColumn<int>("overwrites"); // this remark's writes that another window's lands over
+        QTest::addColumn<int>("puts");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("alone: written once, saved") << 0 << 1 << true;
+        QTest::newRow("another window's remark lands over it once") << 1 << 2 << true;
+        QTest::newRow("another writer keeps landing over it") << 1000 << 4 << false;
+    }
+    void remarkKeptOverAnotherWindow()
+    {
+        QFETCH(int, overwrites);
+        QFETCH(int, puts);
+        QFETCH(bool, kept);
+        const QString other = n77JoinedRemarks(kOld, n77RemarkLine(QStringLiteral("Μαρία Νικολάου"), Clock::now(), QStringLiteral("Από άλλο παράθυρο")));
+        auto left = std::make_shared<std::atomic_int>(overwrites);
+        server->on("PUT", "/screen/n77/update", [backend = n77, left, other](const FixtureServer::Request &r) {
+            backend->set(sentRemarks(r));
+            if (left->fetch_sub(1) > 0)
+                backend->set(other);
+            return FixtureServer::Reply::json("{}");
+        });
+        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+        SentRemark sent = sendRemark(kOld, typed);
+        QVERIFY(sent.dialog);
+        QVERIFY(sent.replied->wait(5000));
+        QVERIFY(networkSettled());
+
+        const auto writes = requestsTo("/screen/n77/update");
+        QCOMPARE(writes.size(), std::size_t(puts));
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            QCOMPARE(sentRemarks(writes[i]), n77JoinedRemarks(i ? other : kOld, kLine));
+        QCOMPARE(sent.replied->first().first().toBool(), kept);
+        if (kept) {
+            const QString all = n77JoinedRemarks(overwrites ? other : kOld, kLine);
+            QCOMPARE(n77->get(), all);
+            QVERIFY(!sent.dialog->messageLine()->isVisible());
+            QCOMPARE(sent.dialog->field()->toPlainText(), QString());
+            QCOMPARE(shown(sent.dialog), asShown(all));
+            QCOMPARE(sent.page->cards()->row(0).text("details"), all);
+        } else {
+            QCOMPARE(n77->get(), other);
+            QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kNotKeptText);
+            QCOMPARE(sent.dialog->field()->toPlainText(), typed);
+            QCOMPARE(shown(sent.dialog), asShown(other));
+        }
+    }
+
+    // A remark answered as stored whose remarks cannot be read back is not
+    // called saved: the user reads that it was sent but not checked, its
+    // text comes back, and sent again it is looked for first and not written twice.
+    void remarkNotReadBackIsNotCalledSaved()
+    {
+        onRemarkPut(Ending::Ok);
+        ListScreen *page = openN77(kOld);
+        QVERIFY(page);
+        QVERIFY(settled(page));
+        auto reads = std::make_shared<std::atomic_bool>(true);
+        server->on("POST", "/db/dataset/exec", [rows = rowsHandler(n77Rows()), reads](const FixtureServer::Request &r) {
+            return reads->load() ? rows(r) : FixtureServer::Reply::json("{}", 503);
+        });
+        server->on("PUT", "/screen/n77/update", [backend = n77, reads](const FixtureServer::Request &r) {
+            backend->set(sentRemarks(r));
+            reads->store(false);
+            return FixtureServer::Reply::json("{}");
+        });
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        QVERIFY(networkSettled());
+        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+        const std::unique_ptr<QSignalSpy> spy = typeAndSend(dialog, typed);
+        QSignalSpy &replied = *spy;
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kNotCheckedText);
+        QCOMPARE(dialog->field()->toPlainText(), typed);
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+
+        reads->store(true);
+        replied.clear();
+        dialog->sendButton()->click();
+        QVERIFY(replied.wait(5000));
+        QVERIFY(networkSettled());
+        QCOMPARE(replied.first().first().toBool(), true);
+        QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));
+        QCOMPARE(dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+        QCOMPARE(n77->get(), kOld + "\r\n" + kLine);
+    }
+
     void newestRemarkInView_data()
     {
         QTest::addColumn<int>("ending");
@@ -1298,12 +1402,10 @@ private Q_SLOTS:
         N77RemarksDialog *dialog = openRemarks(page);
         QVERIFY(dialog);
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        dialog->field()->setPlainText(typed);
-        QSignalSpy replied(dialog, &N77RemarksDialog::replied);
-        dialog->sendButton()->click();
-        QVERIFY(replied.wait(5000));
+        const std::unique_ptr<QSignalSpy> replied = typeAndSend(dialog, typed);
+        QVERIFY(replied->wait(5000));
         QVERIFY(networkSettled());
-        QCOMPARE(replied.first().first().toBool(), false);
+        QCOMPARE(replied->first().first().toBool(), false);
         QVERIFY(requestsTo("/screen/n77/update").empty());
         QCOMPARE(dialog->field()->toPlainText(), typed);
         QCOMPARE(dialog->messageLine()->text(), message);
@@ -1377,6 +1479,9 @@ private Q_SLOTS:
         }
         before = server->requests().size();
         change();
+        // Said when the session ends, before the one on its way is answered.
+        if (moment != int(SessionMoment::AfterRows))
+            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
         if (moment == int(SessionMoment::AfterRows)) {
             dialog = openRemarks(page);
             QVERIFY(dialog);
@@ -1402,9 +1507,13 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), std::size_t(moment == int(SessionMoment::Queued) ? 1 : 0));
         for (const auto &r : sent)
             QCOMPARE(r.header("X-USER-EMAIL"), kStaffEmail.toUtf8());
-        // The one on its way when the session ended was the first session's, sent under it.
+        // The one on its way when the session ended was the first session's,
+        // sent under it; answered as stored, it cannot be read back under the
+        // next session, and is not called saved.
         QCOMPARE(n77->get(), moment == int(SessionMoment::Queued) ? kOld + "\r\n" + alpha : kOld);
-        if (moment != int(SessionMoment::AfterRows))
+        if (moment == int(SessionMoment::Queued))
+            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
+        else if (moment == int(SessionMoment::WhileRead))
             QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
     }
 

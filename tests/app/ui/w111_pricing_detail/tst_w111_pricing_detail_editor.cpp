@@ -263,19 +263,21 @@ private Q_SLOTS:
         QCOMPARE(vm->saveInfo(), QStringList{Editor::kSavedText});
     }
 
+    // The refusal names the field as the page labels it, never its key.
     void amountsThatAreNotNumbers_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("newLine");
-        QTest::newRow("price abc") << "pricingDetailPrice" << "abc" << false;
-        QTest::newRow("total two commas") << "pricingDetailTotal" << "1,2,3" << false;
-        QTest::newRow("price with unit") << "pricingDetailPrice" << "12 €" << true;
-        QTest::newRow("total abc on insert") << "pricingDetailTotal" << "abc" << true;
-        QTest::newRow("quantity in words") << "pricingDetailQuantity" << "δύο" << false;
-        QTest::newRow("quantity in words on insert") << "pricingDetailQuantity" << "δύο" << true;
-        QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << false;
-        QTest::newRow("price with an exponent") << "pricingDetailPrice" << "1e3" << false;
+        QTest::addColumn<QString>("label");
+        QTest::newRow("price abc") << "pricingDetailPrice" << "abc" << false << "Τιμή";
+        QTest::newRow("total two commas") << "pricingDetailTotal" << "1,2,3" << false << "Σύνολο";
+        QTest::newRow("price with unit") << "pricingDetailPrice" << "12 €" << true << "Τιμή";
+        QTest::newRow("total abc on insert") << "pricingDetailTotal" << "abc" << true << "Σύνολο";
+        QTest::newRow("quantity in words") << "pricingDetailQuantity" << "δύο" << false << "Ποσότητα";
+        QTest::newRow("quantity in words on insert") << "pricingDetailQuantity" << "δύο" << true << "Ποσότητα";
+        QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << false << "Σύνολο";
+        QTest::newRow("price with an exponent") << "pricingDetailPrice" << "1e3" << false << "Τιμή";
     }
 
     void amountsThatAreNotNumbers()
@@ -283,13 +285,14 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, text);
         QFETCH(bool, newLine);
+        QFETCH(QString, label);
         W111Backend b;
         auto vm = w111Opened(b, newLine ? QString() : QStringLiteral("70001"));
         if (newLine)
             w111FillNewLine(*vm);
         vm->updateField(key, text);
         await(vm->savePricingDetail->execute());
-        QCOMPARE(vm->saveErrors(), QStringList{QStringLiteral("Το πεδίο %1 δεν είναι αριθμός.").arg(key)});
+        QCOMPARE(vm->saveErrors(), QStringList{QStringLiteral("Το πεδίο «%1» δεν είναι αριθμός.").arg(label)});
         QCOMPARE(w111Writes(b), size_t(0));
         QCOMPARE(vm->getValue(key), text);
         QVERIFY(vm->dirtyKeys().contains(key));

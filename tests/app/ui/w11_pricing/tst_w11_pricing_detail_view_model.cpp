@@ -329,7 +329,8 @@ void TestW11PricingDetailViewModel::amountThatIsNotANumberIsNotSent()
     QVERIFY(w11Run(vm->loadPricing).isOk());
     vm->updateField("PricingRequestTotalAmount", QStringLiteral("12,5ευρώ"));
     QVERIFY(w11Run(vm->storePricing).isError());
-    QCOMPARE(vm->saveErrors(), QStringList{"Το πεδίο PricingRequestTotalAmount δεν είναι αριθμός."});
+    // Named as the page labels it, not by its key.
+    QCOMPARE(vm->saveErrors(), QStringList{"Το πεδίο «Ποσό αιτήματος» δεν είναι αριθμός."});
     QVERIFY(vm->successMessages().isEmpty());
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(0));
     QCOMPARE(vm->getValue("PricingRequestTotalAmount"), QString("12,5ευρώ"));

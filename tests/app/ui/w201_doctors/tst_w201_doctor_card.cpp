@@ -387,7 +387,8 @@ private Q_SLOTS:
         c.waitIdle();
         QTRY_VERIFY(c.page->banner());
         QCOMPARE(c.page->bannerText(), OVError::kOutcomeUnknownText);
-        QCOMPARE(c.page->banner()->palette().color(QPalette::Window), OVColors::error());
+        // It may have been stored: not told on the failure colour.
+        QVERIFY(c.page->banner()->palette().color(QPalette::Window) != OVColors::error());
         QCOMPARE(c.text("DoctorName")->text(), QStringLiteral("ΝΕΟΣ ΙΑΤΡΟΣ"));
         QCOMPARE(c.saveButton()->isEnabled(), !newDoctor);
 

@@ -421,6 +421,82 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(sent.back())["HospNpsCode"], Json("Ν64-9"));
     }
 
+    // The patient code is free text sent as typed: a typo would leave the stay
+    // without its child. A changed code is sent only when the backend names a
+    // patient by it; the user reads which field was refused, and a check that
+    // could not be made is said as a failed check, not as "no such patient".
+    // An unchanged code is not asked about again.
+    void patientCodeIsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");    // the patient code after the edit (the stay's is 77)
+        QTest::addColumn<int>("lookup");       // how the patient query answers: 0 as it is, else the status; -1 dropped
+        QTest::addColumn<int>("lookups");      // patient queries the save makes
+        QTest::addColumn<QString>("refusal");  // what the user reads; "" when the save goes
+        const QString failed = W300HospDetailViewModel::kPatientCheckFailed.arg(QStringLiteral("78")) + QLatin1Char('\n');
+        QTest::newRow("letters in the code") << "12ab" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("12ab"));
+        QTest::newRow("a number no patient has") << "999999" << 0 << 1
+                                                  << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("999999"));
+        QTest::newRow("a negative number") << "-78" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("-78"));
+        // Sent as typed, it would name no patient whose code is "78".
+        QTest::newRow("a leading zero") << "078" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("078"));
+        QTest::newRow("emptied") << "" << 0 << 0 << W300HospDetailViewModel::kPatientCodeEmpty;
+        QTest::newRow("another existing patient") << "78" << 0 << 1 << "";
+        QTest::newRow("unchanged code") << "77" << 0 << 0 << "";
+        QTest::newRow("the check answered 500") << "78" << 500 << 1 << failed + OVError::kServerFailureText;
+        // A read without a reply is asked once more on a new connection.
+        QTest::newRow("the check without a reply") << "78" << -1 << 2 << failed + OVError::kCommunicationText;
+        QTest::newRow("the check answered with errors") << "78" << 200 << 1 << failed + QStringLiteral("Σφάλμα βάσης");
+    }
+    void patientCodeIsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, lookup);
+        QFETCH(int, lookups);
+        QFETCH(QString, refusal);
+        W300Backend b;
+        Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
+        stay["Data"][0]["hospPatient"] = 77;
+        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
+        b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+        if (lookup == 200)
+            b.server.on("POST", "/patients/detail",
+                        FixtureServer::Reply::json(R"({"ResultCode": "1", "Errors": ["Σφάλμα βάσης"], "Data": []})"));
+        else if (lookup != 0) {
+            FixtureServer::Reply failing = FixtureServer::Reply::json("{}", lookup > 0 ? lookup : 200);
+            failing.drop = lookup < 0;
+            b.server.on("POST", "/patients/detail", failing);
+        }
+        auto vm = w300Opened(b);
+        QCOMPARE(vm->getValue("HospPatient"), QStringLiteral("77"));
+        vm->updateField("HospComments", QStringLiteral("σχόλιο"));
+        vm->updateField("HospPatient", typed);
+        b.server.clear();
+        const Result<Unit> saved = w300Run(vm->updateHosp);
+
+        const auto asked = b.requestsTo("/patients/detail");
+        QCOMPARE(asked.size(), size_t(lookups));
+        if (lookups)
+            QCOMPARE(QString::fromStdString(bodyJson(asked[0])["Filter"]["Patient"].get<std::string>()), typed);
+        const auto sent = b.requestsTo("/hosp/w300/update");
+        if (refusal.isEmpty()) {
+            QVERIFY(saved.isOk());
+            QCOMPARE(sent.size(), size_t(1));
+            QCOMPARE(bodyJson(sent[0]).contains("HospPatient"), typed != u"77");
+            if (typed != u"77")
+                QCOMPARE(bodyJson(sent[0])["HospPatient"], Json(typed.toStdString()));
+            QVERIFY(vm->saveErrors().isEmpty());
+            return;
+        }
+        QVERIFY(saved.isError());
+        QVERIFY(sent.empty());
+        QCOMPARE(vm->saveErrors(), QStringList{refusal});
+        QCOMPARE(vm->lastError()->message(), refusal);
+        QVERIFY(refusal.contains(QStringLiteral("«Κωδικός ασθενούς»")));
+        // What was typed stays, to be corrected and saved again.
+        QCOMPARE(vm->getValue("HospPatient"), typed);
+        QVERIFY(vm->dirtyKeys().contains("HospPatient") && vm->dirtyKeys().contains("HospComments"));
+    }
+
     void failureTextOfASave_data()
     {
         QTest::addColumn<QString>("text");

@@ -6,6 +6,7 @@
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
+#include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
 #include "support/test_support.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
@@ -43,7 +44,25 @@ struct W300Backend {
         server.on("GET", "/enums/HandlingSuccessRate",
                   FixtureServer::Reply::json(R"([{"description": "Καλή", "value": "4"}, {"description": "Άλλη", "value": "4"}])"));
         server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(kStoredHosp));
+        server.on("POST", "/patients/detail", patientQuery());
         setRows(3, 3);
+    }
+
+    // The patients the backend knows, by code.
+    static inline const QStringList kPatients{QStringLiteral("77"), QStringLiteral("78")};
+
+    // The patient query: the known patient its filter names, else no row.
+    static FixtureServer::Handler patientQuery()
+    {
+        return [](const FixtureServer::Request &r) {
+            const auto body = bodyJson(r);
+            const QString wanted = body.contains("Filter") ? json::textFormOf(body["Filter"], "Patient") : QString();
+            Json data = Json::array();
+            if (kPatients.contains(wanted))
+                data.push_back(Json{{"Patient", json::str(wanted)}, {"PatientName", "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ"}});
+            return FixtureServer::Reply::json(QByteArray::fromStdString(
+                Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", data}}.dump()));
+        };
     }
 
     // The editor's reference paths, in the order of one opening.
@@ -68,7 +87,8 @@ struct W300Backend {
             std::make_shared<HospRepository>(std::make_shared<HospService>()),
             std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
             std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
-            std::make_shared<StaffRepository>(std::make_shared<StaffService>()));
+            std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
+            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
     }
 
     std::shared_ptr<W300HospViewModel> makeViewModel() const

@@ -367,11 +367,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("shown"); // part of the error card's line
+        QTest::addColumn<QString>("shown"); // part of the error card's line, or the page's notice
         QTest::newRow("status 500") << 500 << QByteArray("{}") << OVError::kServerFailureText;
         QTest::newRow("errors in the reply") << 200 << QByteArray(R"({"Errors": ["Κλειδωμένη εγγραφή"]})") << "Κλειδωμένη εγγραφή";
-        // A success that is not the note's envelope may have been stored.
-        QTest::newRow("not an object") << 200 << QByteArray("[]") << OVError::kOutcomeUnknownText;
+        // A success that is not the note's envelope may have been stored: no
+        // failure, and said by the page's notice instead.
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << OVError::kOutcomeUnconfirmedText;
     }
     void failedWriteKeepsTheEdits()
     {
@@ -389,9 +390,14 @@ private Q_SLOTS:
         QCOMPARE(e.vm->record(), edited);
         QCOMPARE(e.vm->dirtyFields(), (QStringList{"medNoteGrade", "mednoteComments"}));
         const QStringList errors = e.page->messageCards()[1]->lines();
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(shown), qPrintable(errors.first()));
-        QVERIFY2(!latinOnly(errors.first()), qPrintable(errors.first()));
+        if (OVError::outcomeUnknownTexts().contains(shown)) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(" | ")));
+            QCOMPARE(e.page->bannerText(), shown);
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(shown), qPrintable(errors.first()));
+            QVERIFY2(!latinOnly(errors.first()), qPrintable(errors.first()));
+        }
         QVERIFY(!e.page->veil()); // the veil goes with the command
         QVERIFY(e.page->toolbar()->saveButton()->isEnabled());
     }

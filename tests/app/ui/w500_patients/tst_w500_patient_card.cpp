@@ -810,7 +810,8 @@ void TestW500PatientCard::saveWithoutAReply()
     waitIdle(*vm);
     QTRY_VERIFY(page->banner());
     QCOMPARE(page->bannerText(), OVError::kOutcomeUnknownText);
-    QCOMPARE(page->banner()->palette().color(QPalette::Window), OVColors::error());
+    // It may have been stored: not told on the failure colour.
+    QVERIFY(page->banner()->palette().color(QPalette::Window) != OVColors::error());
     QCOMPARE(textField(*page, "PatientName")->text(), QStringLiteral("Νέος Ασθενής"));
     QCOMPARE(page->toolbar()->saveButton()->isEnabled(), !newPatient);
 

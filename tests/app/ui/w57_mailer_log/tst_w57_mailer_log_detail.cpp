@@ -24,16 +24,6 @@ std::shared_ptr<W57MailerLogDetailViewModel> openedEntry(W57Backend &b, const QS
     return vm;
 }
 
-// A new entry that passes every rule.
-void fillValidCreate(W57MailerLogDetailViewModel &vm)
-{
-    vm.updateField("fromAddress", Json("noreply@orvanta.test"));
-    vm.updateField("cc", Json("a@b.gr"));
-    vm.updateField("mailerTypeDescription", Json("Ενημέρωση"));
-    vm.updateField("daemon", Json("1"));
-    vm.updateField("sendSuccessDescription", Json("Εκκρεμεί"));
-}
-
 } // namespace
 
 class TestW57MailerLogDetail : public QObject {
@@ -79,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         W57Backend b;
         auto vm = newEntry(b);
-        fillValidCreate(*vm);
+        W57Backend::fillValidCreate(*vm);
         if (!key.isEmpty())
             vm->updateField(key, json::fromText(value));
         await(vm->saveMailer->execute());
@@ -97,7 +87,7 @@ private Q_SLOTS:
     {
         W57Backend b;
         auto vm = newEntry(b);
-        fillValidCreate(*vm);
+        W57Backend::fillValidCreate(*vm);
         vm->updateField("comments", Json("  με κενά  "));
         b.setDetail(W57Backend::entry("2001"));
         await(vm->saveMailer->execute());
@@ -118,7 +108,7 @@ private Q_SLOTS:
         W57Backend b;
         b.server.on("POST", "/mailer/w57", FixtureServer::Reply::json(R"({"Data": [], "Info": [{"message": "Καταχωρήθηκε"}]})"));
         auto vm = newEntry(b);
-        fillValidCreate(*vm);
+        W57Backend::fillValidCreate(*vm);
         await(vm->saveMailer->execute());
         QVERIFY(vm->createMode());
         QVERIFY(vm->isSaveLocked());
@@ -128,7 +118,7 @@ private Q_SLOTS:
         // A new entry may be saved again.
         await(vm->initializeCreate->execute());
         QVERIFY(!vm->isSaveLocked());
-        fillValidCreate(*vm);
+        W57Backend::fillValidCreate(*vm);
         await(vm->saveMailer->execute());
         QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(2));
     }

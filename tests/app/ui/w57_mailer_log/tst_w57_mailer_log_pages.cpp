@@ -18,11 +18,14 @@
 #include "../core/kit_test_util.h"
 #include "../core/section_heading_check.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -41,6 +44,21 @@ struct ShownEntry {
     W57MailerLogDetailViewModel &vm() const { return *page->viewModel(); }
     void waitIdle() const { QTRY_VERIFY_WITH_TIMEOUT(!vm().isBusy(), 10000); }
 };
+
+// Whether w lies, at least in part, in the part of area the user sees.
+bool inView(QScrollArea *area, QWidget *w)
+{
+    const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    return w->isVisible() && area->viewport()->rect().intersects(at);
+}
+
+// A new entry filled as the view model and the page ask (the page asks for
+// the type itself, not only its description).
+void fillNewEntry(W57MailerLogDetailViewModel &vm)
+{
+    W57Backend::fillValidCreate(vm);
+    vm.updateField("mailerType", Json("3"));
+}
 
 QPushButton *dialogButton(QWidget *window, const char *name)
 {
@@ -138,6 +156,97 @@ private Q_SLOTS:
         e.page->save();
         QCOMPARE(qobject_cast<OVTextFormField *>(e.page->fieldWidget("fromAddress"))->errorText(), QString("Υποχρεωτικό πεδίο"));
         QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(0));
+    }
+
+    // A new entry saved with something missing far from where the user
+    // looks: a required field further down is brought into view and given
+    // the keyboard; what the view model refuses (said in a card at the top)
+    // is brought into view for a user who had scrolled to the bottom.
+    void refusalShowsWhereTheUserLooks_data()
+    {
+        QTest::addColumn<QString>("empty");
+        QTest::addColumn<bool>("scrolledDown");
+        QTest::addColumn<QString>("shown"); // the field, or "card" for the card of the refusal
+        QTest::newRow("daemon") << "daemon" << false << "daemon";
+        QTest::newRow("sent times") << "sentTimes" << false << "sentTimes";
+        QTest::newRow("send date and time, scrolled down") << "sendDateTime" << true << "sendDateTime";
+        QTest::newRow("no recipient, scrolled down") << "cc" << true << "card";
+    }
+    void refusalShowsWhereTheUserLooks()
+    {
+        QFETCH(QString, empty);
+        QFETCH(bool, scrolledDown);
+        QFETCH(QString, shown);
+        W57Backend b;
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        ShownEntry e(vm);
+        e.win.window->resize(1000, 520);
+        QVERIFY(QTest::qWaitForWindowExposed(e.win.window.get()));
+        e.win.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.win.window.get()));
+        vm->initializeCreate->execute();
+        e.waitIdle();
+        fillNewEntry(*vm);
+        vm->updateField(empty, Json(""));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = e.page->scrollArea()->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the form fits the window: nothing lies further down");
+        bar->setValue(scrolledDown ? bar->maximum() : 0);
+        QTest::mouseClick(e.page->toolbar()->saveButton(), Qt::LeftButton);
+        QVERIFY(networkSettled());
+        e.waitIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(0));
+        if (shown == u"card") {
+            OVMessageCard *card = e.page->messageCard(QStringLiteral("Αποτυχία αποθήκευσης"));
+            QCOMPARE(card->lines().size(), 1);
+            QVERIFY(inView(e.page->scrollArea(), card));
+            return;
+        }
+        QWidget *field = e.page->fieldWidget(shown);
+        QVERIFY(field);
+        QVERIFY(!qobject_cast<OVFieldFrame *>(field)->errorText().isEmpty());
+        QVERIFY(inView(e.page->scrollArea(), field));
+        // A field that takes the keyboard has it.
+        if (field->focusProxy() && field->focusProxy()->focusPolicy() != Qt::NoFocus) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && (focus == field || field->isAncestorOf(focus)), focus ? focus->metaObject()->className() : "none");
+        }
+    }
+
+    // A stored entry's choices that can no longer be changed read as their
+    // descriptions, as they did while it was new, not as their codes.
+    void storedChoicesReadAsDescriptions()
+    {
+        W57Backend b;
+        Json stored = W57Backend::entry("2001");
+        stored["mailerType"] = "3";
+        stored["daemon"] = "1";
+        stored["staffCalledBy"] = "11";
+        stored["blocked"] = "9";
+        b.setDetail(stored);
+        auto vm = std::make_shared<W57MailerLogDetailViewModel>(b.repository);
+        ShownEntry e(vm);
+        QVERIFY(QTest::qWaitForWindowExposed(e.win.window.get()));
+        vm->initializeCreate->execute();
+        e.waitIdle();
+        fillNewEntry(*vm);
+        // The fields show what the view model holds on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QTest::mouseClick(e.page->toolbar()->saveButton(), Qt::LeftButton);
+        QVERIFY(networkSettled());
+        e.waitIdle();
+        QCOMPARE(b.requestsTo("/mailer/w57").size(), size_t(1));
+        QVERIFY(!vm->createMode());
+        const auto shownAs = [&e](const char *key) {
+            auto *display = qobject_cast<OVDisplayField *>(e.page->fieldWidget(QString::fromLatin1(key)));
+            return display ? display->valueLabel()->text() : QStringLiteral("(no display)");
+        };
+        QCOMPARE(shownAs("mailerType"), QStringLiteral("Ενημέρωση"));
+        QCOMPARE(shownAs("daemon"), QStringLiteral("ΝΑΙ"));
+        QCOMPARE(shownAs("staffCalledBy"), QStringLiteral("Οικονόμου Ελένη"));
+        // A code the list does not hold is shown as stored.
+        QCOMPARE(shownAs("blocked"), QStringLiteral("9"));
     }
 
     void requiredFieldsByMode_data()

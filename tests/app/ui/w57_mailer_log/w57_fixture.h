@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repositories/mailer_repository.h"
+#include "ui/w57_mailer_log/view_model/w57_mailer_log_detail_view_model.h"
 #include "support/test_support.h"
 
 #include <memory>
@@ -46,6 +47,16 @@ struct W57Backend {
                     {"retryCounter", 2},
                     {"deleted", deleted},
                     {"created", nullptr}};
+    }
+
+    // A new entry that passes every rule of the view model.
+    static void fillValidCreate(W57MailerLogDetailViewModel &vm)
+    {
+        vm.updateField("fromAddress", Json("noreply@orvanta.test"));
+        vm.updateField("cc", Json("a@b.gr"));
+        vm.updateField("mailerTypeDescription", Json("Ενημέρωση"));
+        vm.updateField("daemon", Json("1"));
+        vm.updateField("sendSuccessDescription", Json("Εκκρεμεί"));
     }
 
     void setPage(const QByteArray &body) { server.on("POST", "/mailer/w57/list", FixtureServer::Reply::json(body)); }

@@ -323,7 +323,9 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     const N32DocumentJob upload{run, slot};
     run->scope.ensureCurrent();
     run->slotOutcome[index] = N32StepOutcome::failed;
+    run->slotInFlight = index;
     co_await storeMedImage->execute(upload);
+    run->slotInFlight = -1;
     const auto &stored = storeMedImage->result();
     if (!stored)
         co_return false;

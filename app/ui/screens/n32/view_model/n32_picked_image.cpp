@@ -28,15 +28,12 @@ struct N32Decoded {
 N32Decoded n32ReadForUpload(QImageReader &reader)
 {
     const QSize full = imageSizeOf(reader);
-    if (full.isValid() && full.width() > n32::kPickedImageMaxWidth)
-        return {readImageAt(reader, QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full))), true};
-    QImage image = reader.read();
-    // A decoder that told no size beforehand.
-    if (!image.isNull() && image.width() > n32::kPickedImageMaxWidth)
-        return {image.scaled(n32::kPickedImageMaxWidth, n32HeightAtLimit(image.size()), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation),
-                true};
-    return {image, false};
+    const bool wide = full.isValid() && full.width() > n32::kPickedImageMaxWidth;
+    QSize tooLarge;
+    QImage image = readImageAt(reader, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &tooLarge);
+    if (tooLarge.isValid())
+        throw OVFailure(FailureKind::Plain, imageTooLargeText(tooLarge));
+    return {std::move(image), wide};
 }
 
 // The scaled picture in the format its name asks for; nothing when the

@@ -105,8 +105,9 @@ const QString kN32StepNames[kN32StepCount] = {
 
 // A stopped save's text: why it stopped, then, once something of the
 // admission is stored (or may be), which stores went through and which did
-// not, so that the user knows what a later save still has to send.
-QString n32SaveStopped(const N32SaveRun &run, const QString &reason)
+// not, so that the user knows what a later save still has to send. onItsWay:
+// the save still awaits a store, which may be stored.
+QString n32SaveStopped(const N32SaveRun &run, const QString &reason, bool onItsWay = false)
 {
     QStringList stored, failed, unknown, notSent;
     const auto sort = [&](N32StepOutcome outcome, const QString &name) {
@@ -127,11 +128,14 @@ QString n32SaveStopped(const N32SaveRun &run, const QString &reason)
             break;
         }
     };
+    const auto now = [onItsWay](N32StepOutcome outcome, bool sent) {
+        return onItsWay && sent ? N32StepOutcome::unknown : outcome;
+    };
     for (int step = 0; step < kN32StepCount; ++step)
-        sort(run.outcome[step], kN32StepNames[step]);
+        sort(now(run.outcome[step], run.inFlight == step), kN32StepNames[step]);
     // The documents by their slots' names.
     for (int i = 0; i < N32ViewModel::kSlotCount; ++i)
-        sort(run.slotOutcome[i], run.slotAt(i).typeDescription.value_or(QString()));
+        sort(now(run.slotOutcome[i], run.slotInFlight == i), run.slotAt(i).typeDescription.value_or(QString()));
     if (stored.isEmpty() && unknown.isEmpty())
         return reason;
     QStringList said;
@@ -346,6 +350,18 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
         *snack += n32SaveNotDeletedLines(*run);
     }
     _endSave(run, snack);
+}
+
+std::optional<QString> N32ViewModel::_saveOnItsWayText() const
+{
+    // One save runs at a time, from this entry or one left before it.
+    if (_wizard->runs.isEmpty())
+        return std::nullopt;
+    const N32SaveRun &run = *_wizard->runs.first();
+    const QString text = n32SaveStopped(run, SessionScope::kChangedText, true);
+    if (text == SessionScope::kChangedText)
+        return std::nullopt;
+    return _runShown(run) ? text : n32SaveNamed(run, text);
 }
 
 void N32ViewModel::_endSave(const std::shared_ptr<N32SaveRun> &run, const std::optional<QString> &snack)

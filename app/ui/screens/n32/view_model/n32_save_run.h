@@ -35,8 +35,10 @@ struct N32SaveRun {
     // A note document an earlier save may have made was not made again: the
     // user chose not to.
     bool noteWithheld = false;
-    // Each slot's upload; kept for a slot with nothing to send.
+    // Each slot's upload; kept for a slot with nothing to send. The slot
+    // whose upload is on its way, if any.
     std::array<N32StepOutcome, N32ViewModel::kSlotCount> slotOutcome{};
+    int slotInFlight = -1;
     PatientData patient;
     n32::HospData hosp;
     ERData er;

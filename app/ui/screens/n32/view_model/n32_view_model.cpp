@@ -543,12 +543,16 @@ void N32ViewModel::_sessionEnded()
     const bool wasOpen = activeStep->value() != ActiveStep::search;
     // That something was not sent is said only when something was pending.
     const bool pending = wasOpen && _entryPending();
+    // A save on its way says what it stored and what it may have.
+    const std::optional<QString> saving = _saveOnItsWayText();
     // Nothing read there is shown, or sent, here: not the admission on the
     // form, its lists or the cards of a search.
     _lookups.clear();
     onInit();
     QStringList told;
-    if (wasOpen)
+    if (saving)
+        told << *saving;
+    else if (wasOpen)
         told << (pending ? kSessionEndedText : kSessionClosedText);
     if (!givenBack.isEmpty())
         told << kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", ")));

@@ -435,6 +435,11 @@ private:
     // from that backend under that account, goes, and the documents still to
     // delete there are told and dropped.
     void _sessionEnded();
+    // What the save on its way has stored, what may be stored (the store it
+    // awaits) and what it has not sent, as a session that ended leaves it,
+    // naming its case when its entry is not the one seen; nothing when no
+    // save runs or it has sent nothing yet.
+    std::optional<QString> _saveOnItsWayText() const;
     // Keeps what the save has stored so far with its hospitalization, and
     // hands it to the entry on the form if that shows the hospitalization.
     void _keepSaved(const std::shared_ptr<N32SaveRun> &run);
@@ -492,7 +497,8 @@ private:
     OVFieldLookups *_fieldLookups = nullptr;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
-    // The wizard's: saves still waiting for their replies, of any entry.
+    // The wizard's: saves still waiting for their replies, of any entry (the
+    // one sending is among the wizard's runs).
     int &_savesRunning;
     QList<TempER> _pendingAdmissions;
 

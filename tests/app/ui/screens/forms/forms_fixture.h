@@ -11,6 +11,7 @@
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/widgets/ov_dropdown.h"
+#include "ui/core/widgets/ov_error.h"
 #include "ui/screens/form_page/form_page.h"
 #include "utils/clock.h"
 #include "utils/file_picker.h"
@@ -103,13 +104,22 @@ struct FormsBackend : LoopbackBackend {
             m->clearSnackBars();
     }
 
-    // The text of the "Σφάλμα" dialog on screen, or nothing.
+    // The text of the page's dialog on screen ("Σφάλμα", or the one of a save
+    // that may have been stored), or nothing.
     std::optional<QString> dialogText() const
     {
+        if (const std::optional<QPair<QString, QString>> d = dialog())
+            return d->second;
+        return std::nullopt;
+    }
+    // Its title and text.
+    std::optional<QPair<QString, QString>> dialog() const
+    {
         for (OVModal *m : OVModal::shownIn(win.window.get()))
-            if (auto *title = m->findChild<QLabel *>(QStringLiteral("ovDialogTitle")); title && title->text() == QStringLiteral("Σφάλμα"))
+            if (auto *title = m->findChild<QLabel *>(QStringLiteral("ovDialogTitle"));
+                title && (title->text() == FormPage::kFailureTitle || title->text() == OVError::kOutcomeUnknownTitle))
                 if (auto *text = m->findChild<QPlainTextEdit *>(QStringLiteral("ovDialogText")))
-                    return text->toPlainText();
+                    return QPair<QString, QString>(title->text(), text->toPlainText());
         return std::nullopt;
     }
     void closeDialogs() const

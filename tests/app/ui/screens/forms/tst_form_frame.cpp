@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 #include "support/closed_port.h"
+#include "support/picture_files.h"
 #include "support/spoiled_reply.h"
 
 #include "auth/auth_service.h"
@@ -19,6 +20,7 @@
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/n903_capture_image/capture_image.h"
 #include "utils/http_client.h"
+#include "utils/image_decode.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -591,6 +593,15 @@ private Q_SLOTS:
         QTest::newRow("an image") << "x.png" << makePng() << true << QString();
         QTest::newRow("a cancel") << "" << QByteArray() << false << QString();
         QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false << ImagePickField::kNotAnImage;
+        // A scanner's black and white BMP of an A4 page at 400 dpi, under the
+        // name the picker lets through.
+        QTest::newRow("a black and white A4 scan")
+            << "scan.png" << pictures::written(pictures::scannedPage(pictures::a4At(400), QImage::Format_Mono), "bmp") << true
+            << QString();
+        // 100 MB decoded whole, which Qt's decoder does for an interlaced PNG.
+        QTest::newRow("an interlaced colour PNG of 5000 × 5000")
+            << "big.png" << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); }) << false
+            << imageTooLargeText(QSize(5000, 5000));
     }
 
     void pickingThroughThePicker()

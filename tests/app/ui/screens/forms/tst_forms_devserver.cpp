@@ -302,21 +302,24 @@ private Q_SLOTS:
     }
 
     // The token submissions refuse a token the identity provider did not
-    // issue, and take a request without one.
+    // issue, and take a request without one. A bed is given only to a case in
+    // hospital; an act or a referral keeps a code the clinic does not know.
     void tokenSubmissions_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<int>("created");
-        QTest::newRow("n81") << QByteArray("PUT") << "/screen/n81/update" << 200;
-        QTest::newRow("n260") << QByteArray("POST") << "/screen/n260/create" << 201;
-        QTest::newRow("n301") << QByteArray("PUT") << "/screen/n301/update" << 200;
+        QTest::newRow("n81") << QByteArray("PUT") << "/screen/n81/update" << QString() << 200;
+        QTest::newRow("n260") << QByteArray("POST") << "/screen/n260/create" << QString() << 201;
+        QTest::newRow("n301") << QByteArray("PUT") << "/screen/n301/update" << "462237" << 200;
     }
 
     void tokenSubmissions()
     {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
+        QFETCH(QString, code);
         QFETCH(int, created);
         DevForms d;
         QVERIFY(d.started);
@@ -331,6 +334,8 @@ private Q_SLOTS:
         Json body = Json::object();
         for (const QString &k : keys)
             body[json::str(k)] = json::str(k + QStringLiteral("-token-check"));
+        if (!code.isEmpty())
+            body["npsCode"] = json::str(code);
         const QByteArray bytes = QByteArray::fromStdString(body.dump());
         QNetworkRequest request(QUrl(Config::host() + path + QStringLiteral("?currentUser=g.papadopoulos%40orvanta.test")));
         request.setRawHeader("Content-Type", "application/json; charset=UTF-8");

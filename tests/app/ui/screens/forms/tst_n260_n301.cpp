@@ -176,8 +176,9 @@ private Q_SLOTS:
         QCOMPARE(f.page->commentsController()->text(), QStringLiteral("Ιστορικό"));
         QCOMPARE(f.page->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
         f.b.closeDialogs();
+        // Refused: nothing went, and the way on is said.
         f.save();
-        QTRY_COMPARE(f.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QTRY_COMPARE(f.b.dialogText().value_or(QString()), FormPage::kSendLockedText);
         QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(1));
     }
 

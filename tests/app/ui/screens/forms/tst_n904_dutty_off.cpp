@@ -149,7 +149,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("dialog"); // empty: closed with the snack bar
         QTest::newRow("201") << 201 << QByteArray("{}") << QString();
-        QTest::newRow("200 is no creation") << 200 << QByteArray("{}") << OVError::kOutcomeUnknownText;
+        QTest::newRow("200 is no creation") << 200 << QByteArray("{}") << OVError::kOutcomeUnconfirmedText;
         QTest::newRow("400") << 400 << FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")
                              << "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [400 / " +
                                     QString::fromUtf8(FormsBackend::errorEnvelope("Μη έγκυρη μορφή ημερομηνίας.")) + "]";

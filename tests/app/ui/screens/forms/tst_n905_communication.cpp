@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -56,6 +57,24 @@ Json record(qint64 id, const QString &report = {}, const QString &doneBy = {}, c
 struct N905Stored {
     std::mutex mutex;
     Json record;
+
+    // What an update sends replaces what is stored.
+    void store(const FixtureServer::Request &r)
+    {
+        const std::lock_guard lock(mutex);
+        for (const char *key : {"report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
+            record[key] = bodyJson(r)[key];
+    }
+    QString report()
+    {
+        const std::lock_guard lock(mutex);
+        return QString::fromStdString(record["report"].get<std::string>());
+    }
+    void setReport(const QString &report)
+    {
+        const std::lock_guard lock(mutex);
+        record["report"] = json::str(report);
+    }
 };
 
 struct OpenedLog {
@@ -83,19 +102,23 @@ struct OpenedLog {
             b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}", savedStatus));
         page = b.open<CommunicationFormPage>();
     }
-    // The update: stored or not, then answered with status or the connection dropped.
-    void onUpdate(bool stores, bool drops = false, int status = 200)
+    // The update: stored or not, then answered with status (after delayMs)
+    // or the connection dropped.
+    void onUpdate(bool stores, bool drops = false, int status = 200, int delayMs = 0)
     {
-        b.server.on("PUT", "/screen/communication/update", [stored = stored, stores, drops, status](const FixtureServer::Request &r) {
-            if (stores) {
-                const std::lock_guard lock(stored->mutex);
-                for (const char *key : {"report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
-                    stored->record[key] = bodyJson(r)[key];
-            }
+        b.server.on("PUT", "/screen/communication/update", [stored = stored, stores, drops, status, delayMs](const FixtureServer::Request &r) {
+            if (stores)
+                stored->store(r);
             FixtureServer::Reply reply = FixtureServer::Reply::json("{\"responseEntity\": {}}", status);
             reply.drop = drops;
+            reply.delayMs = delayMs;
             return reply;
         });
+    }
+    void setStored(const Json &r)
+    {
+        const std::lock_guard lock(stored->mutex);
+        stored->record = r;
     }
     Json storedRecord() const
     {
@@ -263,9 +286,7 @@ private Q_SLOTS:
     {
         OpenedLog log(record(41));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
-        FixtureServer::Reply slow = FixtureServer::Reply::json("{}", 200);
-        slow.delayMs = 300;
-        log.b.server.on("PUT", "/screen/communication/update", slow);
+        log.onUpdate(true, false, 200, 300);
         log.page->lineController()->setText(QStringLiteral("x"));
         log.page->save();
         QCOMPARE(log.page->state(), FormPage::State::Working);
@@ -329,7 +350,7 @@ private Q_SLOTS:
         OpenedLog log(record(41, QStringLiteral("01/03/2026 10:00:00: Κλήση")));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         const QString both = QStringLiteral("01/03/2026 10:00:00: Κλήση\n05/03/2026 14:10:00: Ξανά, από άλλον");
-        log.b.server.on("GET", "/screen/communication/41", OpenedLog::reply(record(41, both)));
+        log.setStored(record(41, both));
         log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
         log.page->save();
         QVERIFY(FormsBackend::idle(log.page));
@@ -337,6 +358,165 @@ private Q_SLOTS:
         QCOMPARE(puts.size(), size_t(1));
         QCOMPARE(QString::fromStdString(bodyJson(puts[0])["report"].get<std::string>()),
                  both + QStringLiteral("\n05/03/2026 14:30:00: Ενημερώθηκε"));
+    }
+
+    // The report is sent whole: another window's save, built on a report
+    // read before this line, can land just after it and wipe it out while
+    // this page says "Καταχωρήθηκε!". The record is read back after the
+    // update, and a line missing from it goes again onto the report stored
+    // then. A writer that keeps landing over it leaves the line with the
+    // user, who reads that it was not kept, never that it was stored; alone,
+    // the line goes once.
+    void lineKeptOverAnotherWindow_data()
+    {
+        QTest::addColumn<int>("overwrites"); // this line's updates that another window's lands over
+        QTest::addColumn<int>("puts");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("alone: sent once, stored") << 0 << 1 << true;
+        QTest::newRow("another window's line lands over it once") << 1 << 2 << true;
+        QTest::newRow("another writer keeps landing over it") << 1000 << 4 << false;
+    }
+    void lineKeptOverAnotherWindow()
+    {
+        QFETCH(int, overwrites);
+        QFETCH(int, puts);
+        QFETCH(bool, kept);
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString other = old + QStringLiteral("\n05/03/2026 14:29:59: Από άλλο παράθυρο");
+        const QString mine = QStringLiteral("05/03/2026 14:30:00: Ενημερώθηκε");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        auto left = std::make_shared<std::atomic_int>(overwrites);
+        log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, left, other](const FixtureServer::Request &r) {
+            stored->store(r);
+            if (left->fetch_sub(1) > 0)
+                stored->setReport(other);
+            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
+        });
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+
+        const auto sent = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(sent.size(), size_t(puts));
+        for (size_t i = 0; i < sent.size(); ++i)
+            QCOMPARE(QString::fromStdString(bodyJson(sent[i])["report"].get<std::string>()), (i ? other : old) + QLatin1Char('\n') + mine);
+        // Shown, read again to build on, and read back after each update.
+        QCOMPARE(log.recordReads().size(), size_t(2 + puts));
+        if (kept) {
+            const QString expected = (overwrites ? other : old) + QLatin1Char('\n') + mine;
+            QCOMPARE(log.stored->report(), expected);
+            QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+            QVERIFY(!log.b.dialogText());
+            QCOMPARE(log.page->historyController()->text(), expected);
+            QCOMPARE(log.page->lineController()->text(), QString());
+        } else {
+            QCOMPARE(log.stored->report(), other);
+            QCOMPARE(log.b.dialogText().value_or(QString()), CommunicationFormPage::kNotKept);
+            QVERIFY(log.b.snackText() != QStringLiteral("Καταχωρήθηκε!"));
+            QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+            QCOMPARE(log.page->historyController()->text(), other);
+        }
+    }
+
+    // Two windows on one record save 0.6 s apart, each on the report it read
+    // before the other's line was stored, and the later update lands over
+    // the earlier one. Both lines end up stored, and each window says
+    // "Καταχωρήθηκε!" only once the report read back holds its line.
+    void twoWindowsSaveOverEachOther()
+    {
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString firstLine = QStringLiteral("05/03/2026 14:30:00: Από το πρώτο");
+        const QString secondLine = QStringLiteral("05/03/2026 14:30:00: Από το δεύτερο");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        CommunicationFormPage *first = log.page;
+        auto *second = log.b.open<CommunicationFormPage>();
+        QTRY_COMPARE(second->state(), FormPage::State::Loaded);
+        // The second window's update is stored only when let go; the first's
+        // is stored at once and its reply held.
+        ReplyGate secondStored;
+        ReplyGate firstAnswered;
+        log.b.server.on("PUT", "/screen/communication/update",
+                        [stored = log.stored, letSecond = secondStored.state, answerFirst = firstAnswered.state](const FixtureServer::Request &r) {
+                            const QString report = QString::fromStdString(bodyJson(r)["report"].get<std::string>());
+                            const bool hasFirst = report.contains(QStringLiteral("Από το πρώτο"));
+                            const bool hasSecond = report.contains(QStringLiteral("Από το δεύτερο"));
+                            if (hasSecond && !hasFirst)
+                                letSecond->wait();
+                            stored->store(r);
+                            if (hasFirst && !hasSecond)
+                                answerFirst->wait();
+                            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
+                        });
+        second->lineController()->setText(QStringLiteral("Από το δεύτερο"));
+        second->save();
+        QTRY_COMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        first->lineController()->setText(QStringLiteral("Από το πρώτο"));
+        first->save();
+        QTRY_COMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(2));
+        QTRY_COMPARE(log.stored->report(), old + QLatin1Char('\n') + firstLine);
+
+        secondStored.release();
+        QVERIFY(FormsBackend::idle(second));
+        QTRY_COMPARE(log.stored->report(), old + QLatin1Char('\n') + secondLine);
+        QCOMPARE(second->historyController()->text(), old + QLatin1Char('\n') + secondLine);
+        firstAnswered.release();
+        QVERIFY(FormsBackend::idle(first));
+        QVERIFY(networkSettled());
+
+        const QString both = old + QLatin1Char('\n') + secondLine + QLatin1Char('\n') + firstLine;
+        QCOMPARE(log.stored->report(), both);
+        const auto sent = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(sent.size(), size_t(3));
+        QCOMPARE(QString::fromStdString(bodyJson(sent[2])["report"].get<std::string>()), both);
+        QCOMPARE(first->historyController()->text(), both);
+        QCOMPARE(first->lineController()->text(), QString());
+        QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+        QVERIFY(!log.b.dialogText());
+    }
+
+    // A line answered as stored whose record cannot be read back is not
+    // called stored: the user reads that it was sent but not checked, the
+    // line stays, and saved again it is looked for first and not appended twice.
+    void lineNotReadBackIsNotCalledStored()
+    {
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString saved = old + QStringLiteral("\n05/03/2026 14:30:00: Ενημερώθηκε");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        auto reads = std::make_shared<std::atomic_bool>(true);
+        log.b.server.on("GET", "/screen/communication/41", [stored = log.stored, reads](const FixtureServer::Request &) {
+            if (!reads->load())
+                return FixtureServer::Reply::json("{}", 500);
+            const std::lock_guard lock(stored->mutex);
+            return OpenedLog::reply(stored->record);
+        });
+        log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, reads](const FixtureServer::Request &r) {
+            stored->store(r);
+            reads->store(false);
+            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
+        });
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QTRY_VERIFY(log.b.dialogText().has_value());
+        QVERIFY(FormsBackend::idle(log.page));
+        QCOMPARE(*log.b.dialogText(), CommunicationFormPage::kNotChecked + QLatin1Char('\n') + OVError::kServerFailureText);
+        QVERIFY(log.b.snackText() != QStringLiteral("Καταχωρήθηκε!"));
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+        log.b.closeDialogs();
+
+        reads->store(true);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        QCOMPARE(log.stored->report(), saved);
+        QCOMPARE(log.b.snackText(), CommunicationFormPage::kAlreadySaved);
+        QCOMPARE(log.page->historyController()->text(), saved);
     }
 
     // An update whose reply never came may have been stored: the user is told
@@ -358,8 +538,8 @@ private Q_SLOTS:
         log.b.closeDialogs();
         // The backend had stored it after all.
         const QString stored = QStringLiteral("01/03/2026 10:00:00: Κλήση\n05/03/2026 14:30:00: Δεν απάντησε");
-        log.b.server.on("GET", "/screen/communication/41", OpenedLog::reply(record(41, stored)));
-        log.b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}"));
+        log.setStored(record(41, stored));
+        log.onUpdate(true);
         log.page->lineController()->setText(QStringLiteral("Απάντησε αργότερα"));
         log.page->save();
         QVERIFY(FormsBackend::idle(log.page));
@@ -671,10 +851,20 @@ private Q_SLOTS:
         FormsBackend b;
         b.server.on("GET", "/screen/communication/data", FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
         b.server.on("GET", "/screen/communication/0", OpenedLog::reply(record(id, QStringLiteral("Κλήση"))));
-        for (const qint64 other : {id, id - 1, id + 1})
+        for (const qint64 other : {id - 1, id + 1})
             b.server.on("GET", "/screen/communication/" + QByteArray::number(other),
                         OpenedLog::reply(record(other, QStringLiteral("κείμενο %1").arg(other))));
-        b.server.on("PUT", "/screen/communication/update", FixtureServer::Reply::json("{\"responseEntity\": {}}"));
+        // The record under its own id keeps what an update sends.
+        auto kept = std::make_shared<N905Stored>();
+        kept->record = record(id, QStringLiteral("κείμενο %1").arg(id));
+        b.server.on("GET", path, [kept](const FixtureServer::Request &) {
+            const std::lock_guard lock(kept->mutex);
+            return OpenedLog::reply(kept->record);
+        });
+        b.server.on("PUT", "/screen/communication/update", [kept](const FixtureServer::Request &r) {
+            kept->store(r);
+            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
+        });
         auto *page = b.open<CommunicationFormPage>();
         QTRY_COMPARE(page->state(), FormPage::State::Loaded);
         QCOMPARE(qint64(page->communication()->id), id);
@@ -691,7 +881,7 @@ private Q_SLOTS:
         // Read again by that id before the report is built, and after it is saved.
         QCOMPARE(b.requestsTo(path).size(), size_t(2));
         QCOMPARE(qint64(page->communication()->id), id);
-        QCOMPARE(page->historyController()->text(), QStringLiteral("κείμενο %1").arg(id));
+        QCOMPARE(page->historyController()->text(), QStringLiteral("κείμενο %1\n05/03/2026 14:30:00: Ενημερώθηκε").arg(id));
 
         for (const qreal velocity : {900.0, -900.0}) {
             page->turnPage(velocity);

@@ -144,13 +144,18 @@ struct TwoSessions {
     }
     // A save whose request to path on the first backend is answered with
     // reply only after the change: it sends nothing more, to either backend.
-    void changeDuringSave(const QByteArray &path, const Reply &reply)
+    // What the user reads as the session ends, while the request is on its
+    // way, is saidAtChange, for the save of the case with this NPS code.
+    // Signing out and in ends the session twice: the second time the form is
+    // already emptied, so the save is told with its case named.
+    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &nps, const QString &saidAtChange)
     {
         ReplyGate gate;
         gate.hold(first.server, "POST", path, reply);
         auto save = vm->saveTepDetails();
         QTRY_COMPARE(first.requestsTo(path).size(), size_t(1));
         changeSession();
+        QCOMPARE(snack(), change == Change::account ? n32Late(kPatient, nps, saidAtChange) : saidAtChange);
         gate.release();
         await(std::move(save));
         settle();
@@ -179,8 +184,12 @@ const QList<N32SwitchRow> &n32SwitchRows()
         {"save waiting for its hospitalization",
          [](TwoSessions &t) {
              t.startNew();
-             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")));
-             // The form was emptied: the message names its case.
+             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")), QString(),
+                                SessionScope::kChangedText +
+                                    QStringLiteral("\nΑποθηκεύτηκε: ασθενής. Δεν είναι γνωστό αν αποθηκεύτηκε: εισαγωγή. Δεν "
+                                                   "στάλθηκαν: Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, "
+                                                   "αρχική κατάσταση εισαγωγής."));
+             // The form was emptied: the save's end names its case.
              QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452999"), n32StoppedNew()));
          }},
         {"save waiting for a document that replaces another",
@@ -189,7 +198,12 @@ const QList<N32SwitchRow> &n32SwitchRows()
              QCOMPARE(t.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              // The replaced document's delete is not sent: not there, not here.
-             t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")));
+             t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")),
+                                QStringLiteral("452801"), SessionScope::kChangedText +
+                                    QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
+                                                   "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής. Δεν είναι γνωστό αν "
+                                                   "αποθηκεύτηκε: ") +
+                                    kReferral + QLatin1Char('.'));
              QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452801"),
                                          SessionScope::kChangedText +
                                              QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "

@@ -357,6 +357,51 @@ private Q_SLOTS:
         QCOMPARE(openOfPatient, QStringList{admitted});
     }
 
+    // Another clerk admits the same child between this save's admission
+    // check and its store: the backend refuses the second stay as the check
+    // would have, and the save says so; the child keeps one open stay.
+    void admissionStoredMeanwhileIsRefused()
+    {
+        const QString patient = QStringLiteral("7003");
+        HospRepository hosps(std::make_shared<HospService>());
+        QVERIFY(await(hosps.admissionAllowed(patient)).value());
+        auto vm = N32Backend::makeViewModel();
+        await(vm->goToTep());
+        QVERIFY(!vm->lastError());
+        vm->amkaController->setText(QStringLiteral("22111709876"));
+        QTRY_VERIFY(!vm->isBusy->value());
+        QCOMPARE(vm->patientData().patient, std::optional(patient));
+        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 12:10"));
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+        QString other;
+        const auto meanwhile = connect(vm.get(), &N32ViewModel::changed, this, [&] {
+            if (!other.isEmpty() || vm->busyMessage() != QStringLiteral("Αποθηκεύει εισαγωγή ..."))
+                return;
+            Json admission = {{"ActiveUser", "Μαρία Νικολάου"}, {"HospClinic", "1"}, {"HospPatient", patient.toStdString()}};
+            const Result<Json> stored = await(hosps.storeHosp(SessionScope(), admission));
+            other = stored.isOk() ? json::textFormOf(stored.value().at("Data"), "Hosp") : QStringLiteral("failed");
+        });
+        await(vm->saveTepDetails());
+        disconnect(meanwhile);
+        QVERIFY2(!other.isEmpty() && other != QStringLiteral("failed"), qPrintable(other));
+        QVERIFY2(snack().startsWith(QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.")), qPrintable(snack()));
+        QVERIFY(!vm->isHospStored->value());
+        noteLines();
+
+        PatientsRepository patients(std::make_shared<PatientsService>());
+        const Result<QList<HospCase>> open = await(patients.getPatientsWithoutDischarge());
+        QVERIFY(open.isOk());
+        QStringList openOfPatient;
+        for (const HospCase &c : open.value()) {
+            const Result<Json> row = await(hosps.searchWithNpsCode(c.npsCode.value_or(QString())));
+            if (row.isOk() && json::textFormOf(row.value().at("Data").at(0), "HospPatient") == patient)
+                openOfPatient << c.hosp.value_or(QString());
+        }
+        QCOMPARE(openOfPatient, QStringList{other});
+    }
+
     // The initial state sent again with the link the hospitalization has
     // links nothing new: its reply does not say it did.
     void initialStateSentAgainSaysTheLinkWasThere()

@@ -3,7 +3,9 @@
 #include "ui/core/ui/messenger.h"
 #include "services/core/multipart.h"
 #include "support/reply_gate.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
+#include "utils/bottom_sheet_service.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_document_selector.h"
 #include "utils/file_picker.h"
@@ -61,7 +63,8 @@ struct N32DocsSetup {
     N32Backend b;
     TestWindow win;
     std::shared_ptr<N32ViewModel> vm;
-    explicit N32DocsSetup(const Json &docRows)
+    explicit N32DocsSetup(const Json &docRows, TestWindow::Shape shape = TestWindow::Shape::rootIsWindow)
+        : win(QSize(1000, 700), shape)
     {
         N32Backend::signInDoctor();
         b.answerSave();
@@ -101,6 +104,8 @@ private Q_SLOTS:
     void retriedDeleteOnlyWhileListed();
     void noCodeNoUpload();
     void uploadOutsideASaveBelongsToTheCaseShown();
+    void unstoredStepIsSaidAboveTheResultSheet_data();
+    void unstoredStepIsSaidAboveTheResultSheet();
     void replacedDocumentNotDeleted_data();
     void replacedDocumentNotDeleted();
     void scaling_data();
@@ -362,6 +367,38 @@ void TestN32Documents::noCodeNoUpload()
     vm->onUpdateERImage1(N32PickedFile{QByteArray("scan"), QStringLiteral("a.png")});
     QVERIFY(!await(vm->_storeImage(vm->erData().erImage1, 0)));
     QVERIFY(b.requestsTo("/medImage").empty());
+}
+
+void TestN32Documents::unstoredStepIsSaidAboveTheResultSheet_data()
+{
+    QTest::addColumn<QByteArray>("failing"); // the path answered 500
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a document upload") << QByteArray("/medImage")
+                                       << QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]");
+    QTest::newRow("the note link") << QByteArray("/mednote/n32/createMednoteLink")
+                                   << QStringLiteral("Αποθηκεύτηκε με σφάλματα: Δημιουργιά link ενημερωτικού εγγράφου");
+    QTest::newRow("nothing fails") << QByteArray() << QStringLiteral("Αποθηκεύτηκε");
+}
+
+// The save opens its result sheet once the stay's initial state is stored;
+// what it could not store after that is said above the sheet, in a window
+// shaped as the application's (the root page inside the view the sheet covers).
+void TestN32Documents::unstoredStepIsSaidAboveTheResultSheet()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, said);
+    N32DocsSetup s(Json::array(), TestWindow::Shape::rootInView);
+    s.win.open(new QWidget);
+    s.b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
+    if (!failing.isEmpty())
+        s.b.server.on("POST", failing, Reply::withStatus(500));
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
+    await(s.vm->saveTepDetails());
+    const auto modals = OVModal::shownIn(s.win.window.get());
+    QCOMPARE(modals.size(), 1);
+    QVERIFY(qobject_cast<ExecutionResultSheet *>(modals.first()->content()));
+    QCOMPARE(s.snack(), said);
+    QVERIFY(s.win.snackBarOnTop());
 }
 
 // An earlier save still waits on the backend after the wizard was entered

@@ -11,6 +11,7 @@
 #include "ui/core/ui/ov_select.h"
 #include "ui/core/ui/ov_shown_text.h"
 #include "ui/core/ui/ov_text_form_field.h"
+#include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_date_pickers.h"
 #include "ui/core/widgets/ov_editor_date_field.h"
@@ -119,6 +120,8 @@ OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &
     Navigator::setCloseHold(this, [this] { return holdClose(); });
     if (auto *editorToolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
         connect(editorToolbar, &OVEditorToolbar::saveStateChanged, this, &OVRegisterEditorPage::showSaveNoteLater);
+    if (OVWriteGuard *guard = saveGuard())
+        guard->setState([this] { return fieldState(); });
 }
 
 OVRegisterEditorPage::~OVRegisterEditorPage() = default;
@@ -135,6 +138,8 @@ void OVRegisterEditorPage::insertInForm(QWidget *widget, int at)
 OVMessageCard *OVRegisterEditorPage::addMessageCard(const QString &title, const QColor &background)
 {
     auto *card = new OVMessageCard(title, background, _form);
+    // Said by the page's own notice, under no heading of a card.
+    card->setWithheld(OVError::outcomeUnknownTexts());
     insertInForm(card, int(_cardList.size()));
     _cards.insert(card->title(), card);
     _cardList << card;
@@ -258,6 +263,15 @@ QWidget *OVRegisterEditorPage::makeField(const OVEditorField &f)
         _shows.insert(key, [display](const QString &v) { display->setValue(v); });
         return display;
     }
+    case OVEditorFieldKind::DisplayChoice: {
+        auto *display = new OVDisplayField(f.label, QString());
+        // A code the list does not hold is shown as it is.
+        _shows.insert(key, [this, display, list = f.list](const QString &v) {
+            const std::optional<Enum> item = _source.itemForValue ? _source.itemForValue(list, v) : std::nullopt;
+            display->setValue(item && item->description ? *item->description : v);
+        });
+        return display;
+    }
     case OVEditorFieldKind::Text:
         break;
     case OVEditorFieldKind::Date:
@@ -365,17 +379,88 @@ void OVRegisterEditorPage::setBusyCommands(const QList<CommandBase *> &commands)
     _veil = new OVFormVeil(_scroll, commands);
     if (auto *toolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
         toolbar->setBusyCommands(commands);
+    for (CommandBase *c : commands)
+        connect(c, &CommandBase::changed, this, [this, c] { followBusyCommand(c); });
 }
 
 void OVRegisterEditorPage::setWrites(const QList<OVPageWrite> &writes)
 {
     for (const OVPageWrite &w : std::as_const(_writes))
         if (w.command)
-            disconnect(w.command, nullptr, this, nullptr);
+            disconnect(w.command, &CommandBase::changed, this, nullptr);
     _writes = writes;
     _leaveAfter.clear();
-    for (const OVPageWrite &w : writes)
+    _runningWrites.clear();
+    for (const OVPageWrite &w : writes) {
         connect(w.command, &CommandBase::changed, this, &OVRegisterEditorPage::leaveIfWritten);
+        connect(w.command, &CommandBase::changed, this, [this, c = w.command.data()] { followWrite(c); });
+        if (w.command->running())
+            _runningWrites.insert(w.command);
+    }
+}
+
+OVWriteGuard *OVRegisterEditorPage::saveGuard() const
+{
+    const auto *toolbar = qobject_cast<OVEditorToolbar *>(_toolbar);
+    return toolbar ? toolbar->saveGuard() : nullptr;
+}
+
+QByteArray OVRegisterEditorPage::fieldState() const
+{
+    QByteArray state;
+    for (const QString &key : _keys) {
+        state += key.toUtf8() + '\0';
+        state += (_source.value ? _source.value(key) : QString()).toUtf8() + '\0';
+    }
+    return state;
+}
+
+void OVRegisterEditorPage::followWrite(CommandBase *command)
+{
+    const auto write = std::find_if(_writes.cbegin(), _writes.cend(), [command](const OVPageWrite &w) { return w.command == command; });
+    if (write == _writes.cend())
+        return;
+    if (command->running()) {
+        if (!_runningWrites.contains(command) && bannerTellsUnknownOutcome())
+            hideBanner();
+        _runningWrites.insert(command);
+        return;
+    }
+    // A result cleared is no end of a run.
+    if (!_runningWrites.remove(command))
+        return;
+    OVWriteGuard *guard = saveGuard();
+    if (write->succeeded()) {
+        // What the fields show now is what the backend holds.
+        if (guard)
+            guard->stored();
+        return;
+    }
+    if (guard)
+        guard->forgetStored();
+    if (const Error *failure = command->failure(); failure && failure->outcomeUnknown())
+        showOutcomeUnknown(OVError::userText(*failure, write->act));
+    // Why it failed is said in the cards at the top of the form: a user who
+    // scrolled down to a field and pressed Save reads it there.
+    for (OVMessageCard *card : std::as_const(_cardList))
+        if (!card->lines().isEmpty()) {
+            _scroll->ensureWidgetVisible(card);
+            break;
+        }
+}
+
+void OVRegisterEditorPage::followBusyCommand(CommandBase *command)
+{
+    const bool write = std::any_of(_writes.cbegin(), _writes.cend(), [command](const OVPageWrite &w) { return w.command == command; });
+    if (write || !command->running())
+        return;
+    // A load or a new entry replaces what the fields show: what a save
+    // stored before it is no longer what they show, nor what the notice of
+    // an unknown outcome spoke of.
+    if (OVWriteGuard *guard = saveGuard())
+        guard->forgetStored();
+    if (bannerTellsUnknownOutcome())
+        hideBanner();
 }
 
 QList<QPointer<CommandBase>> OVRegisterEditorPage::writeCommands() const
@@ -433,6 +518,19 @@ void OVRegisterEditorPage::showBanner(const QString &text, bool failure)
     showSaveNote();
 }
 
+void OVRegisterEditorPage::showOutcomeUnknown(const QString &text)
+{
+    hideBanner();
+    _banner = ovMessageStrip(OVColors::tertiaryContainer(), OVColors::onSurface(), QStringLiteral("help_outline"), text,
+                             QStringLiteral("Κατάλαβα"), [this] { hideBanner(); }, _messages);
+    _banner->setObjectName(QStringLiteral("outcomeUnknown"));
+    _bannerUnknown = true;
+    static_cast<QVBoxLayout *>(_messages->layout())->insertWidget(0, _banner);
+    // A new child of a shown page shows on a later turn of the event loop otherwise.
+    _banner->show();
+    showSaveNote();
+}
+
 void OVRegisterEditorPage::hideBanner()
 {
     if (!_banner)
@@ -440,6 +538,7 @@ void OVRegisterEditorPage::hideBanner()
     _banner->hide();
     _banner->deleteLater();
     _banner = nullptr;
+    _bannerUnknown = false;
     showSaveNote();
 }
 

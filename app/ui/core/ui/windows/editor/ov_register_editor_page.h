@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/enums/enum.h"
+#include "ui/core/widgets/ov_error.h"
 #include "utils/command.h"
 #include "utils/json.h"
 #include "utils/result.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 
 class OVFormVeil;
 class OVMessageCard;
+class OVWriteGuard;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -35,6 +38,7 @@ QFrame *ovMessageStrip(const QColor &background, const QColor &foreground, const
 // The kinds of field the editor page builds itself.
 enum class OVEditorFieldKind {
     Display,    // OVDisplayField: shown, never edited
+    DisplayChoice, // OVDisplayField over a reference list's code: its description
     Text,       // OVTextFormField
     Date,       // ui::OVDatePicker over the record's text as it is
     IsoDate,    // ui::OVDatePicker over a stored "yyyy-MM-dd…": shown and picked
@@ -92,19 +96,21 @@ struct OVEditorSource {
     std::function<void(const QString &key, const std::optional<Enum> &item)> editChoice;
 };
 
-// A write of an editor page: its command, and whether its last run ended well.
+// A write of an editor page: its command, whether its last run ended well,
+// and what it does to the record (for the words of an unknown outcome).
 struct OVPageWrite {
     QPointer<CommandBase> command;
     std::function<bool()> succeeded;
+    OVWriteAct act = OVWriteAct::Save;
 };
 
 // A write that ended well when its result is Ok and clean() agrees (for a
 // screen whose Ok can still carry the backend's refusal).
 template <typename T>
-OVPageWrite ovPageWrite(Command<T> *command, std::function<bool()> clean = {})
+OVPageWrite ovPageWrite(Command<T> *command, std::function<bool()> clean = {}, OVWriteAct act = OVWriteAct::Save)
 {
     const QPointer<Command<T>> c(command);
-    return {command, [c, clean] { return c && c->result() && c->result()->isOk() && (!clean || clean()); }};
+    return {command, [c, clean] { return c && c->result() && c->result()->isOk() && (!clean || clean()); }, act};
 }
 
 // A register's editor page: the scaffold with its title, the toolbar, the
@@ -169,12 +175,24 @@ public:
     // it: the page goes once it has ended well, and otherwise stays with what
     // failed and what was typed; its opener refreshes the page below only
     // after the writes have answered.
+    //
+    // One press, one write: once a write has ended well, a press of the save
+    // button while every field shows what it showed then sends nothing and
+    // says so (OVWriteGuard::storesNothingNew); a failed write, and a load or
+    // a new entry of the page's busy commands, end that.
+    //
+    // A write whose outcome is unknown is said by the page itself, once, in
+    // the banner (neither a failure's colour nor a success's); no message
+    // card, whatever its heading, shows that text.
     void setWrites(const QList<OVPageWrite> &writes);
     QList<QPointer<CommandBase>> writeCommands() const;
 
     // The banner of a save's answer, on the primary colour or (for a failure)
     // the error colour, with "Κατάλαβα"; a new one replaces the old.
     void showBanner(const QString &text, bool failure);
+    // The banner of a write that may have been done: the tertiary colours.
+    void showOutcomeUnknown(const QString &text);
+    bool bannerTellsUnknownOutcome() const { return _banner && _bannerUnknown; }
     void hideBanner();
     QFrame *banner() const { return _banner; }
     QString bannerText() const;
@@ -197,9 +215,15 @@ public:
     // "dd/MM/yyyy" for a stored "yyyy-MM-dd…"; other texts as they are.
     static QString toUiDate(const QString &text);
 
+    // What every field shows now, for the save button's one-press rule.
+    QByteArray fieldState() const;
+
 private:
     bool holdClose();
     void leaveIfWritten();
+    void followWrite(CommandBase *command);
+    void followBusyCommand(CommandBase *command);
+    OVWriteGuard *saveGuard() const;
     void showSaveNote();
     void showSaveNoteLater();
     QWidget *makeField(const OVEditorField &field);
@@ -222,6 +246,9 @@ private:
     QHash<QString, OVMessageCard *> _cards;
     QList<OVMessageCard *> _cardList;
     QPointer<QFrame> _banner;
+    bool _bannerUnknown = false;
+    // The writes that were running at their last change.
+    QSet<const CommandBase *> _runningWrites;
     QPointer<QFrame> _loadFailure;
     QPointer<QFrame> _saveNote;
     OVFormVeil *_veil = nullptr;

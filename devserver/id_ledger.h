@@ -1,0 +1,43 @@
+#pragma once
+
+// The ids the development backend has handed out, kept on disk across
+// restarts: the store itself starts afresh from the sample data on every
+// start, but a new record never gets an id that an earlier run gave another
+// one (a client keeps records of its own by id). The ledger is one small
+// JSON file, {"<kind>": next id, …}, in the server's state folder; each id is
+// written there before it is handed out, under a lock that other servers on
+// the same folder respect too.
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace devserver {
+
+class IdLedger {
+public:
+    // Opens (creating them) the folder and its ledger; throws a
+    // std::runtime_error that names the file when either cannot be used.
+    explicit IdLedger(std::filesystem::path folder);
+    ~IdLedger();
+    IdLedger(const IdLedger &) = delete;
+    IdLedger &operator=(const IdLedger &) = delete;
+
+    // A new id of a kind ("Patient", "Hosp", …): at least floor, and above
+    // every id of that kind handed out before, in this run or an earlier one.
+    // Thread-safe. Throws a std::runtime_error when the ledger cannot be written.
+    long long issue(const std::string &kind, long long floor);
+
+    const std::filesystem::path &file() const { return _file; }
+
+private:
+    std::filesystem::path _folder, _file;
+    int _lock = -1; // the lock file, held with flock while the ledger is read and written
+    std::mutex _mutex;
+};
+
+// The state folder when none is given: $XDG_STATE_HOME/orvanta-devserver, else
+// ~/.local/state/orvanta-devserver; empty when neither can be told.
+std::filesystem::path defaultStateFolder();
+
+} // namespace devserver
