@@ -121,8 +121,7 @@ void registerAppObjects(Registry &r)
     r.addWith<W4MednoteListViewModel, ClinicRepository, EnumsRepository, MednoteRepository, StaffRepository>();
     r.addWith<W12ERViewModel, W12Repository>();
     r.addWith<W57MailerLogViewModel, MailerRepository>();
-    r.addWith<N32ViewModel, ClinicRepository, DoctorRepository, EnumsRepository, ERRepository, HospRepository,
-               ImageRepository, InsuranceRepository, InsurerRepository, MedImageRepository, MednoteRepository,
-               PatientsRepository, StaffRepository>();
+    // The admission wizard, which makes an entry (a view model) per opening.
+    r.add<N32Wizard>([](Registry &made) { return std::make_shared<N32Wizard>(N32Repositories::fromRegistry(made)); });
     r.addWith<XreostikaViewModel, HospRepository, NotePdfRepository>();
 }

@@ -61,9 +61,7 @@ std::shared_ptr<N32ViewModel> makeBenchViewModel()
 {
     Registry made;
     registerAppObjects(made);
-    auto vm = made.get<N32ViewModel>();
-    vm->onInit();
-    return vm;
+    return made.get<N32Wizard>()->open();
 }
 
 // Lays the content out and paints what the viewport shows.

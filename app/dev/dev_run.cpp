@@ -3,7 +3,6 @@
 #include "app.h"
 #include "auth/sign_in_page.h"
 #include "models/legacy/navigation.h"
-#include "registry.h"
 #include "ui/core/ui/windows/list/ov_map_filter_panel.h"
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
@@ -197,7 +196,7 @@ void walkN32(QPointer<Orvanta> page, std::shared_ptr<State> state, const QString
         auto *search = wizard() ? wizard()->body()->findChild<SearchIncidentScreen *>() : nullptr;
         if (!search)
             return;
-        registry().get<N32ViewModel>()->dateSearchController->setText(Clock::now().date().toString(QStringLiteral("dd/MM/yyyy")));
+        wizard()->viewModel()->dateSearchController->setText(Clock::now().date().toString(QStringLiteral("dd/MM/yyyy")));
         search->searchButtons().at(2)->click();
     };
     *steps << [wizard, shot] {

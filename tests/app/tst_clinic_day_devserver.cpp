@@ -286,8 +286,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, by);
         QVERIFY(!er.isEmpty());
-        auto wizard = registry().get<N32ViewModel>();
-        wizard->onInit();
+        auto wizard = registry().get<N32Wizard>()->open();
         if (by == QLatin1String("amka")) {
             wizard->amkaSearchController->setText(kDayAmka);
             await(wizard->onSearchForPendingAdmissions());
@@ -306,8 +305,7 @@ private Q_SLOTS:
     void aDoctorAdmitsIt()
     {
         QVERIFY(!er.isEmpty());
-        auto wizard = registry().get<N32ViewModel>();
-        wizard->onInit();
+        auto wizard = registry().get<N32Wizard>()->open();
         await(wizard->goToTep(er));
         QVERIFY2(!wizard->lastError(), qPrintable(wizard->lastError() ? wizard->lastError()->toString() : QString()));
         QCOMPARE(wizard->erData().er, std::optional<QString>(er));

@@ -1,4 +1,4 @@
-// Route "n32": the app-wide wizard starts a new entry, then its page.
+// Route "n32": the app-wide wizard opens a new entry of its own for the page.
 
 #include "models/legacy/navigation.h"
 #include "registry.h"
@@ -6,7 +6,5 @@
 #include "ui/screens/n32/widgets/n32_page.h"
 
 static const ScreenRoute n32Route(QStringLiteral("n32"), [](std::optional<qint64>) -> QWidget * {
-    auto vm = registry().get<N32ViewModel>();
-    vm->onInit();
-    return new N32(vm);
+    return new N32(registry().get<N32Wizard>()->open());
 });

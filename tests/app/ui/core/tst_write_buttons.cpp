@@ -21,6 +21,7 @@
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
+#include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n77/n77_screen.h"
 #include "ui/w500_patients/view_model/w500_patient_view_model.h"
 #include "ui/w500_patients/view_model/w500_patients_view_model.h"
@@ -365,9 +366,10 @@ QAbstractButton *datasetDetailButton(Bench &b, const char *key, const char *deta
 QAbstractButton *admissionButton(Bench &b, const char *text)
 {
     static int nextVisit = 1501;
-    if (!b.open("n32"))
+    auto *wizard = qobject_cast<N32 *>(b.open("n32"));
+    if (!wizard)
         return nullptr;
-    await(registry().get<N32ViewModel>()->goToTep(QString::number(nextVisit++)));
+    await(wizard->viewModel()->goToTep(QString::number(nextVisit++)));
     if (!b.settled())
         return nullptr;
     return shownButton(b.current(), QString::fromUtf8(text));

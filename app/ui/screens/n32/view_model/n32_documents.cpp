@@ -13,7 +13,6 @@
 #include "repositories/med_image_repository.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "utils/file_picker.h"
-#include "utils/snackbar_service.h"
 
 #include <QCoroTimer>
 
@@ -121,7 +120,7 @@ QCoro::Task<> N32ViewModel::pickSlotImage(int index)
     if (!picked) {
         _setSlot(index, before);
         Q_EMIT changed();
-        SnackbarService::show(refused);
+        _tell(refused);
         co_return;
     }
     onUpdateSlotImage(index, *picked);

@@ -2,7 +2,7 @@
 // hospitalization, the ER visit, their link, the medical-note link, the
 // initial staff, then the documents. The save works on a copy of the records,
 // texts and lists taken when it starts, and writes ids and flags back only
-// while its wizard entry is the current one.
+// into the entry it started under, while that entry has not begun again.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
 #include "ui/screens/n32/view_model/n32_saved.h"
@@ -155,6 +155,21 @@ QString n32SaveStopped(const N32SaveRun &run, const QString &reason, bool onItsW
     return head + said.join(QLatin1Char(' '));
 }
 
+// A save's message told away from its entry, with the case it belongs to:
+// the patient as the save sent them, and the NPS code once there is one.
+QString n32SaveNamed(const N32SaveRun &run, const QString &message)
+{
+    QString who = QStringList{run.textOf(&N32ViewModel::lastNameController).trimmed(),
+                              run.textOf(&N32ViewModel::firstNameController).trimmed()}
+                      .join(QLatin1Char(' '))
+                      .trimmed();
+    if (who.isEmpty())
+        who = QStringLiteral("ΑΜΚΑ ") + run.textOf(&N32ViewModel::amkaController).trimmed();
+    const QString nps = run.hosp.nps.value_or(QString()).trimmed();
+    const QString code = nps.isEmpty() ? QString() : QStringLiteral(" (ΝΠΣ %1)").arg(nps);
+    return QStringLiteral("Εισαγωγή %1%2:\n%3").arg(who, code, message);
+}
+
 // The sheet's line for a note document this save did not make.
 const QString kN32NoteStepName = QStringLiteral("Ενημερωτικό έγγραφο");
 const QString kN32NoteExistedText = QStringLiteral("Υπήρχε ήδη για τη νοσηλεία· δεν δημιουργήθηκε νέο.");
@@ -241,9 +256,14 @@ void N32ViewModel::_saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Err
     run->outcomeUnknown = true;
     // The record may stand in the backend for the admission this save sent;
     // an entry opened meanwhile for another admission, or on another
-    // backend, may save.
-    if (insert && _showsAdmissionOf(*run))
-        insert->lock();
+    // backend, may save. The lock is that of the entry on the form, the
+    // save's own or one opened since.
+    const auto shown = _wizard->current();
+    if (!insert || !shown || !shown->_showsAdmissionOf(*run))
+        return;
+    OVInsertLock N32ViewModel::*const which =
+        insert == &_patientInsertLock ? &N32ViewModel::_patientInsertLock : &N32ViewModel::_admissionInsertLock;
+    ((*shown).*which).lock();
 }
 
 bool N32ViewModel::_showsAdmissionOf(const N32SaveRun &run) const
@@ -279,11 +299,11 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             co_return;
     }
     const std::shared_ptr<N32SaveRun> run = _startSaveRun();
-    _runningSave = run;
     _clearError();
     isBusy->setValue(true);
     N32SaveBusyGuard guard{weak_from_this(), run->entry};
     ++_savesRunning;
+    _wizard->runs.append(run);
     std::optional<QString> snack;
     try {
         const bool stored = co_await _saveSteps(run);
@@ -319,11 +339,14 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
 
 std::optional<QString> N32ViewModel::_saveOnItsWayText() const
 {
-    const auto run = _runningSave.lock();
-    if (!run || _savesRunning == 0)
+    // One save runs at a time, from this entry or one left before it.
+    if (_wizard->runs.isEmpty())
         return std::nullopt;
-    const QString text = n32SaveStopped(*run, SessionScope::kChangedText, true);
-    return text == SessionScope::kChangedText ? std::nullopt : std::optional(text);
+    const N32SaveRun &run = *_wizard->runs.first();
+    const QString text = n32SaveStopped(run, SessionScope::kChangedText, true);
+    if (text == SessionScope::kChangedText)
+        return std::nullopt;
+    return _runShown(run) ? text : n32SaveNamed(run, text);
 }
 
 QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optional<QString> snack)
@@ -334,6 +357,7 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
     run->inFlight = -1;
     co_await _persist(run);
     --_savesRunning;
+    _wizard->runs.removeOne(run);
     // Its stop, if it stopped, is said now: not again when the wizard opens.
     if (!run->recordId.isEmpty())
         _saved->toldUnfinished.insert(run->recordId);
@@ -349,9 +373,9 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
         Q_EMIT changed();
     }
     // Told on whatever page is shown now: the wizard may have been left, or
-    // entered anew, while the save ran.
+    // entered anew, while the save ran; then the message names its case.
     if (told)
-        SnackbarService::show(*told);
+        SnackbarService::show(_runShown(*run) ? *told : n32SaveNamed(*run, *told));
 }
 
 // Steps 1 to 5 stop the save at their first failure; 6 and 7 only note theirs.
@@ -526,7 +550,7 @@ QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
     // asked, on the wizard of the save, and nothing is made blindly.
     UiHost *host = UiHost::current();
     const QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
-    if (_stale(run->entry) || !page || !Navigator::isMounted(page))
+    if (!_runShown(*run) || !page || !Navigator::isMounted(page))
         co_return false;
     OVConfirmDialog::Options options;
     options.yes = QStringLiteral("Δημιουργία νέου");
@@ -810,7 +834,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
         _saveError(run, reply.error());
         co_return Ok<Unit>{};
     }
-    if (!_stale(run->entry)) {
+    if (_runShown(*run)) {
         // The sheet tells what this save did: a note document it only sent
         // again is not one it made.
         Json shown = reply.value();

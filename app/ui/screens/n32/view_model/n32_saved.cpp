@@ -65,13 +65,18 @@ void N32ViewModel::_keepSaved(const std::shared_ptr<N32SaveRun> &run)
     for (int i = 0; i < kSlotCount; ++i)
         if (run->slotStoredAt[i])
             saved.images[i] = {run->slotStoredAt[i], run->slotAt(i)};
-    _takeSaved();
+    // The entry on the form takes it, whether it is the save's own or one
+    // opened since.
+    if (const auto shown = _wizard->current())
+        shown->_takeSaved();
 }
 
 void N32ViewModel::_takeSaved()
 {
-    // The load takes it once it has read everything.
-    if (_loadingAdmission)
+    // Only the entry on the form: an older one's late load must not use up
+    // what the newest has yet to take. Its load takes it once it has read
+    // everything.
+    if (!_wizard->isCurrent(this) || _loadingAdmission)
         return;
     const int seen = _entrySeen;
     _entrySeen = _saved->clock;

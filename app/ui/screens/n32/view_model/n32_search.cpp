@@ -14,7 +14,6 @@
 #include "repositories/patients_repository.h"
 #include "ui/core/widgets/ov_error.h"
 #include "utils/date_reader.h"
-#include "utils/snackbar_service.h"
 
 #include <algorithm>
 
@@ -288,7 +287,7 @@ void N32ViewModel::_failedLoad(const QString &what, const Error &error)
     Q_EMIT changed();
     // The error step tells its own.
     if (activeStep->value() != ActiveStep::error)
-        SnackbarService::show(what + QLatin1Char('\n') + OVError::userText(error));
+        _tell(what + QLatin1Char('\n') + OVError::userText(error));
 }
 
 QCoro::Task<Result<Unit>> N32ViewModel::_loadERStage(const QString &er, int entry)
@@ -494,7 +493,7 @@ QCoro::Task<> N32ViewModel::onSearchForPatient()
             co_return;
         // A failed search keeps what the user typed.
         if (const auto &result = searchPatientByLastName->result(); result && result->isError()) {
-            SnackbarService::show(OVError::userText(result->error()));
+            _tell(OVError::userText(result->error()));
             co_return;
         }
         _updatePatientControllers();

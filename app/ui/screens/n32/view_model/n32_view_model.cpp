@@ -98,38 +98,33 @@ bool N32AmkaFocusNode::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
-                           std::shared_ptr<DoctorRepository> doctorRepository,
-                           std::shared_ptr<EnumsRepository> enumsRepository, std::shared_ptr<ERRepository> erRepository,
-                           std::shared_ptr<HospRepository> hospRepository, std::shared_ptr<ImageRepository> imageRepository,
-                           std::shared_ptr<InsuranceRepository> insuranceRepository,
-                           std::shared_ptr<InsurerRepository> insurerRepository,
-                           std::shared_ptr<MedImageRepository> medImageRepository,
-                           std::shared_ptr<MednoteRepository> mednoteRepository,
-                           std::shared_ptr<PatientsRepository> patientsRepository,
-                           std::shared_ptr<StaffRepository> staffRepository)
+N32ViewModel::N32ViewModel(std::shared_ptr<N32Wizard> wizard)
     : activeStep(new N32StepNotifier(this)),
       isBusy(new N32FlagNotifier(false, this)),
       isNewPatient(new N32FlagNotifier(true, this)),
       isHospStored(new N32FlagNotifier(false, this)),
-      _lookups({.enums = std::move(enumsRepository),
-                .doctors = std::move(doctorRepository),
-                .insurances = std::move(insuranceRepository),
-                .insurers = std::move(insurerRepository),
-                .staff = std::move(staffRepository),
-                .clinics = std::move(clinicRepository)},
+      _wizard(std::move(wizard)),
+      // Each entry reads its own lists: an entry left while they load does
+      // not hold up, nor fill, the next one's.
+      _lookups({.enums = _wizard->repositories().enums,
+                .doctors = _wizard->repositories().doctors,
+                .insurances = _wizard->repositories().insurances,
+                .insurers = _wizard->repositories().insurers,
+                .staff = _wizard->repositories().staff,
+                .clinics = _wizard->repositories().clinics},
                {QStringLiteral("Attendance"), QStringLiteral("MedImageType")}, n32LookupSteps()),
-      _erRepository(std::move(erRepository)),
-      _hospRepository(std::move(hospRepository)),
-      _imageRepository(std::move(imageRepository)),
-      _medImageRepository(std::move(medImageRepository)),
-      _mednoteRepository(std::move(mednoteRepository)),
-      _patientsRepository(std::move(patientsRepository)),
+      _erRepository(_wizard->repositories().er),
+      _hospRepository(_wizard->repositories().hosp),
+      _imageRepository(_wizard->repositories().images),
+      _medImageRepository(_wizard->repositories().medImages),
+      _mednoteRepository(_wizard->repositories().mednotes),
+      _patientsRepository(_wizard->repositories().patients),
       _patientData(PatientData::empty()),
       _hospData(n32::HospData::empty()),
       _erData(ERData::empty({})),
       _admissionData(AdmissionData::empty({})),
-      _saved(std::make_unique<N32SavedAdmissions>())
+      _saved(&_wizard->saved()),
+      _savesRunning(_wizard->savesRunning)
 {
     _fieldLookups = new OVFieldLookups(this);
     loadRefData = new Command0<Unit>([this] { return _loadRefData(); }, this);
@@ -159,7 +154,6 @@ N32ViewModel::N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository,
     deleteMedImage = new Command1<Unit, N32DocumentJob>([this](N32DocumentJob job) { return _deleteMedImage(std::move(job)); }, this);
     _initControllers();
     _initStateObjects();
-    connect(&Session::instance(), &Session::ended, this, [this] { _sessionEnded(); });
 }
 
 N32ViewModel::~N32ViewModel() = default;
@@ -327,7 +321,7 @@ QCoro::Task<> N32ViewModel::_updatePatientAmka(QString text)
         _forgetLoadedPatient();
     }
     if (_lastError) {
-        SnackbarService::show(OVError::userText(*_lastError));
+        _tell(OVError::userText(*_lastError));
         isBusy->setValue(false);
         co_return;
     }
@@ -476,7 +470,7 @@ void N32ViewModel::_presetAdmittingDoctor(const QString &preset)
 
 void N32ViewModel::onInit()
 {
-    ++_entry;
+    _entry = _wizard->nextEntry();
     isBusy->setValue(false);
     activeStep->setValue(ActiveStep::search);
     resetData();
@@ -496,6 +490,40 @@ void N32ViewModel::resetData()
     _resetSearch();
     _settledTexts = _controllerTexts();
     Q_EMIT changed();
+}
+
+void N32ViewModel::setPage(QWidget *page)
+{
+    _page = page;
+    _paged = true;
+}
+
+bool N32ViewModel::_onForm() const
+{
+    return _wizard->isCurrent(this) && (!_paged || Navigator::isMounted(_page));
+}
+
+bool N32ViewModel::_runShown(const N32SaveRun &run) const
+{
+    return !_stale(run.entry) && _onForm();
+}
+
+void N32ViewModel::_tell(const QString &text) const
+{
+    if (_onForm())
+        SnackbarService::show(text);
+}
+
+bool N32ViewModel::admissionSaving() const
+{
+    // The same stay, by its id or its code, on the same backend and account.
+    const auto same = [this](const N32SaveRun &run) {
+        if (!(run.scope.key() == _entryScope.key()))
+            return false;
+        return (n32SaveHas(run.hosp.hosp) && run.hosp.hosp == _hospData.hosp) ||
+               (n32SaveHas(run.hosp.nps) && run.hosp.nps == _hospData.nps);
+    };
+    return std::any_of(_wizard->runs.begin(), _wizard->runs.end(), [&same](const auto &run) { return same(*run); });
 }
 
 bool N32ViewModel::_entryPending() const
@@ -536,12 +564,7 @@ void N32ViewModel::_sessionEnded()
 {
     // Replaced documents still to delete are not deleted in another session:
     // they go back to the user, who is told they stay.
-    QStringList givenBack;
-    for (auto &[key, saved] : _saved->byHosp) {
-        for (const MedImage &m : std::as_const(saved.notDeleted))
-            givenBack << m.typeDescription.value_or(QString());
-        saved.notDeleted.clear();
-    }
+    const QStringList givenBack = _wizard->takeNotDeleted();
     const bool wasOpen = activeStep->value() != ActiveStep::search;
     // That something was not sent is said only when something was pending.
     const bool pending = wasOpen && _entryPending();

@@ -13,33 +13,20 @@
 #include "ui/screens/n32/models/n32_records.h"
 #include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/screens/n32/view_model/n32_notifiers.h"
+#include "ui/screens/n32/view_model/n32_wizard.h"
 #include "utils/command.h"
 #include "utils/session.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class ClinicRepository;
-class DoctorRepository;
-class EnumsRepository;
-class ERRepository;
-class HospRepository;
-class ImageRepository;
-class InsuranceRepository;
-class InsurerRepository;
-class MedImageRepository;
-class MednoteRepository;
-class PatientsRepository;
-class StaffRepository;
-class N32ViewModel;
-struct N32SaveRun;
 struct N32SavedAdmission;
-struct N32SavedAdmissions;
 struct GetMedImageResponse;
 struct GetMedImageResponseData;
 struct GetHospResponseData;
@@ -81,25 +68,25 @@ private:
     N32ViewModel *_owner;
 };
 
-// The one view model of the admission wizard, app-wide: the working records,
-// the controllers of every form field, the lookup lists, the step, the busy
-// veil and its text, the last failure, and the commands that reach the
-// backend. It outlives the page; every entry through onInit starts a new
-// entry number, and an operation begun under an older one writes nothing once
-// its await returns.
+// One entry of the admission wizard, made by N32Wizard::open for each opening
+// of its page: the working records, the controllers of every form field, the
+// lookup lists, the step, the busy veil and its text, the last failure, and
+// the commands that reach the backend. Its runs write only into it: once a
+// newer entry is open, or its page has closed, they land where nobody looks,
+// and what a save of it still says names its case. What outlives entries
+// (what saves stored, the saves running) is the wizard's. A session's end
+// begins the entry on the form again (onInit): an operation begun before
+// writes nothing once its await returns.
 class N32ViewModel : public QObject, public std::enable_shared_from_this<N32ViewModel> {
     Q_OBJECT
 public:
-    N32ViewModel(std::shared_ptr<ClinicRepository> clinicRepository, std::shared_ptr<DoctorRepository> doctorRepository,
-                 std::shared_ptr<EnumsRepository> enumsRepository, std::shared_ptr<ERRepository> erRepository,
-                 std::shared_ptr<HospRepository> hospRepository, std::shared_ptr<ImageRepository> imageRepository,
-                 std::shared_ptr<InsuranceRepository> insuranceRepository,
-                 std::shared_ptr<InsurerRepository> insurerRepository,
-                 std::shared_ptr<MedImageRepository> medImageRepository,
-                 std::shared_ptr<MednoteRepository> mednoteRepository,
-                 std::shared_ptr<PatientsRepository> patientsRepository,
-                 std::shared_ptr<StaffRepository> staffRepository);
+    explicit N32ViewModel(std::shared_ptr<N32Wizard> wizard);
     ~N32ViewModel() override;
+
+    const std::shared_ptr<N32Wizard> &wizard() const { return _wizard; }
+    // The page that shows the entry: once it has closed, nobody sees the
+    // entry (without one, the entry is seen while it is the wizard's newest).
+    void setPage(QWidget *page);
 
     // ---- commands --------------------------------------------------------
     Command0<Unit> *loadRefData = nullptr;
@@ -184,8 +171,11 @@ public:
     // Why the date of birth was not taken from the AMKA, for beside its
     // field; none when it was, or when nothing was to be derived.
     const std::optional<QString> &dobNotice() const { return _dobNotice; }
-    // Raised by every onInit.
+    // Set by every onInit, apart from every other entry's of the wizard.
     int entry() const { return _entry; }
+    // Whether a save of the admission on the form runs, from this entry or
+    // another one of the wizard.
+    bool admissionSaving() const;
 
     // ---- lookup lists ----------------------------------------------------
     // Each with "no choice" first; before its first load, that alone (the
@@ -309,6 +299,9 @@ public:
         QStringLiteral("Δεν διαγράφηκαν τα παλιά έγγραφα που αντικαταστάθηκαν: [%1]. Μένουν στα έγγραφα του περιστατικού.");
     static inline const QString kSaveRunningText =
         QStringLiteral("Η προηγούμενη αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη.");
+    // "Χρεωστικό" pressed while the admission's save runs.
+    static inline const QString kDebitNoteWaitsText =
+        QStringLiteral("Η αποθήκευση της εισαγωγής δεν έχει ολοκληρωθεί ακόμη. Πατήστε «Χρεωστικό» όταν ολοκληρωθεί.");
     // A note document an earlier save may have made is not found with the
     // hospitalization: the user is asked before another is made.
     static inline const QString kNoteMayExistText = QStringLiteral(
@@ -344,6 +337,7 @@ Q_SIGNALS:
 
 private:
     friend class N32AmkaFocusNode;
+    friend class N32Wizard;
     struct Binding;
 
     void _initControllers();
@@ -369,6 +363,14 @@ private:
     void _resetBusyMessage() { _busyMessage.reset(); }
     void _resetSearch();
     bool _stale(int entry) const { return entry != _entry; }
+    // Whether the user sees this entry: the wizard's newest, on its page
+    // while that is open.
+    bool _onForm() const;
+    // Whether the user sees the entry the save started under, not begun
+    // again since.
+    bool _runShown(const N32SaveRun &run) const;
+    // A run's message, said only while the user sees this entry.
+    void _tell(const QString &text) const;
 
     QCoro::Task<Result<Unit>> _loadRefData();
     // After the staff list loaded: the admitting doctor still preset as
@@ -495,8 +497,9 @@ private:
     // delete there are told and dropped.
     void _sessionEnded();
     // What the save on its way has stored, what may be stored (the store it
-    // awaits) and what it has not sent, as a session that ended leaves it;
-    // nothing when no save runs or it has sent nothing yet.
+    // awaits) and what it has not sent, as a session that ended leaves it,
+    // naming its case when its entry is not the one seen; nothing when no
+    // save runs or it has sent nothing yet.
     std::optional<QString> _saveOnItsWayText() const;
     // Keeps what the save has stored so far with its hospitalization, and
     // hands it to the entry on the form if that shows the hospitalization.
@@ -513,6 +516,9 @@ private:
     std::vector<std::pair<TextController *N32ViewModel::*, QString>> _controllerTexts() const;
     QCoro::Task<> _endSave(std::shared_ptr<N32SaveRun> run, std::optional<QString> snack);
 
+    std::shared_ptr<N32Wizard> _wizard;
+    QPointer<QWidget> _page;
+    bool _paged = false;
     std::optional<QString> _dobNotice;
     OVLookupLists _lookups;
     std::shared_ptr<ERRepository> _erRepository;
@@ -531,9 +537,9 @@ private:
     std::optional<Error> _lastError;
     // The backend and account the entry on the form was opened for.
     SessionScope _entryScope;
-    // Outlives entries: what the saves of this run stored, by backend, account
-    // and hospitalization.
-    std::unique_ptr<N32SavedAdmissions> _saved;
+    // The wizard's, outliving entries: what the saves of this run stored, by
+    // backend, account and hospitalization.
+    N32SavedAdmissions *const _saved;
     // The outcome clock's reading up to which the entry on the form holds
     // what saves stored (read with its load, or taken from them).
     int _entrySeen = 0;
@@ -552,9 +558,9 @@ private:
     OVFieldLookups *_fieldLookups = nullptr;
     OVInsertLock _patientInsertLock{kPatientMayBeStoredText};
     OVInsertLock _admissionInsertLock{kAdmissionMayBeStoredText};
-    // Saves still waiting for their replies, of any entry; the one running.
-    int _savesRunning = 0;
-    std::weak_ptr<const N32SaveRun> _runningSave;
+    // The wizard's: saves still waiting for their replies, of any entry (the
+    // one sending is among the wizard's runs).
+    int &_savesRunning;
     QList<TempER> _pendingAdmissions;
 
     int _entry = 0;

@@ -32,6 +32,7 @@ N32::N32(std::shared_ptr<N32ViewModel> vm, QWidget *parent) : QWidget(parent), _
     col->addWidget(_scaffold);
 
     N32ViewModel *v = _vm.get();
+    v->setPage(this);
     // One press switches the step once: a double-click would switch it back.
     ovGuardWrite(_action, this, [v] {
         if (v->activeStep->value() == ActiveStep::search)

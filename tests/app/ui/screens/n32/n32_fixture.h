@@ -9,6 +9,15 @@
 
 #include <memory>
 
+// What a save says once the entry it started under is no longer the one the
+// user sees (left, opened again, begun again by a session's end): its case,
+// the patient and the NPS code where there is one, then its message.
+inline QString n32Late(const QString &patient, const QString &nps, const QString &message)
+{
+    const QString code = nps.isEmpty() ? QString() : QStringLiteral(" (ΝΠΣ %1)").arg(nps);
+    return QStringLiteral("Εισαγωγή ") + patient + code + QStringLiteral(":\n") + message;
+}
+
 // "Now" fixed for as long as it lives.
 struct N32PinnedClock {
     explicit N32PinnedClock(const QDateTime &at) { Clock::setOverride([at] { return at; }); }
@@ -38,15 +47,14 @@ struct N32Backend : LoopbackBackend {
             R"({"Ok": "1", "Entity": "MedImage", "Data": [], "Warnings": "", "Error": ""})"));
     }
 
-    // Made the way the application makes it, from a registry of its own so
-    // that every test gets a fresh one.
+    // An entry of the wizard, made the way the application makes it, from a
+    // registry of its own so that every test gets a fresh wizard; another
+    // entry of it is vm->wizard()->open().
     static std::shared_ptr<N32ViewModel> makeViewModel()
     {
         Registry made;
         registerAppObjects(made);
-        auto vm = made.get<N32ViewModel>();
-        vm->onInit();
-        return vm;
+        return made.get<N32Wizard>()->open();
     }
 
     void answerLookups()
@@ -90,9 +98,9 @@ struct N32Backend : LoopbackBackend {
             info.push_back({{"Code", "NO_RESULTS"}, {"Field", ""}, {"Message", ""}});
         return QByteArray::fromStdString(Json{{"Data", rows}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", info}}.dump());
     }
-    static Json hospRow(const std::string &nps, const std::string &er)
+    static Json hospRow(const std::string &nps, const std::string &er, const std::string &hosp = "3051")
     {
-        return Json{{"Hosp", "3051"}, {"HospNpsCode", nps}, {"HospER", er}, {"ClinicName", "Ορβάντα"},
+        return Json{{"Hosp", hosp}, {"HospNpsCode", nps}, {"HospER", er}, {"ClinicName", "Ορβάντα"},
                     {"AttendingDoctorName", "Γεώργιος Παπαδόπουλος"}, {"TypeOfReferral", "Παραπομπή ιατρού"}};
     }
     static QByteArray patientReply(const Json &rows)

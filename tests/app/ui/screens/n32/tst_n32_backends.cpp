@@ -20,6 +20,8 @@ using Reply = FixtureServer::Reply;
 
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
 const QString kReferral = QStringLiteral("Παραπεμπτικό εισαγωγής");
+// The patient a save names: typed by fillAdmission, or loaded with 1501.
+const QString kPatient = QStringLiteral("Παπαδόπουλος Γιώργος");
 
 // The requests a save sends, and nothing else does.
 const QList<QByteArray> kSaveWrites{"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/mednote/n32/createMednoteLink",
@@ -119,9 +121,10 @@ struct TwoSessions {
         Messenger *m = win.host->messenger();
         return m && m->currentSnackBar() ? m->currentText() : QString();
     }
+    // The wizard opened again: a new entry.
     void open()
     {
-        vm->onInit();
+        vm = vm->wizard()->open();
         await(vm->goToTep(QStringLiteral("1501")));
         QVERIFY(!vm->lastError());
     }
@@ -130,7 +133,7 @@ struct TwoSessions {
     {
         for (N32Backend *b : {&first, &second})
             b->server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array())));
-        vm->onInit();
+        vm = vm->wizard()->open();
         await(vm->goToTep());
         N32Backend::fillAdmission(*vm);
     }
@@ -142,15 +145,17 @@ struct TwoSessions {
     // A save whose request to path on the first backend is answered with
     // reply only after the change: it sends nothing more, to either backend.
     // What the user reads as the session ends, while the request is on its
-    // way, is saidAtChange.
-    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &saidAtChange)
+    // way, is saidAtChange, for the save of the case with this NPS code.
+    // Signing out and in ends the session twice: the second time the form is
+    // already emptied, so the save is told with its case named.
+    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &nps, const QString &saidAtChange)
     {
         ReplyGate gate;
         gate.hold(first.server, "POST", path, reply);
         auto save = vm->saveTepDetails();
         QTRY_COMPARE(first.requestsTo(path).size(), size_t(1));
         changeSession();
-        QCOMPARE(snack(), saidAtChange);
+        QCOMPARE(snack(), change == Change::account ? n32Late(kPatient, nps, saidAtChange) : saidAtChange);
         gate.release();
         await(std::move(save));
         settle();
@@ -179,12 +184,13 @@ const QList<N32SwitchRow> &n32SwitchRows()
         {"save waiting for its hospitalization",
          [](TwoSessions &t) {
              t.startNew();
-             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")),
+             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")), QString(),
                                 SessionScope::kChangedText +
                                     QStringLiteral("\nΑποθηκεύτηκε: ασθενής. Δεν είναι γνωστό αν αποθηκεύτηκε: εισαγωγή. Δεν "
                                                    "στάλθηκαν: Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, "
                                                    "αρχική κατάσταση εισαγωγής."));
-             QCOMPARE(t.snack(), n32StoppedNew());
+             // The form was emptied: the save's end names its case.
+             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452999"), n32StoppedNew()));
          }},
         {"save waiting for a document that replaces another",
          [](TwoSessions &t) {
@@ -193,16 +199,17 @@ const QList<N32SwitchRow> &n32SwitchRows()
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              // The replaced document's delete is not sent: not there, not here.
              t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")),
-                                SessionScope::kChangedText +
+                                QStringLiteral("452801"), SessionScope::kChangedText +
                                     QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
                                                    "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής. Δεν είναι γνωστό αν "
                                                    "αποθηκεύτηκε: ") +
                                     kReferral + QLatin1Char('.'));
-             QCOMPARE(t.snack(), SessionScope::kChangedText +
-                                     QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
-                                                    "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
-                                     kReferral + QStringLiteral(".\n") +
-                                     N32ViewModel::kDeletesGivenBackText.arg(kReferral));
+             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452801"),
+                                         SessionScope::kChangedText +
+                                             QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
+                                                            "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
+                                             kReferral + QStringLiteral(".\n") +
+                                             N32ViewModel::kDeletesGivenBackText.arg(kReferral)));
          }},
         {"replaced document still to delete",
          [](TwoSessions &t) {
@@ -260,7 +267,8 @@ const QList<N32SwitchRow> &n32SwitchRows()
              gate.release();
              await(std::move(save));
              t.settle();
-             QVERIFY2(t.snack().startsWith(OVError::kOutcomeUnknownText), qPrintable(t.snack()));
+             // Its entry is not the one open now: it names its case.
+             QVERIFY2(t.snack().startsWith(n32Late(kPatient, QString(), OVError::kOutcomeUnknownText)), qPrintable(t.snack()));
              // The unknown insert of the other session locks nothing here.
              await(t.vm->saveTepDetails());
              t.settle();

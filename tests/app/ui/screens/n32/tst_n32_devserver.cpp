@@ -225,8 +225,10 @@ private Q_SLOTS:
         });
         await(vm->saveTepDetails());
         disconnect(away);
-        QVERIFY2(snack().startsWith(SessionScope::kChangedText), qPrintable(snack()));
         StaffManager::instance().setStaff(signedIn);
+        // The session's end emptied the form: the message names its case.
+        QVERIFY2(snack().startsWith(QStringLiteral("Εισαγωγή %1 Αθηνά").arg(lastName)), qPrintable(snack()));
+        QVERIFY2(snack().contains(QLatin1Char('\n') + SessionScope::kChangedText), qPrintable(snack()));
         noteLines();
         HospRepository hosps(std::make_shared<HospService>());
         ERRepository visits(std::make_shared<ERService>());

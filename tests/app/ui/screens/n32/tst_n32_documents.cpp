@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "services/core/multipart.h"
+#include "support/reply_gate.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
 #include "utils/bottom_sheet_service.h"
@@ -281,7 +282,7 @@ void TestN32Documents::replacedDocumentNotDeleted()
         s.b.server.on("POST", "/medImage/detail",
                       Reply::json(n32DocReply(Json::array({n32DocRow("8701", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/first"),
                                                            n32DocRow("9001", "Παραπεμπτικό εισαγωγής", "452801", "https://drive.test/9001")}))));
-        s.vm->onInit();
+        s.vm = s.vm->wizard()->open();
         await(s.vm->goToTep(QStringLiteral("1501")));
         QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
         QCOMPARE(s.vm->admissionRawImage1(), std::optional(QByteArray("bytes of https://drive.test/9001")));
@@ -368,9 +369,6 @@ void TestN32Documents::noCodeNoUpload()
     QVERIFY(b.requestsTo("/medImage").empty());
 }
 
-// An earlier save still waits on the backend after the wizard was entered
-// again for another case: an upload made now is tagged with, and kept in, the
-// case the wizard shows, not the waiting save's.
 void TestN32Documents::unstoredStepIsSaidAboveTheResultSheet_data()
 {
     QTest::addColumn<QByteArray>("failing"); // the path answered 500
@@ -403,17 +401,20 @@ void TestN32Documents::unstoredStepIsSaidAboveTheResultSheet()
     QVERIFY(s.win.snackBarOnTop());
 }
 
+// An earlier save still waits on the backend after the wizard was entered
+// again for another case (a stay of its own): an upload made now is tagged
+// with, and kept in, the case the wizard shows, not the waiting save's.
 void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
 {
     N32DocsSetup s(Json::array());
-    Reply slow = Reply::json(N32Backend::storeHospReply("3051", "452801"));
-    slow.delayMs = 500;
-    s.b.server.on("POST", "/hosp", slow);
+    ReplyGate gate;
+    gate.hold(s.b.server, "POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
     auto save = s.vm->saveTepDetails();
     QTRY_VERIFY(!s.b.requestsTo("/hosp").empty());
-    s.vm->onInit();
+    s.vm = s.vm->wizard()->open();
     s.b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1502", "452900")}))));
-    s.b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502")}))));
+    s.b.server.on("POST", "/hosp/detail",
+                  Reply::json(N32Backend::hospReply(Json::array({N32Backend::hospRow("452900", "1502", "3052")}))));
     await(s.vm->goToTep(QStringLiteral("1502")));
     QCOMPARE(s.vm->npsCode(), std::optional(QStringLiteral("452900")));
     s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("scan of 452900"), QStringLiteral("a.png")});
@@ -422,8 +423,13 @@ void TestN32Documents::uploadOutsideASaveBelongsToTheCaseShown()
     QVERIFY(upload.contains("scan of 452900"));
     QVERIFY(upload.contains("\"MedImageNPSOnCreation\":\"452900\""));
     QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
+    gate.release();
     await(std::move(save));
     QCOMPARE(s.b.requestsTo("/medImage").size(), size_t(1));
+    // The save's end leaves the case shown as it was.
+    QCOMPARE(s.vm->npsCode(), std::optional(QStringLiteral("452900")));
+    QCOMPARE(s.vm->hospData().hosp, std::optional(QStringLiteral("3052")));
+    QCOMPARE(s.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9001")));
 }
 
 void TestN32Documents::scaling_data()

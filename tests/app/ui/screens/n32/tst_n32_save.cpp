@@ -684,11 +684,12 @@ void TestN32Save::newEntryDuringASave()
     s.b.server.on("POST", "/hosp", slow);
     auto save = s.vm->saveTepDetails();
     QTRY_VERIFY(!s.b.requestsTo("/hosp").empty());
-    s.vm->onInit();
+    const auto saving = std::exchange(s.vm, s.vm->wizard()->open());
     QVERIFY(!s.vm->isBusy->value());
     QTRY_VERIFY(!s.b.requestsTo("/hosp/intialState").empty());
     QVERIFY(networkSettled());
-    // The save went on with what it started with, and wrote nothing back.
+    // The save went on with what it started with, and wrote nothing into
+    // the new entry: only into its own.
     const Json er = bodyJson(*s.last("/er"));
     QCOMPARE(er["ERAMKA"], Json("01031212345"));
     QCOMPARE(er["ERDate"], Json("2024/03/05 10:20:00"));
@@ -698,6 +699,8 @@ void TestN32Save::newEntryDuringASave()
     QVERIFY(s.vm->isNewPatient->value());
     QCOMPARE(s.vm->amkaController->text(), QString());
     QCOMPARE(s.vm->activeStep->value(), ActiveStep::search);
+    QCOMPARE(saving->hospData().hosp, std::optional(QStringLiteral("4001")));
+    QVERIFY(!saving->isBusy->value());
 }
 
 void TestN32Save::secondSaveKeepsTheStoredNoteLink()

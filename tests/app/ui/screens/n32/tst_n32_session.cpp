@@ -38,6 +38,9 @@ namespace {
 using Reply = FixtureServer::Reply;
 
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
+// The patient as a save names them: a new one as fillAdmission types them,
+// and the first pending admission's as it loads, the same name.
+const QString kSavedPatient = QStringLiteral("Παπαδόπουλος Γιώργος");
 const std::string kFirstLink = "https://docs.orvanta.test/mednote/7";
 const std::string kSecondLink = "https://docs.orvanta.test/mednote/8";
 
@@ -393,10 +396,10 @@ struct Session {
         N32Backend::fillAdmission(*vm);
         QTRY_COMPARE(admission()->tepTab()->dateField()->text(), vm->dateController->text());
     }
-    // The wizard opened again from the menu, as its route does.
+    // The wizard opened again from the menu, as its route does: a new entry.
     void enterAgain()
     {
-        vm->onInit();
+        vm = vm->wizard()->open();
         page = new N32(vm);
         win.nav->push(page);
     }
@@ -888,7 +891,11 @@ void TestN32Session::leavingDuringTheSave()
         QCOMPARE(s.vm->amkaController->text(), QString());
     }
     QVERIFY(networkSettled());
-    QTRY_COMPARE(s.snack(), fails ? w.failedText() : kSaved);
+    // Told away from its entry, the outcome names its case; its code once
+    // the hospitalization is stored.
+    const bool hospStored = !fails || step > 1;
+    QTRY_COMPARE(s.snack(), n32Late(kSavedPatient, hospStored ? QStringLiteral("452999") : QString(),
+                                    fails ? w.failedText() : kSaved));
     // Each write went once.
     for (const QByteArray &path : {QByteArray("/patients"), QByteArray("/er"), QByteArray("/mednote/n32/createMednoteLink"),
                                    QByteArray("/hosp/intialState"), QByteArray("/medImage")})
@@ -947,7 +954,7 @@ void TestN32Session::noSecondSaveWhileOneRuns()
     QCOMPARE(s.snack(), N32ViewModel::kSaveRunningText);
     QVERIFY(!s.vm->isBusy->value());
     QVERIFY(networkSettled());
-    QTRY_COMPARE(s.snack(), kSaved);
+    QTRY_COMPARE(s.snack(), n32Late(kSavedPatient, QStringLiteral("452999"), kSaved));
     QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
     QCOMPARE(s.b.requestsTo("/hosp").size(), size_t(2));
     QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
@@ -1137,7 +1144,7 @@ void TestN32Session::firstSaveReachesTheReopenedEntry()
         if (r.meanwhile)
             r.meanwhile(s);
     });
-    QCOMPARE(s.snack(), kSaved);
+    QCOMPARE(s.snack(), n32Late(kSavedPatient, QString::fromStdString(kFirst.nps), kSaved));
     r.after(s);
     if (QTest::currentTestFailed())
         return;

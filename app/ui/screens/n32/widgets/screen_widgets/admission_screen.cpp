@@ -263,6 +263,12 @@ QWidget *AdmissionScreen::makeBottomActions(QWidget *parent)
     _debitNote->setMinimumHeight(44);
     N32ViewModel *v = _vm.get();
     xreostikaGuardWhileRunning(ovGuardWrite(_debitNote, this, [v] {
+        // The note reads the stay a running save of it is still writing,
+        // whichever entry of the wizard started that save.
+        if (v->admissionSaving()) {
+            SnackbarService::show(N32ViewModel::kDebitNoteWaitsText);
+            return;
+        }
         // The flow goes on by itself and reports its own outcome.
         if (const auto nps = v->npsCode(); nps && !nps->isEmpty())
             registry().get<XreostikaViewModel>()->createNewXreostiko(*nps);
