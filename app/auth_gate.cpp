@@ -5,6 +5,7 @@
 #include "needs_upgrade.h"
 #include "models/legacy/navigation.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_page_swap.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -281,15 +282,8 @@ QCoro::Task<std::optional<QString>> AuthGate::switchBackend(QString host, std::f
 
 void AuthGate::showPage(QWidget *page, Shows kind)
 {
-    QWidget *old = _page;
-    _layout->addWidget(page);
-    _layout->setCurrentWidget(page);
-    _page = page;
+    ovSwapPage(_layout, _page, page);
     _shows = kind;
-    if (old) {
-        _layout->removeWidget(old);
-        old->deleteLater();
-    }
     emit shown(kind);
 }
 

@@ -19,21 +19,27 @@ const QString OVError::kUpgradeLine1 = QStringLiteral("Υπάρχει νέα έ�
 const QString OVError::kUpgradeLine2 = QStringLiteral("Απαιτείται αναβάθμιση.");
 const QString OVError::kNoConnectionText = QStringLiteral("Ελέγξτε την σύνδεση σας με το δίκτυο και δοκιμάστε εκ νέου.");
 const QString OVError::kCommunicationText = QStringLiteral("Πρόβλημα επικοινωνίας με τον server. Δοκιμάστε αργότερα.");
-const QString OVError::kOutcomeUnknownText = QStringLiteral(
-    "Δεν ήρθε απάντηση από τον server: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν αποθηκεύσετε ξανά.");
-const QString OVError::kDeleteUnknownText = QStringLiteral(
-    "Δεν ήρθε απάντηση από τον server: η διαγραφή μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν τη διαγράψετε ξανά.");
-const QString OVError::kRestoreUnknownText = QStringLiteral(
-    "Δεν ήρθε απάντηση από τον server: η επαναφορά μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν την επαναφέρετε ξανά.");
-const QString OVError::kOutcomeUnconfirmedText = QStringLiteral(
-    "Ο server απάντησε χωρίς να επιβεβαιώσει την αποθήκευση: η αποθήκευση μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν "
-    "αποθηκεύσετε ξανά.");
-const QString OVError::kDeleteUnconfirmedText = QStringLiteral(
-    "Ο server απάντησε χωρίς να επιβεβαιώσει τη διαγραφή: η διαγραφή μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν τη "
-    "διαγράψετε ξανά.");
-const QString OVError::kRestoreUnconfirmedText = QStringLiteral(
-    "Ο server απάντησε χωρίς να επιβεβαιώσει την επαναφορά: η επαναφορά μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν "
-    "την επαναφέρετε ξανά.");
+namespace {
+// A write whose outcome is unknown says how it ended, that it may have been
+// done, and to check the record before doing it again.
+QString unsureText(const QString &how, const char *write, const char *again)
+{
+    return QStringLiteral("%1: %2 μπορεί να έχει γίνει. Ελέγξτε την εγγραφή πριν %3 ξανά.")
+        .arg(how, QString::fromUtf8(write), QString::fromUtf8(again));
+}
+QString unconfirmed(const char *what)
+{
+    return QStringLiteral("Ο server απάντησε χωρίς να επιβεβαιώσει %1").arg(QString::fromUtf8(what));
+}
+const QString kNoReply = QStringLiteral("Δεν ήρθε απάντηση από τον server");
+} // namespace
+
+const QString OVError::kOutcomeUnknownText = unsureText(kNoReply, "η αποθήκευση", "αποθηκεύσετε");
+const QString OVError::kDeleteUnknownText = unsureText(kNoReply, "η διαγραφή", "τη διαγράψετε");
+const QString OVError::kRestoreUnknownText = unsureText(kNoReply, "η επαναφορά", "την επαναφέρετε");
+const QString OVError::kOutcomeUnconfirmedText = unsureText(unconfirmed("την αποθήκευση"), "η αποθήκευση", "αποθηκεύσετε");
+const QString OVError::kDeleteUnconfirmedText = unsureText(unconfirmed("τη διαγραφή"), "η διαγραφή", "τη διαγράψετε");
+const QString OVError::kRestoreUnconfirmedText = unsureText(unconfirmed("την επαναφορά"), "η επαναφορά", "την επαναφέρετε");
 const QString OVError::kOutcomeUnknownTitle = QStringLiteral("Χωρίς επιβεβαίωση");
 const QString OVError::kSignInEndedText = QStringLiteral(
     "Ο server δεν δέχεται πλέον τη σύνδεσή σας: η σύνδεση έχει λήξει. Αποσυνδεθείτε («Αποσύνδεση» στην αρχική σελίδα) "

@@ -1,5 +1,6 @@
 #include "ui/screens/dashboard/panel_view.h"
 
+#include "ui/core/ui/ov_page_swap.h"
 #include "ui/core/ui/ov_section_heading.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_progress.h"
@@ -28,19 +29,8 @@ QLabel *PanelView::heading(const QString &text, int pixelSize, QWidget *parent)
 
 void PanelView::show(QWidget *page, Shows kind)
 {
-    QWidget *old = _page;
-    _stack->addWidget(page);
-    _stack->setCurrentWidget(page);
-    _page = page;
+    ovSwapPage(_stack, _page, page);
     _shows = kind;
-    if (old) {
-        // Out of the panel at once; deleted later because the call may come
-        // from one of its own buttons.
-        _stack->removeWidget(old);
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
 }
 
 void PanelView::showLoading()

@@ -2,6 +2,13 @@
 
 namespace forms {
 
+QString notKeptText(const QString &line, const QString &written, const QString &yours)
+{
+    return QStringLiteral("%1 δεν κρατήθηκε: %2 ταυτόχρονα από άλλο παράθυρο ή άλλον χρήστη και %3 σβηνόταν κάθε "
+                          "φορά. Δοκιμάστε ξανά.")
+        .arg(line, written, yours);
+}
+
 QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
 {
     AppendOutcome outcome;

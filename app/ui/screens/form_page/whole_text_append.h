@@ -52,6 +52,11 @@ struct AppendOutcome {
 // How many times a line missing after its write is written again.
 inline constexpr int kAppendAgainTimes = 3;
 
+// What the user is told when another writer kept writing over the line:
+// the line ("Η παρατήρηση"), the text written meanwhile with its verb ("οι
+// παρατηρήσεις … γράφονταν") and the user's own line ("η δική σας").
+QString notKeptText(const QString &line, const QString &written, const QString &yours);
+
 // Writes onto(stored) and reads it back; while the text read lacks the line,
 // writes onto(that text), at most kAppendAgainTimes more times. A throwing
 // write ends it by throwing.

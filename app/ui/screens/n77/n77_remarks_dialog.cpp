@@ -171,9 +171,9 @@ const QString N77RemarksDialog::kSessionRefusedText = QStringLiteral(
 const QString N77RemarksDialog::kUnsureNotCheckedText = QStringLiteral(
     "Η προηγούμενη παρατήρηση μπορεί να έχει αποθηκευτεί, αλλά οι αποθηκευμένες παρατηρήσεις δεν διαβάστηκαν για να "
     "ελεγχθεί· δεν στάλθηκε τίποτα. Δοκιμάστε ξανά.");
-const QString N77RemarksDialog::kNotKeptText = QStringLiteral(
-    "Η παρατήρηση δεν κρατήθηκε: οι παρατηρήσεις της περίπτωσης γράφονταν ταυτόχρονα από άλλο παράθυρο ή άλλον χρήστη "
-    "και η δική σας σβηνόταν κάθε φορά. Δοκιμάστε ξανά.");
+const QString N77RemarksDialog::kNotKeptText =
+    forms::notKeptText(QStringLiteral("Η παρατήρηση"), QStringLiteral("οι παρατηρήσεις της περίπτωσης γράφονταν"),
+                       QStringLiteral("η δική σας"));
 const QString N77RemarksDialog::kNotCheckedText = QStringLiteral(
     "Η παρατήρηση στάλθηκε, αλλά οι παρατηρήσεις δεν διαβάστηκαν ξανά για να ελεγχθεί ότι κρατήθηκε. Στείλτε την "
     "ξανά: αν βρεθεί αποθηκευμένη, δεν θα προστεθεί δεύτερη φορά.");

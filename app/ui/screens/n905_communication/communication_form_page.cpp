@@ -29,13 +29,13 @@ const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπά�
 const QString CommunicationFormPage::kRecordGone = QStringLiteral("Η επικοινωνία δεν βρέθηκε. Δεν αποθηκεύτηκε τίποτα.");
 const QString CommunicationFormPage::kNotReadAgain =
     QStringLiteral("Η επικοινωνία δεν διαβάστηκε ξανά πριν την αποθήκευση. Δεν αποθηκεύτηκε τίποτα.");
-const QString CommunicationFormPage::kNotKept = QStringLiteral(
-    "Η αναφορά δεν κρατήθηκε: το ιστορικό της επικοινωνίας γραφόταν ταυτόχρονα από άλλο παράθυρο ή άλλον χρήστη και "
-    "η γραμμή σας σβηνόταν κάθε φορά. Δοκιμάστε ξανά.");
 const QString CommunicationFormPage::kNotChecked = QStringLiteral(
     "Η αναφορά στάλθηκε, αλλά η επικοινωνία δεν διαβάστηκε ξανά για να ελεγχθεί ότι κρατήθηκε. Αποθηκεύστε ξανά: αν "
     "βρεθεί καταχωρημένη, δεν θα προστεθεί δεύτερη φορά.");
 const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφορά είχε ήδη καταχωρηθεί· δεν στάλθηκε ξανά.");
+const QString CommunicationFormPage::kNotKept =
+    forms::notKeptText(QStringLiteral("Η αναφορά"), QStringLiteral("το ιστορικό της επικοινωνίας γραφόταν"),
+                       QStringLiteral("η γραμμή σας"));
 
 N905Communication N905Communication::fromJson(const Json &obj)
 {

@@ -156,6 +156,15 @@ static SetMedImageRequest n32DocumentRequest(const N32DocumentJob &job)
     return request;
 }
 
+void N32ViewModel::_documentCallEnded(int entry, const std::optional<Error> &failure)
+{
+    if (_stale(entry))
+        return;
+    if (failure)
+        _updateError(*failure);
+    Q_EMIT changed();
+}
+
 QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(N32DocumentJob job)
 {
     const auto keep = weak_from_this().lock();
@@ -177,11 +186,7 @@ QCoro::Task<Result<N32StoredImage>> N32ViewModel::_storeMedImage(N32DocumentJob 
         else
             stored = N32StoredImage{read.data.first().medImage, read.data.first().link};
     }
-    if (!_stale(entry)) {
-        if (failure)
-            _updateError(*failure);
-        Q_EMIT changed();
-    }
+    _documentCallEnded(entry, failure);
     if (failure)
         co_return *failure;
     co_return Ok<N32StoredImage>{stored};
@@ -212,11 +217,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_deleteMedImage(N32DocumentJob job)
             failure = Error::fromCurrentException();
         }
     }
-    if (!_stale(entry)) {
-        if (failure)
-            _updateError(*failure);
-        Q_EMIT changed();
-    }
+    _documentCallEnded(entry, failure);
     if (failure)
         co_return *failure;
     co_return Ok<Unit>{};

@@ -351,6 +351,8 @@ private:
     void _onAmkaFocusLost();
 
     void _updateError(const Error &error);
+    // A document call's failure is shown on the entry it started under only.
+    void _documentCallEnded(int entry, const std::optional<Error> &failure);
     // Empties every record of the admission on the form, their fields and
     // flags, its documents and its note link; the search step stays.
     void _resetAdmission();
