@@ -115,6 +115,15 @@ FixtureServer::Reply n908CertificateReply(const QByteArray &path)
     return FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801"));
 }
 
+// B-2's draft page that stores active, with its certificate's renders held
+// back until renders is released.
+N908DischargeScreen *n908OpenDraftWithRendersHeld(N908Backend &b, ReplyGate &renders)
+{
+    auto *page = n908OpenDraftThatStoresActive(b);
+    renders.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+    return page;
+}
+
 // The page's action that stores an active note's certificate, found as the
 // user finds it: by its tip.
 QToolButton *n908StoreAction(QWidget *page)
@@ -388,10 +397,9 @@ private Q_SLOTS:
     void lateRunOfALeftNoteKeepsTheOpenNote()
     {
         N908Backend b;
-        auto *pageB = n908OpenDraftThatStoresActive(b);
-        QVERIFY(pageB->tabs());
         ReplyGate render;
-        render.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        auto *pageB = n908OpenDraftWithRendersHeld(b, render);
+        QVERIFY(pageB->tabs());
         auto holding = n908::storeCertificate(pageB->entry(), pageB);
         QTRY_COMPARE(b.requestsTo("/printing").size(), size_t(1));
         auto saving = pageB->save();
@@ -439,10 +447,9 @@ private Q_SLOTS:
         N908Backend b;
         if (aSaves)
             b.answerNote("A-1", "3051", "1");
-        auto *pageB = n908OpenDraftThatStoresActive(b);
-        QVERIFY(pageB->tabs());
         ReplyGate renders, reloadB;
-        renders.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        auto *pageB = n908OpenDraftWithRendersHeld(b, renders);
+        QVERIFY(pageB->tabs());
         if (!bFirst)
             reloadB.hold(b.server, "GET", "/discharge/B-2",
                          FixtureServer::Reply::json(QByteArray::fromStdString(N908Backend::note("B-2", "3052", "3").dump())));
@@ -698,10 +705,9 @@ private Q_SLOTS:
     void storeActionWaitsForTheRunningStore()
     {
         N908Backend b;
-        auto *page = n908OpenDraftThatStoresActive(b);
-        QVERIFY(page->tabs());
         ReplyGate renders;
-        renders.hold(b.server, "POST", "/printing", n908CertificateReply("/printing"));
+        auto *page = n908OpenDraftWithRendersHeld(b, renders);
+        QVERIFY(page->tabs());
         b.server.clear();
         auto saving = page->save();
         QVERIFY(n908SaveActive(b));
