@@ -50,11 +50,12 @@ QString accountStorePath(const SessionKey &key, const QString &name)
     return AccountStore::folder() + QLatin1Char('/') + name + QLatin1Char('-') + hash + QStringLiteral(".json");
 }
 
+// Says nothing of the work itself: what is kept only helps it, and it goes on.
 [[noreturn]] void accountStoreUnwritable(const QString &path)
 {
     throw OVFailure(FailureKind::Plain,
-                    QStringLiteral("Η εφαρμογή δεν μπόρεσε να γράψει στο αρχείο %1 την πορεία της εργασίας· δεν στάλθηκε "
-                                   "τίποτα περισσότερο. Ελέγξτε τον φάκελο και δοκιμάστε ξανά.")
+                    QStringLiteral("Η εφαρμογή δεν μπόρεσε να γράψει στο αρχείο %1 την πορεία της εργασίας. Ελέγξτε τον "
+                                   "φάκελο.")
                         .arg(QDir::toNativeSeparators(path)));
 }
 
