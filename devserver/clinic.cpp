@@ -895,8 +895,6 @@ std::vector<const Json *> Clinic::billedVisits() const
 
 std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body)
 {
-    if (const std::string id = textField(body, "ER"); !id.empty() && !clinic.visit(id))
-        return std::pair<std::string, std::string>("ER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + id + ".");
     if (const std::string stay = textField(body, "ERHosp"); !stay.empty() && !clinic.hosp(stay))
         return std::pair<std::string, std::string>("ERHosp", "Δεν βρέθηκε η νοσηλεία " + stay + ".");
     for (const char *key : {"ERDate", "ERPatientDOB"})

@@ -181,8 +181,8 @@ private:
 };
 
 // Why a write of an ER visit (the admission wizard's, W12's) is refused: the
-// key it names and a message; nothing when it is taken. A visit or stay it
-// names that the clinic does not have, or a date that is none.
+// key it names and a message; nothing when it is taken. A stay it refers to
+// that the clinic does not have, or a date that is none.
 std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body);
 
 // The reference data of a form that files on an in-patient: its own lists,

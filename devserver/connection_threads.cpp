@@ -1,6 +1,7 @@
 #include "connection_threads.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace devserver {
 
@@ -28,12 +29,16 @@ void ConnectionThreads::enqueue(std::function<void()> job)
     // Each queued connection needs a waiting thread of its own: with none
     // left, one more starts rather than leave it behind a busy connection.
     if (_jobs.size() > _waiting && _threads.size() < _limit) {
-        std::thread thread(&ConnectionThreads::work, this);
-        const auto id = thread.get_id();
-        _threads.emplace(id, std::move(thread));
-    } else {
-        _ready.notify_one();
+        try {
+            std::thread thread(&ConnectionThreads::work, this);
+            const auto id = thread.get_id();
+            _threads.emplace(id, std::move(thread));
+            return;
+        } catch (const std::system_error &) {
+            // The system gives no more threads: the connection waits for one of those running.
+        }
     }
+    _ready.notify_one();
 }
 
 void ConnectionThreads::work()

@@ -122,7 +122,7 @@ int main(int argc, char **argv)
             return httplib::Server::HandlerResponse::Unhandled;
         const auto version = req.get_header_value("X-VERSION");
         if (devserver::compareVersions(version, ctx.minVersion) < 0) {
-            devserver::sendJson(res, 412, devserver::errorEnvelope("Upgrade required"));
+            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required"));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

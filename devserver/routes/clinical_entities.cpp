@@ -190,12 +190,10 @@ void applyHospSave(Json &row, const Json &body)
         row["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
 }
 
-// The field and message of an id the admission save names that the clinic
-// does not have: the stay, its patient, its ER visit.
+// The field and message of a record the admission save refers to that the
+// clinic does not have: the stay's patient, its ER visit.
 std::pair<std::string, std::string> hospUnknownId(Clinic &clinic, const Json &body)
 {
-    if (const std::string id = textField(body, "Hosp"); !id.empty() && !clinic.hosp(id))
-        return {"Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."};
     if (const std::string patient = textField(body, "HospPatient"); !patient.empty() && !clinic.patient(patient))
         return {"HospPatient", "Δεν βρέθηκε ο ασθενής " + patient + "."};
     if (const std::string visit = textField(body, "HospER"); !visit.empty() && !clinic.visit(visit))
@@ -229,9 +227,11 @@ std::string dischargeTypeRefusal(const Json &body)
     for (const char *key : texts)
         if (const auto it = body.find(key); it != body.end() && !it->is_string() && !it->is_null())
             return wrongTypeMessage(key, "κείμενο");
-    if (const auto pk = body.find("Θεράπων στο ΝΠΣ PK"); pk != body.end() && !pk->is_null() &&
-                                                          !(pk->is_number_integer() || (pk->is_string() && wholeNumber(pk->get<std::string>(), -1) >= 0)))
-        return wrongTypeMessage("Θεράπων στο ΝΠΣ PK", "ο κωδικός (ακέραιος) ενός ιατρού");
+    if (const auto pk = body.find("Θεράπων στο ΝΠΣ PK"); pk != body.end()) {
+        const bool text = pk->is_string() && (pk->get<std::string>().empty() || wholeNumber(pk->get<std::string>(), -1) >= 0);
+        if (!pk->is_null() && !pk->is_number_integer() && !text)
+            return wrongTypeMessage("Θεράπων στο ΝΠΣ PK", "ο κωδικός (ακέραιος) ενός ιατρού");
+    }
     if (const auto list = body.find("Διαγνώσεις εξόδου (ICD-10)"); list != body.end() && !list->is_null()) {
         if (!list->is_array())
             return wrongTypeMessage("Διαγνώσεις εξόδου (ICD-10)", "λίστα διαγνώσεων");
@@ -303,7 +303,7 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        // A save that names a stay, patient or visit the clinic does not have stores nothing.
+        // A save that names a patient or visit the clinic does not have stores nothing.
         if (const auto [field, why] = hospUnknownId(clinic, *body); !field.empty()) {
             sendJson(res, 400, hospRefusal(field, why));
             return;
@@ -313,6 +313,8 @@ DEVSERVER_ROUTES(clinical_entities)
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
         const std::string id = textField(*body, "Hosp");
         Json *row = clinic.hosp(id);
+        if (!id.empty() && !row)
+            errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (id.empty()) {
             if (textField(*body, "HospClinic").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospClinic", "Η κλινική είναι υποχρεωτική."));
@@ -364,13 +366,11 @@ DEVSERVER_ROUTES(clinical_entities)
         const std::string id = textField(*body, "Hosp");
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);
-        if (!row) {
-            sendJson(res, 400, hospRefusal("Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
-            return;
-        }
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
+        if (!row)
+            errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         const std::string link = textField(*body, "MedNoteLink");
         // Told apart, so that a save sent again does not read as a new link.
         const bool sameLink = row && !link.empty() && textField(*row, "MedNoteLink") == link;
@@ -463,7 +463,15 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 400, erRefusal(refusal->first, refusal->second));
             return;
         }
-        Json *row = clinic.visit(textField(*body, "ER"));
+        // An update of a visit the clinic does not have stores nothing (and
+        // inserts no other visit in its place).
+        const std::string id = textField(*body, "ER");
+        Json *row = clinic.visit(id);
+        if (!id.empty() && !row) {
+            reply["Errors"].push_back({{"code", "E_NOT_FOUND"}, {"field", "ER"}, {"message", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + id + "."}});
+            sendJson(res, 200, reply);
+            return;
+        }
         const bool insert = !row;
         if (insert)
             row = &clinic.addVisit();
@@ -652,6 +660,6 @@ DEVSERVER_ROUTES(clinical_entities)
                 sendJson(res, 200, imageReply(Json::array({clinic.documentRow(row)})));
                 return;
             }
-        sendJson(res, 400, imageRefused("Δεν βρέθηκε η εικόνα " + id + "."));
+        sendJson(res, 200, imageRefused("Δεν βρέθηκε η εικόνα " + id + "."));
     });
 }

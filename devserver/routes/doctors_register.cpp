@@ -166,7 +166,7 @@ DEVSERVER_ROUTES(doctors_register)
         }
         // A store for a doctor that does not exist is refused, never inserted.
         if (!id.empty()) {
-            sendRefused(req, res, "Δεν βρέθηκε ιατρός με κωδικό " + id + ".");
+            sendJson(res, 200, Json{{"ResultCode", "14"}, {"Errors", Json::array({"Δεν βρέθηκε ιατρός με κωδικό " + id + "."})}});
             return;
         }
         Json row = data;

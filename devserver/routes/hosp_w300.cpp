@@ -189,7 +189,7 @@ DEVSERVER_ROUTES(hosp_w300)
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);
         if (!row) {
-            sendRefused(req, res, "Η νοσηλεία " + id + " δεν βρέθηκε.");
+            sendJson(res, 200, w300DevRefused("Η νοσηλεία δεν βρέθηκε."));
             return;
         }
         const std::string patient = textField(*body, "HospPatient");

@@ -198,6 +198,6 @@ DEVSERVER_ROUTES(mailer)
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
             return;
         }
-        sendRefused(req, res, "Η εγγραφή " + id + " δεν βρέθηκε.");
+        sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η εγγραφή δεν βρέθηκε.")));
     });
 }

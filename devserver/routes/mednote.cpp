@@ -247,7 +247,7 @@ DEVSERVER_ROUTES(mednote)
                 sendJson(res, 200, grid::envelope(Json::array({clinic.mednoteRow(row)}), {{"totalRows", 1}}));
                 return;
             }
-            sendRefused(req, res, "Το σημείωμα " + id + " δεν βρέθηκε.");
+            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Το σημείωμα δεν βρέθηκε.")));
         };
     };
     server.Post("/mednote/w4", write("INSERT"));

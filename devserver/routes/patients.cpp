@@ -192,7 +192,7 @@ DEVSERVER_ROUTES(patients)
                 sendJson(res, 200, reply("2", Json::array({clinic.patientRow(*row, clinic.hospCounts())}), {{"Updated", "1"}}));
                 return;
             }
-            sendRefused(req, res, "Ο ασθενής " + match + " δεν βρέθηκε.");
+            sendJson(res, 200, reply("0", Json::array(), Json::object(), Json::array({"Ο ασθενής " + match + " δεν βρέθηκε."})));
             return;
         }
         for (const Json &row : clinic.patients)

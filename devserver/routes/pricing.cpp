@@ -401,7 +401,8 @@ DEVSERVER_ROUTES(pricing)
         Json *target = const_cast<Json *>(pricingFind(clinic.pricings, "pricing", id));
         if (!target) {
             // W11 only updates: an unknown pricing is refused, nothing is created.
-            sendRefused(req, res, id.empty() ? "Δεν δόθηκε κωδικός τιμολόγησης." : "Δεν βρέθηκε η τιμολόγηση " + id + ".");
+            const std::string why = id.empty() ? "Δεν δόθηκε κωδικός τιμολόγησης." : "Δεν βρέθηκε η τιμολόγηση " + id + ".";
+            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList(why)));
             return;
         }
         const Json &enums = state->src.bootstrap.at("enums");

@@ -488,6 +488,6 @@ DEVSERVER_ROUTES(pricing_detail)
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}, {"pricingDetail", row["pricingDetail"]}}));
             return;
         }
-        sendRefused(req, res, "Η γραμμή χρέωσης " + id + " δεν βρέθηκε.");
+        sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η γραμμή χρέωσης δεν βρέθηκε.")));
     });
 }

@@ -136,13 +136,17 @@ DEVSERVER_ROUTES(w12)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        // A visit, stay or date that is none stores nothing.
+        // A stay or a date that is none stores nothing.
         if (const auto refusal = visitWriteRefusal(clinic, *body)) {
             sendRefused(req, res, refusal->second);
             return;
         }
         const std::string id = w12DevText(body->value("ER", Json()));
         Json *target = id.empty() ? &clinic.addVisit() : clinic.visit(id);
+        if (!target) {
+            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
+            return;
+        }
         for (const auto &[bodyKey, rowKey] : kW12DevStoreKeys)
             if (const Json *v = grid::find(*body, bodyKey))
                 (*target)[rowKey] = w12DevText(*v);

@@ -73,10 +73,9 @@ std::unique_ptr<QTcpSocket> connected(quint16 port)
     return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
 }
 
-// Writes the ledger of ids a backend starts with.
-bool writeLedger(const QString &folder, const QByteArray &text)
+bool writeFile(const QString &path, const QByteArray &text)
 {
-    QFile file(folder + QStringLiteral("/ids.json"));
+    QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, ledger);
         QFETCH(bool, starts);
         DevBackend started;
-        QVERIFY(writeLedger(started.stateFolder(), ledger));
+        QVERIFY(writeFile(started.stateFolder() + QStringLiteral("/ids.json"), ledger));
         const bool listening = started.start({QStringLiteral("--quiet")});
         if (!starts) {
             QVERIFY(!listening);
@@ -291,16 +290,14 @@ private Q_SLOTS:
     {
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not the ledger\n");
-        file.close();
+        QVERIFY(writeFile(victim, "not the ledger\n"));
         DevBackend started;
         QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
         const QString ledger = started.stateFolder() + QStringLiteral("/ids.json");
         QVERIFY(QFile::link(victim, ledger + QStringLiteral(".new")));
         const Answer made = post(started.port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Σύνδεσμος")}}}});
         QVERIFY2(!made.at("Data/0/Patient").empty(), made.body.c_str());
+        QFile file(victim);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("not the ledger\n"));
         QVERIFY(!QFileInfo(ledger).isSymLink());
