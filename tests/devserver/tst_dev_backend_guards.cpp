@@ -439,6 +439,13 @@ private Q_SLOTS:
                 return post(p, "/hosp", {{"ActiveUser", kStaff}, {"Hosp", stay}, {"HospPatient", "987654"}});
             },
             "Errors/0/Message", "987654", [](quint16 p) { return staysOf(p, "987654"); });
+        QTest::newRow("W300 moving a stay to an unknown patient") << Refused::refused(
+            [](quint16 p) { return updateStay(p, {{"Hosp", "3057"}, {"HospPatient", "987654"}}); }, "Errors/0/message", "987654",
+            [](quint16 p) { return staysOf(p, "987654"); });
+        // An update of a visit the clinic lacks is its not-found, and inserts no visit in its place.
+        QTest::newRow("ER update of an unknown visit")
+            << Refused{[](quint16 p) { return post(p, "/er", {{"ActiveUser", kStaff}, {"ER", "987654"}, {"ERDate", "2026-03-01 10:00"}}); },
+                       200, "Errors/0/message", "987654", visitCount, 0};
         const auto visit = [](std::string stay, std::string date) {
             return [stay, date](quint16 p) { return post(p, "/er", {{"ActiveUser", kStaff}, {"ERDate", date}, {"ERHosp", stay}, {"ERPatientName", "ΔΟΚΙΜΗ"}}); };
         };
