@@ -20,6 +20,15 @@ std::string clinicS(const QString &s) { return s.toStdString(); }
 
 std::string clinicText(const Json &row, const char *key) { return textField(row, key); }
 
+// The next whole number after the largest of a key among the records.
+long long clinicNextKey(const Json &records, const char *key)
+{
+    long long top = 0;
+    for (const Json &r : records)
+        top = std::max(top, wholeNumber(textField(r, key), 0));
+    return top + 1;
+}
+
 // The type of medical image a discharge certificate is stored as.
 const char *const kClinicCertificate = "Εξιτήριο";
 
@@ -468,6 +477,18 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
                              {"MedImageTypeDescription", kClinicCertificate},
                              {"Hosp", clinicText(h, "Hosp")}, {"Deleted", "ΟΧΙ"}});
     }
+
+    // A ledger whose next id of a kind is below the ids these records hold
+    // has lost what it kept: the server stops rather than give ids again.
+    if (_ids) {
+        for (const auto &[kind, floor] : {std::pair<const char *, long long>{"Patient", _nextPatient}, {"Hosp", _nextHosp},
+                                          {"ER", _nextVisit}, {"MedImage", _nextDocument}, {"Exitirio", _nextNote}})
+            _ids->expect(kind, floor);
+        for (const auto &[records, key] : {std::pair<const Json *, const char *>{&debitNotes, "NotePDF"}, {&leaves, "DutyOff"},
+                                           {&communications, "id"}, {&acts, "MedProcedure"}, {&referrals, "Consultation"},
+                                           {&rooms, "Room"}, {&mednotes, "mednote"}})
+            _ids->expect(key, clinicNextKey(*records, key));
+    }
 }
 
 // ---- finding --------------------------------------------------------------------
@@ -582,6 +603,14 @@ const Json *Clinic::openStayOf(const std::string &patient, const std::string &ex
         if (!patient.empty() && clinicText(h, "HospPatient") == patient && clinicText(h, "Hosp") != except && isOpen(h))
             return &h;
     return nullptr;
+}
+
+const Json *Clinic::openStayBeside(const Json *before, const Json &after, bool pendingAfter) const
+{
+    const std::string patient = clinicText(after, "HospPatient");
+    const bool openAfter = !pendingAfter && !isDeleted(after) && clinicText(after, "HospDischargeDate").empty();
+    const bool openBefore = before && isOpen(*before) && clinicText(*before, "HospPatient") == patient;
+    return openAfter && !openBefore ? openStayOf(patient, clinicText(after, "Hosp")) : nullptr;
 }
 
 Json Clinic::openCases() const
@@ -864,6 +893,16 @@ std::vector<const Json *> Clinic::billedVisits() const
     return out;
 }
 
+std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body)
+{
+    if (const std::string stay = textField(body, "ERHosp"); !stay.empty() && !clinic.hosp(stay))
+        return std::pair<std::string, std::string>("ERHosp", "Δεν βρέθηκε η νοσηλεία " + stay + ".");
+    for (const char *key : {"ERDate", "ERPatientDOB"})
+        if (const std::string date = textField(body, key); !date.empty() && !clinicDate(date).isValid())
+            return std::pair<std::string, std::string>(key, std::string("Το πεδίο \"") + key + "\" δεν είναι ημερομηνία: " + date.substr(0, 40));
+    return std::nullopt;
+}
+
 // ---- writing --------------------------------------------------------------------
 
 long long Clinic::issueId(const std::string &kind, long long floor)
@@ -892,17 +931,6 @@ Json &Clinic::addVisit()
 }
 
 std::string Clinic::nextDocumentId() { return std::to_string(issueId("MedImage", _nextDocument)); }
-
-namespace {
-// The next whole number after the largest of a key among the records.
-long long clinicNextKey(const Json &records, const char *key)
-{
-    long long top = 0;
-    for (const Json &r : records)
-        top = std::max(top, wholeNumber(textField(r, key), 0));
-    return top + 1;
-}
-} // namespace
 
 Json &Clinic::add(Json &records, const char *key)
 {

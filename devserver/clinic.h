@@ -81,6 +81,16 @@ public:
     // An open stay of the patient other than the stay except, or none: while
     // there is one, the patient is not admitted again.
     const Json *openStayOf(const std::string &patient, const std::string &except = {}) const;
+    // The open stay of the patient that a write of a stay would leave beside
+    // it: the stay as stored before (none for a new one) and as the write
+    // leaves it, still pending or not. A write makes an open stay when it
+    // leaves the stay open (neither deleted, discharged nor pending) where it
+    // was not open for that patient before: a new stay, a pending admission
+    // completed, a stay moved to the patient, undeleted or its discharge
+    // cleared. None when it makes none, or the patient has no other.
+    const Json *openStayBeside(const Json *before, const Json &after, bool pendingAfter) const;
+    // The refusal of such a write, as the client's own admission check words it.
+    static constexpr const char *kAdmissionNotAllowed = "Υπάρχει ενεργή νοσηλεία για τον ασθενή.";
     // The open cases, newest admission first: {"hosp", "npsCode", "patientName"}.
     Json openCases() const;
     // NPS code → patient name of the open cases, newest admission first: the
@@ -169,6 +179,11 @@ private:
     long long _nextPatient = 0, _nextHosp = 0, _nextVisit = 0, _nextDocument = 0, _nextNote = 9000;
     std::map<std::string, Json> _contacts; // doctor pk → {"mobile", "phone", "email"}
 };
+
+// Why a write of an ER visit (the admission wizard's, W12's) is refused: the
+// key it names and a message; nothing when it is taken. A stay it refers to
+// that the clinic does not have, or a date that is none.
+std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body);
 
 // The reference data of a form that files on an in-patient: its own lists,
 // with the clinic's open cases as its "patients". Takes the clinic's mutex.

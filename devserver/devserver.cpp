@@ -1,5 +1,8 @@
 #include "devserver.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -89,24 +92,174 @@ void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, 
                                std::to_string(limit) + " bytes."));
 }
 
-std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res, Refusal refusal)
+namespace {
+std::map<std::string, Refusal> &refusals()
 {
+    static std::map<std::string, Refusal> byPath;
+    return byPath;
+}
+
+// Thrown by the parser's callback to stop at the first level too deep.
+struct TooDeep {};
+} // namespace
+
+void refuseAs(Refusal refusal, std::initializer_list<const char *> paths)
+{
+    for (const char *path : paths)
+        refusals()[path] = refusal;
+}
+
+Refusal refusalFor(const std::string &path)
+{
+    const auto it = refusals().find(path);
+    return it == refusals().end() ? errorEnvelope : it->second;
+}
+
+std::optional<Json> parseRequestJson(const std::string &text, std::string &why)
+{
+    // The parser itself keeps no stack of its own calls, but the value it
+    // builds is copied and written out recursively: it is stopped at the
+    // first array or object past the limit, before anything that deep exists.
+    const Json::parser_callback_t depthBound = [](int depth, Json::parse_event_t event, Json &) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= kDepthLimit)
+            throw TooDeep{};
+        return true;
+    };
+    try {
+        return Json::parse(text, depthBound);
+    } catch (const TooDeep &) {
+        why = "Το JSON του αιτήματος φωλιάζει πίνακες και αντικείμενα βαθύτερα από " + std::to_string(kDepthLimit) + " επίπεδα.";
+    } catch (const Json::exception &) {
+        why = "Το σώμα του αιτήματος δεν είναι JSON.";
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res)
+{
+    const Refusal refusal = refusalFor(req.path);
     if (req.body.size() > kBodyLimit) {
         sendTooLarge(res, req.body.size(), kBodyLimit, refusal);
         return std::nullopt;
     }
-    Json body;
-    try {
-        body = Json::parse(req.body);
-    } catch (const Json::exception &) {
-        sendJson(res, 400, refusal("The body is not JSON."));
+    std::string why;
+    std::optional<Json> body = parseRequestJson(req.body, why);
+    if (!body) {
+        sendJson(res, 400, refusal(why));
         return std::nullopt;
     }
-    if (!body.is_object()) {
-        sendJson(res, 400, refusal("The body is not a JSON object."));
+    if (!body->is_object()) {
+        sendJson(res, 400, refusal("Το σώμα του αιτήματος δεν είναι αντικείμενο JSON (object)."));
         return std::nullopt;
     }
     return body;
+}
+
+void sendRefused(const httplib::Request &req, httplib::Response &res, const std::string &message)
+{
+    sendJson(res, 400, refusalFor(req.path)(message));
+}
+
+namespace {
+// A paging value as a request writes it: its text, "" when not given.
+struct PagingValue {
+    std::string text;
+    bool number = true; // false for a JSON value no whole number is written as (a fraction, a flag, a list)
+};
+
+PagingValue pagingValue(const Json *value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return {value->get<std::string>()};
+    return {value->dump(), value->is_number_integer()};
+}
+
+// The whole number a paging value writes, or nothing.
+std::optional<long long> pagingNumber(const PagingValue &value)
+{
+    const std::string &text = value.text;
+    const std::size_t digits = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    if (!value.number || text.size() == digits || text.size() > 19 + digits ||
+        !std::all_of(text.begin() + long(digits), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == ERANGE ? std::nullopt : std::optional(n);
+}
+
+PageAsked paging(const PagingValue &page, const PagingValue &size, const char *pageKey, const char *sizeKey, long long defaultSize,
+                 long long largestSize)
+{
+    PageAsked out;
+    out.size = defaultSize;
+    if (!page.text.empty()) {
+        const std::optional<long long> n = pagingNumber(page);
+        if (!n || *n > kPageLimit) {
+            out.refusal = std::string("Μη έγκυρη σελίδα \"") + pageKey + "\": " + page.text.substr(0, 40) +
+                          " (δεκτός ένας ακέραιος από 1 έως " + std::to_string(kPageLimit) + ").";
+            return out;
+        }
+        out.page = std::max(1LL, *n);
+    }
+    if (!size.text.empty()) {
+        const std::optional<long long> n = pagingNumber(size);
+        if (!n) {
+            out.refusal = std::string("Μη έγκυρο μέγεθος σελίδας \"") + sizeKey + "\": " + size.text.substr(0, 40) + " (δεκτός ένας ακέραιος).";
+            return out;
+        }
+        out.size = *n <= 0 ? defaultSize : std::min(*n, largestSize);
+    }
+    return out;
+}
+} // namespace
+
+PageAsked pageAsked(const std::string &page, const std::string &size, const char *pageKey, const char *sizeKey, long long defaultSize,
+                    long long largestSize)
+{
+    return paging({page}, {size}, pageKey, sizeKey, defaultSize, largestSize);
+}
+
+PageAsked pageAsked(const Json &body, const char *pageKey, const char *sizeKey, long long defaultSize, long long largestSize)
+{
+    const auto field = [&body](const char *key) -> const Json * {
+        if (!body.is_object())
+            return nullptr;
+        const auto it = body.find(key);
+        return it == body.end() ? nullptr : &*it;
+    };
+    return paging(pagingValue(field(pageKey)), pagingValue(field(sizeKey)), pageKey, sizeKey, defaultSize, largestSize);
+}
+
+std::pair<std::size_t, std::size_t> pageRows(const PageAsked &paging, std::size_t total)
+{
+    const auto size = std::size_t(std::max(1LL, paging.size));
+    const auto before = std::size_t(std::max(1LL, paging.page) - 1);
+    // Counted by division, so that no page number overflows into a row.
+    const std::size_t first = before > total / size ? total : std::min(total, before * size);
+    return {first, first + std::min(size, total - first)};
+}
+
+std::string keyNotText(const Json &obj)
+{
+    for (const auto &[key, value] : obj.items())
+        if (!value.is_string() && !value.is_null())
+            return key;
+    return {};
+}
+
+std::string keyNotScalar(const Json &obj)
+{
+    for (const auto &[key, value] : obj.items())
+        if (value.is_structured())
+            return key;
+    return {};
+}
+
+std::string wrongTypeMessage(const std::string &key, const char *expected)
+{
+    return "Το πεδίο \"" + key + "\" πρέπει να είναι " + expected + ".";
 }
 
 std::string userEmail(const httplib::Request &req)

@@ -71,14 +71,56 @@ std::string enumValue(const Json &items, const std::string &description);
 // JSON body over its own limit is answered 413 before it is parsed.
 constexpr std::size_t kBodyLimit = std::size_t(1) << 20;
 constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
+// The deepest nesting of arrays and objects a request may send: the client's
+// deepest body is a few levels, and a deeper one would cost the server its
+// stack when it is copied or written out.
+constexpr int kDepthLimit = 64;
 // A route family's error reply with a message; errorEnvelope is the usual one.
 using Refusal = Json (*)(const std::string &message);
+// The error reply of the routes at these paths, declared by their family when
+// it registers them: jsonBody and the server's own refusals (a body over the
+// upload limit) answer in it. A path nobody declared answers errorEnvelope.
+void refuseAs(Refusal refusal, std::initializer_list<const char *> paths);
+Refusal refusalFor(const std::string &path);
 // Answers 413 for a body of that many bytes, saying its size and the limit.
 void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal = errorEnvelope);
 
+// Every JSON a request carries (its body, a part of a multipart form) is read
+// here: text nested deeper than kDepthLimit, or no JSON, gives nothing and
+// why in Greek.
+std::optional<Json> parseRequestJson(const std::string &text, std::string &why);
 // The request body as a JSON object; otherwise answers (413 for a body over
-// kBodyLimit, else 400) with refusal(message) and gives nothing.
-std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res, Refusal refusal = errorEnvelope);
+// kBodyLimit, else 400) with the refusal of its path (refuseAs) and gives nothing.
+std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
+// A refused write or lookup: 400 with the refusal of the request's path.
+void sendRefused(const httplib::Request &req, httplib::Response &res, const std::string &message);
+
+// Paging as a list request asks for it. Page numbers run from 1 to kPageLimit
+// (a page below 1 is the first); a size of 0 or less is the list's own, one
+// above its largest is its largest.
+constexpr long long kPageLimit = 1000000000;
+struct PageAsked {
+    long long page = 1;
+    long long size = 0;
+    std::string refusal; // why the paging is refused, naming the key; "" when taken
+};
+// The paging of the keys pageKey and sizeKey of a body (missing, null or ""
+// gives the first page of the default size): each a whole number, as a JSON
+// integer or as its text.
+PageAsked pageAsked(const Json &body, const char *pageKey, const char *sizeKey, long long defaultSize, long long largestSize);
+// The same from two texts (headers, query values).
+PageAsked pageAsked(const std::string &page, const std::string &size, const char *pageKey, const char *sizeKey, long long defaultSize,
+                    long long largestSize);
+// The rows [first, second) of a page among total rows: past the last row the
+// page is empty, however far past.
+std::pair<std::size_t, std::size_t> pageRows(const PageAsked &paging, std::size_t total);
+// The first key of an object whose value is not text (nor null), or "" when
+// every one is: the families whose every value travels as text refuse it.
+std::string keyNotText(const Json &obj);
+// The first key of an object whose value is a list or an object, or "".
+std::string keyNotScalar(const Json &obj);
+// "«key»: <value> is not text" and the like, naming a key refused for its type.
+std::string wrongTypeMessage(const std::string &key, const char *expected);
 // The signed-in staff member's e-mail as the client stamps it.
 std::string userEmail(const httplib::Request &req);
 

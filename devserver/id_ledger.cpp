@@ -2,15 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace devserver {
@@ -24,42 +27,101 @@ std::runtime_error ledgerFailure(const std::filesystem::path &path, const std::s
     return std::runtime_error(path.string() + ": " + what);
 }
 
-// The ledger as stored; an empty object when there is none yet.
+// A value as a message shows it: a short text or number, else its kind.
+std::string shownValue(const LedgerJson &value)
+{
+    if (value.is_structured())
+        return value.is_array() ? "a list" : "an object";
+    const std::string text = value.dump();
+    return text.size() > 40 ? text.substr(0, 40) + "…" : text;
+}
+
+// The next id a ledger keeps for a kind: a whole number from 1 that a count
+// can go on from; nothing otherwise.
+std::optional<long long> nextIdOf(const LedgerJson &value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<long long>::max())
+                   ? std::optional(value.get<long long>())
+                   : std::nullopt;
+    const long long n = value.get<long long>();
+    return n >= 1 ? std::optional(n) : std::nullopt;
+}
+
+std::runtime_error wrongNextId(const std::filesystem::path &file, const std::string &kind, const LedgerJson &value,
+                               long long floor = 1)
+{
+    return ledgerFailure(file, "the next " + kind + " id in the ledger of ids handed out is " + shownValue(value) +
+                                   ", not a whole number from " + std::to_string(floor) +
+                                   "; started on it the server could give ids again: repair it or move it aside");
+}
+
+// The ledger as stored; an empty object when there is none yet. A link in
+// its place is not followed.
 LedgerJson readLedger(const std::filesystem::path &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return LedgerJson::object();
-    std::ostringstream text;
-    text << in.rdbuf();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return LedgerJson::object();
+        throw ledgerFailure(file, errno == ELOOP ? "is a symbolic link; the ledger must be a file of its own" : std::strerror(errno));
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, std::size_t(got));
+    const int readError = got < 0 ? errno : 0;
+    ::close(fd);
+    if (readError)
+        throw ledgerFailure(file, std::strerror(readError));
     LedgerJson ledger;
     try {
-        ledger = LedgerJson::parse(text.str());
+        ledger = LedgerJson::parse(text);
     } catch (const LedgerJson::exception &) {
         ledger = nullptr;
     }
     // Started afresh, it would give ids again: a damaged ledger stops the server.
     if (!ledger.is_object())
         throw ledgerFailure(file, "the ledger of ids handed out is not a JSON object; repair it or move it aside");
+    for (const auto &[kind, value] : ledger.items())
+        if (!nextIdOf(value))
+            throw wrongNextId(file, kind, value);
     return ledger;
 }
 
 // Written whole under another name and moved over the ledger, so that a
-// server stopped mid-write leaves the ledger as it was.
+// server stopped mid-write leaves the ledger as it was. The new file is made
+// afresh: whatever stood under its name (a link included) is removed, not
+// written through.
 void writeLedger(const std::filesystem::path &file, const LedgerJson &ledger)
 {
     std::filesystem::path temporary = file;
     temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << ledger.dump(1) << '\n';
-        if (!out.flush())
-            throw ledgerFailure(temporary, "cannot be written");
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+        throw ledgerFailure(temporary, std::strerror(errno));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw ledgerFailure(temporary, std::strerror(errno));
+    const std::string text = ledger.dump(1) + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int writeError = errno;
+            ::close(fd);
+            throw ledgerFailure(temporary, std::string("cannot be written: ") + std::strerror(writeError));
+        }
+        written += std::size_t(n);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error)
-        throw ledgerFailure(file, error.message());
+    ::close(fd);
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        throw ledgerFailure(file, std::strerror(errno));
 }
 
 class LedgerLock {
@@ -78,16 +140,34 @@ private:
     int _fd;
 };
 
+// The state folder, the user's own: made 0700 when it is not there; one that
+// is there must be a folder that no one else may write to, since whoever can
+// replace the ledger can make the server give ids again.
+void ownFolder(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    if (!folder.parent_path().empty())
+        std::filesystem::create_directories(folder.parent_path(), error);
+    if (error)
+        throw ledgerFailure(folder.parent_path(), error.message());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw ledgerFailure(folder, std::strerror(errno));
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        throw ledgerFailure(folder, std::strerror(errno));
+    if (!S_ISDIR(info.st_mode))
+        throw ledgerFailure(folder, "the state folder is not a folder (a link is not followed)");
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)))
+        throw ledgerFailure(folder, "the state folder is another user's or others may write to it; give a folder of your own with --state");
+}
+
 } // namespace
 
 IdLedger::IdLedger(std::filesystem::path folder) : _folder(std::move(folder)), _file(_folder / "ids.json")
 {
-    std::error_code error;
-    std::filesystem::create_directories(_folder, error);
-    if (error)
-        throw ledgerFailure(_folder, error.message());
+    ownFolder(_folder);
     const std::filesystem::path lockFile = _folder / "ids.lock";
-    _lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    _lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (_lock < 0)
         throw ledgerFailure(lockFile, std::strerror(errno));
     // Read once at start, so that a damaged ledger stops the server before it serves.
@@ -107,11 +187,22 @@ long long IdLedger::issue(const std::string &kind, long long floor)
     const LedgerLock held(_lock);
     LedgerJson ledger = readLedger(_file);
     long long id = floor;
-    if (const auto it = ledger.find(kind); it != ledger.end() && it->is_number_integer())
-        id = std::max(id, it->get<long long>());
+    if (const auto it = ledger.find(kind); it != ledger.end())
+        id = std::max(id, *nextIdOf(*it));
+    if (id == std::numeric_limits<long long>::max())
+        throw ledgerFailure(_file, "no " + kind + " id is left to hand out");
     ledger[kind] = id + 1;
     writeLedger(_file, ledger);
     return id;
+}
+
+void IdLedger::expect(const std::string &kind, long long floor)
+{
+    const std::lock_guard inProcess(_mutex);
+    const LedgerLock held(_lock);
+    const LedgerJson ledger = readLedger(_file);
+    if (const auto it = ledger.find(kind); it != ledger.end() && *nextIdOf(*it) < floor)
+        throw wrongNextId(_file, kind, *it, floor);
 }
 
 std::filesystem::path defaultStateFolder()

@@ -4,6 +4,7 @@
 //                     [--min-version 2.2.30] [--auto-account EMAIL]
 //                     [--token-lifetime SECONDS] [--quiet]
 
+#include "connection_threads.h"
 #include "devserver.h"
 #include "id_ledger.h"
 
@@ -23,6 +24,11 @@ void usage()
                  "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--state DIR] [--min-version V]\n"
                  "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet]\n");
 }
+
+// The threads kept for the whole run, as many as cpp-httplib's own pool has,
+// and the most connections served at once.
+constexpr std::size_t kThreadsKept = 8;
+constexpr std::size_t kConnectionLimit = 256;
 
 // Whether a request carries a multipart upload, whose limit is the larger.
 bool isUpload(const httplib::Request &req)
@@ -91,6 +97,12 @@ int main(int argc, char **argv)
     QGuiApplication gui(guiArgc, guiArgv);
 
     httplib::Server server;
+    // A connection that waits (a keep-alive connection between requests, a
+    // slow upload) holds the thread it is served on: a new one gets another
+    // thread rather than wait behind it, up to kConnectionLimit at once.
+    server.new_task_queue = [] {
+        return new devserver::ConnectionThreads(kThreadsKept, kConnectionLimit, std::chrono::seconds(30));
+    };
     // A body over the larger limit is read and thrown away by the server
     // itself, and answered 413: a client that sends all of its body before it
     // reads the reply reads that too. Bodies under it are read, and a route
@@ -100,7 +112,8 @@ int main(int argc, char **argv)
         if (res.status != 413 || !res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         const std::size_t limit = isUpload(req) ? devserver::kUploadLimit : devserver::kBodyLimit;
-        devserver::sendTooLarge(res, std::size_t(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)), limit);
+        devserver::sendTooLarge(res, std::size_t(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)), limit,
+                                devserver::refusalFor(req.path));
         return httplib::Server::HandlerResponse::Handled;
     }));
     server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -109,14 +122,14 @@ int main(int argc, char **argv)
             return httplib::Server::HandlerResponse::Unhandled;
         const auto version = req.get_header_value("X-VERSION");
         if (devserver::compareVersions(version, ctx.minVersion) < 0) {
-            devserver::sendJson(res, 412, devserver::errorEnvelope("Upgrade required"));
+            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required"));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // A request that a route did not foresee says what went wrong, rather
     // than closing with an empty body.
-    server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr thrown) {
+    server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr thrown) {
         std::string what = "unknown failure";
         try {
             std::rethrow_exception(thrown);
@@ -124,7 +137,7 @@ int main(int argc, char **argv)
             what = e.what();
         } catch (...) {
         }
-        devserver::sendJson(res, 500, devserver::errorEnvelope("Σφάλμα του server: " + what));
+        devserver::sendJson(res, 500, devserver::refusalFor(req.path)("Σφάλμα του server: " + what));
     });
     if (!quiet) {
         // Paths only: queries and bodies may hold codes and tokens.

@@ -51,6 +51,41 @@ Json hospReply(Json data, Json errors = Json::array())
     return r;
 }
 
+// A request of the hospitalization routes refused, its message naming the
+// field; the save answers Data as an object, the query as a list.
+Json hospRefusal(const std::string &field, const std::string &message, Json data = Json::object())
+{
+    Json reply = hospReply(std::move(data), Json::array({hospMessage("E_INVALID", field, message)}));
+    reply["Metrics"] = {{"ExecutionMs", "1"}};
+    return reply;
+}
+Json hospSaveRefused(const std::string &message) { return hospRefusal("", message); }
+Json hospQueryRefused(const std::string &message) { return hospRefusal("", message, Json::array()); }
+
+// The same for the ER routes, whose messages carry a code (and here the
+// field and the message too).
+Json erRefusal(const std::string &field, const std::string &message)
+{
+    Json reply = emptyErReply();
+    reply["Errors"].push_back({{"code", "E_INVALID"}, {"field", field}, {"message", message}});
+    reply["Metrics"] = {{"executionMs", "1"}};
+    return reply;
+}
+Json erRefused(const std::string &message) { return erRefusal("", message); }
+
+// The room lookup's reply with its message.
+Json roomRefused(const std::string &message)
+{
+    return Json{{"Eligible", "1"}, {"ResultCode", "400"}, {"Message", message}, {"Warnings", ""}, {"Errors", ""}, {"Data", Json::array()}};
+}
+
+// The medical images' reply, its rows or its error.
+Json imageReply(Json rows, const std::string &error = {})
+{
+    return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
+}
+Json imageRefused(const std::string &message) { return imageReply(Json::array(), message); }
+
 // The save sends each diagnosis by its code; the stored note names it as the
 // ICD-10 list does, so a reload shows the descriptions again.
 Json describedDiagnoses(const Json &sent, const Json &icd10)
@@ -128,30 +163,50 @@ const char *const kHospSavedTexts[] = {"HospNpsCode", "HospAdmitionTime", "HospP
                                        "HospInsurancePercentage", "HospSecondaryInsurancePercentage",
                                        "HospCustomerSatisfaction", "HospComments", "ERInstanceCodeNPS", "ERPatientCodeNPS"};
 
-// The save's refusal for a patient in hospital, as the client's own admission
-// check words it.
-const char *const kAdmissionNotAllowed = "Υπάρχει ενεργή νοσηλεία για τον ασθενή.";
-
-// The patient a save leaves the stay with.
-std::string stayPatient(const Json *stored, const Json &body)
+// A new stay before the save fills it: admitted now, its texts empty.
+Json newStay()
 {
-    const std::string sent = textField(body, "HospPatient");
-    return sent.empty() && stored ? textField(*stored, "HospPatient") : sent;
+    Json row = {{"Hosp", ""}, {"Deleted", "0"}, {"HospAdmitionDate", nowText("%Y-%m-%d")}, {"HospAdmitionTime", nowText("%H:%M:%S")}};
+    for (const char *key : {"HospNpsCode", "HospDischargeDate", "HospDischargeTime", "HospScheduledDischargeDate", "HospER",
+                            "HospComments", "NotePDFLink", "MedNoteLink", "Pricing"})
+        row[key] = "";
+    return row;
 }
 
-// Whether a save makes an open stay of its patient: a new stay, a pending
-// admission it completes, or an open stay it moves to another patient; one it
-// deletes makes none.
-bool opensStay(const Clinic &clinic, const Json *stored, const Json &body)
+// What the admission save writes into a stay: a text or code sent empty (or
+// null) leaves the stored one.
+void applyHospSave(Json &row, const Json &body)
 {
-    const std::string deleted = textField(body, "Deleted");
-    if (deleted == "ΝΑΙ" || deleted == "1")
-        return false;
-    if (!stored)
-        return true;
-    if (clinic.pending.count(textField(*stored, "Hosp")))
-        return !clinic.isDeleted(*stored) && textField(*stored, "HospDischargeDate").empty();
-    return clinic.isOpen(*stored) && stayPatient(stored, body) != textField(*stored, "HospPatient");
+    for (const char *key : kHospSavedTexts)
+        if (!textField(body, key).empty())
+            row[key] = textField(body, key);
+    for (const char *key : kHospCodeKeys)
+        if (!textField(body, key).empty())
+            row[key] = textField(body, key);
+    for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate"})
+        if (const std::string day = isoDay(textField(body, key)); !day.empty())
+            row[key] = day;
+    if (const std::string deleted = textField(body, "Deleted"); !deleted.empty())
+        row["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
+}
+
+// The field and message of a record the admission save refers to that the
+// clinic does not have: the stay's patient, its ER visit.
+std::pair<std::string, std::string> hospUnknownId(Clinic &clinic, const Json &body)
+{
+    if (const std::string patient = textField(body, "HospPatient"); !patient.empty() && !clinic.patient(patient))
+        return {"HospPatient", "Δεν βρέθηκε ο ασθενής " + patient + "."};
+    if (const std::string visit = textField(body, "HospER"); !visit.empty() && !clinic.visit(visit))
+        return {"HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + visit + "."};
+    return {};
+}
+
+// The field and message of a value that is not text, in a family whose every
+// value travels as text; "" when there is none.
+std::pair<std::string, std::string> notTextValue(const Json &body)
+{
+    const std::string key = keyNotText(body);
+    return {key, key.empty() ? std::string() : wrongTypeMessage(key, "κείμενο")};
 }
 
 // The initial state's "PricingStatus" of a stay to be billed.
@@ -160,6 +215,32 @@ const char *const kPricingAsked = "1";
 // The initial state's doctors and the medical-note link.
 const char *const kInitialStateKeys[] = {"HospAttendingDoctor", "HospRealAttendingDoctor", "HospCommunicationDoctor",
                                          "HospCuratorDoctor", "HospSupervisorDoctor", "HospCoAttendingDoctor", "MedNoteLink"};
+
+// Why a discharge note's save is refused for a value's type, or "": its
+// texts are text, its attending doctor a pk (a whole number, or its text),
+// its diagnoses a list of items.
+std::string dischargeTypeRefusal(const Json &body)
+{
+    static const char *const texts[] = {"Κωδικός ΝΠΣ", "ActiveUser", "Ονοματεπώνυμο στο ΝΠΣ", "Κατάσταση", "Πατρώνυμο", "Φύλο",
+                                        "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "ExitirioDateTime", "Έκβαση",
+                                        "Ιστορικό νοσηλείας", "Οδηγίες εξόδου", "FollowUps"};
+    for (const char *key : texts)
+        if (const auto it = body.find(key); it != body.end() && !it->is_string() && !it->is_null())
+            return wrongTypeMessage(key, "κείμενο");
+    if (const auto pk = body.find("Θεράπων στο ΝΠΣ PK"); pk != body.end()) {
+        const bool text = pk->is_string() && (pk->get<std::string>().empty() || wholeNumber(pk->get<std::string>(), -1) >= 0);
+        if (!pk->is_null() && !pk->is_number_integer() && !text)
+            return wrongTypeMessage("Θεράπων στο ΝΠΣ PK", "ο κωδικός (ακέραιος) ενός ιατρού");
+    }
+    if (const auto list = body.find("Διαγνώσεις εξόδου (ICD-10)"); list != body.end() && !list->is_null()) {
+        if (!list->is_array())
+            return wrongTypeMessage("Διαγνώσεις εξόδου (ICD-10)", "λίστα διαγνώσεων");
+        for (const Json &item : *list)
+            if (!item.is_object() || !keyNotScalar(item).empty())
+                return wrongTypeMessage("Διαγνώσεις εξόδου (ICD-10)", "λίστα διαγνώσεων, καθεμία με τον κωδικό και την περιγραφή της");
+    }
+    return {};
+}
 
 // The ER save's keys and the visit keys they fill.
 const std::pair<const char *, const char *> kErSaveKeys[] = {
@@ -181,6 +262,12 @@ DEVSERVER_ROUTES(clinical_entities)
     const auto icd10 = std::make_shared<const Json>(ctx.loadData("icd10.json"));
 
     // ---- hospitalizations ------------------------------------------------------
+
+    refuseAs(hospQueryRefused, {"/hosp/detail"});
+    refuseAs(hospSaveRefused, {"/hosp", "/hosp/intialState"});
+    refuseAs(erRefused, {"/er", "/er/detail"});
+    refuseAs(roomRefused, {"/room/detail"});
+    refuseAs(imageRefused, {"/medImage", "/medImage/detail", "/medImage/delete"});
 
     server.Post("/hosp/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
@@ -211,10 +298,19 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        if (const auto [field, why] = notTextValue(*body); !field.empty()) {
+            sendJson(res, 400, hospRefusal(field, why));
+            return;
+        }
+        std::lock_guard lock(clinic.mutex);
+        // A save that names a patient or visit the clinic does not have stores nothing.
+        if (const auto [field, why] = hospUnknownId(clinic, *body); !field.empty()) {
+            sendJson(res, 400, hospRefusal(field, why));
+            return;
+        }
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
-        std::lock_guard lock(clinic.mutex);
         const std::string id = textField(*body, "Hosp");
         Json *row = clinic.hosp(id);
         if (!id.empty() && !row)
@@ -224,46 +320,32 @@ DEVSERVER_ROUTES(clinical_entities)
                 errors.push_back(hospMessage("E_REQUIRED", "HospClinic", "Η κλινική είναι υποχρεωτική."));
             if (textField(*body, "HospPatient").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
-            else if (!clinic.patient(textField(*body, "HospPatient")))
-                errors.push_back(hospMessage("E_NOT_FOUND", "HospPatient", "Δεν βρέθηκε ο ασθενής " + textField(*body, "HospPatient") + "."));
         }
-        // One open stay per patient, as the admission check answers: checked
-        // and stored under one lock, so two saves at once make one stay.
-        if (errors.empty() && opensStay(clinic, row, *body) && clinic.openStayOf(stayPatient(row, *body), id))
-            errors.push_back(hospMessage("E_ADMISSION_NOT_ALLOWED", "HospPatient", kAdmissionNotAllowed));
+        // The stay as the save leaves it (a pending admission saved is one no
+        // more): one open stay per patient, as the admission check answers,
+        // checked and stored under one lock, so two saves at once make one stay.
+        Json saved = row ? *row : newStay();
+        applyHospSave(saved, *body);
+        if (errors.empty() && clinic.openStayBeside(row, saved, false))
+            errors.push_back(hospMessage("E_ADMISSION_NOT_ALLOWED", "HospPatient", Clinic::kAdmissionNotAllowed));
         if (!errors.empty()) {
             Json reply = hospReply(Json::object(), errors);
             reply["Metrics"] = {{"ExecutionMs", "2"}};
             sendJson(res, 200, reply);
             return;
         }
-        const bool insert = id.empty();
+        const bool insert = !row;
         if (insert) {
             row = &clinic.addHosp();
-            (*row)["HospAdmitionDate"] = nowText("%Y-%m-%d");
-            (*row)["HospAdmitionTime"] = nowText("%H:%M:%S");
-            for (const char *key : {"HospNpsCode", "HospDischargeDate", "HospDischargeTime", "HospScheduledDischargeDate", "HospER",
-                                    "HospComments", "NotePDFLink", "MedNoteLink", "Pricing"})
-                (*row)[key] = "";
+            saved["Hosp"] = (*row)["Hosp"];
         }
-        for (const char *key : kHospSavedTexts)
-            if (!textField(*body, key).empty())
-                (*row)[key] = textField(*body, key);
-        for (const char *key : kHospCodeKeys)
-            if (!textField(*body, key).empty())
-                (*row)[key] = textField(*body, key);
-        for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate"})
-            if (const std::string day = isoDay(textField(*body, key)); !day.empty())
-                (*row)[key] = day;
-        if (const std::string deleted = textField(*body, "Deleted"); !deleted.empty())
-            (*row)["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
+        *row = std::move(saved);
         const std::string hosp = textField(*row, "Hosp");
         const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
             (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + hosp;
         (*row)["HospModified"] = nowText("%Y-%m-%d %H:%M:%S");
         (*row)["OperatorName"] = textField(*body, "ActiveUser");
-        // Saved through the admission wizard, a pending admission is one no more.
         clinic.pending.erase(hosp);
         Json data = {{"Hosp", hosp}, {"HospNpsCode", textField(*row, "HospNpsCode")}, {"IsInsert", insert ? "1" : "0"},
                      {"IsUpdate", insert ? "0" : "1"}, {"TempHospNpsCode", tempNps ? textField(*row, "HospNpsCode") : ""}, {"TempNps", tempNps ? "1" : "0"}};
@@ -277,6 +359,10 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        if (const auto [field, why] = notTextValue(*body); !field.empty()) {
+            sendJson(res, 400, hospRefusal(field, why));
+            return;
+        }
         const std::string id = textField(*body, "Hosp");
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);
@@ -308,10 +394,18 @@ DEVSERVER_ROUTES(clinical_entities)
         sendJson(res, 200, reply);
     });
 
-    // A patient in hospital cannot be admitted again.
+    // A patient in hospital cannot be admitted again. A patient the clinic
+    // does not know is no "yes": the check is refused, not answered.
     server.Get("/hosp/admissionAllowed", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const std::string patient = req.get_param_value("patient");
         std::lock_guard lock(clinic.mutex);
+        if (!clinic.patient(patient)) {
+            res.status = 400;
+            res.set_content(patient.empty() ? std::string("Λείπει ο ασθενής (\"patient\").")
+                                            : "Δεν βρέθηκε ο ασθενής \"" + patient + "\" (\"patient\").",
+                            "text/plain; charset=utf-8");
+            return;
+        }
         const bool open = clinic.openStayOf(patient) != nullptr;
         res.status = 200;
         res.set_content(open ? "false" : "true", "text/plain; charset=utf-8");
@@ -360,8 +454,24 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 200, reply);
             return;
         }
+        if (const auto [field, why] = notTextValue(*body); !field.empty()) {
+            sendJson(res, 400, erRefusal(field, why));
+            return;
+        }
         std::lock_guard lock(clinic.mutex);
-        Json *row = clinic.visit(textField(*body, "ER"));
+        if (const auto refusal = visitWriteRefusal(clinic, *body)) {
+            sendJson(res, 400, erRefusal(refusal->first, refusal->second));
+            return;
+        }
+        // An update of a visit the clinic does not have stores nothing (and
+        // inserts no other visit in its place).
+        const std::string id = textField(*body, "ER");
+        Json *row = clinic.visit(id);
+        if (!id.empty() && !row) {
+            reply["Errors"].push_back({{"code", "E_NOT_FOUND"}, {"field", "ER"}, {"message", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + id + "."}});
+            sendJson(res, 200, reply);
+            return;
+        }
         const bool insert = !row;
         if (insert)
             row = &clinic.addVisit();
@@ -395,6 +505,10 @@ DEVSERVER_ROUTES(clinical_entities)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        if (const std::string refusal = dischargeTypeRefusal(*body); !refusal.empty()) {
+            sendJson(res, 400, errorEnvelope(refusal));
+            return;
+        }
         const std::string nps = textField(*body, "Κωδικός ΝΠΣ");
         std::lock_guard lock(clinic.mutex);
         Json *hosp = clinic.hospByNps(nps);
@@ -469,22 +583,18 @@ DEVSERVER_ROUTES(clinical_entities)
 
     // ---- medical images -----------------------------------------------------------
 
-    auto imageReply = [](Json rows, const std::string &error = {}) {
-        return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
-    };
-
-    server.Post("/medImage", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage", [&clinic](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data() || !req.has_file("request") || !req.has_file("file")) {
             sendJson(res, 400, imageReply(Json::array(), "A multipart form with \"request\" and \"file\" is expected."));
             return;
         }
-        Json request;
-        try {
-            request = Json::parse(req.get_file_value("request").content);
-        } catch (const Json::exception &) {
-            sendJson(res, 400, imageReply(Json::array(), "\"request\" is not JSON."));
+        std::string why;
+        const std::optional<Json> parsed = parseRequestJson(req.get_file_value("request").content, why);
+        if (!parsed || !parsed->is_object()) {
+            sendJson(res, 400, imageRefused("\"request\": " + (parsed ? std::string("δεν είναι αντικείμενο JSON (object).") : why)));
             return;
         }
+        const Json &request = *parsed;
         if (!hasStaff(request)) {
             sendJson(res, 200, imageReply(Json::array(), "Λείπει ο χρήστης."));
             return;
@@ -516,7 +626,7 @@ DEVSERVER_ROUTES(clinical_entities)
         sendJson(res, 200, imageReply(Json::array({clinic.documentRow(row)})));
     });
 
-    server.Post("/medImage/detail", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -538,7 +648,7 @@ DEVSERVER_ROUTES(clinical_entities)
         sendJson(res, 200, imageReply(rows));
     });
 
-    server.Post("/medImage/delete", [&clinic, imageReply](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/medImage/delete", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -550,6 +660,6 @@ DEVSERVER_ROUTES(clinical_entities)
                 sendJson(res, 200, imageReply(Json::array({clinic.documentRow(row)})));
                 return;
             }
-        sendJson(res, 200, imageReply(Json::array(), "Δεν βρέθηκε η εικόνα " + id + "."));
+        sendJson(res, 200, imageRefused("Δεν βρέθηκε η εικόνα " + id + "."));
     });
 }

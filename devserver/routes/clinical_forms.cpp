@@ -31,17 +31,24 @@ bool clinicalTokenAccepted(const httplib::Request &req, httplib::Response &res)
     return false;
 }
 
-// The body when every key is there as text; otherwise answers 400.
+// The body when every key is there as text; otherwise answers 400, saying
+// which key is missing or not text.
 std::optional<Json> clinicalBody(const httplib::Request &req, httplib::Response &res, const std::vector<const char *> &keys)
 {
     auto body = jsonBody(req, res);
     if (!body)
         return std::nullopt;
-    for (const char *key : keys)
-        if (!body->is_object() || !body->contains(key) || !body->at(key).is_string()) {
+    for (const char *key : keys) {
+        const auto it = body->find(key);
+        if (it == body->end() || it->is_null()) {
             sendJson(res, 400, errorEnvelope(std::string("Λείπει το πεδίο \"") + key + "\"."));
             return std::nullopt;
         }
+        if (!it->is_string()) {
+            sendJson(res, 400, errorEnvelope(wrongTypeMessage(key, "κείμενο")));
+            return std::nullopt;
+        }
+    }
     return body;
 }
 

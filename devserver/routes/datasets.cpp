@@ -255,6 +255,9 @@ std::string dsRefusal(const Json &tokens, const DsDataset &dataset, const std::s
     static const std::set<std::string> comparisons{"", "=", "<>", ">=", "<=", ">"};
     if (!tokens.is_array())
         return "\"filters\" is not a list";
+    // The evaluator descends once per bracket: nesting is bounded as a
+    // body's is, so that no filter costs the server its stack.
+    int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Json &t = tokens[i];
         const std::string at = " (token " + std::to_string(i + 1) + ")";
@@ -270,6 +273,9 @@ std::string dsRefusal(const Json &tokens, const DsDataset &dataset, const std::s
         if (!op.empty()) {
             if (!connectives.count(op))
                 return "Unknown operator \"" + op + "\"" + at;
+            depth += op == "(" ? 1 : op == ")" ? -1 : 0;
+            if (depth > kDepthLimit)
+                return "Brackets nested deeper than " + std::to_string(kDepthLimit) + at;
             continue;
         }
         const std::string column = textField(t, "column");

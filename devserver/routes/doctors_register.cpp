@@ -5,17 +5,19 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <ctime>
+#include <limits>
 
 using namespace devserver;
 
 namespace {
 
-long doctorNumber(const Json &obj, const char *key, long fallback)
+// A refused request in the register's reply: the message among its "Errors".
+Json doctorsRefused(const std::string &message)
 {
-    const long v = std::strtol(textField(obj, key).c_str(), nullptr, 10);
-    return v > 0 ? v : fallback;
+    return Json{{"ResultCode", "400"}, {"Errors", Json::array({message})}, {"Data", Json::array()}};
 }
 
 // Texts are contained, codes equal; a name pattern is its text before the
@@ -84,14 +86,20 @@ DEVSERVER_ROUTES(doctors_register)
     }
     // The register's new doctors are numbered from here.
     const long long firstNew = 500;
+    ctx.ids->expect("Doctor", firstNew);
+    refuseAs(doctorsRefused, {"/doctors/list", "/doctors/detail", "/doctors"});
 
     server.Post("/doctors/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json filter = body->value("Filter", Json::object());
-        const long page = doctorNumber(*body, "PageKey", 1);
-        const long size = doctorNumber(*body, "PageMaxSize", 25);
+        const PageAsked paging = pageAsked(*body, "PageKey", "PageMaxSize", 25, std::numeric_limits<long long>::max());
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
+        const Json *filterGiven = grid::find(*body, "Filter");
+        const Json filter = filterGiven && filterGiven->is_object() ? *filterGiven : Json::object();
         Json all = Json::array();
         {
             std::lock_guard lock(clinic.mutex);
@@ -100,9 +108,11 @@ DEVSERVER_ROUTES(doctors_register)
                     all.push_back(row);
         }
         Json rows = Json::array();
-        for (long i = (page - 1) * size; i < page * size && i < long(all.size()); ++i)
-            rows.push_back(all[std::size_t(i)]);
-        const long pages = (long(all.size()) + size - 1) / size;
+        const auto [first, last] = pageRows(paging, all.size());
+        for (std::size_t i = first; i < last; ++i)
+            rows.push_back(all[i]);
+        const long long total = (long long)all.size();
+        const long long pages = total / paging.size + (total % paging.size ? 1 : 0);
         Json reply;
         reply["ResultCode"] = "0";
         reply["Errors"] = Json::array();
@@ -115,7 +125,8 @@ DEVSERVER_ROUTES(doctors_register)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const std::string id = textField(body->value("Filter", Json::object()), "Doctor");
+        const Json *filter = grid::find(*body, "Filter");
+        const std::string id = filter ? textField(*filter, "Doctor") : std::string();
         Json rows = Json::array();
         std::lock_guard lock(clinic.mutex);
         for (const Json &row : clinic.doctors)
@@ -132,12 +143,18 @@ DEVSERVER_ROUTES(doctors_register)
             sendJson(res, 200, Json{{"ResultCode", "9"}, {"Errors", Json::array({"Λείπει ο χρήστης."})}});
             return;
         }
-        const Json data = body->value("Data", Json::object());
+        const Json *given = grid::find(*body, "Data");
+        if (given && (!given->is_object() || !keyNotScalar(*given).empty())) {
+            sendRefused(req, res, wrongTypeMessage(given->is_object() ? keyNotScalar(*given) : "Data", "κείμενο"));
+            return;
+        }
+        const Json data = given ? *given : Json::object();
         if (textField(data, "DoctorName").empty()) {
             sendJson(res, 200, Json{{"ResultCode", "12"}, {"Errors", Json::array({"Το ονοματεπώνυμο του ιατρού είναι υποχρεωτικό."})}});
             return;
         }
-        const std::string id = textField(body->value("Match", Json::object()), "Doctor");
+        const Json *match = grid::find(*body, "Match");
+        const std::string id = match ? textField(*match, "Doctor") : std::string();
         std::lock_guard lock(clinic.mutex);
         for (Json &row : clinic.doctors) {
             if (!id.empty() && textField(row, "Doctor") == id) {

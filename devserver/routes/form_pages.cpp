@@ -40,16 +40,15 @@ std::optional<Json> formPagesEntity(const httplib::Request &req, httplib::Respon
         sendJson(res, 400, errorEnvelope("A multipart request with \"entity\" and \"file\" is expected."));
         return std::nullopt;
     }
-    Json entity;
-    try {
-        entity = Json::parse(req.get_file_value("entity").content);
-    } catch (const Json::exception &) {
-        sendJson(res, 400, errorEnvelope("\"entity\" is not JSON."));
+    std::string why;
+    std::optional<Json> entity = parseRequestJson(req.get_file_value("entity").content, why);
+    if (!entity) {
+        sendJson(res, 400, errorEnvelope("\"entity\": " + why));
         return std::nullopt;
     }
     for (const char *key : keys)
-        if (!entity.is_object() || !entity.contains(key) || !entity.at(key).is_string()) {
-            sendJson(res, 400, errorEnvelope(std::string("\"entity\" lacks \"") + key + "\"."));
+        if (!entity->is_object() || !entity->contains(key) || !entity->at(key).is_string()) {
+            sendJson(res, 400, errorEnvelope(std::string("\"entity\" lacks \"") + key + "\" as text."));
             return std::nullopt;
         }
     return entity;

@@ -85,9 +85,8 @@ struct Page {
 };
 
 // Rows whose columns contain every filter value (text matched as
-// text_match.h compares it), sorted and cut to one page.
-inline Page select(const Json &rows, const Json &filters, const std::string &orderBy, bool descending, long long page,
-                   long long pageSize)
+// text_match.h compares it), sorted and cut to the page asked (pageAsked).
+inline Page select(const Json &rows, const Json &filters, const std::string &orderBy, bool descending, const PageAsked &paging)
 {
     std::vector<Json> hits;
     for (const Json &row : rows) {
@@ -116,12 +115,12 @@ inline Page select(const Json &rows, const Json &filters, const std::string &ord
         });
     }
     Page out;
-    out.page = std::max(1LL, page);
-    out.pageSize = pageSize > 0 ? std::min(pageSize, 500LL) : 25;
+    out.page = paging.page;
+    out.pageSize = paging.size;
     out.total = (long long)hits.size();
-    const long long from = (out.page - 1) * out.pageSize;
-    for (long long i = from; i < out.total && i < from + out.pageSize; ++i)
-        out.rows.push_back(hits[size_t(i)]);
+    const auto [first, last] = pageRows(paging, hits.size());
+    for (std::size_t i = first; i < last; ++i)
+        out.rows.push_back(std::move(hits[i]));
     return out;
 }
 

@@ -106,16 +106,40 @@ Json w300DevRefused(const std::string &message)
     return Json{{"Data", nullptr}, {"Errors", grid::errorList(message)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
 }
 
+// What an update writes into a stay: each key sent, dates year first as the
+// list filters them, the deletion flag as stored.
+void w300DevApply(Json &row, const Json &body)
+{
+    for (const auto &[k, v] : body.items()) {
+        if (k == "ActiveUser" || k == "Hosp")
+            continue;
+        const std::string text = grid::text(v);
+        const std::string day = k.find("Date") != std::string::npos ? isoDay(text) : std::string();
+        if (k == "Deleted")
+            row[k] = text == "1" || text == "ΝΑΙ" ? "1" : "0";
+        else
+            row[k] = day.empty() ? text : day;
+    }
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(hosp_w300)
 {
     Clinic &clinic = Clinic::of(ctx);
 
+    refuseAs(grid::refused, {"/hosp/w300/list", "/hosp/w300/detail"});
+    refuseAs(w300DevRefused, {"/hosp/w300/update"});
+
     server.Post("/hosp/w300/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "Page", "PageSize", 25, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         const Json filters = grid::filtersOf(*body, {"Page", "PageSize", "OrderBy", "OrderDir", "ActiveUser"});
         std::lock_guard lock(clinic.mutex);
         Json hits = Json::array();
@@ -129,7 +153,7 @@ DEVSERVER_ROUTES(hosp_w300)
         }
         const auto page = grid::select(hits, Json::object(), grid::textOr(*body, "OrderBy", "HospAdmitionDate"),
                                        grid::descending(grid::textOr(*body, "OrderDir", "DESC")),
-                                       grid::integer(grid::find(*body, "Page"), 1), grid::integer(grid::find(*body, "PageSize"), 25));
+                                       paging);
         Json rows = Json::array();
         for (const Json &row : page.rows)
             rows.push_back(w300DevListRow(row));
@@ -139,7 +163,7 @@ DEVSERVER_ROUTES(hosp_w300)
     });
 
     server.Post("/hosp/w300/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -153,9 +177,14 @@ DEVSERVER_ROUTES(hosp_w300)
     });
 
     server.Post("/hosp/w300/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, w300DevRefused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
+        // The editor sends every value as text.
+        if (const std::string key = keyNotText(*body); !key.empty()) {
+            sendRefused(req, res, wrongTypeMessage(key, "κείμενο"));
+            return;
+        }
         const std::string id = grid::text(body->value("Hosp", Json()));
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);
@@ -163,17 +192,23 @@ DEVSERVER_ROUTES(hosp_w300)
             sendJson(res, 200, w300DevRefused("Η νοσηλεία δεν βρέθηκε."));
             return;
         }
-        for (const auto &[k, v] : body->items()) {
-            if (k == "ActiveUser" || k == "Hosp")
-                continue;
-            const std::string text = grid::text(v);
-            // Dates are stored as the list filters them, year first.
-            const std::string day = k.find("Date") != std::string::npos ? isoDay(text) : std::string();
-            if (k == "Deleted")
-                (*row)[k] = text == "1" || text == "ΝΑΙ" ? "1" : "0";
-            else
-                (*row)[k] = day.empty() ? text : day;
+        const std::string patient = textField(*body, "HospPatient");
+        if (body->contains("HospPatient") && !clinic.patient(patient)) {
+            sendRefused(req, res, "Δεν βρέθηκε ο ασθενής \"" + patient + "\" (HospPatient).");
+            return;
         }
+        // The rule and lock of the admission save: an update that would give
+        // a patient a second open stay stores nothing.
+        Json updated = *row;
+        w300DevApply(updated, *body);
+        if (clinic.openStayBeside(row, updated, clinic.pending.count(id) > 0)) {
+            Json refused = w300DevRefused(Clinic::kAdmissionNotAllowed);
+            refused["Errors"][0]["code"] = "E_ADMISSION_NOT_ALLOWED";
+            refused["Errors"][0]["field"] = "HospPatient";
+            sendJson(res, 200, refused);
+            return;
+        }
+        *row = std::move(updated);
         (*row)["HospModified"] = nowText("%Y-%m-%d %H:%M:%S");
         const bool inserted = id == kW300DevInsertingHosp;
         const Json data = {{"Hosp", inserted ? Json("4999") : Json(id)}, {"HospNpsCode", (*row)["HospNpsCode"]},

@@ -3,24 +3,16 @@
 // with Qt's own PDF writer.
 
 #include "devserver.h"
+#include "html_pdf.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QString>
-#include <QTextDocument>
+#include <QStringList>
 
 using namespace devserver;
 
 namespace {
 
 QString printText(const Json &note, const char *key) { return QString::fromStdString(textField(note, key)).trimmed(); }
-
-// A text of the note as it prints: escaped, its lines kept.
-QString printHtml(const QString &text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-}
 
 // The lines of the certificate's table: a label and the note's value under
 // key, followed by its value under then when the note has one. A line the
@@ -56,7 +48,7 @@ const PrintLine kPrintLines[] = {
 void printSection(QString &html, const QString &heading, const QString &body)
 {
     if (!body.isEmpty())
-        html += QStringLiteral("<h3>%1</h3><p>%2</p>").arg(printHtml(heading), body);
+        html += QStringLiteral("<h3>%1</h3><p>%2</p>").arg(htmlText(heading), body);
 }
 
 // A list of the note ({"Κωδικός", "Περιγραφή"} items) as lines of text; the
@@ -73,7 +65,7 @@ QString printItems(const Json &note, const char *key)
         if (item.is_object() && primary != item.end() && primary->is_boolean() && primary->get<bool>())
             line += QStringLiteral(" (κύρια)");
         if (!line.isEmpty())
-            lines << printHtml(line);
+            lines << htmlText(line);
     }
     return lines.join(QStringLiteral("<br>"));
 }
@@ -85,19 +77,19 @@ QString printJoined(const QString &a, const QString &b) { return (a + QLatin1Cha
 QString certificateHtml(const Json &note)
 {
     QString html = QStringLiteral("<h2>Εξιτήριο</h2>");
-    html += QStringLiteral("<p>%1</p>").arg(printHtml(printJoined(QStringLiteral("Κλινική:"), printText(note, "Κλινική"))));
+    html += QStringLiteral("<p>%1</p>").arg(htmlText(printJoined(QStringLiteral("Κλινική:"), printText(note, "Κλινική"))));
     html += QStringLiteral("<table cellpadding=\"3\">");
     for (const PrintLine &line : kPrintLines) {
         const QString value = line.then ? printJoined(printText(note, line.key), printText(note, line.then)) : printText(note, line.key);
         if (!value.isEmpty())
-            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(printHtml(QString::fromUtf8(line.label)), printHtml(value));
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(htmlText(QString::fromUtf8(line.label)), htmlText(value));
     }
     html += QStringLiteral("</table>");
     printSection(html, QStringLiteral("Διαγνώσεις εξόδου (ICD-10)"), printItems(note, "Διαγνώσεις εξόδου (ICD-10)"));
     printSection(html, QStringLiteral("Ιατρικές πράξεις"), printItems(note, "Ιατρικές πράξεις"));
-    printSection(html, QStringLiteral("Ιστορικό νοσηλείας"), printHtml(printText(note, "Ιστορικό νοσηλείας")));
-    printSection(html, QStringLiteral("Οδηγίες εξόδου"), printHtml(printText(note, "Οδηγίες εξόδου")));
-    printSection(html, QStringLiteral("Επανέλεγχος"), printHtml(printText(note, "FollowUps")));
+    printSection(html, QStringLiteral("Ιστορικό νοσηλείας"), htmlText(printText(note, "Ιστορικό νοσηλείας")));
+    printSection(html, QStringLiteral("Οδηγίες εξόδου"), htmlText(printText(note, "Οδηγίες εξόδου")));
+    printSection(html, QStringLiteral("Επανέλεγχος"), htmlText(printText(note, "FollowUps")));
     return html;
 }
 
@@ -110,19 +102,7 @@ QByteArray certificatesPdf(const Json &notes)
             html += QStringLiteral("<div style=\"page-break-before: always\"></div>");
         html += certificateHtml(note);
     }
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&out);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setTitle(QStringLiteral("Εξιτήριο"));
-        writer.setCreator(QStringLiteral("orvanta-devserver"));
-        QTextDocument document;
-        document.setHtml(html);
-        document.print(&writer);
-    }
-    return pdf;
+    return htmlPdf(html, QStringLiteral("Εξιτήριο"));
 }
 
 } // namespace
@@ -134,13 +114,17 @@ DEVSERVER_ROUTES(icd10_printing)
     // Pages as asked through the paging headers (the client asks for one page
     // that holds everything).
     server.Get("/icd10", [icd10](const httplib::Request &req, httplib::Response &res) {
-        const long page = std::max(1L, std::strtol(req.get_header_value("X-Paging-Page").c_str(), nullptr, 10));
-        long size = std::strtol(req.get_header_value("X-Paging-PageSize").c_str(), nullptr, 10);
-        if (size <= 0)
-            size = long(icd10->size());
+        const PageAsked paging = pageAsked(req.get_header_value("X-Paging-Page"), req.get_header_value("X-Paging-PageSize"), "X-Paging-Page",
+                                           "X-Paging-PageSize", (long long)icd10->size(), (long long)icd10->size());
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
+        const Json &codes = *icd10;
         Json out = Json::array();
-        for (long i = (page - 1) * size; i < page * size && i < long(icd10->size()); ++i)
-            out.push_back((*icd10)[std::size_t(i)]);
+        const auto [first, last] = pageRows(paging, codes.size());
+        for (std::size_t i = first; i < last; ++i)
+            out.push_back(codes.at(i));
         sendJson(res, 200, out);
     });
 

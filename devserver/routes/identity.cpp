@@ -99,9 +99,15 @@ void oauthError(httplib::Response &res, const std::string &error, const std::str
     devserver::sendJson(res, 400, Json{{"error", error}, {"error_description", description}});
 }
 
+// The identity service's error body.
+Json identityRefused(const std::string &message)
+{
+    return Json{{"error", {{"code", 400}, {"message", message}, {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}};
+}
+
 void identityError(httplib::Response &res, const std::string &message)
 {
-    devserver::sendJson(res, 400, Json{{"error", {{"code", 400}, {"message", message}, {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}});
+    devserver::sendJson(res, 400, identityRefused(message));
 }
 
 std::string idTokenFor(const Json &account, const std::string &clientId, int lifetime)
@@ -287,6 +293,7 @@ DEVSERVER_ROUTES(identity)
         sendJson(res, 200, reply);
     });
 
+    devserver::refuseAs(identityRefused, {"/dev-idp/v1/accounts:signInWithIdp"});
     server.Post(R"(/dev-idp/v1/accounts:signInWithIdp)", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (req.get_param_value("key").empty())
             return identityError(res, "API key not valid. Please pass a valid API key.");

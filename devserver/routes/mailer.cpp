@@ -111,6 +111,10 @@ DEVSERVER_ROUTES(mailer)
     state->mails = mailerRecentEntries(data.at("mails"));
     state->bootstrap = data.at("bootstrap");
 
+    refuseAs(grid::refused, {"/mailer/w57/list", "/mailer/w57/detail", "/mailer/w57", "/mailer/w57/update"});
+    // The ledger must not have lost the log's ids.
+    ctx.ids->expect("mailer", grid::nextId(state->mails, "mailer"));
+
     server.Get("/screen/w57/data", [state](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(state->mutex);
         sendJson(res, 200, envelope(state->bootstrap));
@@ -120,6 +124,11 @@ DEVSERVER_ROUTES(mailer)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "page", "pageSize", 25, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "returnBodyTextLength", "ActiveUser", "mailer"});
         std::lock_guard lock(state->mutex);
         Json pool = Json::array();
@@ -141,8 +150,8 @@ DEVSERVER_ROUTES(mailer)
                 shown["body"] = "";
             pool.push_back(shown);
         }
-        const auto page = grid::select(pool, Json::object(), body->value("orderBy", "sendDateTime"), grid::descending(body->value("orderDir", "DESC")),
-                                       grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
+        const auto page = grid::select(pool, Json::object(), grid::textOr(*body, "orderBy", "sendDateTime"), grid::descending(grid::textOr(*body, "orderDir", "DESC")),
+                                       paging);
         sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });
 

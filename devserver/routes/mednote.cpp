@@ -97,6 +97,22 @@ void mednoteDevLinkCase(Json &row, const Clinic &clinic)
         row["mednoteLink"] = textField(*hosp, "MedNoteLink");
 }
 
+// Why a write is refused for a code no list has ("" when every code it sends
+// is one): the status, the file's place and the priority are values of their
+// enumerations.
+std::string mednoteDevCodeRefusal(const Json &body, const Json &lookups)
+{
+    static const std::pair<const char *, const char *> coded[] = {
+        {"mednoteStatus", "MednoteStatus"}, {"mednotePhysicalFileLocation", "MednotePhysicalFileLocation"}, {"medNotePriority", "MedNotePriority"}};
+    for (const auto &[key, enumeration] : coded) {
+        const Json *sent = grid::find(body, key);
+        const std::string code = sent ? grid::text(*sent) : std::string();
+        if (sent && (sent->is_structured() || (!code.empty() && enumDescription(lookups.at("enums").at(enumeration), code).empty())))
+            return std::string("Άγνωστη τιμή του \"") + key + "\": " + code.substr(0, 40) + ".";
+    }
+    return {};
+}
+
 // The notes the list's "deletedMode" asks for: ACTIVE (default), DELETED or ALL.
 Json byDeletedMode(const Json &notes, const std::string &mode)
 {
@@ -132,15 +148,23 @@ DEVSERVER_ROUTES(mednote)
     Clinic &clinic = Clinic::of(ctx);
     auto lookups = std::make_shared<const Json>(ctx.loadData("lookups.json"));
 
+    refuseAs(grid::refused, {"/mednote/w4/list", "/mednote/w4/detail", "/mednote/w4", "/mednote/w4/update", "/mednote/w4/soft-delete",
+                             "/mednote/w4/restore"});
+
     server.Get("/screen/w4/data", [&clinic](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(clinic.mutex);
         sendJson(res, 200, envelope(mednoteDevBootstrap(clinic)));
     });
 
     server.Post("/mednote/w4/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "page", "pageSize", 25, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         const Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "deletedMode", "activeUser", "ActiveUser"});
         std::lock_guard lock(clinic.mutex);
         Json pool = Json::array();
@@ -149,12 +173,12 @@ DEVSERVER_ROUTES(mednote)
                 pool.push_back(std::move(row));
         const auto page = grid::select(pool, Json::object(), grid::textOr(*body, "orderBy", "mednote"),
                                        grid::descending(grid::textOr(*body, "orderDir", "DESC")),
-                                       grid::integer(grid::find(*body, "page"), 1), grid::integer(grid::find(*body, "pageSize"), 25));
+                                       paging);
         sendJson(res, 200, grid::envelope(page.rows, {{"totalRows", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });
 
     server.Post("/mednote/w4/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -168,7 +192,7 @@ DEVSERVER_ROUTES(mednote)
     // Every write: the operation named in the body, the note in the reply's first row.
     auto write = [&clinic, lookups](const std::string &expected) {
         return [&clinic, lookups, expected](const httplib::Request &req, httplib::Response &res) {
-            const auto body = jsonBody(req, res, grid::refused);
+            const auto body = jsonBody(req, res);
             if (!body)
                 return;
             const std::string operation = grid::text(body->value("operation", Json()));
@@ -182,7 +206,11 @@ DEVSERVER_ROUTES(mednote)
             // write that names another names one too.
             const Json *stay = grid::find(*body, "mednoteHosp");
             if ((operation == "INSERT" || stay) && !clinic.hosp(stay ? grid::text(*stay) : std::string())) {
-                sendJson(res, 400, grid::refused("Δεν βρέθηκε η νοσηλεία \"" + (stay ? grid::text(*stay) : std::string()) + "\" του σημειώματος."));
+                sendRefused(req, res, "Δεν βρέθηκε η νοσηλεία \"" + (stay ? grid::text(*stay) : std::string()) + "\" του σημειώματος.");
+                return;
+            }
+            if (const std::string refusal = mednoteDevCodeRefusal(*body, *lookups); !refusal.empty()) {
+                sendRefused(req, res, refusal);
                 return;
             }
             if (operation == "INSERT") {

@@ -4,55 +4,46 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "html_pdf.h"
 
-#include <cstdio>
+#include <QByteArray>
+#include <QString>
 
 using namespace devserver;
 
 namespace {
 
-// Keeps a text inside a PDF string literal: printable ASCII only (the
-// standard fonts have no Greek), with the delimiters escaped.
-std::string pdfText(const std::string &s)
+// The debit note of a stay, as HTML: the case as the clinic holds it now
+// (its child, code, dates, bed and doctors), each value the client sent
+// standing in where the clinic has none.
+QString debitNoteHtml(const Clinic &clinic, const Json &stay, const Json &sent, int number, const std::string &id)
 {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
-        out += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
-    }
-    return out;
-}
-
-// A one-page PDF with a few lines of text and a correct cross-reference table.
-std::string debitNotePdf(const std::vector<std::string> &lines)
-{
-    std::string content = "BT /F1 14 Tf 72 770 Td 18 TL\n";
-    for (const auto &line : lines)
-        content += "(" + pdfText(line) + ") Tj T*\n";
-    content += "ET\n";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    const Json joined = clinic.hospRow(stay);
+    const Json *room = clinic.roomOf(textField(stay, "Hosp"));
+    const auto value = [&](const char *key, const char *sentKey) {
+        const std::string own = textField(joined, key);
+        return QString::fromStdString(own.empty() ? textField(sent, sentKey) : own).trimmed();
     };
-    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
-        pdf += buf;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    const std::pair<const char *, QString> lines[] = {
+        {"Ασθενής", value("PatientName", "patient")},
+        {"Κωδικός ΝΠΣ", value("HospNpsCode", "nps")},
+        {"Νοσηλεία", QString::fromStdString(textField(stay, "Hosp"))},
+        {"Ημ/νια εισόδου", QString::fromStdString(uiDay(textField(joined, "HospAdmitionDate").empty() ? textField(sent, "admissionDate")
+                                                                                                     : textField(joined, "HospAdmitionDate")))},
+        {"Κλινική", value("ClinicName", "")},
+        {"Κλίνη", room ? QString::fromStdString(textField(*room, "RoomName")) : QString()},
+        {"Ασφάλιση", value("InsuranceName", "insurance")},
+        {"Παιδίατρος", value("FamilyDoctorName", "pediatrician")},
+        {"Παραπέμπων ιατρός", value("ReferralDoctorName", "recommend")},
+        {"Θεράπων ιατρός", value("AttendingDoctorName", "therapist")},
+    };
+    QString html = QStringLiteral("<h2>Χρεωστικό σημείωμα %1</h2><p>Ορβάντα · αρ. %2</p><table cellpadding=\"3\">")
+                       .arg(number)
+                       .arg(htmlText(QString::fromStdString(id)));
+    for (const auto &[label, text] : lines)
+        if (!text.isEmpty())
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(htmlText(QString::fromUtf8(label)), htmlText(text));
+    return html + QStringLiteral("</table>");
 }
 
 } // namespace
@@ -76,20 +67,21 @@ DEVSERVER_ROUTES(note_pdf)
             sendJson(res, 400, errorEnvelope("hosp and activeUser are required"));
             return;
         }
-        std::lock_guard lock(clinic.mutex);
+        std::unique_lock lock(clinic.mutex);
         if (!clinic.hosp(hosp)) {
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + hosp));
             return;
         }
         Json &note = clinic.addDebitNote(hosp);
         const std::string id = textField(note, "NotePDF");
-        const std::string pdf = debitNotePdf({"Orvanta - Debit note " + std::to_string(clinic.debitNoteCount(hosp)) + " (" + id + ")",
-                                              "Hospitalization: " + hosp,
-                                              "NPS code: " + grid::text(body->value("nps", Json())),
-                                              "Admission date: " + grid::text(body->value("admissionDate", Json()))});
+        const QString html = debitNoteHtml(clinic, *clinic.hosp(hosp), *body, clinic.debitNoteCount(hosp), id);
         note["PDFLink"] = "https://drive.google.com/file/d/dev-debit-note-" + id + "/view";
-        rememberUpload(textField(note, "PDFLink"), pdf);
+        const std::string link = textField(note, "PDFLink");
+        lock.unlock();
+        // Rendered without the clinic's lock, as the certificate is.
+        const QByteArray pdf = htmlPdf(html, QStringLiteral("Χρεωστικό σημείωμα"));
+        rememberUpload(link, pdf.toStdString());
         res.status = 200;
-        res.set_content(pdf, "application/pdf");
+        res.set_content(pdf.constData(), std::size_t(pdf.size()), "application/pdf");
     });
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace devserver;
@@ -72,6 +73,15 @@ Json reply(const std::string &code, Json data, Json metrics = Json::object(), Js
                 {"Data", std::move(data)}};
 }
 
+// A refused request in the register's envelope: no rows, the message among
+// its "Errors", the result code the status.
+Json patientsRefused(const std::string &message)
+{
+    Json refused = reply("400", Json::array(), Json::object(), Json::array({message}));
+    refused["Message"] = message;
+    return refused;
+}
+
 // The patient row's keys a save writes: every key of the row but those the
 // register keeps itself.
 const char *const kPatientSavedKeys[] = {
@@ -85,13 +95,18 @@ DEVSERVER_ROUTES(patients)
 {
     Clinic &clinic = Clinic::of(ctx);
 
+    refuseAs(patientsRefused, {"/patients/list", "/patients/detail", "/patients"});
+
     server.Post("/patients/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "PageKey", "PageMaxSize", 50, std::numeric_limits<long long>::max());
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         const Json filter = body->contains("Filter") ? (*body)["Filter"] : Json();
-        const long long size = std::max(1LL, patientNumber(*body, "PageMaxSize", 50));
-        const long long page = std::max(1LL, patientNumber(*body, "PageKey", 1));
         std::lock_guard lock(clinic.mutex);
         std::vector<const Json *> hits;
         for (const Json &row : clinic.patients)
@@ -103,12 +118,13 @@ DEVSERVER_ROUTES(patients)
         });
         const auto counts = clinic.hospCounts();
         const long long total = (long long)hits.size();
-        const long long pages = (total + size - 1) / size;
+        const long long pages = total / paging.size + (total % paging.size ? 1 : 0);
         Json out = Json::array();
-        for (long long i = (page - 1) * size; i < total && i < page * size; ++i)
-            out.push_back(clinic.patientRow(*hits[size_t(i)], counts));
-        Json metrics{{"Rows", std::to_string(out.size())}, {"PageKey", std::to_string(page)},
-                     {"PageMaxSize", std::to_string(size)}, {"TotalMatches", std::to_string(total)},
+        const auto [first, last] = pageRows(paging, hits.size());
+        for (std::size_t i = first; i < last; ++i)
+            out.push_back(clinic.patientRow(*hits[i], counts));
+        Json metrics{{"Rows", std::to_string(out.size())}, {"PageKey", std::to_string(paging.page)},
+                     {"PageMaxSize", std::to_string(paging.size)}, {"TotalMatches", std::to_string(total)},
                      {"PageCount", std::to_string(pages)}};
         sendJson(res, 200, reply("0", std::move(out), std::move(metrics)));
     });
@@ -144,6 +160,12 @@ DEVSERVER_ROUTES(patients)
         if (!body)
             return;
         const Json incoming = body->contains("Data") && (*body)["Data"].is_object() ? (*body)["Data"] : Json::object();
+        // A saved value is a text (or a number, as the register's card may hold one).
+        for (const char *key : kPatientSavedKeys)
+            if (incoming.contains(key) && incoming.at(key).is_structured()) {
+                sendRefused(req, res, wrongTypeMessage(key, "κείμενο"));
+                return;
+            }
         const std::string user = textField(*body, "ActiveUser");
         const std::string now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
         const std::string match = body->contains("Match") ? textField((*body)["Match"], "Patient") : textField(incoming, "Patient");

@@ -4,6 +4,7 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <cstdio>
 #include <ctime>
@@ -315,6 +316,14 @@ DEVSERVER_ROUTES(pricing)
     clinic.billers.insert(clinic.billers.begin(),
                           [state](Clinic &c, const Json &stay) { pricingBillStay(c, stay, state->src, state->ownClinic); });
 
+    refuseAs(grid::refused, {"/pricing/list", "/pricing/detail", "/pricing"});
+    {
+        long long next = 0;
+        for (const Json &row : clinic.pricings)
+            next = std::max(next, wholeNumber(grid::text(row.value("pricing", Json("")))));
+        ctx.ids->expect("pricing", next + 1);
+    }
+
     server.Get("/screen/w11/data", [state](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(state->src.bootstrap));
     });
@@ -323,6 +332,11 @@ DEVSERVER_ROUTES(pricing)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "Page", "PageSize", 50, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         const Json *f = grid::find(*body, "Filter");
         const Json filter = f && f->is_object() ? *f : Json::object();
         std::lock_guard lock(clinic.mutex);
@@ -342,13 +356,11 @@ DEVSERVER_ROUTES(pricing)
             const std::string x = grid::text((*a)["pricingDate"]), y = grid::text((*b)["pricingDate"]);
             return ascending ? x < y : y < x;
         });
-        const long long page = std::max(1LL, grid::integer(grid::find(*body, "Page"), 1));
-        long long size = grid::integer(grid::find(*body, "PageSize"), 50);
-        size = size > 0 ? std::min(size, 500LL) : 50;
         Json rows = Json::array();
-        for (long long i = (page - 1) * size; i < (long long)hits.size() && i < page * size; ++i)
-            rows.push_back(pricingReplyRow(*hits[size_t(i)]));
-        sendJson(res, 200, grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", page}, {"pageSize", size},
+        const auto [first, last] = pageRows(paging, hits.size());
+        for (std::size_t i = first; i < last; ++i)
+            rows.push_back(pricingReplyRow(*hits[i]));
+        sendJson(res, 200, grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", paging.page}, {"pageSize", paging.size},
                                                             {"grandTotalAmount", pricingMoney(total)},
                                                             {"grandDiscountAmount", pricingMoney(discount)},
                                                             {"grandTotalPayments", pricingMoney(payments)},
@@ -379,10 +391,15 @@ DEVSERVER_ROUTES(pricing)
             return;
         const Json *match = grid::find(*body, "Match");
         const Json *fields = grid::find(*body, "Data");
-        const std::string id = match ? grid::text(match->value("Pricing", Json(""))) : std::string();
+        for (const auto &[key, part] : {std::pair<const char *, const Json *>{"Match", match}, {"Data", fields}})
+            if (!part || !part->is_object() || !keyNotScalar(*part).empty()) {
+                sendRefused(req, res, wrongTypeMessage(key, "αντικείμενο με κείμενα"));
+                return;
+            }
+        const std::string id = textField(*match, "Pricing");
         std::lock_guard lock(clinic.mutex);
         Json *target = const_cast<Json *>(pricingFind(clinic.pricings, "pricing", id));
-        if (!target || !fields || !fields->is_object()) {
+        if (!target) {
             // W11 only updates: an unknown pricing is refused, nothing is created.
             const std::string why = id.empty() ? "Δεν δόθηκε κωδικός τιμολόγησης." : "Δεν βρέθηκε η τιμολόγηση " + id + ".";
             sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList(why)));

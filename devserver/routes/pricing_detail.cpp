@@ -5,6 +5,7 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <ctime>
 
@@ -259,6 +260,26 @@ std::string pricingDetailUnknownStay(const Clinic &clinic, const Json &body)
     return {};
 }
 
+// Why a written line is refused for a value no line holds ("" when it is
+// taken): amounts are numbers, the quantity a whole number, and a recipient
+// one of the staff the screen offers.
+std::string pricingDetailValueRefusal(const Json &body, const Json &bootstrap)
+{
+    for (const char *key : {"pricingDetailPrice", "pricingDetailTotal"})
+        if (const Json *v = grid::find(body, key); v && !v->is_number() && !v->is_null() && *v != "")
+            return std::string("Μη αριθμητική τιμή στο \"") + key + "\".";
+    if (const Json *v = grid::find(body, "pricingDetailQuantity");
+        v && !v->is_number_integer() && !v->is_null() && *v != "" && !(v->is_string() && wholeNumber(v->get<std::string>(), -1) >= 0))
+        return "Η ποσότητα (\"pricingDetailQuantity\") δεν είναι ακέραιος αριθμός: " + grid::text(*v).substr(0, 40) + ".";
+    for (const char *key : {"pricingDetailRecipient", "pricingDetailRealRecipient"}) {
+        const Json *v = grid::find(body, key);
+        const std::string pk = v ? grid::text(*v) : std::string();
+        if (v && (v->is_structured() || (!pk.empty() && pricingDetailLookupName(bootstrap, "staff", pk).empty())))
+            return std::string("Άγνωστος αποδέκτης στο \"") + key + "\": " + pk.substr(0, 40) + ".";
+    }
+    return {};
+}
+
 // A code of the stay as the lines keep it: the number it is, or null.
 Json pricingDetailCode(const Json &stay, const char *key)
 {
@@ -335,7 +356,7 @@ void pricingDetailBillStay(Clinic &clinic, const Json &stay, const PricingDetail
 }
 
 // The page of lines a list body asks for.
-Json pricingDetailPage(const Json &lines, const Json &body)
+Json pricingDetailPage(const Json &lines, const Json &body, const PageAsked &paging)
 {
     const Json filters = grid::filtersOf(body, {"page", "pageSize", "orderBy", "orderDir", "ActiveUser"});
     std::vector<const Json *> hits;
@@ -352,13 +373,11 @@ Json pricingDetailPage(const Json &lines, const Json &body)
         const std::string p = x ? grid::text(*x) : std::string(), q = y ? grid::text(*y) : std::string();
         return ascending ? p < q : q < p;
     });
-    const long long page = std::max(1LL, grid::integer(grid::find(body, "page"), 1));
-    long long size = grid::integer(grid::find(body, "pageSize"), 50);
-    size = size > 0 ? std::min(size, 500LL) : 50;
     Json rows = Json::array();
-    for (long long i = (page - 1) * size; i < (long long)hits.size() && i < page * size; ++i)
-        rows.push_back(*hits[size_t(i)]);
-    return grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", page}, {"pageSize", size}});
+    const auto [first, last] = pageRows(paging, hits.size());
+    for (std::size_t i = first; i < last; ++i)
+        rows.push_back(*hits[i]);
+    return grid::envelope(std::move(rows), {{"rowsTotal", (long long)hits.size()}, {"page", paging.page}, {"pageSize", paging.size}});
 }
 
 } // namespace
@@ -385,20 +404,31 @@ DEVSERVER_ROUTES(pricing_detail)
         clinic.billers.push_back([state](Clinic &c, const Json &stay) { pricingDetailBillStay(c, stay, state->src); });
     }
 
+    refuseAs(grid::refused, {"/pricingDetail/list", "/pricingDetail/detail", "/pricingDetail"});
+    {
+        std::lock_guard clinicLock(clinic.mutex);
+        ctx.ids->expect("pricingDetail", grid::nextId(clinic.billingLines, "pricingDetail"));
+    }
+
     server.Get("/screen/w111/data", [state](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(state->src.bootstrap));
     });
 
     server.Post("/pricingDetail/list", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "page", "pageSize", 50, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         std::lock_guard lock(clinic.mutex);
-        sendJson(res, 200, pricingDetailPage(clinic.billingLines, *body));
+        sendJson(res, 200, pricingDetailPage(clinic.billingLines, *body, paging));
     });
 
     server.Post("/pricingDetail/detail", [&clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
         std::lock_guard lock(clinic.mutex);
@@ -410,19 +440,17 @@ DEVSERVER_ROUTES(pricing_detail)
     });
 
     server.Post("/pricingDetail", [state, &clinic](const httplib::Request &req, httplib::Response &res) {
-        const auto body = jsonBody(req, res, grid::refused);
+        const auto body = jsonBody(req, res);
         if (!body)
             return;
-        for (const char *key : {"pricingDetailPrice", "pricingDetailTotal"}) {
-            if (body->contains(key) && !(*body)[key].is_number() && !(*body)[key].is_null() && (*body)[key] != "") {
-                sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList(std::string("Μη αριθμητική τιμή στο ") + key + ".")));
-                return;
-            }
+        if (const std::string refusal = pricingDetailValueRefusal(*body, state->src.bootstrap); !refusal.empty()) {
+            sendRefused(req, res, refusal);
+            return;
         }
         const std::string mode = grid::text(body->value("mode", Json()));
         std::lock_guard clinicLock(clinic.mutex);
         if (const std::string unknown = pricingDetailUnknownStay(clinic, *body); !unknown.empty()) {
-            sendJson(res, 400, grid::refused(unknown));
+            sendRefused(req, res, unknown);
             return;
         }
         const Json &bootstrap = state->src.bootstrap;

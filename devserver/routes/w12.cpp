@@ -87,6 +87,8 @@ DEVSERVER_ROUTES(w12)
 {
     Clinic &clinic = Clinic::of(ctx);
 
+    refuseAs(grid::refused, {"/er/w12/list", "/er/w12/detail", "/er/w12"});
+
     server.Get("/screen/w12/data", [&clinic](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(clinic.mutex);
         sendJson(res, 200, envelope(w12DevBootstrap(clinic)));
@@ -96,6 +98,11 @@ DEVSERVER_ROUTES(w12)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        const PageAsked paging = pageAsked(*body, "Page", "PageSize", 25, 500);
+        if (!paging.refusal.empty()) {
+            sendRefused(req, res, paging.refusal);
+            return;
+        }
         std::lock_guard lock(clinic.mutex);
         Json hits = Json::array();
         for (const Json &visit : clinic.visits)
@@ -103,8 +110,7 @@ DEVSERVER_ROUTES(w12)
                 hits.push_back(clinic.visitRow(visit));
         const std::string orderBy = w12DevText(body->value("OrderBy", Json("erDate")));
         const bool descending = grid::descending(w12DevText(body->value("OrderDir", Json("DESC"))));
-        const auto page = grid::select(hits, Json::object(), orderBy, descending, grid::integer(grid::find(*body, "Page"), 1),
-                                       grid::integer(grid::find(*body, "PageSize"), 25));
+        const auto page = grid::select(hits, Json::object(), orderBy, descending, paging);
         sendJson(res, 200, grid::envelope(page.rows, {{"rowsTotal", page.total}, {"page", page.page}, {"pageSize", page.pageSize}}));
     });
 
@@ -125,17 +131,21 @@ DEVSERVER_ROUTES(w12)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        if (const std::string key = keyNotScalar(*body); !key.empty()) {
+            sendRefused(req, res, wrongTypeMessage(key, "κείμενο ή αριθμός"));
+            return;
+        }
         std::lock_guard lock(clinic.mutex);
+        // A stay or a date that is none stores nothing.
+        if (const auto refusal = visitWriteRefusal(clinic, *body)) {
+            sendRefused(req, res, refusal->second);
+            return;
+        }
         const std::string id = w12DevText(body->value("ER", Json()));
-        Json *target = nullptr;
-        if (!id.empty()) {
-            target = clinic.visit(id);
-            if (!target) {
-                sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
-                return;
-            }
-        } else {
-            target = &clinic.addVisit();
+        Json *target = id.empty() ? &clinic.addVisit() : clinic.visit(id);
+        if (!target) {
+            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
+            return;
         }
         for (const auto &[bodyKey, rowKey] : kW12DevStoreKeys)
             if (const Json *v = grid::find(*body, bodyKey))

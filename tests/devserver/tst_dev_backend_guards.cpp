@@ -5,95 +5,21 @@
 // its limit is refused at once while the others are answered, and a wrong
 // type or an unknown id is refused with a message and stores nothing.
 
+#include "backend_requests.h"
 #include "support/dev_backend.h"
 #include "support/pdf_text.h"
-#include "utils/json.h"
-
-#include <httplib.h>
 
 #include <QTest>
 #include <QUrl>
-#include <QUuid>
 
 #include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
 
+using namespace backend;
+
 namespace {
-
-const std::string kStaff = "Γεώργιος Παπαδόπουλος";
-
-// A reply of the backend; status -1 when none came in time.
-struct Answer {
-    int status = -1;
-    std::string body;
-    std::string type;
-
-    Json json() const { return Json::parse(body, nullptr, false); }
-    // The text at a path of keys and indexes ("error/errorMessage", "Errors/0/message").
-    std::string at(const std::string &path) const
-    {
-        Json node = json();
-        std::size_t from = 0;
-        while (from <= path.size() && !path.empty()) {
-            const std::size_t slash = path.find('/', from);
-            const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-            if (node.is_array() && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0])))
-                node = std::stoul(part) < node.size() ? node.at(std::stoul(part)) : Json();
-            else
-                node = node.is_object() && node.contains(part) ? node.at(part) : Json();
-            if (slash == std::string::npos)
-                break;
-            from = slash + 1;
-        }
-        return node.is_string() ? node.get<std::string>() : node.is_null() ? std::string() : node.dump();
-    }
-};
-
-Answer answerOf(const httplib::Result &result)
-{
-    if (!result)
-        return {};
-    return {result->status, result->body, result->get_header_value("Content-Type")};
-}
-
-httplib::Client clientOf(quint16 port, int timeoutSeconds)
-{
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(timeoutSeconds);
-    client.set_write_timeout(timeoutSeconds);
-    return client;
-}
-
-// A request of method with a body, answered within timeoutSeconds (generous:
-// a bound on a backend that does not answer, not a measure of one that does).
-Answer send(quint16 port, const std::string &method, const std::string &path, const std::string &body = {},
-            int timeoutSeconds = 30)
-{
-    httplib::Client client = clientOf(port, timeoutSeconds);
-    if (method == "GET")
-        return answerOf(client.Get(path));
-    if (method == "PUT")
-        return answerOf(client.Put(path, body, "application/json; charset=UTF-8"));
-    return answerOf(client.Post(path, body, "application/json; charset=UTF-8"));
-}
-
-Answer post(quint16 port, const std::string &path, const Json &body) { return send(port, "POST", path, body.dump()); }
-
-// A document uploaded under an NPS code, as the admission wizard and the
-// discharge module send one.
-Answer upload(quint16 port, const std::string &nps)
-{
-    const Json request = {{"ActiveUser", kStaff}, {"MedImageNPSOnCreation", nps}, {"MedImageType", "50"}};
-    const httplib::MultipartFormDataItems parts = {{"request", request.dump(), "request.json", "application/json"},
-                                                   {"file", "a scanned page", "scan.png", "image/png"}};
-    httplib::Client client = clientOf(port, 30);
-    return answerOf(client.Post("/medImage", parts));
-}
-
-std::string uniqueName(const char *head) { return std::string(head) + " " + QUuid::createUuid().toString(QUuid::Id128).left(8).toStdString(); }
 
 // A note as the discharge module sends it to the print template.
 Json printedNote(const char *name, const char *nps, const char *bed, const char *doctor, const char *code, const char *diagnosis)
@@ -110,9 +36,6 @@ Json printedNote(const char *name, const char *nps, const char *bed, const char 
             {"Διαγνώσεις εξόδου (ICD-10)", Json::array({{{"Κωδικός", code}, {"Περιγραφή", diagnosis}, {"PrimaryFlag", true}}})},
             {"Ιστορικό νοσηλείας", "Εισήχθη με πυρετό."}};
 }
-
-// How many records a listing counts now.
-using Count = std::function<int(quint16 port)>;
 
 int patientCount(quint16 port)
 {
@@ -160,29 +83,61 @@ Json bedFor(const char *nps, const char *room)
 // Makes a record and gives the id the backend gave it ("" when it did not).
 using Maker = std::function<QString(quint16 port)>;
 
-// One request of the refusal table: what it sends, and how its answer reads.
-struct Refused {
-    using Send = std::function<Answer(quint16)>;
-    Send send;
-    int status = 400;
-    std::string messageAt; // where the route's error shape holds its message ("" for a request taken)
-    std::string mentions;  // a text the message names
-    Count count;           // what a store would change, or nothing
-    int stored = 0;        // how many records it stores
+int visitCount(quint16 port)
+{
+    return std::atoi(post(port, "/er/w12/list", {{"Page", 1}, {"PageSize", 1}}).at("Metrics/rowsTotal").c_str());
+}
+int bedCount(quint16 port) { return int(beds(port).size()); }
+// The attending doctor in the national system that a case's note names, as a number.
+int noteDoctorOf(quint16 port, const std::string &nps)
+{
+    return std::atoi(send(port, "GET", "/discharge/" + nps).json().value("Θεράπων στο ΝΠΣ PK", std::string()).c_str());
+}
 
-    // A request as the client sends it: taken, storing that many records.
-    static Refused taken(Send send, Count count = {}, int stored = 0) { return {std::move(send), 200, {}, {}, std::move(count), stored}; }
-    // A request refused with 400, its message at messageAt naming mentions.
-    static Refused refused(Send send, std::string messageAt, std::string mentions, Count count = {})
-    {
-        return {std::move(send), 400, std::move(messageAt), std::move(mentions), std::move(count), 0};
-    }
+// A new patient of the register: {id, name}.
+std::pair<std::string, std::string> newPatient(quint16 port)
+{
+    const std::string name = uniqueName("Μία Ανοιχτή Νοσηλεία");
+    return {post(port, "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", name}}}}).at("Data/0/Patient"), name};
+}
+// A new stay of the patient, as the admission wizard saves one; "" when refused.
+std::string admit(quint16 port, const std::string &patient)
+{
+    return post(port, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", patient}}).at("Data/Hosp");
+}
+Answer updateStay(quint16 port, Json body)
+{
+    body["ActiveUser"] = kStaff;
+    return post(port, "/hosp/w300/update", body);
+}
+// How many stays the open cases list for a patient of that name.
+int openStaysNamed(quint16 port, const std::string &name)
+{
+    int open = 0;
+    for (const Json &c : send(port, "GET", "/patients/no_discharge").json())
+        open += c.value("patientName", std::string()) == name;
+    return open;
+}
+// A stay as the editor reads it.
+std::string stayAsRead(quint16 port, const std::string &stay)
+{
+    return post(port, "/hosp/w300/detail", {{"Hosp", stay}}).at("Data/0");
+}
+
+// A write of a stay, after the steps that lead to it: what it sends, where
+// its answer says why it is refused, whose open stays count, and the stay.
+struct StayWrite {
+    std::function<Answer(quint16)> send;
+    std::string messageAt;
+    std::string patientName;
+    std::string stay;
 };
+using StayScenario = std::function<StayWrite(quint16 port)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Refused)
+Q_DECLARE_METATYPE(StayScenario)
 
 class TestDevBackendGuards : public QObject {
     Q_OBJECT
@@ -398,7 +353,9 @@ private Q_SLOTS:
         const Answer a = post(port(), path, body);
         QCOMPARE(a.status, status);
         if (status == 413) {
-            QVERIFY2(a.at("error/errorMessage").find(std::to_string(std::size_t(1) << 20)) != std::string::npos, a.body.c_str());
+            // In the route's own error shape: the register's list of texts, the datasets' envelope.
+            const char *messageAt = what == u"name" ? "Errors/0" : "error/errorMessage";
+            QVERIFY2(a.at(messageAt).find(std::to_string(std::size_t(1) << 20)) != std::string::npos, a.body.c_str());
             QCOMPARE(patientCount(port()), patients);
         }
         // The connection it came on is no longer read: the next request is answered.
@@ -456,6 +413,79 @@ private Q_SLOTS:
         for (const char *path : {"/pricingDetail/list", "/pricingDetail", "/mednote/w4/list", "/mednote/w4", "/hosp/w300/list", "/hosp/w300/update"})
             QTest::newRow((std::string("a list to ") + path).c_str())
                 << Refused::refused([path](quint16 p) { return send(p, "POST", path, "[]"); }, "Errors/0/message", "object");
+        // Every route refuses in its own error shape.
+        for (const auto &[path, messageAt] : {std::pair<const char *, const char *>{"/hosp", "Errors/0/Message"},
+                                              {"/hosp/intialState", "Errors/0/Message"},
+                                              {"/hosp/detail", "Errors/0/Message"},
+                                              {"/er", "Errors/0/message"},
+                                              {"/er/detail", "Errors/0/message"},
+                                              {"/patients", "Errors/0"},
+                                              {"/patients/list", "Errors/0"},
+                                              {"/doctors", "Errors/0"},
+                                              {"/doctors/list", "Errors/0"},
+                                              {"/pricing", "Errors/0/message"},
+                                              {"/pricing/list", "Errors/0/message"},
+                                              {"/er/w12/list", "Errors/0/message"},
+                                              {"/mailer/w57/list", "Errors/0/message"},
+                                              {"/room/detail", "Message"},
+                                              {"/medImage/detail", "Error"}})
+            QTest::newRow((std::string("a list to ") + path).c_str())
+                << Refused::refused([path = std::string(path)](quint16 p) { return send(p, "POST", path, "[]"); }, messageAt, "object");
+        // A stay is saved for a patient the register has, and moved to none it lacks.
+        QTest::newRow("admission save for a known patient") << Refused::taken([](quint16 p) { return post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}}); });
+        QTest::newRow("admission save moving a stay to an unknown patient") << Refused::refused(
+            [](quint16 p) {
+                const std::string stay = send(p, "GET", "/patients/no_discharge").json().at(0).value("hosp", std::string());
+                return post(p, "/hosp", {{"ActiveUser", kStaff}, {"Hosp", stay}, {"HospPatient", "987654"}});
+            },
+            "Errors/0/Message", "987654", [](quint16 p) { return staysOf(p, "987654"); });
+        QTest::newRow("W300 moving a stay to an unknown patient") << Refused::refused(
+            [](quint16 p) { return updateStay(p, {{"Hosp", "3057"}, {"HospPatient", "987654"}}); }, "Errors/0/message", "987654",
+            [](quint16 p) { return staysOf(p, "987654"); });
+        // An update of a visit the clinic lacks is its not-found, and inserts no visit in its place.
+        QTest::newRow("ER update of an unknown visit")
+            << Refused{[](quint16 p) { return post(p, "/er", {{"ActiveUser", kStaff}, {"ER", "987654"}, {"ERDate", "2026-03-01 10:00"}}); },
+                       200, "Errors/0/message", "987654", visitCount, 0};
+        const auto visit = [](std::string stay, std::string date) {
+            return [stay, date](quint16 p) { return post(p, "/er", {{"ActiveUser", kStaff}, {"ERDate", date}, {"ERHosp", stay}, {"ERPatientName", "ΔΟΚΙΜΗ"}}); };
+        };
+        QTest::newRow("ER visit on a stay") << Refused::taken(visit("3051", "2026-03-01 10:00"), visitCount, 1);
+        QTest::newRow("ER visit on an unknown stay") << Refused::refused(visit("987654", "2026-03-01 10:00"), "Errors/0/message", "987654", visitCount);
+        QTest::newRow("ER visit dated abc") << Refused::refused(visit("3051", "abc"), "Errors/0/message", "ERDate", visitCount);
+        const auto noteOfStatus = [](Json status) {
+            return [status](quint16 p) { return post(p, "/mednote/w4", {{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteStatus", status}}); };
+        };
+        QTest::newRow("W4 note of a status the list has") << Refused::taken(noteOfStatus(2), mednoteCount, 1);
+        QTest::newRow("W4 note of status abc") << Refused::refused(noteOfStatus("abc"), "Errors/0/message", "mednoteStatus", mednoteCount);
+        const auto dischargeNaming = [](Json doctor) {
+            return [doctor](quint16 p) { return post(p, "/discharge", {{"Κωδικός ΝΠΣ", "462231"}, {"ActiveUser", kStaff}, {"Θεράπων στο ΝΠΣ PK", doctor}}); };
+        };
+        QTest::newRow("N908 note naming its doctor by pk") << Refused::taken(dischargeNaming(102));
+        QTest::newRow("N908 note naming its doctor by a list")
+            << Refused::refused(dischargeNaming(Json::array({1})), "error/errorMessage", "Θεράπων στο ΝΠΣ PK",
+                                [](quint16 p) { return noteDoctorOf(p, "462231"); });
+        const auto lineOf = [](Json recipient, Json quantity) {
+            return [recipient, quantity](quint16 p) {
+                return post(p, "/pricingDetail", {{"mode", "INSERT"}, {"hospNpsCode", "462231"}, {"pricingDetailTotal", 10},
+                                                  {"pricingDetailRecipient", recipient}, {"pricingDetailQuantity", quantity}});
+            };
+        };
+        QTest::newRow("W111 line for a staff member, two of it") << Refused::taken(lineOf("101", 2), billingLineCount, 1);
+        QTest::newRow("W111 line for recipient nobody") << Refused::refused(lineOf("nobody", 2), "Errors/0/message", "pricingDetailRecipient", billingLineCount);
+        QTest::newRow("W111 line of quantity lots") << Refused::refused(lineOf("101", "lots"), "Errors/0/message", "pricingDetailQuantity", billingLineCount);
+        const auto admissionCheck = [](std::string patient) {
+            return [patient](quint16 p) { return send(p, "GET", "/hosp/admissionAllowed?patient=" + patient); };
+        };
+        QTest::newRow("admission check of a known patient") << Refused::taken(admissionCheck("7002"));
+        QTest::newRow("admission check of no patient") << Refused::refused(admissionCheck(""), "", "patient");
+        QTest::newRow("admission check of an unknown patient") << Refused::refused(admissionCheck("987654"), "", "987654");
+        QTest::newRow("N301 bed as a number") << Refused::refused(
+            [](quint16 p) {
+                Json bed = bedFor("462237", "36");
+                bed["bed"] = 2;
+                return send(p, "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test", bed.dump());
+            },
+            "error/errorMessage", "\"bed\" πρέπει να είναι κείμενο", bedCount);
         const auto note = [](Json stay) {
             return [stay](quint16 p) { return post(p, "/mednote/w4", {{"operation", "INSERT"}, {"mednoteHosp", stay}, {"mednoteComments", "x"}}); };
         };
@@ -475,11 +505,94 @@ private Q_SLOTS:
         QFETCH(Refused, row);
         const int before = row.count ? row.count(port()) : 0;
         const Answer a = row.send(port());
-        QVERIFY2(a.status == row.status, qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body))));
-        if (!row.messageAt.empty())
-            QVERIFY2(a.at(row.messageAt).find(row.mentions) != std::string::npos, a.body.c_str());
+        QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body))));
         if (row.count)
             QCOMPARE(row.count(port()), before + row.stored);
+    }
+
+    // Every write that can open a stay keeps a child to one open stay: the
+    // editor's update moving a stay to a child in hospital, undeleting one or
+    // clearing its discharge after the child was admitted again is refused,
+    // and stores nothing, as the admission save is; the same writes for a
+    // child without another open stay are taken.
+    void oneOpenStayOnEveryRoute_data()
+    {
+        QTest::addColumn<StayScenario>("scenario");
+        QTest::addColumn<bool>("refused");
+        const auto deleting = [](const char *deleted) { return Json{{"Deleted", deleted}}; };
+        const auto discharging = [](const char *day) { return Json{{"HospDischargeDate", day}}; };
+        // A child's stay after a first change; a second stay first when readmitted.
+        const auto changedThen = [](Json first, Json second, bool readmitted, bool throughAdmissionSave) {
+            return StayScenario([=](quint16 p) {
+                const auto child = newPatient(p);
+                const std::string stay = admit(p, child.first);
+                Json change = first, write = second;
+                change["Hosp"] = stay;
+                updateStay(p, change);
+                if (readmitted)
+                    admit(p, child.first);
+                write["Hosp"] = stay;
+                if (!throughAdmissionSave)
+                    return StayWrite{[write](quint16 q) { return updateStay(q, write); }, "Errors/0/message", child.second, stay};
+                write["ActiveUser"] = kStaff;
+                return StayWrite{[write](quint16 q) { return post(q, "/hosp", write); }, "Errors/0/Message", child.second, stay};
+            });
+        };
+        const auto movedTo = [](bool inHospital) {
+            return StayScenario([inHospital](quint16 p) {
+                const auto child = newPatient(p);
+                if (inHospital)
+                    admit(p, child.first);
+                const std::string stay = admit(p, newPatient(p).first);
+                const Json move = {{"Hosp", stay}, {"HospPatient", child.first}};
+                return StayWrite{[move](quint16 q) { return updateStay(q, move); }, "Errors/0/message", child.second, stay};
+            });
+        };
+        QTest::newRow("moved to a child at home") << movedTo(false) << false;
+        QTest::newRow("moved to a child in hospital") << movedTo(true) << true;
+        QTest::newRow("undeleted, not admitted since") << changedThen(deleting("ΝΑΙ"), deleting("ΟΧΙ"), false, false) << false;
+        QTest::newRow("undeleted, admitted since") << changedThen(deleting("ΝΑΙ"), deleting("ΟΧΙ"), true, false) << true;
+        QTest::newRow("discharge cleared, not admitted since") << changedThen(discharging("01/03/2026"), discharging(""), false, false) << false;
+        QTest::newRow("discharge cleared, admitted since") << changedThen(discharging("01/03/2026"), discharging(""), true, false) << true;
+        QTest::newRow("undeleted by the admission save, admitted since")
+            << changedThen(deleting("ΝΑΙ"), deleting("ΟΧΙ"), true, true) << true;
+    }
+    void oneOpenStayOnEveryRoute()
+    {
+        QFETCH(StayScenario, scenario);
+        QFETCH(bool, refused);
+        const StayWrite write = scenario(port());
+        QVERIFY(!write.stay.empty());
+        const std::string before = stayAsRead(port(), write.stay);
+        const Answer a = write.send(port());
+        QCOMPARE(a.status, 200);
+        if (refused) {
+            QCOMPARE(a.at(write.messageAt), std::string("Υπάρχει ενεργή νοσηλεία για τον ασθενή."));
+            QCOMPARE(stayAsRead(port(), write.stay), before);
+        } else {
+            QVERIFY2(a.at("Errors").empty() || a.at("Errors") == "[]", a.body.c_str());
+            QVERIFY(stayAsRead(port(), write.stay) != before);
+        }
+        QCOMPARE(openStaysNamed(port(), write.patientName), 1);
+    }
+
+    // The debit note prints the case in Greek, as the certificate does: the
+    // child's name, the code and the headings read as written.
+    void debitNotePrintsGreek()
+    {
+        const Answer stay = post(port(), "/hosp/detail", {{"ActiveUser", kStaff}, {"HospNpsCode", "462232"}});
+        const std::string hosp = stay.at("Data/0/Hosp"), name = stay.at("Data/0/PatientName");
+        QVERIFY2(!hosp.empty() && !name.empty(), stay.body.c_str());
+        const Answer a = post(port(), "/notePdf/createNotePdf",
+                              {{"admissionDate", stay.at("Data/0/HospAdmitionDate")}, {"hosp", hosp}, {"patient", name},
+                               {"insurance", stay.at("Data/0/InsuranceName")}, {"pediatrician", ""}, {"recommend", ""},
+                               {"therapist", stay.at("Data/0/AttendingDoctorName")}, {"nps", "462232"}, {"activeUser", kStaff}});
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.type, std::string("application/pdf"));
+        const QString text = pdfText(QByteArray::fromStdString(a.body));
+        for (const QString &shown : {QString::fromStdString(name), QStringLiteral("Χρεωστικό σημείωμα"), QStringLiteral("462232"),
+                                     QString::fromStdString(stay.at("Data/0/AttendingDoctorName"))})
+            QVERIFY2(text.contains(shown), qPrintable(shown + QStringLiteral(" not in: ") + text));
     }
 };
 

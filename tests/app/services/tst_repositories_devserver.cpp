@@ -286,7 +286,8 @@ void TestRepositoriesDevserver::everyRepository_data()
         const GetHospResponse hosps = GetHospResponse::fromJson(reply.value());
         QCOMPARE(hosps.data.size(), 1);
         QCOMPARE(hosps.data[0].npsCode, std::optional<QString>("462231"));
-        const auto allowed = await(repo<HospRepository>()->admissionAllowed("99999"));
+        // A patient of the register who left hospital.
+        const auto allowed = await(repo<HospRepository>()->admissionAllowed("7002"));
         QVERIFY2(allowed.isOk() && allowed.value(), qPrintable(allowed.errorText()));
     });
     row("ICD10Repository", [] {

@@ -1,0 +1,309 @@
+// The development backend against what a request, its connections or its
+// state folder can do to it: no body and no page number ends the process,
+// a new client is answered while others idle or send slowly, and a ledger of
+// ids that has lost what it kept, or a folder others may write to, stops it
+// at start rather than let it give an id again.
+
+#include "backend_requests.h"
+#include "support/dev_backend.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace backend;
+
+namespace {
+
+// A value nested depth times: open and close around a leaf.
+std::string nested(std::size_t depth, const std::string &open, const std::string &leaf, const std::string &close)
+{
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()) + leaf.size());
+    for (std::size_t i = 0; i < depth; ++i)
+        text += open;
+    text += leaf;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+// A search of the diagnoses whose one condition sits inside that many brackets.
+Json bracketedSearch(std::size_t depth)
+{
+    Json filters = Json::array();
+    for (std::size_t i = 0; i < depth; ++i)
+        filters.push_back({{"operator", "("}});
+    filters.push_back({{"operator", ""}, {"column", "ICD10*"}, {"value", "J"}, {"useLike", true}, {"useIsNull", false},
+                       {"useIsNotNull", false}, {"valueAsIs", false}, {"withOperator", ""}});
+    for (std::size_t i = 0; i < depth; ++i)
+        filters.push_back({{"operator", ")"}});
+    return {{"datasetId", "N7List"}, {"filters", filters}, {"paging", {{"pageKey", 1}, {"pageSize", 20}}}};
+}
+
+// A page of the ICD-10 list, asked through the paging headers as the client asks.
+Answer icd10Page(quint16 port, const std::string &page, const std::string &size)
+{
+    httplib::Client client = clientOf(port, 30);
+    return answerOf(client.Get("/icd10", {{"X-Paging-Page", page}, {"X-Paging-PageSize", size}}));
+}
+
+Refused::Send posting(std::string path, Json body)
+{
+    return [path, body](quint16 p) { return post(p, path, body); };
+}
+Refused::Send postingText(std::string path, std::string body)
+{
+    return [path, body](quint16 p) { return send(p, "POST", path, body); };
+}
+
+// A socket that connected to the backend, or why not.
+std::unique_ptr<QTcpSocket> connected(quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+class TestDevBackendLimits : public QObject {
+    Q_OBJECT
+    DevBackend backend;
+
+    quint16 port() const { return backend.port(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("the development backend is not part of this build");
+        QVERIFY2(backend.start({QStringLiteral("--quiet")}), backend.output().constData());
+    }
+
+    // A row that ended the backend does not end it for the next one.
+    void init()
+    {
+        if (send(port(), "GET", "/hosp/admissionAllowed?patient=7001", {}, 5).status == 200)
+            return;
+        backend.stop();
+        QVERIFY2(backend.start({QStringLiteral("--quiet")}), backend.output().constData());
+    }
+
+    // Bodies nested deeper than the backend copies or writes out, filters in
+    // brackets deeper than it evaluates, and page numbers past what a count
+    // of rows holds are refused in the route's own shape (a page merely past
+    // the last row is empty); the ordinary ones beside them are answered, and
+    // the backend answers the next request.
+    void noRequestEndsTheBackend_data()
+    {
+        QTest::addColumn<Refused>("row");
+        const Json deepest = Json::parse(nested(63, "[", "1", "]"));
+        QTest::newRow("a body as deep as the limit")
+            << Refused::taken(posting("/patients/list", {{"PageKey", "1"}, {"PageMaxSize", "1"}, {"Options", deepest}}));
+        QTest::newRow("a body a level deeper")
+            << Refused::refused(posting("/patients/list", {{"PageKey", "1"}, {"PageMaxSize", "1"}, {"Options", Json::array({deepest})}}),
+                                "Errors/0", "64");
+        QTest::newRow("ActiveUser nested 100,000 deep") << Refused::refused(
+            postingText("/patients", "{\"ActiveUser\":" + nested(100000, "[", "1", "]") + ",\"Data\":{\"PatientName\":\"Βαθύς\"}}"),
+            "Errors/0", "64");
+        QTest::newRow("W300 comments nested 100,000 deep") << Refused::refused(
+            postingText("/hosp/w300/update", "{\"Hosp\":\"3051\",\"HospComments\":" + nested(100000, "{\"a\":", "1", "}") + "}"),
+            "Errors/0/message", "64");
+        QTest::newRow("a dataset filter in three brackets") << Refused::taken(posting("/db/dataset/exec", bracketedSearch(3)));
+        QTest::newRow("a dataset filter in 20,000 brackets")
+            << Refused::refused(posting("/db/dataset/exec", bracketedSearch(20000)), "error/errorMessage", "64");
+        QTest::newRow("a dataset page past every row") << Refused::reads(
+            posting("/db/dataset/exec", {{"datasetId", "N7List"}, {"filters", Json::array()}, {"paging", {{"pageKey", 9223372036854775807LL}, {"pageSize", 2}}}}),
+            "responseEntity/json", "[]");
+        // Every list's paging: a page past the last row is empty, a page
+        // number past any count of rows is refused.
+        struct ListPaging {
+            const char *name, *path, *page, *size, *messageAt;
+        };
+        for (const ListPaging &list : {ListPaging{"W11", "/pricing/list", "Page", "PageSize", "Errors/0/message"},
+                                       ListPaging{"W111", "/pricingDetail/list", "page", "pageSize", "Errors/0/message"},
+                                       ListPaging{"W300", "/hosp/w300/list", "Page", "PageSize", "Errors/0/message"},
+                                       ListPaging{"W4", "/mednote/w4/list", "page", "pageSize", "Errors/0/message"},
+                                       ListPaging{"W12", "/er/w12/list", "Page", "PageSize", "Errors/0/message"},
+                                       ListPaging{"W57", "/mailer/w57/list", "page", "pageSize", "Errors/0/message"},
+                                       ListPaging{"patients", "/patients/list", "PageKey", "PageMaxSize", "Errors/0"},
+                                       ListPaging{"doctors", "/doctors/list", "PageKey", "PageMaxSize", "Errors/0"}}) {
+            const bool texts = list.messageAt == std::string("Errors/0"); // the registers send their paging as text
+            const auto paging = [&list, texts](long long page, long long size) {
+                return texts ? Json{{list.page, std::to_string(page)}, {list.size, std::to_string(size)}} : Json{{list.page, page}, {list.size, size}};
+            };
+            QTest::newRow((std::string(list.name) + ": a page past the last row").c_str())
+                << Refused::reads(posting(list.path, paging(1000000, 4)), "Data", "[]");
+            QTest::newRow((std::string(list.name) + ": page 9223372036854775807").c_str())
+                << Refused::refused(posting(list.path, paging(9223372036854775807LL, 2)), list.messageAt, list.page);
+            QTest::newRow((std::string(list.name) + ": page 4611686018427387904").c_str())
+                << Refused::refused(posting(list.path, paging(4611686018427387904LL, 4)), list.messageAt, list.page);
+        }
+        QTest::newRow("ICD-10: the second page of ten") << Refused::taken([](quint16 p) { return icd10Page(p, "2", "10"); });
+        QTest::newRow("ICD-10: a page past the last row") << Refused::reads([](quint16 p) { return icd10Page(p, "100000000", "10"); }, "", "[]");
+        QTest::newRow("ICD-10: page 9223372036854775807")
+            << Refused::refused([](quint16 p) { return icd10Page(p, "9223372036854775807", "10"); }, "error/errorMessage", "X-Paging-Page");
+    }
+    void noRequestEndsTheBackend()
+    {
+        QFETCH(Refused, row);
+        const Answer a = row.send(port());
+        QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body.substr(0, 600)))));
+        QVERIFY2(backend.running(), backend.output().right(400).constData());
+        QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
+    }
+
+    // A new client's request is answered at once while other connections
+    // wait between requests or send their bodies slowly: none of them holds
+    // it back. (The bound is generous for busy machines; held back, it waits
+    // for those connections to time out, five seconds.)
+    void nobodyWaitsBehindIdleOrSlowConnections_data()
+    {
+        QTest::addColumn<int>("idle");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("no other connection") << 0 << 0;
+        QTest::newRow("eight idle keep-alive connections") << 8 << 0;
+        QTest::newRow("nine slow uploads") << 0 << 9;
+    }
+    void nobodyWaitsBehindIdleOrSlowConnections()
+    {
+        QFETCH(int, idle);
+        QFETCH(int, uploads);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < idle; ++i) {
+            std::unique_ptr<QTcpSocket> socket = connected(port());
+            QVERIFY(socket);
+            // One request answered; the connection is kept open for the next.
+            socket->write("GET /hosp/admissionAllowed?patient=7001 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n");
+            QByteArray reply;
+            while (!reply.contains("false") && socket->waitForReadyRead(5000))
+                reply += socket->readAll();
+            QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.constData());
+            held.push_back(std::move(socket));
+        }
+        for (int i = 0; i < uploads; ++i) {
+            std::unique_ptr<QTcpSocket> socket = connected(port());
+            QVERIFY(socket);
+            // A megabyte announced, its first line sent, the rest still to come.
+            socket->write("POST /medImage HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=orvanta\r\n"
+                          "Content-Length: 1048576\r\n\r\n--orvanta\r\n");
+            QVERIFY(socket->waitForBytesWritten(5000));
+            held.push_back(std::move(socket));
+        }
+        QTest::qWait(300);
+        QElapsedTimer waited;
+        waited.start();
+        const Answer a = send(port(), "GET", "/hosp/admissionAllowed?patient=7001", {}, 15);
+        const qint64 ms = waited.elapsed();
+        QCOMPARE(a.status, 200);
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("answered after %1 ms").arg(ms)));
+    }
+
+    // The ledger of ids is read at start: one ahead of the sample records is
+    // taken and counted on from; one that is no JSON, or whose next id of a
+    // kind is not a whole number at least the ids the records hold, stops
+    // the backend with the file's path before it serves.
+    void damagedLedgerStopsTheBackend_data()
+    {
+        QTest::addColumn<QByteArray>("ledger");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("ahead of every sample record") << QByteArray(R"({"Patient": 900000, "Hosp": 900000})") << true;
+        QTest::newRow("not JSON") << QByteArray(R"({"Hosp": )") << false;
+        QTest::newRow("a patient id as text") << QByteArray(R"({"Patient": "20012"})") << false;
+        QTest::newRow("a stay id with a fraction") << QByteArray(R"({"Hosp": 4301.5})") << false;
+        QTest::newRow("a negative stay id") << QByteArray(R"({"Hosp": -5})") << false;
+        QTest::newRow("a stay id below the sample stays") << QByteArray(R"({"Hosp": 5})") << false;
+    }
+    void damagedLedgerStopsTheBackend()
+    {
+        QFETCH(QByteArray, ledger);
+        QFETCH(bool, starts);
+        DevBackend started;
+        QVERIFY(writeFile(started.stateFolder() + QStringLiteral("/ids.json"), ledger));
+        const bool listening = started.start({QStringLiteral("--quiet")});
+        if (!starts) {
+            QVERIFY(!listening);
+            QCOMPARE(started.waitForExit(), 1);
+            const QByteArray path = QDir(started.stateFolder()).filePath(QStringLiteral("ids.json")).toUtf8();
+            QVERIFY2(started.output().contains(path), started.output().constData());
+            return;
+        }
+        QVERIFY2(listening, started.output().constData());
+        const Answer stay = post(started.port(), "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", "7003"}});
+        QVERIFY2(std::atoll(stay.at("Data/Hosp").c_str()) >= 900000, stay.body.c_str());
+    }
+
+    // The state folder is the user's own: made private when it is not
+    // there, taken when it is the user's, and refused, with its path, when
+    // others may write to it.
+    void stateFolderIsTheUsersOwn_data()
+    {
+        QTest::addColumn<int>("existing"); // its permissions when there beforehand, -1 when not there
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("made by the backend") << -1 << true;
+        QTest::newRow("the user's own") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) << true;
+        QTest::newRow("others may write to it") << int(0x7777) << false;
+    }
+    void stateFolderIsTheUsersOwn()
+    {
+        QFETCH(int, existing);
+        QFETCH(bool, starts);
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("state/orvanta-devserver"));
+        if (existing >= 0) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(existing)));
+        }
+        DevBackend started;
+        const bool listening = started.start({QStringLiteral("--quiet"), QStringLiteral("--state"), folder});
+        if (!starts) {
+            QVERIFY(!listening);
+            QCOMPARE(started.waitForExit(), 1);
+            QVERIFY2(started.output().contains(folder.toUtf8()), started.output().constData());
+            return;
+        }
+        QVERIFY2(listening, started.output().constData());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(folder + QStringLiteral("/ids.json")) & others, QFile::Permissions());
+    }
+
+    // The ledger is replaced by a file of its own: a link planted under the
+    // name its new copy is written to is not written through, and ids are
+    // still handed out.
+    void ledgerIsNeverWrittenThroughALink()
+    {
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        QVERIFY(writeFile(victim, "not the ledger\n"));
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const QString ledger = started.stateFolder() + QStringLiteral("/ids.json");
+        QVERIFY(QFile::link(victim, ledger + QStringLiteral(".new")));
+        const Answer made = post(started.port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Σύνδεσμος")}}}});
+        QVERIFY2(!made.at("Data/0/Patient").empty(), made.body.c_str());
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not the ledger\n"));
+        QVERIFY(!QFileInfo(ledger).isSymLink());
+        QVERIFY(!QFileInfo(ledger + QStringLiteral(".new")).exists());
+    }
+};
+
+QTEST_MAIN(TestDevBackendLimits)
+#include "tst_dev_backend_limits.moc"
