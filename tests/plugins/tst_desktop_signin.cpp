@@ -64,23 +64,6 @@ class TestDesktopSignIn : public QObject {
         }
     };
 
-    // The browser, another program too: sends the redirect on a connection of
-    // its own, once, and gives the status of the answer (0 for none).
-    static int browserRedirect(quint16 port, const QByteArray &target)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(5000))
-            return 0;
-        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n");
-        QByteArray answer;
-        while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
-            answer += socket.readAll();
-        answer += socket.readAll();
-        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
-        return statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
-    }
-
     // A connection that has written what it sends before the listener, on
     // this thread, can take it in.
     static std::unique_ptr<QTcpSocket> connectAndSend(quint16 port, const QByteArray &sent)
@@ -374,7 +357,7 @@ private Q_SLOTS:
             std::thread browser;
             LoopbackSignIn::setBrowserOpener([&browser, &status, port, state](const QUrl &) {
                 browser = std::thread([&status, port, state] {
-                    status = browserRedirect(port, "/?code=c&state=" + state.toLatin1());
+                    status = browserGet(port, "/?code=c&state=" + state.toLatin1());
                 });
                 return true;
             });

@@ -11,6 +11,24 @@
 #include <thread>
 #include <vector>
 
+// The browser, another program too: sends GET target on a connection of its
+// own, once, and gives the status of the answer (0 for none). Blocks, so it
+// runs on a thread of its own while the listener's thread takes it.
+inline int browserGet(quint16 port, const QByteArray &target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return 0;
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+    return statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
+}
+
 // Another program on the computer keeping a loopback port busy from a thread
 // of its own, while a browser tries to reach it:
 // - churn: opens connections as fast as it can, sending nothing, holds the
