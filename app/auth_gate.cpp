@@ -94,6 +94,11 @@ QString notStoredText(const QString &before, const QString &host)
     return QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε: η επιλογή δεν μπόρεσε να αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
 }
 
+// The backend answered about another account than the one asked for: a
+// faulty backend, or an environment that mixes its accounts up. Its record
+// must not make the user another member of staff.
+const QString kOtherAccountText = QStringLiteral("Η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού.");
+
 const QString kOvertakenText = QStringLiteral(
     "Το περιβάλλον εργασίας δεν άλλαξε: η σύνδεση άλλαξε πριν ολοκληρωθεί ο έλεγχος του λογαριασμού σας.");
 
@@ -129,6 +134,8 @@ QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, Che
 
 QString AuthGate::checkFailedText(const Error &failure, CheckFor when)
 {
+    if (failure.message() == kOtherAccountText)
+        return told(incomplete(QStringLiteral("η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού")), when);
     switch (failure.kind()) {
     case FailureKind::Status:
         return told(incomplete(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό %1").arg(failure.status().value_or(0))),
@@ -199,6 +206,8 @@ QCoro::Task<AppInfo> AuthGate::verifyUserOn(QString host)
     const HttpResponse reply =
         co_await httpClient().send(scope, QByteArrayLiteral("GET"), QNetworkRequest(QUrl::fromEncoded(address, QUrl::StrictMode)));
     AppInfo info = readUserReply(reply);
+    if (info.staff && !info.staff->isAccount(user->email))
+        throw OVFailure(FailureKind::Plain, kOtherAccountText);
     if (info.staff)
         info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
     co_return info;
@@ -360,7 +369,9 @@ void AuthGate::rebuild()
         // be used under the next one.
         if (Navigator *nav = Navigator::of(this))
             nav->closeAbove(this);
-        showPage(new SignInPage(_getProviders()), Shows::SignIn);
+        auto *page = new SignInPage(_getProviders());
+        page->showMessage(std::exchange(_signedOutBecause, QString()));
+        showPage(page, Shows::SignIn);
         return;
     }
     startCheck();
@@ -399,11 +410,39 @@ QCoro::Task<> AuthGate::check(quint64 generation)
         showPage(dashboardFactory()(logOutDetached), Shows::Dashboard);
         co_return;
     }
-    // Not staff, or the check refused: said on the failure page, still
-    // signed in, so the user can try again, sign out or choose another
-    // environment.
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
-    showFailure(notAdmittedText(*info, user ? user->email : QString()), std::nullopt);
+    const QString why = notAdmittedText(*info, user ? user->email : QString());
+    if (isClearNo(*info)) {
+        detach(signOutNotStaff(why));
+        co_return;
+    }
+    // The check refused: said on the failure page, still signed in, so the
+    // user can try again, sign out or choose another environment.
+    showFailure(why, std::nullopt);
+}
+
+bool AuthGate::isClearNo(const AppInfo &info)
+{
+    return !info.needsUpgrade && !info.staff && (info.status == 404 || info.status == 0);
+}
+
+QCoro::Task<> AuthGate::signOutNotStaff(QString why)
+{
+    // The account is not staff: it is not kept signed in (nor remembered for
+    // the next start), and the sign-in page that follows says why.
+    QPointer<AuthGate> self(this);
+    const quint64 generation = _generation;
+    _signedOutBecause = why;
+    try {
+        co_await _logOut();
+    } catch (...) {
+    }
+    if (!self || generation != _generation || !AuthService::instance().currentUser())
+        co_return;
+    // Still signed in: the sign-out did not happen, and the failure page says
+    // why with its ways on.
+    _signedOutBecause.clear();
+    showFailure(why, std::nullopt);
 }
 
 #include "moc_auth_gate.cpp"

@@ -25,11 +25,12 @@ struct AppInfo {
 
 // The first page: nobody gets past until the account is signed in and the
 // clinic's backend knows it as a member of staff. Follows the authentication
-// service's sign-in state and rebuilds its content at each change. A check
-// that lets the account no further lands on one page, still signed in: it
-// says why, and offers "Δοκιμάστε ξανά", sign-out and the environment choice,
-// so a backend that was down a moment, or the wrong environment, needs no
-// restart.
+// service's sign-in state and rebuilds its content at each change. A clear
+// "not staff" (404, a 200 without a record) signs the account out, and the
+// sign-in page says why. A check that fails or is refused lands on one page,
+// still signed in: it says why, and offers "Δοκιμάστε ξανά", sign-out and the
+// environment choice, so a backend that was down a moment, or the wrong
+// environment, needs no restart.
 class AuthGate : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +40,8 @@ public:
 
     // GET /user for the signed-in account on the current backend. Throws
     // OVFailure when the check itself fails (no connection, a reply that
-    // cannot be read, a status that answers nothing about the account, no
-    // e-mail).
+    // cannot be read, a status that answers nothing about the account, a
+    // record for another e-mail, no e-mail).
     static QCoro::Task<AppInfo> verifyUser();
     // The same on another backend: the request names nobody there, since
     // the record held is the current backend's.
@@ -99,6 +100,9 @@ private:
     void backendChanged();
     void startCheck();
     QCoro::Task<> check(quint64 generation);
+    // A 404 or a 200 without a record: the backend says the account is not staff.
+    static bool isClearNo(const AppInfo &info);
+    QCoro::Task<> signOutNotStaff(QString why);
     void showFailure(const QString &why, const std::optional<Error> &failure);
     void showLoading();
     void showPage(QWidget *page, Shows kind);
@@ -110,4 +114,6 @@ private:
     quint64 _generation = 0;
     // The backend whose staff record the gate holds or is reading.
     QString _checkedHost;
+    // Why the gate signed the account out, told on the sign-in page that follows.
+    QString _signedOutBecause;
 };

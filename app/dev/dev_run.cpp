@@ -412,8 +412,11 @@ void DevRun::attach(Orvanta *root)
             });
             return;
         }
+        // Back on the sign-in page after the press: the check signed the
+        // account out, and the page says why.
+        const bool signedOut = kind == AuthGate::Shows::SignIn && state->pressed;
         if (kind == AuthGate::Shows::Dashboard || kind == AuthGate::Shows::Upgrade ||
-            kind == AuthGate::Shows::Failure) {
+            kind == AuthGate::Shows::Failure || signedOut) {
             // Long enough for the account photo to arrive.
             QTimer::singleShot(2000, page, [page, state, kind] {
                 if (!page || state->signedInSaved)

@@ -6,8 +6,6 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,15 +32,6 @@ QByteArray httpAnswer(int status, const QByteArray &reason, const QString &body)
            + "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close\r\n"
              "Content-Length: "
            + QByteArray::number(html.size()) + "\r\n\r\n" + html;
-}
-
-// Whether bytes have come on socket that were not read yet: while the
-// listener is busy taking connections in, a request may wait unread.
-bool hasUnread(QTcpSocket *socket)
-{
-    char byte = 0;
-    return socket->bytesAvailable() > 0
-           || ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 void closeNow(QTcpSocket *socket)
@@ -145,80 +134,107 @@ void LoopbackSignIn::onConnection()
 {
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
         socket->setParent(this);
-        // A browser writes its request as soon as it has connected: what is
-        // already there is taken in before anything is decided.
-        const bool sent = socket->waitForReadyRead(0);
-        // Past the cap, connections another program holds open make room, so
-        // they neither use up the process's descriptors nor keep the
-        // browser's redirect out; one whose request is arriving is never
-        // closed for a newcomer, which is refused instead.
-        _held.removeIf([](const Held &h) { return h.socket.isNull(); });
-        if (_held.size() >= qMax(1, _limits.maxConnections) && !makeRoom(sent)) {
-            closeNow(socket);
-            continue;
-        }
-        Held held{socket, {}, sent};
-        held.quiet.start();
-        _held << held;
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A browser sends its request at once: one still unsent (or an answer
-        // still unread) by the deadline is given up.
+        // Whole or not, a connection is given up by the deadline, its answer
+        // unread or its request unsent.
         QTimer::singleShot(_limits.readDeadline, socket, [socket] { closeNow(socket); });
-        // What came already is read now: a whole request is answered at once.
+        // A browser writes its request as soon as it has connected: what is
+        // already there is taken in first, and a whole request is answered
+        // at once, without taking one of the places held.
+        socket->waitForReadyRead(0);
+        const bool sent = socket->bytesAvailable() > 0;
+        if (readRequest(socket) != Request::Arriving || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        // Another program's connections make room rather than keep the
+        // browser's out or use up the process's descriptors.
+        forgetClosed();
+        if (_held.size() >= qMax(1, _limits.maxConnections)) {
+            makeRoom();
+            if (!_server.isListening()) {
+                // What the held sent meanwhile ended the wait.
+                closeNow(socket);
+                return;
+            }
+        }
+        _held << Held{socket, false};
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         if (sent)
-            onReadable(socket);
+            requestBegun(socket);
     }
 }
 
-bool LoopbackSignIn::makeRoom(bool forARequest)
+void LoopbackSignIn::makeRoom()
 {
-    // How readily a held connection goes, 0 for never; the readiest goes, the
-    // oldest of them. Never one whose bytes wait unread, nor one whose
-    // request came in part a moment ago. Quiet for a moment, one that sent
-    // nothing goes before one with part of a request. Not yet quiet, one that
-    // sent nothing goes for a newcomer whose request has begun, or when it is
-    // not among the newest half: a browser that connected a moment before it
-    // writes is among those, and no crowd of later connections pushes it out
-    // before its request comes.
+    // Decided on what the held have sent by now, not on what was read last:
+    // a request that came whole meanwhile is answered (and its place freed),
+    // one that has begun no longer counts as having sent nothing.
+    const QList<Held> before = _held;
+    for (const Held &h : before) {
+        if (h.socket && isHeld(h.socket))
+            h.socket->waitForReadyRead(0); // its readyRead reads it now
+    }
+    forgetClosed();
+    if (!_server.isListening() || _held.size() < qMax(1, _limits.maxConnections))
+        return;
+    // One that has sent nothing goes first, the oldest, unless it is among
+    // the newest half: a browser that connected a moment ago writes a moment
+    // later, and a crowd of newer connections must not push it out first.
+    // Otherwise the oldest goes: its request has had longest to arrive.
     const qsizetype newest = _held.size() - qMax(1, _limits.maxConnections) / 2;
-    const auto readiness = [this, forARequest, newest](qsizetype i) {
-        const Held &h = _held.at(i);
-        if (hasUnread(h.socket))
-            return 0;
-        if (h.quiet.hasExpired(_limits.quietBeforeEviction.count()))
-            return h.sentAny ? 2 : 3;
-        return !h.sentAny && (forARequest || i < newest) ? 1 : 0;
-    };
-    qsizetype chosen = -1;
-    int most = 0;
-    for (qsizetype i = 0; i < _held.size(); ++i) {
-        if (const int w = readiness(i); w > most) {
-            most = w;
+    qsizetype chosen = 0;
+    for (qsizetype i = 0; i < newest; ++i) {
+        if (!_held.at(i).sentAny) {
             chosen = i;
+            break;
         }
     }
-    if (chosen < 0)
-        return false;
     closeNow(_held.takeAt(chosen).socket);
-    return true;
+}
+
+void LoopbackSignIn::forgetClosed()
+{
+    _held.removeIf([](const Held &h) { return h.socket.isNull() || h.socket->state() != QAbstractSocket::ConnectedState; });
+}
+
+bool LoopbackSignIn::isHeld(const QTcpSocket *socket) const
+{
+    return std::any_of(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
+}
+
+void LoopbackSignIn::requestBegun(QTcpSocket *socket)
+{
+    const auto held = std::find_if(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
+    if (held == _held.end() || held->sentAny)
+        return;
+    held->sentAny = true;
+    // A browser's request comes whole at once: one that has begun and is not
+    // whole a moment later is another program's, trickling to keep its place.
+    QTimer::singleShot(_limits.requestDeadline, socket, [this, socket] {
+        if (!isHeld(socket))
+            return;
+        _held.removeIf([socket](const Held &h) { return h.socket == socket; });
+        closeNow(socket);
+    });
 }
 
 void LoopbackSignIn::onReadable(QTcpSocket *socket)
 {
-    const auto held = std::find_if(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
-    if (held != _held.end()) {
-        held->quiet.restart();
-        held->sentAny = true;
-    }
+    if (socket->bytesAvailable() > 0)
+        requestBegun(socket);
+    readRequest(socket);
+}
+
+LoopbackSignIn::Request LoopbackSignIn::readRequest(QTcpSocket *socket)
+{
     QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
     if (buffered.size() > kMaxRequest) {
+        _held.removeIf([socket](const Held &h) { return h.socket == socket; });
         closeNow(socket);
-        return;
+        return Request::Refused;
     }
     socket->setProperty("orvRequest", buffered);
     if (!buffered.contains("\r\n\r\n"))
-        return;
+        return Request::Arriving;
     // Whole: it is answered now, and closes itself once the answer is written.
     _held.removeIf([socket](const Held &h) { return h.socket == socket; });
 
@@ -234,7 +250,7 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
         // Icons, prefetches and strays: the wait goes on.
         socket->write(httpAnswer(404, "Not Found", QStringLiteral("Not found")));
         socket->disconnectFromHost();
-        return;
+        return Request::Answered;
     }
     RedirectResult r;
     r.outcome = RedirectResult::Outcome::Redirected;
@@ -249,7 +265,7 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
         socket->write(httpAnswer(400, "Bad Request",
                                  QStringLiteral("Η απάντηση δεν αντιστοιχεί στη σύνδεση που περιμένει η εφαρμογή.")));
         socket->disconnectFromHost();
-        return;
+        return Request::Answered;
     }
     socket->write(httpAnswer(200, "OK",
                              r.error.isEmpty()
@@ -257,6 +273,7 @@ void LoopbackSignIn::onReadable(QTcpSocket *socket)
                                  : QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε. Μπορείτε να κλείσετε αυτό το παράθυρο.")));
     socket->disconnectFromHost();
     finish(r);
+    return Request::Answered;
 }
 
 void LoopbackSignIn::finish(RedirectResult result)

@@ -14,11 +14,11 @@
 // authorization address (which must carry one); any other request carrying a
 // code or an error is answered 400 and the wait goes on, since any program on
 // the computer can reach the port. For the same reason what a program can hold
-// open there is bounded (Limits): a connection that has not sent its whole
+// open there is bounded (Limits): a request that came whole is answered at
+// once, without taking a place; a connection that has not sent its whole
 // request in time is closed; past the cap a newcomer takes the place of a
-// connection that has sent nothing (or has been quiet a moment), never of
-// one whose request is arriving, and is refused when there is none. Every
-// connection still open is closed when the wait ends.
+// connection that has sent nothing, or else of the oldest unfinished request.
+// Every connection still open is closed when the wait ends.
 //
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
@@ -30,7 +30,6 @@
 
 #include "orv_engine.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,18 +76,19 @@ public:
     void cancel();
     bool isWaiting() const { return _waiting; }
 
-    // What the port lets a program hold: at most maxConnections at once, and
-    // each for readDeadline from its arrival to the end of its request. Past
-    // the cap a newcomer takes the place of one that has sent nothing for
-    // quietBeforeEviction (since it came or since its last bytes), or of one
-    // that has sent nothing and is not among the newest half; a newcomer
-    // whose request has begun, of any that has sent nothing. A browser writes
-    // its request as soon as it connects, so another program's connections
-    // that send nothing make room, and the browser's does not.
+    // What the port lets a program hold: at most maxConnections whose
+    // request is not whole yet (one that came whole is answered at once and
+    // holds no place); each for readDeadline from its arrival, and for
+    // requestDeadline from its first byte to the end of its request. Past
+    // the cap a newcomer takes the place of the oldest that has sent nothing
+    // (but not of the newest half: a browser writes a moment after it
+    // connects), or else of the oldest. A browser writes its whole request as
+    // soon as it connects, so another program's connections, silent or
+    // trickling, make room, and the browser's does not.
     struct Limits {
         int maxConnections = 16;
         std::chrono::milliseconds readDeadline = std::chrono::seconds(10);
-        std::chrono::milliseconds quietBeforeEviction = std::chrono::milliseconds(5);
+        std::chrono::milliseconds requestDeadline = std::chrono::seconds(1);
     };
     void setLimits(const Limits &limits) { _limits = limits; }
 
@@ -99,19 +99,27 @@ Q_SIGNALS:
     void finished(const orv::signin::RedirectResult &result);
 
 private:
+    // What became of a request once what came was read.
+    enum class Request { Arriving, Answered, Refused };
+
     void onConnection();
     void onReadable(QTcpSocket *socket);
+    // Reads what came on socket and answers the request once it is whole;
+    // one too large for a redirect is closed.
+    Request readRequest(QTcpSocket *socket);
+    // The first bytes of a held connection's request came: its clock starts.
+    void requestBegun(QTcpSocket *socket);
     void finish(RedirectResult result);
     // Closes the connections not yet answered.
     void dropUnanswered();
-    // Makes room for a newcomer past the cap (forARequest: one whose request
-    // has begun) by closing a held connection; false when none may go.
-    bool makeRoom(bool forARequest);
+    // Frees a place past the cap by closing a held connection.
+    void makeRoom();
+    void forgetClosed();
+    bool isHeld(const QTcpSocket *socket) const;
 
     // A connection whose request is not whole yet.
     struct Held {
         QPointer<QTcpSocket> socket;
-        QElapsedTimer quiet; // since it came, or since its last bytes
         bool sentAny = false;
     };
 

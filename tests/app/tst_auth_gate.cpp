@@ -28,6 +28,7 @@ class FakeAuth : public AuthService {
 public:
     std::optional<AuthUser> user;
     int signOuts = 0;
+    bool signOutFails = false;
     int signIns = 0;
     std::vector<Result<Unit>> signInOutcomes;
     AuthUser signsInAs{QStringLiteral("uid-1"), QStringLiteral("g.papadopoulos@orvanta.test"),
@@ -47,6 +48,8 @@ public:
     QCoro::Task<> signOut() override
     {
         ++signOuts;
+        if (signOutFails)
+            throw OVFailure(FailureKind::Plain, QStringLiteral("Η αποσύνδεση απέτυχε."));
         user.reset();
         emit authStateChanged();
         co_return;
@@ -65,6 +68,14 @@ const QByteArray kFullStaff = R"({"responseEntity":{"staff":{
     "staffeMail": "g.papadopoulos@orvanta.test",
     "staffRights": [{"roleName": "Ιατρός", "functionName": "patients", "create": 1}],
     "restrictScreens": ["w11"]}}, "error": null})";
+
+// The full record with its e-mail written as given.
+QByteArray staffWithEmail(const QByteArray &email)
+{
+    QByteArray record = kFullStaff;
+    record.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"" + email + '"');
+    return record;
+}
 
 } // namespace
 
@@ -208,10 +219,12 @@ private slots:
         QCOMPARE(providers[0].scopes, (QStringList{QStringLiteral("email"), QStringLiteral("profile")}));
     }
 
-    // Only a clear "no" says that the account is not staff; a refused check
-    // says so; anything else that leaves the account unknown says that the
-    // check could not be completed, with the status when one came. Each lands
-    // on the failure page, still signed in, with a way on.
+    // Only a clear "no" says that the account is not staff: it signs the
+    // account out, and the sign-in page says why. A refused check says so;
+    // anything else that leaves the account unknown (a record for another
+    // e-mail too) says that the check could not be completed, with the status
+    // when one came. Each of those lands on the failure page, still signed
+    // in, with a way on.
     void checkOutcome_data()
     {
         QTest::addColumn<int>("status"); // 0: the connection drops
@@ -223,14 +236,24 @@ private slots:
         const int failure = int(AuthGate::Shows::Failure);
         const QString none;
         QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
+        QTest::newRow("200 own record, e-mail written otherwise")
+            << 200 << staffWithEmail(" G.Papadopoulos@ORVANTA.test ") << int(AuthGate::Shows::Dashboard) << none;
+        const QString otherAccount = QStringLiteral(
+            "Η σύνδεση δεν ολοκληρώθηκε: ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί η υπηρεσία του "
+            "συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού. Δοκιμάστε ξανά σε λίγο.");
+        QTest::newRow("200 another account's record")
+            << 200 << staffWithEmail("k.nikolaou@orvanta.test") << failure << otherAccount;
+        QTest::newRow("200 record of an account that only begins the same")
+            << 200 << staffWithEmail("g.papadopoulos@orvanta.test.example") << failure << otherAccount;
         // A user signed in with the wrong account sees which.
         const QString notStaff = QStringLiteral(
             "Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος στο προσωπικό "
             "της κλινικής. Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.");
-        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << failure << notStaff;
-        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << failure << notStaff;
-        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << failure << notStaff;
-        QTest::newRow("404") << 404 << QByteArray("{}") << failure << notStaff;
+        const int signIn = int(AuthGate::Shows::SignIn);
+        QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << notStaff;
+        QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << notStaff;
+        QTest::newRow("200 no responseEntity") << 200 << QByteArray(R"({"error":null})") << signIn << notStaff;
+        QTest::newRow("404") << 404 << QByteArray("{}") << signIn << notStaff;
         const QString refused = QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1).");
         QTest::newRow("401") << 401 << QByteArray("{}") << failure << refused.arg(401);
         QTest::newRow("403") << 403 << QByteArray("<html>Forbidden</html>") << failure << refused.arg(403);
@@ -289,6 +312,19 @@ private slots:
             QCOMPARE(auth->signOuts, 0);
             QVERIFY(!StaffManager::instance().staff());
             break;
+        case AuthGate::Shows::SignIn: {
+            // Not staff: signed out (so not kept for the next start), nothing
+            // opened, and told why where the user can sign in again.
+            QCOMPARE(auth->signOuts, 1);
+            QVERIFY(!auth->user);
+            QVERIFY(!StaffManager::instance().staff());
+            auto *page = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(page);
+            QVERIFY(!page->messageLabel()->isHidden());
+            QCOMPARE(page->messageLabel()->text(), notice);
+            QVERIFY(page->providerButton(0)->isEnabled());
+            break;
+        }
         case AuthGate::Shows::Failure: {
             // Still signed in, nothing opened, and told why.
             QCOMPARE(auth->signOuts, 0);
@@ -316,6 +352,30 @@ private slots:
         // A read whose connection dropped is asked again on a new one.
         if (status != 0)
             QCOMPARE(server->requests().size(), size_t(1));
+    }
+
+    // A clear "not staff" whose sign-out does not happen is not left on the
+    // loading page: the failure page says why, with its ways on; once signed
+    // out the sign-in page says it, and the next sign-in starts without it.
+    void notStaffWhoseSignOutFails()
+    {
+        server->on("GET", "/user", FixtureServer::Reply::json("{}", 404));
+        auth->signOutFails = true;
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        waitShows(gate, AuthGate::Shows::Failure);
+        QCOMPARE(auth->signOuts, 1);
+        auto *error = gate.content()->findChild<OVError *>();
+        QVERIFY(error);
+        QVERIFY2(error->hintLabel()->text().contains(QStringLiteral("δεν είναι καταχωρισμένος")), qPrintable(error->hintLabel()->text()));
+        QVERIFY(error->retryButton() && !error->retryButton()->isHidden());
+
+        auth->signOutFails = false;
+        logoutButtonOf(gate)->click();
+        waitShows(gate, AuthGate::Shows::SignIn);
+        auto *page = qobject_cast<SignInPage *>(gate.content());
+        QVERIFY(page);
+        QVERIFY(page->messageLabel()->isHidden());
     }
 
     // The failure page's ways on, each used as a user would: trying again
@@ -426,7 +486,7 @@ private slots:
 
     void firstCheckCarriesEmptyIdentityAndTheWholeAddress()
     {
-        server->on("GET", "/user", FixtureServer::Reply::json(kFullStaff));
+        server->on("GET", "/user", FixtureServer::Reply::json(staffWithEmail("a.b+c@orvanta.test")));
         auth->signsInAs.email = QStringLiteral("a.b+c@orvanta.test");
         AuthGate gate;
         auth->setUser(auth->signsInAs);
@@ -466,9 +526,10 @@ private slots:
     {
         QFETCH(QByteArray, email);
         QFETCH(bool, opens);
-        QByteArray record = kFullStaff;
-        record.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"" + email + '"');
-        server->on("GET", "/user", FixtureServer::Reply::json(record));
+        server->on("GET", "/user", FixtureServer::Reply::json(staffWithEmail(email)));
+        // The account is the record's where the record can be sent at all.
+        if (opens)
+            auth->signsInAs.email = QString::fromUtf8(email);
         AuthGate gate;
         auth->setUser(auth->signsInAs);
         waitShows(gate, opens ? AuthGate::Shows::Dashboard : AuthGate::Shows::Failure);
@@ -617,8 +678,9 @@ private slots:
     // changed under a signed-in account without a check (a developer's
     // tool) is asked again before anything opens there, with the first
     // identity sent nowhere: the new backend's record and restrictions rule,
-    // and a check it refuses or fails lands on the failure page, still
-    // signed in, with its way on.
+    // a clear "not staff" there signs out and says why, and a check it
+    // refuses or fails (a record for another e-mail too) lands on the
+    // failure page, still signed in, with its way on.
     void movedWithoutACheckReadsTheStaffRecordAgain_data()
     {
         QTest::addColumn<int>("status"); // 0: nothing listens at the new backend
@@ -630,10 +692,14 @@ private slots:
         other.replace("\"staffName\": \"gpapadopoulos\"", "\"staffName\": \"gpapadopoulos-b\"");
         const int failure = int(AuthGate::Shows::Failure);
         QTest::newRow("staff there too") << 200 << other << int(AuthGate::Shows::Dashboard) << QString();
-        QTest::newRow("not staff there") << 404 << QByteArray("{}") << failure
+        const int signIn = int(AuthGate::Shows::SignIn);
+        QTest::newRow("not staff there") << 404 << QByteArray("{}") << signIn
                                          << QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός");
-        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":null})") << failure
+        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":null})") << signIn
                                               << QStringLiteral("δεν είναι καταχωρισμένος");
+        other.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"k.nikolaou@orvanta.test\"");
+        QTest::newRow("another account's record there") << 200 << other << failure
+                                                        << QStringLiteral("απάντησε με τα στοιχεία άλλου λογαριασμού");
         QTest::newRow("check refused") << 401 << QByteArray("{}") << failure << QStringLiteral("δεν δέχτηκε τον έλεγχο");
         QTest::newRow("service did not answer") << 503 << QByteArray("<html>Service Unavailable</html>") << failure
                                                 << QStringLiteral("απάντησε με κωδικό 503");
@@ -666,8 +732,15 @@ private slots:
             QCOMPARE(b.requests().front().header("X-USER-EMAIL"), QByteArray());
         }
         QCOMPARE(server->requests().size(), size_t(1));
-        QCOMPARE(auth->signOuts, 0);
+        QCOMPARE(auth->signOuts, AuthGate::Shows(shows) == AuthGate::Shows::SignIn ? 1 : 0);
         switch (AuthGate::Shows(shows)) {
+        case AuthGate::Shows::SignIn: {
+            QVERIFY(!StaffManager::instance().staff());
+            auto *page = qobject_cast<SignInPage *>(gate.content());
+            QVERIFY(page);
+            QVERIFY2(page->messageLabel()->text().contains(notice), qPrintable(page->messageLabel()->text()));
+            break;
+        }
         case AuthGate::Shows::Dashboard:
             QVERIFY(qobject_cast<Dashboard *>(gate.content()));
             QCOMPARE(StaffManager::instance().staff()->staffName, QStringLiteral("gpapadopoulos-b"));
@@ -715,6 +788,13 @@ private slots:
         const QString incomplete = lead + QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί %1. "
                                                          "Δοκιμάστε ξανά σε λίγο.");
         QTest::newRow("staff there") << 200 << other << QString();
+        QByteArray otherWritten = other;
+        otherWritten.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"G.PAPADOPOULOS@orvanta.test \"");
+        QTest::newRow("staff there, e-mail written otherwise") << 200 << otherWritten << QString();
+        QByteArray otherAccount = other;
+        otherAccount.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"k.nikolaou@orvanta.test\"");
+        QTest::newRow("another account's record there")
+            << 200 << otherAccount << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού"));
         QTest::newRow("not staff there") << 404 << QByteArray("{}") << notStaff;
         QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << notStaff;
         QTest::newRow("401") << 401 << QByteArray("{}") << refused.arg(401);

@@ -5,6 +5,7 @@
 #include "orv_method_channel.h"
 #include "platform_channel.h"
 #include "platform_channel_engine.h"
+#include "support/loopback_flood.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -13,8 +14,10 @@
 #include <QWidget>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -69,6 +72,25 @@ class TestEngine : public QObject {
     {
         return OrvPluginRegistrarGetMessenger(
             OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(controller()), "tst"));
+    }
+
+    // The sign-in plug-in registered with this test's engine (each test has an
+    // engine of its own, and the plug-in ends with it), and a call on its
+    // channel that waits up to waitMs for the answer.
+    using ChannelCall = std::function<std::optional<platform_channel::Reply>(const QString &, const QJsonValue &, int waitMs)>;
+    ChannelCall signInChannel()
+    {
+        OrvPluginRegistrarRef registrar = OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(controller()), "desktop_signin");
+        OrvMessengerRef m = OrvPluginRegistrarGetMessenger(registrar);
+        platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
+        OrvDesktopSignInPluginRegisterWithRegistrar(registrar);
+        return [](const QString &name, const QJsonValue &arguments, int waitMs) {
+            auto reply = std::make_shared<std::optional<platform_channel::Reply>>();
+            platform_channel::invoke(QStringLiteral("orvanta/desktop_signin"), name, arguments,
+                                     [reply](const auto &r) { *reply = r; });
+            (void)QTest::qWaitFor([&reply] { return reply->has_value(); }, waitMs);
+            return *reply;
+        };
     }
 
 private Q_SLOTS:
@@ -224,6 +246,50 @@ private Q_SLOTS:
         QCOMPARE(decoded.result.toString(), QStringLiteral("a@b.test"));
     }
 
+    // The channel's listener takes the browser's redirect while another
+    // program keeps two dozen connections trickling a byte of a request that
+    // never ends every 2 ms into its port. Counted over ten sign-ins.
+    void signInChannelTakesTheRedirectUnderATrickle()
+    {
+        QVERIFY(controller());
+        const ChannelCall call = signInChannel();
+        constexpr int kSignIns = 10;
+        int taken = 0;
+        QStringList lost;
+        for (int i = 0; i < kSignIns; ++i) {
+            const auto listening = call(QStringLiteral("listen"), QJsonObject{{"port", 0}}, 10000);
+            QVERIFY(listening && listening->ok());
+            const auto port = quint16(listening->result.toObject().value(QStringLiteral("port")).toInt());
+            const auto flood = LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+            QTRY_VERIFY(flood->opened() > 24);
+            const QByteArray state = "s" + QByteArray::number(i);
+            std::atomic<int> status = -1;
+            std::thread browser;
+            orv::signin::LoopbackSignIn::setBrowserOpener([&browser, &status, port, state](const QUrl &) {
+                browser = std::thread([&status, port, state] { status = browserGet(port, "/?code=c&state=" + state); });
+                return true;
+            });
+            const auto reply = call(QStringLiteral("authorize"),
+                                    QJsonObject{{"url", QStringLiteral("https://accounts.example/auth?state=") + QString::fromLatin1(state)},
+                                                {"timeoutMs", 20000}},
+                                    30000);
+            // The answer leaves while events run; the browser gives up on its own within 15 s.
+            (void)QTest::qWaitFor([&status] { return status != -1; }, 30000);
+            if (browser.joinable())
+                browser.join();
+            orv::signin::LoopbackSignIn::setBrowserOpener({});
+            if (reply && reply->ok() && reply->result.toObject().value(QStringLiteral("code")).toString() == u"c" && status == 200)
+                ++taken;
+            else
+                lost << QStringLiteral("sign-in %1: answer %2, %3").arg(i).arg(status.load()).arg(!reply ? QStringLiteral("no reply") : reply->ok() ? QStringLiteral("redirected") : reply->errorCode);
+        }
+        qInfo("%d of %d sign-ins completed", taken, kSignIns);
+        QVERIFY2(taken >= kSignIns - 1, qPrintable(QStringLiteral("%1 of %2 sign-ins completed; lost: %3")
+                                                        .arg(taken)
+                                                        .arg(kSignIns)
+                                                        .arg(lost.join(QStringLiteral("; ")))));
+    }
+
     // The sign-in plug-in's channel takes a port and a time-out whole and in
     // range, or refuses them: a port past 16 bits, a real or a text is never
     // listened for as another port (or as any free one), and a time-out past
@@ -250,17 +316,8 @@ private Q_SLOTS:
         QFETCH(QJsonObject, args);
         QFETCH(QString, outcome);
         QVERIFY(controller());
-        OrvPluginRegistrarRef registrar = OrvEngineGetPluginRegistrar(OrvViewControllerGetEngine(_controller), "desktop_signin");
-        OrvMessengerRef m = OrvPluginRegistrarGetMessenger(registrar);
-        platform_channel::detail::attach(m, &OrvMessengerSend, &OrvMessengerSetCallback, &OrvMessengerSendResponse);
-        // Each row has an engine of its own; the plug-in ends with it.
-        OrvDesktopSignInPluginRegisterWithRegistrar(registrar);
-        const QString channel = QStringLiteral("orvanta/desktop_signin");
-        const auto callNow = [&channel](const QString &name, const QJsonValue &arguments) {
-            std::optional<platform_channel::Reply> reply;
-            platform_channel::invoke(channel, name, arguments, [&reply](const auto &r) { reply = r; });
-            (void)QTest::qWaitFor([&reply] { return reply.has_value(); }, 10000);
-            return reply;
+        const auto callNow = [call = signInChannel()](const QString &name, const QJsonValue &arguments) {
+            return call(name, arguments, 10000);
         };
         // A browser that opens and never comes back: the wait ends only by
         // its time-out or a refusal.

@@ -1,6 +1,7 @@
 // Desktop sign-in: the loopback redirect, driven by a stand-in browser that
 // makes the identity provider's redirect request itself.
 #include "desktop_signin.h"
+#include "support/loopback_flood.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -64,53 +64,23 @@ class TestDesktopSignIn : public QObject {
         }
     };
 
-    // Another program on the computer: from its own thread it opens
-    // connections to the port as fast as it can, sending nothing, holds the
-    // last few dozen and closes the older ones.
-    class Churn {
-    public:
-        explicit Churn(quint16 port)
-            : _thread([this, port] {
-                  std::deque<std::unique_ptr<QTcpSocket>> held;
-                  while (!_stop) {
-                      auto socket = std::make_unique<QTcpSocket>();
-                      socket->connectToHost(QHostAddress::LocalHost, port);
-                      if (!socket->waitForConnected(5))
-                          continue;
-                      ++_opened;
-                      held.push_back(std::move(socket));
-                      if (held.size() > 48)
-                          held.pop_front();
-                  }
-              })
-        {
-        }
-        ~Churn()
-        {
-            _stop = true;
-            _thread.join();
-        }
-        int opened() const { return _opened; }
-
-    private:
-        std::atomic<bool> _stop = false;
-        std::atomic<int> _opened = 0;
-        std::thread _thread;
-    };
-
-    // The browser, another program too: sends the redirect on a connection of
-    // its own, once, and gives the status of the answer (0 for none).
-    static int browserRedirect(quint16 port, const QByteArray &target)
+    // A connection that has written what it sends before the listener, on
+    // this thread, can take it in.
+    static std::unique_ptr<QTcpSocket> connectAndSend(quint16 port, const QByteArray &sent)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(5000))
-            return 0;
-        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n");
-        QByteArray answer;
-        while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
-            answer += socket.readAll();
-        answer += socket.readAll();
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (!socket->waitForConnected(5000))
+            return nullptr;
+        socket->write(sent);
+        socket->waitForBytesWritten(5000);
+        return socket;
+    }
+
+    // The status of the answer socket has received, 0 for none.
+    static int answerOf(QTcpSocket &socket)
+    {
+        const QByteArray answer = socket.peek(1024);
         const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
         return statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
     }
@@ -240,8 +210,9 @@ private Q_SLOTS:
 
     // Another program holding connections open (nothing sent, or a request
     // half sent) keeps neither the browser's redirect out nor its connections
-    // after the wait: past the cap the flood makes room for a newcomer once
-    // quiet, and every one left is closed when the wait ends, however it ends.
+    // after the wait: a whole request needs no place, past the cap the flood
+    // makes room for a newcomer, and every one left is closed when the wait
+    // ends, however it ends.
     void holdsUpUnderAFlood_data()
     {
         QTest::addColumn<QByteArray>("sent");
@@ -261,9 +232,8 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, ending);
         constexpr int cap = 4;
-        constexpr auto quiet = std::chrono::milliseconds(20);
         LoopbackSignIn session;
-        session.setLimits({cap, std::chrono::minutes(5), quiet});
+        session.setLimits({cap, std::chrono::minutes(5), std::chrono::minutes(5)});
         QVERIFY(session.listen(0));
         browserRequests(session, {});
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
@@ -271,14 +241,13 @@ private Q_SLOTS:
 
         Flood flood;
         QVERIFY(flood.open(session.port(), count, sent));
-        // Taken in up to the cap, the rest closed; then quiet for a while.
+        // Taken in up to the cap, past it each newcomer in place of another.
         QTRY_COMPARE(flood.held(), qMin(count, cap));
-        QTest::qWait(int(5 * quiet.count()));
-        // A stray request answered: past the cap the flood made room for it.
-        request(session.port(), {QStringLiteral("/favicon.ico")});
-        QTRY_COMPARE(_statuses, QList<int>{404});
-        _statuses.clear();
-        QTRY_COMPARE(flood.held(), qMin(count, cap - 1));
+        // A stray request that came whole is answered without taking a place.
+        const auto stray = connectAndSend(session.port(), "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(stray);
+        QTRY_COMPARE(answerOf(*stray), 404);
+        QCOMPARE(flood.held(), qMin(count, cap));
         QVERIFY(session.isWaiting());
 
         if (ending == QLatin1String("redirect")) {
@@ -295,63 +264,55 @@ private Q_SLOTS:
         QTRY_COMPARE(flood.held(), 0);
     }
 
-    // Which connection makes room for a newcomer past the cap (here 2): one
-    // quiet a while, one that sent nothing before one with part of a request;
-    // one that sent nothing for a newcomer whose request has begun; never one
-    // whose request came in part a moment ago; otherwise the newcomer is
-    // refused. "quiet" waits past the moment; "fresh" never lets it pass.
+    // Which connection makes room for a newcomer past the cap (here 4): the
+    // oldest that sent nothing, unless it is among the newest half (a browser
+    // writes a moment after it connects); otherwise the oldest, however its
+    // request is coming. A newcomer whose request came whole is answered
+    // without taking a place, whatever the held ones sent.
     void makesRoomPastTheCap_data()
     {
         QTest::addColumn<QByteArrayList>("held");  // what each held connection sent, oldest first
-        QTest::addColumn<bool>("quiet");
         QTest::addColumn<QByteArray>("newcomer");   // what the newcomer sends
         QTest::addColumn<QList<bool>>("kept");      // the held ones and the newcomer, open after
+        QTest::addColumn<int>("answer");            // the newcomer's, 0 for none
+        const QByteArray none;
         const QByteArray half("GET /?code=forged&state=s HTTP/1.1\r\n");
         const QByteArray stray("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        QTest::newRow("quiet, nothing sent: the oldest goes")
-            << QByteArrayList{{}, {}} << true << QByteArray() << QList<bool>{false, true, true};
-        QTest::newRow("quiet: one that sent nothing goes before part of a request")
-            << QByteArrayList{half, {}} << true << QByteArray() << QList<bool>{true, false, true};
-        QTest::newRow("quiet, parts of requests: the oldest goes")
-            << QByteArrayList{half, half} << true << QByteArray() << QList<bool>{false, true, true};
-        QTest::newRow("fresh, nothing sent: the older half goes for a newcomer")
-            << QByteArrayList{{}, {}} << false << QByteArray() << QList<bool>{false, true, true};
-        QTest::newRow("fresh, parts of requests: a newcomer is refused")
-            << QByteArrayList{half, half} << false << QByteArray() << QList<bool>{true, true, false};
-        QTest::newRow("fresh, parts of requests: a whole request is refused too")
-            << QByteArrayList{half, half} << false << stray << QList<bool>{true, true, false};
-        QTest::newRow("fresh, the newer one sent nothing: a whole request takes its place")
-            << QByteArrayList{half, {}} << false << stray << QList<bool>{true, false, false};
+        QTest::newRow("nothing sent: the oldest goes")
+            << QByteArrayList{none, none, none, none} << none << QList<bool>{false, true, true, true, true} << 0;
+        QTest::newRow("one that sent nothing goes before part of a request")
+            << QByteArrayList{half, none, half, half} << none << QList<bool>{true, false, true, true, true} << 0;
+        QTest::newRow("parts of requests: the oldest goes for a newcomer")
+            << QByteArrayList{half, half, half, half} << none << QList<bool>{false, true, true, true, true} << 0;
+        QTest::newRow("parts of requests: the oldest goes for a request begun")
+            << QByteArrayList{half, half, half, half} << half << QList<bool>{false, true, true, true, true} << 0;
+        QTest::newRow("the newest sent nothing yet: the oldest request goes")
+            << QByteArrayList{half, half, none, none} << none << QList<bool>{false, true, true, true, true} << 0;
+        QTest::newRow("parts of requests: a whole request is answered, nothing goes")
+            << QByteArrayList{half, half, half, half} << stray << QList<bool>{true, true, true, true, false} << 404;
+        QTest::newRow("nothing sent: a whole request is answered, nothing goes")
+            << QByteArrayList{none, none, none, none} << stray << QList<bool>{true, true, true, true, false} << 404;
     }
     void makesRoomPastTheCap()
     {
         QFETCH(QByteArrayList, held);
-        QFETCH(bool, quiet);
         QFETCH(QByteArray, newcomer);
         QFETCH(QList<bool>, kept);
-        constexpr auto moment = std::chrono::milliseconds(20);
+        QFETCH(int, answer);
         LoopbackSignIn session;
-        session.setLimits({2, std::chrono::minutes(5), quiet ? moment : std::chrono::minutes(5)});
+        session.setLimits({4, std::chrono::minutes(5), std::chrono::minutes(5)});
         QVERIFY(session.listen(0));
         browserRequests(session, {});
         session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        const auto open = [&](const QByteArray &sent) {
-            auto &socket = sockets.emplace_back(std::make_unique<QTcpSocket>());
-            socket->connectToHost(QHostAddress::LocalHost, session.port());
-            if (!socket->waitForConnected(5000))
-                return false;
-            socket->write(sent);
-            socket->flush();
+        for (const QByteArray &sent : held) {
+            sockets.push_back(connectAndSend(session.port(), sent));
+            QVERIFY(sockets.back());
             // Taken in (and what it sent read) before the next comes.
-            QTest::qWait(int(moment.count() / 4));
-            return true;
-        };
-        for (const QByteArray &sent : held)
-            QVERIFY(open(sent));
-        if (quiet)
-            QTest::qWait(int(5 * moment.count()));
-        QVERIFY(open(newcomer));
+            QTest::qWait(5);
+        }
+        sockets.push_back(connectAndSend(session.port(), newcomer));
+        QVERIFY(sockets.back());
         const auto states = [&sockets] {
             QList<bool> open;
             for (const auto &s : sockets)
@@ -362,32 +323,41 @@ private Q_SLOTS:
         QTRY_COMPARE(states(), kept);
         QTest::qWait(50);
         QCOMPARE(states(), kept);
+        QCOMPARE(answerOf(*sockets.back()), answer);
         QVERIFY(session.isWaiting());
     }
 
-    // The browser's redirect is taken while another program churns
-    // connections to the port, sending nothing: past the cap only connections
-    // that have sent nothing for a while make room, and a newcomer is refused
-    // rather than a connection whose request is arriving. Counted over twenty
-    // sign-ins, each with the default limits.
-    void takesTheRedirectWhileAnotherProgramChurns()
+    // The browser's redirect is taken while another program keeps the port
+    // busy: a churn of connections that send nothing, or two dozen that each
+    // trickle a byte of a request that never ends every 2 ms. Counted over
+    // many sign-ins, each with the default limits.
+    void takesTheRedirectUnderAFlood_data()
     {
-        constexpr int kSignIns = 20;
+        QTest::addColumn<QString>("flood");
+        QTest::addColumn<int>("signIns");
+        QTest::newRow("a churn of connections that send nothing") << QStringLiteral("churn") << 20;
+        QTest::newRow("24 connections trickling a request") << QStringLiteral("trickle") << 10;
+    }
+    void takesTheRedirectUnderAFlood()
+    {
+        QFETCH(QString, flood);
+        QFETCH(int, signIns);
         int taken = 0;
         QStringList lost;
-        for (int i = 0; i < kSignIns; ++i) {
+        for (int i = 0; i < signIns; ++i) {
             LoopbackSignIn session;
             QVERIFY(session.listen(0));
             const quint16 port = session.port();
             const QString state = QStringLiteral("s%1").arg(i);
-            Churn churn(port);
-            // The cap is full of the churn's connections before the browser comes.
-            QTRY_VERIFY(churn.opened() > 100);
+            const bool churn = flood == QLatin1String("churn");
+            const auto other = churn ? LoopbackFlood::churn(port) : LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+            // The cap is full of the other program's connections before the browser comes.
+            QTRY_VERIFY(other->opened() > (churn ? 100 : 24));
             std::atomic<int> status = -1;
             std::thread browser;
             LoopbackSignIn::setBrowserOpener([&browser, &status, port, state](const QUrl &) {
                 browser = std::thread([&status, port, state] {
-                    status = browserRedirect(port, "/?code=c&state=" + state.toLatin1());
+                    status = browserGet(port, "/?code=c&state=" + state.toLatin1());
                 });
                 return true;
             });
@@ -405,10 +375,11 @@ private Q_SLOTS:
                 lost << QStringLiteral("sign-in %1: answer %2, %3").arg(i).arg(status.load()).arg(redirected ? "redirected" : "still waiting");
             session.cancel();
         }
-        QVERIFY2(taken >= kSignIns - 1, qPrintable(QStringLiteral("%1 of %2 redirects taken; lost: %3")
-                                                        .arg(taken)
-                                                        .arg(kSignIns)
-                                                        .arg(lost.join(QStringLiteral("; ")))));
+        qInfo("%d of %d sign-ins completed", taken, signIns);
+        QVERIFY2(taken >= signIns - 1, qPrintable(QStringLiteral("%1 of %2 redirects taken; lost: %3")
+                                                       .arg(taken)
+                                                       .arg(signIns)
+                                                       .arg(lost.join(QStringLiteral("; ")))));
     }
 
     // A connection that has not sent its whole request by the deadline is
@@ -437,6 +408,44 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Redirected);
         QTRY_COMPARE(_statuses, QList<int>{200});
+    }
+
+    // With the default limits a request has about a second from its first
+    // byte to come whole, though a connection may wait longer for its first:
+    // one that comes in pieces is answered, one trickled a byte at a time is
+    // closed long before the connection's own deadline.
+    void aRequestHasASecondToComeWhole_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("piece"); // bytes sent at a time, every 10 ms
+        QTest::addColumn<int>("answer"); // 0: closed unanswered
+        QTest::newRow("a whole request in pieces") << QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                                   << 8 << 404;
+        QTest::newRow("a request trickled for 4 s")
+            << QByteArray("GET /?code=forged&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ") + QByteArray(400, 'a') << 1 << 0;
+    }
+    void aRequestHasASecondToComeWhole()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, piece);
+        QFETCH(int, answer);
+        LoopbackSignIn session;
+        QVERIFY(session.listen(0));
+        browserRequests(session, {});
+        session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, session.port());
+        QVERIFY(socket.waitForConnected(5000));
+        for (qsizetype at = 0; at < request.size() && socket.state() == QAbstractSocket::ConnectedState; at += piece) {
+            socket.write(request.mid(at, piece));
+            QTest::qWait(10);
+        }
+        if (answer == 0)
+            QVERIFY2(socket.state() != QAbstractSocket::ConnectedState, "still open after 4 s of trickling");
+        else
+            QTRY_VERIFY(socket.state() != QAbstractSocket::ConnectedState);
+        QCOMPARE(answerOf(socket), answer);
+        QVERIFY(session.isWaiting());
     }
 
     void listensOnLoopbackOnlyAndReportsATakenPort()

@@ -49,6 +49,12 @@ bool Staff::restrictScreen(const QString &routeKey) const
     return !restrictScreens.isEmpty() && restrictScreens.contains(routeKey, Qt::CaseSensitive);
 }
 
+bool Staff::isAccount(const QString &email) const
+{
+    const QString mine = staffeMail.trimmed();
+    return !mine.isEmpty() && mine.compare(email.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace legacy
 
 StaffManager &StaffManager::instance()

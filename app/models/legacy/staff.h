@@ -32,6 +32,9 @@ struct Staff {
 
     // Whether the route key is hidden from this user (exact comparison).
     bool restrictScreen(const QString &routeKey) const;
+    // Whether this is the record of the sign-in account with this e-mail
+    // (both trimmed, case aside).
+    bool isAccount(const QString &email) const;
 };
 
 } // namespace legacy

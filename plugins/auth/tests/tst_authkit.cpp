@@ -5,6 +5,7 @@
 #include "orv_json_bound.h"
 #include "orv_user_text.h"
 #include "support/closed_port.h"
+#include "support/loopback_flood.h"
 
 #include <QDirIterator>
 #include <QJsonObject>
@@ -16,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <limits>
 #include <thread>
@@ -240,6 +243,38 @@ private slots:
         const SignInOutcome retry = run(kit->signInWithGoogle(scopes));
         QVERIFY2(!retry.error, qPrintable(retry.error ? retry.error->message : QString()));
         QVERIFY(kit->currentUser());
+    }
+
+    // Another program trickling bytes into the loopback port keeps no sign-in
+    // out: two dozen connections each send a byte of a request that never
+    // ends every 2 ms, from before the browser comes back until the end.
+    void signInWhileAnotherProgramTrickles()
+    {
+        constexpr int kSignIns = 10;
+        int taken = 0;
+        QStringList lost;
+        for (int i = 0; i < kSignIns; ++i) {
+            AuthOptions o = options();
+            o.authorizationTimeoutSec = 5;
+            auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), o);
+            std::unique_ptr<LoopbackFlood> flood;
+            kit->setBrowser([this, &flood, browser = followingBrowser(&nam)](const QUrl &consent) {
+                const QUrl back(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+                flood = LoopbackFlood::trickle(quint16(back.port()), 24, std::chrono::milliseconds(2));
+                // The browser comes back once the port is full of the trickle.
+                QTimer::singleShot(200, &nam, [browser, consent] { browser(consent); });
+                return true;
+            });
+            const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
+            flood.reset();
+            if (!outcome.error && kit->currentUser())
+                ++taken;
+            else
+                lost << (outcome.error ? outcome.error->message : QStringLiteral("no user"));
+        }
+        qInfo("%d of %d sign-ins completed", taken, kSignIns);
+        QVERIFY2(taken >= kSignIns - 1,
+                 qPrintable(QStringLiteral("%1 of %2 sign-ins completed; lost: %3").arg(taken).arg(kSignIns).arg(lost.join(QStringLiteral("; ")))));
     }
 
     // A number among the settings is taken whole and inside its range, or
