@@ -171,6 +171,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
     session.ensureCurrent();
+    const qint64 countAskedAt = Clock::now().toMSecsSinceEpoch();
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
         _failureEnding(OVError::userText(*_lastError));
@@ -198,6 +199,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     ask.patient = _hospPatient;
     ask.nps = code;
     ask.count = _numberOfNotePdfs;
+    ask.countAskedAt = countAskedAt;
     ask.writer = _writer;
     ask.dryRun = true;
     const N32NoteClaim before = co_await _claimNote(session.key(), ask);

@@ -598,6 +598,9 @@ private Q_SLOTS:
         QTest::newRow("while its create is on its way") << "on its way" << XreostikaViewModel::kMakingText << 1;
         QTest::newRow("made, not counted yet") << "made" << XreostikaViewModel::kMadeText << 1;
         QTest::newRow("made and counted") << "counted" << QString() << 2;
+        // The count asked a minute after the note was stored is the
+        // backend's word: without it, the other window makes its note.
+        QTest::newRow("made, the count asked later") << "asked later" << QString() << 2;
     }
     void oneNotePerStayAcrossWindows()
     {
@@ -630,10 +633,12 @@ private Q_SLOTS:
             QTRY_VERIFY(aDone);
             *counted = when == u"counted";
         }
+        if (when == u"asked later")
+            Clock::setOverride([] { return kNow.addSecs(60); });
         tw.host->messenger()->clearSnackBars();
         bool bDone = false;
         auto bFlow = startFlow(b, QStringLiteral("0451"), bDone);
-        if (told.isEmpty()) {
+        if (told.isEmpty() && *counted) {
             OVModal *question = flowQuestion(tw.window.get(), bDone);
             QVERIFY(question);
             answerQuestion(question, QStringLiteral("confirm"));

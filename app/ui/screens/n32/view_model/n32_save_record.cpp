@@ -594,8 +594,10 @@ QCoro::Task<Result<N32NoteClaim>> N32SaveRecord::claimDebitNote(SessionKey key, 
             }
             // A writer gone with the note on its way: it may have been stored.
             const N32StepOutcome outcome = it->onItsWay.isEmpty() ? it->outcome : N32StepOutcome::unknown;
-            if (ask.count > it->countBefore)
-                notes.erase(it); // the backend counts it now
+            // The backend counts it now; or it was stored before the count
+            // was asked, and the count is the backend's word on it.
+            if (ask.count > it->countBefore || (outcome == N32StepOutcome::stored && it->changedAt < ask.countAskedAt))
+                notes.erase(it);
             else if (outcome == N32StepOutcome::stored)
                 *answer = N32NoteClaim::made;
             else if (outcome == N32StepOutcome::unknown && !ask.overUnknown)

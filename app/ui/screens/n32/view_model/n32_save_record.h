@@ -222,8 +222,11 @@ struct N32NoteAsk {
     QString hosp;
     QString patient;
     QString nps;
-    // The notes the backend counts for it, read just now.
+    // The notes the backend counts for it, and when that count was asked
+    // (Clock, milliseconds since the epoch): a note stored since may not be
+    // in it.
     qint64 count = 0;
+    qint64 countAskedAt = 0;
     QString writer;
     // The user was told that an earlier note may exist, and wants another.
     bool overUnknown = false;
@@ -237,8 +240,8 @@ enum class N32NoteClaim {
     saving,
     // Another window has one on its way.
     making,
-    // One was stored since the count was read, and the count does not show
-    // it yet.
+    // One was stored since the count was asked, and the count does not show
+    // it.
     made,
     // One was sent without a reply, and the count does not show it.
     mayExist,

@@ -186,6 +186,16 @@ class TestN32RecordDevserver : public QObject {
         vm.firstNameController->setText(QStringLiteral("Δανάη"));
         fillStay(vm);
     }
+    // A new admission whose save stored the stay and stopped at the visit,
+    // which failed: the stay's code.
+    QString halfDone(N32ViewModel &vm, const QString &amka)
+    {
+        fillNew(vm, amka, QString());
+        _trap.arm("/er", ProxyTrap::fail);
+        await(vm.saveTepDetails());
+        clearSheetsAndSnacks();
+        return vm.npsCode().value_or(QString());
+    }
     void fillStay(N32ViewModel &vm)
     {
         vm.dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 09:10"));
@@ -533,14 +543,12 @@ void TestN32RecordDevserver::aStoreOnItsWayElsewhereIsLeftToIt()
     const N32HeldRow &r = n32HeldRows()[row];
     const QByteArray referral = n32Png(Qt::darkGreen);
     auto a = N32Backend::makeViewModel();
-    fillNew(*a, amka, QString());
     QString code;
     if (r.halfDone) {
-        _trap.arm("/er", ProxyTrap::fail);
-        await(a->saveTepDetails());
-        clearSheetsAndSnacks();
-        code = a->npsCode().value_or(QString());
+        code = halfDone(*a, amka);
         QVERIFY(!code.isEmpty());
+    } else {
+        fillNew(*a, amka, QString());
     }
     auto b = N32Backend::makeViewModel();
     if (r.halfDone && !r.bOpensWhileHeld)
@@ -636,11 +644,7 @@ void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess()
     QFETCH(bool, gone);
     QFETCH(QString, amka);
     auto first = N32Backend::makeViewModel();
-    fillNew(*first, amka, QString());
-    _trap.arm("/er", ProxyTrap::fail);
-    await(first->saveTepDetails());
-    clearSheetsAndSnacks();
-    const QString code = first->npsCode().value_or(QString());
+    const QString code = halfDone(*first, amka);
     QVERIFY(!code.isEmpty());
     auto b = N32Backend::makeViewModel();
     openByCode(*b, code);
