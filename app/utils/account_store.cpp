@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -12,6 +13,8 @@
 
 #include <qcorofuture.h>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -120,6 +123,110 @@ void accountStoreFolderReady(const QString &path)
     QFile::setPermissions(dir, kOwnerOnly | QFileDevice::ExeOwner);
 }
 
+// The lock is held by another window past the wait.
+struct AccountStoreBusy {};
+
+std::unique_ptr<QLockFile> accountStoreLock(const QString &path, int waitMs)
+{
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    if (!lock->tryLock(waitMs)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw AccountStoreBusy{};
+        accountStoreUnwritable(path);
+    }
+    return lock;
+}
+
+Json accountStoreRead(const SessionKey &key, const QString &name, const AccountStore::Check &check, int waitMs)
+{
+    const QString path = accountStorePath(key, name);
+    // Nothing was ever kept: no lock to take, nor a folder to make for it.
+    if (!QFileInfo::exists(AccountStore::folder()))
+        return Json::object();
+    const auto lock = accountStoreLock(path, waitMs);
+    Json kept;
+    if (accountStoreLoad(key, path, check, kept) != Held::damaged)
+        return kept;
+    try {
+        accountStoreSetAside(path, name);
+    } catch (...) {
+        // Left where it is: the next change tries again, and says so.
+    }
+    return Json::object();
+}
+
+void accountStoreUpdate(const SessionKey &key, const QString &name, const AccountStore::Change &change,
+                        const AccountStore::Check &check, int waitMs)
+{
+    const QString path = accountStorePath(key, name);
+    accountStoreFolderReady(path);
+    const auto lock = accountStoreLock(path, waitMs);
+    Json kept;
+    if (accountStoreLoad(key, path, check, kept) == Held::damaged) {
+        accountStoreSetAside(path, name);
+        kept = Json::object();
+    }
+    change(kept);
+    if (!kept.is_object() || kept.empty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            accountStoreUnwritable(path);
+        return;
+    }
+    const Json whole = {{"host", json::str(key.host)}, {"account", json::str(key.account)}, {"kept", kept}};
+    const std::string text = whole.dump();
+    if (qint64(text.size()) > AccountStore::kMaxBytes)
+        accountStoreUnwritable(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        accountStoreUnwritable(path);
+    // The new file is the temporary one renamed: private from its start.
+    QFile::setPermissions(path, kOwnerOnly);
+}
+
+// What one try on a worker thread came to.
+template <typename T>
+struct AccountStoreTry {
+    std::optional<T> value;
+    std::optional<Error> failure;
+    bool busy = false;
+};
+
+// Runs `work` on a worker thread, handing it how long to wait for the lock.
+// With someone to tell of a wait, it first tries without one, tells, and
+// then waits.
+template <typename T>
+QCoro::Task<Result<T>> accountStoreOffThread(std::function<T(int)> work, AccountStore::OnBusy onBusy)
+{
+    // Counted until the caller goes on, so that nothing sees a gap between
+    // this and what the caller does next.
+    ++accountStorePending;
+    const auto attempt = [work](int waitMs) {
+        return QtConcurrent::run([work, waitMs]() -> AccountStoreTry<T> {
+            AccountStoreTry<T> out;
+            try {
+                out.value.emplace(work(waitMs));
+            } catch (const AccountStoreBusy &) {
+                out.busy = true;
+                out.failure = Error(FailureKind::Plain, AccountStore::kBusyText);
+            } catch (...) {
+                out.failure = Error::fromCurrentException();
+            }
+            return out;
+        });
+    };
+    QFuture<AccountStoreTry<T>> first = attempt(onBusy ? 0 : AccountStore::kLockWaitMs);
+    AccountStoreTry<T> done = co_await first;
+    if (done.busy && onBusy && onBusy()) {
+        QFuture<AccountStoreTry<T>> waited = attempt(AccountStore::kLockWaitMs);
+        done = co_await waited;
+    }
+    --accountStorePending;
+    if (done.failure)
+        co_return *done.failure;
+    co_return Ok<T>{std::move(*done.value)};
+}
+
 } // namespace
 
 QString AccountStore::folder()
@@ -140,78 +247,50 @@ QString AccountStore::setFolder(const QString &path)
 
 Json AccountStore::read(const SessionKey &key, const QString &name, const Check &check)
 {
-    const QString path = accountStorePath(key, name);
-    Json kept;
-    if (accountStoreLoad(key, path, check, kept) != Held::damaged)
-        return kept;
-    // Set aside only while nobody writes it, and only if it is still the
-    // damaged one; otherwise a later change does it.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (lock.tryLock(0)) {
-        try {
-            if (accountStoreLoad(key, path, check, kept) == Held::damaged)
-                accountStoreSetAside(path, name);
-        } catch (...) {
-            // Left where it is: the next change tries again, and says so.
-        }
+    try {
+        return accountStoreRead(key, name, check, kLockWaitMs);
+    } catch (const AccountStoreBusy &) {
+        throw OVFailure(FailureKind::Plain, kBusyText);
     }
-    return Json::object();
+}
+
+QCoro::Task<Result<Json>> AccountStore::readOffThread(SessionKey key, QString name, Check check, OnBusy onBusy)
+{
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const std::function<Json(int)> work = [key, name, check](int waitMs) {
+        return accountStoreRead(key, name, check, waitMs);
+    };
+    Result<Json> read = co_await accountStoreOffThread<Json>(work, std::move(onBusy));
+    co_return read;
 }
 
 void AccountStore::update(const SessionKey &key, const QString &name, const Change &change, const Check &check)
 {
-    const QString path = accountStorePath(key, name);
-    accountStoreFolderReady(path);
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            throw OVFailure(FailureKind::Plain, kBusyText);
-        accountStoreUnwritable(path);
+    try {
+        accountStoreUpdate(key, name, change, check, kLockWaitMs);
+    } catch (const AccountStoreBusy &) {
+        throw OVFailure(FailureKind::Plain, kBusyText);
     }
-    Json kept;
-    if (accountStoreLoad(key, path, check, kept) == Held::damaged) {
-        accountStoreSetAside(path, name);
-        kept = Json::object();
-    }
-    change(kept);
-    if (!kept.is_object() || kept.empty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            accountStoreUnwritable(path);
-        return;
-    }
-    const Json whole = {{"host", json::str(key.host)}, {"account", json::str(key.account)}, {"kept", kept}};
-    const std::string text = whole.dump();
-    if (qint64(text.size()) > kMaxBytes)
-        accountStoreUnwritable(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        accountStoreUnwritable(path);
-    // The new file is the temporary one renamed: private from its start.
-    QFile::setPermissions(path, kOwnerOnly);
 }
 
-QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString name, Change change, Check check)
+QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString name, Change change, Check check,
+                                                        OnBusy onBusy)
 {
-    // Counted until the caller goes on, so that nothing sees a gap between
-    // this and what the caller does next.
-    ++accountStorePending;
-    QFuture<std::optional<Error>> done = QtConcurrent::run([key, name, change, check]() -> std::optional<Error> {
-        try {
-            update(key, name, change, check);
-            return std::nullopt;
-        } catch (...) {
-            return Error::fromCurrentException();
-        }
-    });
-    const std::optional<Error> failed = co_await done;
-    --accountStorePending;
-    if (failed)
-        co_return *failed;
-    co_return Ok<Unit>{};
+    const std::function<Unit(int)> work = [key, name, change, check](int waitMs) {
+        accountStoreUpdate(key, name, change, check, waitMs);
+        return Unit{};
+    };
+    Result<Unit> done = co_await accountStoreOffThread<Unit>(work, std::move(onBusy));
+    co_return done;
 }
 
 int AccountStore::pending() { return accountStorePending; }
+
+void AccountStore::removeSetAside(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
+}
 
 QStringList AccountStore::takeSetAside(const QString &name)
 {

@@ -19,12 +19,14 @@
 //
 // A change is made under the file's lock and written whole before it
 // returns, so a second window of the client, or a run killed half-way, finds
-// either the old object or the new one; a read therefore needs no lock.
+// either the old object or the new one. A read takes the lock too: on
+// Windows a file open for reading cannot be replaced, so a read beside
+// another window's change would make that change fail.
 //
 // What is kept only helps the work it belongs to: a file that cannot be read
 // as what its owner writes is set aside (renamed, kept beside it) and the
 // store goes on as if none was there; the owner learns of it once, through
-// takeSetAside, to tell the user.
+// takeSetAside, to tell the user, and then removes it.
 class AccountStore {
 public:
     // Says whether the kept object is what its owner writes, field by field;
@@ -38,9 +40,17 @@ public:
     static QString folder();
     static QString setFolder(const QString &path);
 
-    // The object kept under the name; an empty object when none was, or when
-    // the file was set aside. Never waits for the lock and never throws.
+    // Called on the caller's thread when another window holds the lock, as
+    // the wait for it begins (to say so); false goes on without waiting: the
+    // change or read then fails as busy at once.
+    using OnBusy = std::function<bool()>;
+
+    // The object kept under the name, read under the file's lock; an empty
+    // object when none was, or when the file was set aside. Waits for the
+    // lock up to kLockWaitMs, so it belongs off the window's thread (see
+    // readOffThread); throws OVFailure (kBusyText) when the lock stays busy.
     static Json read(const SessionKey &key, const QString &name, const Check &check = {});
+    static QCoro::Task<Result<Json>> readOffThread(SessionKey key, QString name, Check check = {}, OnBusy onBusy = {});
     // Reads the object under the file's lock, hands it to `change`, and
     // writes what it left: an empty object removes the file. Waits for the
     // lock up to kLockWaitMs, so it belongs off the window's thread (see
@@ -48,16 +58,19 @@ public:
     // (kBusyText) or the file cannot be written; nothing is then changed.
     static void update(const SessionKey &key, const QString &name, const Change &change, const Check &check = {});
     // update run on a worker thread: `change` and `check` run there and must
-    // touch nothing but what they are handed and what they own.
-    static QCoro::Task<Result<Unit>> updateOffThread(SessionKey key, QString name, Change change, Check check = {});
+    // touch nothing but what they are handed and what they own. `onBusy` is
+    // told before any wait for a lock another window holds.
+    static QCoro::Task<Result<Unit>> updateOffThread(SessionKey key, QString name, Change change, Check check = {},
+                                                     OnBusy onBusy = {});
 
     // Changes off the window's thread whose callers have not yet gone on:
     // work still running, as the HTTP client counts its open replies.
     static int pending();
 
     // The files of that name set aside since the last call (their new
-    // paths), each handed out once.
+    // paths), each handed out once; removeSetAside removes them once told.
     static QStringList takeSetAside(const QString &name);
+    static void removeSetAside(const QStringList &paths);
 
     // The largest file taken: a larger one is set aside as unreadable.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;

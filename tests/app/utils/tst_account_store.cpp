@@ -15,7 +15,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QSaveFile>
+
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -142,11 +146,98 @@ private Q_SLOTS:
         QCOMPARE(busy.error().message(), AccountStore::kBusyText);
         QVERIFY(!busy.error().message().contains(QStringLiteral("δεν διαβάζεται")));
         QVERIFY2(ticks > 0, "the window's thread waited for the lock");
+        // A read takes the lock too: it is said as busy while the other
+        // window holds it.
+        const Result<Json> busyRead = await(AccountStore::readOffThread(kKept, kName));
+        QVERIFY(busyRead.isError());
+        QCOMPARE(busyRead.error().message(), AccountStore::kBusyText);
+        held.reset();
         QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4301"));
         QVERIFY(AccountStore::takeSetAside(kName).isEmpty());
-        held.reset();
         QVERIFY(await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; })).isOk());
         QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4302"));
+    }
+
+    // Another window's change holds the lock while it replaces the file: a
+    // read waits for it and finds what it wrote, since on Windows a read
+    // beside the change makes its replace fail. With nobody writing, a read
+    // finds the file as it is.
+    void readWaitsForAChangeUnderWay_data()
+    {
+        QTest::addColumn<bool>("changing");
+        QTest::newRow("nobody writing") << false;
+        QTest::newRow("a change under way") << true;
+    }
+    void readWaitsForAChangeUnderWay()
+    {
+        QFETCH(bool, changing);
+        ScopedStateFolder folder;
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
+        const QString path = folder.path() + QLatin1Char('/') + keptFiles(folder).first();
+        std::promise<void> locked;
+        std::thread other;
+        if (changing) {
+            other = std::thread([&path, &locked] {
+                QLockFile lock(path + QStringLiteral(".lock"));
+                const bool held = lock.tryLock(0);
+                locked.set_value();
+                if (!held)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                const Json whole = {{"host", json::str(kKept.host)}, {"account", json::str(kKept.account)},
+                                    {"kept", {{"hosp", "4302"}}}};
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write(QByteArray::fromStdString(whole.dump()));
+                    file.commit();
+                }
+            });
+            locked.get_future().wait();
+        }
+        const Json read = AccountStore::read(kKept, kName);
+        if (other.joinable())
+            other.join();
+        QCOMPARE(read.value("hosp", std::string()), std::string(changing ? "4302" : "4301"));
+    }
+
+    // Another window holds the lock: the owner is told as the wait begins,
+    // and may choose not to wait; a free lock tells nothing.
+    void busyLockIsToldAsTheWaitBegins_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("wait");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("free") << false << true << true;
+        QTest::newRow("held, freed during the wait") << true << true << true;
+        QTest::newRow("held, not waited for") << true << false << false;
+    }
+    void busyLockIsToldAsTheWaitBegins()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, wait);
+        QFETCH(bool, changed);
+        ScopedStateFolder folder;
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
+        const QString path = folder.path() + QLatin1Char('/') + keptFiles(folder).first();
+        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        if (held)
+            QVERIFY(lock->tryLock(0));
+        int told = 0;
+        const AccountStore::OnBusy onBusy = [&told, &lock, wait] {
+            ++told;
+            // The other window is done a moment after the wait began.
+            if (wait)
+                QTimer::singleShot(200, [&lock] { lock->unlock(); });
+            return wait;
+        };
+        const Result<Unit> done =
+            await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; }, {}, onBusy));
+        lock.reset();
+        QCOMPARE(told, held ? 1 : 0);
+        QCOMPARE(done.isOk(), changed);
+        if (!changed)
+            QCOMPARE(done.error().message(), AccountStore::kBusyText);
+        QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string(changed ? "4302" : "4301"));
     }
 
     // What is kept names patients' stays: the folder and the file are the

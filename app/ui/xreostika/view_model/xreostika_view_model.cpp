@@ -11,6 +11,7 @@
 #include "ui/core/widgets/ov_error.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 XreostikaViewModel::XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes)
@@ -21,8 +22,12 @@ XreostikaViewModel::XreostikaViewModel(std::shared_ptr<HospRepository> hosps, st
           [this](CreateNotePdfRequest r) { return _createNotePdf(std::move(r)); }, this))
     , _hosps(std::move(hosps))
     , _notes(std::move(notes))
+    , _writer(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    WriterMarks::enter(_writer);
 }
+
+XreostikaViewModel::~XreostikaViewModel() { WriterMarks::leave(_writer); }
 
 QString XreostikaViewModel::notFoundText(const QString &npsCode)
 {
@@ -48,9 +53,11 @@ QCoro::Task<Result<Json>> XreostikaViewModel::_getHosp(QString npsCode)
 {
     _lastError.reset();
     _hospData = {};
+    _hospPatient.clear();
     const auto read = [this](const Json &reply) {
         const GetHospResponse envelope = GetHospResponse::fromJson(reply);
         _hospData = xreostika::HospData::from(envelope.data.isEmpty() ? GetHospResponseData{} : envelope.data.first());
+        _hospPatient = envelope.data.isEmpty() ? QString() : envelope.data.first().patient.value_or(QString()).trimmed();
     };
     const auto failed = [this](const Error &error) { _updateError(error); };
     Result<Json> outcome = co_await ovStep<Json>([&] { return _hosps->searchWithNpsCode(npsCode); }, read, failed);
@@ -81,6 +88,37 @@ QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdf
     Result<QByteArray> outcome = co_await ovStep<QByteArray>([&] { return _notes->createNotePdf(session, body); }, read, failed);
     Q_EMIT changed();
     co_return outcome;
+}
+
+QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionKey key, N32NoteAsk ask)
+{
+    const Result<N32NoteClaim> claimed = co_await N32SaveRecord::claimDebitNote(key, ask);
+    if (claimed.isError()) {
+        // The record only keeps windows apart; this window's own flow runs
+        // one note at a time anyway.
+        if (!ask.dryRun)
+            SnackbarService::show(kRecordTroubleText.arg(OVError::userText(claimed.error())));
+        co_return N32NoteClaim::send;
+    }
+    switch (claimed.value()) {
+    case N32NoteClaim::saving:
+        _failureEnding(kAdmissionSavingText);
+        break;
+    case N32NoteClaim::making:
+        _failureEnding(kMakingText);
+        break;
+    case N32NoteClaim::made:
+        _failureEnding(kMadeText);
+        break;
+    case N32NoteClaim::mayExist:
+        // Asked of the user first; past the question it is one on its way.
+        if (!ask.dryRun)
+            _failureEnding(kMakingText);
+        break;
+    case N32NoteClaim::send:
+        break;
+    }
+    co_return claimed.value();
 }
 
 void XreostikaViewModel::_failureEnding(const QString &text)
@@ -133,6 +171,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
     session.ensureCurrent();
+    const qint64 countAskedAt = Clock::now().toMSecsSinceEpoch();
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
         _failureEnding(OVError::userText(*_lastError));
@@ -153,12 +192,20 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         co_return;
     }
 
-    // The backend's count, read just now, tells whether the note whose
-    // create got no reply was stored.
-    QHash<QString, qint64> &unknown = _unknownNotes[session.key()];
-    if (const auto sent = unknown.constFind(hospId); sent != unknown.cend() && _numberOfNotePdfs > *sent)
-        unknown.erase(sent);
-    const bool mayExist = unknown.contains(hospId);
+    // The record, read with the count just read: a save of the stay running,
+    // or a note of it on its way or just made, in any window, sends nothing.
+    N32NoteAsk ask;
+    ask.hosp = hospId;
+    ask.patient = _hospPatient;
+    ask.nps = code;
+    ask.count = _numberOfNotePdfs;
+    ask.countAskedAt = countAskedAt;
+    ask.writer = _writer;
+    ask.dryRun = true;
+    const N32NoteClaim before = co_await _claimNote(session.key(), ask);
+    const bool mayExist = before == N32NoteClaim::mayExist;
+    if (before != N32NoteClaim::send && !mayExist)
+        co_return;
     if (_numberOfNotePdfs > 0 || mayExist) {
         OverlayManager::hideCustomOverlay();
         UiHost *host = UiHost::current();
@@ -175,14 +222,23 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         OverlayManager::showCustomOverlay();
     }
 
+    // Claimed now, after any question: another window may have made one
+    // meanwhile.
     session.ensureCurrent();
-    const qint64 countBefore = _numberOfNotePdfs;
+    ask.dryRun = false;
+    ask.overUnknown = mayExist;
+    if (co_await _claimNote(session.key(), ask) != N32NoteClaim::send)
+        co_return;
+    session.ensureCurrent();
     co_await createNotePdf->execute(_hospData.toRequest());
-    QHash<QString, qint64> &marks = _unknownNotes[session.key()];
-    if (_lastError && _lastError->outcomeUnknown())
-        marks.insert(hospId, countBefore);
-    else
-        marks.remove(hospId);
+    const N32StepOutcome outcome = !_lastError ? N32StepOutcome::stored
+                                   : _lastError->outcomeUnknown() ? N32StepOutcome::unknown
+                                                                  : N32StepOutcome::failed;
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const SessionKey key = session.key();
+    const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, outcome);
+    if (ended.isError())
+        SnackbarService::show(kRecordTroubleText.arg(OVError::userText(ended.error())));
     if (_lastError || !_pdf) {
         _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;

@@ -2,6 +2,7 @@
 
 #include "repositories/hosp_repository.h"
 #include "repositories/note_pdf_repository.h"
+#include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/xreostika/model/xreostika_hosp_data.h"
 #include "utils/command.h"
 #include "utils/session.h"
@@ -16,7 +17,11 @@
 
 // The one flow that makes and prints a debit note for a hospitalization: look
 // it up by NPS code, count its notes, ask before a note that is not needed yet,
-// create the note and hand it to the print dialog. App-wide; callers start
+// create the note and hand it to the print dialog. Every page that starts a
+// note starts it here, so the rules hold for all: no note while a save of the
+// stay's admission runs in any window of the account, and one note at a time
+// per stay, claimed in the account's record of its admissions (another
+// window is told, and nothing is sent). App-wide; callers start
 // `createNewXreostiko` and return, and the flow reaches the window through the
 // UI host, so it goes on when the calling page closes. A flow belongs to the
 // session it started in: once the environment or the account changes it
@@ -25,6 +30,7 @@ class XreostikaViewModel : public QObject, public std::enable_shared_from_this<X
     Q_OBJECT
 public:
     XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes);
+    ~XreostikaViewModel() override;
 
     Command1<Json, QString> *const getHosp;
     Command1<qint64, QString> *const getNumberOfNotePdfs;
@@ -56,6 +62,17 @@ public:
     static inline const QString kBadNoteCount =
         QStringLiteral("Ο server έστειλε μη αποδεκτό πλήθος χρεωστικών για τη νοσηλεία.");
     static QString notFoundText(const QString &npsCode);
+    static inline const QString kAdmissionSavingText =
+        QStringLiteral("Η αποθήκευση της εισαγωγής αυτής της νοσηλείας δεν έχει ολοκληρωθεί ακόμη, σε αυτό ή σε άλλο "
+                       "παράθυρο της εφαρμογής. Δημιουργήστε το χρεωστικό όταν ολοκληρωθεί.");
+    static inline const QString kMakingText =
+        QStringLiteral("Χρεωστικό για αυτή τη νοσηλεία δημιουργείται αυτή τη στιγμή σε άλλο παράθυρο της εφαρμογής· "
+                       "δεν στάλθηκε δεύτερο.");
+    static inline const QString kMadeText =
+        QStringLiteral("Χρεωστικό για αυτή τη νοσηλεία μόλις δημιουργήθηκε, σε αυτό ή σε άλλο παράθυρο της εφαρμογής, "
+                       "και δεν μετρήθηκε ακόμη· δεν στάλθηκε δεύτερο.");
+    static inline const QString kRecordTroubleText =
+        QStringLiteral("Η δημιουργία του χρεωστικού δεν σημειώθηκε στο αρχείο της εφαρμογής: %1");
 
 Q_SIGNALS:
     void changed();
@@ -67,6 +84,9 @@ private:
     QCoro::Task<> _runFlow(QString npsCode);
     void _updateError(const Error &error);
     void _failureEnding(const QString &text);
+    // What the record says of a note for the stay now; `ask` says whether it
+    // is claimed. A record that cannot be read lets the note go, said.
+    QCoro::Task<N32NoteClaim> _claimNote(SessionKey key, N32NoteAsk ask);
 
     std::shared_ptr<HospRepository> _hosps;
     std::shared_ptr<NotePdfRepository> _notes;
@@ -74,12 +94,10 @@ private:
     qint64 _numberOfNotePdfs = -1;
     std::optional<QByteArray> _pdf;
     std::optional<Error> _lastError;
-    // Stays whose last note was sent without a reply, by the backend and
-    // account it was sent to, each with the count of notes read before it was
-    // sent: it may exist though no count shows it yet, so the next one for
-    // them is sent only once the user has been told and has agreed. A count
-    // read later that has grown shows it stored, and the mark goes. Another
-    // backend's or account's stays are other stays.
-    QHash<SessionKey, QHash<QString, qint64>> _unknownNotes;
+    // The stay's patient, as the lookup named them.
+    QString _hospPatient;
+    // This view model's mark on the notes it claims in the account's record,
+    // known as running while it lives.
+    const QString _writer;
     bool _running = false;
 };

@@ -20,6 +20,7 @@
 #include "ui/core/ui/windows/list/ov_records_grid.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
+#include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n77/n77_screen.h"
@@ -85,6 +86,48 @@ struct ProxyScript {
     // Requests to this path wait until it is let go.
     QByteArray heldPath;
     std::condition_variable let;
+    // While set, a stay the debit-note flow looks up is recorded (under this
+    // account) as having its admission saved by another window, `saver`.
+    std::optional<SessionKey> savingFor;
+    QString saver;
+    QStringList recorded;
+
+    void markSaving(std::optional<SessionKey> key, const QString &window)
+    {
+        const std::lock_guard lock(mutex);
+        savingFor = std::move(key);
+        saver = window;
+    }
+    // After the backend answered r: a stay looked up goes on the record as
+    // saving, when asked to.
+    void backendAnswered(const FixtureServer::Request &r, const FixtureServer::Reply &reply)
+    {
+        std::optional<SessionKey> key;
+        QString window;
+        {
+            const std::lock_guard lock(mutex);
+            key = savingFor;
+            window = saver;
+        }
+        if (!key || r.path != "/hosp/detail")
+            return;
+        try {
+            const Json rows = json::parse(reply.body).value("Data", Json::array());
+            for (const Json &row : rows) {
+                N32RecordedSave save;
+                save.id = json::textFormOf(row, "Hosp");
+                save.hosp = save.id;
+                save.nps = json::textFormOf(row, "HospNpsCode");
+                save.patient = json::textFormOf(row, "HospPatient");
+                save.steps[kN32StepHosp] = N32StepOutcome::stored;
+                save.saving = WriterMark::now(window);
+                N32SaveRecord::put(*key, save);
+                const std::lock_guard lock(mutex);
+                recorded << save.id;
+            }
+        } catch (...) {
+        }
+    }
 
     void hold(const QByteArray &path)
     {
@@ -749,7 +792,9 @@ private Q_SLOTS:
         _proxy.server().otherwise([this](const FixtureServer::Request &r) {
             if (auto reply = _script.reply(r))
                 return *reply;
-            return _proxy.forward(r);
+            FixtureServer::Reply reply = _proxy.forward(r);
+            _script.backendAnswered(r, reply);
+            return reply;
         });
         Config::overrideHost(_proxy.baseUrl());
         AuthService::setInstance(&_auth);
@@ -1056,6 +1101,44 @@ private Q_SLOTS:
 
     // A press of "Στοιχεία απο ΝΠΣ" while the sync runs does nothing: the
     // list is read again once, when the sync has answered.
+    void debitNoteWaitsForItsAdmissionSave_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < writeButtons().size(); ++i)
+            if (QByteArray(writeButtons().at(i).write) == "/notePdf/createNotePdf")
+                QTest::addRow("%s", writeButtons().at(i).screen) << i;
+    }
+    // Every page's debit-note button starts the one create, which holds the
+    // rule: while a save of the stay's admission runs in another window of
+    // the account (the record on disk says so), the press sends no note and
+    // says why. (A press with no save running creates one: above.)
+    void debitNoteWaitsForItsAdmissionSave()
+    {
+        QFETCH(int, row);
+        const WriteButton &w = writeButtons().at(row);
+        Bench bench(_proxy, _script);
+        QAbstractButton *button = w.open(bench);
+        QVERIFY2(button, "the button is not shown");
+        QVERIFY(bench.settled());
+        _proxy.server().clear();
+        const QString saver = QStringLiteral("a window saving the admission");
+        WriterMarks::enter(saver);
+        _script.markSaving(Session::key(), saver);
+        const auto done = qScopeGuard([this, &saver] {
+            _script.markSaving(std::nullopt, {});
+            WriterMarks::leave(saver);
+            // Nothing of it is left for the rows after.
+            for (const QString &id : std::exchange(_script.recorded, {}))
+                (void)await(N32SaveRecord::forget(Session::key(), id));
+        });
+        bringIntoView(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(bench.settled());
+        QVERIFY2(bench.sent("POST", "/hosp/detail") == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 0, bench.calls().constData());
+        QCOMPARE(bench.win.host->messenger()->currentText(), XreostikaViewModel::kAdmissionSavingText);
+    }
+
     void pressDuringTheSyncWaitsForIt()
     {
         Bench bench(_proxy, _script);

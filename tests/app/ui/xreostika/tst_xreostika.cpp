@@ -2,12 +2,14 @@
 
 #include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
+#include "support/state_folder.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
 #include "repositories/note_pdf_repository.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
@@ -21,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -114,6 +117,8 @@ class TstXreostika : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // What the flow keeps for the account goes to a folder of the test's.
+        _kept = std::make_unique<ScopedStateFolder>();
         _server = std::make_unique<FixtureServer>();
         Config::overrideHost(_server->baseUrl());
         signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
@@ -123,6 +128,7 @@ private Q_SLOTS:
     {
         Clock::setOverride({});
         _server.reset();
+        _kept.reset();
     }
 
     void flow_data()
@@ -295,9 +301,16 @@ private Q_SLOTS:
             lookup.hold(*_server, "POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
         else
             _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
-        const QByteArray count = stage == u"question" ? "1" : "0";
-        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text(count, "text/plain"));
-        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        // The backend counts every note it made.
+        auto made = std::make_shared<std::atomic<int>>(stage == u"question" ? 1 : 0);
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", [made](const FixtureServer::Request &) {
+            return FixtureServer::Reply::text(QByteArray::number(made->load()), "text/plain");
+        });
+        const QByteArray pdf = makePdf(1);
+        _server->on("POST", "/notePdf/createNotePdf", [made, pdf](const FixtureServer::Request &) {
+            ++*made;
+            return FixtureServer::Reply::text(pdf, "application/pdf");
+        });
         // The print dialog stays open until the test lets it answer.
         OVSignalLatch dialogAnswers;
         if (stage != u"print")
@@ -342,13 +355,12 @@ private Q_SLOTS:
                  QStringLiteral("0451"));
         QCOMPARE(printJobs, 1);
 
+        // The first flow's note counts now: the next one is asked about.
         bool thirdDone = false;
         auto third = startFlow(vm, QStringLiteral("0451"), thirdDone);
-        if (stage == u"question") {
-            OVModal *again = flowQuestion(tw.window.get(), thirdDone);
-            QVERIFY(again);
-            answerQuestion(again, QStringLiteral("confirm"));
-        }
+        OVModal *again = flowQuestion(tw.window.get(), thirdDone);
+        QVERIFY(again);
+        answerQuestion(again, QStringLiteral("confirm"));
         QTRY_VERIFY(thirdDone);
         QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(2));
     }
@@ -574,7 +586,117 @@ private Q_SLOTS:
         QVERIFY(!OverlayManager::current());
     }
 
+    // Two windows of the account press for the same stay: while one's create
+    // is on its way, and after it stored a note the count does not show yet,
+    // the other is told and sends nothing; once the count shows it, the
+    // other asks as for any note already made.
+    void oneNotePerStayAcrossWindows_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("creates");
+        QTest::newRow("while its create is on its way") << "on its way" << XreostikaViewModel::kMakingText << 1;
+        QTest::newRow("made, not counted yet") << "made" << XreostikaViewModel::kMadeText << 1;
+        QTest::newRow("made and counted") << "counted" << QString() << 2;
+        // The count asked a minute after the note was stored is the
+        // backend's word: without it, the other window makes its note.
+        QTest::newRow("made, the count asked later") << "asked later" << QString() << 2;
+    }
+    void oneNotePerStayAcrossWindows()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, told);
+        QFETCH(int, creates);
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        auto counted = std::make_shared<std::atomic<bool>>(false);
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", [counted](const FixtureServer::Request &) {
+            return FixtureServer::Reply::text(*counted ? "1" : "0", "text/plain");
+        });
+        ReplyGate created;
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        const QByteArray pdf = makePdf(1);
+        _server->on("POST", "/notePdf/createNotePdf", [first, pdf, gate = created.state](const FixtureServer::Request &) {
+            if (first->exchange(false))
+                gate->wait();
+            return FixtureServer::Reply::text(pdf, "application/pdf");
+        });
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto a = xreostikaViewModel();
+        auto b = xreostikaViewModel();
+        bool aDone = false;
+        auto aFlow = startFlow(a, QStringLiteral("0451"), aDone);
+        QTRY_COMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        if (when != u"on its way") {
+            created.release();
+            QTRY_VERIFY(aDone);
+            *counted = when == u"counted";
+        }
+        if (when == u"asked later")
+            Clock::setOverride([] { return kNow.addSecs(60); });
+        tw.host->messenger()->clearSnackBars();
+        bool bDone = false;
+        auto bFlow = startFlow(b, QStringLiteral("0451"), bDone);
+        if (told.isEmpty() && *counted) {
+            OVModal *question = flowQuestion(tw.window.get(), bDone);
+            QVERIFY(question);
+            answerQuestion(question, QStringLiteral("confirm"));
+        }
+        QTRY_VERIFY(bDone);
+        if (!told.isEmpty())
+            QCOMPARE(tw.host->messenger()->currentText(), told);
+        QVERIFY(!OverlayManager::current());
+        created.release();
+        QTRY_VERIFY(aDone);
+        QCOMPARE(int(_server->requestsTo("/notePdf/createNotePdf").size()), creates);
+        QCOMPARE(printer.jobs.size(), creates);
+    }
+
+    // No note while a save of the stay's admission runs, in any window of
+    // the account: the record on disk says so wherever the press came from.
+    // A save whose window is gone, or one of another stay, holds nothing up.
+    void noNoteWhileItsAdmissionSaves_data()
+    {
+        QTest::addColumn<QString>("stay");  // the admission the save works on
+        QTest::addColumn<bool>("windowLives");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("its stay, saving") << "77" << true << true;
+        QTest::newRow("its stay, the saving window gone") << "77" << false << false;
+        QTest::newRow("another stay, saving") << "78" << true << false;
+    }
+    void noNoteWhileItsAdmissionSaves()
+    {
+        QFETCH(QString, stay);
+        QFETCH(bool, windowLives);
+        QFETCH(bool, refused);
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        const QString saver = QStringLiteral("the admission's window");
+        if (windowLives)
+            WriterMarks::enter(saver);
+        const auto left = qScopeGuard([&saver] { WriterMarks::leave(saver); });
+        N32RecordedSave save;
+        save.id = QStringLiteral("a");
+        save.hosp = stay;
+        save.patient = QStringLiteral("10005");
+        save.steps.fill(N32StepOutcome::notSent);
+        save.steps[kN32StepHosp] = N32StepOutcome::stored;
+        save.saving = WriterMark::now(saver);
+        N32SaveRecord::put(Session::key(), save);
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        await(vm->createNewXreostiko(QStringLiteral("0451")));
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").empty(), refused);
+        QCOMPARE(tw.host->messenger()->currentText() == XreostikaViewModel::kAdmissionSavingText, refused);
+        QVERIFY(!OverlayManager::current());
+    }
+
 private:
+    std::unique_ptr<ScopedStateFolder> _kept;
     std::unique_ptr<FixtureServer> _server;
 };
 

@@ -324,33 +324,42 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     run->slotDigest[index] = digest;
     // An upload of the slot that got no reply, or one another window made
     // since this one read the admission, may be with the stay's documents
-    // already: looked for there before another is sent.
-    _recordNow(*run);
+    // already: looked for there before another is sent. One another window
+    // has on its way is left to it.
     std::optional<MedImage> earlier;
     bool same = false;
-    if (run->recorded) {
-        const auto recorded = run->recorded->uploads.find(type);
-        const bool unknown = recorded != run->recorded->uploads.end() && recorded->second.outcome == N32StepOutcome::unknown;
-        if (unknown || run->recorded->uploadDoneElsewhere(type, run->writer, run->seen)) {
-            const Result<std::optional<MedImage>> found = co_await _findUnknownUpload(run, slot);
-            if (found.isError()) {
-                run->slotOutcome[index] = N32StepOutcome::failed;
-                co_return false;
-            }
-            earlier = found.value();
-            same = earlier && recorded->second.digest == digest;
+    N32ClaimAsk ask;
+    ask.store.upload = type;
+    for (;;) {
+        const N32Claim claim = co_await _claim(run, ask);
+        if (claim == N32Claim::held) {
+            run->slotHeld[index] = true;
+            co_return false;
         }
+        if (claim != N32Claim::lookUp)
+            break;
+        const qint64 looked = run->recorded ? run->recorded->revision : 0;
+        QString recordedDigest;
+        if (run->recorded)
+            if (const auto it = run->recorded->uploads.find(type); it != run->recorded->uploads.end())
+                recordedDigest = it->second.digest;
+        const Result<std::optional<MedImage>> found = co_await _findUnknownUpload(run, slot);
+        if (found.isError()) {
+            run->slotOutcome[index] = N32StepOutcome::failed;
+            co_return false;
+        }
+        earlier = found.value();
+        same = earlier && recordedDigest == digest;
+        // The same picture is there: taken as this upload, not sent again.
+        if (same)
+            break;
+        ask.lookedAt = looked;
     }
     N32StoredImage fresh;
     if (same) {
-        // The same picture is there: taken as this upload, not sent again.
         fresh = N32StoredImage{earlier->medImage.value_or(QString()), earlier->googleLink.value_or(QString())};
         earlier.reset();
     } else {
-        // On its way, it counts as of unknown outcome in the record.
-        run->scope.ensureCurrent();
-        run->slotOutcome[index] = N32StepOutcome::unknown;
-        co_await _persist(run);
         // Named, not a temporary in the await: the compiler destroys a braced
         // temporary there twice.
         const N32DocumentJob upload{run, slot};
@@ -359,9 +368,12 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         run->slotInFlight = index;
         co_await storeMedImage->execute(upload);
         run->slotInFlight = -1;
+        run->uploadInFlight.clear();
         const auto &stored = storeMedImage->result();
-        if (!stored)
+        if (!stored) {
+            co_await _persist(run);
             co_return false;
+        }
         if (stored->isError()) {
             if (stored->error().outcomeUnknown())
                 run->slotOutcome[index] = N32StepOutcome::unknown;
@@ -488,7 +500,7 @@ QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun
         const QString counter = er ? QStringLiteral(" ... %1/2").arg(i + 1) : QStringLiteral(" ... %1/8").arg(i - 1);
         _saveBusyText(run, QStringLiteral("Αποθηκεύει ") + current.typeDescription.value_or(QString()) + counter);
         const bool stored = co_await _storeImage(run, current, i);
-        if (!stored)
+        if (!stored && !run->slotHeld[i])
             failed << current.typeDescription.value_or(QString());
     }
     co_return failed;

@@ -1,8 +1,9 @@
 // The admission save and the client's own record of its saves: each store is
-// written there before it leaves and once it ended, the record read again at
-// each step (another window of the account may have gone on with the same
-// admission), and what an insert without a reply may have stored looked for
-// on the backend before another is sent.
+// claimed there before it leaves (deciding to send it and marking it on its
+// way are one change of the record under its lock, so another window of the
+// account leaves it to this one) and written once it ended; what an insert
+// without a reply may have stored is looked for on the backend before another
+// is sent, once no window has it on its way.
 
 #include "ui/screens/n32/view_model/n32_save_run.h"
 #include "ui/screens/n32/view_model/n32_saved.h"
@@ -47,13 +48,29 @@ int n32OutcomeRank(N32StepOutcome o)
 
 // What a save knows, copied for the record's worker thread.
 struct N32RecordFacts {
-    QString patient, hosp, nps, er, amka, admissionDate, savedAt, erAmka, erDate, noteLink;
+    QString patient, hosp, nps, er, amka, admissionDate, savedAt, erAmka, erDate, noteLink, linkedEr;
     bool linkMade = false;
     std::array<N32StepOutcome, kN32StepCount> steps{};
     // Sent by this save (or on its way).
     std::array<bool, kN32StepCount> sent{};
     std::map<QString, N32RecordedUpload> uploads;
+    // The save's window, the store it has on its way (a step, or an
+    // upload's type), and whether the save still runs.
+    QString writer;
+    int inFlight = -1;
+    QString uploadInFlight;
+    bool saving = true;
 };
+
+// This writer's marks follow the save: on the store on its way, off every
+// other; another writer's marks stay.
+void n32Mark(WriterMark &mark, bool onItsWay, const QString &writer)
+{
+    if (onItsWay)
+        mark = WriterMark::now(writer);
+    else if (mark.writer == writer)
+        mark = WriterMark{};
+}
 
 void n32Take(QString &kept, const QString &value)
 {
@@ -70,6 +87,7 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
     n32Take(save.amka, f.amka);
     n32Take(save.erAmka, f.erAmka);
     n32Take(save.erDate, f.erDate);
+    n32Take(save.linkedEr, f.linkedEr);
     if (save.admissionDate.isEmpty())
         save.admissionDate = f.admissionDate;
     if (save.savedAt.isEmpty())
@@ -95,6 +113,55 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         n32Take(kept.image, u.image);
         n32Take(kept.digest, u.digest);
     }
+    for (int i = 0; i < kN32StepCount; ++i)
+        n32Mark(save.onItsWay[i], i == f.inFlight, f.writer);
+    for (auto &[type, u] : save.uploads)
+        n32Mark(u.onItsWay, type == f.uploadInFlight, f.writer);
+    n32Mark(save.saving, f.saving, f.writer);
+}
+
+// What the save knows now, for the record.
+N32RecordFacts n32FactsOf(const N32SaveRun &run)
+{
+    N32RecordFacts f;
+    f.patient = run.patient.patient.value_or(QString());
+    f.hosp = run.hosp.hosp.value_or(QString());
+    f.nps = run.hosp.nps.value_or(QString());
+    f.er = run.er.er.value_or(QString());
+    f.amka = run.textOf(&N32ViewModel::amkaController).trimmed();
+    f.admissionDate = run.admissionDate;
+    f.savedAt = run.savedAt;
+    f.noteLink = run.mednoteLink.value_or(QString());
+    f.linkMade = run.linkMade;
+    f.linkedEr = run.linkedEr;
+    f.writer = run.writer;
+    f.inFlight = run.inFlight;
+    f.uploadInFlight = run.uploadInFlight;
+    f.saving = !run.ending;
+    for (int i = 0; i < kN32StepCount; ++i) {
+        f.steps[i] = i == run.inFlight ? N32StepOutcome::unknown : run.outcome[i];
+        f.sent[i] = i == run.inFlight || (run.outcome[i] != N32StepOutcome::notSent && run.outcome[i] != N32StepOutcome::kept);
+    }
+    // The visit as its insert goes, to be found when no reply comes.
+    if (f.steps[kN32StepER] != N32StepOutcome::notSent) {
+        f.erAmka = f.amka;
+        if (const auto date = N32SaveRun::erDate(run.textOf(&N32ViewModel::dateController)))
+            f.erDate = date->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    }
+    for (int i = 0; i < N32ViewModel::kSlotCount; ++i) {
+        const QString type = N32ViewModel::slotTable().at(i).type;
+        N32StepOutcome outcome = run.slotOutcome[i];
+        if (type == run.uploadInFlight)
+            outcome = N32StepOutcome::unknown;
+        if (outcome == N32StepOutcome::kept || outcome == N32StepOutcome::notSent)
+            continue;
+        N32RecordedUpload u;
+        u.outcome = outcome;
+        u.image = outcome == N32StepOutcome::stored ? run.slotAt(i).medImage.value_or(QString()) : QString();
+        u.digest = run.slotDigest[i];
+        f.uploads[type] = u;
+    }
+    return f;
 }
 
 // A day as "dd/MM/yyyy", from the forms the backend writes it in.
@@ -108,45 +175,131 @@ QString n32Day(const QString &text)
 
 } // namespace
 
-void N32ViewModel::_openRecord(N32SaveRun &run) const
+AccountStore::OnBusy N32ViewModel::_recordWait(const std::shared_ptr<N32SaveRun> &run)
 {
-    const SessionKey key = run.scope.key();
-    run.writer = _saved->writer;
-    run.recorded.reset();
-    run.unknownStays.clear();
-    if (n32SaveHas(run.hosp.hosp)) {
-        // The stay on the form as the backend gave it: its id and patient.
-        run.recorded = N32SaveRecord::findStay(key, *run.hosp.hosp, run.patient.patient.value_or(QString()), std::nullopt);
-        if (const N32SavedAdmission *saved = _savedOf(key, run.hosp.hosp))
-            run.seen = saved->recordSeen;
-    } else {
-        run.unknownStays = N32SaveRecord::unknownStaysOf(key, run.patient.patient.value_or(QString()));
-    }
-    if (run.recorded) {
-        run.recordId = run.recorded->id;
-        run.admissionDate = run.recorded->admissionDate;
-    } else if (run.recordId.isEmpty()) {
-        run.recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    }
+    return [weak = weak_from_this(), run]() {
+        // Waited for once: a record still busy after that is gone on without
+        // at once, so that the save does not wait again at every step.
+        if (run->recordGaveUp)
+            return false;
+        run->recordWaitSaid = true;
+        if (const auto self = weak.lock(); self && !self->_stale(run->entry))
+            self->_updateBusyMessage(kRecordBusyText);
+        return true;
+    };
 }
 
-void N32ViewModel::_recordNow(N32SaveRun &run) const
+void N32ViewModel::_recordAnswered(const std::shared_ptr<N32SaveRun> &run, const std::optional<Error> &failure)
 {
-    if (run.recordId.isEmpty())
+    if (run->recordWaitSaid) {
+        run->recordWaitSaid = false;
+        // The step's own text again, now that the wait is over.
+        if (!run->stepText.isEmpty())
+            _saveBusyText(run, run->stepText);
+        else if (!_stale(run->entry)) {
+            _resetBusyMessage();
+            Q_EMIT changed();
+        }
+    }
+    if (!failure)
         return;
-    if (auto now = N32SaveRecord::find(run.scope.key(), run.recordId))
-        run.recorded = now;
+    if (failure->message() == AccountStore::kBusyText)
+        run->recordGaveUp = true;
+    // The save goes on: the record only helps it. Told once, at its end.
+    if (run->recordTrouble.isEmpty())
+        run->recordTrouble = OVError::userText(*failure);
+}
+
+QCoro::Task<> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    const SessionKey key = run->scope.key();
+    run->writer = _saved->writer;
+    run->recorded.reset();
+    run->unknownStays.clear();
+    const QString patient = run->patient.patient.value_or(QString());
+    const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key, _recordWait(run));
+    _recordAnswered(run, read.isError() ? std::optional<Error>(read.error()) : std::nullopt);
+    const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
+    if (n32SaveHas(run->hosp.hosp))
+        // The stay on the form as the backend gave it: its id and patient.
+        run->recorded = N32SaveRecord::findStayIn(all, *run->hosp.hosp, patient, std::nullopt);
+    else
+        run->unknownStays = N32SaveRecord::unknownStaysOf(all, patient);
+    if (run->recorded) {
+        run->recordId = run->recorded->id;
+        run->admissionDate = run->recorded->admissionDate;
+    } else if (run->recordId.isEmpty()) {
+        run->recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    // A save of a stay is marked as running from its start: a debit note of
+    // it waits, in any window.
+    if (n32SaveHas(run->hosp.hosp))
+        co_await _persist(run);
 }
 
 QCoro::Task<> N32ViewModel::_leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step)
 {
     const auto keep = weak_from_this().lock();
     run->scope.ensureCurrent();
-    if (step == kN32StepHosp && !n32SaveHas(run->hosp.hosp) && run->savedAt.isEmpty())
-        run->savedAt = Clock::now().toString(Qt::ISODate);
-    run->inFlight = step;
-    co_await _persist(run);
+    // A store the save claimed is marked on its way already; any other is
+    // written as on its way before it leaves.
+    if (run->inFlight != step) {
+        run->inFlight = step;
+        co_await _persist(run);
+    }
     run->sending(step);
+}
+
+QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32ClaimAsk ask)
+{
+    const auto keep = weak_from_this().lock();
+    run->scope.ensureCurrent();
+    if (run->recordId.isEmpty())
+        co_return N32Claim::send;
+    // A stay's insert names, on its way, the day and time it left with.
+    if (ask.store.step == kN32StepHosp && ask.store.upload.isEmpty() && !n32SaveHas(run->hosp.hosp)) {
+        if (run->savedAt.isEmpty())
+            run->savedAt = Clock::now().toString(Qt::ISODate);
+        if (run->admissionDate.isEmpty())
+            run->admissionDate = Clock::now().toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    ask.writer = run->writer;
+    ask.seen = run->seen;
+    // What the save knows goes with the claim, the store as on its way.
+    if (ask.store.upload.isEmpty())
+        run->inFlight = ask.store.step;
+    else
+        run->uploadInFlight = ask.store.upload;
+    const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
+    const SessionKey key = run->scope.key();
+    const Result<N32ClaimAnswer> answer = co_await N32SaveRecord::claim(key, run->recordId, ask, merge, _recordWait(run));
+    _recordAnswered(run, answer.isError() ? std::optional<Error>(answer.error()) : std::nullopt);
+    // Without the record the save goes on, as it does when a change fails.
+    const N32Claim claim = answer.isOk() ? answer.value().claim : N32Claim::send;
+    if (answer.isOk() && !answer.value().save.id.isEmpty())
+        run->recorded = answer.value().save;
+    if (claim != N32Claim::send) {
+        run->inFlight = -1;
+        run->uploadInFlight.clear();
+    }
+    co_return claim;
+}
+
+QCoro::Task<> N32ViewModel::_release(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    if (run->recordId.isEmpty())
+        co_return;
+    // Only its own marks: what the record holds otherwise is another's.
+    const SessionKey key = run->scope.key();
+    const N32SaveRecord::Change release = [writer = run->writer](N32RecordedSave &save) {
+        n32Mark(save.saving, false, writer);
+        for (WriterMark &mark : save.onItsWay)
+            n32Mark(mark, false, writer);
+    };
+    const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, release, _recordWait(run));
+    _recordAnswered(run, written.isError() ? std::optional<Error>(written.error()) : std::nullopt);
 }
 
 QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
@@ -154,54 +307,22 @@ QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
     const auto keep = weak_from_this().lock();
     if (run->recordId.isEmpty())
         co_return;
-    N32RecordFacts f;
-    f.patient = run->patient.patient.value_or(QString());
-    f.hosp = run->hosp.hosp.value_or(QString());
-    f.nps = run->hosp.nps.value_or(QString());
-    f.er = run->er.er.value_or(QString());
-    f.amka = run->textOf(&N32ViewModel::amkaController).trimmed();
-    f.admissionDate = run->admissionDate;
-    f.savedAt = run->savedAt;
-    f.noteLink = run->mednoteLink.value_or(QString());
-    f.linkMade = run->linkMade;
-    for (int i = 0; i < kN32StepCount; ++i) {
-        f.steps[i] = i == run->inFlight ? N32StepOutcome::unknown : run->outcome[i];
-        f.sent[i] = i == run->inFlight || (run->outcome[i] != N32StepOutcome::notSent && run->outcome[i] != N32StepOutcome::kept);
-    }
-    // The visit as its insert goes, to be found when no reply comes.
-    if (f.steps[kN32StepER] != N32StepOutcome::notSent) {
-        f.erAmka = f.amka;
-        if (const auto date = N32SaveRun::erDate(run->textOf(&N32ViewModel::dateController)))
-            f.erDate = date->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    }
-    for (int i = 0; i < kSlotCount; ++i)
-        if (run->slotOutcome[i] != N32StepOutcome::kept && run->slotOutcome[i] != N32StepOutcome::notSent) {
-            N32RecordedUpload u;
-            u.outcome = run->slotOutcome[i];
-            u.image = run->slotOutcome[i] == N32StepOutcome::stored ? run->slotAt(i).medImage.value_or(QString()) : QString();
-            u.digest = run->slotDigest[i];
-            f.uploads[slotTable().at(i).type] = u;
-        }
     // Named, not temporaries in the await: the compiler destroys those twice.
     const SessionKey key = run->scope.key();
-    const N32SaveRecord::Change merge = [f](N32RecordedSave &save) { n32Merge(save, f); };
-    const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, merge);
-    if (written.isError()) {
-        // The save goes on: the record only helps it. Told once, at its end.
-        if (run->recordTrouble.isEmpty())
-            run->recordTrouble = OVError::userText(written.error());
-        co_return;
-    }
-    if (!written.value().id.isEmpty())
+    const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
+    const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, merge, _recordWait(run));
+    _recordAnswered(run, written.isError() ? std::optional<Error>(written.error()) : std::nullopt);
+    if (written.isOk() && !written.value().id.isEmpty())
         run->recorded = written.value();
 }
 
-QCoro::Task<Result<std::optional<QList<N32ViewModel::OpenStay>>>> N32ViewModel::_openStaysOf(std::shared_ptr<N32SaveRun> run)
+QCoro::Task<Result<std::optional<QList<N32ViewModel::OpenStay>>>> N32ViewModel::_openStaysOf(SessionScope scope,
+                                                                                            QString patient)
 {
     const auto keep = weak_from_this().lock();
     using Answer = std::optional<QList<OpenStay>>;
-    run->scope.ensureCurrent();
-    const Result<W300ReadEnvelope> stays = co_await _hospRepository->stayListOfPatient(run->patient.patient.value_or(QString()));
+    scope.ensureCurrent();
+    const Result<W300ReadEnvelope> stays = co_await _hospRepository->stayListOfPatient(patient);
     if (stays.isError())
         co_return stays.error();
     if (const std::optional<Error> failure = ovEnvelope::failureOf(ovEnvelope::messages(stays.value().errors)))
@@ -212,7 +333,7 @@ QCoro::Task<Result<std::optional<QList<N32ViewModel::OpenStay>>>> N32ViewModel::
         co_return Ok<Answer>{std::nullopt};
     // Open as the backend counts them for the check: neither discharged,
     // deleted nor still pending.
-    run->scope.ensureCurrent();
+    scope.ensureCurrent();
     const Result<QList<HospCase>> open = co_await _patientsRepository->getPatientsWithoutDischarge();
     if (open.isError())
         co_return open.error();
@@ -232,49 +353,93 @@ QCoro::Task<Result<bool>> N32ViewModel::_onlyOpenStayIs(std::shared_ptr<N32SaveR
 {
     const auto keep = weak_from_this().lock();
     const QString hosp = run->hosp.hosp.value_or(QString());
-    const auto open = co_await _openStaysOf(run);
+    const auto open = co_await _openStaysOf(run->scope, run->patient.patient.value_or(QString()));
     if (open.isError())
         co_return open.error();
     co_return Ok<bool>{open.value() && open.value()->size() == 1 && open.value()->first().hosp == hosp};
 }
 
+namespace {
+
+// Whether an open stay may be the one an insert without a reply stored: of
+// the day the insert was sent on (or after it), with the code it was sent
+// with, and named by no other admission of the record.
+bool n32MayBeInsertOf(const N32RecordedSave &candidate, const QString &hosp, const QString &code, const QString &day,
+                      const QList<N32RecordedSave> &all)
+{
+    for (const N32RecordedSave &s : all)
+        if (s.hosp == hosp)
+            return false;
+    const QDate sent = QDate::fromString(candidate.admissionDate, QStringLiteral("dd/MM/yyyy"));
+    const QDate admitted = QDate::fromString(day, QStringLiteral("dd/MM/yyyy"));
+    if (!sent.isValid() || !admitted.isValid() || admitted < sent)
+        return false;
+    return candidate.nps.isEmpty() || candidate.nps == code;
+}
+
+} // namespace
+
 QCoro::Task<Result<bool>> N32ViewModel::_adoptUnknownStay(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const auto open = co_await _openStaysOf(run);
+    const auto open = co_await _openStaysOf(run->scope, run->patient.patient.value_or(QString()));
     if (open.isError())
         co_return open.error();
     // Only when the refusal concerns that one stay alone.
     if (!open.value() || open.value()->size() != 1)
         co_return Ok<bool>{false};
     const OpenStay stay = open.value()->first();
-    // A stay another admission of the record names is that one's.
-    for (const N32RecordedSave &s : N32SaveRecord::all(run->scope.key()))
-        if (s.hosp == stay.hosp)
-            co_return Ok<bool>{false};
+    const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(run->scope.key(), _recordWait(run));
+    _recordAnswered(run, read.isError() ? std::optional<Error>(read.error()) : std::nullopt);
+    const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
     for (const N32RecordedSave &candidate : std::as_const(run->unknownStays)) {
-        if (stay.admissionDate.isEmpty() || stay.admissionDate != candidate.admissionDate)
-            continue;
-        if (!candidate.nps.isEmpty() && candidate.nps != stay.code)
+        // Its insert the same day (the refusal is for a stay admitted then).
+        if (stay.admissionDate.isEmpty() || stay.admissionDate != candidate.admissionDate ||
+            !n32MayBeInsertOf(candidate, stay.hosp, stay.code, stay.admissionDate, all))
             continue;
         run->recordId = candidate.id;
-        run->recorded = candidate;
         run->admissionDate = candidate.admissionDate;
         n32::HospData patch;
         patch.hosp = stay.hosp;
         if (!stay.code.isEmpty())
             patch.nps = stay.code;
+        // Taken over in one change of the record, unless the insert is still
+        // on its way in another window: the stay is that one's then.
+        const n32::HospData before = run->hosp;
         run->hosp = run->hosp.copyWith(patch);
+        run->outcome[kN32StepHosp] = N32StepOutcome::stored;
+        N32ClaimAsk ask;
+        ask.store.step = kN32StepHosp;
+        ask.update = true;
+        const N32Claim claim = co_await _claim(run, ask);
+        run->inFlight = -1;
+        if (claim == N32Claim::held) {
+            run->hosp = before;
+            run->outcome[kN32StepHosp] = N32StepOutcome::notSent;
+            run->heldSteps << kN32StepHosp;
+            co_return Ok<bool>{false};
+        }
         run->isHospStored = true;
         if (!_stale(run->entry)) {
             _hospData = _hospData.copyWith(patch);
             isHospStored->setValue(true);
         }
-        run->outcome[kN32StepHosp] = N32StepOutcome::stored;
         co_await _persist(run);
         co_return Ok<bool>{true};
     }
     co_return Ok<bool>{false};
+}
+
+QCoro::Task<> N32ViewModel::_endUnknownStays(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    // The patient has no open stay: an insert without a reply that stored
+    // one would have left it open (or it was closed since). Either way there
+    // is nothing of it to complete; one still on its way is its window's.
+    for (const N32RecordedSave &s : std::as_const(run->unknownStays))
+        if (!s.onItsWay[kN32StepHosp].heldBy(run->writer))
+            co_await N32SaveRecord::forget(run->scope.key(), s.id);
+    run->unknownStays.clear();
 }
 
 QCoro::Task<Result<std::optional<QString>>> N32ViewModel::_findUnknownVisit(std::shared_ptr<N32SaveRun> run)
@@ -284,13 +449,13 @@ QCoro::Task<Result<std::optional<QString>>> N32ViewModel::_findUnknownVisit(std:
     const QString hosp = run->hosp.hosp.value_or(QString());
     const QString amka = run->recorded ? run->recorded->erAmka : QString();
     const QString sentDate = run->recorded ? run->recorded->erDate : QString();
-    const auto day = DateReader::read(sentDate, QStringLiteral("yyyy/MM/dd HH:mm:ss"), true);
+    const auto sent = DateReader::read(sentDate, QStringLiteral("yyyy/MM/dd HH:mm:ss"), true);
     const Error cannot = wizardFailure(kVisitNotCheckedText);
     // The patient's visits, or the visits of the day it was sent with.
-    if (amka.isEmpty() && !day)
+    if (amka.isEmpty() && !sent)
         co_return cannot;
     run->scope.ensureCurrent();
-    const QString dayText = day ? day->toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    const QString dayText = sent ? sent->toString(QStringLiteral("dd/MM/yyyy")) : QString();
     Result<Json> reply = Ok<Json>{Json()};
     if (amka.isEmpty())
         reply = co_await _erRepository->searchWithDate(dayText);
@@ -300,10 +465,28 @@ QCoro::Task<Result<std::optional<QString>>> N32ViewModel::_findUnknownVisit(std:
         co_return cannot;
     try {
         const GetERResponse read = GetERResponse::fromJson(reply.value());
-        for (const GetERResponseData &row : read.data)
-            if (row.hosp.value_or(QString()).trimmed() == hosp && n32SaveHas(row.er) &&
-                (amka.isEmpty() || row.erAmka.value_or(QString()) == amka))
-                co_return Ok<Answer>{*row.er};
+        QStringList sameVisit;
+        for (const GetERResponseData &row : read.data) {
+            if (!n32SaveHas(row.er) || (!amka.isEmpty() && row.erAmka.value_or(QString()).trimmed() != amka))
+                continue;
+            const QString named = row.hosp.value_or(QString()).trimmed();
+            if (!named.isEmpty()) {
+                if (named == hosp)
+                    co_return Ok<Answer>{*row.er};
+                continue;
+            }
+            // A row need not carry its stay: every row carries the AMKA and
+            // the date as the insert sent them.
+            const auto date = N32ViewModel::_parseSqlDate(row.erDate.value_or(QString()).trimmed());
+            if (sent && date && *date == *sent && !amka.isEmpty())
+                sameVisit << *row.er;
+        }
+        if (sameVisit.size() == 1)
+            co_return Ok<Answer>{sameVisit.first()};
+        // More than one visit of the patient at that moment: which one the
+        // insert stored is not known, and none is taken or sent blindly.
+        if (sameVisit.size() > 1)
+            co_return wizardFailure(kVisitAmbiguousText);
     } catch (...) {
         co_return cannot;
     }
@@ -344,6 +527,16 @@ QCoro::Task<Result<std::optional<MedImage>>> N32ViewModel::_findUnknownUpload(st
     co_return Ok<Answer>{std::nullopt};
 }
 
+namespace {
+
+bool n32StayGone(const GetHospResponseData &stay)
+{
+    const QString deleted = stay.deleted.value_or(QString());
+    return !stay.dischargeDate.value_or(QString()).isEmpty() || deleted == QStringLiteral("ΝΑΙ") || deleted == QLatin1String("1");
+}
+
+} // namespace
+
 QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospResponseData stay)
 {
     const auto keep = weak_from_this().lock();
@@ -352,19 +545,21 @@ QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospR
     const QString patient = stay.patient.value_or(QString());
     if (hosp.isEmpty())
         co_return std::nullopt;
-    std::optional<N32RecordedSave> recorded = N32SaveRecord::findStay(key, hosp, patient, stay.npsCode.value_or(QString()));
-    const QString deleted = stay.deleted.value_or(QString());
-    const bool gone = !stay.dischargeDate.value_or(QString()).isEmpty() || deleted == QStringLiteral("ΝΑΙ") ||
-                      deleted == QLatin1String("1");
+    const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key);
+    if (read.isError())
+        co_return std::nullopt;
+    std::optional<N32RecordedSave> recorded = N32SaveRecord::findStayIn(read.value(), hosp, patient, stay.npsCode.value_or(QString()));
+    const bool gone = n32StayGone(stay);
     if (!recorded && !gone) {
         // A stay an insert without a reply stored: its patient, and the code
         // it was sent with, or without one its day.
-        for (const N32RecordedSave &s : N32SaveRecord::unknownStaysOf(key, patient)) {
+        for (const N32RecordedSave &s : N32SaveRecord::unknownStaysOf(read.value(), patient)) {
             const bool byCode = !s.nps.isEmpty() && stay.npsCode.value_or(QString()) == s.nps;
             const bool byDay = s.nps.isEmpty() && !s.admissionDate.isEmpty() &&
                                n32Day(stay.admissionDate.value_or(QString())) == s.admissionDate &&
                                stay.er.value_or(QString()).isEmpty();
-            if (!byCode && !byDay)
+            // One still on its way is named by its own window.
+            if ((!byCode && !byDay) || s.onItsWay[kN32StepHosp].heldBy(_saved->writer))
                 continue;
             const N32SaveRecord::Change name = [hosp, code = stay.npsCode.value_or(QString())](N32RecordedSave &save) {
                 save.hosp = hosp;
@@ -379,26 +574,66 @@ QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospR
     }
     if (!recorded)
         co_return std::nullopt;
-    // Shown whole by the backend (its visit linked, its note document there),
-    // or no longer open: nothing is owed to it.
-    const bool shownWhole = !stay.er.value_or(QString()).isEmpty() && !stay.medNoteLink.value_or(QString()).isEmpty();
-    if (gone || (shownWhole && !recorded->whole())) {
-        const QString gone = recorded->id;
-        co_await N32SaveRecord::forget(key, gone);
+    // No longer open: nothing is owed to it.
+    if (gone) {
+        const QString ended = recorded->id;
+        co_await N32SaveRecord::forget(key, ended);
         co_return std::nullopt;
     }
-    _saved->at(key, hosp).recordSeen = recorded->revision;
+    // What the stay's row shows done is done: its visit linked, its note
+    // document there. Its initial staff it cannot show: that stays owed.
+    const QString er = stay.er.value_or(QString()).trimmed();
+    const QString note = stay.medNoteLink.value_or(QString()).trimmed();
+    const auto shown = [&er, &note](const N32RecordedSave &s) {
+        return (!er.isEmpty() && !n32StepDone(s.steps[kN32StepER])) || (!er.isEmpty() && !n32StepDone(s.steps[kN32StepLink])) ||
+               (!note.isEmpty() && !n32StepDone(s.steps[kN32StepNote]));
+    };
+    if (!recorded->whole() && shown(*recorded) && !recorded->savingNow()) {
+        const N32SaveRecord::Change take = [er, note](N32RecordedSave &save) {
+            if (!er.isEmpty()) {
+                n32Take(save.er, er);
+                save.linkedEr = er;
+                for (const int step : {int(kN32StepER), int(kN32StepLink)})
+                    if (!n32StepDone(save.steps[step]))
+                        save.steps[step] = N32StepOutcome::stored;
+            }
+            if (!note.isEmpty() && !n32StepDone(save.steps[kN32StepNote])) {
+                n32Take(save.noteLink, note);
+                save.steps[kN32StepNote] = N32StepOutcome::stored;
+            }
+        };
+        const Result<N32RecordedSave> taken = co_await N32SaveRecord::change(key, recorded->id, _saved->writer, take);
+        if (taken.isOk() && !taken.value().id.isEmpty())
+            recorded = taken.value();
+    }
     co_return recorded;
 }
 
-void N32ViewModel::_tellUnfinished()
+QCoro::Task<> N32ViewModel::_tellUnfinished()
 {
-    const SessionKey key = _entryScope.key();
+    const auto keep = weak_from_this().lock();
+    const int entry = _entry;
+    const SessionScope scope = _entryScope;
+    const SessionKey key = scope.key();
+    const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key);
     QStringList lines;
-    for (const N32RecordedSave &s : N32SaveRecord::unfinished(key)) {
-        if (_saved->toldUnfinished.contains(s.id))
+    for (const N32RecordedSave &s : N32SaveRecord::unfinished(read.isOk() ? read.value() : QList<N32RecordedSave>())) {
+        // A save of it that runs is no earlier save's: it tells its own end.
+        if (_saved->toldUnfinished.contains(s.id) || s.savingNow())
             continue;
+        // Told only while it is true: what the backend shows ends it. A
+        // session that ended meanwhile tells nothing of this one's.
+        std::optional<QString> how;
+        try {
+            how = co_await _unfinishedAdvice(scope, s);
+        } catch (...) {
+            co_return;
+        }
+        if (_stale(entry) || !scope.isCurrent())
+            co_return;
         _saved->toldUnfinished.insert(s.id);
+        if (!how)
+            continue;
         QStringList names;
         if (!s.amka.isEmpty())
             names << QStringLiteral("ΑΜΚΑ ") + s.amka;
@@ -406,14 +641,56 @@ void N32ViewModel::_tellUnfinished()
             names << QStringLiteral("εισαγωγή ") + s.admissionDate;
         if (!s.nps.isEmpty())
             names << QStringLiteral("κωδικός ΝΠΣ ") + s.nps;
-        const QString how = s.hosp.isEmpty() ? kUnfinishedByAmkaText : kUnfinishedByCodeText;
-        lines << QStringLiteral("• ") + names.join(QStringLiteral(", ")) + QStringLiteral(": ") + how;
+        lines << QStringLiteral("• ") + names.join(QStringLiteral(", ")) + QStringLiteral(": ") + *how;
     }
+    if (_stale(entry))
+        co_return;
     QString told;
     if (!lines.isEmpty())
         told = kUnfinishedText + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     if (const QString aside = N32SaveRecord::setAsideNotice(); !aside.isEmpty())
         told += (told.isEmpty() ? QString() : QStringLiteral("\n")) + aside;
     if (!told.isEmpty())
-        SnackbarService::show(told);
+        _tell(told);
+}
+
+QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope scope, N32RecordedSave save)
+{
+    const auto keep = weak_from_this().lock();
+    const SessionKey key = scope.key();
+    if (save.hosp.isEmpty()) {
+        // The insert's reply was lost: the patient's open stays say whether
+        // it stored one (admitted that day or after, named by no other
+        // admission). None: it never did, or that stay is closed.
+        const auto open = co_await _openStaysOf(scope, save.patient);
+        if (open.isError() || !open.value())
+            co_return kUnfinishedByAmkaText;
+        const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key);
+        const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
+        for (const OpenStay &stay : *open.value())
+            if (n32MayBeInsertOf(save, stay.hosp, stay.code, stay.admissionDate, all))
+                co_return kUnfinishedByAmkaText;
+        co_await N32SaveRecord::forget(key, save.id);
+        co_return std::nullopt;
+    }
+    if (save.nps.isEmpty())
+        co_return kUnfinishedByCodeText;
+    // The stay by its code: discharged or deleted, or shown done, it ends.
+    const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(save.nps);
+    if (reply.isError())
+        co_return kUnfinishedByCodeText;
+    std::optional<GetHospResponseData> row;
+    try {
+        for (const GetHospResponseData &r : GetHospResponse::fromJson(reply.value()).data)
+            if (r.hosp.value_or(QString()) == save.hosp && r.npsCode.value_or(QString()) == save.nps)
+                row = r;
+    } catch (...) {
+        co_return kUnfinishedByCodeText;
+    }
+    if (!row)
+        co_return kUnfinishedByCodeText;
+    const std::optional<N32RecordedSave> now = co_await _recordedStay(*row);
+    if (!now || !now->unfinished())
+        co_return std::nullopt;
+    co_return kUnfinishedByCodeText;
 }

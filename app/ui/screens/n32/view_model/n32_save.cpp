@@ -216,6 +216,8 @@ std::shared_ptr<N32SaveRun> N32ViewModel::_startSaveRun()
     run->er = _erData;
     run->admission = _admissionData;
     run->isNewPatient = isNewPatient->value();
+    if (n32SaveHas(_hospData.hosp) && *_hospData.hosp == _recordSeenStay)
+        run->seen = _recordSeen;
     for (int i = 0; i < kSlotCount; ++i)
         if (!slot(i).image || (slot(i).rawImage && *slot(i).rawImage == slot(i).image->bytes))
             run->slotOutcome[i] = N32StepOutcome::kept;
@@ -275,6 +277,7 @@ bool N32ViewModel::_showsAdmissionOf(const N32SaveRun &run) const
 
 void N32ViewModel::_saveBusyText(const std::shared_ptr<N32SaveRun> &run, const QString &text)
 {
+    run->stepText = text;
     if (!_stale(run->entry))
         _updateBusyMessage(text);
 }
@@ -316,14 +319,20 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
+            QStringList heldDocuments;
+            for (int i = 0; i < kSlotCount; ++i)
+                if (run->slotHeld[i])
+                    heldDocuments << run->slotAt(i).typeDescription.value_or(QString());
+            if (!heldDocuments.isEmpty())
+                *snack += QLatin1Char('\n') + kSlotsHeldText.arg(heldDocuments.join(QStringLiteral(", ")));
             if (run->noteWithheld)
                 *snack += QLatin1Char('\n') + N32ViewModel::kNoteWithheldText;
             *snack += n32SaveNotDeletedLines(*run);
             if (run->outcomeUnknown)
                 *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
             // The form holds what was stored.
-            if (!_stale(run->entry) && run->failedSteps.isEmpty() && failedDocuments.isEmpty() && !run->noteWithheld &&
-                !run->outcomeUnknown)
+            if (!_stale(run->entry) && run->failedSteps.isEmpty() && failedDocuments.isEmpty() && heldDocuments.isEmpty() &&
+                !run->noteWithheld && !run->outcomeUnknown)
                 _settledTexts = run->texts;
         }
     } catch (...) {
@@ -353,8 +362,11 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
 {
     const auto keep = weak_from_this().lock();
     std::optional<QString> told = snack;
-    // How the last store ended is on the record too.
+    // How the last store ended is on the record too, and that the save no
+    // longer runs.
     run->inFlight = -1;
+    run->uploadInFlight.clear();
+    run->ending = true;
     co_await _persist(run);
     --_savesRunning;
     _wizard->runs.removeOne(run);
@@ -368,6 +380,10 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
     if (const QString aside = N32SaveRecord::setAsideNotice(); !aside.isEmpty())
         told = told.value_or(QString()) + QLatin1Char('\n') + aside;
     if (!_stale(run->entry)) {
+        if (n32SaveHas(run->hosp.hosp) && run->recorded && run->recorded->hosp == *run->hosp.hosp) {
+            _recordSeenStay = *run->hosp.hosp;
+            _recordOwed = run->recorded->unfinished();
+        }
         _resetBusyMessage();
         isBusy->setValue(false);
         Q_EMIT changed();
@@ -379,12 +395,23 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
 }
 
 // Steps 1 to 5 stop the save at their first failure; 6 and 7 only note theirs.
+// Every store is claimed in the record first: one another window has on its
+// way is left to it, and the save stops there and says so.
 QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 {
     const auto stop = [this, run](const QString &ownText) {
         if (!run->lastError)
             _saveError(run, N32ViewModel::wizardFailure(ownText));
         return false;
+    };
+    const auto held = [&stop, run](N32StoreStep step) {
+        run->heldSteps << step;
+        return stop(kHeldElsewhereText.arg(kN32StepNames[step]));
+    };
+    const auto ask = [](N32StoreStep step) {
+        N32ClaimAsk a;
+        a.store.step = step;
+        return a;
     };
     // Checked before anything is sent, so nothing is half stored for them.
     if (!run->refusal.isEmpty())
@@ -393,10 +420,11 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         co_return stop(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
     if (!run->key(run->doctors, run->staffRealName, std::nullopt))
         co_return stop(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
-    _openRecord(*run);
+    co_await _openRecord(run);
     // A stay another window completed since this one read it is not
     // continued from what this form holds.
     if (run->recorded && run->recorded->whole() && run->recorded->anyDoneElsewhere(run->writer, run->seen)) {
+        co_await _release(run);
         run->recordId.clear();
         co_return stop(kCompletedElsewhereText);
     }
@@ -407,13 +435,10 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     };
     // A store another window made since this one read the admission is
     // taken as done, not sent again.
-    const auto elsewhere = [this, run](N32StoreStep step) {
-        _recordNow(*run);
-        if (!run->recorded || !run->recorded->doneElsewhere(step, run->writer, run->seen))
-            return false;
+    const auto doneElsewhere = [run](N32StoreStep step) {
         run->outcome[step] = N32StepOutcome::kept;
-        run->doneElsewhere << kN32StepNames[step];
-        return true;
+        if (run->recorded && run->recorded->doneElsewhere(step, run->writer, run->seen))
+            run->doneElsewhere << kN32StepNames[step];
     };
 
     if (!n32SaveHas(run->patient.patient)) {
@@ -428,17 +453,24 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             isNewPatient->setValue(false);
         }
         // Its stays whose insert got no reply, for the check to find.
-        _openRecord(*run);
+        co_await _openRecord(run);
     } else {
         run->outcome[kN32StepPatient] = N32StepOutcome::kept;
     }
     // Always asked: a refusal that concerns only the stay this client's save
     // stored is confirmed from the backend (see _admissionAllowed).
     co_await admissionAllowed->execute(run);
+    if (!run->heldSteps.isEmpty())
+        co_return held(N32StoreStep(run->heldSteps.takeLast()));
     if (run->lastError)
         co_return false;
 
     _saveBusyText(run, kN32SaveHospText);
+    N32ClaimAsk stay = ask(kN32StepHosp);
+    stay.update = n32SaveHas(run->hosp.hosp);
+    stay.patient = run->patient.patient.value_or(QString());
+    if (co_await _claim(run, stay) == N32Claim::held)
+        co_return held(kN32StepHosp);
     co_await storeHosp->execute(run);
     co_await ended();
     if (run->lastError || !n32SaveHas(run->hosp.hosp))
@@ -446,11 +478,25 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     // A visit another window stored, or one an insert without a reply
     // stored, is the admission's: it is not inserted again.
-    _recordNow(*run);
-    if (!n32SaveHas(run->er.er) && run->recorded && !run->recorded->er.isEmpty() && n32StepDone(run->recorded->steps[kN32StepER]))
-        _takeVisit(run, run->recorded->er);
-    if (!n32SaveHas(run->er.er) && run->recorded && run->recorded->steps[kN32StepER] == N32StepOutcome::unknown) {
+    bool visitSent = false;
+    N32ClaimAsk visit = ask(kN32StepER);
+    while (!n32SaveHas(run->er.er)) {
+        const N32Claim claim = co_await _claim(run, visit);
+        if (claim == N32Claim::held)
+            co_return held(kN32StepER);
+        if (claim == N32Claim::done && run->recorded) {
+            _takeVisit(run, run->recorded->er);
+            break;
+        }
+        if (claim == N32Claim::send) {
+            _saveBusyText(run, kN32SaveERText);
+            co_await storeER->execute(run);
+            co_await ended();
+            visitSent = true;
+            break;
+        }
         _saveBusyText(run, kN32VisitLookText);
+        const qint64 looked = run->recorded ? run->recorded->revision : 0;
         const Result<std::optional<QString>> found = co_await _findUnknownVisit(run);
         if (found.isError()) {
             _saveError(run, found.error());
@@ -460,18 +506,37 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             _takeVisit(run, *found.value());
             run->outcome[kN32StepER] = N32StepOutcome::stored;
             co_await ended();
+            break;
         }
+        // Not found, and nobody had it on its way when looked for: absent,
+        // unless another window claims it before this one does.
+        visit.lookedAt = looked;
     }
-    if (!elsewhere(kN32StepER)) {
-        _saveBusyText(run, kN32SaveERText);
-        co_await storeER->execute(run);
-        co_await ended();
+    if (!visitSent && n32SaveHas(run->er.er)) {
+        if (run->recorded && run->recorded->doneElsewhere(kN32StepER, run->writer, run->seen)) {
+            doneElsewhere(kN32StepER);
+        } else {
+            N32ClaimAsk update = ask(kN32StepER);
+            update.update = true;
+            if (co_await _claim(run, update) == N32Claim::held)
+                co_return held(kN32StepER);
+            _saveBusyText(run, kN32SaveERText);
+            co_await storeER->execute(run);
+            co_await ended();
+        }
     }
     if (run->lastError || !n32SaveHas(run->er.er))
         co_return stop(QStringLiteral("Η αποθήκευση Τ.Ε.Π. δεν έδωσε κωδικό Τ.Ε.Π."));
 
-    if (!(elsewhere(kN32StepLink) && run->recorded->er == run->er.er)) {
-        run->doneElsewhere.removeAll(kN32StepNames[kN32StepLink]);
+    N32ClaimAsk link = ask(kN32StepLink);
+    link.er = run->er.er.value_or(QString());
+    switch (co_await _claim(run, link)) {
+    case N32Claim::held:
+        co_return held(kN32StepLink);
+    case N32Claim::done:
+        doneElsewhere(kN32StepLink);
+        break;
+    default:
         _saveBusyText(run, kN32SaveLinkText);
         co_await linkERToHosp->execute(run);
         co_await ended();
@@ -484,28 +549,46 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     // or the record kept it from a save (of any window) before.
     if (const N32SavedAdmission *saved = _savedOf(run->scope.key(), run->hosp.hosp))
         run->mednoteLink = saved->noteLink;
-    _recordNow(*run);
-    if (!n32SaveHas(run->mednoteLink) && run->recorded && !run->recorded->noteLink.isEmpty())
-        run->mednoteLink = run->recorded->noteLink;
-    // One an earlier save may have made is looked for, and not made again
-    // unless the user wants it.
-    const bool mayExist = run->recorded && run->recorded->steps[kN32StepNote] == N32StepOutcome::unknown;
-    if (!n32SaveHas(run->mednoteLink) && mayExist && !co_await _noteMayBeMade(run)) {
-        run->noteWithheld = true;
-    } else if (!n32SaveHas(run->mednoteLink)) {
-        _saveBusyText(run, kN32SaveMednoteText);
-        co_await createMednoteLink->execute(run);
-        co_await ended();
-        if (run->lastError)
-            run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
-    } else {
-        run->outcome[kN32StepNote] = N32StepOutcome::kept;
+    N32ClaimAsk note = ask(kN32StepNote);
+    while (!n32SaveHas(run->mednoteLink) && !run->noteWithheld) {
+        const N32Claim claim = co_await _claim(run, note);
+        if (claim == N32Claim::held)
+            co_return held(kN32StepNote);
+        if (claim == N32Claim::done && run->recorded) {
+            run->mednoteLink = run->recorded->noteLink;
+            break;
+        }
+        if (claim == N32Claim::send) {
+            _saveBusyText(run, kN32SaveMednoteText);
+            co_await createMednoteLink->execute(run);
+            co_await ended();
+            if (run->lastError)
+                run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
+            break;
+        }
+        // One an earlier save may have made is looked for, and not made
+        // again unless the user wants it; by then another window may have
+        // claimed it.
+        const qint64 looked = run->recorded ? run->recorded->revision : 0;
+        if (!co_await _noteMayBeMade(run)) {
+            run->noteWithheld = true;
+            break;
+        }
+        note.lookedAt = looked;
     }
+    if (run->outcome[kN32StepNote] == N32StepOutcome::notSent && n32SaveHas(run->mednoteLink))
+        run->outcome[kN32StepNote] = N32StepOutcome::kept;
 
     run->lastError.reset();
     if (!_stale(run->entry))
         _clearError();
-    if (!elsewhere(kN32StepInitial)) {
+    switch (co_await _claim(run, ask(kN32StepInitial))) {
+    case N32Claim::held:
+        co_return held(kN32StepInitial);
+    case N32Claim::done:
+        doneElsewhere(kN32StepInitial);
+        break;
+    default:
         _saveBusyText(run, kN32SaveInitialText);
         co_await storeHospInitialState->execute(run);
         co_await ended();
@@ -619,8 +702,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
         _saveError(run, allowed.error());
         co_return Ok<Unit>{};
     }
-    if (allowed.value())
+    if (allowed.value()) {
+        if (!n32SaveHas(run->hosp.hosp) && !run->unknownStays.isEmpty())
+            co_await _endUnknownStays(run);
         co_return Ok<Unit>{};
+    }
     // Refused for the stay this client's save stored, the save goes on to
     // complete it once that is the patient's one open stay; a save without a
     // stay, refused for the one an earlier save of the patient inserted
@@ -639,6 +725,9 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
             co_return Ok<Unit>{};
         }
         if (confirmed.value())
+            co_return Ok<Unit>{};
+        // Its insert is still on its way in another window: that one's.
+        if (!run->heldSteps.isEmpty())
             co_return Ok<Unit>{};
     }
     _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
@@ -712,8 +801,12 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
         if (run->isHospStored)
             isHospStored->setValue(true);
     }
-    if (run->isHospStored)
+    if (run->isHospStored) {
         run->ended(kN32StepHosp, nullptr);
+        // The visit the insert named is the one the stay is linked to.
+        if (insert && request.er)
+            run->linkedEr = *request.er;
+    }
     run->hospStoredAt = ++_saved->clock;
     _keepSaved(run);
     co_return Ok<Unit>{};
@@ -780,6 +873,7 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
         _saveError(run, *failure);
     } else {
         run->ended(kN32StepLink, nullptr);
+        run->linkedEr = run->er.er.value_or(QString());
     }
     co_return Ok<Unit>{};
 }

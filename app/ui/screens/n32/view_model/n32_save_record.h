@@ -1,7 +1,9 @@
 #pragma once
 
+#include "utils/account_store.h"
 #include "utils/result.h"
 #include "utils/session.h"
+#include "utils/writer_mark.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +35,8 @@ struct N32RecordedUpload {
     // Who recorded this outcome, and the admission's revision then.
     QString by;
     qint64 at = 0;
+    // The upload on its way, and by whom.
+    WriterMark onItsWay;
 };
 
 // One admission as the client's own record of its saves keeps it: what its
@@ -42,7 +46,9 @@ struct N32RecordedUpload {
 // a stay lacks. It names what finds its stay when an insert's reply was
 // lost: the patient, the day and time of the save, the code where one was
 // sent. Only an admission whose stay this client stored (or may have) is
-// kept: once whole, it still says that the stay is this client's.
+// kept, or one a save is working on: once whole, it still says for some days
+// that the stay is this client's. A store on its way is marked with its
+// writer, so that another window leaves it to that writer while it runs.
 struct N32RecordedSave {
     QString id;
     // The ids and the code the backend gave; for a stay whose insert got no
@@ -63,17 +69,29 @@ struct N32RecordedSave {
     QString erDate;
     // The note document its save made, once known.
     QString noteLink;
+    // The visit the stay was last linked to by a save (the link, or the
+    // stay's insert that named it).
+    QString linkedEr;
     std::array<N32StepOutcome, kN32StepCount> steps{};
     // Who recorded each store's outcome (a window's own mark), and the
     // admission's revision then.
     std::array<QString, kN32StepCount> stepBy{};
     std::array<qint64, kN32StepCount> stepAt{};
     std::map<QString, N32RecordedUpload> uploads;
+    // Each store on its way, and by whom.
+    std::array<WriterMark, kN32StepCount> onItsWay{};
+    // A save of the admission that runs, and in which window: marked as it
+    // starts and at each of its changes, cleared as it ends.
+    WriterMark saving;
     // Raised by every change.
     qint64 revision = 0;
+    // When it last changed (Clock, milliseconds since the epoch).
+    qint64 changedAt = 0;
 
     // Every store went through or was not needed.
     bool whole() const;
+    // A stay the record holds owed stores for.
+    bool unfinished() const { return holdsStay() && !whole(); }
     // A stay this client stored (or may have): one to complete.
     bool holdsStay() const;
     // This client stored (or may have stored) the stay it names.
@@ -86,45 +104,152 @@ struct N32RecordedSave {
     bool uploadDoneElsewhere(const QString &type, const QString &writer, qint64 seen) const;
     // Any of the six stores done elsewhere, in that sense.
     bool anyDoneElsewhere(const QString &writer, qint64 seen) const;
+    // A save of it runs now, in any window.
+    bool savingNow() const { return saving.live(); }
+    // The store (one of the six, or the upload of a slot's type) on its way.
+    const WriterMark &markOf(int step, const QString &upload) const;
     // The backend's stay is this admission's: the same id and patient, and,
     // when its code is given, the same code where one was recorded; never
     // the id alone.
     bool names(const QString &stay, const QString &stayPatient, const std::optional<QString> &stayCode) const;
 };
 
+// A store as the record names it: one of the six, or the upload of a slot's
+// type.
+struct N32Store {
+    int step = -1;
+    QString upload;
+};
+
+// What a save asks of the record before a store leaves.
+struct N32ClaimAsk {
+    N32Store store;
+    QString writer;
+    // The admission's revision when this window last read it from the
+    // backend: what another window did after that is not on its form.
+    qint64 seen = 0;
+    // The revision up to which this save has looked on the backend for what
+    // an earlier store without a reply may have stored: "not found" then.
+    qint64 lookedAt = -1;
+    // The store names what it changes (an id): it is sent whatever was done
+    // before it, unless on its way elsewhere.
+    bool update = false;
+    // The stay's insert: another insert for this patient on its way is one
+    // for the same stay.
+    QString patient;
+    // The link: the visit it links.
+    QString er;
+};
+
+// What the record says of a store, under its lock.
+enum class N32Claim {
+    // This writer's now: marked on its way, to be sent.
+    send,
+    // Done already (by another window since this one read the admission, or
+    // named by the record): taken, not sent.
+    done,
+    // On its way in another window whose writer still runs: left to it.
+    held,
+    // Sent before without a reply by a writer that has ended: looked for on
+    // the backend first ("not found" proves absence only then).
+    lookUp,
+};
+struct N32ClaimAnswer {
+    N32Claim claim = N32Claim::send;
+    // The admission as the record holds it after the claim.
+    N32RecordedSave save;
+};
+
 // The records of one backend and account, on disk (AccountStore). A read
-// never waits and never fails: a file that does not read as the record is
-// set aside and counts as empty (setAsideNotice tells it once). A change
-// reads and writes the whole record under its lock, off the window's thread.
+// never fails: a file that does not read as the record is set aside and
+// counts as empty (setAsideNotice tells it once). Reads and changes take the
+// record whole under its lock, off the window's thread; the functions that
+// return at once (all, find, findStay, put) wait for the lock where they
+// run, and are for tests and tools.
 namespace N32SaveRecord {
 QList<N32RecordedSave> all(const SessionKey &key);
 // The admission whose stay the backend shows with this id and patient (and
 // code, when given).
 std::optional<N32RecordedSave> findStay(const SessionKey &key, const QString &hosp, const QString &patient,
                                         const std::optional<QString> &nps);
+std::optional<N32RecordedSave> findStayIn(const QList<N32RecordedSave> &all, const QString &hosp, const QString &patient,
+                                          const std::optional<QString> &nps);
 // The admission of this id.
 std::optional<N32RecordedSave> find(const SessionKey &key, const QString &id);
 // The admissions of this patient whose stay's insert got no reply.
-QList<N32RecordedSave> unknownStaysOf(const SessionKey &key, const QString &patient);
+QList<N32RecordedSave> unknownStaysOf(const QList<N32RecordedSave> &all, const QString &patient);
 // The admissions not whole, newest first.
-QList<N32RecordedSave> unfinished(const SessionKey &key);
+QList<N32RecordedSave> unfinished(const QList<N32RecordedSave> &all);
+// Every admission, read off the window's thread; `onBusy` is told when
+// another window holds the record and the wait begins.
+QCoro::Task<Result<QList<N32RecordedSave>>> load(SessionKey key, AccountStore::OnBusy onBusy = {});
 
 // Changes the admission of this id as the record holds it now (a new one,
 // with that id, when none): `change` runs on a worker thread. Every store or
 // upload whose outcome it changes is marked as `writer`'s. Answers the
 // admission as written; one that holds no stay is forgotten (its id then
-// empty). Unfinished admissions are never dropped for room: past kKept
-// whole ones, the oldest whole ones go.
+// empty), unless a save of it runs. Unfinished admissions are never dropped
+// for room; whole ones go kKeptDays after their last change.
 using Change = std::function<void(N32RecordedSave &)>;
-QCoro::Task<Result<N32RecordedSave>> change(SessionKey key, QString id, QString writer, Change change);
+QCoro::Task<Result<N32RecordedSave>> change(SessionKey key, QString id, QString writer, Change change,
+                                            AccountStore::OnBusy onBusy = {});
+// Decides what becomes of a store, and when it is this writer's to send
+// marks it on its way (after `change`, what the save knows), in one change
+// of the record under its lock.
+QCoro::Task<Result<N32ClaimAnswer>> claim(SessionKey key, QString id, N32ClaimAsk ask, Change change,
+                                          AccountStore::OnBusy onBusy = {});
+N32Claim decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all);
 QCoro::Task<Result<Unit>> forget(SessionKey key, QString id);
-// The same on this thread (it may wait for the lock): for tests and tools.
+// The same on this thread (it may wait for the lock), as changed now unless
+// it names its own time: for tests and tools.
 void put(const SessionKey &key, const N32RecordedSave &save);
 
-// Once after the record's file was set aside: the text that tells the user.
+// Once after the record's file was set aside: the text that tells the user;
+// the set-aside copy goes once it is told.
 QString setAsideNotice();
-inline constexpr int kKept = 200;
+// How long a whole admission stays in the record after its last change.
+inline constexpr int kKeptDays = 7;
 inline const QString kSetAsideText = QStringLiteral(
-    "Το αρχείο με τις εισαγωγές που δεν ολοκληρώθηκαν δεν διαβάστηκε. Φυλάχτηκε δίπλα (%1) και η εφαρμογή "
-    "συνεχίζει με νέο: εισαγωγές που είχαν μείνει μισές πριν από αυτό δεν αναγνωρίζονται από αυτό.");
+    "Το αρχείο με τις εισαγωγές που δεν ολοκληρώθηκαν δεν διαβάστηκε και αφαιρέθηκε (%1). Η εφαρμογή συνεχίζει με "
+    "νέο: εισαγωγές που είχαν μείνει μισές πριν από αυτό δεν αναγνωρίζονται από αυτό.");
+} // namespace N32SaveRecord
+
+// A debit note of a stay as the record keeps it while one is made, and a
+// while after: the clinic makes one at a time per stay, so a second window
+// is told instead of sending.
+struct N32NoteAsk {
+    // The stay as the backend shows it: its id, its patient and its code.
+    QString hosp;
+    QString patient;
+    QString nps;
+    // The notes the backend counts for it, and when that count was asked
+    // (Clock, milliseconds since the epoch): a note stored since may not be
+    // in it.
+    qint64 count = 0;
+    qint64 countAskedAt = 0;
+    QString writer;
+    // The user was told that an earlier note may exist, and wants another.
+    bool overUnknown = false;
+    // Only asked: nothing is marked.
+    bool dryRun = false;
+};
+enum class N32NoteClaim {
+    // This writer's now: on its way, to be sent.
+    send,
+    // A save of the stay's admission runs, in some window.
+    saving,
+    // Another window has one on its way.
+    making,
+    // One was stored since the count was asked, and the count does not show
+    // it.
+    made,
+    // One was sent without a reply, and the count does not show it.
+    mayExist,
+};
+
+namespace N32SaveRecord {
+QCoro::Task<Result<N32NoteClaim>> claimDebitNote(SessionKey key, N32NoteAsk ask);
+// How the note this writer claimed ended: stored, failed (nothing was
+// stored) or unknown.
+QCoro::Task<Result<Unit>> endDebitNote(SessionKey key, QString hosp, QString writer, N32StepOutcome outcome);
 } // namespace N32SaveRecord

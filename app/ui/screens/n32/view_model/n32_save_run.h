@@ -35,6 +35,20 @@ struct N32SaveRun {
     // way, if any (it counts there as of unknown outcome).
     QString recordId;
     int inFlight = -1;
+    // The upload on its way, by its slot's type.
+    QString uploadInFlight;
+    // The save is ending: the record no longer marks it as running.
+    bool ending = false;
+    // The visit this save linked the stay to.
+    QString linkedEr;
+    // Stores another window had on their way, left to it; the slots too.
+    QList<int> heldSteps;
+    std::array<bool, N32ViewModel::kSlotCount> slotHeld{};
+    // The veil's text of the step now, to come back to after a wait for the
+    // record; whether that wait is on the veil, and whether one ran out.
+    QString stepText;
+    bool recordWaitSaid = false;
+    bool recordGaveUp = false;
     // What the record holds of the admission, as last read or written: how
     // far its saves (of any window) got.
     std::optional<N32RecordedSave> recorded;

@@ -33,10 +33,6 @@ struct N32SavedAdmission {
     // the admission, in the same session, deletes them, and a load does not
     // show them.
     QList<MedImage> notDeleted;
-    // The revision of the client's record of the admission when this window
-    // last read it from the backend: what another window recorded later is
-    // not on its forms.
-    qint64 recordSeen = 0;
 
     void setText(TextController *N32ViewModel::*controller, Stamped<QString> text)
     {
@@ -58,8 +54,13 @@ struct N32SavedAdmissions {
     // Raised by every part a save stores.
     int clock = 0;
     // This window's mark on what it writes into the client's record of its
-    // saves, which other windows of the account share.
+    // saves, which other windows of the account share; known as running
+    // while the wizard lives.
     const QString writer = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    N32SavedAdmissions() { WriterMarks::enter(writer); }
+    ~N32SavedAdmissions() { WriterMarks::leave(writer); }
+    N32SavedAdmissions(const N32SavedAdmissions &) = delete;
+    N32SavedAdmissions &operator=(const N32SavedAdmissions &) = delete;
     // The record's admissions already told as unfinished in this window.
     QSet<QString> toldUnfinished;
 

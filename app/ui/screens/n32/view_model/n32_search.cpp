@@ -339,10 +339,14 @@ QCoro::Task<Result<Unit>> N32ViewModel::_loadHospStage(int entry)
     // and the backend does not show yet stays known.
     if (!row.medNoteLink.value_or(QString()).isEmpty() && !row.hosp.value_or(QString()).isEmpty())
         _saved->at(_entryScope.key(), *row.hosp).noteLink = row.medNoteLink;
-    // What the record holds of the stay up to now is on the form.
-    co_await _recordedStay(row);
+    // What the record holds of the stay up to now is on the form: this
+    // entry's own mark, which a load of an entry left meanwhile never sets.
+    const std::optional<N32RecordedSave> recorded = co_await _recordedStay(row);
     if (_stale(entry))
         co_return Ok<Unit>{};
+    _recordSeenStay = row.hosp.value_or(QString());
+    _recordSeen = recorded ? recorded->revision : 0;
+    _recordOwed = recorded && recorded->unfinished();
     isHospStored->setValue(true);
     co_return Ok<Unit>{};
 }

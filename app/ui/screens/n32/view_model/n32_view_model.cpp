@@ -474,6 +474,8 @@ void N32ViewModel::onInit()
     isBusy->setValue(false);
     activeStep->setValue(ActiveStep::search);
     resetData();
+    // Told once the record and the backend have answered, on this entry if
+    // it is still the one seen.
     _tellUnfinished();
 }
 
@@ -547,17 +549,9 @@ bool N32ViewModel::_entryPending() const
     for (int i = 0; i < kSlotCount; ++i)
         if (slot(i).image && (!slot(i).rawImage || *slot(i).rawImage != slot(i).image->bytes))
             return true;
-    // A save of it that stopped part way, in this run or before.
-    if (n32SaveHas(_hospData.hosp)) {
-        try {
-            const auto recorded =
-                N32SaveRecord::findStay(_entryScope.key(), *_hospData.hosp, _patientData.patient.value_or(QString()), std::nullopt);
-            return recorded && !recorded->whole();
-        } catch (...) {
-            return true;
-        }
-    }
-    return false;
+    // A save of it that stopped part way, in this run or before, as the
+    // entry last read the record.
+    return n32SaveHas(_hospData.hosp) && *_hospData.hosp == _recordSeenStay && _recordOwed;
 }
 
 void N32ViewModel::_sessionEnded()
@@ -592,6 +586,9 @@ void N32ViewModel::_resetAdmission()
     // What saves stored until now is in the backend this entry reads.
     _entrySeen = _saved->clock;
     _saved->forgetStamped();
+    _recordSeenStay.clear();
+    _recordSeen = 0;
+    _recordOwed = false;
     _loadingAdmission = false;
     _loadedTexts.clear();
     _dobNotice.reset();

@@ -329,6 +329,21 @@ public:
     static inline const QString kUnfinishedByAmkaText = QStringLiteral(
         "ξεκινήστε νέα εισαγωγή με το ΑΜΚΑ του ασθενή και πατήστε «Αποθήκευση»· η νοσηλεία που ίσως αποθηκεύτηκε "
         "βρίσκεται και συμπληρώνεται.");
+    // A store another window of the account has on its way: left to it.
+    static inline const QString kHeldElsewhereText = QStringLiteral(
+        "Η εισαγωγή αποθηκεύεται αυτή τη στιγμή και από άλλο παράθυρο της εφαρμογής, που στέλνει: %1. Δεν στάλθηκε "
+        "ξανά από εδώ· πατήστε «Αποθήκευση» όταν ολοκληρωθεί εκεί.");
+    static inline const QString kSlotsHeldText =
+        QStringLiteral("Τα στέλνει αυτή τη στιγμή άλλο παράθυρο της εφαρμογής και δεν στάλθηκαν ξανά από εδώ: [%1]");
+    // A visit an earlier save may have stored, found more than once.
+    static inline const QString kVisitAmbiguousText = QStringLiteral(
+        "Σε προηγούμενη αποθήκευση δεν έγινε γνωστό αν αποθηκεύτηκε η επίσκεψη Τ.Ε.Π., και βρέθηκαν περισσότερες από μία "
+        "επισκέψεις του ασθενή με την ίδια ημερομηνία και ώρα· δεν στάλθηκε νέα. Ελέγξτε τις επισκέψεις Τ.Ε.Π. του "
+        "ασθενή.");
+    // The record of the saves is held by another window: the save waits.
+    static inline const QString kRecordBusyText =
+        QStringLiteral("Το αρχείο με την πορεία των αποθηκεύσεων χρησιμοποιείται από άλλο παράθυρο της εφαρμογής. "
+                       "Αναμονή έως 3 δευτερόλεπτα ...");
     static inline const QString kNoteWithheldText =
         QStringLiteral("Δεν δημιουργήθηκε νέο ενημερωτικό έγγραφο: μπορεί να υπάρχει από προηγούμενη αποθήκευση.");
 
@@ -431,17 +446,26 @@ private:
     std::shared_ptr<N32SaveRun> _startSaveRun();
     // Finds the admission in the client's record of its saves (its stay by
     // id and patient; for a save without a stay, the patient's stays whose
-    // insert got no reply), or names a new one.
-    void _openRecord(N32SaveRun &run) const;
-    // The admission as the record holds it now, into the save.
-    void _recordNow(N32SaveRun &run) const;
-    // Right before a store of the save leaves: the record says it is on its
-    // way (a record that cannot be written is told at the end; the save goes
-    // on), and the store counts as sent.
+    // insert got no reply), or names a new one; a save of a stay marks
+    // itself there as running.
+    QCoro::Task<> _openRecord(std::shared_ptr<N32SaveRun> run);
+    // Right before a store of the save leaves: one the save did not claim is
+    // written as on its way (a record that cannot be written is told at the
+    // end; the save goes on), and the store counts as sent.
     QCoro::Task<> _leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step);
+    // Asks the record what becomes of a store (see N32SaveRecord::claim),
+    // with what the save knows; one it may send is marked on its way by this
+    // window. A record that cannot be read lets the save send.
+    QCoro::Task<N32Claim> _claim(std::shared_ptr<N32SaveRun> run, N32ClaimAsk ask);
     // Writes what the save knows into the record as it is now, each store's
     // outcome at least as far as any save of the admission got.
     QCoro::Task<> _persist(std::shared_ptr<N32SaveRun> run);
+    // Takes the save's marks off the record and writes nothing else.
+    QCoro::Task<> _release(std::shared_ptr<N32SaveRun> run);
+    // Tells the wait for a record another window holds on the veil, once a
+    // save; after a wait that ran out, the save goes on without waiting.
+    AccountStore::OnBusy _recordWait(const std::shared_ptr<N32SaveRun> &run);
+    void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const std::optional<Error> &failure);
     // The patient's open stays (id, code, admission day), as the backend
     // lists them for the admission check; none when the list may not be
     // whole.
@@ -450,7 +474,7 @@ private:
         QString code;
         QString admissionDate;
     };
-    QCoro::Task<Result<std::optional<QList<OpenStay>>>> _openStaysOf(std::shared_ptr<N32SaveRun> run);
+    QCoro::Task<Result<std::optional<QList<OpenStay>>>> _openStaysOf(SessionScope scope, QString patient);
     // Whether the patient's one open stay is this one, as the backend lists
     // them; false when it may be another, or there are more.
     QCoro::Task<Result<bool>> _onlyOpenStayIs(std::shared_ptr<N32SaveRun> run);
@@ -458,6 +482,9 @@ private:
     // open stay is the one an earlier save inserted without a reply (its
     // day and code, as the record names them); if so the save continues it.
     QCoro::Task<Result<bool>> _adoptUnknownStay(std::shared_ptr<N32SaveRun> run);
+    // The admission check passed for a save without a stay: the patient's
+    // admissions whose insert got no reply have nothing open to complete.
+    QCoro::Task<> _endUnknownStays(std::shared_ptr<N32SaveRun> run);
     // The visit that names the stay, stored by an ER insert that got no
     // reply; none when there is none. An error when it cannot be looked for.
     QCoro::Task<Result<std::optional<QString>>> _findUnknownVisit(std::shared_ptr<N32SaveRun> run);
@@ -466,13 +493,19 @@ private:
     QCoro::Task<Result<std::optional<MedImage>>> _findUnknownUpload(std::shared_ptr<N32SaveRun> run, MedImage slot);
     // The record's admission of the stay the backend shows (by id and
     // patient, and code; or the stay an insert without a reply stored, by its
-    // patient and its code or day), marked as read by this window. One whose
-    // stay is discharged or deleted, or shown whole while the record says it
-    // is not, is dropped from the record.
+    // patient and its code or day). One whose stay is discharged or deleted
+    // is dropped from the record; the stores the stay's row shows done (its
+    // visit linked, its note document) are marked done, and the initial
+    // staff, which no row shows, stays owed.
     QCoro::Task<std::optional<N32RecordedSave>> _recordedStay(GetHospResponseData stay);
     // Once per window: the admissions of this backend and account the
-    // record names as unfinished, and how to complete them.
-    void _tellUnfinished();
+    // record names as unfinished and the backend does not show ended, and
+    // how to complete them; a save of one that runs is not among them.
+    QCoro::Task<> _tellUnfinished();
+    // How an unfinished admission is completed, or nothing when the backend
+    // shows it ended (its stay closed or shown done, or its insert never
+    // stored): it then leaves the record.
+    QCoro::Task<std::optional<QString>> _unfinishedAdvice(SessionScope scope, N32RecordedSave save);
     // Whether the note document may be made: false when an earlier save may
     // have made one that is neither found nor to be made again (the user's
     // answer). A link found with the hospitalization is taken.
@@ -542,6 +575,13 @@ private:
     // The wizard's, outliving entries: what the saves of this run stored, by
     // backend, account and hospitalization.
     N32SavedAdmissions *const _saved;
+    // The revision of the record's admission of the stay this entry loaded,
+    // as its load read it: what another window recorded later is not on its
+    // form. Each entry's own, set by its own load alone.
+    QString _recordSeenStay;
+    qint64 _recordSeen = 0;
+    // That admission owes stores, as this entry last read or saved it.
+    bool _recordOwed = false;
     // The outcome clock's reading up to which the entry on the form holds
     // what saves stored (read with its load, or taken from them).
     int _entrySeen = 0;

@@ -205,11 +205,16 @@ struct N32Backend : LoopbackBackend {
     // The stays a confirmation of a refused admission reads: the patient's, as
     // the hospitalization register lists them (`total` rows in all, when more
     // than it sends), and the clinic's open ones, of any patient.
-    void answerStays(const QStringList &patientStays, const QStringList &open, qint64 total = -1)
+    // Each stay admitted on `admitted` ("dd/MM/yyyy"), when given.
+    void answerStays(const QStringList &patientStays, const QStringList &open, qint64 total = -1,
+                     const QString &admitted = {})
     {
         Json rows = Json::array();
-        for (const QString &hosp : patientStays)
+        for (const QString &hosp : patientStays) {
             rows.push_back({{"hosp", hosp.toLongLong()}, {"hospNpsCode", "45" + hosp.toStdString()}});
+            if (!admitted.isEmpty())
+                rows.back()["hospAdmissionDate"] = admitted.toStdString();
+        }
         const Json metrics = {{"rowsTotal", total < 0 ? qint64(rows.size()) : total}, {"rowsReturned", rows.size()}};
         server.on("POST", "/hosp/w300/list", FixtureServer::Reply::json(QByteArray::fromStdString(
             Json{{"Data", rows}, {"Metrics", metrics}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}}.dump())));

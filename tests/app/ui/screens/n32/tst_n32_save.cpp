@@ -4,12 +4,17 @@
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/n32/widgets/form_widgets/ov_select_form_field.h"
+#include "support/reply_gate.h"
 #include "utils/account_store.h"
 #include "utils/utils.h"
 
 #include "../../core/kit_test_util.h"
 
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -199,9 +204,16 @@ private Q_SLOTS:
     void damagedRecordNeverStopsTheWizard_data();
     void damagedRecordNeverStopsTheWizard();
     void unfinishedAdmissionsToldOnOpen();
-    void unfinishedAdmissionsAreNeverDroppedForRoom();
+    void wholeAdmissionsAreKeptDays_data();
+    void wholeAdmissionsAreKeptDays();
     void recordDropsWhatTheBackendShowsDone_data();
     void recordDropsWhatTheBackendShowsDone();
+    void unfinishedToldOnlyWhileTrue_data();
+    void unfinishedToldOnlyWhileTrue();
+    void ownSaveRunningIsNotToldUnfinished();
+    void recordHeldByAnotherWindowIsSaidOnTheVeil_data();
+    void recordHeldByAnotherWindowIsSaidOnTheVeil();
+    void lateLoadOfALeftEntryKeepsToItself();
 };
 
 void TestN32Save::stops_data()
@@ -820,8 +832,11 @@ void TestN32Save::damagedRecordNeverStopsTheWizard()
     };
     auto vm = b.makeViewModel();
     const QString aside = N32SaveRecord::kSetAsideText.section(QLatin1Char('('), 0, 0);
-    // Said as the wizard opens, once.
+    QVERIFY(networkSettled());
+    // Said as the wizard opens, once; the set-aside copy goes once said.
     QString told = snack();
+    QVERIFY2(QDir(AccountStore::folder()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files).isEmpty(),
+             qPrintable(QDir(AccountStore::folder()).entryList().join(QLatin1Char(' '))));
     QCOMPARE(told.contains(aside), !content.isEmpty());
     // The record as written names its unfinished admission.
     QCOMPARE(told.contains(N32ViewModel::kUnfinishedText), content.isEmpty());
@@ -863,6 +878,7 @@ void TestN32Save::unfinishedAdmissionsToldOnOpen()
         return m && m->currentSnackBar() ? m->currentText() : QString();
     };
     auto vm = b.makeViewModel();
+    QVERIFY(networkSettled());
     const QStringList lines = snack().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], N32ViewModel::kUnfinishedText);
@@ -872,22 +888,39 @@ void TestN32Save::unfinishedAdmissionsToldOnOpen()
     QVERIFY(!snack().contains(QStringLiteral("453052")) && !snack().contains(QStringLiteral("453053")));
     win.host->messenger()->clearSnackBars();
     vm->onInit();
+    QVERIFY(networkSettled());
     QCOMPARE(snack(), QString());
 }
 
-// Past the bound, whole admissions go, oldest first; an unfinished one, the
-// oldest of all, stays.
-void TestN32Save::unfinishedAdmissionsAreNeverDroppedForRoom()
+void TestN32Save::wholeAdmissionsAreKeptDays_data()
 {
+    QTest::addColumn<int>("days");  // since its last change
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("unfinished, a month old") << 30 << false << true;
+    QTest::newRow("whole, past the days") << N32SaveRecord::kKeptDays + 1 << true << false;
+    QTest::newRow("whole, within the days") << N32SaveRecord::kKeptDays - 1 << true << true;
+    QTest::newRow("whole, today") << 0 << true << true;
+}
+
+// Whole admissions stay some days after their last change, however many the
+// record holds, and then go; an unfinished one stays until the backend shows
+// it ended, however old.
+void TestN32Save::wholeAdmissionsAreKeptDays()
+{
+    QFETCH(int, days);
+    QFETCH(bool, whole);
+    QFETCH(bool, kept);
     N32Backend b;
-    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("unfinished"), QStringLiteral("3000"), false));
-    for (int i = 0; i < N32SaveRecord::kKept + 3; ++i)
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    N32RecordedSave aged = n32Recorded(QStringLiteral("aged"), QStringLiteral("3000"), whole);
+    aged.changedAt = now - qint64(days) * 24 * 3600 * 1000;
+    N32SaveRecord::put(Session::key(), aged);
+    // A busy clinic's week of admissions after it.
+    for (int i = 0; i < 250; ++i)
         N32SaveRecord::put(Session::key(), n32Recorded(QString::number(i), QString::number(4000 + i), true));
-    const QList<N32RecordedSave> all = N32SaveRecord::all(Session::key());
-    QCOMPARE(all.size(), N32SaveRecord::kKept + 1);
-    QVERIFY(N32SaveRecord::find(Session::key(), QStringLiteral("unfinished")));
-    QVERIFY(!N32SaveRecord::find(Session::key(), QStringLiteral("0")));
-    QVERIFY(N32SaveRecord::find(Session::key(), QString::number(N32SaveRecord::kKept + 2)));
+    QCOMPARE(bool(N32SaveRecord::find(Session::key(), QStringLiteral("aged"))), kept);
+    QCOMPARE(N32SaveRecord::all(Session::key()).size(), 250 + (kept ? 1 : 0));
 }
 
 void TestN32Save::recordDropsWhatTheBackendShowsDone_data()
@@ -899,8 +932,10 @@ void TestN32Save::recordDropsWhatTheBackendShowsDone_data()
     QTest::newRow("open, whole") << QByteArray(R"({})") << true << true;
     QTest::newRow("discharged") << QByteArray(R"({"HospDischargeDate": "01/03/2024"})") << false << false;
     QTest::newRow("deleted") << QByteArray(R"({"Deleted": "ΝΑΙ"})") << true << false;
+    // The row cannot show the initial staff: what it shows is taken as done,
+    // and the rest stays owed.
     QTest::newRow("shown whole, owed") << QByteArray(R"({"HospER": "1201", "MedNoteLink": "https://docs.orvanta.test/mednote/3"})")
-                                       << false << false;
+                                       << false << true;
 }
 
 // A stay the backend shows discharged or deleted, or shown complete while
@@ -921,5 +956,248 @@ void TestN32Save::recordDropsWhatTheBackendShowsDone()
     vm->npsSearchController->setText(QStringLiteral("453051"));
     await(vm->onSearchForPendingAdmissionsByNps());
     QVERIFY(!vm->lastError());
-    QCOMPARE(bool(N32SaveRecord::find(Session::key(), QStringLiteral("a"))), kept);
+    const std::optional<N32RecordedSave> now = N32SaveRecord::find(Session::key(), QStringLiteral("a"));
+    QCOMPARE(bool(now), kept);
+    // The initial staff, which no row shows, is still owed.
+    if (now && !whole)
+        QCOMPARE(now->steps[kN32StepInitial], N32StepOutcome::notSent);
+}
+
+// An unfinished admission of the record, and what the backend shows of it
+// when the wizard opens.
+struct N32UnfinishedRow {
+    const char *name;
+    // The stay its save stored ("" for an insert without a reply) and the
+    // stores it still owes.
+    QString hosp;
+    QList<N32StoreStep> owed;
+    // The stay's row as the search by code finds it (empty: no such row, or
+    // one the backend does not answer).
+    QByteArray row;
+    // The patient's stays as the register lists them, and the open ones; a
+    // status other than 200 for the list.
+    QStringList stays;
+    QStringList open;
+    int staysStatus = 200;
+    // A save of it runs in another window of the account.
+    bool savingElsewhere = false;
+    // What the wizard says of it, if anything, and whether the record keeps it.
+    QString told;
+    bool kept = true;
+};
+
+const QString kN32Day = QStringLiteral("05/03/2024");
+const QList<N32StoreStep> kN32OwedAfterStay{kN32StepER, kN32StepLink, kN32StepNote, kN32StepInitial};
+
+const QList<N32UnfinishedRow> &n32UnfinishedRows()
+{
+    static const QList<N32UnfinishedRow> rows{
+        {"stay owed, open", QStringLiteral("3051"), kN32OwedAfterStay, R"({})", {}, {}, 200, false,
+         N32ViewModel::kUnfinishedByCodeText, true},
+        {"stay owed, discharged", QStringLiteral("3051"), kN32OwedAfterStay, R"({"HospDischargeDate": "06/03/2024"})", {}, {},
+         200, false, {}, false},
+        {"visit and note shown, the doctors owed", QStringLiteral("3051"), kN32OwedAfterStay,
+         R"({"HospER": "1201", "MedNoteLink": "https://docs.orvanta.test/mednote/3"})", {}, {}, 200, false,
+         N32ViewModel::kUnfinishedByCodeText, true},
+        {"visit and note shown, nothing else owed", QStringLiteral("3051"), {kN32StepER, kN32StepLink, kN32StepNote},
+         R"({"HospER": "1201", "MedNoteLink": "https://docs.orvanta.test/mednote/3"})", {}, {}, 200, false, {}, true},
+        {"stay unanswered", QStringLiteral("3051"), kN32OwedAfterStay, {}, {}, {}, 200, false,
+         N32ViewModel::kUnfinishedByCodeText, true},
+        {"insert lost, the patient has no stay", {}, kN32OwedAfterStay, {}, {}, {}, 200, false, {}, false},
+        {"insert lost, an open stay of that day", {}, kN32OwedAfterStay, {}, {"3060"}, {"3060"}, 200, false,
+         N32ViewModel::kUnfinishedByAmkaText, true},
+        {"insert lost, that stay discharged", {}, kN32OwedAfterStay, {}, {"3060"}, {}, 200, false, {}, false},
+        {"insert lost, the stays unanswered", {}, kN32OwedAfterStay, {}, {}, {}, 500, false,
+         N32ViewModel::kUnfinishedByAmkaText, true},
+        {"its save runs in another window", QStringLiteral("3051"), kN32OwedAfterStay, R"({})", {}, {}, 200, true, {}, true},
+    };
+    return rows;
+}
+
+void TestN32Save::unfinishedToldOnlyWhileTrue_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < n32UnfinishedRows().size(); ++i)
+        QTest::newRow(n32UnfinishedRows()[i].name) << i;
+}
+
+// The wizard, opened, tells an unfinished admission only while the backend
+// does not show it ended, and with advice that works: a stay discharged, or
+// an insert without a reply that stored no stay still open, ends; what the
+// stay's row shows done is done, and the initial staff, which no row shows,
+// stays owed; a save of it that runs is no earlier save's.
+void TestN32Save::unfinishedToldOnlyWhileTrue()
+{
+    QFETCH(int, row);
+    const N32UnfinishedRow &r = n32UnfinishedRows()[row];
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    N32RecordedSave save = n32Recorded(QStringLiteral("a"), r.hosp, false);
+    save.patient = QStringLiteral("10005");
+    save.admissionDate = kN32Day;
+    for (int step = kN32StepER; step < kN32StepCount; ++step)
+        save.steps[step] = r.owed.contains(N32StoreStep(step)) ? N32StepOutcome::notSent : N32StepOutcome::stored;
+    const QString otherWindow = QStringLiteral("another window");
+    WriterMarks::enter(otherWindow);
+    const auto gone = qScopeGuard([&otherWindow] { WriterMarks::leave(otherWindow); });
+    if (r.savingElsewhere)
+        save.saving = WriterMark::now(otherWindow);
+    N32SaveRecord::put(Session::key(), save);
+    if (!r.row.isEmpty()) {
+        Json stay = N32Backend::hospRow("453051", "");
+        stay["HospPatient"] = "10005";
+        stay.update(json::parse(r.row));
+        b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({stay}))));
+    }
+    b.answerStays(r.stays, r.open, -1, kN32Day);
+    if (r.staysStatus != 200)
+        b.server.on("POST", "/hosp/w300/list", Reply::withStatus(r.staysStatus));
+    const auto snack = [&win] {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    };
+    auto vm = b.makeViewModel();
+    QVERIFY(networkSettled());
+    if (r.told.isEmpty()) {
+        QVERIFY2(!snack().contains(N32ViewModel::kUnfinishedText), qPrintable(snack()));
+    } else {
+        QVERIFY2(snack().startsWith(N32ViewModel::kUnfinishedText), qPrintable(snack()));
+        QVERIFY2(snack().endsWith(r.told), qPrintable(snack()));
+    }
+    const std::optional<N32RecordedSave> now = N32SaveRecord::find(Session::key(), QStringLiteral("a"));
+    QCOMPARE(bool(now), r.kept);
+    if (now && !r.hosp.isEmpty() && !r.savingElsewhere)
+        QCOMPARE(now->steps[kN32StepInitial], r.owed.contains(kN32StepInitial) ? N32StepOutcome::notSent : N32StepOutcome::stored);
+}
+
+// The wizard entered again while its own save waits for the ER store: that
+// save is not told as unfinished from an earlier one; its own end says how
+// it went.
+void TestN32Save::ownSaveRunningIsNotToldUnfinished()
+{
+    N32SaveSetup s;
+    ReplyGate er;
+    er.hold(s.b.server, "POST", "/er", Reply::json(N32Backend::storeERReply("1400")));
+    bool done = false;
+    auto saving = [](std::shared_ptr<N32ViewModel> vm, bool &done) -> QCoro::Task<> {
+        co_await vm->saveTepDetails();
+        done = true;
+    }(s.vm, done);
+    QTRY_COMPARE(s.b.requestsTo("/er").size(), size_t(1));
+    QVERIFY(N32SaveRecord::findStay(Session::key(), QStringLiteral("4001"), QStringLiteral("10077"), std::nullopt));
+    auto again = s.vm->wizard()->open();
+    // Once the record has been read for the new entry.
+    QTRY_COMPARE(AccountStore::pending(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY2(!s.snack().contains(N32ViewModel::kUnfinishedText), qPrintable(s.snack()));
+    er.release();
+    QTRY_VERIFY(done);
+    QVERIFY(networkSettled());
+    QVERIFY2(s.snack().contains(kSaved), qPrintable(s.snack()));
+    QVERIFY2(!s.snack().contains(N32ViewModel::kUnfinishedText), qPrintable(s.snack()));
+}
+
+void TestN32Save::recordHeldByAnotherWindowIsSaidOnTheVeil_data()
+{
+    QTest::addColumn<int>("heldMs"); // -1: not held; past the wait: held throughout
+    QTest::newRow("free") << -1;
+    QTest::newRow("held, freed during the wait") << 600;
+    QTest::newRow("held throughout") << 60000;
+}
+
+// Another window holds the record's lock: the veil says that the save waits
+// for it as the wait begins; freed, the save goes on, and held past the wait
+// the save goes on without the record and says so at its end.
+void TestN32Save::recordHeldByAnotherWindowIsSaidOnTheVeil()
+{
+    QFETCH(int, heldMs);
+    N32SaveSetup s;
+    N32SaveRecord::put(Session::key(), n32Recorded(QStringLiteral("older"), QStringLiteral("3051"), true));
+    const QStringList files =
+        QDir(AccountStore::folder()).entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    auto lock = std::make_unique<QLockFile>(QDir(AccountStore::folder()).filePath(files.first()) + QStringLiteral(".lock"));
+    QTimer freed;
+    freed.setSingleShot(true);
+    connect(&freed, &QTimer::timeout, this, [&lock] { lock->unlock(); });
+    if (heldMs >= 0) {
+        QVERIFY(lock->tryLock(0));
+        freed.start(heldMs);
+    }
+    QStringList veil;
+    connect(s.vm.get(), &N32ViewModel::changed, this, [&veil, vm = s.vm.get()] {
+        if (vm->busyMessage() && (veil.isEmpty() || veil.last() != *vm->busyMessage()))
+            veil << *vm->busyMessage();
+    });
+    await(s.vm->saveTepDetails());
+    lock.reset();
+    const QString waiting = QStringLiteral("χρησιμοποιείται από άλλο παράθυρο");
+    QCOMPARE(veil.filter(waiting).size(), heldMs >= 0 ? 1 : 0);
+    // Said before anything was sent.
+    if (heldMs >= 0)
+        QCOMPARE(veil.indexOf(QRegularExpression(waiting)) < veil.indexOf(QStringLiteral("Αποθηκεύει εισαγωγή ...")), true);
+    QVERIFY2(s.snack().startsWith(kSaved), qPrintable(s.snack()));
+    QCOMPARE(s.snack().contains(AccountStore::kBusyText), heldMs > 3000);
+    QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
+}
+
+// An entry of the stay left while its load waits, and a newer entry of the
+// same stay, loaded before another window stored the visit: the left
+// entry's late load marks nothing for the newer one, whose save takes the
+// visit as another window's and does not send it again.
+void TestN32Save::lateLoadOfALeftEntryKeepsToItself()
+{
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452801")));
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1501", "452801")}))));
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    // Not linked to its visit yet: the link is still owed.
+    Json stay = N32Backend::hospRow("452801", "");
+    stay["HospPatient"] = "10005";
+    const Reply stayReply = Reply::json(N32Backend::hospReply(Json::array({stay})));
+    ReplyGate firstLoad;
+    auto loads = std::make_shared<int>(0);
+    b.server.on("POST", "/hosp/detail", [loads, stayReply, gate = firstLoad.state](const FixtureServer::Request &) {
+        if (++*loads == 1)
+            gate->wait();
+        return stayReply;
+    });
+    N32RecordedSave save = n32Recorded(QStringLiteral("a"), QStringLiteral("3051"), false);
+    save.nps = QStringLiteral("452801");
+    save.er = QStringLiteral("1501");
+    save.revision = 1;
+    N32SaveRecord::put(Session::key(), save);
+
+    auto left = b.makeViewModel();
+    bool leftLoaded = false;
+    auto leftLoad = [](std::shared_ptr<N32ViewModel> vm, bool &done) -> QCoro::Task<> {
+        co_await vm->goToTep(QStringLiteral("1501"));
+        done = true;
+    }(left, leftLoaded);
+    QTRY_COMPARE(*loads, 1);
+    auto shown = left->wizard()->open();
+    await(shown->goToTep(QStringLiteral("1501")));
+    QVERIFY(!shown->lastError());
+
+    // Another window stores the visit.
+    save.steps[kN32StepER] = N32StepOutcome::stored;
+    save.stepBy[kN32StepER] = QStringLiteral("another window");
+    save.stepAt[kN32StepER] = 2;
+    save.revision = 2;
+    N32SaveRecord::put(Session::key(), save);
+    firstLoad.release();
+    QTRY_VERIFY(leftLoaded);
+    QVERIFY(networkSettled());
+
+    N32Backend::fillAdmission(*shown);
+    const size_t visits = b.requestsTo("/er").size();
+    await(shown->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    const QString said = m && m->currentSnackBar() ? m->currentText() : QString();
+    QVERIFY2(said.contains(N32ViewModel::kDoneElsewhereText.arg(QStringLiteral("Τ.Ε.Π."))), qPrintable(said));
+    QCOMPARE(b.requestsTo("/er").size(), visits);
 }

@@ -13,6 +13,7 @@
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 
 #include "support/reply_gate.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 #include "support/user_input.h"
 #include "utils/bottom_sheet_service.h"
 
@@ -682,7 +683,9 @@ const QList<ReopenedRow> &reopenedRows()
 // the user answers when asked (empty: nothing is asked).
 struct NoteLookRow {
     const char *name;
-    enum How { gateway, connectionLost, clientGone } how;
+    // clientGone: the first client goes while its create is on its way;
+    // stillMaking: it is still there, its create on its way.
+    enum How { gateway, connectionLost, clientGone, stillMaking } how;
     bool restarted;
     bool linkedMeanwhile;
     const char *answer;
@@ -699,6 +702,7 @@ const QList<NoteLookRow> &noteLookRows()
         {"connection lost, the same client, none made again", NoteLookRow::connectionLost, false, false, "ovConfirmNo"},
         {"connection lost, the same client, linked meanwhile", NoteLookRow::connectionLost, false, true, ""},
         {"client gone while it was made, a new client, none made again", NoteLookRow::clientGone, true, false, "ovConfirmNo"},
+        {"client still making it, a new client, left to it", NoteLookRow::stillMaking, true, false, ""},
     };
     return rows;
 }
@@ -1224,7 +1228,7 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
     const FixtureServer::Handler made = s.routes.at(notePath);
     auto seen = std::make_shared<std::atomic<size_t>>(0);
     ReplyGate gate;
-    if (r.how == NoteLookRow::clientGone) {
+    if (r.how == NoteLookRow::clientGone || r.how == NoteLookRow::stillMaking) {
         s.b.server.on("POST", notePath, [seen, made, held = gate.holding(made)](const FixtureServer::Request &request) {
             return ++*seen == 1 ? held(request) : made(request);
         });
@@ -1245,6 +1249,9 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
     std::shared_ptr<N32ViewModel> before;
     if (r.restarted)
         before = s.restart();
+    // Gone: its window's mark on the record no longer stands for a writer.
+    if (r.how == NoteLookRow::clientGone)
+        WriterMarks::leave(before->wizard()->saved().writer);
     s.open(kFirst);
     s.fillHospitalization();
     if (r.linkedMeanwhile) {
@@ -1264,6 +1271,20 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
     QTRY_VERIFY(!s.vm->isBusy->value());
     QVERIFY(!s.questionButton("ovConfirmYes"));
     QTRY_VERIFY(!s.snack().isEmpty());
+    if (r.how == NoteLookRow::stillMaking) {
+        // Left to the client making it: nothing asked, nothing made or linked
+        // from here, and said.
+        QVERIFY2(s.snack().contains(N32ViewModel::kHeldElsewhereText.arg(QStringLiteral("ενημερωτικό έγγραφο"))),
+                 qPrintable(s.snack()));
+        QCOMPARE(s.b.requestsTo(notePath).size(), size_t(1));
+        QVERIFY(s.b.requestsTo("/hosp/intialState").empty());
+        gate.release();
+        QVERIFY(networkSettled());
+        s.closeSheets();
+        QCOMPARE(s.records->made().size(), size_t(1));
+        QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
+        return;
+    }
     const bool another = r.answer == std::string("ovConfirmYes");
     QCOMPARE(s.b.requestsTo(notePath).size(), size_t(another ? 2 : 1));
     const Json link = bodyJson(s.b.requestsTo("/hosp/intialState").back())["MedNoteLink"];
