@@ -10,11 +10,13 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "utils/clock.h"
+#include "utils/date_reader.h"
 #include "utils/utils.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -53,26 +55,26 @@ QString OVFilterDateCell::text() const { return _edit->text(); }
 void OVFilterDateCell::setText(const QString &text)
 {
     _edit->setText(text);
-    setMarked(false);
+    setMarked(QString());
 }
 
-bool OVFilterDateCell::accepts(const QString &text) const
+QString OVFilterDateCell::refusal() const
 {
-    // Written back in the pattern, the day must give the very same text:
-    // "31/02/2020", "1/2/2020" and "abc" are refused.
-    const QDate day = QDate::fromString(text, format());
-    return day.isValid() && day.toString(format()) == text && day <= lastDate();
+    return DateReader::readTypedDay(_edit->text(), QDate(), lastDate()).refusal;
 }
 
-void OVFilterDateCell::onTyped(const QString &text)
+void OVFilterDateCell::onTyped()
 {
-    const bool taken = text.isEmpty() || accepts(text);
-    setMarked(!taken);
-    Q_EMIT edited(taken ? text : QString());
+    const DateReader::TypedDay typed = DateReader::readTypedDay(_edit->text(), QDate(), lastDate());
+    setMarked(typed.refusal);
+    // The typed text stays as typed; the day goes in the filter's pattern.
+    Q_EMIT edited(typed.day ? typed.day->toString(format()) : QString());
 }
 
-void OVFilterDateCell::setMarked(bool marked)
+void OVFilterDateCell::setMarked(const QString &refusal)
 {
+    setToolTip(refusal);
+    const bool marked = !refusal.isEmpty();
     if (_marked == marked)
         return;
     _marked = marked;
@@ -85,9 +87,6 @@ void OVFilterDateCell::setMarked(bool marked)
                                       .arg(red.green())
                                       .arg(red.blue())
                                 : QString());
-    setToolTip(marked ? QStringLiteral("Η ημερομηνία γράφεται %1 και δεν είναι μεταγενέστερη της %2.")
-                            .arg(format(), lastDate().toString(format()))
-                      : QString());
 }
 
 QCoro::Task<> OVFilterDateCell::pick()
@@ -95,7 +94,7 @@ QCoro::Task<> OVFilterDateCell::pick()
     QPointer<OVFilterDateCell> self(this);
     const QString pattern = format();
     const QDate last = lastDate();
-    QDate initial = QDate::fromString(_edit->text(), pattern);
+    QDate initial = DateReader::readTypedDay(_edit->text()).day.value_or(QDate());
     if (!initial.isValid())
         initial = _filter ? _filter->defaultValue.date() : last;
     if (initial > last)
@@ -129,6 +128,14 @@ OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList fi
     header->addWidget(_apply);
     header->addWidget(_reset);
     col->addLayout(header);
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("ovFiltersMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setWordWrap(true);
+    _message->setContentsMargins(0, 0, 8, 4);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    _message->hide();
+    col->addWidget(_message);
 
     _grid->setFixedHeight(kBoxHeight);
     _grid->setColumnCount(int(_filters.size()));
@@ -299,6 +306,7 @@ void OVListScreenFilters::buildRow()
 
 void OVListScreenFilters::setValue(int column, const QString &text)
 {
+    _message->hide();
     if (column < 0 || column >= _filters.size())
         return;
     // A cleared cell means "no filter", not an empty text.
@@ -324,12 +332,24 @@ QString OVListScreenFilters::cellText(int column) const
 
 void OVListScreenFilters::apply()
 {
+    // A date the cell cannot read is never dropped from the filter unsaid.
+    for (int c = 0; c < _filters.size(); ++c) {
+        auto *cell = qobject_cast<OVFilterDateCell *>(cellEditor(c));
+        if (const QString why = cell ? cell->refusal() : QString(); !why.isEmpty()) {
+            _message->setText(QStringLiteral("%1: %2").arg(_filters[c]->label, why));
+            _message->show();
+            cell->lineEdit()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    _message->hide();
     if (_vm)
         _vm->applyFilter(_filters);
 }
 
 void OVListScreenFilters::reset()
 {
+    _message->hide();
     for (const auto &f : std::as_const(_filters))
         f->value = std::nullopt;
     for (int c = 0; c < _filters.size(); ++c) {
