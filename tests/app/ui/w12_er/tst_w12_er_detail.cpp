@@ -189,6 +189,45 @@ private Q_SLOTS:
         QCOMPARE(vm->saveInfo(), QStringList{W12ERDetailViewModel::kNoChanges});
     }
 
+    // A store that sent nothing says so under a card that claims no success;
+    // one that stored says so under "Επιτυχία".
+    void storeOutcomeCard_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing changed") << false << "Πληροφορίες αποθήκευσης" << "Επιτυχία" << W12ERDetailViewModel::kNoChanges;
+        QTest::newRow("stored") << true << "Επιτυχία" << "Πληροφορίες αποθήκευσης" << W12ERDetailViewModel::kUpdated;
+    }
+    void storeOutcomeCard()
+    {
+        QFETCH(bool, edited);
+        QFETCH(QString, card);
+        QFETCH(QString, other);
+        QFETCH(QString, line);
+        W12Backend b;
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
+        auto vm = w12Opened(b, "5001");
+        TestWindow tw;
+        auto *page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+        if (edited)
+            vm->updateField("ERComments", QStringLiteral("νέο σχόλιο"));
+        QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!vm->storeER->running());
+        QCOMPARE(b.requestsTo("/er/w12").size(), size_t(edited ? 1 : 0));
+        OVMessageCard *shown = page->messageCard(card);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->lines(), QStringList{line});
+        OVMessageCard *hidden = page->messageCard(other);
+        QVERIFY(hidden);
+        QVERIFY(!hidden->isVisible());
+    }
+
     void unknownLoadedCodesAreKept()
     {
         W12Backend b;

@@ -455,6 +455,14 @@ private Q_SLOTS:
                                   f.page->commentsController()})
             QCOMPARE(c->text(), QString());
         QCOMPARE(f.page->insuranceCode(), QString());
+        // A press on the emptied form marks what it needs, as any save does.
+        f.b.clearSnack();
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(f.page));
+        QCOMPARE(f.b.requestsTo("/screen/n81/update").size(), size_t(1));
+        QCOMPARE(f.b.snackText(), QString());
+        QCOMPARE(f.page->actionSelect()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(f.page->insuranceSelect()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         // The next act is priced only once a new insurer is found.
         QVERIFY(f.chooseAct(QStringLiteral("Ηλεκτροκαρδιογράφημα")));
         QVERIFY(f.settle());
