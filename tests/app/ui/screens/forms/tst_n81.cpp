@@ -81,6 +81,14 @@ struct N81Form {
     }
     bool chooseCode(const QString &code) { return tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), code); }
     bool chooseAct(const QString &description) { return tapDropdownItem(page->actionSelect()->dropdown(), description); }
+    // NPS-2, insured by the fourth insurer, for the lumbar puncture: priced 135.50.
+    [[nodiscard]] bool choosePricedAct()
+    {
+        answerInsurance(QStringLiteral("NPS-2"), position("3"));
+        if (!chooseCode(QStringLiteral("NPS-2")) || !chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")))
+            return false;
+        return QTest::qWaitFor([this] { return page->priceController()->text() == QStringLiteral("135.50"); });
+    }
     // The price queries' "insurance" values, in order.
     QStringList pricedInsurers() const
     {
@@ -494,11 +502,8 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         N81Form f;
         QVERIFY(FormsBackend::loaded(f.page));
-        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
         f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::text(body, "application/json", status));
-        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
-        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
-        QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+        QVERIFY(f.choosePricedAct());
         f.page->commentsController()->setText(QStringLiteral("Σημείωση"));
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(f.page));
@@ -575,10 +580,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         N81SavingForm f;
         QVERIFY(FormsBackend::loaded(f.page));
-        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
-        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
-        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
-        QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+        QVERIFY(f.choosePricedAct());
         widgets::OVText *price = nullptr;
         for (auto *t : f.page->findChildren<widgets::OVText *>())
             if (t->caption() == QStringLiteral("Τιμή Πράξης"))
