@@ -119,6 +119,8 @@ bool OVDateDialog::applyDateLine()
         }
         _message->setText(typed.refusal);
         _message->show();
+        // The dialog grows for the word rather than squeeze the month.
+        adjustSize();
         _dateLine->setFocus(Qt::OtherFocusReason);
         return false;
     }

@@ -122,20 +122,21 @@ OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList fi
     QFont tf = title->font();
     tf.setWeight(QFont::Medium);
     title->setFont(tf);
-    header->addWidget(title, 1);
+    header->addWidget(title);
+    // Beside the heading, so a word costs the strip no height: a short page
+    // keeps its toolbar in view.
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("ovFiltersMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _message->setContentsMargins(16, 0, 8, 0);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    header->addWidget(_message, 1);
     _apply = ovToolbarButton(QStringLiteral("filter_alt"), QStringLiteral("Εφαρμογή φίλτρων"), this);
     _reset = ovToolbarButton(QStringLiteral("delete"), QStringLiteral("Διαγραφή φίλτρων"), this);
     header->addWidget(_apply);
     header->addWidget(_reset);
     col->addLayout(header);
-    _message = new QLabel(this);
-    _message->setObjectName(QStringLiteral("ovFiltersMessage"));
-    _message->setTextFormat(Qt::PlainText);
-    _message->setWordWrap(true);
-    _message->setContentsMargins(0, 0, 8, 4);
-    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
-    _message->hide();
-    col->addWidget(_message);
 
     _grid->setFixedHeight(kBoxHeight);
     _grid->setColumnCount(int(_filters.size()));
@@ -306,7 +307,7 @@ void OVListScreenFilters::buildRow()
 
 void OVListScreenFilters::setValue(int column, const QString &text)
 {
-    _message->hide();
+    say(QString());
     if (column < 0 || column >= _filters.size())
         return;
     // A cleared cell means "no filter", not an empty text.
@@ -336,20 +337,26 @@ void OVListScreenFilters::apply()
     for (int c = 0; c < _filters.size(); ++c) {
         auto *cell = qobject_cast<OVFilterDateCell *>(cellEditor(c));
         if (const QString why = cell ? cell->refusal() : QString(); !why.isEmpty()) {
-            _message->setText(QStringLiteral("%1: %2").arg(_filters[c]->label, why));
-            _message->show();
+            say(QStringLiteral("%1: %2").arg(_filters[c]->label, why));
             cell->lineEdit()->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
-    _message->hide();
+    say(QString());
     if (_vm)
         _vm->applyFilter(_filters);
 }
 
+void OVListScreenFilters::say(const QString &text)
+{
+    _message->setText(text);
+    // A narrow window cuts the line; the whole is in its tip.
+    _message->setToolTip(text);
+}
+
 void OVListScreenFilters::reset()
 {
-    _message->hide();
+    say(QString());
     for (const auto &f : std::as_const(_filters))
         f->value = std::nullopt;
     for (int c = 0; c < _filters.size(); ++c) {

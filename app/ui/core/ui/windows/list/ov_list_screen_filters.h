@@ -57,7 +57,7 @@ private:
 // reference data's state: a spinner while it loads, the error view after a
 // failure, otherwise one editable row filled from the view model's filter map.
 // What the user enters goes into the filters' values. A date cell whose text
-// is no day stops "Εφαρμογή φίλτρων" with its reason under the heading.
+// is no day stops "Εφαρμογή φίλτρων" with its reason beside the heading.
 class OVListScreenFilters : public QWidget {
     Q_OBJECT
 public:
@@ -74,7 +74,8 @@ public:
     QString cellText(int column) const;
     // The spinner or error view over the grid, or null while the row is shown.
     QWidget *stateOverlay() const { return _overlay->current(); }
-    // Why the last "Εφαρμογή φίλτρων" applied nothing; hidden otherwise.
+    // Beside the heading: why the last "Εφαρμογή φίλτρων" applied nothing,
+    // until the next edit; empty otherwise.
     QLabel *message() const { return _message; }
 
     // "Εφαρμογή φίλτρων", unless a date cell holds a text that is no day.
@@ -89,6 +90,7 @@ private:
     void rebuild();
     void buildRow();
     void setValue(int column, const QString &text);
+    void say(const QString &text);
 
     QPointer<ListViewModel> _vm;
     FilterList _filters;
