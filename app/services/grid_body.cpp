@@ -1,8 +1,7 @@
 #include "services/grid_body.h"
 
 #include "models/grid/grid_envelope.h"
-
-#include <QRegularExpression>
+#include "utils/typed_number.h"
 
 #include <cmath>
 
@@ -17,16 +16,13 @@ Json integerOrText(const QString &text)
 
 Json realNumber(const QString &field, const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const TypedNumberReading typed = readTypedNumber(text);
+    if (typed.kind == TypedNumberReading::Kind::Blank)
         return json::fromText(QString());
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    QString dotted = t;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double v = number.match(dotted).hasMatch() ? dotted.toDouble(&ok) : 0.0;
+    const double v = typed.kind == TypedNumberReading::Kind::Number ? typed.plain.toDouble(&ok) : 0.0;
     if (!ok || !std::isfinite(v))
-        json::formatFailure(QStringLiteral("%1 is not a number: \"%2\"").arg(field, t));
+        json::formatFailure(QStringLiteral("%1 is not a number: \"%2\"").arg(field, text.trimmed()));
     return Json(v);
 }
 
@@ -52,8 +48,9 @@ Json mednoteValue(const QString &key, const QString &text)
 Json pricingDetailValue(const QString &key, const std::optional<QString> &text)
 {
     const QString t = text.value_or(QString());
-    if (key == QLatin1String("pricingDetail") || key == QLatin1String("pricingDetailQuantity") ||
-        key == QLatin1String("pricing") || key == QLatin1String("hosp"))
+    if (key == QLatin1String("pricingDetailQuantity"))
+        return integerOrText(typedNumberAsSent(t));
+    if (key == QLatin1String("pricingDetail") || key == QLatin1String("pricing") || key == QLatin1String("hosp"))
         return integerOrText(t);
     if (key == QLatin1String("pricingDetailPrice") || key == QLatin1String("pricingDetailTotal"))
         return realNumber(key, t);

@@ -1,6 +1,7 @@
 #include "utils/date_reader.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace DateReader {
 
@@ -102,6 +103,30 @@ std::optional<QDateTime> read(const QString &text, const QString &pattern, bool 
     QDateTime dt(d, QTime(0, 0));
     dt = dt.addSecs(f.hour * 3600 + f.minute * 60 + f.second);
     return dt;
+}
+
+TypedDay readTypedDay(const QString &text, QDate first, QDate last)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString ui = QStringLiteral("dd/MM/yyyy");
+    static const QRegularExpression parts(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    const QRegularExpressionMatch m = parts.match(t);
+    if (!m.hasMatch())
+        return {std::nullopt, QStringLiteral("Γράψτε την ημερομηνία ως ηη/μμ/εεεε (π.χ. 05/12/2018).")};
+    const QDate day(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!day.isValid())
+        return {std::nullopt, QStringLiteral("Η ημερομηνία %1 δεν υπάρχει.").arg(t)};
+    const bool early = first.isValid() && day < first;
+    const bool late = last.isValid() && day > last;
+    if ((early || late) && first.isValid() && last.isValid())
+        return {std::nullopt, QStringLiteral("Η ημερομηνία πρέπει να είναι από %1 έως %2.").arg(first.toString(ui), last.toString(ui))};
+    if (late)
+        return {std::nullopt, QStringLiteral("Η ημερομηνία δεν μπορεί να είναι μετά τις %1.").arg(last.toString(ui))};
+    if (early)
+        return {std::nullopt, QStringLiteral("Η ημερομηνία δεν μπορεί να είναι πριν τις %1.").arg(first.toString(ui))};
+    return {day, QString()};
 }
 
 } // namespace DateReader

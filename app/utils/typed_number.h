@@ -6,14 +6,41 @@
 #include <optional>
 #include <span>
 
-// Whether a text is a number as the clinic's users type one: digits with at
-// most one decimal separator, a comma or a dot ("12", "12,5", "12.50", ",5"),
-// an optional minus in front, blanks around it ignored. Anything else ("δύο",
-// "12,5ευρώ", "1,2,3", "1e5") is not; nor is a blank text.
+// How a number the clinic's users type reads. Greek writing: a comma before
+// the decimals and dots grouping the thousands ("12,50", "1.500", "1.500,00",
+// "1.500.000"); a dot alone also stands for the decimal point, as many type it
+// ("12.50", "1.5", "0.500"). An optional minus in front, blanks around ignored.
+// One dot followed by exactly three digits, with nothing else to tell ("1.500",
+// "-12.345"), is a thousands dot to some and a decimal point to others: it is
+// refused with the two forms to type, never read as one of them. Anything else
+// ("δύο", "12,5ευρώ", "1,2,3", "1e5", "1.50,00") is not a number.
+struct TypedNumberReading {
+    enum class Kind { Blank, Number, Ambiguous, NotANumber };
+    Kind kind = Kind::Blank;
+    // Number: the value with a dot for the decimal point and no grouping
+    // ("1500.00", "-3,2" gives "-3.2").
+    QString plain;
+    // Number: the text trimmed, its thousands dots dropped and its decimal
+    // mark as typed ("1.500,00" gives "1500,00", "12,50" stays "12,50").
+    QString ungrouped;
+    // Ambiguous: what to type instead, in Greek ("γράψτε 1500 ή 1,5").
+    QString hint;
+};
+TypedNumberReading readTypedNumber(const QString &text);
+
+// Whether a text reads as a number (not blank, not ambiguous).
 bool isTypedNumber(const QString &text);
 
 // The field error of a numeric field whose text is not a number.
 inline const QString kNotATypedNumber = QStringLiteral("Μη έγκυρος αριθμός");
+
+// What a numeric field says under itself: "" for a blank text or a number,
+// kNotATypedNumber, or for an ambiguous text the two forms to type.
+QString typedNumberError(const QString &text);
+
+// The text of a number field as a text body sends it: without its thousands
+// dots when it reads as a number, as typed otherwise.
+QString typedNumberAsSent(const QString &text);
 
 // A field the user types a number into: its record key, and its label as the
 // user reads it on the page.
@@ -26,7 +53,8 @@ struct TypedNumberField {
 bool isTypedNumberKey(std::span<const TypedNumberField> fields, const QString &key);
 
 // Why a save is refused: the first of fields whose text (text(key); nothing
-// for a field the save does not send) is neither blank nor a typed number,
-// named by its label. Nothing when there is none.
+// for a field the save does not send) is neither blank nor a number, named by
+// its label (with the forms to type when it is ambiguous). Nothing when there
+// is none.
 std::optional<QString> typedNumberRefusal(std::span<const TypedNumberField> fields,
                                           const std::function<std::optional<QString>(const QString &key)> &text);

@@ -167,7 +167,10 @@ private Q_SLOTS:
         QTest::newRow("real from text fails") << QByteArray(R"({"K":1,"R":"3"})") << "amount" << "fails";
         QTest::newRow("any value as text") << QByteArray(R"({"K":1,"A":true})") << "any" << "true";
         QTest::newRow("unknown field") << QByteArray(R"({"K":1})") << "nothing" << "";
-        QTest::newRow("digits keep leading zeros") << QByteArray(R"({"K":1,"D":"00123"})") << "digits" << "00123";
+        QTest::newRow("digits read as their number") << QByteArray(R"({"K":1,"D":"00123"})") << "digits" << "123";
+        QTest::newRow("digits of 2^63 - 1 behind zeros") << QByteArray(R"({"K":1,"D":"009223372036854775807"})") << "digits"
+                                                         << "9223372036854775807";
+        QTest::newRow("digits of 2^63 fail") << QByteArray(R"({"K":1,"D":"9223372036854775808"})") << "digits" << "fails";
         QTest::newRow("digits from an integer") << QByteArray(R"({"K":1,"D":123})") << "digits" << "123";
         QTest::newRow("digits with a letter fail") << QByteArray(R"({"K":1,"D":"Ν64-2231"})") << "digits" << "fails";
         QTest::newRow("digits with a sign fail") << QByteArray(R"({"K":1,"D":-5})") << "digits" << "fails";

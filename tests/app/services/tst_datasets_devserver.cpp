@@ -190,8 +190,9 @@ private Q_SLOTS:
     }
 
     // From an N320 card the debit note of the case is made and handed to the
-    // print dialog; the code travels with its leading zeros. The case has a
-    // debit note already, so the user is asked first and makes a new one.
+    // print dialog; the card passes its code as the number it writes, which
+    // the backend knows. The case has a debit note already, so the user is
+    // asked first and makes a new one.
     void n320DebitNoteReachesThePrintDialog()
     {
         PdfPrintRecorder printer;
@@ -200,7 +201,8 @@ private Q_SLOTS:
         auto *list = qobject_cast<ListScreen *>(w.nav->current());
         QVERIFY(list);
         QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() > 0 && list->cards()->card(0), 10000);
-        QVERIFY(list->cards()->row(0).text(QStringLiteral("nps")).startsWith(QLatin1Char('0')));
+        const QString code = list->cards()->row(0).text(QStringLiteral("nps"));
+        QVERIFY(!code.isEmpty() && !code.startsWith(QLatin1Char('0')));
         auto *debit = list->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("CaseDebitNote"));
         QVERIFY(debit);
         debit->click();

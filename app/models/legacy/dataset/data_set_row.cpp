@@ -97,15 +97,13 @@ DataSetRow::Value dataSetRowConvert(const RowField &field, const J &v)
     case RowKind::AnyText:
         return v.is_string() ? json::qs(v.template get_ref<const std::string &>()) : json::qs(v.dump());
     case RowKind::Digits: {
-        // A code such as "00123" is another case than "123": never read it
-        // through a number.
         const QString digits = v.is_string() ? json::qs(v.template get_ref<const std::string &>())
                                : v.is_number_unsigned() ? dataSetRowNumberText(v)
                                                         : QString();
         static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
         if (!allDigits.match(digits).hasMatch())
             dataSetRowFailure(field, "is not a number in decimal digits");
-        return digits;
+        return *json::exactIntegerText(digits, field.key);
     }
     }
     return QString();

@@ -32,8 +32,9 @@ enum class RowKind {
              // decimal digits); anything else fails
     Real,    // a number (an integer literal too); other kinds fail
     AnyText, // any value in its text form
-    Digits,  // a text of decimal digits kept as sent (leading zeros too), or a
-             // non-negative JSON integer; anything else fails
+    Digits,  // a text of decimal digits or a non-negative JSON integer, read
+             // as the whole number it writes ("00123" is 123); anything else,
+             // or one past 64 bits, fails
 };
 
 struct RowField {

@@ -113,9 +113,7 @@ QString OVTextFormField::validationError() const
     // Spaces count as content: the text is not trimmed.
     if (isRequired() && _edit->text().isEmpty())
         return requiredText();
-    if (_numeric && !_edit->text().trimmed().isEmpty() && !isTypedNumber(_edit->text()))
-        return kNotATypedNumber;
-    return QString();
+    return _numeric ? typedNumberError(_edit->text()) : QString();
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)

@@ -49,8 +49,9 @@ public:
     // Applied to every edit (the field takes ownership).
     void setInputFilter(QValidator *validator);
     void setMaxLength(int maxLength);
-    // A numeric field: a text that is not a number (isTypedNumber) fails
-    // validation with "Μη έγκυρος αριθμός"; an empty one passes unless required.
+    // A numeric field: a text that is not a number fails validation with
+    // "Μη έγκυρος αριθμός", an ambiguous one ("1.500") with the forms to type
+    // (typedNumberError); an empty one passes unless required.
     void setNumeric(bool numeric) { _numeric = numeric; }
 
     bool isChecking() const { return _checking; }

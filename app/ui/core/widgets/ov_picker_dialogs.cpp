@@ -1,14 +1,16 @@
 #include "ui/core/widgets/ov_picker_dialogs.h"
 
+#include "ui/core/themes/ov_theme.h"
+#include "utils/date_reader.h"
 #include "utils/signal_latch.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -52,10 +54,22 @@ OVDateDialog::OVDateDialog(QDate initial, QDate first, QDate last, QWidget *pare
     _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     _calendar->setDateRange(first, last);
     _calendar->setSelectedDate(initial);
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("ovCalendarMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setWordWrap(true);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    _message->hide();
     auto *col = new QVBoxLayout(this);
     col->addWidget(_calendar);
+    col->addWidget(_message);
     col->addWidget(buttons(this));
     connect(_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    // A day clicked on the month is the user's choice over what was typed.
+    connect(_calendar, &QCalendarWidget::clicked, this, [this] {
+        if (!_dateLine->isHidden())
+            closeDateLine();
+    });
     // Qt's calendar names its year field; without it there is nothing to guard.
     _yearField = _calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
     if (_yearField)
@@ -76,6 +90,7 @@ OVDateDialog::OVDateDialog(QDate initial, QDate first, QDate last, QWidget *pare
     _dateLine->installEventFilter(this);
     // The separators come by themselves after two digits of day and of month.
     connect(_dateLine, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _message->hide();
         static const QRegularExpression twoDigits(QStringLiteral("^([0-9]{2}|[0-9]{1,2}/[0-9]{2})$"));
         if (twoDigits.match(text).hasMatch())
             _dateLine->setText(text + QLatin1Char('/'));
@@ -88,18 +103,39 @@ void OVDateDialog::closeDateLine()
 {
     _dateLine->hide();
     _dateLine->clear();
+    _message->hide();
     if (auto *view = _calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview")))
         view->setFocus(Qt::OtherFocusReason);
 }
 
 bool OVDateDialog::applyDateLine()
 {
-    const QDate typed = QDate::fromString(_dateLine->text(), QStringLiteral("d/M/yyyy"));
-    if (!typed.isValid() || typed < _calendar->minimumDate() || typed > _calendar->maximumDate())
+    const DateReader::TypedDay typed =
+        DateReader::readTypedDay(_dateLine->text(), _calendar->minimumDate(), _calendar->maximumDate());
+    if (!typed.day) {
+        if (typed.refusal.isEmpty()) {
+            closeDateLine();
+            return true;
+        }
+        _message->setText(typed.refusal);
+        _message->show();
+        // The dialog grows for the word rather than squeeze the month.
+        adjustSize();
+        _dateLine->setFocus(Qt::OtherFocusReason);
         return false;
-    _calendar->setSelectedDate(typed);
+    }
+    _calendar->setSelectedDate(*typed.day);
     closeDateLine();
     return true;
+}
+
+void OVDateDialog::accept()
+{
+    // What stands in the date line is what the user means by OK, not the
+    // day the calendar still highlights.
+    if (!_dateLine->isHidden() && !applyDateLine())
+        return;
+    QDialog::accept();
 }
 
 bool OVDateDialog::eventFilter(QObject *watched, QEvent *event)
@@ -111,7 +147,7 @@ bool OVDateDialog::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // A date that is no day (31/02) or out of range stays in the line.
+            // A date that is no day (31/02) or out of range stays in the line, said why.
             applyDateLine();
             return true;
         }
@@ -128,14 +164,6 @@ bool OVDateDialog::eventFilter(QObject *watched, QEvent *event)
             _dateLine->setFocus(Qt::OtherFocusReason);
             _dateLine->insert(typed);
             return true;
-        }
-    }
-    if (watched == _dateLine && event->type() == QEvent::FocusOut && !_dateLine->isHidden()) {
-        // Leaving the line (a click on a day) drops what was typed.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            _dateLine->hide();
-            _dateLine->clear();
         }
     }
     if (watched == _yearField && event->type() == QEvent::KeyPress) {

@@ -8,15 +8,20 @@
 #include <optional>
 
 class QCalendarWidget;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTimeEdit;
 
 // The kit's one calendar: a month view limited to [first, last]. Return in
 // its year field applies the year and leaves the dialog open. A digit typed
-// on the month opens a date line ("dd/MM/yyyy") that takes only what its day,
-// month and year can hold; Return moves the calendar to a real date in range,
-// Escape closes the line and leaves the calendar where it was.
+// on the month opens a date line ("dd/MM/yyyy", one-digit day and month too)
+// that takes only what its day, month and year can hold; Return moves the
+// calendar to a real date in range, Escape closes the line and leaves the
+// calendar where it was, a click on a day closes it and takes that day. OK
+// with a date in the line takes that date; one that is no day or out of
+// range is refused there, with its reason under the calendar, and the dialog
+// stays open.
 class OVDateDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,7 +31,11 @@ public:
     QSpinBox *yearField() const { return _yearField; }
     // The typed-date line, hidden until a digit is typed on the month.
     QLineEdit *dateLine() const { return _dateLine; }
+    // Why the typed date was refused; hidden while there is nothing to say.
+    QLabel *message() const { return _message; }
     QDate date() const;
+
+    void accept() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,6 +47,7 @@ private:
     QCalendarWidget *_calendar;
     QSpinBox *_yearField;
     QLineEdit *_dateLine;
+    QLabel *_message;
 };
 
 // The kit's one clock: hours and minutes on the 24-hour clock, whatever the

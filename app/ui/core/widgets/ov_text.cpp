@@ -1,6 +1,7 @@
 #include "ui/core/widgets/ov_text.h"
 
 #include "ui/core/ui/ov_shown_text.h"
+#include "utils/typed_number.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,7 +69,9 @@ void OVText::fromController(const QString &text)
 QString OVText::validationError() const
 {
     const QString t = _controller ? _controller->text() : QString();
-    return isRequired() && t.isEmpty() ? QStringLiteral("Υποχρεωτικό πεδίο") : QString();
+    if (isRequired() && t.isEmpty())
+        return QStringLiteral("Υποχρεωτικό πεδίο");
+    return _numeric ? typedNumberError(t) : QString();
 }
 
 } // namespace widgets

@@ -144,9 +144,6 @@ QCoro::Task<> FormPage::loadReference(QString encodedPathAndQuery, std::function
             co_return;
         show(entity);
         _sendLock.release();
-        // A form filled anew: what a save stored before is not on show.
-        if (_saveGuard)
-            _saveGuard->forgetStored();
         setState(State::Loaded);
     } catch (...) {
         const Error error = Error::fromCurrentException();
@@ -207,18 +204,6 @@ QToolButton *FormPage::addSaveButton(std::function<void()> save)
     _saveGuard = ovGuardWrite(b, this, std::move(save));
     _saveGuard->setBusy([this] { return isBusy(); });
     return b;
-}
-
-void FormPage::setSaveState(std::function<QByteArray()> state)
-{
-    if (_saveGuard)
-        _saveGuard->setState(std::move(state));
-}
-
-void FormPage::saveStored()
-{
-    if (_saveGuard)
-        _saveGuard->stored();
 }
 
 void FormPage::setFloatingButtonVisible(QToolButton *button, bool visible)
@@ -328,8 +313,6 @@ void FormPage::showRequestFailure(const Error &error, Write write)
     setBusy(false);
     if (write == Write::Insert)
         _sendLock.lockIfUnknown(error);
-    if (_saveGuard)
-        _saveGuard->forgetStored();
     showFailureDialog(this, OVError::userText(error), error.outcomeUnknown() ? OVError::kOutcomeUnknownTitle : kFailureTitle);
 }
 

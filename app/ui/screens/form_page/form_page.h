@@ -63,12 +63,6 @@ public:
     // The large "Αποθήκευση" button: save runs once per user action, through
     // the button's write guard, never while the page works under its veil.
     QToolButton *addSaveButton(std::function<void()> save);
-    // What a save would send now: after saveStored(), a press while it is
-    // unchanged sends nothing and says so (OVWriteGuard::storesNothingNew).
-    void setSaveState(std::function<QByteArray()> state);
-    // The save stored; what the page holds now (emptied for the next entry,
-    // or as stored) is what a press must change to send again.
-    void saveStored();
     // Shows or hides one of them (the frame hides all of them without the form).
     void setFloatingButtonVisible(QToolButton *button, bool visible);
     // Keeps the floating buttons in every state, for a page whose button

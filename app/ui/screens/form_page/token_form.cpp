@@ -73,18 +73,16 @@ QCoro::Task<bool> saveWithToken(FormPage *page, PatientPicker *patients, TokenSu
 TokenFormPage::TokenFormPage(const QString &code, const QString &title, forms::TokenSubmission submission, QWidget *parent)
     : FormPage(code, title, parent), _submission(std::move(submission))
 {
-    // A double-click is one save: the second would find the form cleared.
+    // A double-click is one save: the second would find the form cleared. A
+    // later press on the emptied form is checked as any save is, so it marks
+    // the fields the next entry needs.
     _save = addSaveButton([this] { save(); });
-    setSaveState([this] { return QByteArray::fromStdString(body().dump()); });
 }
 
 QCoro::Task<> TokenFormPage::save()
 {
-    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); })) {
+    if (co_await forms::saveWithToken(this, _patients, _submission, [this] { return body(); }))
         clearAll();
-        // A press on the emptied form is no new entry.
-        saveStored();
-    }
 }
 
 #include "moc_token_form.cpp"

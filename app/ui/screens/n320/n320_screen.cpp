@@ -21,7 +21,7 @@ namespace {
 
 const RowFieldTable kN320Fields{
     {"hosp", "Hosp", nullptr, RowKind::Key},
-    // Kept as written: "00123" and "123" are different cases.
+    // Read as its number: the card names and passes 00123 as 123.
     {"nps", "Κωδικός ΝΠΣ*", nullptr, RowKind::Digits, "", true},
     {"admissionDate", "Ημερομηνία εισαγωγής*", nullptr, RowKind::Text, "", true},
     {"patientName", "Ονοματεπώνυμο ασθενή*", nullptr, RowKind::Text, "ΔΕΝ ΟΡΙΣΤΗΚΕ"},

@@ -16,6 +16,7 @@
 #include "utils/clock.h"
 #include "utils/http_client.h"
 #include "utils/snackbar_service.h"
+#include "utils/typed_number.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -143,6 +144,7 @@ void N81::buildForm()
     auto *date = new widgets::OVDatePicker(_date, QStringLiteral("Ημερομηνία Εκτέλεσης"), day, form);
     _actionSelect = makeSelect(_action, QStringLiteral("Ιατρική πράξη"), actions);
     auto *price = new widgets::OVText(_price, QStringLiteral("Τιμή Πράξης"), false, false, 1, 1, form);
+    price->setNumeric(true);
     _outcomeSelect = makeSelect(_outcome, QStringLiteral("Έκβαση πράξης"), outcomes);
     _performingSelect = makeSelect(_performing, QStringLiteral("Εκτελέσας ιατρός"), staff);
     _assignedSelect = makeSelect(_assigned, QStringLiteral("Χρέωση σε ιατρό"), staff);
@@ -245,7 +247,8 @@ Json N81::body() const
     b["patientName"] = json::str(_patients->nameController()->text());
     b["enteredBy"] = json::str(forms::staffEmail());
     b["medProcedure"] = json::str(_action->text());
-    b["procedurePrice"] = json::str(_price->text());
+    // A typed price goes without thousands dots, which a backend may read as a decimal point.
+    b["procedurePrice"] = json::str(typedNumberAsSent(_price->text()));
     b["executionDate"] = json::str(_date->text());
     b["performingDoctor"] = json::str(_performing->text());
     b["assignedDoctor"] = json::str(_assigned->text());

@@ -132,7 +132,7 @@ void W111PricingDetailDetailViewModel::updateField(const QString &key, const std
 Json W111PricingDetailDetailViewModel::normalizeValue(const QString &key, const QString &text)
 {
     if (w111IsKeyOf(kW111IntegerKeys, std::size(kW111IntegerKeys), key))
-        return gridbody::integerOrText(text);
+        return gridbody::integerOrText(isTypedNumberKey(key) ? typedNumberAsSent(text) : text);
     if (w111IsKeyOf(kW111DecimalKeys, std::size(kW111DecimalKeys), key)) {
         try {
             return gridbody::realNumber(key, text);

@@ -215,8 +215,11 @@ std::optional<Json> W11PricingDetailViewModel::detailRequest() const
 Json W11PricingDetailViewModel::buildStoreRequest() const
 {
     Json data = Json::object();
-    for (const char *key : kW11StoreDataKeys)
-        data[key] = json::str(getValue(QLatin1String(key)));
+    for (const char *key : kW11StoreDataKeys) {
+        const QString text = getValue(QLatin1String(key));
+        // An amount goes without its thousands dots, so no backend reads "1.500" as 1.5.
+        data[key] = json::str(isTypedNumberKey(QLatin1String(key)) ? typedNumberAsSent(text) : text);
+    }
     if (data["PricingPatientName"].get_ref<const std::string &>().empty())
         data["PricingPatientName"] = data["PatientName"];
     if (data["UpdateRecord"].get_ref<const std::string &>().empty())

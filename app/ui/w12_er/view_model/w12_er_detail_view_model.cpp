@@ -276,6 +276,7 @@ void W12ERDetailViewModel::clearSaveMessages()
     _saveErrors.clear();
     _saveWarnings.clear();
     _saveInfo.clear();
+    _storeSentNothing = false;
 }
 
 Result<Unit> W12ERDetailViewModel::failLoad(const Error &error)
@@ -396,6 +397,7 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore(SessionScope session)
     }
     if (!isNew() && _dirty.isEmpty()) {
         _saveInfo = QStringList{kNoChanges};
+        _storeSentNothing = true;
         Q_EMIT changed();
         co_return w12Ok();
     }

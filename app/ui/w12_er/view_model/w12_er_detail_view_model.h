@@ -53,6 +53,9 @@ public:
     const QStringList &saveErrors() const { return _saveErrors; }
     const QStringList &saveWarnings() const { return _saveWarnings; }
     const QStringList &saveInfo() const { return _saveInfo; }
+    // The last store sent nothing, as nothing had changed: its saveInfo says
+    // so, and is no news of a save.
+    bool storeSentNothing() const { return _storeSentNothing; }
     // Why "Αποθήκευση" is refused in this editor now, or "" when it is not.
     QString storeRefusal() const;
     // Why saving stays refused until a load the user asks for (an insert the
@@ -106,6 +109,7 @@ private:
     QStringList _saveErrors;
     QStringList _saveWarnings;
     QStringList _saveInfo;
+    bool _storeSentNothing = false;
     // An existing visit is stored only over a record that loaded.
     bool _loaded = false;
     // A new visit the backend took without telling its id.

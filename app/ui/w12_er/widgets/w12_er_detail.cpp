@@ -89,6 +89,7 @@ W12ERDetail::W12ERDetail(std::shared_ptr<W12ERDetailViewModel> viewModel, QWidge
         {"Αποτυχία αποθήκευσης", OVColors::errorContainer()},
         {"Προειδοποιήσεις αποθήκευσης", OVColors::tertiaryContainer()},
         {"Επιτυχία", OVColors::secondaryContainer()},
+        {"Πληροφορίες αποθήκευσης", OVColors::secondaryContainer()},
     };
     for (const auto &[title, colour] : cards)
         addMessageCard(QString::fromUtf8(title), colour);
@@ -156,7 +157,10 @@ void W12ERDetail::refresh()
     messageCard(QStringLiteral("Προειδοποιήσεις φόρτωσης"))->setLines(_vm->loadWarnings());
     messageCard(QStringLiteral("Αποτυχία αποθήκευσης"))->setLines(_vm->saveErrors());
     messageCard(QStringLiteral("Προειδοποιήσεις αποθήκευσης"))->setLines(_vm->saveWarnings());
-    messageCard(QStringLiteral("Επιτυχία"))->setLines(_vm->saveInfo());
+    // A store that sent nothing is no success to announce.
+    const bool sentNothing = _vm->storeSentNothing();
+    messageCard(QStringLiteral("Επιτυχία"))->setLines(sentNothing ? QStringList() : _vm->saveInfo());
+    messageCard(QStringLiteral("Πληροφορίες αποθήκευσης"))->setLines(sentNothing ? _vm->saveInfo() : QStringList());
     // Save stays off, and says why, until the reload that ends the lock.
     const QString lock = _vm->saveLockText();
     toolbar()->setSaveRefusal(lock.isEmpty() ? std::nullopt : std::optional<QString>(lock));

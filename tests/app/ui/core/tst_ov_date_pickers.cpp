@@ -6,9 +6,13 @@
 #include "utils/clock.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimeEdit>
@@ -164,6 +168,69 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Escape);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!d.isVisible());
+    }
+
+    // A date typed in the calendar's own line and confirmed with OK (a mouse
+    // press, which takes the focus off the line) is the date the field takes,
+    // or it is refused there, said under the calendar, and the dialog stays.
+    void typedDateTakenOnOk_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("taken");   // what the field reports; "" when refused
+        QTest::addColumn<QString>("refusal"); // shown in the dialog when refused
+        const QString format = QStringLiteral("Γράψτε την ημερομηνία ως ηη/μμ/εεεε (π.χ. 05/12/2018).");
+        // The field offers the 7,200 days up to the pinned today, 15/06/2026.
+        const QString range = QStringLiteral("Η ημερομηνία πρέπει να είναι από %1 έως 15/06/2026.")
+                                  .arg(QDate(2026, 6, 15).addDays(-7200).toString(QStringLiteral("dd/MM/yyyy")));
+        QTest::newRow("a date") << "01/02/2020" << "01/02/2020" << "";
+        QTest::newRow("one-digit day and month") << "1/2/2020" << "01/02/2020" << "";
+        QTest::newRow("the last day offered") << "15/06/2026" << "15/06/2026" << "";
+        QTest::newRow("no such day") << "31/02/2024" << "" << "Η ημερομηνία 31/02/2024 δεν υπάρχει.";
+        QTest::newRow("after the last day") << "16/06/2026" << "" << range;
+        QTest::newRow("year unfinished") << "01/02/20" << "" << format;
+    }
+    void typedDateTakenOnOk()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, taken);
+        QFETCH(QString, refusal);
+        auto *p = place(new ui::OVDatePicker(QStringLiteral("Ημ/νία γέννησης"), QString()));
+        QStringList changes;
+        connect(p, &ui::OVDatePicker::changed, this, [&](const QString &t) { changes << t; });
+        auto task = p->pick();
+        QPointer<OVDateDialog> d = openDialog<OVDateDialog>(tw->window.get());
+        QVERIFY(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        auto *view = d->calendar()->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        view->setFocus();
+        QTest::keyClicks(view, typed.left(1));
+        QCOMPARE(QApplication::focusWidget(), d->dateLine());
+        QTest::keyClicks(d->dateLine(), typed.mid(1));
+        QCOMPARE(d->dateLine()->text(), typed);
+        QPushButton *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (!taken.isEmpty()) {
+            QCoro::waitFor(std::move(task));
+            QCOMPARE(changes, QStringList{taken});
+            QCOMPARE(p->display()->text(), taken);
+            return;
+        }
+        QVERIFY(d && d->isVisible());
+        QStringList shown;
+        for (QLabel *label : d->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown << label->text();
+        QVERIFY2(shown.contains(refusal), qPrintable(shown.join(QLatin1Char('|'))));
+        // The text stays to be put right; nothing reached the field.
+        QCOMPARE(d->dateLine()->text(), typed);
+        QVERIFY(d->dateLine()->isVisible());
+        QVERIFY(changes.isEmpty());
+        d->reject();
+        QCoro::waitFor(std::move(task));
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(p->display()->text(), QString());
     }
 
     void clearButtonEmptiesWithoutOpening()

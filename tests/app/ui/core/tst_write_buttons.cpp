@@ -42,6 +42,7 @@
 #include "ui/screens/n903_capture_image/capture_image.h"
 #include "ui/screens/n904_dutty_off/dutty_off_form_page.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
+#include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_switch.h"
 #include "ui/core/widgets/text_controller.h"
 
@@ -714,10 +715,12 @@ struct TripleClick {
     // (rows before this one stored the same entry, which the backend refuses
     // to file twice); 0 for the backend's own answer.
     int answered = 0;
-    // What the third click says: "no changes", or nothing checked for a form
-    // that empties what its save needs (the picked image), whose own check
-    // refuses the press.
-    bool saysNoChanges = true;
+    // What the third click meets: "no changes" where the save keeps what it
+    // stored; a form that empties itself for the next entry marks its
+    // required fields, as any save of it does; a form that empties what its
+    // save needs (the picked image) refuses the press by its own check.
+    enum class Third { NoChanges, RequiredMarked, OwnCheck };
+    Third third = Third::NoChanges;
 };
 
 std::function<bool(Bench &)> typedInto(const char *key)
@@ -753,11 +756,12 @@ const QList<TripleClick> &tripleClicks()
         {"W11 editor", "Αποθήκευση", typedInto("PricingComments")},
         {"W111 editor", "Αποθήκευση", typedInto("pricingDetailComments")},
         {"W57 editor", "Αποθήκευση", typedInto("comments")},
-        {"N81", "Αποθήκευση", filledAgain(fillN81), 200},
-        {"N260", "Αποθήκευση", filledAgain(fillN260), 201},
-        {"N301", "Αποθήκευση", filledAgain(fillN301), 200},
-        {"N903", "Αποθήκευση", pickedAgain<CaptureImage>("sample_image.png"), 201, false},
-        {"Barcode (ΤΕΠ)", "Αποθήκευση", pickedAgain<BarcodeScanner>("sample_scan_code128.png"), 201, false},
+        {"N81", "Αποθήκευση", filledAgain(fillN81), 200, TripleClick::Third::RequiredMarked},
+        {"N260", "Αποθήκευση", filledAgain(fillN260), 201, TripleClick::Third::RequiredMarked},
+        {"N301", "Αποθήκευση", filledAgain(fillN301), 200, TripleClick::Third::RequiredMarked},
+        {"N903", "Αποθήκευση", pickedAgain<CaptureImage>("sample_image.png"), 201, TripleClick::Third::OwnCheck},
+        {"Barcode (ΤΕΠ)", "Αποθήκευση", pickedAgain<BarcodeScanner>("sample_scan_code128.png"), 201,
+         TripleClick::Third::OwnCheck},
     };
     return rows;
 }
@@ -853,8 +857,9 @@ private Q_SLOTS:
 
     // A triple click: the double-click is one press, and the third click
     // comes once the first press's write was stored, with nothing changed
-    // since. It sends nothing and says so (an image form, which empties its
-    // picture, refuses it for want of one). Then the user changes what the
+    // since. It sends nothing and says so (a form emptied for the next entry
+    // marks its required fields; an image form, which empties its picture,
+    // refuses it for want of one). Then the user changes what the
     // save sends, and the next press writes again.
     void tripleClickWritesOnce_data()
     {
@@ -884,8 +889,22 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(bench.settled());
         QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
-        if (t.saysNoChanges)
+        switch (t.third) {
+        case TripleClick::Third::NoChanges:
             QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);
+            break;
+        case TripleClick::Third::RequiredMarked: {
+            QVERIFY(bench.win.host->messenger()->currentText() != OVWriteGuard::kNoChangesText);
+            QStringList marked;
+            for (auto *frame : bench.current()->findChildren<OVFieldFrame *>())
+                if (frame->errorText() == QStringLiteral("Υποχρεωτικό πεδίο"))
+                    marked << frame->caption();
+            QVERIFY(!marked.isEmpty());
+            break;
+        }
+        case TripleClick::Third::OwnCheck:
+            break;
+        }
         QVERIFY(t.change(bench));
         QVERIFY(bench.settled());
         bringIntoView(button);

@@ -298,6 +298,51 @@ private Q_SLOTS:
         QVERIFY(vm->dirtyKeys().contains(key));
     }
 
+    // A typed amount is sent as Greek writing reads it, or refused with the
+    // forms to type where the two readings part; never a thousand times off.
+    void amountsInGreekWriting_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("sent"); // the value in the body; empty: refused
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("price, thousands and decimals") << "pricingDetailPrice" << "1.500,00" << QByteArray("1500.0") << "";
+        QTest::newRow("total, thousands in two groups") << "pricingDetailTotal" << "1.500.000" << QByteArray("1500000.0") << "";
+        QTest::newRow("price, dot before two decimals") << "pricingDetailPrice" << "12.50" << QByteArray("12.5") << "";
+        QTest::newRow("price, whole") << "pricingDetailPrice" << "1500" << QByteArray("1500.0") << "";
+        QTest::newRow("quantity, thousands in two groups") << "pricingDetailQuantity" << "1.000.000" << QByteArray("1000000") << "";
+        QTest::newRow("price, one thousands dot")
+            << "pricingDetailPrice" << "1.500" << QByteArray()
+            << "Το πεδίο «Τιμή» έχει ασαφή αριθμό («1.500»)· γράψτε 1500 ή 1,5.";
+        QTest::newRow("total, negative, one thousands dot")
+            << "pricingDetailTotal" << " -12.345 " << QByteArray()
+            << "Το πεδίο «Σύνολο» έχει ασαφή αριθμό («-12.345»)· γράψτε -12345 ή -12,345.";
+        QTest::newRow("quantity, one thousands dot")
+            << "pricingDetailQuantity" << "3.000" << QByteArray()
+            << "Το πεδίο «Ποσότητα» έχει ασαφή αριθμό («3.000»)· γράψτε 3000 ή 3.";
+    }
+
+    void amountsInGreekWriting()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, refusal);
+        W111Backend b;
+        auto vm = w111Opened(b, QStringLiteral("70001"));
+        vm->updateField(key, text);
+        await(vm->savePricingDetail->execute());
+        if (sent.isEmpty()) {
+            QCOMPARE(vm->saveErrors(), QStringList{refusal});
+            QCOMPARE(w111Writes(b), size_t(0));
+            QCOMPARE(vm->getValue(key), text);
+        } else {
+            QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join(QLatin1Char('|'))));
+            QCOMPARE(w111Writes(b), size_t(1));
+            QCOMPARE(b.lastBodyTo("/pricingDetail")[key.toStdString()], nlohmann::ordered_json::parse(sent.toStdString()));
+        }
+    }
+
     void deleteAndRestore_data()
     {
         QTest::addColumn<QString>("mode");

@@ -129,6 +129,12 @@ private Q_SLOTS:
         QTest::newRow("total with its currency") << "pricingDetailTotal" << "12,5ευρώ" << "Μη έγκυρος αριθμός" << QByteArray();
         QTest::newRow("quantity") << "pricingDetailQuantity" << "2" << "" << QByteArray("2");
         QTest::newRow("total, comma decimal") << "pricingDetailTotal" << "12,5" << "" << QByteArray("12.5");
+        QTest::newRow("price, dot decimal") << "pricingDetailPrice" << "12.50" << "" << QByteArray("12.5");
+        QTest::newRow("price, Greek thousands") << "pricingDetailPrice" << "1.500,00" << "" << QByteArray("1500.0");
+        QTest::newRow("price, one thousands dot") << "pricingDetailPrice" << "1.500" << "Ασαφής αριθμός· γράψτε 1500 ή 1,5"
+                                                  << QByteArray();
+        QTest::newRow("quantity, one thousands dot") << "pricingDetailQuantity" << "2.000" << "Ασαφής αριθμός· γράψτε 2000 ή 2"
+                                                     << QByteArray();
     }
     void typedNumbers()
     {

@@ -324,17 +324,24 @@ void TestW11PricingPages::typedAmount_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("error"); // under the field; "" when the save is sent
-    QTest::newRow("a unit after it") << "12,5ευρώ" << "Μη έγκυρος αριθμός";
-    QTest::newRow("in words") << "δύο" << "Μη έγκυρος αριθμός";
-    QTest::newRow("two separators") << "1,2,5" << "Μη έγκυρος αριθμός";
-    QTest::newRow("comma decimal") << "12,5" << "";
-    QTest::newRow("dot decimal") << "12.50" << "";
+    QTest::addColumn<QString>("sent");  // the amount in the body when sent
+    QTest::newRow("a unit after it") << "12,5ευρώ" << "Μη έγκυρος αριθμός" << "";
+    QTest::newRow("in words") << "δύο" << "Μη έγκυρος αριθμός" << "";
+    QTest::newRow("two separators") << "1,2,5" << "Μη έγκυρος αριθμός" << "";
+    QTest::newRow("comma decimal") << "12,5" << "" << "12,5";
+    QTest::newRow("dot decimal") << "12.50" << "" << "12.50";
+    QTest::newRow("whole") << "1500" << "" << "1500";
+    // Sent without the thousands dots a backend could take for a decimal point.
+    QTest::newRow("Greek thousands and decimals") << "1.500,00" << "" << "1500,00";
+    QTest::newRow("Greek thousands, two dots") << "1.500.000" << "" << "1500000";
+    QTest::newRow("one thousands dot") << "1.500" << "Ασαφής αριθμός· γράψτε 1500 ή 1,5" << "";
 }
 
 void TestW11PricingPages::typedAmount()
 {
     QFETCH(QString, typed);
     QFETCH(QString, error);
+    QFETCH(QString, sent);
     W11Backend b;
     b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())));
     b.server.on("POST", "/pricing", FixtureServer::Reply::json(w11PageDetailReply(w11PageRow())));
@@ -349,8 +356,8 @@ void TestW11PricingPages::typedAmount()
     QVERIFY(w11WaitIdle(e.vm->storePricing));
     QCOMPARE(amount->errorText(), error);
     QCOMPARE(b.requestsTo("/pricing").size(), size_t(error.isEmpty() ? 1 : 0));
-    if (error.isEmpty()) // sent as typed, the form the save gives every value
-        QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(typed.toStdString()));
+    if (error.isEmpty())
+        QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(sent.toStdString()));
     QCOMPARE(amount->text(), typed);
 }
 

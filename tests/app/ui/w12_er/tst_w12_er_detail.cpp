@@ -54,6 +54,24 @@ void w12FillRequired(W12ERDetailViewModel &vm)
     vm.updateField("ERInstanceCodeNPS", QStringLiteral("ΕΠ1"));
 }
 
+// The editor of the stored visit 5001, shown, over a backend that stores.
+struct W12ShownEditor {
+    W12Backend b;
+    std::shared_ptr<W12ERDetailViewModel> vm;
+    TestWindow tw;
+    W12ERDetail *page = nullptr;
+
+    W12ShownEditor()
+    {
+        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
+        vm = w12Opened(b, "5001");
+        page = new W12ERDetail(vm);
+        tw.nav->push(page);
+        tw.window->show();
+    }
+};
+
 } // namespace
 
 class TstW12ERDetail : public QObject {
@@ -189,16 +207,46 @@ private Q_SLOTS:
         QCOMPARE(vm->saveInfo(), QStringList{W12ERDetailViewModel::kNoChanges});
     }
 
+    // A store that sent nothing says so under a card that claims no success;
+    // one that stored says so under "Επιτυχία".
+    void storeOutcomeCard_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing changed") << false << "Πληροφορίες αποθήκευσης" << "Επιτυχία" << W12ERDetailViewModel::kNoChanges;
+        QTest::newRow("stored") << true << "Επιτυχία" << "Πληροφορίες αποθήκευσης" << W12ERDetailViewModel::kUpdated;
+    }
+    void storeOutcomeCard()
+    {
+        QFETCH(bool, edited);
+        QFETCH(QString, card);
+        QFETCH(QString, other);
+        QFETCH(QString, line);
+        W12ShownEditor e;
+        auto &vm = e.vm;
+        auto *page = e.page;
+        if (edited)
+            vm->updateField("ERComments", QStringLiteral("νέο σχόλιο"));
+        QTest::mouseClick(page->toolbar()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!vm->storeER->running());
+        QCOMPARE(e.b.requestsTo("/er/w12").size(), size_t(edited ? 1 : 0));
+        OVMessageCard *shown = page->messageCard(card);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->lines(), QStringList{line});
+        OVMessageCard *hidden = page->messageCard(other);
+        QVERIFY(hidden);
+        QVERIFY(!hidden->isVisible());
+    }
+
     void unknownLoadedCodesAreKept()
     {
-        W12Backend b;
-        b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
-        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
-        auto vm = w12Opened(b, "5001");
-        TestWindow tw;
-        auto *page = new W12ERDetail(vm);
-        tw.nav->push(page);
-        tw.window->show();
+        W12ShownEditor e;
+        auto &b = e.b;
+        auto &vm = e.vm;
+        auto *page = e.page;
         // The retired doctor: no choice shown, the name still there.
         auto *doctor = qobject_cast<ui::OVSelect *>(page->fieldWidget("ERDoctor"));
         QVERIFY(doctor);

@@ -14,6 +14,7 @@
 #include "support/reply_gate.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QPushButton>
@@ -437,23 +438,27 @@ void TestW500Patients::stripRoundTripsAppliedFilters()
 void TestW500Patients::typedDatesInTheStrip_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("sent"); // JSON of "DOBFrom" in the list request
-    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("sent");    // JSON of "DOBFrom" in the list request; "" when Apply sends nothing
+    QTest::addColumn<QString>("refusal"); // what the strip says on Apply, after the column's title
     const QDate today = PinnedClock::kNow.date();
-    QTest::newRow("a day") << "14/02/2016" << R"("14/02/2016")" << false;
-    QTest::newRow("today") << today.toString("dd/MM/yyyy") << QString("\"%1\"").arg(today.toString("dd/MM/yyyy")) << false;
-    QTest::newRow("31 February") << "31/02/2020" << "null" << true;
-    QTest::newRow("letters") << "abc" << "null" << true;
-    QTest::newRow("short parts") << "1/2/2020" << "null" << true;
-    QTest::newRow("unfinished") << "14/02/20" << "null" << true;
-    QTest::newRow("after the last date") << today.addDays(1).toString("dd/MM/yyyy") << "null" << true;
+    const QString format = QStringLiteral("Γράψτε την ημερομηνία ως ηη/μμ/εεεε (π.χ. 05/12/2018).");
+    QTest::newRow("a day") << "14/02/2016" << R"("14/02/2016")" << "";
+    QTest::newRow("today") << today.toString("dd/MM/yyyy") << QString("\"%1\"").arg(today.toString("dd/MM/yyyy")) << "";
+    QTest::newRow("one-digit day") << "5/12/2018" << R"("05/12/2018")" << "";
+    QTest::newRow("short parts") << "1/2/2020" << R"("01/02/2020")" << "";
+    QTest::newRow("31 February") << "31/02/2020" << "" << "Η ημερομηνία 31/02/2020 δεν υπάρχει.";
+    QTest::newRow("letters") << "abc" << "" << format;
+    QTest::newRow("unfinished") << "14/02/20" << "" << format;
+    QTest::newRow("dashes") << "14-02-2016" << "" << format;
+    QTest::newRow("after the last date") << today.addDays(1).toString("dd/MM/yyyy") << ""
+                                         << QString("Η ημερομηνία δεν μπορεί να είναι μετά τις %1.").arg(today.toString("dd/MM/yyyy"));
 }
 
 void TestW500Patients::typedDatesInTheStrip()
 {
     QFETCH(QString, typed);
     QFETCH(QString, sent);
-    QFETCH(bool, marked);
+    QFETCH(QString, refusal);
     W500Backend b;
     auto vm = makeViewModel(b);
     ShownList shown(vm);
@@ -465,26 +470,46 @@ void TestW500Patients::typedDatesInTheStrip()
     QCOMPARE(strip->filters()[4]->key, QString("DOBFrom"));
     auto *cell = qobject_cast<OVFilterDateCell *>(strip->cellEditor(4));
     QVERIFY(cell);
+    // What the strip says where the user looks: a label shown on the page.
+    const auto shownMessages = [strip] {
+        QStringList texts;
+        for (QLabel *label : strip->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    };
+    const QString said = QStringLiteral("Ημ.γέννησης Από: ") + refusal;
 
     typeText(cell->lineEdit(), typed);
-    QCOMPARE(cell->isMarked(), marked);
+    QCOMPARE(cell->isMarked(), !refusal.isEmpty());
     QCOMPARE(cell->text(), typed); // what the user typed stays in view
-    if (marked)
-        saveForGallery(shown.win.window.get(), QStringLiteral("w500_list_date_marked"));
     b.server.clear();
+    QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
+    if (refusal.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
+        const auto lists = b.requestsTo("/patients/list");
+        QCOMPARE(lists.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(bodyJson(lists[0])["Filter"]["DOBFrom"].dump()), sent);
+        return;
+    }
+    // Nothing applied, and why, beside the strip rather than in a tooltip.
+    QVERIFY(networkSettled());
+    QVERIFY(b.requestsTo("/patients/list").empty());
+    QVERIFY2(shownMessages().contains(said), qPrintable(shownMessages().join(QLatin1Char('|'))));
+    QCOMPARE(cell->toolTip(), refusal);
+    saveForGallery(shown.win.window.get(), QStringLiteral("w500_list_date_refused"));
+
+    // Typed again as a day, the cell is taken, the word goes, and Apply sends it.
+    cell->lineEdit()->selectAll();
+    typeText(cell->lineEdit(), "1/3/2015");
+    QVERIFY(!cell->isMarked());
+    QCOMPARE(strip->filters()[4]->value, std::optional<QString>("01/03/2015"));
+    QVERIFY(!shownMessages().contains(said));
     QTest::mouseClick(strip->applyButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!vm->loadList->running(), 10000);
     const auto lists = b.requestsTo("/patients/list");
     QCOMPARE(lists.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(bodyJson(lists[0])["Filter"]["DOBFrom"].dump()), sent);
-
-    // Typed again as a day, the cell is taken.
-    QTRY_COMPARE(strip->grid()->rowCount(), 1);
-    cell = qobject_cast<OVFilterDateCell *>(strip->cellEditor(4));
-    cell->lineEdit()->selectAll();
-    typeText(cell->lineEdit(), "01/03/2015");
-    QVERIFY(!cell->isMarked());
-    QCOMPARE(strip->filters()[4]->value, std::optional<QString>("01/03/2015"));
+    QCOMPARE(QString::fromStdString(bodyJson(lists[0])["Filter"]["DOBFrom"].dump()), QString(R"("01/03/2015")"));
 }
 
 void TestW500Patients::doubleClickOpensTheCardAndReselectsOnReturn()

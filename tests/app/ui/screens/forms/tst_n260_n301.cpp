@@ -46,6 +46,16 @@ QByteArray n301Reference(const QByteArray &clinics = kSevenClinics, const QByteA
 
 const QString kFailurePrefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [");
 
+// The captions of the page's fields marked "Υποχρεωτικό πεδίο", in order.
+QStringList requiredMarks(QWidget *page)
+{
+    QStringList captions;
+    for (auto *frame : page->findChildren<OVFieldFrame *>())
+        if (frame->errorText() == QStringLiteral("Υποχρεωτικό πεδίο"))
+            captions << frame->caption();
+    return captions;
+}
+
 template <typename Page>
 struct TokenForm {
     FormsBackend b;
@@ -119,6 +129,13 @@ private Q_SLOTS:
         for (TextController *c : {f.page->specialistController(), f.page->externalController(), f.page->commentsController(),
                                   f.page->patientPicker()->codeController(), f.page->patientPicker()->nameController()})
             QCOMPARE(c->text(), QString());
+        // A press on the emptied form marks what it needs, as any save does.
+        f.b.clearSnack();
+        f.save();
+        QCOMPARE(f.b.requestsTo("/screen/n260/create").size(), size_t(1));
+        QCOMPARE(f.b.snackText(), QString());
+        QVERIFY(requiredMarks(f.page).contains(QStringLiteral("Ειδικός ιατρός")));
+        QVERIFY(requiredMarks(f.page).contains(QStringLiteral("Σχόλια και στοιχεία ιστορικού")));
     }
 
     void referralRefused_data()
@@ -323,6 +340,13 @@ private Q_SLOTS:
             QCOMPARE(f.page->dateController()->text(), QStringLiteral("05/03/2026"));
             QCOMPARE(f.page->clinicController()->text(), QStringLiteral("Παιδοκαρδιολογική"));
             QCOMPARE(f.page->buildingController()->text(), QStringLiteral("1"));
+            // A press on the emptied form marks what it needs, as any save does.
+            f.b.clearSnack();
+            f.save();
+            QCOMPARE(f.b.requestsTo("/screen/n301/update").size(), size_t(1));
+            QCOMPARE(f.b.snackText(), QString());
+            for (const char *caption : {"Θάλαμος", "Κρεβάτι", "Όροφος", "Τύπος Χρέωσης"})
+                QVERIFY2(requiredMarks(f.page).contains(QString::fromUtf8(caption)), caption);
         } else {
             QTRY_COMPARE(f.b.dialogText().value_or(QString()), dialog);
             QCOMPARE(f.page->roomController()->text(), QStringLiteral("12"));

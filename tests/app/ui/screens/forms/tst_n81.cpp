@@ -8,6 +8,7 @@
 
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_select.h"
+#include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/n81/n81.h"
@@ -80,6 +81,14 @@ struct N81Form {
     }
     bool chooseCode(const QString &code) { return tapDropdownItem(page->patientPicker()->codeSelect()->dropdown(), code); }
     bool chooseAct(const QString &description) { return tapDropdownItem(page->actionSelect()->dropdown(), description); }
+    // NPS-2, insured by the fourth insurer, for the lumbar puncture: priced 135.50.
+    [[nodiscard]] bool choosePricedAct()
+    {
+        answerInsurance(QStringLiteral("NPS-2"), position("3"));
+        if (!chooseCode(QStringLiteral("NPS-2")) || !chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")))
+            return false;
+        return QTest::qWaitFor([this] { return page->priceController()->text() == QStringLiteral("135.50"); });
+    }
     // The price queries' "insurance" values, in order.
     QStringList pricedInsurers() const
     {
@@ -454,6 +463,14 @@ private Q_SLOTS:
                                   f.page->commentsController()})
             QCOMPARE(c->text(), QString());
         QCOMPARE(f.page->insuranceCode(), QString());
+        // A press on the emptied form marks what it needs, as any save does.
+        f.b.clearSnack();
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(f.page));
+        QCOMPARE(f.b.requestsTo("/screen/n81/update").size(), size_t(1));
+        QCOMPARE(f.b.snackText(), QString());
+        QCOMPARE(f.page->actionSelect()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
+        QCOMPARE(f.page->insuranceSelect()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
         // The next act is priced only once a new insurer is found.
         QVERIFY(f.chooseAct(QStringLiteral("Ηλεκτροκαρδιογράφημα")));
         QVERIFY(f.settle());
@@ -485,11 +502,8 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         N81Form f;
         QVERIFY(FormsBackend::loaded(f.page));
-        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
         f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::text(body, "application/json", status));
-        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
-        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
-        QTRY_COMPARE(f.page->priceController()->text(), QStringLiteral("135.50"));
+        QVERIFY(f.choosePricedAct());
         f.page->commentsController()->setText(QStringLiteral("Σημείωση"));
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(f.page));
@@ -542,6 +556,50 @@ private Q_SLOTS:
             QCOMPARE(f.page->insuranceSelect()->errorText(), QStringLiteral("Υποχρεωτικό πεδίο"));
             QCOMPARE(f.b.snackText(), QString());
         }
+    }
+
+    // A price typed over the looked-up one is read as the clinic types a
+    // number: sent without thousands dots, or refused under the field.
+    void typedPrice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error"); // under the field; "" when sent
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("dot decimal") << "140.00" << "" << "140.00";
+        QTest::newRow("comma decimal") << "140,50" << "" << "140,50";
+        QTest::newRow("emptied") << "" << "" << "";
+        QTest::newRow("Greek thousands and decimals") << "1.500,00" << "" << "1500,00";
+        QTest::newRow("one thousands dot") << "1.500" << "Ασαφής αριθμός· γράψτε 1500 ή 1,5" << "";
+        QTest::newRow("in words") << "εκατό" << "Μη έγκυρος αριθμός" << "";
+    }
+
+    void typedPrice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QString, sent);
+        N81SavingForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        QVERIFY(f.choosePricedAct());
+        widgets::OVText *price = nullptr;
+        for (auto *t : f.page->findChildren<widgets::OVText *>())
+            if (t->caption() == QStringLiteral("Τιμή Πράξης"))
+                price = t;
+        QVERIFY(price && price->lineEdit());
+        price->lineEdit()->setFocus();
+        price->lineEdit()->selectAll();
+        QTest::keyClick(price->lineEdit(), Qt::Key_Backspace);
+        typeText(price->lineEdit(), typed);
+        QCOMPARE(f.page->priceController()->text(), typed);
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(f.page));
+        const auto puts = f.b.requestsTo("/screen/n81/update");
+        QCOMPARE(price->errorText(), error);
+        QCOMPARE(puts.size(), size_t(error.isEmpty() ? 1 : 0));
+        if (error.isEmpty())
+            QCOMPARE(QString::fromStdString(bodyJson(puts[0])["procedurePrice"].get<std::string>()), sent);
+        else
+            QCOMPARE(price->lineEdit()->text(), typed);
     }
 
     // Closed while the act is sent, or while a lookup runs: nothing shows.

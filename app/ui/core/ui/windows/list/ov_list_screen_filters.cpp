@@ -10,11 +10,13 @@
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_picker_dialogs.h"
 #include "utils/clock.h"
+#include "utils/date_reader.h"
 #include "utils/utils.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -53,26 +55,26 @@ QString OVFilterDateCell::text() const { return _edit->text(); }
 void OVFilterDateCell::setText(const QString &text)
 {
     _edit->setText(text);
-    setMarked(false);
+    setMarked(QString());
 }
 
-bool OVFilterDateCell::accepts(const QString &text) const
+QString OVFilterDateCell::refusal() const
 {
-    // Written back in the pattern, the day must give the very same text:
-    // "31/02/2020", "1/2/2020" and "abc" are refused.
-    const QDate day = QDate::fromString(text, format());
-    return day.isValid() && day.toString(format()) == text && day <= lastDate();
+    return DateReader::readTypedDay(_edit->text(), QDate(), lastDate()).refusal;
 }
 
-void OVFilterDateCell::onTyped(const QString &text)
+void OVFilterDateCell::onTyped()
 {
-    const bool taken = text.isEmpty() || accepts(text);
-    setMarked(!taken);
-    Q_EMIT edited(taken ? text : QString());
+    const DateReader::TypedDay typed = DateReader::readTypedDay(_edit->text(), QDate(), lastDate());
+    setMarked(typed.refusal);
+    // The typed text stays as typed; the day goes in the filter's pattern.
+    Q_EMIT edited(typed.day ? typed.day->toString(format()) : QString());
 }
 
-void OVFilterDateCell::setMarked(bool marked)
+void OVFilterDateCell::setMarked(const QString &refusal)
 {
+    setToolTip(refusal);
+    const bool marked = !refusal.isEmpty();
     if (_marked == marked)
         return;
     _marked = marked;
@@ -85,9 +87,6 @@ void OVFilterDateCell::setMarked(bool marked)
                                       .arg(red.green())
                                       .arg(red.blue())
                                 : QString());
-    setToolTip(marked ? QStringLiteral("Η ημερομηνία γράφεται %1 και δεν είναι μεταγενέστερη της %2.")
-                            .arg(format(), lastDate().toString(format()))
-                      : QString());
 }
 
 QCoro::Task<> OVFilterDateCell::pick()
@@ -95,7 +94,7 @@ QCoro::Task<> OVFilterDateCell::pick()
     QPointer<OVFilterDateCell> self(this);
     const QString pattern = format();
     const QDate last = lastDate();
-    QDate initial = QDate::fromString(_edit->text(), pattern);
+    QDate initial = DateReader::readTypedDay(_edit->text()).day.value_or(QDate());
     if (!initial.isValid())
         initial = _filter ? _filter->defaultValue.date() : last;
     if (initial > last)
@@ -123,7 +122,16 @@ OVListScreenFilters::OVListScreenFilters(ListViewModel *viewModel, FilterList fi
     QFont tf = title->font();
     tf.setWeight(QFont::Medium);
     title->setFont(tf);
-    header->addWidget(title, 1);
+    header->addWidget(title);
+    // Beside the heading, so a word costs the strip no height: a short page
+    // keeps its toolbar in view.
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("ovFiltersMessage"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _message->setContentsMargins(16, 0, 8, 0);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(OVColors::error().name()));
+    header->addWidget(_message, 1);
     _apply = ovToolbarButton(QStringLiteral("filter_alt"), QStringLiteral("Εφαρμογή φίλτρων"), this);
     _reset = ovToolbarButton(QStringLiteral("delete"), QStringLiteral("Διαγραφή φίλτρων"), this);
     header->addWidget(_apply);
@@ -299,6 +307,7 @@ void OVListScreenFilters::buildRow()
 
 void OVListScreenFilters::setValue(int column, const QString &text)
 {
+    say(QString());
     if (column < 0 || column >= _filters.size())
         return;
     // A cleared cell means "no filter", not an empty text.
@@ -324,12 +333,30 @@ QString OVListScreenFilters::cellText(int column) const
 
 void OVListScreenFilters::apply()
 {
+    // A date the cell cannot read is never dropped from the filter unsaid.
+    for (int c = 0; c < _filters.size(); ++c) {
+        auto *cell = qobject_cast<OVFilterDateCell *>(cellEditor(c));
+        if (const QString why = cell ? cell->refusal() : QString(); !why.isEmpty()) {
+            say(QStringLiteral("%1: %2").arg(_filters[c]->label, why));
+            cell->lineEdit()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    say(QString());
     if (_vm)
         _vm->applyFilter(_filters);
 }
 
+void OVListScreenFilters::say(const QString &text)
+{
+    _message->setText(text);
+    // A narrow window cuts the line; the whole is in its tip.
+    _message->setToolTip(text);
+}
+
 void OVListScreenFilters::reset()
 {
+    say(QString());
     for (const auto &f : std::as_const(_filters))
         f->value = std::nullopt;
     for (int c = 0; c < _filters.size(); ++c) {

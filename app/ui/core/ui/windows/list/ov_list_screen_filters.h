@@ -9,14 +9,17 @@
 #include <qcorotask.h>
 
 class ListViewModel;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
 
-// The date cell of the filter strip: typed as "dd/MM/yyyy" or picked from a
-// calendar that offers no day after the filter's last date. A typed text that
-// is not such a day marks the cell and reports nothing, so it is never sent.
+// The date cell of the filter strip: typed as users type a day ("05/12/2018",
+// "5/12/2018"; DateReader::readTypedDay) or picked from a calendar that
+// offers no day after the filter's last date. A typed day is reported in the
+// filter's pattern; a text that is no such day marks the cell, says why in
+// its tooltip and reports nothing.
 class OVFilterDateCell : public QWidget {
     Q_OBJECT
 public:
@@ -29,16 +32,17 @@ public:
     QCoro::Task<> pick();
     // Whether the typed text is not a day the cell takes.
     bool isMarked() const { return _marked; }
-    // A real day written exactly in the filter's pattern, not after its last date.
-    bool accepts(const QString &text) const;
+    // Why the cell's text is not a day it takes, in Greek; "" when it holds
+    // one or nothing.
+    QString refusal() const;
 
 Q_SIGNALS:
     // The cell's day as text, or "" when it holds none (empty or marked).
     void edited(const QString &text);
 
 private:
-    void onTyped(const QString &text);
-    void setMarked(bool marked);
+    void onTyped();
+    void setMarked(const QString &refusal);
     QString format() const;
     QDate lastDate() const;
 
@@ -52,7 +56,8 @@ private:
 // reset buttons, over a grid of one column per filter. The grid follows the
 // reference data's state: a spinner while it loads, the error view after a
 // failure, otherwise one editable row filled from the view model's filter map.
-// What the user enters goes into the filters' values.
+// What the user enters goes into the filters' values. A date cell whose text
+// is no day stops "Εφαρμογή φίλτρων" with its reason beside the heading.
 class OVListScreenFilters : public QWidget {
     Q_OBJECT
 public:
@@ -69,8 +74,11 @@ public:
     QString cellText(int column) const;
     // The spinner or error view over the grid, or null while the row is shown.
     QWidget *stateOverlay() const { return _overlay->current(); }
+    // Beside the heading: why the last "Εφαρμογή φίλτρων" applied nothing,
+    // until the next edit; empty otherwise.
+    QLabel *message() const { return _message; }
 
-    // "Εφαρμογή φίλτρων".
+    // "Εφαρμογή φίλτρων", unless a date cell holds a text that is no day.
     void apply();
     // "Διαγραφή φίλτρων": every value and cell emptied, the module's default
     // filter restored, and the list reloaded.
@@ -82,11 +90,13 @@ private:
     void rebuild();
     void buildRow();
     void setValue(int column, const QString &text);
+    void say(const QString &text);
 
     QPointer<ListViewModel> _vm;
     FilterList _filters;
     QTableWidget *_grid;
     QPushButton *_apply;
     QPushButton *_reset;
+    QLabel *_message;
     OVViewportOverlay *_overlay = nullptr;
 };
