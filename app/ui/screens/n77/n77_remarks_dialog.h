@@ -56,9 +56,10 @@ struct N77RecordKey {
 // it are not sent. A remark whose write failed once it had left (no reply, a
 // failure status, a read-back that failed or kept lacking it) may be stored:
 // it is looked for in the next read of the stored remarks, before anything
-// else is sent; found, it is saved, and sent again it is not sent twice. Everything is kept for the
-// backend and the account the rows were read under; when that session ends,
-// what still waits comes back to the user unsent.
+// else is sent; found, it is saved, and sent again it is not sent twice.
+// Everything is kept for the backend and the account the rows were read
+// under; when that session ends, what still waits comes back to the user
+// unsent.
 class N77RemarksDialog : public QFrame {
     Q_OBJECT
 public:

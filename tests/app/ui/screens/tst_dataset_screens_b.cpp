@@ -1139,6 +1139,17 @@ private Q_SLOTS:
             QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kNotKeptText);
             QCOMPARE(sent.dialog->field()->toPlainText(), c.typed);
             QCOMPARE(shown(sent.dialog), asShown(last));
+            // The remark shows after all (a write that landed late): sent
+            // again, it is found and not written again.
+            n77->set(n77JoinedRemarks(last, line));
+            sent.replied->clear();
+            sent.dialog->sendButton()->click();
+            QVERIFY(sent.replied->wait(5000));
+            QVERIFY(networkSettled());
+            QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(c.puts));
+            QCOMPARE(sent.replied->first().first().toBool(), true);
+            QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+            QCOMPARE(n77->get(), n77JoinedRemarks(last, line));
         }
     }
 

@@ -458,6 +458,17 @@ private Q_SLOTS:
             QVERIFY(log.b.snackText() != QStringLiteral("Καταχωρήθηκε!"));
             QCOMPARE(log.page->lineController()->text(), typed);
             QCOMPARE(log.page->historyController()->text(), other(puts));
+            log.b.closeDialogs();
+            // The line shows after all (a write that landed late): a minute
+            // on, saved again, it is found and not sent again.
+            log.stored->setReport(other(puts) + QLatin1Char('\n') + mine);
+            Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
+            log.page->save();
+            QVERIFY(FormsBackend::idle(log.page));
+            QVERIFY(networkSettled());
+            QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(puts));
+            QCOMPARE(log.stored->report(), other(puts) + QLatin1Char('\n') + mine);
+            QCOMPARE(log.b.snackText(), CommunicationFormPage::kAlreadySaved);
         }
     }
 
