@@ -35,13 +35,17 @@ bool noNewerThan(const QString &read, const QString &earlier)
 
 } // namespace
 
-bool holdsLine(const QString &text, const QString &line)
+int linesHeld(const QString &text, const QString &line)
 {
     const QStringList needle = keptLines(line);
     if (needle.isEmpty())
-        return false;
+        return 0;
     const QStringList lines = keptLines(text);
-    return std::search(lines.cbegin(), lines.cend(), needle.cbegin(), needle.cend()) != lines.cend();
+    int held = 0;
+    for (auto at = lines.cbegin(); (at = std::search(at, lines.cend(), needle.cbegin(), needle.cend())) != lines.cend();
+         at += needle.size())
+        ++held;
+    return held;
 }
 
 QString notKeptText(const QString &line, const QString &written, const QString &yours)
@@ -85,7 +89,7 @@ QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
                 co_return outcome;
             }
             outcome.stored = read->value();
-            if (holdsLine(outcome.stored, steps.line)) {
+            if (linesHeld(outcome.stored, steps.line) > steps.heldBefore) {
                 outcome.state = AppendOutcome::State::Kept;
                 co_return outcome;
             }

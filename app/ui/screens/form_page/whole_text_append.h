@@ -45,6 +45,10 @@ struct WholeTextAppend {
     std::function<QCoro::Task<FormReply>(QString whole)> write;
     // The text as stored now; a failure when it cannot be read.
     std::function<QCoro::Task<Result<QString>>()> read;
+    // How many times the text held the same line before this one went (the
+    // same words, in the same minute): a read shows this one only once it
+    // holds more.
+    int heldBefore = 0;
     AppendSpacing spacing;
 };
 
@@ -74,11 +78,12 @@ struct AppendOutcome {
 // How many times a line missing after its write is written again.
 inline constexpr int kAppendAgainTimes = 3;
 
-// Whether text holds line as one or more of its lines, as a backend may keep
-// them: every line end (CR LF, LF, CR) is one, and white space at either end
-// of a line, and blank lines around the line, do not count. An appended line
-// is found whatever was appended after it.
-bool holdsLine(const QString &text, const QString &line);
+// How many times text holds line as one or more of its lines, as a backend
+// may keep them: every line end (CR LF, LF, CR) is one, and white space at
+// either end of a line, and blank lines around the line, do not count. An
+// appended line is found whatever was appended after it.
+int linesHeld(const QString &text, const QString &line);
+inline bool holdsLine(const QString &text, const QString &line) { return linesHeld(text, line) > 0; }
 
 // What the user is told when another writer kept writing over the line:
 // the line ("Η παρατήρηση"), the text written meanwhile with its verb ("οι

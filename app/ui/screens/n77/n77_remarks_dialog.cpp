@@ -48,12 +48,16 @@ struct N77Pending {
 namespace {
 
 // A remark whose update may have been stored. Those queued up to lastQueued
-// were typed over it and wait for the read that decides.
+// were typed over it and wait for the read that decides. heldBefore: the
+// same line stored before it went (the same words in the same minute).
 struct N77Unsure {
     QString line;
     QString text;
     quint64 lastQueued = 0;
     QPointer<N77RemarksDialog> dialog;
+    int heldBefore = 0;
+
+    bool foundIn(const QString &stored) const { return forms::linesHeld(stored, line) > heldBefore; }
 };
 
 // One record's remarks while a dialog is open on it, a remark is on its way
@@ -139,10 +143,11 @@ QCoro::Task<Result<QString>> n77StoredRemarksIn(SessionScope scope, qint64 id)
 }
 
 // A remark's line onto the stored remarks, read back after each write.
-forms::WholeTextAppend n77Append(qint64 id, const QString &line, const SessionScope &scope)
+forms::WholeTextAppend n77Append(qint64 id, const QString &line, int heldBefore, const SessionScope &scope)
 {
     forms::WholeTextAppend steps;
     steps.line = line;
+    steps.heldBefore = heldBefore;
     steps.onto = [line](const QString &stored) { return n77JoinedRemarks(stored, line); };
     steps.write = [id, scope](QString whole) { return upsertArbitrationDetailComments(std::move(whole), id, scope); };
     steps.read = [id, scope] { return n77StoredRemarksIn(scope, id); };
@@ -323,7 +328,7 @@ QCoro::Task<> N77RemarksDialog::readStored(QPointer<N77RemarksDialog> self)
     const auto saves = n77Saves().find(key);
     if (!self || !scope.isCurrent() || stored.isError() || saves == n77Saves().end() || saves->turn != turn || !saves->pending.isEmpty())
         co_return;
-    const bool found = saves->unsure && forms::holdsLine(stored.value(), saves->unsure->line);
+    const bool found = saves->unsure && saves->unsure->foundIn(stored.value());
     learnStored(key, stored.value(), self->_cards);
     if (found)
         tellFound(key, self);
@@ -367,7 +372,7 @@ N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key,
     if (!saves.unsure)
         return Settle::Send;
     const N77Pending remark = saves.pending.first();
-    if (forms::holdsLine(stored, saves.unsure->line)) {
+    if (saves.unsure->foundIn(stored)) {
         const bool again = remark.text == saves.unsure->text;
         learnStored(key, stored, remark.cards);
         const bool told = tellFound(key, nullptr);
@@ -528,6 +533,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         bool refused = false;
         bool overwritten = false;
         bool unchecked = false;
+        int heldBefore = 0;
         try {
             // The backend keeps the whole text it is sent: built on the rows
             // the remark was typed over, it would wipe out what was stored
@@ -543,7 +549,9 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 continue;
             } else {
                 n77Saves()[key].putting = true;
-                const forms::AppendOutcome kept = co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, remark.scope));
+                heldBefore = forms::linesHeld(stored.value(), remark.line);
+                const forms::AppendOutcome kept =
+                    co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, heldBefore, remark.scope));
                 using State = forms::AppendOutcome::State;
                 whole = kept.stored;
                 status = kept.reply.status;
@@ -596,7 +604,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             // sent, and those behind it wait for that read.
             saves.pending.removeFirst();
             saves.unsure = N77Unsure{remark.line, remark.text, saves.pending.isEmpty() ? remark.serial : saves.pending.last().serial,
-                                     remark.dialog};
+                                     remark.dialog, heldBefore};
             if (giveBack({remark}, failure))
                 SnackbarService::show(failure);
             continue;

@@ -969,24 +969,29 @@ private Q_SLOTS:
     // there, the remark counts as saved (the user is told, the field emptied,
     // the stored remarks shown) and sent again it is not stored twice; not
     // found, it goes once more. Another remark sent next builds on what is
-    // stored.
+    // stored. The same words sent earlier in the same minute make the same
+    // line: only one more than was stored before counts as found.
     void remarkOfUnknownOutcome_data()
     {
         QTest::addColumn<bool>("stored");   // the update that failed was stored
         QTest::addColumn<bool>("answered"); // it failed with a 500, not with its reply lost
         QTest::addColumn<bool>("reopened"); // the dialog is closed and opened again before the next send
         QTest::addColumn<QString>("next");  // sent next: "" the text given back, unchanged
+        QTest::addColumn<bool>("repeated"); // the remarks held the same line before it went
         const QString other = QStringLiteral("Ήρθαν τα αποτελέσματα.");
-        QTest::newRow("stored, sent again") << true << false << false << QString();
-        QTest::newRow("not stored, sent again") << false << false << false << QString();
-        QTest::newRow("stored, another remark next") << true << false << false << other;
-        QTest::newRow("not stored, another remark next") << false << false << false << other;
-        QTest::newRow("stored, opened again, another remark next") << true << false << true << other;
-        QTest::newRow("not stored, opened again, another remark next") << false << false << true << other;
-        QTest::newRow("stored, answered 500, sent again") << true << true << false << QString();
-        QTest::newRow("not stored, answered 500, sent again") << false << true << false << QString();
-        QTest::newRow("stored, answered 500, opened again, another remark next") << true << true << true << other;
-        QTest::newRow("stored, answered 500, another remark next") << true << true << false << other;
+        QTest::newRow("stored, sent again") << true << false << false << QString() << false;
+        QTest::newRow("not stored, sent again") << false << false << false << QString() << false;
+        QTest::newRow("stored, another remark next") << true << false << false << other << false;
+        QTest::newRow("not stored, another remark next") << false << false << false << other << false;
+        QTest::newRow("stored, opened again, another remark next") << true << false << true << other << false;
+        QTest::newRow("not stored, opened again, another remark next") << false << false << true << other << false;
+        QTest::newRow("stored, answered 500, sent again") << true << true << false << QString() << false;
+        QTest::newRow("not stored, answered 500, sent again") << false << true << false << QString() << false;
+        QTest::newRow("stored, answered 500, opened again, another remark next") << true << true << true << other << false;
+        QTest::newRow("stored, answered 500, another remark next") << true << true << false << other << false;
+        QTest::newRow("the same words stored before; not stored, answered 500, sent again") << false << true << false << QString() << true;
+        QTest::newRow("the same words stored before; stored, answered 500, sent again") << true << true << false << QString() << true;
+        QTest::newRow("the same words stored before; not stored, reply lost, sent again") << false << false << false << QString() << true;
     }
     void remarkOfUnknownOutcome()
     {
@@ -994,9 +999,11 @@ private Q_SLOTS:
         QFETCH(bool, answered);
         QFETCH(bool, reopened);
         QFETCH(QString, next);
+        QFETCH(bool, repeated);
         onRemarkPut(answered ? (stored ? Ending::StoredStatus500 : Ending::Status500) : (stored ? Ending::StoredDropped : Ending::Dropped));
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        SentRemark first = sendRemark(kOld, typed);
+        const QString before = repeated ? kOld + "\r\n" + kLine : kOld;
+        SentRemark first = sendRemark(before, typed);
         ListScreen *page = first.page;
         N77RemarksDialog *dialog = first.dialog;
         QVERIFY(dialog);
@@ -1005,13 +1012,13 @@ private Q_SLOTS:
         QVERIFY(networkSettled());
         QCOMPARE(dialog->messageLine()->text(), answered ? N77RemarksDialog::kRefusedText : kOutcomeUnknown);
         QCOMPARE(dialog->field()->toPlainText(), typed);
-        QCOMPARE(shown(dialog), asShown(kOld));
+        QCOMPARE(shown(dialog), asShown(before));
 
         // Two minutes on: a line built again would not be the one sent.
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 9, 5)); });
         const auto clockBack = qScopeGuard([] { Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 42)); }); });
         onRemarkPut(Ending::Ok);
-        const QString afterFirst = stored ? kOld + "\r\n" + kLine : kOld;
+        const QString afterFirst = stored ? before + "\r\n" + kLine : before;
         if (reopened) {
             dialog->closeButton()->click();
             QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
@@ -1037,7 +1044,7 @@ private Q_SLOTS:
         const QString expected = foundAgain ? afterFirst : n77JoinedRemarks(afterFirst, later);
         const auto sent = requestsTo("/screen/n77/update");
         QCOMPARE(sent.size(), std::size_t(foundAgain ? 1 : 2));
-        QCOMPARE(sentRemarks(sent.back()), foundAgain ? kOld + "\r\n" + kLine : expected);
+        QCOMPARE(sentRemarks(sent.back()), foundAgain ? before + "\r\n" + kLine : expected);
         QCOMPARE(n77->get(), expected);
         QCOMPARE(replied->first().first().toBool(), true);
         QCOMPARE(shown(dialog), asShown(expected));

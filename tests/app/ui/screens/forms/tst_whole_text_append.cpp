@@ -29,11 +29,11 @@ QString asSent(QString text)
 
 const QString kOld = QStringLiteral("01/03/2026 10:00:00: Κλήση");
 
-// Another writer's whole text after it landed times times: built on kOld, a
+// Another writer's whole text after it landed times times: built on base, a
 // line of its own each time, or (same) the same text each time.
-QString otherText(int times, bool same)
+QString otherText(int times, bool same, const QString &base = kOld)
 {
-    QString text = kOld;
+    QString text = base;
     for (int i = 0; i < (same ? qMin(times, 1) : times); ++i)
         text += QStringLiteral("\n05/03/2026 14:29:5%1: Από άλλο παράθυρο").arg(i);
     return text;
@@ -44,6 +44,7 @@ QString otherText(int times, bool same)
 struct Backend {
     LaggingStore<QString> text;
     KeptForm kept = asSent;
+    QString base = kOld;
     bool sameOther = false;
     std::atomic_int overwrites{0};
     std::atomic_int landed{0};
@@ -56,7 +57,7 @@ QCoro::Task<forms::FormReply> writeTo(std::shared_ptr<Backend> b, QString whole)
     ++b->writes;
     b->text.set(b->kept(whole));
     if (b->overwrites.fetch_sub(1) > 0)
-        b->text.set(b->kept(otherText(++b->landed, b->sameOther)));
+        b->text.set(b->kept(otherText(++b->landed, b->sameOther, b->base)));
     co_return forms::FormReply{200, QByteArray(), QString(), std::nullopt, true};
 }
 
@@ -79,6 +80,8 @@ struct SpacingCase {
     // Reads after the writes: exactly, or (exact false) more than that.
     int reads = 1;
     bool exact = true;
+    // The text held the same line once before it went (the same words in the same minute).
+    bool repeated = false;
 };
 
 QList<SpacingCase> spacingCases()
@@ -106,6 +109,10 @@ QList<SpacingCase> spacingCases()
         {"kept with LF line ends", 0, 0, false, keptForm::lf, QStringLiteral("05/03/2026 14:30:00: Πρώτη\r\nδεύτερη"), quick},
         {"kept without trailing spaces", 0, 0, false, keptForm::trimmedLines,
          QStringLiteral("05/03/2026 14:30:00: Πρώτη  \nδεύτερη "), quick},
+        // The earlier line is not this one: kept only once the text holds one more.
+        {"the same line stored before: one write, one more held", 0, 0, false, asSent, line, quick, State::Kept, 1, 1, true, true},
+        {"the same line stored before, another writer lands over it once", 0, 1, false, asSent, line, patient, State::Kept, 2, 2, true,
+         true},
     };
 }
 
@@ -121,31 +128,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("held");
-        QTest::newRow("the text alone") << "a b" << "a b" << true;
-        QTest::newRow("the last line, LF") << "x\na b" << "a b" << true;
-        QTest::newRow("the first line, CR LF") << "a b\r\nx" << "a b" << true;
-        QTest::newRow("between others, CR") << "x\ra b\ry" << "a b" << true;
-        QTest::newRow("trailing spaces dropped by the backend") << "x\na b" << "a b  " << true;
-        QTest::newRow("trailing spaces added by the backend") << "x\na b \t" << "a b" << true;
-        QTest::newRow("the leading space of a trimmed text") << "a b" << " a b" << true;
-        QTest::newRow("blank lines after it trimmed away") << "x\na b" << "a b\n\n" << true;
-        QTest::newRow("a line of two, sent LF, kept CR LF") << "x\r\na\r\nb\r\ny" << "a\nb" << true;
-        QTest::newRow("a line of two, sent CR LF, kept LF") << "x\na\nb" << "a\r\nb" << true;
-        QTest::newRow("a longer line is another") << "x\na b c" << "a b" << false;
-        QTest::newRow("inside a line is not a line") << "xa by" << "a b" << false;
-        QTest::newRow("another line before a line break") << "a b c\nx" << "a b" << false;
-        QTest::newRow("only the first of its two lines") << "x\na" << "a\nb" << false;
-        QTest::newRow("its two lines apart") << "a\nx\nb" << "a\nb" << false;
-        QTest::newRow("an empty line is never held") << "x\n\ny" << "" << false;
-        QTest::newRow("nothing stored") << "" << "a b" << false;
+        QTest::addColumn<int>("held");
+        QTest::newRow("the text alone") << "a b" << "a b" << 1;
+        QTest::newRow("the last line, LF") << "x\na b" << "a b" << 1;
+        QTest::newRow("the first line, CR LF") << "a b\r\nx" << "a b" << 1;
+        QTest::newRow("between others, CR") << "x\ra b\ry" << "a b" << 1;
+        QTest::newRow("trailing spaces dropped by the backend") << "x\na b" << "a b  " << 1;
+        QTest::newRow("trailing spaces added by the backend") << "x\na b \t" << "a b" << 1;
+        QTest::newRow("the leading space of a trimmed text") << "a b" << " a b" << 1;
+        QTest::newRow("blank lines after it trimmed away") << "x\na b" << "a b\n\n" << 1;
+        QTest::newRow("a line of two, sent LF, kept CR LF") << "x\r\na\r\nb\r\ny" << "a\nb" << 1;
+        QTest::newRow("a line of two, sent CR LF, kept LF") << "x\na\nb" << "a\r\nb" << 1;
+        QTest::newRow("the same line twice") << "a b\r\nx\r\na b" << "a b" << 2;
+        QTest::newRow("a line of two twice, side by side") << "a\nb\na\nb" << "a\nb" << 2;
+        QTest::newRow("a longer line is another") << "x\na b c" << "a b" << 0;
+        QTest::newRow("inside a line is not a line") << "xa by" << "a b" << 0;
+        QTest::newRow("another line before a line break") << "a b c\nx" << "a b" << 0;
+        QTest::newRow("only the first of its two lines") << "x\na" << "a\nb" << 0;
+        QTest::newRow("its two lines apart") << "a\nx\nb" << "a\nb" << 0;
+        QTest::newRow("an empty line is never held") << "x\n\ny" << "" << 0;
+        QTest::newRow("nothing stored") << "" << "a b" << 0;
     }
     void holdsLine()
     {
         QFETCH(QString, text);
         QFETCH(QString, line);
-        QFETCH(bool, held);
-        QCOMPARE(forms::holdsLine(text, line), held);
+        QFETCH(int, held);
+        QCOMPARE(forms::linesHeld(text, line), held);
+        QCOMPARE(forms::holdsLine(text, line), held > 0);
     }
 
     // A write is read back after a wait, and read again after longer ones
@@ -165,7 +175,8 @@ private Q_SLOTS:
         QFETCH(int, index);
         const SpacingCase c = spacingCases().at(index);
         auto b = std::make_shared<Backend>();
-        b->text.setSettled(c.kept(kOld));
+        b->base = c.repeated ? kOld + QLatin1Char('\n') + c.line : kOld;
+        b->text.setSettled(c.kept(b->base));
         b->text.setLag(milliseconds(c.lagMs));
         b->kept = c.kept;
         b->sameOther = c.sameOther;
@@ -177,6 +188,7 @@ private Q_SLOTS:
         steps.write = [b](QString whole) { return writeTo(b, std::move(whole)); };
         steps.read = [b] { return readFrom(b); };
         steps.spacing = c.spacing;
+        steps.heldBefore = c.repeated ? 1 : 0;
         const AppendOutcome outcome = await(forms::appendKept(b->text.read(), std::move(steps)));
 
         QCOMPARE(outcome.state, c.state);
@@ -189,10 +201,10 @@ private Q_SLOTS:
         const QString stored = b->text.get();
         if (c.state == AppendOutcome::State::Kept) {
             // The line once, on the newest text, as the store keeps it.
-            QCOMPARE(stored, c.kept(otherText(c.overwrites, false) + QLatin1Char('\n') + c.line));
+            QCOMPARE(stored, c.kept(otherText(c.overwrites, false, b->base) + QLatin1Char('\n') + c.line));
             QCOMPARE(outcome.stored, stored);
         } else if (c.overwrites) {
-            QCOMPARE(stored, otherText(c.writes, c.sameOther));
+            QCOMPARE(stored, otherText(c.writes, c.sameOther, b->base));
         }
     }
 
