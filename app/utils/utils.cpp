@@ -116,12 +116,6 @@ QDateTime Utils::dateStrToObj(const QString &text)
 
 QString Utils::currentTimestamp() { return Clock::now().toString(timestampFormat); }
 
-bool Utils::holdsLine(const QString &text, const QString &line, const QString &separator)
-{
-    return text == line || text.startsWith(line + separator) || text.endsWith(separator + line)
-           || text.contains(separator + line + separator);
-}
-
 QMap<QString, int> Utils::getAge(const QDateTime &dateOfBirth, const QDateTime &now)
 {
     const qint64 ms = dateOfBirth.msecsTo(now);

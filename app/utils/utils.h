@@ -49,12 +49,6 @@ public:
     // "0.0001"); an exponent only from 1e21 up and under 1e-6 ("1e+21", "1e-07").
     static QString formatReal(double value);
 
-    // ---- texts ----
-    // Whether text, a sequence of lines joined by separator, holds line as
-    // one of them exactly (a line may itself span several): an appended line
-    // is found whatever was appended after it.
-    static bool holdsLine(const QString &text, const QString &line, const QString &separator);
-
     // ---- grids and errors ----
     // The title's width on one line at 14 px, weight 500, plus 100.
     static qreal calculateColumnWidth(const QString &title);

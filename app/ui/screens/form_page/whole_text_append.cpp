@@ -1,6 +1,52 @@
 #include "ui/screens/form_page/whole_text_append.h"
 
+#include <QRegularExpression>
+#include <qcorotimer.h>
+
+#include <algorithm>
+
 namespace forms {
+
+namespace {
+
+// The lines of a text as a backend may keep them, without the blank lines at
+// its ends (a backend that trims the text drops them).
+QStringList keptLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineEnd);
+    for (QString &line : lines)
+        line = line.trimmed();
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    while (!lines.isEmpty() && lines.constFirst().isEmpty())
+        lines.removeFirst();
+    return lines;
+}
+
+// A text only grows: one whose lines begin the lines of earlier (or are
+// them) was read before earlier was stored, or lags behind it.
+bool noNewerThan(const QString &read, const QString &earlier)
+{
+    const QStringList lines = keptLines(read);
+    const QStringList before = keptLines(earlier);
+    return lines.size() <= before.size() && std::equal(lines.cbegin(), lines.cend(), before.cbegin());
+}
+
+} // namespace
+
+int linesHeld(const QString &text, const QString &line)
+{
+    const QStringList needle = keptLines(line);
+    if (needle.isEmpty())
+        return 0;
+    const QStringList lines = keptLines(text);
+    int held = 0;
+    for (auto at = lines.cbegin(); (at = std::search(at, lines.cend(), needle.cbegin(), needle.cend())) != lines.cend();
+         at += needle.size())
+        ++held;
+    return held;
+}
 
 QString notKeptText(const QString &line, const QString &written, const QString &yours)
 {
@@ -9,8 +55,14 @@ QString notKeptText(const QString &line, const QString &written, const QString &
         .arg(line, written, yours);
 }
 
+QString lookedForFirstText(const QString &again, const QString &found)
+{
+    return QStringLiteral("%1 ξανά: αν βρεθεί %2, δεν θα προστεθεί δεύτερη φορά.").arg(again, found);
+}
+
 QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
 {
+    using std::chrono::milliseconds;
     AppendOutcome outcome;
     for (;;) {
         const FormReply reply = co_await steps.write(steps.onto(stored));
@@ -20,21 +72,32 @@ QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
             outcome.reply = reply;
             co_return outcome;
         }
-        std::optional<Result<QString>> read;
-        try {
-            read = co_await steps.read();
-        } catch (...) {
-            read = Result<QString>(Error::fromCurrentException());
-        }
-        if (read->isError()) {
-            outcome.state = AppendOutcome::State::Unchecked;
-            outcome.error = read->error();
-            co_return outcome;
-        }
-        outcome.stored = read->value();
-        if (steps.holds(outcome.stored)) {
-            outcome.state = AppendOutcome::State::Kept;
-            co_return outcome;
+        milliseconds wait = steps.spacing.first;
+        milliseconds waited{0};
+        for (;;) {
+            co_await QCoro::sleepFor(wait);
+            waited += wait;
+            std::optional<Result<QString>> read;
+            try {
+                read = co_await steps.read();
+            } catch (...) {
+                read = Result<QString>(Error::fromCurrentException());
+            }
+            if (read->isError()) {
+                outcome.state = AppendOutcome::State::Unchecked;
+                outcome.error = read->error();
+                co_return outcome;
+            }
+            outcome.stored = read->value();
+            if (linesHeld(outcome.stored, steps.line) > steps.heldBefore) {
+                outcome.state = AppendOutcome::State::Kept;
+                co_return outcome;
+            }
+            // Something newer than the text the line went onto is another
+            // writer's, landed over it: no use waiting.
+            if (waited >= steps.spacing.allowance || !noNewerThan(outcome.stored, stored))
+                break;
+            wait = std::min({std::max(wait * 2, milliseconds(1)), steps.spacing.longest, steps.spacing.allowance - waited});
         }
         if (outcome.writes > kAppendAgainTimes) {
             outcome.state = AppendOutcome::State::Overwritten;

@@ -48,12 +48,16 @@ struct N77Pending {
 namespace {
 
 // A remark whose update may have been stored. Those queued up to lastQueued
-// were typed over it and wait for the read that decides.
+// were typed over it and wait for the read that decides. heldBefore: the
+// same line stored before it went (the same words in the same minute).
 struct N77Unsure {
     QString line;
     QString text;
     quint64 lastQueued = 0;
     QPointer<N77RemarksDialog> dialog;
+    int heldBefore = 0;
+
+    bool foundIn(const QString &stored) const { return forms::linesHeld(stored, line) > heldBefore; }
 };
 
 // One record's remarks while a dialog is open on it, a remark is on its way
@@ -104,12 +108,6 @@ QString n77Newest(const QString &known, const QString &read)
     return read.startsWith(known) ? read : known;
 }
 
-// A line of unknown outcome is found whatever was added after it.
-bool n77HoldsLine(const QString &remarks, const QString &line)
-{
-    return Utils::holdsLine(remarks, line, QStringLiteral("\r\n"));
-}
-
 // The record's rows in a card list take the stored remarks, unless they hold more.
 void n77ShowStored(DataSetCardList *cards, qint64 id, const QString &stored)
 {
@@ -145,11 +143,12 @@ QCoro::Task<Result<QString>> n77StoredRemarksIn(SessionScope scope, qint64 id)
 }
 
 // A remark's line onto the stored remarks, read back after each write.
-forms::WholeTextAppend n77Append(qint64 id, const QString &line, const SessionScope &scope)
+forms::WholeTextAppend n77Append(qint64 id, const QString &line, int heldBefore, const SessionScope &scope)
 {
     forms::WholeTextAppend steps;
+    steps.line = line;
+    steps.heldBefore = heldBefore;
     steps.onto = [line](const QString &stored) { return n77JoinedRemarks(stored, line); };
-    steps.holds = [line](const QString &stored) { return n77HoldsLine(stored, line); };
     steps.write = [id, scope](QString whole) { return upsertArbitrationDetailComments(std::move(whole), id, scope); };
     steps.read = [id, scope] { return n77StoredRemarksIn(scope, id); };
     return steps;
@@ -168,15 +167,18 @@ const QString N77RemarksDialog::kSessionRefusedText = QStringLiteral(
     "Ο server δεν δέχτηκε τη σύνδεσή σας και η παρατήρηση δεν αποθηκεύτηκε. Δοκιμάστε ξανά την αποστολή. Αν αποτύχει "
     "πάλι, χρειάζεται αποσύνδεση («Αποσύνδεση» στην αρχική σελίδα) και νέα σύνδεση με τον λογαριασμό Google σας: το "
     "παράθυρο τότε κλείνει και η παρατήρηση που γράψατε δεν στέλνεται, γι' αυτό κρατήστε την πριν.");
+const QString N77RemarksDialog::kRefusedText =
+    QStringLiteral("Ο server απάντησε με σφάλμα, αλλά η παρατήρηση μπορεί να έχει αποθηκευτεί. ") +
+    forms::lookedForFirstText(QStringLiteral("Στείλτε την"), QStringLiteral("αποθηκευμένη"));
 const QString N77RemarksDialog::kUnsureNotCheckedText = QStringLiteral(
     "Η προηγούμενη παρατήρηση μπορεί να έχει αποθηκευτεί, αλλά οι αποθηκευμένες παρατηρήσεις δεν διαβάστηκαν για να "
     "ελεγχθεί· δεν στάλθηκε τίποτα. Δοκιμάστε ξανά.");
 const QString N77RemarksDialog::kNotKeptText =
     forms::notKeptText(QStringLiteral("Η παρατήρηση"), QStringLiteral("οι παρατηρήσεις της περίπτωσης γράφονταν"),
                        QStringLiteral("η δική σας"));
-const QString N77RemarksDialog::kNotCheckedText = QStringLiteral(
-    "Η παρατήρηση στάλθηκε, αλλά οι παρατηρήσεις δεν διαβάστηκαν ξανά για να ελεγχθεί ότι κρατήθηκε. Στείλτε την "
-    "ξανά: αν βρεθεί αποθηκευμένη, δεν θα προστεθεί δεύτερη φορά.");
+const QString N77RemarksDialog::kNotCheckedText =
+    QStringLiteral("Η παρατήρηση στάλθηκε, αλλά οι παρατηρήσεις δεν διαβάστηκαν ξανά για να ελεγχθεί ότι κρατήθηκε. ") +
+    forms::lookedForFirstText(QStringLiteral("Στείλτε την"), QStringLiteral("αποθηκευμένη"));
 const QString N77RemarksDialog::kAlreadySavedText =
     QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
 const QString N77RemarksDialog::kNoDisplayNameText =
@@ -326,7 +328,7 @@ QCoro::Task<> N77RemarksDialog::readStored(QPointer<N77RemarksDialog> self)
     const auto saves = n77Saves().find(key);
     if (!self || !scope.isCurrent() || stored.isError() || saves == n77Saves().end() || saves->turn != turn || !saves->pending.isEmpty())
         co_return;
-    const bool found = saves->unsure && n77HoldsLine(stored.value(), saves->unsure->line);
+    const bool found = saves->unsure && saves->unsure->foundIn(stored.value());
     learnStored(key, stored.value(), self->_cards);
     if (found)
         tellFound(key, self);
@@ -370,7 +372,7 @@ N77RemarksDialog::Settle N77RemarksDialog::settleUnsure(const N77RecordKey &key,
     if (!saves.unsure)
         return Settle::Send;
     const N77Pending remark = saves.pending.first();
-    if (n77HoldsLine(stored, saves.unsure->line)) {
+    if (saves.unsure->foundIn(stored)) {
         const bool again = remark.text == saves.unsure->text;
         learnStored(key, stored, remark.cards);
         const bool told = tellFound(key, nullptr);
@@ -528,8 +530,10 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         bool done = false;
         std::optional<Error> error;
         bool unread = false;
+        bool refused = false;
         bool overwritten = false;
         bool unchecked = false;
+        int heldBefore = 0;
         try {
             // The backend keeps the whole text it is sent: built on the rows
             // the remark was typed over, it would wipe out what was stored
@@ -545,11 +549,14 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 continue;
             } else {
                 n77Saves()[key].putting = true;
-                const forms::AppendOutcome kept = co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, remark.scope));
+                heldBefore = forms::linesHeld(stored.value(), remark.line);
+                const forms::AppendOutcome kept =
+                    co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, heldBefore, remark.scope));
                 using State = forms::AppendOutcome::State;
                 whole = kept.stored;
                 status = kept.reply.status;
                 done = kept.state == State::Kept;
+                refused = kept.state == State::Refused;
                 overwritten = kept.state == State::Overwritten;
                 unchecked = kept.state == State::Unchecked;
             }
@@ -583,18 +590,21 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             failure = Utils::kUpgradeText;
         else if (status == 401)
             failure = kSessionRefusedText;
+        else if (refused)
+            failure = kRefusedText;
         // A remark of unknown outcome is looked for before anything is sent:
         // unread, it is not known to be missing, and nothing went.
         else if (unread && saves.unsure)
             failure = kUnsureNotCheckedText;
         else if (error)
             failure = OVError::writeFailureText(*error, kNotSavedText);
-        if ((error && error->outcomeUnknown()) || unchecked) {
-            // It may be stored: the next read of the stored remarks decides,
-            // before anything else is sent, and those behind it wait for that read.
+        if ((error && error->outcomeUnknown()) || refused || overwritten || unchecked) {
+            // A write of it left: it may be stored, or show later. The next
+            // read of the stored remarks decides, before anything else is
+            // sent, and those behind it wait for that read.
             saves.pending.removeFirst();
             saves.unsure = N77Unsure{remark.line, remark.text, saves.pending.isEmpty() ? remark.serial : saves.pending.last().serial,
-                                     remark.dialog};
+                                     remark.dialog, heldBefore};
             if (giveBack({remark}, failure))
                 SnackbarService::show(failure);
             continue;

@@ -2,8 +2,8 @@
 
 // The running remarks of one arbitration case, and the user's own added to
 // them. The backend keeps the whole text it is sent, so a remark is built on
-// the remarks it holds when the remark leaves, and one whose outcome is
-// unknown is looked for in them before anything else is sent.
+// the remarks it holds when the remark leaves, and one whose write failed
+// once it had left is looked for in them before anything else is sent.
 
 #include "ui/core/ui/ov_shown_text.h"
 #include "ui/screens/form_page/form_submit.h"
@@ -53,11 +53,13 @@ struct N77RecordKey {
 // before an earlier remark was stored, or another user's remark, is never
 // written over. A record's remarks go one at a time, and those on their way
 // are shown by every dialog open on it; when one fails, those waiting behind
-// it are not sent. A remark whose outcome is unknown is looked for in the
-// next read of the stored remarks, before anything else is sent: found, it
-// is saved, and sent again it is not sent twice. Everything is kept for the
-// backend and the account the rows were read under; when that session ends,
-// what still waits comes back to the user unsent.
+// it are not sent. A remark whose write failed once it had left (no reply, a
+// failure status, a read-back that failed or kept lacking it) may be stored:
+// it is looked for in the next read of the stored remarks, before anything
+// else is sent; found, it is saved, and sent again it is not sent twice.
+// Everything is kept for the backend and the account the rows were read
+// under; when that session ends, what still waits comes back to the user
+// unsent.
 class N77RemarksDialog : public QFrame {
     Q_OBJECT
 public:
@@ -80,6 +82,8 @@ public:
     static const QString kNotSavedText;
     // A 401: the backend no longer takes the session's sign-in.
     static const QString kSessionRefusedText;
+    // Any other failure status: the backend may have stored the remark all the same.
+    static const QString kRefusedText;
     // The stored remarks could not be read to look for one of unknown outcome.
     static const QString kUnsureNotCheckedText;
     // Written again and again, and each time another's whole text landed over it.

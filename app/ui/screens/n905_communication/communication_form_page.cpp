@@ -29,9 +29,11 @@ const QString CommunicationFormPage::kNoRecords = QStringLiteral("Δεν υπά�
 const QString CommunicationFormPage::kRecordGone = QStringLiteral("Η επικοινωνία δεν βρέθηκε. Δεν αποθηκεύτηκε τίποτα.");
 const QString CommunicationFormPage::kNotReadAgain =
     QStringLiteral("Η επικοινωνία δεν διαβάστηκε ξανά πριν την αποθήκευση. Δεν αποθηκεύτηκε τίποτα.");
-const QString CommunicationFormPage::kNotChecked = QStringLiteral(
-    "Η αναφορά στάλθηκε, αλλά η επικοινωνία δεν διαβάστηκε ξανά για να ελεγχθεί ότι κρατήθηκε. Αποθηκεύστε ξανά: αν "
-    "βρεθεί καταχωρημένη, δεν θα προστεθεί δεύτερη φορά.");
+const QString CommunicationFormPage::kNotChecked =
+    QStringLiteral("Η αναφορά στάλθηκε, αλλά η επικοινωνία δεν διαβάστηκε ξανά για να ελεγχθεί ότι κρατήθηκε. ") +
+    forms::lookedForFirstText(QStringLiteral("Αποθηκεύστε"), QStringLiteral("καταχωρημένη"));
+const QString CommunicationFormPage::kMayBeKept = QStringLiteral("Η αναφορά μπορεί να έχει καταχωρηθεί. ") +
+                                                  forms::lookedForFirstText(QStringLiteral("Αποθηκεύστε"), QStringLiteral("καταχωρημένη"));
 const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφορά είχε ήδη καταχωρηθεί· δεν στάλθηκε ξανά.");
 const QString CommunicationFormPage::kNotKept =
     forms::notKeptText(QStringLiteral("Η αναφορά"), QStringLiteral("το ιστορικό της επικοινωνίας γραφόταν"),
@@ -253,7 +255,7 @@ QCoro::Task<> CommunicationFormPage::save()
     // save, which may fail in turn: the line stays stored for every save
     // until the record is shown again.
     const bool found = _unsure && _unsure->session == scope.key() && _unsure->id == id && line == _unsure->line &&
-                       Utils::holdsLine(stored.report, _unsure->entry, QStringLiteral("\n"));
+                       forms::holdsLine(stored.report, _unsure->entry);
     if (!found)
         _unsure.reset();
     if (found && stored.communicationDone == _done->text() && stored.communicationDoneBy == _doneBy->text()
@@ -265,10 +267,9 @@ QCoro::Task<> CommunicationFormPage::save()
     }
     // A line found stored keeps its own time stamp: it is what is looked for.
     const QString entry = found ? _unsure->entry : reportEntry(Utils::currentTimestamp(), line);
-    const auto holds = [entry](const QString &report) { return Utils::holdsLine(report, entry, QStringLiteral("\n")); };
     forms::WholeTextAppend steps;
-    steps.holds = holds;
-    steps.onto = [holds, entry](const QString &report) { return holds(report) ? report : withEntry(report, entry); };
+    steps.line = entry;
+    steps.onto = [entry](const QString &report) { return forms::holdsLine(report, entry) ? report : withEntry(report, entry); };
     steps.write = [scope, body](QString report) {
         Json sent = body;
         sent["report"] = json::str(report);
@@ -282,13 +283,21 @@ QCoro::Task<> CommunicationFormPage::save()
             co_return;
         setState(State::Loaded);
         using Outcome = forms::AppendOutcome::State;
+        // It may be stored, or show later: a save looks for it first.
+        if (kept.state != Outcome::Kept)
+            _unsure = UnsureLine{scope.key(), id, entry, line};
         switch (kept.state) {
         case Outcome::Kept:
             SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
             onCommunicationLoaded(*latest, scope);
             break;
         case Outcome::Refused:
-            showFailureDialog(this, forms::failureText(kept.reply, false));
+            // A refused token or version says what helps instead.
+            if (kept.reply.status == 401 || kept.reply.status == 412)
+                showFailureDialog(this, forms::failureText(kept.reply, false));
+            else
+                showFailureDialog(this, forms::failureText(kept.reply, false) + QLatin1Char('\n') + kMayBeKept,
+                                  OVError::kOutcomeUnknownTitle);
             break;
         case Outcome::Overwritten:
             // The line and the choices stay for another save; the history
@@ -298,8 +307,6 @@ QCoro::Task<> CommunicationFormPage::save()
             showFailureDialog(this, kNotKept);
             break;
         case Outcome::Unchecked:
-            // It may be stored, as after a lost reply: a save looks for it first.
-            _unsure = UnsureLine{scope.key(), id, entry, line};
             showFailureDialog(this, kNotChecked + QLatin1Char('\n') + OVError::userText(*kept.error));
             break;
         }

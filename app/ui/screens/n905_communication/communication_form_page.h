@@ -39,8 +39,9 @@ struct N905Communication {
 // time-stamped line to the report as stored when it saves (read again first),
 // and reads the record back: a line another window's report landed over goes
 // again onto the newest report, a few times at most, or the user is told.
-// A line whose save's outcome was unknown is looked for in that report: found,
-// it is not appended again. A save goes to the backend, under the account,
+// A line whose save failed once it had left (no reply, a failure status, a
+// read-back that failed or kept lacking it) is looked for in that report:
+// found, it is not appended again. A save goes to the backend, under the account,
 // the record was read from, or not at all.
 class CommunicationFormPage : public FormPage {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     static const QString kNotKept;
     // Written, but the record could not be read back to see that the line stayed.
     static const QString kNotChecked;
+    // Follows a failure status: the backend may have stored the line all the same.
+    static const QString kMayBeKept;
 
 private:
     QCoro::Task<> start();
@@ -96,7 +99,7 @@ private:
     std::optional<N905Communication> _communication;
     // The session the shown record was read in.
     SessionScope _recordScope;
-    // A line sent by a save whose outcome was unknown: until the record is
+    // A line sent by a save whose outcome was left open: until the record is
     // shown again, a save that finds it in the report does not append it.
     struct UnsureLine {
         SessionKey session;

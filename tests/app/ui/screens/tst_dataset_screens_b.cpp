@@ -4,6 +4,7 @@
 // the arbitration remarks sent as a user sends them.
 
 #include "support/dataset_replies.h"
+#include "support/lagging_store.h"
 #include "support/reply_gate.h"
 #include "support/scripted_auth.h"
 #include "support/test_support.h"
@@ -241,8 +242,8 @@ QToolButton *findButton(QWidget *card, const QString &name)
 }
 
 // How the remark's request ends; StoredDropped: stored, then the connection
-// dropped before the reply.
-enum class Ending { Ok, Status500, Status412, Status401, Dropped, NotFound, StoredDropped };
+// dropped before the reply; StoredStatus500: stored, then answered 500.
+enum class Ending { Ok, Status500, Status412, Status401, Dropped, NotFound, StoredDropped, StoredStatus500 };
 
 struct RemarkCase {
     const char *name;
@@ -280,10 +281,11 @@ QList<RemarkCase> remarkCases()
         {"no token when silent sign-in fails", kOld, typed, Ending::Ok, std::nullopt, true, true, kOld + "\r\n" + kLine,
          kOld + "\r\n" + kLine, ""},
         {"only spaces send nothing", kOld, "   \n ", Ending::Ok, std::nullopt, false, false, "", kOld, "   \n "},
+        // A failure status may come after the backend stored it: the remark is not called unsaved.
         {"500 keeps the remarks", kOld, typed, Ending::Status500, QStringLiteral("tok-2"), false, true, kOld + "\r\n" + kLine, kOld, typed,
-         kNotSaved},
+         N77RemarksDialog::kRefusedText},
         {"404 keeps the remarks", "", typed, Ending::NotFound, std::nullopt, false, true, kLine, "Δεν έχουν γίνει παρατηρήσεις.", typed,
-         kNotSaved},
+         N77RemarksDialog::kRefusedText},
         {"a dropped connection keeps the remarks and says they may be saved", kOld, typed, Ending::Dropped, std::nullopt, false, true,
          kOld + "\r\n" + kLine, kOld, typed, kOutcomeUnknown},
         {"412 shows the upgrade notice", kOld, typed, Ending::Status412, std::nullopt, false, true, kOld + "\r\n" + kLine, kOld, typed,
@@ -302,6 +304,7 @@ FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
     case Ending::Ok:
         break;
     case Ending::Status500:
+    case Ending::StoredStatus500:
         reply = FixtureServer::Reply::json("{}", 500);
         break;
     case Ending::Status412:
@@ -322,22 +325,53 @@ FixtureServer::Reply remarkReply(Ending ending, int delayMs = 0)
     return reply;
 }
 
-// The backend's remarks of the one case (7704): the list and every read of it
-// answer with them, and a remark saved with 200 replaces them.
-struct N77Backend {
-    std::mutex mutex;
-    QString remarks;
-    QString get()
-    {
-        const std::lock_guard lock(mutex);
-        return remarks;
-    }
-    void set(const QString &text)
-    {
-        const std::lock_guard lock(mutex);
-        remarks = text;
-    }
+// The whole remarks another window sends after landing times times: built
+// on kOld, a remark of its own each time.
+QString otherWindowRemarks(int times)
+{
+    QString remarks = kOld;
+    for (int i = 1; i <= times; ++i)
+        remarks = n77JoinedRemarks(remarks, n77RemarkLine(QStringLiteral("Μαρία Νικολάου"), QDateTime(QDate(2026, 3, 5), QTime(14, 7)),
+                                                          QStringLiteral("Από άλλο παράθυρο %1").arg(i)));
+    return remarks;
+}
+
+// A remark read back from a backend that another window writes over, whose
+// reads lag, or that keeps a text its own way.
+struct ReadBackCase {
+    const char *name;
+    int overwrites = 0; // this remark's writes that another window's whole remarks land over
+    int lagMs = 0;      // how far the backend's reads lag its writes
+    QString (*keptAs)(QString) = nullptr; // how the backend keeps what it is sent; nullptr: as sent
+    QString old = kOld;
+    QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+    // Expected: the writes, and whether the remark is saved.
+    int puts = 1;
+    bool kept = true;
 };
+
+QList<ReadBackCase> readBackCases()
+{
+    const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
+    const QString twoLines = QStringLiteral("Πρώτη γραμμή\nδεύτερη γραμμή");
+    const QString twoLinesSpaced = QStringLiteral("Πρώτη γραμμή   \nδεύτερη γραμμή");
+    return {
+        {"alone: written once, saved"},
+        {"another window's remark lands over it once", 1, 0, nullptr, kOld, typed, 2},
+        {"another writer keeps landing over it", 1000, 0, nullptr, kOld, typed, 4, false},
+        {"reads lag a second: written once, saved", 0, 1000, nullptr, kOld, typed, 1},
+        {"reads lag, and another window's remark lands over it once", 1, 400, nullptr, kOld, typed, 2},
+        {"kept with LF line ends: written once", 0, 0, keptForm::lf},
+        {"kept with CR LF, a remark of two lines: written once", 0, 0, keptForm::crLf, kOld, twoLines},
+        {"kept trimmed, the first remark: written once", 0, 0, keptForm::trimmedLines, QString()},
+        {"kept without trailing spaces, a remark of two lines: written once", 0, 0, keptForm::trimmedLines, kOld, twoLinesSpaced},
+    };
+}
+
+// The backend's remarks of the one case (7704): the list and every read of it
+// answer with them (as they stood the store's lag before), and a remark saved
+// with 200 replaces them.
+using N77Backend = LaggingStore<QString>;
 
 QString sentRemarks(const FixtureServer::Request &r)
 {
@@ -427,7 +461,7 @@ class TestDatasetScreensB : public QObject {
 
     ListScreen *openN77(const QString &remarks)
     {
-        n77->set(remarks);
+        n77->setSettled(remarks);
         return openN77List();
     }
     // The list over what the backend holds now.
@@ -442,7 +476,7 @@ class TestDatasetScreensB : public QObject {
             return nlohmann::json::array({{{"ArbitrationDetail", 7704},
                                            {"Ονοματεπώνυμο ασθενή", "Άννα"},
                                            {"Κωδικός ΝΠΣ*", "000123"},
-                                           {"Παρατηρήσεις", backend->get().toStdString()}}});
+                                           {"Παρατηρήσεις", backend->read().toStdString()}}});
         };
     }
     // The list over remarks, its first card's remarks opened, typed into and
@@ -478,7 +512,7 @@ class TestDatasetScreensB : public QObject {
     void onRemarkPut(Ending ending, ReplyGate *gate = nullptr, int delayMs = 0)
     {
         FixtureServer::Handler store = [backend = n77, ending, delayMs](const FixtureServer::Request &r) {
-            if (ending == Ending::Ok || ending == Ending::StoredDropped)
+            if (ending == Ending::Ok || ending == Ending::StoredDropped || ending == Ending::StoredStatus500)
                 backend->set(sentRemarks(r));
             return remarkReply(ending, delayMs);
         };
@@ -926,51 +960,65 @@ private Q_SLOTS:
         QCOMPARE(again->field()->toPlainText(), QStringLiteral("BRAVO"));
         QCOMPARE(again->messageLine()->text(), kNotSaved);
         // ALPHA's dialog is gone: the snack bar says what became of it.
-        QCOMPARE(win->host->messenger()->currentText(), ending == Ending::Dropped ? kOutcomeUnknown : kNotSaved);
+        QCOMPARE(win->host->messenger()->currentText(), ending == Ending::Dropped ? kOutcomeUnknown : N77RemarksDialog::kRefusedText);
         QVERIFY(again->sendButton()->isEnabled());
     }
 
-    // A remark whose reply was lost may have been stored: what is stored is
-    // read before anything else is sent. Found there, the remark counts as
-    // saved (the user is told, the field emptied, the stored remarks shown)
-    // and sent again it is not stored twice; not found, it goes once more.
-    // Another remark sent next builds on what is stored.
+    // A remark whose reply was lost, or was a failure status, may have been
+    // stored: what is stored is read before anything else is sent. Found
+    // there, the remark counts as saved (the user is told, the field emptied,
+    // the stored remarks shown) and sent again it is not stored twice; not
+    // found, it goes once more. Another remark sent next builds on what is
+    // stored. The same words sent earlier in the same minute make the same
+    // line: only one more than was stored before counts as found.
     void remarkOfUnknownOutcome_data()
     {
-        QTest::addColumn<bool>("stored");   // the update whose reply was lost was stored
+        QTest::addColumn<bool>("stored");   // the update that failed was stored
+        QTest::addColumn<bool>("answered"); // it failed with a 500, not with its reply lost
         QTest::addColumn<bool>("reopened"); // the dialog is closed and opened again before the next send
         QTest::addColumn<QString>("next");  // sent next: "" the text given back, unchanged
+        QTest::addColumn<bool>("repeated"); // the remarks held the same line before it went
         const QString other = QStringLiteral("Ήρθαν τα αποτελέσματα.");
-        QTest::newRow("stored, sent again") << true << false << QString();
-        QTest::newRow("not stored, sent again") << false << false << QString();
-        QTest::newRow("stored, another remark next") << true << false << other;
-        QTest::newRow("not stored, another remark next") << false << false << other;
-        QTest::newRow("stored, opened again, another remark next") << true << true << other;
-        QTest::newRow("not stored, opened again, another remark next") << false << true << other;
+        QTest::newRow("stored, sent again") << true << false << false << QString() << false;
+        QTest::newRow("not stored, sent again") << false << false << false << QString() << false;
+        QTest::newRow("stored, another remark next") << true << false << false << other << false;
+        QTest::newRow("not stored, another remark next") << false << false << false << other << false;
+        QTest::newRow("stored, opened again, another remark next") << true << false << true << other << false;
+        QTest::newRow("not stored, opened again, another remark next") << false << false << true << other << false;
+        QTest::newRow("stored, answered 500, sent again") << true << true << false << QString() << false;
+        QTest::newRow("not stored, answered 500, sent again") << false << true << false << QString() << false;
+        QTest::newRow("stored, answered 500, opened again, another remark next") << true << true << true << other << false;
+        QTest::newRow("stored, answered 500, another remark next") << true << true << false << other << false;
+        QTest::newRow("the same words stored before; not stored, answered 500, sent again") << false << true << false << QString() << true;
+        QTest::newRow("the same words stored before; stored, answered 500, sent again") << true << true << false << QString() << true;
+        QTest::newRow("the same words stored before; not stored, reply lost, sent again") << false << false << false << QString() << true;
     }
     void remarkOfUnknownOutcome()
     {
         QFETCH(bool, stored);
+        QFETCH(bool, answered);
         QFETCH(bool, reopened);
         QFETCH(QString, next);
-        onRemarkPut(stored ? Ending::StoredDropped : Ending::Dropped);
+        QFETCH(bool, repeated);
+        onRemarkPut(answered ? (stored ? Ending::StoredStatus500 : Ending::Status500) : (stored ? Ending::StoredDropped : Ending::Dropped));
         const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        SentRemark first = sendRemark(kOld, typed);
+        const QString before = repeated ? kOld + "\r\n" + kLine : kOld;
+        SentRemark first = sendRemark(before, typed);
         ListScreen *page = first.page;
         N77RemarksDialog *dialog = first.dialog;
         QVERIFY(dialog);
         std::unique_ptr<QSignalSpy> replied = std::move(first.replied);
         QVERIFY(replied->wait(5000));
         QVERIFY(networkSettled());
-        QCOMPARE(dialog->messageLine()->text(), kOutcomeUnknown);
+        QCOMPARE(dialog->messageLine()->text(), answered ? N77RemarksDialog::kRefusedText : kOutcomeUnknown);
         QCOMPARE(dialog->field()->toPlainText(), typed);
-        QCOMPARE(shown(dialog), asShown(kOld));
+        QCOMPARE(shown(dialog), asShown(before));
 
         // Two minutes on: a line built again would not be the one sent.
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 9, 5)); });
         const auto clockBack = qScopeGuard([] { Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 42)); }); });
         onRemarkPut(Ending::Ok);
-        const QString afterFirst = stored ? kOld + "\r\n" + kLine : kOld;
+        const QString afterFirst = stored ? before + "\r\n" + kLine : before;
         if (reopened) {
             dialog->closeButton()->click();
             QTRY_VERIFY_WITH_TIMEOUT(!win->window->findChild<N77RemarksDialog *>(), 2000);
@@ -996,7 +1044,7 @@ private Q_SLOTS:
         const QString expected = foundAgain ? afterFirst : n77JoinedRemarks(afterFirst, later);
         const auto sent = requestsTo("/screen/n77/update");
         QCOMPARE(sent.size(), std::size_t(foundAgain ? 1 : 2));
-        QCOMPARE(sentRemarks(sent.back()), foundAgain ? kOld + "\r\n" + kLine : expected);
+        QCOMPARE(sentRemarks(sent.back()), foundAgain ? before + "\r\n" + kLine : expected);
         QCOMPARE(n77->get(), expected);
         QCOMPARE(replied->first().first().toBool(), true);
         QCOMPARE(shown(dialog), asShown(expected));
@@ -1050,52 +1098,65 @@ private Q_SLOTS:
     // remarks are read back after the write, and a remark missing from them
     // goes again onto what is stored then. A writer that keeps landing over
     // it gives the remark back to the user, told that it was not kept;
-    // alone, a remark goes once.
+    // alone, a remark goes once. A backend whose reads lag its writes shows
+    // the remarks from before it for a while: that is no overwrite, and the
+    // remark goes once. Nor is a backend that keeps the remarks with its own
+    // line ends, or without the spaces at a line's ends.
     void remarkKeptOverAnotherWindow_data()
     {
-        QTest::addColumn<int>("overwrites"); // this remark's writes that another window's lands over
-        QTest::addColumn<int>("puts");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("alone: written once, saved") << 0 << 1 << true;
-        QTest::newRow("another window's remark lands over it once") << 1 << 2 << true;
-        QTest::newRow("another writer keeps landing over it") << 1000 << 4 << false;
+        QTest::addColumn<int>("index");
+        const auto cases = readBackCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].name) << i;
     }
     void remarkKeptOverAnotherWindow()
     {
-        QFETCH(int, overwrites);
-        QFETCH(int, puts);
-        QFETCH(bool, kept);
-        const QString other = n77JoinedRemarks(kOld, n77RemarkLine(QStringLiteral("Μαρία Νικολάου"), Clock::now(), QStringLiteral("Από άλλο παράθυρο")));
-        auto left = std::make_shared<std::atomic_int>(overwrites);
-        server->on("PUT", "/screen/n77/update", [backend = n77, left, other](const FixtureServer::Request &r) {
-            backend->set(sentRemarks(r));
-            if (left->fetch_sub(1) > 0)
-                backend->set(other);
+        QFETCH(int, index);
+        const ReadBackCase c = readBackCases().at(index);
+        const auto keptAs = [form = c.keptAs](const QString &text) { return form ? form(text) : text; };
+        const QString line = n77RemarkLine(kDisplayName, Clock::now(), c.typed.trimmed());
+        auto landed = std::make_shared<std::atomic_int>(0);
+        server->on("PUT", "/screen/n77/update", [backend = n77, landed, c, keptAs](const FixtureServer::Request &r) {
+            backend->set(keptAs(sentRemarks(r)));
+            if (landed->load() < c.overwrites)
+                backend->set(keptAs(otherWindowRemarks(++*landed)));
             return FixtureServer::Reply::json("{}");
         });
-        const QString typed = QStringLiteral("  Στάλθηκαν οι εξετάσεις.\n");
-        SentRemark sent = sendRemark(kOld, typed);
+        n77->setLag(std::chrono::milliseconds(c.lagMs));
+        SentRemark sent = sendRemark(keptAs(c.old), c.typed);
         QVERIFY(sent.dialog);
-        QVERIFY(sent.replied->wait(5000));
+        QVERIFY(sent.replied->wait(10000));
         QVERIFY(networkSettled());
 
         const auto writes = requestsTo("/screen/n77/update");
-        QCOMPARE(writes.size(), std::size_t(puts));
+        QCOMPARE(writes.size(), std::size_t(c.puts));
         for (std::size_t i = 0; i < writes.size(); ++i)
-            QCOMPARE(sentRemarks(writes[i]), n77JoinedRemarks(i ? other : kOld, kLine));
-        QCOMPARE(sent.replied->first().first().toBool(), kept);
-        if (kept) {
-            const QString all = n77JoinedRemarks(overwrites ? other : kOld, kLine);
+            QCOMPARE(sentRemarks(writes[i]), n77JoinedRemarks(keptAs(i ? otherWindowRemarks(int(i)) : c.old), line));
+        QCOMPARE(sent.replied->first().first().toBool(), c.kept);
+        if (c.kept) {
+            const QString all = keptAs(n77JoinedRemarks(c.overwrites ? otherWindowRemarks(c.overwrites) : c.old, line));
             QCOMPARE(n77->get(), all);
             QVERIFY(!sent.dialog->messageLine()->isVisible());
             QCOMPARE(sent.dialog->field()->toPlainText(), QString());
             QCOMPARE(shown(sent.dialog), asShown(all));
             QCOMPARE(sent.page->cards()->row(0).text("details"), all);
         } else {
-            QCOMPARE(n77->get(), other);
+            const QString last = keptAs(otherWindowRemarks(c.puts));
+            QCOMPARE(n77->get(), last);
             QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kNotKeptText);
-            QCOMPARE(sent.dialog->field()->toPlainText(), typed);
-            QCOMPARE(shown(sent.dialog), asShown(other));
+            QCOMPARE(sent.dialog->field()->toPlainText(), c.typed);
+            QCOMPARE(shown(sent.dialog), asShown(last));
+            // The remark shows after all (a write that landed late): sent
+            // again, it is found and not written again.
+            n77->set(n77JoinedRemarks(last, line));
+            sent.replied->clear();
+            sent.dialog->sendButton()->click();
+            QVERIFY(sent.replied->wait(5000));
+            QVERIFY(networkSettled());
+            QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(c.puts));
+            QCOMPARE(sent.replied->first().first().toBool(), true);
+            QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kAlreadySavedText);
+            QCOMPARE(n77->get(), n77JoinedRemarks(last, line));
         }
     }
 
@@ -1192,7 +1253,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("ending");
         QTest::addColumn<QString>("message");
         QTest::newRow("reply lost") << int(Ending::Dropped) << kOutcomeUnknown;
-        QTest::newRow("500") << int(Ending::Status500) << kNotSaved;
+        QTest::newRow("500") << int(Ending::Status500) << N77RemarksDialog::kRefusedText;
     }
     void messageInViewUnderManyRemarks()
     {
@@ -1287,7 +1348,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!page, 2000);
             return;
         }
-        QCOMPARE(page->cards()->row(0).text("details"), kLine);
+        // Once read back after its write.
+        QTRY_COMPARE(page->cards()->row(0).text("details"), kLine);
     }
 
     // A remark is built on what the backend holds when it is sent, whatever
@@ -1511,8 +1573,9 @@ private Q_SLOTS:
         // sent under it; answered as stored, it cannot be read back under the
         // next session, and is not called saved.
         QCOMPARE(n77->get(), moment == int(SessionMoment::Queued) ? kOld + "\r\n" + alpha : kOld);
+        // Told once its read-back, after a wait, finds the session gone.
         if (moment == int(SessionMoment::Queued))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
+            QTRY_COMPARE(win->host->messenger()->currentText(), N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
         else if (moment == int(SessionMoment::WhileRead))
             QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
     }

@@ -12,12 +12,14 @@
 #include "utils/session.h"
 #include "utils/utils.h"
 
+#include "support/lagging_store.h"
 #include "support/reply_gate.h"
 #include "support/spoiled_reply.h"
 
 #include <QFrame>
 #include <QSignalSpy>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -52,30 +54,48 @@ Json record(qint64 id, const QString &report = {}, const QString &doneBy = {}, c
                 {"nextId", id + 1}};
 }
 
+// How a backend keeps the report it is sent: as sent, or one of keptForm's.
+using KeptAs = QString (*)(QString);
+QString asSent(QString text)
+{
+    return text;
+}
+
 // The backend's copy of the first record: id 0 and its own id answer with
-// it, and a save answered with 200 stores its report.
+// it (as it stood the store's lag before), and a save answered with 200
+// stores its report, kept as keptAs keeps it.
 struct N905Stored {
+    // A change reads the record and writes it in one step.
     std::mutex mutex;
-    Json record;
+    LaggingStore<Json> record;
+    KeptAs keptAs = asSent;
 
     // What an update sends replaces what is stored.
     void store(const FixtureServer::Request &r)
     {
         const std::lock_guard lock(mutex);
+        Json now = record.get();
         for (const char *key : {"report", "communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate"})
-            record[key] = bodyJson(r)[key];
+            now[key] = bodyJson(r)[key];
+        now["report"] = json::str(keptAs(QString::fromStdString(now["report"].get<std::string>())));
+        record.set(now);
     }
-    QString report()
-    {
-        const std::lock_guard lock(mutex);
-        return QString::fromStdString(record["report"].get<std::string>());
-    }
+    QString report() { return QString::fromStdString(record.get()["report"].get<std::string>()); }
     void setReport(const QString &report)
     {
         const std::lock_guard lock(mutex);
-        record["report"] = json::str(report);
+        Json now = record.get();
+        now["report"] = json::str(keptAs(report));
+        record.set(now);
     }
 };
+
+// A 500 on an update: the report may be stored all the same.
+QString refused500()
+{
+    return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [500 / {\"responseEntity\": {}}]\n") +
+           CommunicationFormPage::kMayBeKept;
+}
 
 struct OpenedLog {
     FormsBackend b;
@@ -85,11 +105,8 @@ struct OpenedLog {
     // first: what id 0 answers (null: no record).
     explicit OpenedLog(const Json &first, int savedStatus = 200)
     {
-        stored->record = first;
-        const FixtureServer::Handler read = [stored = stored](const FixtureServer::Request &) {
-            const std::lock_guard lock(stored->mutex);
-            return reply(stored->record);
-        };
+        stored->record.setSettled(first);
+        const FixtureServer::Handler read = [stored = stored](const FixtureServer::Request &) { return reply(stored->record.read()); };
         b.server.on("GET", "/screen/communication/data", FixtureServer::Reply::json(FormsBackend::envelope(kN905Reference)));
         for (int id : {40, 41, 42})
             b.server.on("GET", "/screen/communication/" + QByteArray::number(id), reply(record(id, QStringLiteral("κείμενο %1").arg(id))));
@@ -118,13 +135,9 @@ struct OpenedLog {
     void setStored(const Json &r)
     {
         const std::lock_guard lock(stored->mutex);
-        stored->record = r;
+        stored->record.set(r);
     }
-    Json storedRecord() const
-    {
-        const std::lock_guard lock(stored->mutex);
-        return stored->record;
-    }
+    Json storedRecord() const { return stored->record.get(); }
     static FixtureServer::Reply reply(const Json &r)
     {
         const Json entity = r.is_null() ? Json::object() : Json{{"communication", r}};
@@ -302,7 +315,8 @@ private Q_SLOTS:
     }
 
     // A gateway's page on a save is never the message: what failed is said
-    // in Greek, and the line and the choices stay.
+    // in Greek, that the line may be stored all the same, and the line and
+    // the choices stay.
     void gatewayPageOnSaveIsNotShown()
     {
         OpenedLog log(record(41));
@@ -313,8 +327,8 @@ private Q_SLOTS:
         log.page->save();
         QVERIFY(FormsBackend::idle(log.page));
         QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
-        QCOMPARE(log.b.dialogText().value_or(QString()),
-                 QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [503 / ") + OVError::kServerFailureText + "]");
+        QCOMPARE(log.b.dialogText().value_or(QString()), QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [503 / ") +
+                                                             OVError::kServerFailureText + "]\n" + CommunicationFormPage::kMayBeKept);
         QCOMPARE(log.page->doneController()->text(), QStringLiteral("0"));
         QCOMPARE(log.page->lineController()->text(), QStringLiteral("Δεν απάντησε"));
     }
@@ -328,8 +342,7 @@ private Q_SLOTS:
         log.page->lineController()->setText(QStringLiteral("Δεν απάντησε"));
         log.page->save();
         QVERIFY(FormsBackend::idle(log.page));
-        QCOMPARE(log.b.dialogText().value_or(QString()),
-                 QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [500 / {\"responseEntity\": {}}]"));
+        QCOMPARE(log.b.dialogText().value_or(QString()), refused500());
         QCOMPARE(log.page->doneController()->text(), QStringLiteral("0"));
         QCOMPARE(log.page->climateController()->text(), QStringLiteral("NEG"));
         QCOMPARE(log.page->lineController()->text(), QStringLiteral("Δεν απάντησε"));
@@ -366,34 +379,57 @@ private Q_SLOTS:
     // update, and a line missing from it goes again onto the report stored
     // then. A writer that keeps landing over it leaves the line with the
     // user, who reads that it was not kept, never that it was stored; alone,
-    // the line goes once.
+    // the line goes once. A backend whose reads lag its writes shows the
+    // report from before the line for a while: that is no overwrite, and the
+    // line goes once. Nor is a backend that keeps the report with its own
+    // line ends, or without the spaces at a line's ends.
     void lineKeptOverAnotherWindow_data()
     {
         QTest::addColumn<int>("overwrites"); // this line's updates that another window's lands over
+        QTest::addColumn<int>("lagMs");      // how far the backend's reads lag its writes
+        QTest::addColumn<int>("keptAs");     // how the backend keeps the report: 0 as sent, 1 CR LF, 2 without trailing spaces
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("puts");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("alone: sent once, stored") << 0 << 1 << true;
-        QTest::newRow("another window's line lands over it once") << 1 << 2 << true;
-        QTest::newRow("another writer keeps landing over it") << 1000 << 4 << false;
+        const QString typed = QStringLiteral("Ενημερώθηκε");
+        QTest::newRow("alone: sent once, stored") << 0 << 0 << 0 << typed << 1 << true;
+        QTest::newRow("another window's line lands over it once") << 1 << 0 << 0 << typed << 2 << true;
+        QTest::newRow("another writer keeps landing over it") << 1000 << 0 << 0 << typed << 4 << false;
+        QTest::newRow("reads lag a second: sent once, stored") << 0 << 1000 << 0 << typed << 1 << true;
+        QTest::newRow("reads lag, and another window's line lands over it once") << 1 << 400 << 0 << typed << 2 << true;
+        QTest::newRow("kept with CR LF, a line of two: sent once") << 0 << 0 << 1 << QStringLiteral("Ενημερώθηκε\nξανά") << 1 << true;
+        QTest::newRow("kept without trailing spaces: sent once") << 0 << 0 << 2 << QStringLiteral("Ενημερώθηκε  ") << 1 << true;
     }
     void lineKeptOverAnotherWindow()
     {
         QFETCH(int, overwrites);
+        QFETCH(int, lagMs);
+        QFETCH(int, keptAs);
+        QFETCH(QString, typed);
         QFETCH(int, puts);
         QFETCH(bool, kept);
+        const KeptAs form = std::array<KeptAs, 3>{asSent, keptForm::crLf, keptForm::trimmedLines}.at(keptAs);
         const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
-        const QString other = old + QStringLiteral("\n05/03/2026 14:29:59: Από άλλο παράθυρο");
-        const QString mine = QStringLiteral("05/03/2026 14:30:00: Ενημερώθηκε");
+        // Another window's report after it landed times times, a line of its own each time.
+        const auto other = [&old](int times) {
+            QString report = old;
+            for (int i = 1; i <= times; ++i)
+                report += QStringLiteral("\n05/03/2026 14:29:5%1: Από άλλο παράθυρο").arg(i);
+            return report;
+        };
+        const QString mine = QStringLiteral("05/03/2026 14:30:00: ") + typed;
         OpenedLog log(record(41, old));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
-        auto left = std::make_shared<std::atomic_int>(overwrites);
-        log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, left, other](const FixtureServer::Request &r) {
+        log.stored->keptAs = form;
+        log.stored->record.setLag(std::chrono::milliseconds(lagMs));
+        auto landed = std::make_shared<std::atomic_int>(0);
+        log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, landed, overwrites, other](const FixtureServer::Request &r) {
             stored->store(r);
-            if (left->fetch_sub(1) > 0)
-                stored->setReport(other);
+            if (landed->load() < overwrites)
+                stored->setReport(other(++*landed));
             return FixtureServer::Reply::json("{\"responseEntity\": {}}");
         });
-        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->lineController()->setText(typed);
         log.page->save();
         QVERIFY(FormsBackend::idle(log.page));
         QVERIFY(networkSettled());
@@ -401,22 +437,38 @@ private Q_SLOTS:
         const auto sent = log.b.requestsTo("/screen/communication/update");
         QCOMPARE(sent.size(), size_t(puts));
         for (size_t i = 0; i < sent.size(); ++i)
-            QCOMPARE(QString::fromStdString(bodyJson(sent[i])["report"].get<std::string>()), (i ? other : old) + QLatin1Char('\n') + mine);
-        // Shown, read again to build on, and read back after each update.
-        QCOMPARE(log.recordReads().size(), size_t(2 + puts));
+            QCOMPARE(QString::fromStdString(bodyJson(sent[i])["report"].get<std::string>()),
+                     (i ? form(other(int(i))) : old) + QLatin1Char('\n') + mine);
+        // Shown, read again to build on, and read back after each update;
+        // while the reads lag, read back again after longer waits.
+        if (lagMs)
+            QVERIFY(log.recordReads().size() > size_t(2 + puts));
+        else
+            QCOMPARE(log.recordReads().size(), size_t(2 + puts));
         if (kept) {
-            const QString expected = (overwrites ? other : old) + QLatin1Char('\n') + mine;
+            const QString expected = form((overwrites ? other(overwrites) : old) + QLatin1Char('\n') + mine);
             QCOMPARE(log.stored->report(), expected);
             QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
             QVERIFY(!log.b.dialogText());
             QCOMPARE(log.page->historyController()->text(), expected);
             QCOMPARE(log.page->lineController()->text(), QString());
         } else {
-            QCOMPARE(log.stored->report(), other);
+            QCOMPARE(log.stored->report(), other(puts));
             QCOMPARE(log.b.dialogText().value_or(QString()), CommunicationFormPage::kNotKept);
             QVERIFY(log.b.snackText() != QStringLiteral("Καταχωρήθηκε!"));
-            QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
-            QCOMPARE(log.page->historyController()->text(), other);
+            QCOMPARE(log.page->lineController()->text(), typed);
+            QCOMPARE(log.page->historyController()->text(), other(puts));
+            log.b.closeDialogs();
+            // The line shows after all (a write that landed late): a minute
+            // on, saved again, it is found and not sent again.
+            log.stored->setReport(other(puts) + QLatin1Char('\n') + mine);
+            Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
+            log.page->save();
+            QVERIFY(FormsBackend::idle(log.page));
+            QVERIFY(networkSettled());
+            QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(puts));
+            QCOMPARE(log.stored->report(), other(puts) + QLatin1Char('\n') + mine);
+            QCOMPARE(log.b.snackText(), CommunicationFormPage::kAlreadySaved);
         }
     }
 
@@ -490,8 +542,7 @@ private Q_SLOTS:
         log.b.server.on("GET", "/screen/communication/41", [stored = log.stored, reads](const FixtureServer::Request &) {
             if (!reads->load())
                 return FixtureServer::Reply::json("{}", 500);
-            const std::lock_guard lock(stored->mutex);
-            return OpenedLog::reply(stored->record);
+            return OpenedLog::reply(stored->record.read());
         });
         log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, reads](const FixtureServer::Request &r) {
             stored->store(r);
@@ -587,35 +638,40 @@ private Q_SLOTS:
         QCOMPARE(log.page->communication()->id, 41);
     }
 
-    // A line whose save lost its reply may have been stored: the next save
-    // looks for it in the report it reads. Found and sent again, it is not
-    // appended twice (with nothing else changed, nothing is sent, the user is
-    // told, the field emptied and the stored report shown; a changed choice
-    // is sent over the stored report); not found, it is appended; another
-    // line is appended after it.
+    // A line whose save lost its reply, or was answered with a failure
+    // status, may have been stored: the next save looks for it in the report
+    // it reads. Found and sent again, it is not appended twice (with nothing
+    // else changed, nothing is sent, the user is told, the field emptied and
+    // the stored report shown; a changed choice is sent over the stored
+    // report); not found, it is appended; another line is appended after it.
     void lineOfUnknownOutcome_data()
     {
-        QTest::addColumn<bool>("stored");   // the update whose reply was lost was stored
+        QTest::addColumn<bool>("stored");   // the update that failed was stored
+        QTest::addColumn<bool>("answered"); // it failed with a 500, not with its reply lost
         QTest::addColumn<QString>("next");  // the line saved next: "" the same one
         QTest::addColumn<QString>("climate"); // chosen before the next save: "" unchanged
-        QTest::newRow("stored, saved again") << true << QString() << QString();
-        QTest::newRow("stored, saved again with another climate") << true << QString() << QStringLiteral("NEG");
-        QTest::newRow("not stored, saved again") << false << QString() << QString();
-        QTest::newRow("stored, another line next") << true << QStringLiteral("Απάντησε αργότερα") << QString();
+        QTest::newRow("stored, saved again") << true << false << QString() << QString();
+        QTest::newRow("stored, saved again with another climate") << true << false << QString() << QStringLiteral("NEG");
+        QTest::newRow("not stored, saved again") << false << false << QString() << QString();
+        QTest::newRow("stored, another line next") << true << false << QStringLiteral("Απάντησε αργότερα") << QString();
+        QTest::newRow("stored, answered 500, saved again") << true << true << QString() << QString();
+        QTest::newRow("stored, answered 500, saved again with another climate") << true << true << QString() << QStringLiteral("NEG");
+        QTest::newRow("not stored, answered 500, saved again") << false << true << QString() << QString();
     }
     void lineOfUnknownOutcome()
     {
         QFETCH(bool, stored);
+        QFETCH(bool, answered);
         QFETCH(QString, next);
         QFETCH(QString, climate);
         const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
         const QString line = QStringLiteral("Δεν απάντησε");
         OpenedLog log(record(41, old));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
-        log.onUpdate(stored, true);
+        log.onUpdate(stored, !answered, answered ? 500 : 200);
         log.page->lineController()->setText(line);
         log.page->save();
-        QTRY_COMPARE(log.b.dialogText().value_or(QString()), OVError::kOutcomeUnknownText);
+        QTRY_COMPARE(log.b.dialogText().value_or(QString()), answered ? refused500() : OVError::kOutcomeUnknownText);
         QVERIFY(FormsBackend::idle(log.page));
         QCOMPARE(log.page->lineController()->text(), line);
         log.b.closeDialogs();
@@ -856,11 +912,8 @@ private Q_SLOTS:
                         OpenedLog::reply(record(other, QStringLiteral("κείμενο %1").arg(other))));
         // The record under its own id keeps what an update sends.
         auto kept = std::make_shared<N905Stored>();
-        kept->record = record(id, QStringLiteral("κείμενο %1").arg(id));
-        b.server.on("GET", path, [kept](const FixtureServer::Request &) {
-            const std::lock_guard lock(kept->mutex);
-            return OpenedLog::reply(kept->record);
-        });
+        kept->record.setSettled(record(id, QStringLiteral("κείμενο %1").arg(id)));
+        b.server.on("GET", path, [kept](const FixtureServer::Request &) { return OpenedLog::reply(kept->record.read()); });
         b.server.on("PUT", "/screen/communication/update", [kept](const FixtureServer::Request &r) {
             kept->store(r);
             return FixtureServer::Reply::json("{\"responseEntity\": {}}");
