@@ -1436,10 +1436,22 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(int, moment);
         FixtureServer other;
+        Messenger *messenger = win->host->messenger();
+        const auto shown = [messenger] { return messenger->currentSnackBar() ? messenger->currentText() : QString(); };
+        // What the user reads as the session ends: at the switch, or at the
+        // sign-out before the next account signs in, when nothing of the
+        // first is on show any more.
         const auto change = [&] {
-            endSession(how, other.baseUrl());
-            if (how == u"account")
-                auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
+            if (how == u"environment") {
+                endSession(how, other.baseUrl());
+                return shown();
+            }
+            signInAs(QString());
+            const QString said = shown();
+            signInAs(QStringLiteral("mpapadaki"), kNextAccount);
+            auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
+            [&] { QCOMPARE(shown(), QString()); }();
+            return said;
         };
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
@@ -1478,10 +1490,15 @@ private Q_SLOTS:
             onRemarkPut(Ending::Ok);
         }
         before = server->requests().size();
-        change();
-        // Said when the session ends, before the one on its way is answered.
-        if (moment != int(SessionMoment::AfterRows))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
+        // Said when the session ends, before the one on its way is answered:
+        // what waited, and the one on its way, which is never said after.
+        const QString said = change();
+        if (moment == int(SessionMoment::WhileRead))
+            QCOMPARE(said, N77RemarksDialog::unsentText({typed}));
+        else if (moment == int(SessionMoment::Queued))
+            QCOMPARE(said, N77RemarksDialog::unsentText({typed}) + QLatin1Char('\n') +
+                               N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
+        messenger->clearSnackBars();
         if (moment == int(SessionMoment::AfterRows)) {
             dialog = openRemarks(page);
             QVERIFY(dialog);
@@ -1511,10 +1528,8 @@ private Q_SLOTS:
         // sent under it; answered as stored, it cannot be read back under the
         // next session, and is not called saved.
         QCOMPARE(n77->get(), moment == int(SessionMoment::Queued) ? kOld + "\r\n" + alpha : kOld);
-        if (moment == int(SessionMoment::Queued))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
-        else if (moment == int(SessionMoment::WhileRead))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
+        // Its answer came in the next session, which is told nothing of it.
+        QCOMPARE(shown(), QString());
     }
 
     // The remark's request never shows the token, even when it fails.
