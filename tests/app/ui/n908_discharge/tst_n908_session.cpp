@@ -56,16 +56,7 @@ struct N908TwoBackends {
     QString end(const QString &change)
     {
         Messenger *m = first.window.host->messenger();
-        const auto shown = [m] { return m->currentSnackBar() ? m->currentText() : QString(); };
-        if (change == u"environment") {
-            endSession(change, other.baseUrl());
-            return shown();
-        }
-        signInAs(QString());
-        const QString said = shown();
-        signInAs(QStringLiteral("mpapadaki"), kNextAccount);
-        [&] { QCOMPARE(shown(), QString()); }();
-        return said;
+        return endSessionSaying(change, other.baseUrl(), [m] { return m->currentSnackBar() ? m->currentText() : QString(); });
     }
     // The first session again: its backend, its doctor.
     void back(const QString &change)

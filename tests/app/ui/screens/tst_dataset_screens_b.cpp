@@ -1442,15 +1442,9 @@ private Q_SLOTS:
         // sign-out before the next account signs in, when nothing of the
         // first is on show any more.
         const auto change = [&] {
-            if (how == u"environment") {
-                endSession(how, other.baseUrl());
-                return shown();
-            }
-            signInAs(QString());
-            const QString said = shown();
-            signInAs(QStringLiteral("mpapadaki"), kNextAccount);
-            auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
-            [&] { QCOMPARE(shown(), QString()); }();
+            const QString said = endSessionSaying(how, other.baseUrl(), shown);
+            if (how == u"account")
+                auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
             return said;
         };
         ListScreen *page = openN77(kOld);

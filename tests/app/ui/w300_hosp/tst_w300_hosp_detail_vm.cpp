@@ -45,6 +45,43 @@ void w300Apply(W300HospDetailViewModel &vm, const QStringList &edits)
 
 const QByteArray kW300Updated = R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": [], "Warnings": []})";
 
+// The stored stay 4100 of patient 77, with the ER visit er when there is
+// one; its update is answered as stored.
+void w300StayOfPatient77(W300Backend &b, std::optional<int> er = std::nullopt)
+{
+    Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
+    stay["Data"][0]["hospPatient"] = 77;
+    if (er)
+        stay["Data"][0]["hospER"] = *er;
+    b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
+    b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+}
+
+// A save after key was changed to typed: with no refusal it went once, with
+// key as sent (not at all when sent is none); else nothing went, the user
+// reads refusal, which names label, and what was typed stays to be corrected.
+void w300CodeSave(const W300Backend &b, const W300HospDetailViewModel &vm, const Result<Unit> &saved, const char *key,
+                  const QString &typed, const std::optional<QString> &sent, const QString &refusal, const QString &label)
+{
+    const auto updates = b.requestsTo("/hosp/w300/update");
+    if (refusal.isEmpty()) {
+        QVERIFY2(saved.isOk(), qPrintable(vm.saveErrors().join(" | ")));
+        QCOMPARE(updates.size(), size_t(1));
+        QCOMPARE(bodyJson(updates[0]).contains(key), sent.has_value());
+        if (sent)
+            QCOMPARE(bodyJson(updates[0])[key], Json(sent->toStdString()));
+        QVERIFY(vm.saveErrors().isEmpty());
+        return;
+    }
+    QVERIFY(saved.isError());
+    QVERIFY(updates.empty());
+    QCOMPARE(vm.saveErrors(), QStringList{refusal});
+    QCOMPARE(vm.lastError()->message(), refusal);
+    QVERIFY(refusal.contains(label));
+    QCOMPARE(vm.getValue(QString::fromLatin1(key)), typed);
+    QVERIFY(vm.dirtyKeys().contains(QString::fromLatin1(key)));
+}
+
 } // namespace
 
 class TstW300HospDetailVm : public QObject {
@@ -459,10 +496,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QFETCH(QString, refusal);
         W300Backend b;
-        Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
-        stay["Data"][0]["hospPatient"] = 77;
-        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
-        b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+        w300StayOfPatient77(b);
         if (lookup == 200)
             b.server.on("POST", "/patients/detail",
                         FixtureServer::Reply::json(R"({"ResultCode": "1", "Errors": ["Σφάλμα βάσης"], "Data": []})"));
@@ -482,24 +516,10 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), size_t(lookups));
         if (lookups)
             QCOMPARE(QString::fromStdString(bodyJson(asked[0])["Filter"]["Patient"].get<std::string>()), sent);
-        const auto updates = b.requestsTo("/hosp/w300/update");
-        if (refusal.isEmpty()) {
-            QVERIFY(saved.isOk());
-            QCOMPARE(updates.size(), size_t(1));
-            QCOMPARE(bodyJson(updates[0]).contains("HospPatient"), typed != u"77");
-            if (typed != u"77")
-                QCOMPARE(bodyJson(updates[0])["HospPatient"], Json(sent.toStdString()));
-            QVERIFY(vm->saveErrors().isEmpty());
-            return;
-        }
-        QVERIFY(saved.isError());
-        QVERIFY(updates.empty());
-        QCOMPARE(vm->saveErrors(), QStringList{refusal});
-        QCOMPARE(vm->lastError()->message(), refusal);
-        QVERIFY(refusal.contains(QStringLiteral("«Κωδικός ασθενούς»")));
-        // What was typed stays, to be corrected and saved again.
-        QCOMPARE(vm->getValue("HospPatient"), typed);
-        QVERIFY(vm->dirtyKeys().contains("HospPatient") && vm->dirtyKeys().contains("HospComments"));
+        w300CodeSave(b, *vm, saved, "HospPatient", typed, typed == u"77" ? std::nullopt : std::optional(sent), refusal,
+                     QStringLiteral("«Κωδικός ασθενούς»"));
+        if (!refusal.isEmpty())
+            QVERIFY(vm->dirtyKeys().contains("HospComments"));
     }
 
     // The ER code names the ER visit the stay came from: a changed one is sent
@@ -540,11 +560,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QFETCH(QString, refusal);
         W300Backend b;
-        Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
-        stay["Data"][0]["hospPatient"] = 77;
-        stay["Data"][0]["hospER"] = 5001;
-        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
-        b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+        w300StayOfPatient77(b, 5001);
         if (lookup != 0)
             b.server.on("POST", "/er/detail", FixtureServer::Reply::json("{}", lookup));
         auto vm = w300Opened(b);
@@ -558,20 +574,7 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), size_t(lookups));
         if (lookups)
             QCOMPARE(QString::fromStdString(bodyJson(asked[0])["ER"].get<std::string>()), sent);
-        const auto updates = b.requestsTo("/hosp/w300/update");
-        if (refusal.isEmpty()) {
-            QVERIFY2(saved.isOk(), qPrintable(vm->saveErrors().join(" | ")));
-            QCOMPARE(updates.size(), size_t(1));
-            QCOMPARE(bodyJson(updates[0])["HospER"], Json(sent.toStdString()));
-            QVERIFY(vm->saveErrors().isEmpty());
-            return;
-        }
-        QVERIFY(saved.isError());
-        QVERIFY(updates.empty());
-        QCOMPARE(vm->saveErrors(), QStringList{refusal});
-        QVERIFY(refusal.contains(QStringLiteral("«Κωδικός επειγόντων»")));
-        QCOMPARE(vm->getValue("HospER"), typed);
-        QVERIFY(vm->dirtyKeys().contains("HospER"));
+        w300CodeSave(b, *vm, saved, "HospER", typed, sent, refusal, QStringLiteral("«Κωδικός επειγόντων»"));
     }
 
     void failureTextOfASave_data()

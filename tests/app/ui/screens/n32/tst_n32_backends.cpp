@@ -94,16 +94,9 @@ struct TwoSessions {
     {
         firstMark = first.server.requests().size();
         secondMark = second.server.requests().size();
-        if (change == Change::environment) {
-            Config::overrideHost(second.server.baseUrl());
-            return snack();
-        }
-        signInAs(QString());
-        const QString said = snack();
         // The next account is a doctor of the list, as a save needs.
-        signInAs(QStringLiteral("mpapadaki"), kNextAccount, QStringLiteral("Δρ. Οικονόμου Ελένη"));
-        [&] { QCOMPARE(snack(), QString()); }();
-        return said;
+        return endSessionSaying(change == Change::environment ? QStringLiteral("environment") : QStringLiteral("account"),
+                                second.server.baseUrl(), [this] { return snack(); }, QStringLiteral("Δρ. Οικονόμου Ελένη"));
     }
     // The save requests a backend got after the change, by path.
     static QList<QByteArray> writesSince(const N32Backend &b, size_t mark)
