@@ -206,6 +206,12 @@ QString N77RemarksDialog::uncheckedAtSessionEndText(const QString &remark)
            QStringLiteral(" στάλθηκε, αλλά η σύνδεση ή το περιβάλλον εργασίας άλλαξε πριν ελεγχθεί ότι κρατήθηκε στις παρατηρήσεις.");
 }
 
+QString N77RemarksDialog::onItsWayAtSessionEndText(const QString &remark)
+{
+    return QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε ενώ στελνόταν η παρατήρηση ") + n77Named(remark) +
+           QStringLiteral(": μπορεί να έχει κρατηθεί στις παρατηρήσεις· ελέγξτε τις πριν τη στείλετε ξανά.");
+}
+
 QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text)
 {
     return name + QLatin1Char(' ') + at.toString(QStringLiteral("dd-MM-yy HH:mm")) + QStringLiteral(" -- ") + text;
@@ -418,7 +424,7 @@ void N77RemarksDialog::giveBackUnsent()
     for (auto it = n77Saves().begin(); it != n77Saves().end(); ++it) {
         const qsizetype from = it->putting ? 1 : 0;
         if (from && !it->pending.isEmpty() && it->pending.first().scope.isEnding())
-            onItsWay << uncheckedAtSessionEndText(it->pending.first().text);
+            onItsWay << onItsWayAtSessionEndText(it->pending.first().text);
         if (it->pending.size() <= from)
             continue;
         unsent += it->pending.mid(from);

@@ -1491,7 +1491,7 @@ private Q_SLOTS:
             QCOMPARE(said, N77RemarksDialog::unsentText({typed}));
         else if (moment == int(SessionMoment::Queued))
             QCOMPARE(said, N77RemarksDialog::unsentText({typed}) + QLatin1Char('\n') +
-                               N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
+                               N77RemarksDialog::onItsWayAtSessionEndText(QStringLiteral("ALPHA")));
         messenger->clearSnackBars();
         if (moment == int(SessionMoment::AfterRows)) {
             dialog = openRemarks(page);
