@@ -8,6 +8,7 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
@@ -81,7 +82,8 @@ struct W300BenchEditor {
             std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
             std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
             std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
-            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
+            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
+            std::make_shared<ERRepository>(std::make_shared<ERService>()));
         vm->hospId = QStringLiteral("4100");
         page = std::make_unique<W300HospDetail>(vm);
         page->resize(1400, 1000);

@@ -27,7 +27,8 @@ QCoro::Task<Result<bool>> HospService::admissionAllowed(const QString &patientId
     return service::guarded<bool>([patientId]() -> QCoro::Task<bool> {
         const QUrl url = service::address(QStringLiteral("/hosp/admissionAllowed?patient=") + service::queryValue(patientId));
         const HttpResponse reply = co_await service::get(kHospService, url);
-        // The whole body, lower-cased: any white space around it makes it a no.
-        co_return service::textBody(reply).toLower() == QLatin1String("true");
+        // Only a clear "false" refuses: any other text (a cut "true", a page)
+        // is a check that failed, not a patient with a stay open.
+        co_return service::booleanBody(reply, QStringLiteral("Hosp admission check"));
     });
 }

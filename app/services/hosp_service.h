@@ -17,6 +17,7 @@ public:
     // The reply's JSON object; read it with SetHospResponse::fromJson.
     QCoro::Task<Result<Json>> storeHosp(SessionScope session, Json &request);
     QCoro::Task<Result<Json>> storeHospInitialState(SessionScope session, Json &request);
+    // "true" or "false" in any case; any other reply is a failure.
     QCoro::Task<Result<bool>> admissionAllowed(const QString &patientId);
 
     // W300 grid operations (hosp_service_w300.cpp).

@@ -13,7 +13,8 @@
 // "activeUser", when it has none.
 class MednoteService {
 public:
-    // The reply's text: the link of the note document the backend created.
+    // The reply's text: the link of the note document the backend created,
+    // taken only when it is a whole web link.
     QCoro::Task<Result<QString>> createMednoteLink(SessionScope session, const QString &fileName);
 
     QCoro::Task<Result<W4Envelope>> getMednoteList(const Json &request);

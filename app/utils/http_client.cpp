@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -174,6 +176,67 @@ void giveBackFreedMemory()
 #endif
 }
 
+// The encodings the client asks for, and inflates itself. Qt inflates only
+// what it asked for on its own, and then drops the body's length: a
+// compressed body cut after its headers ends there as if whole. Asked for
+// here, the length stays, Qt tells a body that ends short of it, and the
+// client sees where the compressed stream really ends.
+constexpr auto kHttpAcceptedEncodings = "gzip, deflate";
+
+// A compressed body, inflated as its pieces come (gzip, or deflate as zlib
+// wraps it).
+class BodyInflater {
+public:
+    explicit BodyInflater(bool gzip) : _gzip(gzip) { _ready = inflateInit2(&_z, MAX_WBITS + 32) == Z_OK; }
+    ~BodyInflater()
+    {
+        if (_ready)
+            inflateEnd(&_z);
+    }
+    BodyInflater(const BodyInflater &) = delete;
+    BodyInflater &operator=(const BodyInflater &) = delete;
+
+    // Inflates in, handing each inflated piece (at most kHttpReadChunk) to
+    // take, which answers false to stop. False when in is no part of a
+    // compressed stream, or comes after its end.
+    template <typename Take>
+    bool feed(QByteArrayView in, Take take, qint64 chunk)
+    {
+        if (!_ready)
+            return false;
+        _z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        _z.avail_in = uInt(in.size());
+        while (_z.avail_in > 0) {
+            if (_ended) {
+                // gzip allows one member after another; zlib's stream is one.
+                if (!_gzip || inflateReset(&_z) != Z_OK)
+                    return false;
+                _ended = false;
+            }
+            QByteArray piece(chunk, Qt::Uninitialized);
+            _z.next_out = reinterpret_cast<Bytef *>(piece.data());
+            _z.avail_out = uInt(piece.size());
+            const int rc = inflate(&_z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                _ended = true;
+            else if (rc != Z_OK)
+                return false;
+            piece.truncate(piece.size() - qsizetype(_z.avail_out));
+            if (!piece.isEmpty() && !take(std::move(piece)))
+                return true;
+        }
+        return true;
+    }
+    // Whether the stream reached its end: a body cut short never does.
+    bool ended() const { return _ended; }
+
+private:
+    z_stream _z{};
+    const bool _gzip;
+    bool _ready = false;
+    bool _ended = false;
+};
+
 // What the client has taken of a reply, counted as it is taken, and which
 // bound the reply passed; a child of the reply, with the timer that watches it.
 class ReplyWatch : public QObject {
@@ -200,27 +263,48 @@ public:
             _reply->abort();
     }
 
-    // Takes everything Qt holds of the reply, a piece at a time, and cuts
-    // the reply once it passes the cap. Reading until Qt has nothing more is
-    // also what tells Qt's HTTP thread that it may hand over the next bytes.
+    // Takes everything Qt holds of the reply, a piece at a time, inflating
+    // a compressed one, and cuts the reply once what it makes passes the cap.
+    // Reading until Qt has nothing more is also what tells Qt's HTTP thread
+    // that it may hand over the next bytes.
     void take()
     {
-        while (exceeded == OVHttpClient::Bound::None) {
+        if (!_encodingRead)
+            readEncoding();
+        while (exceeded == OVHttpClient::Bound::None && brokeWith == QNetworkReply::NoError) {
             // Qt's own reads come in small blocks: a piece of the size there
-            // is, at least a block (a compressed reply counts one byte ahead).
+            // is, at least a block.
             QByteArray piece(std::clamp<qint64>(_reply->bytesAvailable(), 16 * 1024, kHttpReadChunk), Qt::Uninitialized);
             const qint64 got = _reply->read(piece.data(), piece.size());
             if (got <= 0)
                 return;
-            _taken += got;
-            if (_taken > _cap) {
-                cut(OVHttpClient::Bound::Size);
-                return;
-            }
+            _wire += got;
             piece.truncate(got);
-            piece.squeeze();
-            _pieces.push_back(std::move(piece));
+            if (!_inflater) {
+                keep(std::move(piece));
+                continue;
+            }
+            if (!_inflater->feed(piece, [this](QByteArray made) { return keep(std::move(made)); }, kHttpReadChunk))
+                breakOff(QNetworkReply::ProtocolFailure, QStringLiteral("The reply's compressed body cannot be inflated"));
         }
+    }
+
+    // Once the reply has finished: a body shorter than its headers promised,
+    // counted in the bytes that came on the wire, or a compressed stream
+    // that never reached its end, is a body cut short, whatever Qt made of it.
+    void settle()
+    {
+        take();
+        if (exceeded != OVHttpClient::Bound::None || brokeWith != QNetworkReply::NoError || !bodyExpected())
+            return;
+        bool known = false;
+        const qint64 promised = _reply->rawHeader(QByteArrayLiteral("Content-Length")).trimmed().toLongLong(&known);
+        if (known && _wire < promised)
+            breakOff(QNetworkReply::RemoteHostClosedError, QStringLiteral("The reply's body ended after %1 of the %2 bytes its headers promised")
+                                                               .arg(_wire)
+                                                               .arg(promised));
+        else if (_inflater && _wire > 0 && !_inflater->ended())
+            breakOff(QNetworkReply::RemoteHostClosedError, QStringLiteral("The reply's compressed body ended before its end"));
     }
 
     // The body taken, in one piece; the pieces go as they are joined.
@@ -251,9 +335,59 @@ public:
     }
 
 private:
+    // Counts piece towards the cap and keeps it; false once past the cap.
+    bool keep(QByteArray piece)
+    {
+        _taken += piece.size();
+        if (_taken > _cap) {
+            cut(OVHttpClient::Bound::Size);
+            return false;
+        }
+        piece.squeeze();
+        _pieces.push_back(std::move(piece));
+        return true;
+    }
+
+    void breakOff(QNetworkReply::NetworkError error, const QString &why)
+    {
+        if (brokeWith != QNetworkReply::NoError)
+            return;
+        brokeWith = error;
+        brokeText = why;
+        _pieces.clear();
+        if (!_reply->isFinished())
+            _reply->abort();
+    }
+
+    // Whether the reply has a body of its own to come: not a HEAD's, nor a
+    // 1xx, 204 or 304.
+    bool bodyExpected() const
+    {
+        const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return httpMethodOf(_reply) != "HEAD" && status >= 200 && status != 204 && status != 304;
+    }
+
+    void readEncoding()
+    {
+        _encodingRead = true;
+        const QByteArray encoding = _reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+        if (encoding.isEmpty() || encoding == "identity")
+            return;
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+            _inflater = std::make_unique<BodyInflater>(encoding != "deflate");
+            return;
+        }
+        breakOff(QNetworkReply::ProtocolFailure, QStringLiteral("The reply's body is encoded as \"%1\", which the client cannot read")
+                                                     .arg(QString::fromLatin1(encoding)));
+    }
+
     QNetworkReply *const _reply;
     const qint64 _cap;
+    // What was made of the body, and what came of it on the wire.
     qint64 _taken = 0;
+    qint64 _wire = 0;
+    bool _encodingRead = false;
+    std::unique_ptr<BodyInflater> _inflater;
     // Kept apart until the reply is complete: one growing array would be
     // copied whole each time it outgrew its room, twice the bytes at once.
     std::deque<QByteArray> _pieces;
@@ -339,6 +473,8 @@ protected:
         // one reply would go out with the next account's requests.
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        if (!request.hasRawHeader(QByteArrayLiteral("Accept-Encoding")))
+            request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), kHttpAcceptedEncodings);
         QNetworkReply *reply = nullptr;
         if (body && request.attribute(kHttpOnceOnlyAttribute).toBool()) {
             auto *once = new OnceOnlyBody(body);
@@ -458,8 +594,8 @@ QByteArray OVHttpClient::takeBody(QNetworkReply *reply)
     if (!watch)
         return reply->isReadable() ? reply->readAll() : QByteArray();
     if (reply->isReadable())
-        watch->take();
-    if (watch->exceeded != Bound::None)
+        watch->settle();
+    if (watch->exceeded != Bound::None || watch->brokeWith != QNetworkReply::NoError)
         return {};
     return watch->body();
 }
@@ -624,14 +760,12 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     const QNetworkReply::NetworkError error = broke ? watch->brokeWith : reply->error();
     if (!httpRestatesStatus(error, *status)) {
         // The headers came and the body broke off: the request did reach the
-        // backend. A read's partial body is handed over as before, but for a
-        // lost connection or a time-out.
+        // backend. A read's broken body is no reply either: part of one
+        // would be read as a whole (a cut "true" as a no).
         const QString detail = QStringLiteral("Connection failed: %1").arg(broke ? watch->brokeText : reply->errorString());
         failWrite(ReplyGap::BodyBroken, detail);
-        if (error == QNetworkReply::RemoteHostClosedError)
-            throw OVFailure(TransportCause::Other, detail);
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-            throw OVFailure(TransportCause::TimedOut, detail);
+        const bool silent = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+        throw OVFailure(silent ? TransportCause::TimedOut : TransportCause::Other, detail);
     }
     failWrite(ReplyGap::None, QStringLiteral("The gateway answered %1 %2 for the backend")
                                   .arg(*status)
@@ -640,9 +774,8 @@ QCoro::Task<HttpResponse> OVHttpClient::finish(QNetworkReply *reply, bool write)
     HttpResponse response;
     response.statusCode = *status;
     response.write = write;
-    // Qt drops the length of a body it inflates, and keeps it aside.
+    // A compressed body keeps its length: the client inflates it itself.
     response.framed = reply->hasRawHeader(QByteArrayLiteral("Content-Length")) ||
-                      reply->attribute(QNetworkRequest::OriginalContentLengthAttribute).isValid() ||
                       reply->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked");
     response.headers = reply->rawHeaderPairs();
     response.body = std::move(body);

@@ -5,6 +5,8 @@
 #include "utils/config.h"
 #include "utils/result.h"
 
+#include <utility>
+
 const QString SessionScope::kChangedText = QStringLiteral(
     "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε πριν ολοκληρωθεί η ενέργεια. "
     "Δεν στάλθηκε τίποτα περισσότερο· ελέγξτε την εγγραφή και επαναλάβετε.");
@@ -29,8 +31,17 @@ quint64 Session::epoch()
 void Session::changed()
 {
     Session &self = instance();
+    // A listener may change the session again while this end is told: the
+    // outer end is told on as its own once that inner one is over.
+    const quint64 outer = std::exchange(self._ending, self._epoch);
     ++self._epoch;
     emit self.ended();
+    self._ending = outer;
+}
+
+quint64 Session::endingEpoch()
+{
+    return instance()._ending;
 }
 
 SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch())
@@ -53,6 +64,11 @@ SessionScope SessionScope::anonymousOn(const QString &host)
 bool SessionScope::isCurrent() const
 {
     return _epoch == Session::epoch();
+}
+
+bool SessionScope::isEnding() const
+{
+    return _epoch == Session::endingEpoch();
 }
 
 void SessionScope::ensureCurrent() const

@@ -40,6 +40,9 @@ public:
     // Called where the backend or the signed-in account changes (only when it
     // does: the same record stored again ends nothing).
     static void changed();
+    // The epoch of the session whose end is being told, while ended() is
+    // emitted; 0 at any other time.
+    static quint64 endingEpoch();
 
 signals:
     // The session the client worked for has ended: what still waits for it
@@ -48,6 +51,7 @@ signals:
 
 private:
     quint64 _epoch = 1;
+    quint64 _ending = 0;
 };
 
 // A run's session, taken when the run starts (the press, or the flow's
@@ -77,6 +81,9 @@ public:
     // The staff name the bodies carry ("ActiveUser" and the like), or nothing.
     const std::optional<QString> &staffName() const { return _staffName; }
     bool isCurrent() const;
+    // Whether this session is the one whose end is being told now (its
+    // sign-out, its switch of environment).
+    bool isEnding() const;
     // Throws OVFailure (kind Plain, kChangedText) when the session has changed.
     void ensureCurrent() const;
     // Whether url is on this session's backend (scheme, host, port and base

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <zlib.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -70,6 +72,25 @@ bool readMore(int fd, QByteArray &buffer)
 }
 
 } // namespace
+
+QByteArray FixtureServer::gzipped(const QByteArray &bytes)
+{
+    z_stream z{};
+    // 16 over the window bits: a gzip header and trailer around the stream.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("fixture: deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("fixture: deflate did not finish");
+    return out;
+}
 
 FixtureServer::Reply FixtureServer::Reply::json(const QByteArray &body, int status)
 {

@@ -20,6 +20,10 @@
 // connection.
 class FixtureServer {
 public:
+    // bytes as a gzip stream, as a backend compresses a reply it sends with
+    // "Content-Encoding: gzip".
+    static QByteArray gzipped(const QByteArray &bytes);
+
     struct Reply {
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;

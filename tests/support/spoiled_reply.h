@@ -15,6 +15,7 @@ enum class ReplySpoil {
     GatewayTimeout,   // 504 with the gateway's HTML page
     CutWithoutLength, // the status kept, half the body, no length: the close looks like the end
     CutWithLength,    // the status kept, half the body of the length declared
+    CutCompressed,    // the status kept, the body gzip-compressed and cut halfway through the length declared
     NotTheBackends,   // the status kept, an HTML page for the body
     OtherSuccess,     // the body kept, the other of 200 and 201 for the status (a backend upgraded to REST's 201)
     NoContent,        // 204 without a body
@@ -23,8 +24,8 @@ enum class ReplySpoil {
 inline const QList<ReplySpoil> &replySpoils()
 {
     static const QList<ReplySpoil> all{ReplySpoil::BadGateway,    ReplySpoil::GatewayTimeout, ReplySpoil::CutWithoutLength,
-                                       ReplySpoil::CutWithLength, ReplySpoil::NotTheBackends, ReplySpoil::OtherSuccess,
-                                       ReplySpoil::NoContent};
+                                       ReplySpoil::CutWithLength, ReplySpoil::CutCompressed,  ReplySpoil::NotTheBackends,
+                                       ReplySpoil::OtherSuccess,  ReplySpoil::NoContent};
     return all;
 }
 
@@ -35,6 +36,7 @@ inline const char *replySpoilName(ReplySpoil spoil)
     case ReplySpoil::GatewayTimeout: return "504";
     case ReplySpoil::CutWithoutLength: return "cut, no length";
     case ReplySpoil::CutWithLength: return "cut, with length";
+    case ReplySpoil::CutCompressed: return "cut, compressed";
     case ReplySpoil::NotTheBackends: return "not the backend's body";
     case ReplySpoil::OtherSuccess: return "another success status";
     case ReplySpoil::NoContent: return "204";
@@ -84,6 +86,11 @@ inline FixtureServer::Reply spoiledReply(FixtureServer::Reply reply, ReplySpoil 
         reply.truncate = true;
         return reply;
     case ReplySpoil::CutWithLength:
+        reply.truncate = true;
+        return reply;
+    case ReplySpoil::CutCompressed:
+        reply.body = FixtureServer::gzipped(reply.body);
+        reply.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
         reply.truncate = true;
         return reply;
     case ReplySpoil::NotTheBackends: return gatewayPage(reply.status, "Welcome");

@@ -171,6 +171,24 @@ inline void endSession(const QString &how, const QString &otherHost, const QStri
     signInAs(QStringLiteral("mpapadaki"), kNextAccount, nextRealName);
 }
 
+// Ends the session as endSession does, and gives what shown() read as it
+// ended: at the switch, or at the sign-out before the next account signs in.
+// Once that account has signed in, nothing may be on show: a failure is
+// recorded when something is.
+inline QString endSessionSaying(const QString &how, const QString &otherHost, const std::function<QString()> &shown,
+                                const QString &nextRealName = QString())
+{
+    if (how == u"environment") {
+        Config::overrideHost(otherHost);
+        return shown();
+    }
+    signInAs(QString());
+    const QString said = shown();
+    signInAs(QStringLiteral("mpapadaki"), kNextAccount, nextRealName);
+    [&shown] { QCOMPARE(shown(), QString()); }();
+    return said;
+}
+
 // The body of a recorded request, parsed with its key order.
 inline nlohmann::ordered_json bodyJson(const FixtureServer::Request &r)
 {

@@ -5,6 +5,8 @@
 #include "utils/json_document.h"
 #include "utils/whole_pdf.h"
 
+#include <algorithm>
+
 namespace service {
 
 QString segment(const QString &value, const QByteArray &keepAsIs)
@@ -281,6 +283,31 @@ QString textBody(const HttpResponse &reply)
         if (reply.write && !reply.framed)
             json::formatFailure(QStringLiteral("The reply's text came without a length, so it may be cut."));
         return QString::fromUtf8(serviceUtf8Of(reply));
+    });
+}
+
+QString linkBody(const HttpResponse &reply, const QString &what)
+{
+    return readReplyBody(reply, [&reply, &what] {
+        const QString text = textBody(reply).trimmed();
+        const QUrl url(text, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        const bool web = url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+        if (!web || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
+            json::formatFailure(QStringLiteral("%1 response is not a web link: \"%2\"").arg(what, text.left(80)));
+        return text;
+    });
+}
+
+bool booleanBody(const HttpResponse &reply, const QString &what)
+{
+    return readReplyBody(reply, [&reply, &what] {
+        const QString text = textBody(reply);
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+            json::formatFailure(QStringLiteral("%1 response is neither true nor false: \"%2\"").arg(what, text.left(80)));
+        return false;
     });
 }
 

@@ -109,6 +109,14 @@ QCoro::Task<HttpResponse> getUnchecked(QUrl url, HttpHeaders headers = {});
 QByteArray utf8Body(const HttpResponse &reply);
 // A write's text must come with a length: nothing else says it is whole.
 QString textBody(const HttpResponse &reply);
+// A text that must be a web link (what is recorded and later opened as the
+// link of a document): the whole text, bar white space around it, an http or
+// https address with a host. Anything else (a page, a cut or empty text) is a
+// format failure saying so, of unknown outcome for a write.
+QString linkBody(const HttpResponse &reply, const QString &what);
+// A text that must be "true" or "false", in any case: anything else, a cut
+// one among them, is a format failure rather than either answer.
+bool booleanBody(const HttpResponse &reply, const QString &what);
 Json jsonBody(const HttpResponse &reply);
 Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage = {});
 // "<name> API response is not a JSON object."

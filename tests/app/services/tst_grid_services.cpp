@@ -355,31 +355,48 @@ private Q_SLOTS:
         QCOMPARE(error, name + " API response (" + server->baseUrl() + QString::fromLatin1(path) + "): 412");
     }
 
+    // The link the backend made is recorded and linked to the stay for good:
+    // only a whole web link is taken. Any other text may still stand for a
+    // document the backend made, so the write's outcome is unknown.
     void mednoteLink_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("link"); // "": refused
+        const QString made = QStringLiteral("https://docs.example.org/d/abc");
         QTest::newRow("spaces and Greek") << "Σημείωμα Παπαδόπουλου 2024.docx"
                                           << QByteArray("filename=%CE%A3%CE%B7%CE%BC%CE%B5%CE%AF%CF%89%CE%BC%CE%B1%20%CE%A0%CE%B1%CF%80%CE%B1%CE%B4%CF%8C%CF%80%CE%BF%CF%85%CE%BB%CE%BF%CF%85%202024.docx")
-                                          << QByteArray("https://docs.example.org/d/abc");
-        QTest::newRow("query characters") << "a&b#c+d=e" << QByteArray("filename=a%26b%23c%2Bd%3De") << QByteArray("  ");
-        QTest::newRow("empty reply") << "x.docx" << QByteArray("filename=x.docx") << QByteArray();
+                                          << QByteArray("https://docs.example.org/d/abc") << made;
+        QTest::newRow("a line end after it") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("https://docs.example.org/d/abc\r\n") << made;
+        QTest::newRow("plain http") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("http://127.0.0.1:18090/d/7") << "http://127.0.0.1:18090/d/7";
+        QTest::newRow("query characters, blank reply") << "a&b#c+d=e" << QByteArray("filename=a%26b%23c%2Bd%3De") << QByteArray("  ") << "";
+        QTest::newRow("empty reply") << "x.docx" << QByteArray("filename=x.docx") << QByteArray() << "";
+        QTest::newRow("cut before its host") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("https:/") << "";
+        QTest::newRow("words, not a link") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("Δεν δόθηκε σύνδεσμος") << "";
+        QTest::newRow("another scheme") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("javascript:alert(1)") << "";
+        QTest::newRow("two links") << "x.docx" << QByteArray("filename=x.docx") << QByteArray("https://a.example/1 https://b.example/2") << "";
     }
     void mednoteLink()
     {
         QFETCH(QString, fileName);
         QFETCH(QByteArray, query);
         QFETCH(QByteArray, reply);
+        QFETCH(QString, link);
         server->on("POST", "/mednote/n32/createMednoteLink", FixtureServer::Reply::text(reply, "text/plain; charset=utf-8"));
         const auto r = await(MednoteService().createMednoteLink(SessionScope(), fileName));
-        QVERIFY2(r.isOk(), qPrintable(r.errorText()));
-        QCOMPARE(r.value(), QString::fromUtf8(reply));
         const auto request = *server->lastRequest();
         QCOMPARE(request.query, query);
         QCOMPARE(request.header("Content-Type"), QByteArray("text/plain; charset=UTF-8"));
         QVERIFY(request.body.isEmpty());
         QVERIFY(!bodyTextHas(request, "activeUser"));
+        if (link.isEmpty()) {
+            QVERIFY2(r.isError(), qPrintable(r.isOk() ? r.value() : QString()));
+            QVERIFY2(r.error().outcomeUnknown(), qPrintable(r.errorText()));
+            return;
+        }
+        QVERIFY2(r.isOk(), qPrintable(r.errorText()));
+        QCOMPARE(r.value(), link);
     }
 
     void mednoteLinkFailureNamesAddress()

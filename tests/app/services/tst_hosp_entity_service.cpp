@@ -97,32 +97,43 @@ private Q_SLOTS:
         QCOMPARE(onlyHosp.patient, std::optional<QString>("2"));
     }
 
+    // Only "true" and "false" answer the check, in any case; any other text
+    // (a cut "true", a blank around it, a number) is a check that failed,
+    // never a "no" that would stop an admission.
     void admissionAllowed_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("true") << QByteArray("true") << true;
-        QTest::newRow("True") << QByteArray("True") << true;
-        QTest::newRow("TRUE") << QByteArray("TRUE") << true;
-        QTest::newRow("trailing newline") << QByteArray("true\n") << false;
-        QTest::newRow("leading blank") << QByteArray(" true") << false;
-        QTest::newRow("trailing blank") << QByteArray("TRUE ") << false;
-        QTest::newRow("false") << QByteArray("false") << false;
-        QTest::newRow("empty") << QByteArray("") << false;
-        QTest::newRow("one") << QByteArray("1") << false;
-        QTest::newRow("quoted") << QByteArray("\"true\"") << false;
-        QTest::newRow("truer") << QByteArray("truer") << false;
+        QTest::addColumn<int>("allowed"); // 1 yes, 0 no, -1 the check failed
+        QTest::newRow("true") << QByteArray("true") << 1;
+        QTest::newRow("True") << QByteArray("True") << 1;
+        QTest::newRow("TRUE") << QByteArray("TRUE") << 1;
+        QTest::newRow("false") << QByteArray("false") << 0;
+        QTest::newRow("FALSE") << QByteArray("FALSE") << 0;
+        QTest::newRow("cut true") << QByteArray("tr") << -1;
+        QTest::newRow("cut false") << QByteArray("fals") << -1;
+        QTest::newRow("trailing newline") << QByteArray("true\n") << -1;
+        QTest::newRow("leading blank") << QByteArray(" true") << -1;
+        QTest::newRow("trailing blank") << QByteArray("TRUE ") << -1;
+        QTest::newRow("empty") << QByteArray("") << -1;
+        QTest::newRow("one") << QByteArray("1") << -1;
+        QTest::newRow("quoted") << QByteArray("\"true\"") << -1;
+        QTest::newRow("truer") << QByteArray("truer") << -1;
     }
     void admissionAllowed()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, allowed);
+        QFETCH(int, allowed);
         signInAs(QString()); // needs nobody
         server->on("GET", "/hosp/admissionAllowed", FixtureServer::Reply::text(body, "text/plain"));
         const auto r = await(repo->admissionAllowed("901"));
-        QVERIFY2(r.isOk(), qPrintable(r.errorText()));
-        QCOMPARE(r.value(), allowed);
         QCOMPARE(server->lastRequest()->query, QByteArray("patient=901"));
+        if (allowed < 0) {
+            QVERIFY(r.isError());
+            QCOMPARE(r.error().kind(), FailureKind::Format);
+            return;
+        }
+        QVERIFY2(r.isOk(), qPrintable(r.errorText()));
+        QCOMPARE(r.value(), allowed == 1);
     }
 
     void admissionAllowedIdIsOneQueryValue()

@@ -1,7 +1,8 @@
 // Every write the client makes, sent once while its reply is spoilt on the
 // way back after the backend had it: a gateway's 502 or 504, a success cut
-// with or without a length, a success whose body is something else's page,
-// a success status other than the write's own (a 201 or 204 for a 200).
+// with or without a length, compressed or not, a success whose body is
+// something else's page, a success status other than the write's own (a 201
+// or 204 for a 200).
 // Each call ends in a failure whose outcome is unknown, told in the one Greek
 // text; the same write answered whole succeeds, and a read met by the same
 // spoils stays an ordinary failure that may be asked again.
@@ -272,9 +273,11 @@ private Q_SLOTS:
             return;
         }
         if (w.read) {
-            // A read whose text was cut where no length said so cannot tell;
-            // a read never says that it may have stored something.
-            QVERIFY2(!outcome || !outcome->outcomeUnknown(), outcome ? qPrintable(outcome->message()) : "");
+            // A spoilt read is a failure, asked again: never an answer made of
+            // part of one (a cut "true" read as a no), and never a write's
+            // unknown outcome.
+            QVERIFY2(outcome, "a spoilt read was taken as its answer");
+            QVERIFY2(!outcome->outcomeUnknown(), qPrintable(outcome->message()));
             return;
         }
         QVERIFY(outcome);

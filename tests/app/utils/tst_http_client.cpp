@@ -99,6 +99,10 @@ enum class Answer {
     BadGateway,     // 502 from a gateway that lost the backend
     GatewayTimeout, // 504 likewise
     Cut,            // 200 with half the body of the length it declared
+    // 200 with a gzip-compressed body cut halfway through the length it
+    // declared, and one cut where the connection closed, no length declared
+    CutCompressed,
+    CutCompressedUnframed,
     PastCap,        // 200 whose body outgrows the size cap as it comes
     Uninflatable,   // 200 whose compressed body cannot be inflated
     // 200 whose compressed body goes on for ever and cannot be inflated as a
@@ -452,7 +456,8 @@ private Q_SLOTS:
 
     // A write whose reply came but does not tell whether it was carried out
     // says that its outcome is unknown, whatever broke: a gateway that lost
-    // the backend, or a body that broke off after the headers. The backend's
+    // the backend, or a body that broke off after the headers, compressed or
+    // not (Qt inflating a cut one would finish it as if whole). The backend's
     // own refusal tells, and comes back as it is. A read is answered as
     // before: a 502 is the reply, a broken body the ordinary failure.
     void replyThatDoesNotTell_data()
@@ -462,7 +467,8 @@ private Q_SLOTS:
         const std::pair<Answer, const char *> answers[] = {
             {Answer::ServerError, "500"}, {Answer::BadGateway, "502"}, {Answer::GatewayTimeout, "504"},
             {Answer::Cut, "cut"},         {Answer::PastCap, "past the cap"}, {Answer::Uninflatable, "uninflatable"},
-            {Answer::EndlessUninflatable, "endless, uninflatable"},
+            {Answer::EndlessUninflatable, "endless, uninflatable"},         {Answer::CutCompressed, "cut, compressed"},
+            {Answer::CutCompressedUnframed, "cut, compressed, no length"},
         };
         for (const QByteArray &method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE"),
                                         QByteArrayLiteral("multipart"), QByteArrayLiteral("GET"), QByteArrayLiteral("query")})
@@ -482,6 +488,13 @@ private Q_SLOTS:
         case Answer::BadGateway: reply = FixtureServer::Reply::text("<html>502 Bad Gateway</html>", "text/html", 502); status = 502; break;
         case Answer::GatewayTimeout: reply = FixtureServer::Reply::text("<html>504 Gateway Time-out</html>", "text/html", 504); status = 504; break;
         case Answer::Cut: reply.truncate = true; break;
+        case Answer::CutCompressed:
+        case Answer::CutCompressedUnframed:
+            reply.body = FixtureServer::gzipped(json);
+            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+            reply.truncate = true;
+            reply.withoutLength = Answer(answer) == Answer::CutCompressedUnframed;
+            break;
         case Answer::PastCap:
             reply.endless = true;
             reply.body = QByteArray(16384, ' ');
@@ -511,7 +524,9 @@ private Q_SLOTS:
             return;
         }
         if (!isWrite(method)) {
-            QVERIFY2(!f || f->cause() != TransportCause::OutcomeUnknown, f ? qPrintable(f->message()) : "");
+            // No part of a body is handed over as the reply: it is asked again.
+            QVERIFY2(f, answered ? answered->body.left(200).constData() : "");
+            QVERIFY2(f->cause() != TransportCause::OutcomeUnknown, qPrintable(f->message()));
             return;
         }
         QVERIFY2(f, answered ? answered->body.left(200).constData() : "");
@@ -766,23 +781,25 @@ private Q_SLOTS:
     void largeReplyArrivesWhole_data()
     {
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<bool>("deflated");
+        QTest::addColumn<QByteArray>("encoding");
         for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("query"), QByteArrayLiteral("PUT")}) {
-            QTest::addRow("%s", method.constData()) << method << false;
-            QTest::addRow("%s, deflated", method.constData()) << method << true;
+            QTest::addRow("%s", method.constData()) << method << QByteArray();
+            QTest::addRow("%s, deflated", method.constData()) << method << QByteArray("deflate");
+            QTest::addRow("%s, gzipped", method.constData()) << method << QByteArray("gzip");
         }
     }
     void largeReplyArrivesWhole()
     {
         QFETCH(QByteArray, method);
-        QFETCH(bool, deflated);
-        // Bytes that do not compress: the deflated body is as large.
+        QFETCH(QByteArray, encoding);
+        // Bytes that do not compress: the compressed body is as large.
         QByteArray body(8 * 1024 * 1024, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
         FixtureServer::Reply reply = FixtureServer::Reply::text(body, "application/octet-stream");
-        if (deflated) {
-            reply.body = qCompress(body).mid(4); // a zlib stream, without Qt's length prefix
-            reply.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+        if (!encoding.isEmpty()) {
+            // deflate: a zlib stream, without Qt's length prefix
+            reply.body = encoding == "gzip" ? FixtureServer::gzipped(body) : qCompress(body).mid(4);
+            reply.headers.append({QByteArray("Content-Encoding"), encoding});
         }
         server->on(wireMethod(method), "/large", reply);
         const HttpResponse answered = await(sendAs(method, url("/large")));

@@ -317,6 +317,10 @@ QCoro::Task<> N908DischargeScreen::save()
     const QString code = _npsCode;
     const auto saveVm = registry().get<N908SaveDialogViewModel>();
     saveVm->reset();
+    // A store still on its way as the session ends is told then, not later.
+    const RunOnItsWay onItsWay(scope, [saveVm, code] {
+        return saveVm->storeDischarge->running() ? n908::kSaveOnItsWayText.arg(code) : QString();
+    });
     bool saved = co_await SaveDialog::open(this, saveVm, entry->discharge());
     if (!saved && saveVm->storeDischarge->running()) {
         // The dialog was closed under its store (the session ended): the note
@@ -326,14 +330,14 @@ QCoro::Task<> N908DischargeScreen::save()
         const auto &result = saveVm->storeDischarge->result();
         saved = result && result->isOk() && !saveVm->lastError();
         if (!saved && result && result->isError())
-            n908::sayOf(code, self.data(), OVError::userText(result->error()));
+            n908::sayOf(scope, code, self.data(), OVError::userText(result->error()));
     }
     if (!saved)
         co_return;
     // Taken before anything else runs: whether the save made the note active.
     const std::optional<Discharge> &stored = saveVm->lastStored();
     const bool savedActive = stored && stored->exitirio && stored->exitirio->exitirioStatus == n908::kActive;
-    n908::sayOf(code, self.data(), QStringLiteral("Αποθηκεύτηκε"), 600);
+    n908::sayOf(scope, code, self.data(), QStringLiteral("Αποθηκεύτηκε"), 600);
     // The note is stored: its certificate must not depend on this page staying.
     if (self)
         self->setBusy(true);

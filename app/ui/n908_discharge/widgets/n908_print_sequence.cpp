@@ -72,7 +72,7 @@ N908StoreEnd n908StoreEnd(const N908StoreOutcome &outcome)
 // second certificate left by a failed retirement goes with the next store.
 // Each call is this run's own.
 QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString hosp,
-                                                   N908Certificate certificate, SessionScope scope)
+                                                   N908Certificate certificate, SessionScope scope, QString &atEnd)
 {
     N908StoreOutcome outcome;
     QList<GetMedImageResponseData> earlier;
@@ -87,6 +87,7 @@ QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908Discharge
         outcome.earlier = !earlier.isEmpty();
     }
     const QString code = certificate.npsCode;
+    atEnd = n908::kStoppedWhileStoringText.arg(code);
     const Result<QString> stored = co_await vm->uploadCertificate(std::move(certificate), scope);
     // An upload without a reply may be stored: "try again" would store a second copy.
     if (stored.isError()) {
@@ -94,6 +95,7 @@ QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908Discharge
         outcome.failure = outcome.mayBeStored ? n908::kStoreUnknownText.arg(code) : n908::kStoreFailedText;
         co_return outcome;
     }
+    atEnd = n908::kStoppedBeforeRetireText.arg(code);
     for (const GetMedImageResponseData &old : earlier) {
         const Result<Unit> retired = co_await vm->retireCertificate(old, scope);
         if (retired.isError() && outcome.notice != n908::kRetireFailedText)
@@ -108,21 +110,23 @@ enum class N908Run {
     AfterSave, // a save made the note active
 };
 
-// Said on whatever page shows when a change of environment or account
-// stopped a run of note code.
-void n908SayStopped(const QString &text, const QString &code)
-{
-    const QString message = text.arg(code);
-    SnackbarService::show(message, n908MessageDuration(message));
-}
-
 // A run stopped before its certificate was stored: the note keeps the mark
-// in its own session, and the user reads that it can be stored later.
-void n908GiveBack(N908DischargeViewModel &vm, const N908NoteKey &key)
+// in its own session, and the user reads, as that session ends, that it can
+// be stored later; a run that learns it only later says nothing more.
+void n908GiveBack(N908DischargeViewModel &vm, const N908NoteKey &key, const SessionScope &scope)
 {
     vm.endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
-    n908SayStopped(n908::kStoppedText, key.code);
+    const QString message = n908::kStoppedText.arg(key.code);
+    SnackbarService::showFor(scope, message, n908MessageDuration(message));
 }
+
+// What a run that stores a certificate says as its session ends: set as it
+// goes, "" once nothing is owed.
+struct N908AtEnd {
+    QString text;
+    RunOnItsWay onItsWay;
+    explicit N908AtEnd(const SessionScope &scope) : onItsWay(scope, [this] { return text; }) {}
+};
 
 // A note's certificate turn, taken for a run and given back with it,
 // however the run ends.
@@ -137,9 +141,9 @@ public:
     // was awaited.
     QCoro::Task<bool> take(SessionScope scope)
     {
-        _held = co_await _vm->takeCertificateTurn(_key, std::move(scope));
+        _held = co_await _vm->takeCertificateTurn(_key, scope);
         if (!_held)
-            n908GiveBack(*_vm, _key);
+            n908GiveBack(*_vm, _key, scope);
         co_return _held;
     }
     bool held() const { return _held; }
@@ -157,25 +161,22 @@ private:
 
 // Prints note (taken by the caller, so it is the note the user meant) and,
 // unless run is a reprint, stores it as code's certificate under turn, which
-// the caller took; see printCertificate.
+// the caller took; see printCertificate. atEnd: what the run says if its
+// session ends on the way (none for a reprint).
 QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge note, QString code, QPointer<QWidget> page,
-                          N908Run run, SessionScope scope, N908Turn *turn)
+                          N908Run run, SessionScope scope, N908Turn *turn, N908AtEnd *atEnd)
 {
     using namespace n908;
     const bool reprint = run == N908Run::Reprint;
     const N908NoteKey key{scope.key(), code};
-    sayOf(code, page, kPreparingText, 1000);
+    if (atEnd)
+        atEnd->text = kStoppedText.arg(code);
+    sayOf(scope, code, page, kPreparingText, 1000);
     const QString hosp = note.exitirio ? note.exitirio->exitirioHosp.value_or(QString()) : QString();
     const QString nps = note.hosp ? note.hosp->npsCode.value_or(QString()) : QString();
     // A reprint stores nothing, so it has nothing to finish once the page is
     // gone or its session has ended.
-    const auto abandoned = [&page, &scope, &code, reprint] {
-        if (!reprint)
-            return false;
-        if (!scope.isCurrent() && n908PageShown(page))
-            sayOf(code, page, SessionScope::kChangedText);
-        return !scope.isCurrent() || !n908PageShown(page);
-    };
+    const auto abandoned = [&page, &scope, reprint] { return reprint && (!scope.isCurrent() || !n908PageShown(page)); };
     // A failed room lookup leaves the texts empty; the run goes on.
     const Result<N908RoomTexts> room = co_await vm->fetchRoom(hosp, scope);
     if (abandoned())
@@ -192,24 +193,18 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
         outcome.failure = kPrepareFailedText;
     else if (!reprint) {
         N908Certificate certificate{nps, pdf};
-        N908StoreOutcome stored = co_await n908StoreCertificate(vm, hosp, std::move(certificate), scope);
+        N908StoreOutcome stored = co_await n908StoreCertificate(vm, hosp, std::move(certificate), scope, atEnd->text);
         outcome = std::move(stored);
     }
     if (!reprint) {
         vm->endCertificateStore(key, n908StoreEnd(outcome), outcome.earlier);
         turn->release();
+        atEnd->text.clear();
     }
-    if (!scope.isCurrent()) {
-        // The session ended on the way: what was not done is said on whatever
-        // page shows now, and nothing prints.
-        if (outcome.mayBeStored)
-            SnackbarService::show(outcome.failure, n908MessageDuration(outcome.failure));
-        else if (!outcome.failure.isEmpty())
-            n908SayStopped(kStoppedText, code);
-        else if (!outcome.notice.isEmpty())
-            n908SayStopped(kStoppedBeforeRetireText, code);
+    // The session ended on the way: its end said where the run stood, and
+    // nothing prints.
+    if (!scope.isCurrent())
         co_return;
-    }
     // A failed store is said also after the page has gone: nothing else
     // would tell the user that the active note has no certificate. After a
     // save the user did not ask for the certificate: they are told what to do.
@@ -219,19 +214,19 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
             message = kNotStoredAfterSaveText;
         // A store of unknown outcome names its note already.
         if (outcome.mayBeStored)
-            SnackbarService::show(message, n908MessageDuration(message));
+            SnackbarService::showFor(scope, message, n908MessageDuration(message));
         else if (!reprint || n908PageShown(page))
-            sayOf(code, page, message, n908MessageDuration(message));
+            sayOf(scope, code, page, message, n908MessageDuration(message));
         co_return;
     }
     if (!outcome.notice.isEmpty())
-        sayOf(code, page, outcome.notice, n908MessageDuration(outcome.notice));
+        sayOf(scope, code, page, outcome.notice, n908MessageDuration(outcome.notice));
     if (!n908PageShown(page))
         co_return;
     const QString jobName = QStringLiteral("Εξιτήριο - ") + nps;
     const PrintOutcome printed = co_await PdfPrint::print(pdf, jobName);
     if (printed.kind == PrintOutcome::Kind::Failed && n908PageShown(page))
-        sayOf(code, page, printed.error);
+        sayOf(scope, code, page, printed.error);
 }
 
 bool n908Active(const Discharge &note) { return note.exitirio && n908::canPrint(note.exitirio->exitirioStatus.value_or(QString())); }
@@ -240,9 +235,10 @@ bool n908Active(const Discharge &note) { return note.exitirio && n908::canPrint(
 
 namespace n908 {
 
-void sayOf(const QString &code, const QPointer<QWidget> &page, const QString &message, std::optional<int> durationMs)
+void sayOf(const SessionScope &scope, const QString &code, const QPointer<QWidget> &page, const QString &message,
+           std::optional<int> durationMs)
 {
-    SnackbarService::show(n908PageOnTop(page) ? message : kOfNoteText.arg(code, message), durationMs);
+    SnackbarService::showFor(scope, n908PageOnTop(page) ? message : kOfNoteText.arg(code, message), durationMs);
 }
 
 QCoro::Task<> printCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page, bool reprint)
@@ -255,15 +251,16 @@ QCoro::Task<> printCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidge
     // store runs.
     Discharge note = entry->discharge().copy();
     if (reprint) {
-        co_await n908Certify(std::move(vm), std::move(note), code, std::move(page), N908Run::Reprint, scope, nullptr);
+        co_await n908Certify(std::move(vm), std::move(note), code, std::move(page), N908Run::Reprint, scope, nullptr, nullptr);
         co_return;
     }
     const N908NoteKey key{scope.key(), code};
+    N908AtEnd atEnd(scope);
     N908Turn turn(vm, key);
     const bool mine = co_await turn.take(scope);
     if (!mine)
         co_return;
-    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn, &atEnd);
 }
 
 QCoro::Task<> storeCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page)
@@ -272,26 +269,28 @@ QCoro::Task<> storeCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidge
     const auto vm = entry->viewModel();
     const QString code = entry->code();
     const N908NoteKey key{scope.key(), code};
+    N908AtEnd atEnd(scope);
     // The note is read under the turn, after whatever an earlier run stored.
     N908Turn turn(vm, key);
     const bool mine = co_await turn.take(scope);
     if (!mine)
         co_return;
+    atEnd.text = kStoppedText.arg(code);
     // Built on the note as stored: edits not yet saved are no part of it.
     const Result<Discharge> stored = co_await vm->fetchStored(code, scope);
     if (stored.isError()) {
         if (!scope.isCurrent())
-            n908GiveBack(*vm, key);
+            n908GiveBack(*vm, key, scope);
         else
-            sayOf(code, page, kStoredNoteUnreadText, 1000);
+            sayOf(scope, code, page, kStoredNoteUnreadText, 1000);
         co_return;
     }
     Discharge note = stored.value();
     if (!n908Active(note)) {
-        sayOf(code, page, kStoredNoteNotActiveText);
+        sayOf(scope, code, page, kStoredNoteNotActiveText);
         co_return;
     }
-    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn);
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::Store, scope, &turn, &atEnd);
 }
 
 QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPointer<QWidget> page, SessionScope scope)
@@ -299,6 +298,7 @@ QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPo
     const auto vm = entry->viewModel();
     const QString code = entry->code();
     const N908NoteKey key{scope.key(), code};
+    N908AtEnd atEnd(scope);
     N908Turn turn(vm, key);
     // Taken before the reload: the page follows the reload, and whether the
     // note has a certificate is this run's to say until it ends.
@@ -307,6 +307,8 @@ QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPo
         mine = co_await turn.take(scope);
     if (!mine)
         co_return;
+    if (savedActive)
+        atEnd.text = kStoppedText.arg(code);
     // Read into the entry the save was made from: its page shows the note as
     // stored; once that page is left, nobody looks at it.
     Result<Discharge> reloaded = co_await entry->reloadSaved(scope);
@@ -322,11 +324,11 @@ QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPo
         if (!savedActive)
             co_return;
         if (!scope.isCurrent()) {
-            n908GiveBack(*vm, key);
+            n908GiveBack(*vm, key, scope);
             co_return;
         }
         vm->endCertificateStore(key, N908StoreEnd::NotStored, std::nullopt);
-        sayOf(code, page, kNotStoredAfterSaveText, n908MessageDuration(kNotStoredAfterSaveText));
+        sayOf(scope, code, page, kNotStoredAfterSaveText, n908MessageDuration(kNotStoredAfterSaveText));
         co_return;
     }
     Discharge note = reloaded.value();
@@ -337,7 +339,7 @@ QCoro::Task<> finishSave(std::shared_ptr<N908Entry> entry, bool savedActive, QPo
         if (!taken)
             co_return;
     }
-    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::AfterSave, scope, &turn);
+    co_await n908Certify(vm, std::move(note), code, std::move(page), N908Run::AfterSave, scope, &turn, &atEnd);
 }
 
 } // namespace n908

@@ -42,6 +42,16 @@ inline const QString kStoppedText = QStringLiteral(
     "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: το ψηφιακό εκτυπωτικό του εξιτηρίου %1 δεν αποθηκεύτηκε. Αποθηκεύστε το "
     "από τη σελίδα του εξιτηρίου, στο ίδιο περιβάλλον και με τον ίδιο λογαριασμό, με το κουμπί «Αποθήκευση ψηφιακού "
     "εκτυπωτικού».");
+// The session ended while the certificate of note %1 was on its way to the backend.
+inline const QString kStoppedWhileStoringText = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε ενώ αποθηκευόταν το ψηφιακό εκτυπωτικό του εξιτηρίου %1: μπορεί να "
+    "έχει αποθηκευτεί. Αποθηκεύστε το ξανά, στο ίδιο περιβάλλον και με τον ίδιο λογαριασμό, μόνο αν η σελίδα του "
+    "εξιτηρίου δείχνει ότι λείπει.");
+// The session ended while the save of note %1 was on its way to the backend.
+inline const QString kSaveOnItsWayText = QStringLiteral(
+    "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε ενώ αποθηκευόταν το εξιτήριο %1: δεν είναι γνωστό αν αποθηκεύτηκε. Αν "
+    "αποθηκεύτηκε ως Ενεργό, το ψηφιακό εκτυπωτικό του δεν αποθηκεύτηκε: αποθηκεύστε το από τη σελίδα του εξιτηρίου, "
+    "στο ίδιο περιβάλλον και με τον ίδιο λογαριασμό, με το κουμπί «Αποθήκευση ψηφιακού εκτυπωτικού».");
 inline const QString kStoppedBeforeRetireText = QStringLiteral(
     "Η σύνδεση ή το περιβάλλον εργασίας άλλαξε: το νέο ψηφιακό εκτυπωτικό του εξιτηρίου %1 αποθηκεύτηκε, αλλά το "
     "προηγούμενο δεν αφαιρέθηκε. Αφαιρείται με την επόμενη αποθήκευση από τη σελίδα του εξιτηρίου.");
@@ -57,10 +67,11 @@ inline const QString kStoredNoteNotActiveText =
 // code, then the message.
 inline const QString kOfNoteText = QStringLiteral("Εξιτήριο (ΝΠΣ %1): %2");
 
-// Says message of the note of code: as it is while page (the note's page) is
-// the page shown, else naming the note, so that a run whose page was left is
-// not read as speaking of the note shown now.
-void sayOf(const QString &code, const QPointer<QWidget> &page, const QString &message,
+// Says message of the note of code, for a run of scope's session (nothing
+// once that has ended): as it is while page (the note's page) is the page
+// shown, else naming the note, so that a run whose page was left is not read
+// as speaking of the note shown now.
+void sayOf(const SessionScope &scope, const QString &code, const QPointer<QWidget> &page, const QString &message,
            std::optional<int> durationMs = std::nullopt);
 
 // Renders the certificate of the entry's note on the server with the
@@ -71,8 +82,8 @@ void sayOf(const QString &code, const QPointer<QWidget> &page, const QString &me
 // upload leaves the old one in place. Closing page stops only the printing
 // (and a reprint altogether): the store of an active note's certificate
 // finishes. Every request goes to the backend, and under the account, that
-// were current when it started; once they change the run stops, says so and
-// leaves the store to the page.
+// were current when it started; once they change the run stops, and leaves
+// the store to the page: the end of that session says where it stood.
 QCoro::Task<> printCertificate(std::shared_ptr<N908Entry> entry, QPointer<QWidget> page, bool reprint);
 
 // The page's store action: the entry's note as stored now (not the edits on

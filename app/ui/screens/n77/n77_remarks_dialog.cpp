@@ -208,6 +208,12 @@ QString N77RemarksDialog::uncheckedAtSessionEndText(const QString &remark)
            QStringLiteral(" στάλθηκε, αλλά η σύνδεση ή το περιβάλλον εργασίας άλλαξε πριν ελεγχθεί ότι κρατήθηκε στις παρατηρήσεις.");
 }
 
+QString N77RemarksDialog::onItsWayAtSessionEndText(const QString &remark)
+{
+    return QStringLiteral("Η σύνδεση ή το περιβάλλον εργασίας άλλαξε ενώ στελνόταν η παρατήρηση ") + n77Named(remark) +
+           QStringLiteral(": μπορεί να έχει κρατηθεί στις παρατηρήσεις· ελέγξτε τις πριν τη στείλετε ξανά.");
+}
+
 QString n77RemarkLine(const QString &name, const QDateTime &at, const QString &text)
 {
     return name + QLatin1Char(' ') + at.toString(QStringLiteral("dd-MM-yy HH:mm")) + QStringLiteral(" -- ") + text;
@@ -412,11 +418,15 @@ void N77RemarksDialog::giveBackUnsent()
     QStringList typed;
     for (auto it = n77Saves().cbegin(); it != n77Saves().cend(); ++it)
         for (const auto &dialog : it->dialogs)
-            if (dialog && !dialog->isSending() && !dialog->field()->toPlainText().trimmed().isEmpty())
+            if (dialog && dialog->_scope.isEnding() && !dialog->isSending() && !dialog->field()->toPlainText().trimmed().isEmpty())
                 typed.append(dialog->field()->toPlainText().trimmed());
+    // An update already handed over is told by its reply while its session
+    // lasts: as that ends, it is said to be on its way, and never after.
+    QStringList onItsWay;
     for (auto it = n77Saves().begin(); it != n77Saves().end(); ++it) {
-        // An update already handed over is told by its reply.
         const qsizetype from = it->putting ? 1 : 0;
+        if (from && !it->pending.isEmpty() && it->pending.first().scope.isEnding())
+            onItsWay << onItsWayAtSessionEndText(it->pending.first().text);
         if (it->pending.size() <= from)
             continue;
         unsent += it->pending.mid(from);
@@ -424,7 +434,7 @@ void N77RemarksDialog::giveBackUnsent()
         ++it->turn;
         dialogs += it->dialogs;
     }
-    if (unsent.isEmpty() && typed.isEmpty())
+    if (unsent.isEmpty() && typed.isEmpty() && onItsWay.isEmpty())
         return;
     QStringList named = typed;
     for (const N77Pending &p : std::as_const(unsent))
@@ -434,7 +444,10 @@ void N77RemarksDialog::giveBackUnsent()
         if (dialog)
             dialog->showRemarks();
     // Said even when a dialog took its text back: signing out closes it next.
-    SnackbarService::show(unsentText(named));
+    QStringList told;
+    if (!named.isEmpty())
+        told << unsentText(named);
+    SnackbarService::showAtEnd((told + onItsWay).join(QLatin1Char('\n')));
 }
 
 bool N77RemarksDialog::giveBack(const QList<N77Pending> &remarks, const QString &message)
@@ -606,7 +619,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             saves.unsure = N77Unsure{remark.line, remark.text, saves.pending.isEmpty() ? remark.serial : saves.pending.last().serial,
                                      remark.dialog, heldBefore};
             if (giveBack({remark}, failure))
-                SnackbarService::show(failure);
+                SnackbarService::showFor(remark.scope, failure);
             continue;
         }
         // Those waiting were typed over the failed one: sent now, they would
@@ -620,9 +633,9 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 dialog->showRemarks();
         // Named even when its dialog took it back: signing out closes the dialog next.
         if (n77Stopped(error))
-            SnackbarService::show(unsentText({remark.text}));
+            SnackbarService::showFor(remark.scope, unsentText({remark.text}));
         else if (untold)
-            SnackbarService::show(failure);
+            SnackbarService::showFor(remark.scope, failure);
         break;
     }
     n77Saves()[key].delivering = false;

@@ -96,6 +96,8 @@ public:
     static QString unsentText(const QStringList &remarks);
     // Names a remark written whose session ended before it was read back.
     static QString uncheckedAtSessionEndText(const QString &remark);
+    // Names a remark on its way to the backend as its session ends.
+    static QString onItsWayAtSessionEndText(const QString &remark);
 
 Q_SIGNALS:
     // A reply (or a failure) was handled while the dialog was open.

@@ -360,13 +360,17 @@ QCoro::Task<Result<Unit>> W111PricingDetailDetailViewModel::_writeBody(SessionSc
 
 void W111PricingDetailDetailViewModel::acceptWrite(const QString &mode, const PricingDetailResponse &reply)
 {
+    // Only the write that sent the fields stored them: after a delete or a
+    // restore an edit on screen stays as typed, still to be saved.
+    const bool sentFields = mode == u"INSERT" || mode == u"UPDATE";
     if (!reply.rows.isEmpty()) {
         const Json row = W111PricingDetailListViewModel::normalizeRow(reply.rows.first());
         Json next = emptyRecord();
         for (const auto &[key, value] : _record.items())
             next[key] = value;
         for (const auto &[key, value] : row.items())
-            next[key] = value;
+            if (sentFields || !_dirtyKeys.contains(json::qs(key)))
+                next[key] = value;
         _record = std::move(next);
     }
     QString id = reply.rows.isEmpty() ? QString() : json::textFormOf(reply.rows.first(), "pricingDetail").trimmed();
@@ -386,7 +390,8 @@ void W111PricingDetailDetailViewModel::acceptWrite(const QString &mode, const Pr
         _record["pricingDetail"] = json::str(id);
         _lineLoaded = true;
     }
-    _dirtyKeys.clear();
+    if (sentFields)
+        _dirtyKeys.clear();
     _lastStackTrace.reset();
 }
 

@@ -3,12 +3,14 @@
 
 #include "ui/core/view_model/ov_choice_items.h"
 
+#include "models/er/get_er_response.h"
 #include "models/grid/grid_envelope.h"
 #include "models/patient/patient_request.h"
 #include "models/patient/patient_response.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
@@ -25,6 +27,20 @@ Result<Unit> w300DetailOk() { return Result<Unit>(Ok<Unit>{}); }
 
 QString w300DetailText(const Json &map, const QString &key) { return json::textFormOf(map, json::str(key)); }
 
+// The record a code names: a whole number above 0 written in digits alone,
+// leading zeros read as the number they write ("07102" is 7102). Nothing for
+// any other text.
+std::optional<qint64> w300CodeNumber(const QString &code)
+{
+    if (code.isEmpty() || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool whole = false;
+    const qint64 number = code.toLongLong(&whole);
+    if (!whole || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
 } // namespace
 
 W300HospDetailViewModel::W300HospDetailViewModel(std::shared_ptr<ClinicRepository> clinics,
@@ -34,12 +50,13 @@ W300HospDetailViewModel::W300HospDetailViewModel(std::shared_ptr<ClinicRepositor
                                                  std::shared_ptr<InsuranceRepository> insurances,
                                                  std::shared_ptr<InsurerRepository> insurers,
                                                  std::shared_ptr<StaffRepository> staff,
-                                                 std::shared_ptr<PatientsRepository> patients, QObject *parent)
+                                                 std::shared_ptr<PatientsRepository> patients,
+                                                 std::shared_ptr<ERRepository> visits, QObject *parent)
     : QObject(parent), loadHosp(new Command0<Unit>([this] { return _loadHosp(); }, this)),
       updateHosp(new Command0<Unit>([this] { return _updateHosp(); }, this)), _clinics(std::move(clinics)),
       _doctors(std::move(doctors)), _enums(std::move(enums)), _hosps(std::move(hosps)),
       _insurances(std::move(insurances)), _insurers(std::move(insurers)), _staff(std::move(staff)),
-      _patients(std::move(patients)), _record(emptyHosp()), _loadedRecord(emptyHosp())
+      _patients(std::move(patients)), _visits(std::move(visits)), _record(emptyHosp()), _loadedRecord(emptyHosp())
 {
 }
 
@@ -198,15 +215,21 @@ void W300HospDetailViewModel::storeRef(const QString &refKey, const QList<Enum> 
 
 Result<Unit> W300HospDetailViewModel::fail(const Error &error)
 {
-    _lastError = error;
-    Q_EMIT changed();
-    return Result<Unit>(error);
+    _loadError = error;
+    return failSave(error);
 }
 
 Result<Unit> W300HospDetailViewModel::failSave(const QStringList &errors, const Error &error)
 {
     _saveErrors = errors;
-    return fail(error);
+    return failSave(error);
+}
+
+Result<Unit> W300HospDetailViewModel::failSave(const Error &error)
+{
+    _lastError = error;
+    Q_EMIT changed();
+    return Result<Unit>(error);
 }
 
 QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadHosp()
@@ -291,6 +314,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_loadHospInternal()
     _loadedNpsCode = getValue(QStringLiteral("HospNpsCode"));
     _insertLock.release();
     _lastError.reset();
+    _loadError.reset();
     // A refused save spoke of the record before it loaded.
     _saveErrors.clear();
     Q_EMIT changed();
@@ -324,10 +348,22 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
         co_return failSave(QStringList{kNoTarget}, Error(FailureKind::Plain, kNoTarget));
     if (_dirty.isEmpty())
         co_return w300DetailOk();
-    const Json request = buildUpdateRequest();
-    // The code checked is the one sent, whatever is typed meanwhile.
+    Json request = buildUpdateRequest();
+    // The codes checked are the ones sent, whatever is typed meanwhile; each
+    // goes as the number it writes, which is how the backend knows it.
+    const QString typedPatient = json::textFormOf(request, "HospPatient");
+    const QString typedVisit = json::textFormOf(request, "HospER");
+    for (const char *key : {"HospPatient", "HospER"})
+        if (const auto number = w300CodeNumber(json::textFormOf(request, key)); number && request.contains(key))
+            request[key] = json::str(QString::number(*number));
     if (request.contains("HospPatient")) {
-        const std::optional<QString> refusal = co_await patientCodeRefusal(json::textFormOf(request, "HospPatient"));
+        const std::optional<QString> refusal = co_await patientCodeRefusal(typedPatient);
+        if (refusal)
+            co_return failSave(QStringList{*refusal}, Error(FailureKind::Plain, *refusal));
+    }
+    if (request.contains("HospER")) {
+        const QString patient = request.contains("HospPatient") ? json::textFormOf(request, "HospPatient") : getValue(QStringLiteral("HospPatient"));
+        const std::optional<QString> refusal = co_await erCodeRefusal(typedVisit, patient);
         if (refusal)
             co_return failSave(QStringList{*refusal}, Error(FailureKind::Plain, *refusal));
     }
@@ -347,18 +383,17 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(
 {
     if (code.isEmpty())
         co_return kPatientCodeEmpty;
-    // Patients are numbered, and the code is sent as typed: anything but a
-    // number as the backend writes it (no sign, no leading zero) names no
-    // patient there, and the backend is not asked.
-    bool whole = std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const qint64 number = whole ? code.toLongLong(&whole) : 0;
-    if (!whole || number <= 0 || QString::number(number) != code)
+    // Patients are numbered: anything but a number (a sign, a letter) names
+    // no patient, and the backend is not asked.
+    const std::optional<qint64> wanted = w300CodeNumber(code);
+    if (!wanted)
         co_return kNoSuchPatient.arg(code);
+    const qint64 number = *wanted;
     const auto failed = [&code](const QString &why) { return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + why; };
     GetPatientRequest request;
     request.top = QStringLiteral("1");
     request.filter = GetPatientRequestFilter{};
-    request.filter->patient = code;
+    request.filter->patient = QString::number(number);
     Json map = request.toJson();
     const Result<Json> reply = co_await _patients->getPatient(map);
     if (reply.isError())
@@ -382,12 +417,54 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(
     co_return kNoSuchPatient.arg(code);
 }
 
+QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QString code, QString patient)
+{
+    // A stay may have no ER visit: emptied, the code unlinks it.
+    if (code.isEmpty())
+        co_return std::nullopt;
+    const std::optional<qint64> number = w300CodeNumber(code);
+    if (!number)
+        co_return kERCodeNotANumber.arg(code);
+    const auto failed = [&code](const QString &why) { return kVisitCheckFailed.arg(code) + QLatin1Char('\n') + why; };
+    const Result<Json> reply = co_await _visits->searchWithER(QString::number(*number));
+    if (reply.isError())
+        co_return failed(OVError::userText(reply.error()));
+    GetERResponse read;
+    try {
+        read = GetERResponse::fromJson(reply.value());
+    } catch (...) {
+        co_return failed(OVError::userText(Error::fromCurrentException()));
+    }
+    const std::optional<qint64> stayPatient = w300CodeNumber(patient.trimmed());
+    for (const GetERResponseData &row : std::as_const(read.data)) {
+        if (w300CodeNumber(row.er.value_or(QString()).trimmed()) != number)
+            continue;
+        const std::optional<qint64> owner = w300CodeNumber(row.patient.value_or(QString()).trimmed());
+        // A visit that names no patient is no answer to whose it is.
+        if (!owner)
+            co_return failed(OVError::kUnreadableReplyText);
+        if (owner == stayPatient)
+            co_return std::nullopt;
+        co_return kVisitOfAnotherPatient.arg(code).arg(*owner);
+    }
+    // Only an answer with no visit and no error is a "no".
+    if (!read.errors.isEmpty()) {
+        QStringList codes;
+        for (const GetERResponseError &e : std::as_const(read.errors))
+            codes << e.code;
+        co_return failed(codes.join(QLatin1Char('\n')));
+    }
+    if (!read.data.isEmpty())
+        co_return failed(OVError::kUnreadableReplyText);
+    co_return kNoSuchVisit.arg(code);
+}
+
 Result<Unit> W300HospDetailViewModel::afterUpdate(const W300WriteEnvelope &envelope)
 {
     _saveErrors = ovEnvelope::messages(envelope.errors);
     _saveWarnings = ovEnvelope::messages(envelope.warnings);
     if (const std::optional<Error> failure = ovEnvelope::failureOf(_saveErrors))
-        return fail(*failure);
+        return failSave(*failure);
     const W300WriteData data = envelope.data.value_or(W300WriteData{});
     if (data.isInsert.trimmed() == u"1") {
         // Reported, not reloaded: the record on show is still the one edited.

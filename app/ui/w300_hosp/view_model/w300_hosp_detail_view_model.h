@@ -18,6 +18,7 @@
 class ClinicRepository;
 class DoctorRepository;
 class EnumsRepository;
+class ERRepository;
 class HospRepository;
 class InsuranceRepository;
 class InsurerRepository;
@@ -52,7 +53,7 @@ public:
                             std::shared_ptr<EnumsRepository> enums, std::shared_ptr<HospRepository> hosps,
                             std::shared_ptr<InsuranceRepository> insurances, std::shared_ptr<InsurerRepository> insurers,
                             std::shared_ptr<StaffRepository> staff, std::shared_ptr<PatientsRepository> patients,
-                            QObject *parent = nullptr);
+                            std::shared_ptr<ERRepository> visits, QObject *parent = nullptr);
     ~W300HospDetailViewModel() override;
 
     Command0<Unit> *const loadHosp;
@@ -70,7 +71,11 @@ public:
     // The one way the page edits the record; none clears a select.
     void updateField(const QString &key, const std::optional<QString> &value);
 
+    // The last failure, of a load or of a save.
     const std::optional<Error> &lastError() const { return _lastError; }
+    // The failure of the last load, if it failed; a save's failure is
+    // saveErrors' alone.
+    const std::optional<Error> &loadError() const { return _loadError; }
     // "HospNpsCode" of the last good load; the debit-note button's code.
     const std::optional<QString> &loadedNpsCode() const { return _loadedNpsCode; }
     const Json &record() const { return _record; }
@@ -118,6 +123,19 @@ public:
     static inline const QString kPatientCheckFailed = QStringLiteral(
         "Ο έλεγχος του πεδίου «Κωδικός ασθενούς» («%1») απέτυχε: δεν είναι γνωστό αν υπάρχει τέτοιος ασθενής. Δεν "
         "στάλθηκε τίποτα· δοκιμάστε ξανά.");
+    // A changed ER code that names no ER visit of the stay's patient: the stay
+    // would lose its visit, or take another child's.
+    static inline const QString kERCodeNotANumber = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1»: ο κωδικός επίσκεψης ΤΕΠ γράφεται μόνο με ψηφία. Δεν στάλθηκε τίποτα.");
+    static inline const QString kNoSuchVisit = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», που δεν είναι κωδικός επίσκεψης ΤΕΠ. Δεν στάλθηκε τίποτα.");
+    static inline const QString kVisitOfAnotherPatient = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», επίσκεψη ΤΕΠ άλλου ασθενούς (κωδικός ασθενούς %2). Δεν στάλθηκε "
+        "τίποτα.");
+    // The backend could not say whose ER visit the changed code names; the reason follows.
+    static inline const QString kVisitCheckFailed = QStringLiteral(
+        "Ο έλεγχος του πεδίου «Κωδικός επειγόντων» («%1») απέτυχε: δεν είναι γνωστό αν είναι επίσκεψη ΤΕΠ του "
+        "ασθενούς. Δεν στάλθηκε τίποτα· δοκιμάστε ξανά.");
 
 Q_SIGNALS:
     void changed();
@@ -131,9 +149,13 @@ private:
     QCoro::Task<Result<Unit>> _sendUpdate();
     // Why a changed patient code is not sent, or nothing when it names a patient.
     QCoro::Task<std::optional<QString>> patientCodeRefusal(QString code);
+    // Why a changed ER code is not sent, or nothing when it names an ER visit
+    // of patient (or is empty: the stay keeps no visit).
+    QCoro::Task<std::optional<QString>> erCodeRefusal(QString code, QString patient);
     Result<Unit> afterUpdate(const W300WriteEnvelope &envelope);
     Result<Unit> fail(const Error &error);
     Result<Unit> failSave(const QStringList &errors, const Error &error);
+    Result<Unit> failSave(const Error &error);
     void storeRef(const QString &refKey, const QList<Enum> &items);
 
     std::shared_ptr<ClinicRepository> _clinics;
@@ -144,6 +166,7 @@ private:
     std::shared_ptr<InsurerRepository> _insurers;
     std::shared_ptr<StaffRepository> _staff;
     std::shared_ptr<PatientsRepository> _patients;
+    std::shared_ptr<ERRepository> _visits;
 
     Json _record;
     Json _loadedRecord;
@@ -155,6 +178,7 @@ private:
     bool _refDataLoaded = false;
     std::optional<QString> _loadedNpsCode;
     std::optional<Error> _lastError;
+    std::optional<Error> _loadError;
     QStringList _loadWarnings;
     QStringList _saveWarnings;
     QStringList _saveErrors;

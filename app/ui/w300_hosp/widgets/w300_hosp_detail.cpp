@@ -4,6 +4,7 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
@@ -81,7 +82,8 @@ void W300HospDetail::save()
 
 void W300HospDetail::refresh()
 {
-    const QString loadError = _vm->lastError() ? OVError::userText(*_vm->lastError()) : QString();
+    // A save's failure is said once, under its own heading.
+    const QString loadError = _vm->loadError() ? OVError::userText(*_vm->loadError()) : QString();
     messageCard(QStringLiteral("Αποτυχία φόρτωσης"))->setLines(loadError.isEmpty() ? QStringList() : QStringList{loadError});
     messageCard(QStringLiteral("Προειδοποιήσεις"))->setLines(_vm->loadWarnings());
     messageCard(QStringLiteral("Αποτυχία ενημέρωσης"))->setLines(_vm->saveErrors());
@@ -98,7 +100,8 @@ std::shared_ptr<W300HospDetailViewModel> newW300HospDetailViewModel()
     return std::make_shared<W300HospDetailViewModel>(r.get<ClinicRepository>(), r.get<DoctorRepository>(),
                                                      r.get<EnumsRepository>(), r.get<HospRepository>(),
                                                      r.get<InsuranceRepository>(), r.get<InsurerRepository>(),
-                                                     r.get<StaffRepository>(), r.get<PatientsRepository>());
+                                                     r.get<StaffRepository>(), r.get<PatientsRepository>(),
+                                                     r.get<ERRepository>());
 }
 
 namespace {

@@ -418,7 +418,10 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(SessionScope sess
         co_return Result<Unit>(error);
     }
     applyReply(operation, envelope.rows.isEmpty() ? nullptr : &envelope.rows.first());
-    _dirtyFields.clear();
+    // Only the write that sent the fields stored them: after a delete or a
+    // restore an edit on screen is still to be saved.
+    if (operation == u"INSERT" || operation == u"UPDATE")
+        _dirtyFields.clear();
     Q_EMIT changed();
     co_return Result<Unit>(Ok<Unit>{});
 }
@@ -430,8 +433,11 @@ void W4MednoteDetailViewModel::applyReply(const QString &operation, const Json *
         for (const auto &[k, v] : _record.items())
             record[k] = v;
         const Json received = _normalizeRecord(*firstRow);
+        // An edit the write did not send stays as typed.
+        const bool sentFields = operation == u"INSERT" || operation == u"UPDATE";
         for (const auto &[k, v] : received.items())
-            record[k] = v;
+            if (sentFields || !_dirtyFields.contains(json::qs(k)))
+                record[k] = v;
         _record = std::move(record);
     }
     if (operation == u"SOFT_DELETE")

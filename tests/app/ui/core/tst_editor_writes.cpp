@@ -781,6 +781,66 @@ private Q_SLOTS:
         QCOMPARE(during, loaded);
     }
 
+    // A delete and a restore send the record's id alone: an edit on screen
+    // before them is still unsaved after them, stays as typed, and the next
+    // "Αποθήκευση" sends it. With nothing edited, that press sends nothing.
+    void editOutlivesDeleteAndRestore_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("edited");
+        for (const char *name : {"W4", "W111"}) {
+            QTest::addRow("%s, an edit on screen", name) << QString::fromLatin1(name) << true;
+            QTest::addRow("%s, nothing edited", name) << QString::fromLatin1(name) << false;
+        }
+    }
+    void editOutlivesDeleteAndRestore()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, edited);
+        std::unique_ptr<Editor> e = deletableEditorOf(editor, false);
+        // W111's delete and restore answer with the line as stored.
+        if (auto *w111 = dynamic_cast<W111Editor *>(e.get()))
+            w111->b.server.on("POST", "/pricingDetail", [saved = e->savedReply()](const FixtureServer::Request &r) {
+                const QString mode = json::textFormOf(bodyJson(r), "mode");
+                if (mode == u"UPDATE")
+                    return FixtureServer::Reply::json(saved);
+                const Json line = W111Backend::line("70001", mode == u"SOFT_DELETE" ? "ΝΑΙ" : "");
+                return FixtureServer::Reply::json(jsonBytes(Json{{"Data", Json::array({line})}}));
+            });
+        if (edited)
+            e->edit();
+        const QString typed = e->field()->text();
+        auto *toolbar = qobject_cast<OVEditorToolbar *>(e->page->toolbarWidget());
+        QTest::mouseClick(toolbar->deleteButton(), Qt::LeftButton);
+        const QList<OVModal *> asked = OVModal::shownIn(e->win.window.get());
+        QVERIFY(!asked.isEmpty());
+        QPushButton *yes = asked.last()->findChild<QPushButton *>(QStringLiteral("ovConfirmYes"));
+        QVERIFY(yes);
+        yes->click();
+        e->settle();
+        QTRY_VERIFY(toolbar->restoreButton()->isVisible());
+        QTest::mouseClick(toolbar->restoreButton(), Qt::LeftButton);
+        e->settle();
+        QTRY_VERIFY(toolbar->deleteButton()->isVisible());
+        QCOMPARE(e->field()->text(), typed);
+        e->win.host->messenger()->clearSnackBars();
+
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        e->settle();
+        // The saves among the writes: not the delete, not the restore.
+        std::vector<FixtureServer::Request> saves;
+        for (const FixtureServer::Request &r : e->server().requestsTo(e->writePath())) {
+            const Json body = bodyJson(r);
+            const QString op = json::textFormOf(body, body.contains("mode") ? "mode" : "operation");
+            if (op != u"SOFT_DELETE" && op != u"UNDO_SOFT_DELETE")
+                saves.push_back(r);
+        }
+        QCOMPARE(saves.size(), size_t(edited ? 1 : 0));
+        if (edited)
+            QCOMPARE(QString::fromStdString(bodyJson(saves.front())[e->editedKey().toStdString()].get<std::string>()), typed);
+        QVERIFY(e->win.host->messenger()->currentText() != OVWriteGuard::kNoChangesText || !edited);
+    }
+
     // A delete or a restore whose reply never comes may have been done: the
     // page says so of that act, never of a save, and the record stays as
     // shown.

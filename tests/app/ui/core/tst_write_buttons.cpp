@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
@@ -193,6 +194,13 @@ struct Bench {
     ProxyScript &script;
     TestWindow win{QSize(1280, 900)};
     PdfPrintRecorder printer;
+
+    // The snack bar's text, when one shows.
+    QString snack() const
+    {
+        Messenger *m = win.host->messenger();
+        return m && m->currentSnackBar() ? m->currentText() : QString();
+    }
 
     Bench(DevBackendProxy &p, ProxyScript &s) : proxy(p), script(s)
     {
@@ -1000,7 +1008,8 @@ private Q_SLOTS:
             QVERIFY2(button, "the button is not shown");
             QVERIFY(bench.settled());
             _proxy.server().clear();
-            endSession(how, other.baseUrl());
+            // What the session's end said stays its own: nothing of it once the next account is in.
+            const QString said = endSessionSaying(how, other.baseUrl(), [&bench] { return bench.snack(); });
             if (button && button->isVisible() && button->isEnabled()) {
                 bringIntoView(button);
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -1021,7 +1030,7 @@ private Q_SLOTS:
             QVERIFY2(writes(_proxy.server()) == 0, bench.calls().constData());
             QCOMPARE(writes(other), 0);
             // Said, in words the pages share: the connection or the environment changed.
-            const QString told = bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
+            const QString told = said + bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
                                  shownTexts(bench.win.window.get());
             QVERIFY2(told.contains(QStringLiteral("άλλαξε")), qPrintable(told.left(400)));
         }
@@ -1103,12 +1112,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(_auth.tokenRequests > tokensBefore, 5000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(bench.sent("POST", held) >= 1, 5000);
-        endSession(how, other.baseUrl());
+        // A run on its way as the session ends says so then; after, its page may.
+        const QString said = endSessionSaying(how, other.baseUrl(), [&bench] { return bench.snack(); });
         _auth.tokenHeld = false;
         _script.letGo();
         // Said, once the wait is over, in words the pages share.
-        const auto told = [&bench] {
-            return bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
+        const auto told = [&bench, &said] {
+            return said + bench.win.host->messenger()->currentText() + dialogTexts(bench.win.window.get()) +
                    shownTexts(bench.win.window.get());
         };
         QTRY_VERIFY2_WITH_TIMEOUT(told().contains(QStringLiteral("άλλαξε")), qPrintable(told().right(400)), 10000);

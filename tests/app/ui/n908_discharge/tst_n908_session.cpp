@@ -50,8 +50,14 @@ struct N908TwoBackends {
     }
 
     // Ends the session: the environment switched to the other backend, or
-    // the doctor signed out and a colleague signed in.
-    void end(const QString &change) { endSession(change, other.baseUrl()); }
+    // the doctor signed out and a colleague signed in. Gives what the user
+    // read as it ended (at the sign-out, before the colleague signed in);
+    // once the colleague has, nothing of the doctor's is on show.
+    QString end(const QString &change)
+    {
+        Messenger *m = first.window.host->messenger();
+        return endSessionSaying(change, other.baseUrl(), [m] { return m->currentSnackBar() ? m->currentText() : QString(); });
+    }
     // The first session again: its backend, its doctor.
     void back(const QString &change)
     {
@@ -182,8 +188,16 @@ private Q_SLOTS:
         if (certificateRun || run == u"save-reply")
             b.window.nav->close(page); // the application leaves the page as the session ends
         const size_t sentBefore = b.server.requests().size();
+        const N908NoteKey firstKey{Session::key(), code};
 
-        two.end(change);
+        // A run on its way says, as its session ends, where it stood: a
+        // certificate that will not be stored, a save whose outcome is unknown.
+        const QString said = two.end(change);
+        if (certificateRun)
+            QCOMPARE(said, n908SessionStoppedText(code));
+        else if (run == u"save-reply")
+            QCOMPARE(said, n908::kSaveOnItsWayText.arg(code));
+        b.window.host->messenger()->clearSnackBars();
         // The dialog goes with its session, as a cancel: nothing of it is left to press.
         if (run == u"dialog")
             QTRY_VERIFY(!openDialog<SaveDialog>(b.window.window.get()));
@@ -218,8 +232,9 @@ private Q_SLOTS:
             QCOMPARE(b.server.requests().size(), sentBefore);
         }
         QVERIFY(b.printer.jobs.isEmpty());
-        if (certificateRun || run == u"save-reply")
-            QTRY_COMPARE(b.window.host->messenger()->currentText(), n908SessionStoppedText(code));
+        QTRY_VERIFY(!vm->storingCertificate(firstKey));
+        // Its end said it: the runs that ended since say nothing in the next session.
+        QVERIFY2(!b.window.host->messenger()->currentSnackBar(), qPrintable(b.window.host->messenger()->currentText()));
         if (run == u"page" || run == u"load") {
             // The page opened in the first session, under whatever opened since.
             N908DischargeScreen *shown = page;

@@ -15,6 +15,7 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_label.h"
 #include "ui/screens/detail_screen.h"
+#include "ui/screens/form_page/whole_text_append.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
 #include "ui/screens/n115/n115_screen.h"
@@ -1498,10 +1499,16 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(int, moment);
         FixtureServer other;
+        Messenger *messenger = win->host->messenger();
+        const auto shown = [messenger] { return messenger->currentSnackBar() ? messenger->currentText() : QString(); };
+        // What the user reads as the session ends: at the switch, or at the
+        // sign-out before the next account signs in, when nothing of the
+        // first is on show any more.
         const auto change = [&] {
-            endSession(how, other.baseUrl());
+            const QString said = endSessionSaying(how, other.baseUrl(), shown);
             if (how == u"account")
                 auth.user = AuthUser{QStringLiteral("uid-2"), kNextAccount, QStringLiteral("Μαρία Παπαδάκη"), QString()};
+            return said;
         };
         ListScreen *page = openN77(kOld);
         QVERIFY(settled(page));
@@ -1540,10 +1547,15 @@ private Q_SLOTS:
             onRemarkPut(Ending::Ok);
         }
         before = server->requests().size();
-        change();
-        // Said when the session ends, before the one on its way is answered.
-        if (moment != int(SessionMoment::AfterRows))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
+        // Said when the session ends, before the one on its way is answered:
+        // what waited, and the one on its way, which is never said after.
+        const QString said = change();
+        if (moment == int(SessionMoment::WhileRead))
+            QCOMPARE(said, N77RemarksDialog::unsentText({typed}));
+        else if (moment == int(SessionMoment::Queued))
+            QCOMPARE(said, N77RemarksDialog::unsentText({typed}) + QLatin1Char('\n') +
+                               N77RemarksDialog::onItsWayAtSessionEndText(QStringLiteral("ALPHA")));
+        messenger->clearSnackBars();
         if (moment == int(SessionMoment::AfterRows)) {
             dialog = openRemarks(page);
             QVERIFY(dialog);
@@ -1573,11 +1585,11 @@ private Q_SLOTS:
         // sent under it; answered as stored, it cannot be read back under the
         // next session, and is not called saved.
         QCOMPARE(n77->get(), moment == int(SessionMoment::Queued) ? kOld + "\r\n" + alpha : kOld);
-        // Told once its read-back, after a wait, finds the session gone.
+        // Its answer came in the next session, which is told nothing of it,
+        // also once the read-back after its write has had its wait.
         if (moment == int(SessionMoment::Queued))
-            QTRY_COMPARE(win->host->messenger()->currentText(), N77RemarksDialog::uncheckedAtSessionEndText(QStringLiteral("ALPHA")));
-        else if (moment == int(SessionMoment::WhileRead))
-            QCOMPARE(win->host->messenger()->currentText(), N77RemarksDialog::unsentText({typed}));
+            QTest::qWait(int(10 * forms::AppendSpacing{}.first.count()));
+        QCOMPARE(shown(), QString());
     }
 
     // The remark's request never shows the token, even when it fails.

@@ -289,19 +289,56 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(b.requestsTo("/hosp/w300/update").back())[key.toStdString()], Json(sent.toStdString()));
     }
 
-    void saveFailuresShowTwice()
+    // A failure is said once, under the heading of what failed: a save's
+    // under "Αποτυχία ενημέρωσης" alone, with what was typed kept; a load's
+    // under "Αποτυχία φόρτωσης".
+    void failureShowsOnceUnderItsHeading_data()
     {
+        QTest::addColumn<QString>("failing");   // "save" or "load"
+        QTest::addColumn<QByteArray>("reply");  // the failing call's reply; "" a bare 500
+        QTest::addColumn<QString>("patient");   // the patient code typed before the save; "" none
+        QTest::newRow("save answered with an insert") << "save" << QByteArray(R"({"Data": {"Hosp": "4999", "IsInsert": "1"}, "Errors": []})") << "";
+        QTest::newRow("save answered 500") << "save" << QByteArray() << "";
+        QTest::newRow("save refused for its patient code") << "save" << QByteArray(R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})")
+                                                           << "12ab";
+        QTest::newRow("reload after the save answered 500") << "load" << QByteArray() << "";
+    }
+    void failureShowsOnceUnderItsHeading()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, patient);
         W300Backend b;
-        b.server.on("POST", "/hosp/w300/update",
-                    FixtureServer::Reply::json(R"({"Data": {"Hosp": "4999", "IsInsert": "1"}, "Errors": []})"));
+        const auto answer = [](const QByteArray &body) {
+            return body.isEmpty() ? FixtureServer::Reply::json(R"({"error": "x"})", 500) : FixtureServer::Reply::json(body);
+        };
+        if (failing == u"save")
+            b.server.on("POST", "/hosp/w300/update", answer(reply));
+        else
+            b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})"));
         W300Editor e(b);
+        if (failing == u"load")
+            b.server.on("POST", "/hosp/w300/detail", answer(reply));
         e.vm->updateField("HospComments", QStringLiteral("x"));
+        if (!patient.isEmpty())
+            e.vm->updateField("HospPatient", patient);
         QTest::mouseClick(e.page->toolbar()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!e.vm->saveErrors().isEmpty(), 5000);
-        QCOMPARE(e.page->messageCard("Αποτυχία ενημέρωσης")->lines(), e.vm->saveErrors());
-        QCOMPARE(e.page->messageCard("Αποτυχία φόρτωσης")->lines(), QStringList{W300HospDetailViewModel::kInsertReply});
-        QCOMPARE(e.field<OVTextFormField>("HospComments")->text(), QStringLiteral("x"));
-        saveForGallery(e.tw.window.get(), QStringLiteral("w300_editor_insert_refused"));
+        QTRY_VERIFY_WITH_TIMEOUT(!e.vm->updateHosp->running() && e.vm->lastError(), 5000);
+        const QString said = OVError::userText(*e.vm->lastError());
+        const QStringList saveCard = e.page->messageCard("Αποτυχία ενημέρωσης")->lines();
+        const QStringList loadCard = e.page->messageCard("Αποτυχία φόρτωσης")->lines();
+        if (failing == u"save") {
+            QVERIFY(!saveCard.isEmpty());
+            QCOMPARE(saveCard, e.vm->saveErrors());
+            QCOMPARE(loadCard, QStringList());
+            QVERIFY(e.page->messageCard("Αποτυχία φόρτωσης")->isHidden());
+            QTRY_COMPARE(e.field<OVTextFormField>("HospComments")->text(), QStringLiteral("x"));
+        } else {
+            QCOMPARE(loadCard, QStringList{said});
+            QCOMPARE(saveCard, QStringList());
+        }
+        if (reply.contains("\"IsInsert\": \"1\""))
+            saveForGallery(e.tw.window.get(), QStringLiteral("w300_editor_insert_refused"));
     }
 
     void debitNoteFromTheEditor_data()

@@ -45,6 +45,43 @@ void w300Apply(W300HospDetailViewModel &vm, const QStringList &edits)
 
 const QByteArray kW300Updated = R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": [], "Warnings": []})";
 
+// The stored stay 4100 of patient 77, with the ER visit er when there is
+// one; its update is answered as stored.
+void w300StayOfPatient77(W300Backend &b, std::optional<int> er = std::nullopt)
+{
+    Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
+    stay["Data"][0]["hospPatient"] = 77;
+    if (er)
+        stay["Data"][0]["hospER"] = *er;
+    b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
+    b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+}
+
+// A save after key was changed to typed: with no refusal it went once, with
+// key as sent (not at all when sent is none); else nothing went, the user
+// reads refusal, which names label, and what was typed stays to be corrected.
+void w300CodeSave(const W300Backend &b, const W300HospDetailViewModel &vm, const Result<Unit> &saved, const char *key,
+                  const QString &typed, const std::optional<QString> &sent, const QString &refusal, const QString &label)
+{
+    const auto updates = b.requestsTo("/hosp/w300/update");
+    if (refusal.isEmpty()) {
+        QVERIFY2(saved.isOk(), qPrintable(vm.saveErrors().join(" | ")));
+        QCOMPARE(updates.size(), size_t(1));
+        QCOMPARE(bodyJson(updates[0]).contains(key), sent.has_value());
+        if (sent)
+            QCOMPARE(bodyJson(updates[0])[key], Json(sent->toStdString()));
+        QVERIFY(vm.saveErrors().isEmpty());
+        return;
+    }
+    QVERIFY(saved.isError());
+    QVERIFY(updates.empty());
+    QCOMPARE(vm.saveErrors(), QStringList{refusal});
+    QCOMPARE(vm.lastError()->message(), refusal);
+    QVERIFY(refusal.contains(label));
+    QCOMPARE(vm.getValue(QString::fromLatin1(key)), typed);
+    QVERIFY(vm.dirtyKeys().contains(QString::fromLatin1(key)));
+}
+
 } // namespace
 
 class TstW300HospDetailVm : public QObject {
@@ -421,43 +458,45 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(sent.back())["HospNpsCode"], Json("Ν64-9"));
     }
 
-    // The patient code is free text sent as typed: a typo would leave the stay
-    // without its child. A changed code is sent only when the backend names a
-    // patient by it; the user reads which field was refused, and a check that
-    // could not be made is said as a failed check, not as "no such patient".
-    // An unchanged code is not asked about again.
+    // The patient code is free text: a typo would leave the stay without its
+    // child. A changed code is sent only when the backend names a patient by
+    // it, and goes as the number it writes (leading zeros read as written);
+    // the user reads which field was refused, and a check that could not be
+    // made is said as a failed check, not as "no such patient". An unchanged
+    // code is not asked about again.
     void patientCodeIsChecked_data()
     {
         QTest::addColumn<QString>("typed");    // the patient code after the edit (the stay's is 77)
         QTest::addColumn<int>("lookup");       // how the patient query answers: 0 as it is, else the status; -1 dropped
         QTest::addColumn<int>("lookups");      // patient queries the save makes
+        QTest::addColumn<QString>("sent");     // the code asked about and sent
         QTest::addColumn<QString>("refusal");  // what the user reads; "" when the save goes
         const QString failed = W300HospDetailViewModel::kPatientCheckFailed.arg(QStringLiteral("78")) + QLatin1Char('\n');
-        QTest::newRow("letters in the code") << "12ab" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("12ab"));
-        QTest::newRow("a number no patient has") << "999999" << 0 << 1
+        QTest::newRow("letters in the code") << "12ab" << 0 << 0 << "" << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("12ab"));
+        QTest::newRow("a number no patient has") << "999999" << 0 << 1 << "999999"
                                                   << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("999999"));
-        QTest::newRow("a negative number") << "-78" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("-78"));
-        // Sent as typed, it would name no patient whose code is "78".
-        QTest::newRow("a leading zero") << "078" << 0 << 0 << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("078"));
-        QTest::newRow("emptied") << "" << 0 << 0 << W300HospDetailViewModel::kPatientCodeEmpty;
-        QTest::newRow("another existing patient") << "78" << 0 << 1 << "";
-        QTest::newRow("unchanged code") << "77" << 0 << 0 << "";
-        QTest::newRow("the check answered 500") << "78" << 500 << 1 << failed + OVError::kServerFailureText;
+        QTest::newRow("a negative number") << "-78" << 0 << 0 << "" << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("-78"));
+        QTest::newRow("a leading zero") << "078" << 0 << 1 << "78" << "";
+        QTest::newRow("leading zeros, no such patient") << "0999999" << 0 << 1 << "999999"
+                                                         << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("0999999"));
+        QTest::newRow("zeros only") << "000" << 0 << 0 << "" << W300HospDetailViewModel::kNoSuchPatient.arg(QStringLiteral("000"));
+        QTest::newRow("emptied") << "" << 0 << 0 << "" << W300HospDetailViewModel::kPatientCodeEmpty;
+        QTest::newRow("another existing patient") << "78" << 0 << 1 << "78" << "";
+        QTest::newRow("unchanged code") << "77" << 0 << 0 << "77" << "";
+        QTest::newRow("the check answered 500") << "78" << 500 << 1 << "78" << failed + OVError::kServerFailureText;
         // A read without a reply is asked once more on a new connection.
-        QTest::newRow("the check without a reply") << "78" << -1 << 2 << failed + OVError::kCommunicationText;
-        QTest::newRow("the check answered with errors") << "78" << 200 << 1 << failed + QStringLiteral("Σφάλμα βάσης");
+        QTest::newRow("the check without a reply") << "78" << -1 << 2 << "78" << failed + OVError::kCommunicationText;
+        QTest::newRow("the check answered with errors") << "78" << 200 << 1 << "78" << failed + QStringLiteral("Σφάλμα βάσης");
     }
     void patientCodeIsChecked()
     {
         QFETCH(QString, typed);
         QFETCH(int, lookup);
         QFETCH(int, lookups);
+        QFETCH(QString, sent);
         QFETCH(QString, refusal);
         W300Backend b;
-        Json stay = Json::parse(W300Backend::kStoredHosp.toStdString());
-        stay["Data"][0]["hospPatient"] = 77;
-        b.server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stay.dump())));
-        b.server.on("POST", "/hosp/w300/update", FixtureServer::Reply::json(kW300Updated));
+        w300StayOfPatient77(b);
         if (lookup == 200)
             b.server.on("POST", "/patients/detail",
                         FixtureServer::Reply::json(R"({"ResultCode": "1", "Errors": ["Σφάλμα βάσης"], "Data": []})"));
@@ -476,25 +515,66 @@ private Q_SLOTS:
         const auto asked = b.requestsTo("/patients/detail");
         QCOMPARE(asked.size(), size_t(lookups));
         if (lookups)
-            QCOMPARE(QString::fromStdString(bodyJson(asked[0])["Filter"]["Patient"].get<std::string>()), typed);
-        const auto sent = b.requestsTo("/hosp/w300/update");
-        if (refusal.isEmpty()) {
-            QVERIFY(saved.isOk());
-            QCOMPARE(sent.size(), size_t(1));
-            QCOMPARE(bodyJson(sent[0]).contains("HospPatient"), typed != u"77");
-            if (typed != u"77")
-                QCOMPARE(bodyJson(sent[0])["HospPatient"], Json(typed.toStdString()));
-            QVERIFY(vm->saveErrors().isEmpty());
-            return;
-        }
-        QVERIFY(saved.isError());
-        QVERIFY(sent.empty());
-        QCOMPARE(vm->saveErrors(), QStringList{refusal});
-        QCOMPARE(vm->lastError()->message(), refusal);
-        QVERIFY(refusal.contains(QStringLiteral("«Κωδικός ασθενούς»")));
-        // What was typed stays, to be corrected and saved again.
-        QCOMPARE(vm->getValue("HospPatient"), typed);
-        QVERIFY(vm->dirtyKeys().contains("HospPatient") && vm->dirtyKeys().contains("HospComments"));
+            QCOMPARE(QString::fromStdString(bodyJson(asked[0])["Filter"]["Patient"].get<std::string>()), sent);
+        w300CodeSave(b, *vm, saved, "HospPatient", typed, typed == u"77" ? std::nullopt : std::optional(sent), refusal,
+                     QStringLiteral("«Κωδικός ασθενούς»"));
+        if (!refusal.isEmpty())
+            QVERIFY(vm->dirtyKeys().contains("HospComments"));
+    }
+
+    // The ER code names the ER visit the stay came from: a changed one is sent
+    // only when the backend names a visit of the stay's patient by it (the
+    // patient as this save leaves it), as the number it writes; emptied, it
+    // unlinks the visit, as a stay may have none. A check that could not be
+    // made is said as a failed check.
+    void erCodeIsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");    // the ER code after the edit (the stay's is 5001, its patient 77)
+        QTest::addColumn<QString>("patient");  // the patient code after the edit
+        QTest::addColumn<int>("lookup");       // how the ER query answers: 0 as it is, else the status
+        QTest::addColumn<int>("lookups");      // ER queries the save makes
+        QTest::addColumn<QString>("sent");     // the code asked about and sent
+        QTest::addColumn<QString>("refusal");  // what the user reads; "" when the save goes
+        using VM = W300HospDetailViewModel;
+        QTest::newRow("a letter for a zero") << "15o1" << "77" << 0 << 0 << "" << VM::kERCodeNotANumber.arg(QStringLiteral("15o1"));
+        QTest::newRow("a sign") << "-5001" << "77" << 0 << 0 << "" << VM::kERCodeNotANumber.arg(QStringLiteral("-5001"));
+        QTest::newRow("a number no visit has") << "1501" << "77" << 0 << 1 << "1501" << VM::kNoSuchVisit.arg(QStringLiteral("1501"));
+        QTest::newRow("another patient's visit") << "5002" << "77" << 0 << 1 << "5002"
+                                                 << VM::kVisitOfAnotherPatient.arg(QStringLiteral("5002")).arg(78);
+        QTest::newRow("the visit of the patient typed with it") << "5002" << "78" << 0 << 1 << "5002" << "";
+        QTest::newRow("a visit of the patient, a leading zero") << "05001" << "77" << 0 << 1 << "5001" << "";
+        QTest::newRow("a visit whose patient is not said") << "5003" << "77" << 0 << 1 << "5003"
+                                                           << VM::kVisitCheckFailed.arg(QStringLiteral("5003")) + QLatin1Char('\n') +
+                                                                  OVError::kUnreadableReplyText;
+        QTest::newRow("emptied") << "" << "77" << 0 << 0 << "" << "";
+        QTest::newRow("the check answered 500") << "5002" << "78" << 500 << 1 << "5002"
+                                                << VM::kVisitCheckFailed.arg(QStringLiteral("5002")) + QLatin1Char('\n') +
+                                                       OVError::kServerFailureText;
+    }
+    void erCodeIsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, patient);
+        QFETCH(int, lookup);
+        QFETCH(int, lookups);
+        QFETCH(QString, sent);
+        QFETCH(QString, refusal);
+        W300Backend b;
+        w300StayOfPatient77(b, 5001);
+        if (lookup != 0)
+            b.server.on("POST", "/er/detail", FixtureServer::Reply::json("{}", lookup));
+        auto vm = w300Opened(b);
+        QCOMPARE(vm->getValue("HospER"), QStringLiteral("5001"));
+        vm->updateField("HospER", typed);
+        vm->updateField("HospPatient", patient);
+        b.server.clear();
+        const Result<Unit> saved = w300Run(vm->updateHosp);
+
+        const auto asked = b.requestsTo("/er/detail");
+        QCOMPARE(asked.size(), size_t(lookups));
+        if (lookups)
+            QCOMPARE(QString::fromStdString(bodyJson(asked[0])["ER"].get<std::string>()), sent);
+        w300CodeSave(b, *vm, saved, "HospER", typed, sent, refusal, QStringLiteral("«Κωδικός επειγόντων»"));
     }
 
     void failureTextOfASave_data()

@@ -3,6 +3,7 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
+#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
@@ -45,7 +46,29 @@ struct W300Backend {
                   FixtureServer::Reply::json(R"([{"description": "Καλή", "value": "4"}, {"description": "Άλλη", "value": "4"}])"));
         server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(kStoredHosp));
         server.on("POST", "/patients/detail", patientQuery());
+        server.on("POST", "/er/detail", visitQuery());
         setRows(3, 3);
+    }
+
+    // The ER visits the backend knows, by code, with their patient's code
+    // ("" for a visit whose patient the backend does not say).
+    static inline const QList<std::pair<QString, QString>> kVisits{
+        {QStringLiteral("5001"), QStringLiteral("77")}, {QStringLiteral("5002"), QStringLiteral("78")},
+        {QStringLiteral("5003"), QString()}};
+
+    // The ER query: the known visit its "ER" names, else no row and NO_RESULTS.
+    static FixtureServer::Handler visitQuery()
+    {
+        return [](const FixtureServer::Request &r) {
+            const QString wanted = json::textFormOf(bodyJson(r), "ER");
+            Json reply{{"Data", Json::array()}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}};
+            for (const auto &[visit, patient] : kVisits)
+                if (visit == wanted)
+                    reply["Data"].push_back(Json{{"er", json::str(visit)}, {"patient", json::str(patient)}, {"erAmka", "01010112345"}});
+            if (reply["Data"].empty())
+                reply["Info"].push_back(Json{{"code", "NO_RESULTS"}});
+            return FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump()));
+        };
     }
 
     // The patients the backend knows, by code.
@@ -88,7 +111,8 @@ struct W300Backend {
             std::make_shared<InsuranceRepository>(std::make_shared<InsuranceService>()),
             std::make_shared<InsurerRepository>(std::make_shared<InsurerService>()),
             std::make_shared<StaffRepository>(std::make_shared<StaffService>()),
-            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()));
+            std::make_shared<PatientsRepository>(std::make_shared<PatientsService>()),
+            std::make_shared<ERRepository>(std::make_shared<ERService>()));
     }
 
     std::shared_ptr<W300HospViewModel> makeViewModel() const

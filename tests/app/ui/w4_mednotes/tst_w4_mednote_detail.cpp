@@ -122,7 +122,13 @@ private Q_SLOTS:
         QVERIFY(w4RunToEnd(run));
         QVERIFY2(vm->writeErrors().isEmpty(), qPrintable(vm->writeErrors().join('\n')));
         QCOMPARE(w4DetailSent(b, path).dump(), Json::parse(expected.toStdString()).dump());
-        QVERIFY(vm->dirtyFields().isEmpty());
+        // Only the write that sent the fields stored them: an edit a delete
+        // or a restore did not send is still to be saved.
+        QStringList unsent;
+        for (const auto &[key, value] : edits)
+            if (command != u"save" && !unsent.contains(key))
+                unsent << key;
+        QCOMPARE(vm->dirtyFields(), unsent);
     }
 
     void refusedWrites_data()

@@ -424,8 +424,8 @@ QCoro::Task<> N32ViewModel::_deleteReplaced(std::shared_ptr<N32SaveRun> run, Med
     // Not found there: nothing is left to delete.
     const bool done = deleted && (deleted->isOk() || deleted->error().status() == 404);
     // Kept with the hospitalization until a delete goes through, for the
-    // session it was made in: once that ended, this save's message is the
-    // only place that tells of it.
+    // session it was made in: once that ended, its end said what this save
+    // had on its way and that nothing more went.
     if (n32SaveHas(run->hosp.hosp)) {
         N32SavedAdmission *saved = run->scope.isCurrent() ? &_saved->at(run->scope.key(), *run->hosp.hosp)
                                                           : _savedOf(run->scope.key(), run->hosp.hosp);

@@ -348,8 +348,9 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
 
 std::optional<QString> N32ViewModel::_saveOnItsWayText() const
 {
-    // One save runs at a time, from this entry or one left before it.
-    if (_wizard->runs.isEmpty())
+    // One save runs at a time, from this entry or one left before it; it is
+    // told as its own session ends, never at a later one's.
+    if (_wizard->runs.isEmpty() || !_wizard->runs.first()->scope.isEnding())
         return std::nullopt;
     const N32SaveRun &run = *_wizard->runs.first();
     const QString text = n32SaveStopped(run, SessionScope::kChangedText, true);
@@ -390,8 +391,9 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
     }
     // Told on whatever page is shown now: the wizard may have been left, or
     // entered anew, while the save ran; then the message names its case.
+    // Once its session has ended, its end told where the save stood.
     if (told)
-        SnackbarService::show(_runShown(*run) ? *told : n32SaveNamed(*run, *told));
+        SnackbarService::showFor(run->scope, _runShown(*run) ? *told : n32SaveNamed(*run, *told));
 }
 
 // Steps 1 to 5 stop the save at their first failure; 6 and 7 only note theirs.

@@ -576,7 +576,7 @@ void N32ViewModel::_sessionEnded()
     if (!givenBack.isEmpty())
         told << kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", ")));
     if (!told.isEmpty())
-        SnackbarService::show(told.join(QLatin1Char('\n')));
+        SnackbarService::showAtEnd(told.join(QLatin1Char('\n')));
 }
 
 void N32ViewModel::_resetAdmission()

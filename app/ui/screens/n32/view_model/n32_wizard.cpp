@@ -69,5 +69,5 @@ void N32Wizard::_sessionEnded()
     }
     const QStringList givenBack = takeNotDeleted();
     if (!givenBack.isEmpty())
-        SnackbarService::show(N32ViewModel::kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", "))));
+        SnackbarService::showAtEnd(N32ViewModel::kDeletesGivenBackText.arg(givenBack.join(QStringLiteral(", "))));
 }

@@ -20,8 +20,6 @@ using Reply = FixtureServer::Reply;
 
 const QString kSaved = QStringLiteral("Αποθηκεύτηκε");
 const QString kReferral = QStringLiteral("Παραπεμπτικό εισαγωγής");
-// The patient a save names: typed by fillAdmission, or loaded with 1501.
-const QString kPatient = QStringLiteral("Παπαδόπουλος Γιώργος");
 
 // The requests a save sends, and nothing else does.
 const QList<QByteArray> kSaveWrites{"/patients", "/hosp/admissionAllowed", "/hosp", "/er", "/mednote/n32/createMednoteLink",
@@ -88,13 +86,17 @@ struct TwoSessions {
     N32Backend &other() { return change == Change::environment ? second : first; }
     size_t otherMark() const { return change == Change::environment ? secondMark : firstMark; }
 
-    void changeSession()
+    // Ends the session, and gives what the user read as it ended: at the
+    // switch of environment, or at the sign-out, before the next account
+    // signs in. Nothing of the first account is on show once the next one
+    // has signed in.
+    QString changeSession()
     {
         firstMark = first.server.requests().size();
         secondMark = second.server.requests().size();
         // The next account is a doctor of the list, as a save needs.
-        endSession(change == Change::environment ? QStringLiteral("environment") : QStringLiteral("account"),
-                   second.server.baseUrl(), QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        return endSessionSaying(change == Change::environment ? QStringLiteral("environment") : QStringLiteral("account"),
+                                second.server.baseUrl(), [this] { return snack(); }, QStringLiteral("Δρ. Οικονόμου Ελένη"));
     }
     // The save requests a backend got after the change, by path.
     static QList<QByteArray> writesSince(const N32Backend &b, size_t mark)
@@ -145,20 +147,20 @@ struct TwoSessions {
     // A save whose request to path on the first backend is answered with
     // reply only after the change: it sends nothing more, to either backend.
     // What the user reads as the session ends, while the request is on its
-    // way, is saidAtChange, for the save of the case with this NPS code.
-    // Signing out and in ends the session twice: the second time the form is
-    // already emptied, so the save is told with its case named.
-    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &nps, const QString &saidAtChange)
+    // way, is saidAtChange; once the reply has come, nothing more is said:
+    // the save belongs to a session that has ended.
+    void changeDuringSave(const QByteArray &path, const Reply &reply, const QString &saidAtChange)
     {
         ReplyGate gate;
         gate.hold(first.server, "POST", path, reply);
         auto save = vm->saveTepDetails();
         QTRY_COMPARE(first.requestsTo(path).size(), size_t(1));
-        changeSession();
-        QCOMPARE(snack(), change == Change::account ? n32Late(kPatient, nps, saidAtChange) : saidAtChange);
+        QCOMPARE(changeSession(), saidAtChange);
+        win.host->messenger()->clearSnackBars();
         gate.release();
         await(std::move(save));
         settle();
+        QCOMPARE(snack(), QString());
         QCOMPARE(writesSince(first, firstMark), QList<QByteArray>());
         QCOMPARE(writesSince(second, secondMark), QList<QByteArray>());
     }
@@ -171,26 +173,17 @@ struct N32SwitchRow {
     std::function<void(TwoSessions &)> run;
 };
 
-// A new admission's save stopped once its hospitalization was stored.
-QString n32StoppedNew()
-{
-    return SessionScope::kChangedText + QStringLiteral("\nΑποθηκεύτηκαν: ασθενής, εισαγωγή. Δεν στάλθηκαν: Τ.Ε.Π., σύνδεση "
-                                                       "εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής.");
-}
-
 const QList<N32SwitchRow> &n32SwitchRows()
 {
     static const QList<N32SwitchRow> rows{
         {"save waiting for its hospitalization",
          [](TwoSessions &t) {
              t.startNew();
-             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")), QString(),
+             t.changeDuringSave("/hosp", Reply::json(N32Backend::storeHospReply("4001", "452999")),
                                 SessionScope::kChangedText +
                                     QStringLiteral("\nΑποθηκεύτηκε: ασθενής. Δεν είναι γνωστό αν αποθηκεύτηκε: εισαγωγή. Δεν "
                                                    "στάλθηκαν: Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., ενημερωτικό έγγραφο, "
                                                    "αρχική κατάσταση εισαγωγής."));
-             // The form was emptied: the save's end names its case.
-             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452999"), n32StoppedNew()));
          }},
         {"save waiting for a document that replaces another",
          [](TwoSessions &t) {
@@ -199,17 +192,11 @@ const QList<N32SwitchRow> &n32SwitchRows()
              t.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("new scan"), QStringLiteral("new.png")});
              // The replaced document's delete is not sent: not there, not here.
              t.changeDuringSave("/medImage", Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")),
-                                QStringLiteral("452801"), SessionScope::kChangedText +
+                                SessionScope::kChangedText +
                                     QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
                                                    "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής. Δεν είναι γνωστό αν "
                                                    "αποθηκεύτηκε: ") +
                                     kReferral + QLatin1Char('.'));
-             QCOMPARE(t.snack(), n32Late(kPatient, QStringLiteral("452801"),
-                                         SessionScope::kChangedText +
-                                             QStringLiteral("\nΑποθηκεύτηκαν: εισαγωγή, Τ.Ε.Π., σύνδεση εισαγωγής με Τ.Ε.Π., "
-                                                            "ενημερωτικό έγγραφο, αρχική κατάσταση εισαγωγής, ") +
-                                             kReferral + QStringLiteral(".\n") +
-                                             N32ViewModel::kDeletesGivenBackText.arg(kReferral)));
          }},
         {"replaced document still to delete",
          [](TwoSessions &t) {
@@ -219,9 +206,9 @@ const QList<N32SwitchRow> &n32SwitchRows()
              await(t.vm->saveTepDetails());
              QVERIFY(t.snack().startsWith(kSaved + QStringLiteral("\nΔεν διαγράφηκαν τα παλιά έγγραφα")));
              t.first.server.on("POST", "/medImage/delete", Reply::json(N32Backend::imageReply("8701", "")));
-             t.changeSession();
              // Told when it is given back, not sent later.
-             QVERIFY2(t.snack().contains(N32ViewModel::kDeletesGivenBackText.arg(kReferral)), qPrintable(t.snack()));
+             const QString said = t.changeSession();
+             QVERIFY2(said.contains(N32ViewModel::kDeletesGivenBackText.arg(kReferral)), qPrintable(said));
              t.open();
              // The document of the slot there is shown, not taken for the one replaced here.
              QCOMPARE(t.vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("8701")));
@@ -264,11 +251,12 @@ const QList<N32SwitchRow> &n32SwitchRows()
              t.changeSession();
              // A new admission in the new session, before the lost reply is known.
              t.startNew();
+             t.win.host->messenger()->clearSnackBars();
              gate.release();
              await(std::move(save));
              t.settle();
-             // Its entry is not the one open now: it names its case.
-             QVERIFY2(t.snack().startsWith(n32Late(kPatient, QString(), OVError::kOutcomeUnknownText)), qPrintable(t.snack()));
+             // Its session has ended: the new one is told nothing of it.
+             QCOMPARE(t.snack(), QString());
              // The unknown insert of the other session locks nothing here.
              await(t.vm->saveTepDetails());
              t.settle();
@@ -282,20 +270,18 @@ const QList<N32SwitchRow> &n32SwitchRows()
              t.settle();
              QCOMPARE(t.snack(), kSaved);
              t.win.host->messenger()->clearSnackBars();
-             t.changeSession();
              // The form closes and the user is told why; with nothing left
              // unsent, nothing is said to have been lost.
+             QCOMPARE(t.changeSession(), N32ViewModel::kSessionClosedText);
              QCOMPARE(t.vm->activeStep->value(), ActiveStep::search);
              QVERIFY(!t.vm->hospData().hosp);
-             QCOMPARE(t.snack(), N32ViewModel::kSessionClosedText);
          }},
         {"admission opened, nothing typed",
          [](TwoSessions &t) {
              t.open();
              t.win.host->messenger()->clearSnackBars();
-             t.changeSession();
+             QCOMPARE(t.changeSession(), N32ViewModel::kSessionClosedText);
              QCOMPARE(t.vm->activeStep->value(), ActiveStep::search);
-             QCOMPARE(t.snack(), N32ViewModel::kSessionClosedText);
          }},
         {"admission whose save stopped part way, nothing typed since",
          [](TwoSessions &t) {
@@ -304,20 +290,18 @@ const QList<N32SwitchRow> &n32SwitchRows()
              await(t.vm->saveTepDetails());
              t.settle();
              t.win.host->messenger()->clearSnackBars();
-             t.changeSession();
-             QCOMPARE(t.snack(), N32ViewModel::kSessionEndedText);
+             QCOMPARE(t.changeSession(), N32ViewModel::kSessionEndedText);
          }},
         {"admission open on the form",
          [](TwoSessions &t) {
              t.open();
              t.vm->commentsController->setText(QStringLiteral("Σημείωση"));
-             t.changeSession();
              // What was read there is not shown here, and the user is told.
+             QCOMPARE(t.changeSession(), N32ViewModel::kSessionEndedText);
              QCOMPARE(t.vm->activeStep->value(), ActiveStep::search);
              QVERIFY(!t.vm->hospData().hosp);
              QCOMPARE(t.vm->amkaController->text(), QString());
              QCOMPARE(t.vm->commentsController->text(), QString());
-             QCOMPARE(t.snack(), N32ViewModel::kSessionEndedText);
              await(t.vm->saveTepDetails());
              t.settle();
              QCOMPARE(TwoSessions::writesSince(t.first, t.firstMark), QList<QByteArray>());

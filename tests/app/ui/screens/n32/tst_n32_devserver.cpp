@@ -216,19 +216,22 @@ private Q_SLOTS:
         vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
         vm->clinicController->setText(QStringLiteral("Ορβάντα"));
         const legacy::Staff signedIn = *StaffManager::instance().staff();
-        const auto away = connect(vm.get(), &N32ViewModel::changed, this, [&vm, signedIn, stopAt] {
+        QString said;
+        const auto away = connect(vm.get(), &N32ViewModel::changed, this, [this, &vm, &said, signedIn, stopAt] {
             if (vm->busyMessage() != stopAt)
                 return;
             legacy::Staff other = signedIn;
             other.staffeMail = QStringLiteral("someone.else@orvanta.test");
             StaffManager::instance().setStaff(other);
+            said = snack();
         });
         await(vm->saveTepDetails());
         disconnect(away);
         StaffManager::instance().setStaff(signedIn);
-        // The session's end emptied the form: the message names its case.
-        QVERIFY2(snack().startsWith(QStringLiteral("Εισαγωγή %1 Αθηνά").arg(lastName)), qPrintable(snack()));
-        QVERIFY2(snack().contains(QLatin1Char('\n') + SessionScope::kChangedText), qPrintable(snack()));
+        // Told as the session ended, with the form it was saved from; the
+        // save's own end, in a later session, says nothing.
+        QVERIFY2(said.startsWith(SessionScope::kChangedText), qPrintable(said));
+        QVERIFY2(!snack().contains(lastName), qPrintable(snack()));
         noteLines();
         HospRepository hosps(std::make_shared<HospService>());
         ERRepository visits(std::make_shared<ERService>());

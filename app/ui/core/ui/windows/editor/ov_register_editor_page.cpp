@@ -431,8 +431,10 @@ void OVRegisterEditorPage::followWrite(CommandBase *command)
         return;
     OVWriteGuard *guard = saveGuard();
     if (write->succeeded()) {
-        // What the fields show now is what the backend holds.
-        if (guard)
+        // What the fields show now is what the backend holds, when this write
+        // sent them: a delete or a restore sends the id alone, and an edit
+        // still on screen is as unsaved after it as before.
+        if (guard && write->act == OVWriteAct::Save)
             guard->stored();
         return;
     }
