@@ -90,30 +90,30 @@ QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdf
     co_return outcome;
 }
 
-QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionKey key, N32NoteAsk ask)
+QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionScope session, N32NoteAsk ask)
 {
-    const Result<N32NoteClaim> claimed = co_await N32SaveRecord::claimDebitNote(key, ask);
+    const Result<N32NoteClaim> claimed = co_await N32SaveRecord::claimDebitNote(session.key(), ask);
     if (claimed.isError()) {
         // The record only keeps windows apart; this window's own flow runs
         // one note at a time anyway.
         if (!ask.dryRun)
-            SnackbarService::show(kRecordTroubleText.arg(OVError::userText(claimed.error())));
+            SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(claimed.error())));
         co_return N32NoteClaim::send;
     }
     switch (claimed.value()) {
     case N32NoteClaim::saving:
-        _failureEnding(kAdmissionSavingText);
+        _failureEnding(session, kAdmissionSavingText);
         break;
     case N32NoteClaim::making:
-        _failureEnding(kMakingText);
+        _failureEnding(session, kMakingText);
         break;
     case N32NoteClaim::made:
-        _failureEnding(kMadeText);
+        _failureEnding(session, kMadeText);
         break;
     case N32NoteClaim::mayExist:
         // Asked of the user first; past the question it is one on its way.
         if (!ask.dryRun)
-            _failureEnding(kMakingText);
+            _failureEnding(session, kMakingText);
         break;
     case N32NoteClaim::send:
         break;
@@ -121,10 +121,11 @@ QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionKey key, N32Note
     co_return claimed.value();
 }
 
-void XreostikaViewModel::_failureEnding(const QString &text)
+void XreostikaViewModel::_failureEnding(const SessionScope &session, const QString &text)
 {
     OverlayManager::hideCustomOverlay();
-    SnackbarService::show(text);
+    // A flow that ended in the next account's session tells it nothing.
+    SnackbarService::showFor(session, text);
 }
 
 QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
@@ -134,26 +135,33 @@ QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
     // The registry keeps the view model for the run; a test's may go sooner.
     auto keep = shared_from_this();
     _running = true;
+    const SessionScope session;
+    // What the flow leaves undone is told as its session ends, not after:
+    // nothing of it reaches the next account.
+    const RunOnItsWay onItsWay(session, [this, code = npsCode.trimmed()] {
+        if (createNotePdf->running())
+            return kMakingAtSessionEndText.arg(code);
+        return getHosp->running() || getNumberOfNotePdfs->running() ? SessionScope::kChangedText : QString();
+    });
     try {
-        co_await _runFlow(std::move(npsCode));
+        co_await _runFlow(session, std::move(npsCode));
     } catch (...) {
         const Error error = Error::fromCurrentException();
         _updateError(error);
-        _failureEnding(OVError::userText(error));
+        _failureEnding(session, OVError::userText(error));
     }
     // Whatever way the flow ended, the window is usable again.
     OverlayManager::hideCustomOverlay();
     _running = false;
 }
 
-QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
+QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode)
 {
-    const SessionScope session;
     // An empty code can come back from the lookup unfiltered and bill another
     // patient's hospitalization.
     const QString code = npsCode.trimmed();
     if (code.isEmpty()) {
-        SnackbarService::show(kNoNpsCode);
+        SnackbarService::showFor(session, kNoNpsCode);
         co_return;
     }
     OverlayManager::hideCustomOverlay();
@@ -162,23 +170,23 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     session.ensureCurrent();
     co_await getHosp->execute(npsCode);
     if (_lastError) {
-        _failureEnding(OVError::userText(*_lastError));
+        _failureEnding(session, OVError::userText(*_lastError));
         co_return;
     }
     const QString hospId = _hospData.hosp.value_or(QString()).trimmed();
     if (hospId.isEmpty()) {
-        _failureEnding(notFoundText(code));
+        _failureEnding(session, notFoundText(code));
         co_return;
     }
     session.ensureCurrent();
     const qint64 countAskedAt = Clock::now().toMSecsSinceEpoch();
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
-        _failureEnding(OVError::userText(*_lastError));
+        _failureEnding(session, OVError::userText(*_lastError));
         co_return;
     }
     if (_numberOfNotePdfs < 0 || _numberOfNotePdfs > kMaxNotes) {
-        _failureEnding(kBadNoteCount);
+        _failureEnding(session, kBadNoteCount);
         co_return;
     }
 
@@ -188,7 +196,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     } catch (const OVFailure &) {
     }
     if (!admission.isValid()) {
-        _failureEnding(kBadAdmissionDate);
+        _failureEnding(session, kBadAdmissionDate);
         co_return;
     }
 
@@ -202,7 +210,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     ask.countAskedAt = countAskedAt;
     ask.writer = _writer;
     ask.dryRun = true;
-    const N32NoteClaim before = co_await _claimNote(session.key(), ask);
+    const N32NoteClaim before = co_await _claimNote(session, ask);
     const bool mayExist = before == N32NoteClaim::mayExist;
     if (before != N32NoteClaim::send && !mayExist)
         co_return;
@@ -227,7 +235,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     session.ensureCurrent();
     ask.dryRun = false;
     ask.overUnknown = mayExist;
-    if (co_await _claimNote(session.key(), ask) != N32NoteClaim::send)
+    if (co_await _claimNote(session, ask) != N32NoteClaim::send)
         co_return;
     session.ensureCurrent();
     co_await createNotePdf->execute(_hospData.toRequest());
@@ -238,9 +246,9 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
     const SessionKey key = session.key();
     const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, outcome);
     if (ended.isError())
-        SnackbarService::show(kRecordTroubleText.arg(OVError::userText(ended.error())));
+        SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));
     if (_lastError || !_pdf) {
-        _failureEnding(_lastError ? OVError::userText(*_lastError) : notFoundText(code));
+        _failureEnding(session, _lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;
     }
     // Another account's window shows no patient's note of this one.
@@ -251,5 +259,5 @@ QCoro::Task<> XreostikaViewModel::_runFlow(QString npsCode)
         host->window()->repaint();
     const PrintOutcome printed = co_await PdfPrint::print(*_pdf, QStringLiteral("Χρεωστικό ") + code);
     if (printed.kind == PrintOutcome::Kind::Failed)
-        SnackbarService::show(printed.error);
+        SnackbarService::showFor(session, printed.error);
 }

@@ -71,6 +71,12 @@ public:
     static inline const QString kMadeText =
         QStringLiteral("Χρεωστικό για αυτή τη νοσηλεία μόλις δημιουργήθηκε, σε αυτό ή σε άλλο παράθυρο της εφαρμογής, "
                        "και δεν μετρήθηκε ακόμη· δεν στάλθηκε δεύτερο.");
+    // Said as the session ends while the note's create is on its way: made
+    // under that session, it is known there only.
+    static inline const QString kMakingAtSessionEndText =
+        QStringLiteral("Το χρεωστικό για τη νοσηλεία με ΝΠΣ %1 στάλθηκε για δημιουργία και η απάντηση δεν ήρθε πριν "
+                       "κλείσει η σύνδεση· μπορεί να έχει δημιουργηθεί. Ελέγξτε τα χρεωστικά της νοσηλείας πριν "
+                       "δημιουργήσετε νέο.");
     static inline const QString kRecordTroubleText =
         QStringLiteral("Η δημιουργία του χρεωστικού δεν σημειώθηκε στο αρχείο της εφαρμογής: %1");
 
@@ -81,12 +87,12 @@ private:
     QCoro::Task<Result<Json>> _getHosp(QString npsCode);
     QCoro::Task<Result<qint64>> _getNumberOfNotePdfs(QString hospId);
     QCoro::Task<Result<QByteArray>> _createNotePdf(CreateNotePdfRequest request);
-    QCoro::Task<> _runFlow(QString npsCode);
+    QCoro::Task<> _runFlow(SessionScope session, QString npsCode);
     void _updateError(const Error &error);
-    void _failureEnding(const QString &text);
+    void _failureEnding(const SessionScope &session, const QString &text);
     // What the record says of a note for the stay now; `ask` says whether it
     // is claimed. A record that cannot be read lets the note go, said.
-    QCoro::Task<N32NoteClaim> _claimNote(SessionKey key, N32NoteAsk ask);
+    QCoro::Task<N32NoteClaim> _claimNote(SessionScope session, N32NoteAsk ask);
 
     std::shared_ptr<HospRepository> _hosps;
     std::shared_ptr<NotePdfRepository> _notes;

@@ -500,14 +500,15 @@ private Q_SLOTS:
     }
 
     // A flow that the end of its session overtakes sends nothing more, to
-    // either backend or under either account, prints nothing, and says why
-    // (a question it was asking goes with the session, and the flow with it).
+    // either backend or under either account, prints nothing, and says why as
+    // the session ends, never in the next one (a question it was asking goes
+    // with the session, and the flow with it).
     void flowOvertakenBySessionEnd_data()
     {
         QTest::addColumn<QString>("stage"); // the step in flight when the session ends
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("sent"); // what reached the first backend in all
-        QTest::addColumn<QString>("snack");
+        QTest::addColumn<QString>("told"); // what the end of the session says
         const QStringList lookup{"/hosp/detail"};
         const QStringList count{"/hosp/detail", "/notePdf/numberOfNotePdfs/77"};
         const QStringList create{"/hosp/detail", "/notePdf/numberOfNotePdfs/77", "/notePdf/createNotePdf"};
@@ -516,7 +517,8 @@ private Q_SLOTS:
             QTest::addRow("the lookup, %s", end) << "lookup" << how << lookup << SessionScope::kChangedText;
             QTest::addRow("the count, %s", end) << "count" << how << count << SessionScope::kChangedText;
             QTest::addRow("the question, %s", end) << "question" << how << count << QString();
-            QTest::addRow("the create, %s", end) << "create" << how << create << SessionScope::kChangedText;
+            QTest::addRow("the create, %s", end) << "create" << how << create
+                                                 << XreostikaViewModel::kMakingAtSessionEndText.arg("0451");
         }
     }
     void flowOvertakenBySessionEnd()
@@ -524,7 +526,7 @@ private Q_SLOTS:
         QFETCH(QString, stage);
         QFETCH(QString, how);
         QFETCH(QStringList, sent);
-        QFETCH(QString, snack);
+        QFETCH(QString, told);
         FixtureServer other;
         ReplyGate gate;
         const auto route = [&](const QByteArray &method, const QByteArray &path, const QString &held,
@@ -552,7 +554,9 @@ private Q_SLOTS:
             QTRY_COMPARE(_server->requests().size(), size_t(sent.size()));
         }
 
-        endSession(how, other.baseUrl());
+        Messenger *messenger = tw.host->messenger();
+        const auto shown = [messenger] { return messenger->currentSnackBar() ? messenger->currentText() : QString(); };
+        QCOMPARE(endSessionSaying(how, other.baseUrl(), shown), told);
         // The next account cannot answer the last one's question.
         QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
         gate.release();
@@ -566,7 +570,9 @@ private Q_SLOTS:
         QVERIFY(other.requests().empty());
         QVERIFY(printer.jobs.isEmpty());
         QVERIFY(!OverlayManager::current());
-        QCOMPARE(tw.host->messenger()->currentText(), snack);
+        // The flow's end added nothing: the next account sees nothing, the
+        // same account on the other backend what its switch said.
+        QCOMPARE(shown(), how == u"environment" ? told : QString());
     }
 
     // A print that fails is said; the note was made all the same.

@@ -643,7 +643,8 @@ QCoro::Task<> N32ViewModel::_tellUnfinished()
             names << QStringLiteral("κωδικός ΝΠΣ ") + s.nps;
         lines << QStringLiteral("• ") + names.join(QStringLiteral(", ")) + QStringLiteral(": ") + *how;
     }
-    if (_stale(entry))
+    // The record was read for the session the entry opened under.
+    if (_stale(entry) || !scope.isCurrent())
         co_return;
     QString told;
     if (!lines.isEmpty())
