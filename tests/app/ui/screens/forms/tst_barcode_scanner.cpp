@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(s.page->fieldController(QStringLiteral("Έκβαση"))->text(), QStringLiteral("1"));
         QCOMPARE(s.page->notesController()->text(), QStringLiteral("Σημείωση"));
         QCOMPARE(s.page->categoryController()->text(), QStringLiteral("TEP"));
-        QVERIFY(!s.page->imageField()->pickedPath());
+        QVERIFY(!s.page->imageField()->pickedFile());
     }
 
     // A form left open past midnight: the defaults applied again say the new
@@ -294,7 +294,7 @@ private Q_SLOTS:
         s.page->fieldController(QStringLiteral("Έκβαση"))->setText(QStringLiteral("1"));
         s.page->fieldController(QStringLiteral("Εκτελέσας ιατρός"))->setText(QStringLiteral("Μαρία Νικολάου"));
         QTest::mouseClick(s.page->clearButton(), Qt::LeftButton);
-        QVERIFY(!s.page->imageField()->pickedPath());
+        QVERIFY(!s.page->imageField()->pickedFile());
         QCOMPARE(s.page->notesController()->text(), QString());
         QCOMPARE(s.page->fieldController(QStringLiteral("Έκβαση"))->text(), QString());
         QCOMPARE(s.page->fieldController(QStringLiteral("Εκτελέσας ιατρός"))->text(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
