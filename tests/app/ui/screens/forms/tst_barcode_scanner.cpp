@@ -11,6 +11,7 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/barcode_scanner/barcode_scanner.h"
+#include "services/core/multipart.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/n907_quorix/n907_results.h"
@@ -396,8 +397,8 @@ private Q_SLOTS:
         const QString coded = b.writeFile(QStringLiteral("coded.png"), scan("TEP2026030501"));
         Json entity = {{"barcode", ""}, {"category", tep ? "TEP" : "Xreostika"}, {"notes", ""}};
         const forms::FormReply direct =
-            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded,
-                                    forms::SuccessStatus::Created));
+            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity,
+                                    service::readUploadFile(coded), forms::SuccessStatus::Created));
         QCOMPARE(direct.status, 201);
         QVERIFY(direct.body.contains("TEP2026030501"));
 
