@@ -81,6 +81,10 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
         if (shrinking)
             plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
     }
+    // Shown as it is, a picture of fewer bits is still made 32 bits a pixel
+    // where it is shown (a pixmap).
+    if (!shrinking && s.bits < 32)
+        plan.cost += imageBytes(target, 32);
     // The orientation is applied to a copy.
     if (turned)
         plan.cost += imageBytes(target, 32);

@@ -21,10 +21,12 @@ const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επ�
 
 QString ImagePickField::noPreviewText(QSize size)
 {
-    return QStringLiteral("Χωρίς προεπισκόπηση: η εικόνα (%1 × %2 pixel) χρειάζεται για να εμφανιστεί περισσότερη "
-                          "μνήμη από όση διατίθεται. Θα σταλεί όπως είναι.")
-        .arg(size.width())
-        .arg(size.height());
+    // A picture whose texts alone are too many may not have told its size.
+    const QString picture = size.isValid() ? QStringLiteral("η εικόνα (%1 × %2 pixel)").arg(size.width()).arg(size.height())
+                                           : QStringLiteral("η εικόνα");
+    return QStringLiteral("Χωρίς προεπισκόπηση: %1 χρειάζεται για να εμφανιστεί περισσότερη μνήμη από όση "
+                          "διατίθεται. Θα σταλεί όπως είναι.")
+        .arg(picture);
 }
 
 ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)

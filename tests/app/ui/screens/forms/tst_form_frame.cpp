@@ -637,6 +637,11 @@ private Q_SLOTS:
             << "scan.jpg"
             << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32, 600), "jpeg", true) << true
             << nothing << true;
+        // 12 MB at one bit, but 400 MB as the preview's pixmap at its own size.
+        QImage strip(QSize(100, 1000000), QImage::Format_Mono);
+        strip.fill(0);
+        QTest::newRow("a black and white strip of 100 × 1000000") << "strip.png" << pictures::written(strip, "png") << true
+                                                                 << nothing << true;
         // The content decides, never the name.
         QTest::newRow("an icon under a PNG's name")
             << "scan.png" << pictures::icoAround(makePng(QSize(64, 64)), QSize(64, 64)) << false << QStringList{QStringLiteral("ICO")}
