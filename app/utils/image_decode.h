@@ -24,8 +24,9 @@ class QIODevice;
 // orientation (EXIF) is applied, and sizes are in the orientation shown.
 //
 // An A4 page scanned at 600 dpi (4961 × 7016) decodes in black and white,
-// grey or palette colour as PNG or BMP, and in colour as JPEG; a colour one
-// that no decoder scales (BMP, GIF, an interlaced PNG, 139 MB whole) does not.
+// grey or palette colour as PNG or BMP, and in colour as a sequential JPEG; a
+// colour one that no decoder scales (BMP, GIF, an interlaced PNG, 139 MB
+// whole) or a progressive JPEG (104 MB of coefficients) does not.
 inline constexpr qint64 kDecodeBytes = qint64(80) << 20;
 
 // Why a picture was not decoded, and what the user is told.
