@@ -1,131 +1,15 @@
 #include "utils/picture_structure.h"
 
+#include "utils/picture_bytes.h"
+
 #include <QIODevice>
 #include <QtMath>
-
-#include <zlib.h>
 
 #include <limits>
 #include <optional>
 #include <vector>
 
 namespace picture_walk {
-
-// The file's bytes from its start, read in blocks: the walks read a byte at a
-// time through entropy-coded data without a call per byte.
-class Bytes {
-public:
-    explicit Bytes(QIODevice *device) : _device(device) {}
-
-    int next()
-    {
-        if (_at == _block.size() && !refill())
-            return -1;
-        return uchar(_block.at(_at++));
-    }
-    // Up to n bytes; fewer at the end.
-    QByteArray take(qint64 n)
-    {
-        QByteArray out;
-        while (n > 0) {
-            if (_at == _block.size() && !refill())
-                break;
-            const qint64 step = qMin<qint64>(n, _block.size() - _at);
-            out.append(_block.constData() + _at, step);
-            _at += step;
-            n -= step;
-        }
-        return out;
-    }
-    // Passes n bytes; false at the end.
-    bool skip(qint64 n)
-    {
-        const qint64 buffered = _block.size() - _at;
-        if (n <= buffered) {
-            _at += n;
-            return true;
-        }
-        const qint64 to = _device->pos() + (n - buffered);
-        _block.clear();
-        _at = 0;
-        return to <= _device->size() && _device->seek(to);
-    }
-    quint32 big(int bytes)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const int b = next();
-            if (b < 0)
-                _ended = true;
-            value = value << 8 | quint32(qMax(b, 0));
-        }
-        return value;
-    }
-    quint32 little(int bytes)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const int b = next();
-            if (b < 0)
-                _ended = true;
-            value |= quint32(qMax(b, 0)) << (8 * i);
-        }
-        return value;
-    }
-    bool ended() const { return _ended; }
-    // How many of the next n bytes a zlib stream inflates to, counted up to
-    // cap and no further.
-    qint64 inflated(qint64 n, qint64 cap);
-
-private:
-    bool refill()
-    {
-        _block = _device->read(1 << 16);
-        _at = 0;
-        if (_block.isEmpty())
-            _ended = true;
-        return !_block.isEmpty();
-    }
-
-    QIODevice *_device;
-    QByteArray _block;
-    qsizetype _at = 0;
-    bool _ended = false;
-};
-
-qint64 Bytes::inflated(qint64 n, qint64 cap)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return 0;
-    std::vector<Bytef> out(1 << 16);
-    QByteArray in;
-    qint64 total = 0;
-    for (;;) {
-        if (z.avail_in == 0 && n > 0) {
-            in = take(qMin<qint64>(n, 1 << 16));
-            if (in.isEmpty())
-                break;
-            n -= in.size();
-            z.next_in = reinterpret_cast<Bytef *>(in.data());
-            z.avail_in = uInt(in.size());
-        }
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        const uInt before = z.avail_in;
-        const int status = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = qint64(out.size()) - z.avail_out;
-        total += produced;
-        if (status == Z_STREAM_END || total > cap || (status != Z_OK && status != Z_BUF_ERROR))
-            break;
-        if (produced == 0 && z.avail_in == before && (z.avail_in > 0 || n == 0))
-            break;
-    }
-    inflateEnd(&z);
-    // What was not read of the chunk is passed.
-    skip(n);
-    return total;
-}
 
 // A NUL-ended field of at most max bytes; nothing when it has no end there.
 std::optional<QByteArray> field(Bytes &in, qint64 &left, int max)
