@@ -5,7 +5,9 @@
 # time, and prints each target's executions and any crash.
 # New inputs the fuzzer finds go to build-fuzz/found/<target>/, never into the
 # kept corpus; a crashing input is written to build-fuzz/crashes/<target>/.
-# Installs Debian's clang and libfuzzer-14-dev when they are missing.
+# clang 14 and its sanitizer and fuzzer runtimes come with the other
+# packages (scripts/install-deps.sh); the test command checks that clang
+# accepts every source built here (scripts/clang-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -14,13 +16,6 @@ jobs=${FUZZ_JOBS:-3}
 parallel=${FUZZ_PARALLEL:-2}
 
 scripts/install-deps.sh
-if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: clang libfuzzer-14-dev"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libfuzzer-14-dev >/dev/null
-fi
 
 # clang 14 cannot emit the function-type check's prologue in a coroutine's
 # split parts ("Cannot represent a difference across sections"): that one
@@ -49,8 +44,16 @@ run_target() {
   local t=$1
   mkdir -p "$build/found/$t" "$build/crashes/$t" "$build/logs"
   # A hang is an input that takes more than 10 s.
-  local status=0
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  local status=0 limits=(-rss_limit_mb=2048) asan=$ASAN_OPTIONS
+  if [ "$t" = pictures ]; then
+    # A picture's decode may hold 80 MB (kDecodeBytes): no allocation may be
+    # larger, nor the process more than what the fuzzer itself holds (about
+    # 150 MB under the sanitizers, their quarantine of freed memory kept
+    # small) and that.
+    limits=(-malloc_limit_mb=80 -rss_limit_mb=320)
+    asan=$asan:quarantine_size_mb=32
+  fi
+  ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t/" "$build/found/$t" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
   echo "$status" >"$build/logs/$t.status"
 }

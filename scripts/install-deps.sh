@@ -12,6 +12,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   xvfb xauth x11-utils curl iproute2
+  clang clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

@@ -1,20 +1,23 @@
 #include "utils/image_decode.h"
 
+#include "utils/image_shrink.h"
+#include "utils/picture_structure.h"
+
 #include <QBuffer>
-#include <QColorSpace>
 #include <QImageReader>
+#include <QMutex>
 #include <QTransform>
 #include <QtMath>
 
-#include <array>
-#include <optional>
-#include <vector>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-// The rows of a picture decoded whole that are widened to 32 bits at a time
-// while it is shrunk.
-constexpr int kBandRows = 16;
+// What a reader holds for each byte of text or profile it inflates: the
+// decoder library's copy, Qt's string of it (two bytes a character), its
+// simplified copy and the description Qt builds of them all.
+constexpr qint64 kMetadataFactor = 10;
 
 // What a picture of size takes at bits a pixel, its rows aligned as QImage keeps them.
 qint64 imageBytes(QSize size, int bits)
@@ -22,114 +25,17 @@ qint64 imageBytes(QSize size, int bits)
     return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
 }
 
-// A decoder that does not tell the format it builds builds 32 bits a pixel (GIF does).
-int bitsOf(QImage::Format format)
-{
-    return format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
-}
+qint64 pixelsOf(QSize size) { return qint64(size.width()) * size.height(); }
 
-// Runs read on the reader's device from the picture's start, and puts the
-// device back where the decoder left it. Nothing on a device that cannot go back.
-template <typename Read>
-auto fromStart(QIODevice *device, Read read) -> decltype(read(device))
+const char *formatNameOf(PictureFormat format)
 {
-    if (!device || device->isSequential())
-        return {};
-    const qint64 at = device->pos();
-    auto result = device->seek(0) ? read(device) : decltype(read(device)){};
-    device->seek(at);
-    return result;
-}
-
-// Whether a PNG is stored interlaced: Qt's decoder then builds it whole, as it
-// does any but a colour one. Unknown counts as interlaced.
-bool pngInterlaced(QIODevice *device)
-{
-    const QByteArray head = fromStart(device, [](QIODevice *d) { return d->read(29); });
-    return head.size() < 29 || head.mid(12, 4) != "IHDR" || head.at(28) != 0;
-}
-
-// The bytes libjpeg holds for a JPEG's coefficients: none for one decoded in
-// one sequential scan; for a progressive one, or one whose first scan does
-// not carry every component, those of the whole picture, two bytes a sample
-// in blocks of 8 × 8. -1 when the header does not read.
-qint64 jpegCoefficientBytes(QIODevice *device)
-{
-    return fromStart(device, [](QIODevice *d) -> std::optional<qint64> {
-        const auto byte = [d]() -> int {
-            char c = 0;
-            return d->getChar(&c) ? int(uchar(c)) : -1;
-        };
-        if (byte() != 0xFF || byte() != 0xD8)
-            return std::nullopt;
-        struct Component {
-            int h = 1;
-            int v = 1;
-        };
-        std::vector<Component> components;
-        int width = 0;
-        int height = 0;
-        bool progressive = false;
-        for (;;) {
-            // libjpeg passes over stray bytes before a marker.
-            int marker = 0;
-            while ((marker = byte()) != 0xFF)
-                if (marker < 0)
-                    return std::nullopt;
-            while ((marker = byte()) == 0xFF) {
-            }
-            if (marker < 0 || marker == 0xD9)
-                return std::nullopt;
-            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-                continue;
-            const QByteArray size = d->read(2);
-            if (size.size() < 2)
-                return std::nullopt;
-            const int length = (uchar(size[0]) << 8 | uchar(size[1])) - 2;
-            if (length < 0)
-                return std::nullopt;
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame || marker == 0xDA) {
-                const QByteArray s = d->read(length);
-                if (s.size() < 1)
-                    return std::nullopt;
-                if (marker == 0xDA) {
-                    if (components.empty() || width <= 0 || height <= 0)
-                        return std::nullopt;
-                    if (!progressive && int(uchar(s[0])) >= int(components.size()))
-                        return qint64(0);
-                    int hMax = 1;
-                    int vMax = 1;
-                    for (const Component &c : components) {
-                        hMax = qMax(hMax, c.h);
-                        vMax = qMax(vMax, c.v);
-                    }
-                    qint64 bytes = 0;
-                    for (const Component &c : components) {
-                        const qint64 across = (qint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
-                        const qint64 down = (qint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
-                        bytes += (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v) * 128;
-                    }
-                    return bytes;
-                }
-                if (s.size() < 6)
-                    return std::nullopt;
-                progressive = (marker & 0x03) == 0x02;
-                height = uchar(s[1]) << 8 | uchar(s[2]);
-                width = uchar(s[3]) << 8 | uchar(s[4]);
-                const int count = uchar(s[5]);
-                if (s.size() < 6 + 3 * count)
-                    return std::nullopt;
-                components.clear();
-                for (int i = 0; i < count; ++i) {
-                    const int factors = uchar(s[6 + 3 * i + 1]);
-                    components.push_back({qMax(1, factors >> 4), qMax(1, factors & 0x0F)});
-                }
-            } else if (!d->seek(d->pos() + length)) {
-                return std::nullopt;
-            }
-        }
-    }).value_or(-1);
+    switch (format) {
+    case PictureFormat::Png: return "PNG";
+    case PictureFormat::Jpeg: return "JPEG";
+    case PictureFormat::Gif: return "GIF";
+    case PictureFormat::Bmp: return "BMP";
+    default: return "";
+    }
 }
 
 // The size Qt's JPEG decoder builds for target: the stored size times M/8,
@@ -144,114 +50,187 @@ QSize jpegScaledSize(QSize stored, QSize target)
 struct DecodePlan {
     bool decoderScales = false; // the decoder builds the picture at target
     qint64 cost = 0;            // what the decode holds at its peak
+    qint64 largestPixels = 0;   // the most pixels of one picture the decoder allocates
 };
 
-// How the reader's picture, stored at stored, is best decoded at target
-// (both as stored), and what that costs.
-DecodePlan planDecode(QImageReader &reader, QSize stored, QSize target)
+// How the picture s describes is best decoded at target (both as stored),
+// and what that costs.
+DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
 {
-    DecodePlan plan;
-    const QByteArray format = reader.format();
-    const int bits = bitsOf(reader.imageFormat());
+    const QSize stored = s.stored;
     const bool shrinking = target != stored;
-    if (format == "jpeg") {
-        const qint64 coefficients = jpegCoefficientBytes(reader.device());
-        // A header that does not read: three full components' worth.
-        plan.cost = coefficients >= 0 ? coefficients : imageBytes(stored, 48);
+    DecodePlan plan{false, s.metadata * kMetadataFactor + s.working, s.largestPixels};
+    if (s.format == PictureFormat::Jpeg) {
+        plan.cost += s.coefficients;
         if (shrinking) {
             plan.decoderScales = true;
             // Qt finishes the scale itself, through a copy of 32 bits a pixel.
             const QSize built = jpegScaledSize(stored, target);
-            plan.cost += imageBytes(built, bits) + imageBytes(built, 32) + imageBytes(target, 32);
+            plan.cost += imageBytes(built, s.bits) + imageBytes(built, 32) + imageBytes(target, 32);
+            plan.largestPixels = pixelsOf(built);
         } else {
-            plan.cost += imageBytes(stored, bits);
+            plan.cost += imageBytes(stored, s.bits);
         }
-    } else if (format == "png" && shrinking && bits == 32 && !pngInterlaced(reader.device())) {
+    } else if (s.format == PictureFormat::Png && shrinking && s.scalesItself) {
         plan.decoderScales = true;
         // It sums the stored rows of each row it builds.
-        plan.cost = imageBytes(target, 32) + qint64(stored.width()) * 24;
+        plan.cost += imageBytes(target, 32) + qint64(stored.width()) * 24;
+        plan.largestPixels = pixelsOf(target);
     } else {
-        plan.cost = imageBytes(stored, bits);
+        plan.cost += imageBytes(stored, s.bits);
         if (shrinking)
-            plan.cost += imageBytes(target, 32) + qint64(stored.width()) * 4 * (kBandRows + 4);
+            plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
     }
+    // Shown as it is, a picture of fewer bits is still made 32 bits a pixel
+    // where it is shown (a pixmap).
+    if (!shrinking && s.bits < 32)
+        plan.cost += imageBytes(target, 32);
     // The orientation is applied to a copy.
-    if (reader.transformation() != QImageIOHandler::TransformationNone)
+    if (turned)
         plan.cost += imageBytes(target, 32);
     return plan;
 }
 
-// The row out holds as a row of the shrunk picture: sums over its source
-// rows, weighted, averaged across its share of each column.
-void putRow(QImage &out, int row, const std::vector<quint32> &sums, qint64 sourceWidth, qint64 rowWeight)
-{
-    auto *line = reinterpret_cast<QRgb *>(out.scanLine(row));
-    const qint64 width = out.width();
-    const quint64 total = quint64(sourceWidth) * quint64(rowWeight);
-    std::array<quint64, 4> pixel{};
-    int x = 0;
-    for (qint64 column = 0; column < sourceWidth; ++column) {
-        qint64 from = column * width;
-        const qint64 to = from + width;
-        while (from < to) {
-            const qint64 end = (x + 1) * sourceWidth;
-            const qint64 weight = qMin(to, end) - from;
-            for (int c = 0; c < 4; ++c)
-                pixel[c] += quint64(weight) * sums[column * 4 + c];
-            from += weight;
-            if (from == end) {
-                const auto mean = [&](int c) { return int((pixel[c] + total / 2) / total); };
-                line[x++] = qRgba(mean(1), mean(2), mean(3), mean(0));
-                pixel.fill(0);
-            }
-        }
+// Qt's decoders refuse to allocate a picture past the reader's allocation
+// limit, which Qt 6.4 counts as four bytes a pixel whatever the depth: set
+// to the plan's largest picture while a reader works, so no decoder builds
+// more than the plan counted. The limit is the process's: one reader at a time.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(qint64 pixels)
+    {
+        mutex().lock();
+        _before = QImageReader::allocationLimit();
+        const qint64 megabytes = (qMax<qint64>(pixels, 1) * 4 + (1 << 20) - 1) >> 20;
+        QImageReader::setAllocationLimit(int(qMin<qint64>(megabytes, std::numeric_limits<int>::max())));
     }
+    ~AllocationLimit()
+    {
+        QImageReader::setAllocationLimit(_before);
+        mutex().unlock();
+    }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    int _before = 0;
+};
+
+// A scan states a scanner's resolution and a page's size at it; a camera
+// states 72 dpi, or nothing.
+bool isScan(const PictureStructure &s, QSize full)
+{
+    return s.dpi >= 150 && qMax(full.width(), full.height()) <= s.dpi * 18;
 }
 
-// source at size, each pixel the average of the area it covers, as a smooth
-// scale gives; the source is widened to 32 bits only a band of rows at a time.
-QImage shrunk(const QImage &source, QSize size)
+QString tooCostlyText(const PictureStructure &s, QSize full, qint64 cost)
 {
-    const QImage::Format wide = source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage out(size, wide);
-    if (out.isNull())
-        return out;
-    out.setColorSpace(source.colorSpace());
-    const qint64 width = source.width();
-    const qint64 height = source.height();
-    const qint64 rows = size.height();
-    std::vector<quint32> sums(size_t(width) * 4, 0);
-    int row = 0;
-    for (int top = 0; top < height; top += kBandRows) {
-        const int count = int(qMin<qint64>(kBandRows, height - top));
-        QImage view(source.constScanLine(top), int(width), count, source.bytesPerLine(), source.format());
-        view.setColorTable(source.colorTable());
-        const QImage band = view.convertToFormat(wide);
-        for (int r = 0; r < count; ++r) {
-            const auto *line = reinterpret_cast<const QRgb *>(band.constScanLine(r));
-            // Source row y spans [y·rows, (y + 1)·rows), a row of out height of those.
-            qint64 from = (top + r) * rows;
-            const qint64 to = from + rows;
-            while (from < to) {
-                const qint64 end = (row + 1) * height;
-                const quint32 weight = quint32(qMin(to, end) - from);
-                for (qint64 x = 0; x < width; ++x) {
-                    const QRgb p = line[x];
-                    quint32 *s = &sums[x * 4];
-                    s[0] += weight * quint32(qAlpha(p));
-                    s[1] += weight * quint32(qRed(p));
-                    s[2] += weight * quint32(qGreen(p));
-                    s[3] += weight * quint32(qBlue(p));
-                }
-                from += weight;
-                if (from == end) {
-                    putRow(out, row++, sums, width, height);
-                    std::fill(sums.begin(), sums.end(), 0);
-                }
+    const QString size = QStringLiteral("%1 × %2 pixel").arg(full.width()).arg(full.height());
+    // Texts and profiles that alone spend half of what a decode may: the
+    // picture itself is not what is too large.
+    if (s.metadata * kMetadataFactor > kDecodeBytes / 2)
+        return QStringLiteral("Η εικόνα%1 δεν μπορεί να ανοίξει: τα κείμενα και τα προφίλ χρώματος που τη "
+                              "συνοδεύουν πιάνουν πάνω από %2 MB όταν διαβαστούν. Αποθηκεύστε τη ξανά από ένα "
+                              "πρόγραμμα εικόνων, χωρίς σχόλια και μεταδεδομένα.")
+            .arg(full.isValid() ? QStringLiteral(" (%1)").arg(size) : QString())
+            .arg(qMin(s.metadata * kMetadataFactor, kDecodeBytes) >> 20);
+    // Each side shrunk by this brings the cost, nearly in proportion to the
+    // pixels, within the bound.
+    const double shrink = std::sqrt(0.9 * double(kDecodeBytes) / double(qMax(cost, qint64(1))));
+    if (isScan(s, full)) {
+        int dpi = 75;
+        for (int step : {400, 300, 200, 150, 100})
+            if (step <= s.dpi * shrink) {
+                dpi = step;
+                break;
             }
-        }
+        return QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει: %1, σάρωση στα %2 dpi. Σαρώστε τη σε "
+                              "μικρότερη ανάλυση (π.χ. στα %3 dpi).")
+            .arg(size)
+            .arg(s.dpi)
+            .arg(dpi);
     }
-    return out;
+    const auto side = [shrink](int pixels) { return qMax(100, int(pixels * shrink) / 100 * 100); };
+    return QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει: %1. Αποθηκεύστε τη σε μικρότερες "
+                          "διαστάσεις (π.χ. %2 × %3 pixel).")
+        .arg(size)
+        .arg(side(full.width()))
+        .arg(side(full.height()));
+}
+
+PictureRefusal unreadable(const PictureStructure &s, QSize full)
+{
+    const QString format = QString::fromLatin1(formatNameOf(s.format));
+    if (!full.isValid())
+        return {PictureRefusal::Why::Unreadable, full,
+                QStringLiteral("Το αρχείο είναι εικόνα %1 που δεν διαβάζεται: είναι κατεστραμμένο ή δεν είναι "
+                               "ολόκληρο.")
+                    .arg(format)};
+    return {PictureRefusal::Why::Unreadable, full,
+            QStringLiteral("Η εικόνα (%1 × %2 pixel, %3) δεν διαβάστηκε: το αρχείο είναι κατεστραμμένο ή δεν "
+                           "είναι ολόκληρο.")
+                .arg(full.width())
+                .arg(full.height())
+                .arg(format)};
+}
+
+// The picture on device as the client would read it, before any decoder has
+// read more than its header: its structure, its turn and its size as shown;
+// a refusal when it is not to be read at all.
+struct Inspected {
+    PictureStructure s;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    QSize full;
+    PictureRefusal refusal;
+};
+
+Inspected inspect(QIODevice *device, QImageReader &reader)
+{
+    Inspected in;
+    // Inflating texts past what any decode may spend tells nothing more.
+    in.s = readPictureStructure(device, kDecodeBytes / kMetadataFactor + 1);
+    const PictureStructure &s = in.s;
+    if (s.format == PictureFormat::None) {
+        in.refusal = {PictureRefusal::Why::NotAPicture, {}, {}};
+        return in;
+    }
+    if (s.format == PictureFormat::Other) {
+        in.refusal = {PictureRefusal::Why::OtherFormat, {},
+                      QStringLiteral("Το αρχείο είναι εικόνα %1, μορφή που δεν ανοίγει εδώ. Αποθηκεύστε τη ως PNG ή "
+                                     "JPEG.")
+                          .arg(s.otherName)};
+        return in;
+    }
+    in.full = s.stored;
+    // Texts past the bound are refused before the decoder inflates them (the
+    // walk stops counting there, perhaps before the picture's size).
+    if (s.metadata * kMetadataFactor > kDecodeBytes) {
+        in.refusal = {PictureRefusal::Why::TooCostly, in.full, tooCostlyText(s, in.full, s.metadata * kMetadataFactor)};
+        return in;
+    }
+    if (!s.stored.isValid() || s.stored.isEmpty()) {
+        in.refusal = unreadable(s, QSize());
+        return in;
+    }
+    // The decoder of the format the content is, whatever the file is called,
+    // from the picture's start wherever an earlier reader left the device.
+    device->seek(0);
+    reader.setDevice(device);
+    reader.setFormat(QByteArray(formatNameOf(s.format)).toLower());
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    if (s.format == PictureFormat::Jpeg) {
+        const AllocationLimit limit(s.largestPixels);
+        in.turn = reader.transformation();
+    }
+    if (in.turn.testFlag(QImageIOHandler::TransformationRotate90))
+        in.full = in.full.transposed();
+    return in;
 }
 
 // image turned as the reader's orientation says, in the order Qt applies it.
@@ -274,12 +253,49 @@ QSize shownIn(QSize full, QSize bound, Qt::AspectRatioMode mode)
     return qint64(scaled.width()) * scaled.height() < qint64(full.width()) * full.height() ? scaled : full;
 }
 
+// The inspected picture decoded at size (see readImageAt) by reader.
+QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, PictureRefusal *refusal)
+{
+    PictureRefusal ignored;
+    PictureRefusal &why = refusal ? *refusal : ignored;
+    why = in.refusal;
+    if (why)
+        return QImage();
+    const QSize full = in.full;
+    const bool smaller = size.isValid() && !size.isEmpty() && size != full && size.width() <= full.width() &&
+                         size.height() <= full.height();
+    const QSize shown = smaller ? size : full;
+    // The decoder works on the picture as stored, before it is turned.
+    const bool across = in.turn.testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize target = across ? shown.transposed() : shown;
+    const DecodePlan plan = planDecode(in.s, target, in.turn != QImageIOHandler::TransformationNone);
+    if (plan.cost > kDecodeBytes) {
+        why = {PictureRefusal::Why::TooCostly, full, tooCostlyText(in.s, full, plan.cost)};
+        return QImage();
+    }
+    if (plan.decoderScales)
+        reader.setScaledSize(target);
+    QImage image;
+    {
+        const AllocationLimit limit(plan.largestPixels);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        why = unreadable(in.s, full);
+        return image;
+    }
+    if (image.size() != target)
+        image = shrunkImage(image, target);
+    return turnedAs(std::move(image), in.turn);
+}
+
 } // namespace
 
-QSize imageSizeOf(QImageReader &reader)
+QSize imageSizeOf(QIODevice *device)
 {
-    const QSize stored = reader.size();
-    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+    QImageReader reader;
+    const Inspected in = inspect(device, reader);
+    return in.refusal.why == PictureRefusal::Why::None || in.refusal.why == PictureRefusal::Why::TooCostly ? in.full : QSize();
 }
 
 QSize imageSizeOf(const QByteArray &bytes)
@@ -287,58 +303,26 @@ QSize imageSizeOf(const QByteArray &bytes)
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    return imageSizeOf(reader);
+    return imageSizeOf(&source);
 }
 
-QImage readImageAt(QImageReader &reader, QSize size, QSize *tooLarge)
+QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal)
 {
-    const QSize full = imageSizeOf(reader);
-    if (!full.isValid() || full.isEmpty())
-        return QImage();
-    const bool smaller = size.isValid() && !size.isEmpty() && size != full && size.width() <= full.width() &&
-                         size.height() <= full.height();
-    const QSize shown = smaller ? size : full;
-    const QImageIOHandler::Transformations turn = reader.transformation();
-    // The decoder works on the picture as stored, before it is turned.
-    const bool across = turn.testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize stored = across ? full.transposed() : full;
-    const QSize target = across ? shown.transposed() : shown;
-    const DecodePlan plan = planDecode(reader, stored, target);
-    if (plan.cost > kDecodeBytes) {
-        if (tooLarge)
-            *tooLarge = full;
-        return QImage();
-    }
-    reader.setAutoTransform(false);
-    if (plan.decoderScales)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    if (image.size() != target)
-        image = shrunk(image, target);
-    return turnedAs(std::move(image), turn);
+    QImageReader reader;
+    return decodeInspected(inspect(device, reader), reader, size, refusal);
 }
 
-QImage decodeImageAtSize(QImageReader &reader, QSize bound, Qt::AspectRatioMode mode, QSize *tooLarge)
+QImage decodeImageAtSize(QIODevice *device, QSize bound, Qt::AspectRatioMode mode, PictureRefusal *refusal)
 {
-    return readImageAt(reader, shownIn(imageSizeOf(reader), bound, mode), tooLarge);
+    QImageReader reader;
+    const Inspected in = inspect(device, reader);
+    return decodeInspected(in, reader, shownIn(in.full, bound, mode), refusal);
 }
 
-QImage decodeImageAtSize(const QByteArray &bytes, QSize bound, Qt::AspectRatioMode mode, QSize *tooLarge)
+QImage decodeImageAtSize(const QByteArray &bytes, QSize bound, Qt::AspectRatioMode mode, PictureRefusal *refusal)
 {
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    return decodeImageAtSize(reader, bound, mode, tooLarge);
-}
-
-QString imageTooLargeText(QSize size)
-{
-    return QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει: %1 × %2 pixel. Αποθηκεύστε τη σε μικρότερη "
-                          "ανάλυση (π.χ. σάρωση στα 300 dpi).")
-        .arg(size.width())
-        .arg(size.height());
+    return decodeImageAtSize(&source, bound, mode, refusal);
 }

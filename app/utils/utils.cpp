@@ -363,10 +363,11 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                     throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
                 const QByteArray bytes = *decoded;
                 if (image) {
-                    QSize tooLarge;
-                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, &tooLarge);
-                    if (tooLarge.isValid())
-                        throw OVFailure(FailureKind::Plain, imageTooLargeText(tooLarge));
+                    PictureRefusal refusal;
+                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, &refusal);
+                    // A picture refused for what it is says so, with its size.
+                    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+                        throw OVFailure(FailureKind::Plain, refusal.text);
                     if (img.isNull())
                         throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
                     _showZoomableImage(page, img);

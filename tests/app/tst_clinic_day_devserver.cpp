@@ -520,7 +520,7 @@ private Q_SLOTS:
         QVERIFY(tapDropdownItem(page->patientPicker()->nameSelect()->dropdown(), patientName));
         QTRY_COMPARE(page->patientPicker()->codeController()->text(), kDayNps);
         QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->imageField()->pickedPath().has_value());
+        QTRY_VERIFY(page->imageField()->pickedFile().has_value());
         win.host->messenger()->clearSnackBars();
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(snack(), QStringLiteral("Αποθηκεύτηκε"), 10000);

@@ -41,15 +41,73 @@ quint32 crc32Of(const QByteArray &bytes)
     return c ^ 0xFFFFFFFFu;
 }
 
-void pngChunk(QByteArray &out, const char *type, const QByteArray &data)
+void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
 {
+    out.append(pngChunk(type, data));
+}
+
+} // namespace
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray out;
     appendBig(out, quint32(data.size()), 4);
     const QByteArray typed = QByteArray(type) + data;
     out.append(typed);
     appendBig(out, crc32Of(typed), 4);
+    return out;
 }
 
-} // namespace
+QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks)
+{
+    // The signature (8) and the header chunk (25) come first.
+    return png.left(33) + chunks + png.mid(33);
+}
+
+QByteArray compressedTextChunk(const char *type, qint64 length)
+{
+    const QByteArray text(length, 'a');
+    // qCompress gives a zlib stream after four bytes of length.
+    const QByteArray deflated = qCompress(text, 9).mid(4);
+    const bool international = QByteArray(type) == "iTXt";
+    // keyword, NUL, then for iTXt the flag, the method, an empty language and
+    // translated keyword; the method for zTXt.
+    const QByteArray head = international ? QByteArray("Comment\0\1\0\0\0", 12) : QByteArray("Comment\0\0", 9);
+    return pngChunk(type, head + deflated);
+}
+
+QByteArray icoAround(const QByteArray &png, QSize claimed)
+{
+    QByteArray out;
+    appendLittle16(out, 0);
+    appendLittle16(out, 1); // an icon
+    appendLittle16(out, 1); // one entry
+    out.append(char(claimed.width() & 0xFF));
+    out.append(char(claimed.height() & 0xFF));
+    out.append('\0'); // no palette
+    out.append('\0');
+    appendLittle16(out, 1);  // planes
+    appendLittle16(out, 32); // bits
+    const quint32 size = quint32(png.size());
+    const quint32 offset = 6 + 16;
+    for (quint32 v : {size, offset})
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    return out + png;
+}
+
+QByteArray withJpegComments(const QByteArray &jpeg, qint64 bytes)
+{
+    QByteArray segments;
+    const QByteArray text(65533, 'c');
+    for (qint64 put = 0; put < bytes; put += text.size()) {
+        segments.append("\xFF\xFE", 2);
+        appendBig(segments, quint32(text.size() + 2), 2);
+        segments.append(text);
+    }
+    // After the start of image.
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
 
 QSize a4At(int dpi)
 {
@@ -57,7 +115,7 @@ QSize a4At(int dpi)
     return QSize(qRound(210 / 25.4 * dpi), qRound(297 / 25.4 * dpi));
 }
 
-QImage scannedPage(QSize size, QImage::Format format)
+QImage scannedPage(QSize size, QImage::Format format, int dpi)
 {
     QImage page(size, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -70,7 +128,12 @@ QImage scannedPage(QSize size, QImage::Format format)
     for (int y = size.height() / 20; y < size.height(); y += 12 * line)
         p.fillRect(QRect(size.width() / 12, y, size.width() * 5 / 6, line), Qt::black);
     p.end();
-    return format == QImage::Format_RGB32 ? page : page.convertToFormat(format);
+    QImage out = format == QImage::Format_RGB32 ? page : page.convertToFormat(format);
+    if (dpi > 0) {
+        out.setDotsPerMeterX(qRound(dpi / 0.0254));
+        out.setDotsPerMeterY(qRound(dpi / 0.0254));
+    }
+    return out;
 }
 
 QByteArray written(const QImage &image, const char *format, bool progressive)
@@ -83,12 +146,13 @@ QByteArray written(const QImage &image, const char *format, bool progressive)
     return writer.write(image) ? bytes : QByteArray();
 }
 
-QByteArray gif(const QImage &image)
+QByteArray gif(const QImage &image, QSize screen)
 {
     const QImage indexed = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_Indexed8);
+    const QSize logical = screen.isValid() ? screen : indexed.size();
     QByteArray out("GIF89a");
-    appendLittle16(out, indexed.width());
-    appendLittle16(out, indexed.height());
+    appendLittle16(out, logical.width());
+    appendLittle16(out, logical.height());
     out.append(char(0xF7)); // a global table of 256 colours
     out.append('\0');
     out.append('\0');
@@ -157,7 +221,7 @@ QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pi
     header.append('\0');
     header.append('\0');
     header.append(char(1)); // Adam7
-    pngChunk(out, "IHDR", header);
+    appendChunk(out, "IHDR", header);
     // The seven passes: where each starts and how far it steps.
     constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
     constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};
@@ -178,8 +242,8 @@ QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pi
         }
     }
     // qCompress gives a zlib stream after four bytes of length.
-    pngChunk(out, "IDAT", qCompress(raw, 9).mid(4));
-    pngChunk(out, "IEND", QByteArray());
+    appendChunk(out, "IDAT", qCompress(raw, 9).mid(4));
+    appendChunk(out, "IEND", QByteArray());
     return out;
 }
 

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
+#include <QLocale>
+
+#include <cmath>
 
 namespace service {
 
@@ -45,10 +48,13 @@ QByteArray headerFileName(const QString &fileName)
 
 void checkUploadSize(qint64 size, const QString &fileName)
 {
-    if (size > kUploadMaxBytes)
-        throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από %2 MB και δεν μπορεί να σταλεί.")
-                                                .arg(fileName)
-                                                .arg(kUploadMaxBytes / (1024 * 1024)));
+    if (size <= kUploadMaxBytes)
+        return;
+    // Its size rounded up, so that it never reads as the limit itself.
+    const double megabytes = std::ceil(double(size) * 10 / (1024 * 1024)) / 10;
+    throw OVFailure(FailureKind::Plain, QStringLiteral("Το αρχείο «%1» (%2 MB) είναι μεγαλύτερο από %3 MB και δεν μπορεί να σταλεί.")
+                                            .arg(fileName, QLocale(QLocale::Greek, QLocale::Greece).toString(megabytes, 'f', 1))
+                                            .arg(kUploadMaxBytes / (1024 * 1024)));
 }
 
 UploadFile readUploadFile(const QString &path)

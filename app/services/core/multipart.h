@@ -32,7 +32,7 @@ constexpr qint64 kUploadMaxBytes = qint64(32) * 1024 * 1024;
 // and a file over kUploadMaxBytes fails with its size before any of it is
 // read.
 UploadFile readUploadFile(const QString &path);
-// Fails with the file's name when size is past kUploadMaxBytes.
+// Fails, naming the file and its size, when size is past kUploadMaxBytes.
 void checkUploadSize(qint64 size, const QString &fileName);
 
 } // namespace service

@@ -177,7 +177,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(r.isError());
             QCOMPARE(r.error().kind(), FailureKind::Plain);
-            QCOMPARE(r.errorText(), QStringLiteral("Το αρχείο «σάρωση.jpg» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί."));
+            QCOMPARE(r.errorText(), QStringLiteral("Το αρχείο «σάρωση.jpg» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί."));
             QVERIFY(server->requests().empty());
         }
     }

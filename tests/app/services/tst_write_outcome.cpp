@@ -188,13 +188,14 @@ const QList<WriteRow> &writeRows()
         {"image (N903)", "POST", "/screen/captureImage/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
              return formOutcomeOf(
-                 forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}}, file, Created),
+                 forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/captureImage/create", "currentUser"), Json{{"hosp", "x"}},
+                                   service::readUploadFile(file), Created),
                  Created);
          }},
         {"scanned document (N901, N902)", "POST", "/screen/barcodeScanner/create", json(R"({"responseEntity": {"id": 1}})", 201),
          [](const QString &file) {
              return formOutcomeOf(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), "/screen/barcodeScanner/create", "currentUser"),
-                                                    Json{{"barcode", ""}}, file, Created),
+                                                    Json{{"barcode", ""}}, service::readUploadFile(file), Created),
                                   Created);
          }},
         {"remark (N77)", "PUT", "/screen/n77/update", json(R"({"responseEntity": {"id": "12"}})"),

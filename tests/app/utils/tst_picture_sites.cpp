@@ -7,9 +7,11 @@
 // stored without interlacing. A BMP cannot be decoded at a smaller size at
 // all: one of 2000 × 1500 is decoded whole and kept no larger than shown, and
 // a black and white one of 4000 × 4000 (2 MB whole, 64 MB once made four bytes
-// a pixel) is shrunk without ever being made four bytes a pixel whole. A
-// colour PNG of 5000 × 5000 stored interlaced (100 MB whole) is refused
-// without being decoded, and the image opener says its size.
+// a pixel) is shrunk without ever being made four bytes a pixel whole; so is
+// a black and white A4 scan at 600 dpi as PNG, which Qt's own allocation
+// limit (four bytes a pixel, whatever the depth) would refuse. A colour PNG
+// of 5000 × 5000 stored interlaced (100 MB whole) is refused without being
+// decoded, and the image opener says its size.
 #include "../ui/core/kit_test_util.h"
 
 #include "auth/account_avatar.h"
@@ -33,7 +35,7 @@
 namespace {
 
 enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
-enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng };
+enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng, MonoScan };
 
 QSize fullSize(Picture picture)
 {
@@ -46,6 +48,8 @@ QSize fullSize(Picture picture)
         return QSize(4000, 4000);
     case Picture::InterlacedPng:
         return QSize(5000, 5000);
+    case Picture::MonoScan:
+        return pictures::a4At(600);
     default:
         return QSize(8000, 6000);
     }
@@ -56,6 +60,7 @@ const char *formatName(Picture picture)
     switch (picture) {
     case Picture::Png:
     case Picture::InterlacedPng:
+    case Picture::MonoScan:
         return "PNG";
     case Picture::Bmp:
     case Picture::LargeBmp:
@@ -79,7 +84,7 @@ QImage::Format formatOf(Picture picture)
 
 QByteArray encoded(Picture picture)
 {
-    static QByteArray made[6];
+    static QByteArray made[7];
     QByteArray &bytes = made[int(picture)];
     if (bytes.isEmpty() && picture == Picture::InterlacedPng)
         bytes = pictures::interlacedPng(fullSize(picture), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); });
@@ -87,8 +92,8 @@ QByteArray encoded(Picture picture)
         QImage image(fullSize(picture), formatOf(picture));
         image.fill(QColor(0x1B, 0x5B, 0xBB));
         QPainter(&image).fillRect(QRect(QPoint(100, 100), image.size() / 2), Qt::yellow);
-        if (picture == Picture::LargeBmp)
-            image = image.convertToFormat(QImage::Format_Mono); // a file of 2 MB
+        if (picture == Picture::LargeBmp || picture == Picture::MonoScan)
+            image = image.convertToFormat(QImage::Format_Mono); // a file of 2 MB as BMP
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, formatName(picture), 50);
@@ -135,6 +140,7 @@ private Q_SLOTS:
             // The account avatar tells nothing when a photo is refused: its
             // twin on the dashboard does, and decodes it the same way.
             QTest::addRow("%s, black and white BMP of 4000 × 4000", name) << site << Picture::LargeBmp;
+            QTest::addRow("%s, black and white A4 scan at 600 dpi, PNG", name) << site << Picture::MonoScan;
             if (site != Site::AccountAvatar)
                 QTest::addRow("%s, interlaced PNG of 5000 × 5000", name) << site << Picture::InterlacedPng;
         }
@@ -178,7 +184,8 @@ private Q_SLOTS:
                 QCOMPARE(dialogs.size(), 1);
                 auto *text = dialogs.first()->findChild<QLabel *>(QStringLiteral("ovDialogText"));
                 QVERIFY(text);
-                QCOMPARE(text->text(), imageTooLargeText(full));
+                QVERIFY2(text->text().contains(QStringLiteral("%1 × %2 pixel").arg(full.width()).arg(full.height())),
+                         qPrintable(text->text()));
                 break;
             }
             const auto items = view->scene()->items();

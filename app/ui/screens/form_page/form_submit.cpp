@@ -93,9 +93,8 @@ QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl ur
     co_return formReplyOf(reply, done);
 }
 
-QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath, SuccessStatus done)
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, service::UploadFile file, SuccessStatus done)
 {
-    const service::UploadFile file = service::readUploadFile(filePath);
     QHttpMultiPart *parts = service::multipartUpload("entity", QByteArray::fromStdString(entity.dump()), file);
     const HttpResponse reply = co_await httpClient().send(session, QNetworkRequest(url), parts);
     co_return formReplyOf(reply, done);

@@ -8,6 +8,7 @@
 // every other answer with a status is handed back whole for the page to
 // decide.
 
+#include "services/core/multipart.h"
 #include "utils/json.h"
 #include "utils/session.h"
 
@@ -54,9 +55,9 @@ QCoro::Task<std::optional<QByteArray>> bearerHeader();
 // the page reads.
 QCoro::Task<FormReply> sendJson(SessionScope session, QByteArray method, QUrl url, Json body, SuccessStatus done,
                                 bool withToken = false);
-// A multipart POST: "entity" = the JSON text, "file" = the file at filePath.
-// A file that cannot be read fails (Plain) before anything is sent.
-QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, QString filePath, SuccessStatus done);
+// A multipart POST: "entity" = the JSON text, "file" = the file's bytes as
+// they were read when it was picked.
+QCoro::Task<FormReply> sendUpload(SessionScope session, QUrl url, Json entity, service::UploadFile file, SuccessStatus done);
 
 // "Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [<status> / <body>]",
 // with the body's head (shownHead); with reasonWhenEmpty the reason phrase

@@ -14,8 +14,9 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
 {
     if (!image || !page->readyToSave())
         co_return std::nullopt;
-    const std::optional<QString> path = image->pickedPath();
-    if (!path) {
+    // The bytes read at the pick, which the page showed.
+    const std::optional<service::UploadFile> file = image->pickedFile();
+    if (!file) {
         SnackbarService::show(ImagePickField::kNoImage, 1000);
         co_return std::nullopt;
     }
@@ -24,7 +25,7 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
     page->setBusy(true);
     try {
         const QUrl url = addressWithUser(session, encodedPath, "currentUser");
-        const FormReply reply = co_await sendUpload(session, url, entity(), *path, done);
+        const FormReply reply = co_await sendUpload(session, url, entity(), *file, done);
         if (!self || !Navigator::isMounted(page))
             co_return std::nullopt;
         page->setBusy(false);

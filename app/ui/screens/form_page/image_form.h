@@ -13,8 +13,8 @@ class ImagePickField;
 namespace forms {
 
 // Nothing is sent while the form is not ready to save or no image is picked
-// (a snack bar for a second says so). Otherwise entity() and the file go as
-// one multipart POST to <encodedPath>?currentUser=… under the busy veil, done
+// (a snack bar for a second says so). Otherwise entity() and the file, as
+// it was read at the pick, go as one multipart POST to <encodedPath>?currentUser=… under the busy veil, done
 // on the status done (sendUpload).
 // Gives the reply, the veil ended, for the page to decide. Gives nothing when
 // nothing was sent, when the page was closed meanwhile, or when the request

@@ -7,7 +7,7 @@
 #include "utils/image_decode.h"
 #include "utils/snackbar_service.h"
 
-#include <QImageReader>
+#include <QBuffer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +18,16 @@
 
 const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
 const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
+
+QString ImagePickField::noPreviewText(QSize size)
+{
+    // A picture whose texts alone are too many may not have told its size.
+    const QString picture = size.isValid() ? QStringLiteral("η εικόνα (%1 × %2 pixel)").arg(size.width()).arg(size.height())
+                                           : QStringLiteral("η εικόνα");
+    return QStringLiteral("Χωρίς προεπισκόπηση: %1 χρειάζεται για να εμφανιστεί περισσότερη μνήμη από όση "
+                          "διατίθεται. Θα σταλεί όπως είναι.")
+        .arg(picture);
+}
 
 ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
 {
@@ -41,15 +51,22 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
     _preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _preview->hide();
     col->addWidget(_preview);
+    _note = new QLabel(this);
+    _note->setTextFormat(Qt::PlainText);
+    _note->setObjectName(QStringLiteral("pickedImageNote"));
+    _note->setWordWrap(true);
+    _note->hide();
+    col->addWidget(_note);
     connect(_button, &QToolButton::clicked, this, [this] { pick(); });
 }
 
 void ImagePickField::clear()
 {
-    _path.reset();
+    _file.reset();
     _decoded = QImage();
     _preview->clear();
     _preview->hide();
+    _note->hide();
 }
 
 QCoro::Task<> ImagePickField::pick()
@@ -63,18 +80,35 @@ QCoro::Task<> ImagePickField::pick()
 
 bool ImagePickField::setPicked(const QString &path)
 {
-    int wholeWidth = 0;
-    QSize tooLarge;
-    const QImage image = decodeFor(path, &wholeWidth, &tooLarge);
-    if (image.isNull()) {
-        SnackbarService::show(tooLarge.isValid() ? imageTooLargeText(tooLarge) : kNotAnImage);
+    // Its size is looked at before any of it is read: a file an upload would
+    // refuse is refused here, where it was picked.
+    service::UploadFile file;
+    try {
+        file = service::readUploadFile(path);
+    } catch (const OVFailure &failure) {
+        SnackbarService::show(failure.message());
         return false;
     }
-    _path = path;
+    int wholeWidth = 0;
+    PictureRefusal refusal;
+    const QImage image = decodeFor(file.bytes, &wholeWidth, &refusal);
+    // The page sends the file without decoding it: only its preview is too costly.
+    const bool withoutPreview = refusal.why == PictureRefusal::Why::TooCostly;
+    if (image.isNull() && !withoutPreview) {
+        SnackbarService::show(refusal.why == PictureRefusal::Why::NotAPicture ? kNotAnImage : refusal.text);
+        return false;
+    }
+    _file = std::move(file);
     _decoded = image;
     _wholeWidth = wholeWidth;
-    showDecoded();
-    _preview->show();
+    _note->setVisible(withoutPreview);
+    _preview->setVisible(!withoutPreview);
+    if (withoutPreview) {
+        _preview->clear();
+        _note->setText(noPreviewText(refusal.size));
+    } else {
+        showDecoded();
+    }
     Q_EMIT picked(path);
     return true;
 }
@@ -92,14 +126,13 @@ int ImagePickField::deviceRoom() const
     return qRound(room() * devicePixelRatioF());
 }
 
-QImage ImagePickField::decodeFor(const QString &path, int *wholeWidth, QSize *tooLarge) const
+QImage ImagePickField::decodeFor(const QByteArray &bytes, int *wholeWidth, PictureRefusal *refusal) const
 {
-    QImageReader reader(path);
-    const QSize full = imageSizeOf(reader);
-    if (!reader.canRead() || !full.isValid() || full.isEmpty())
-        return QImage();
-    *wholeWidth = full.width();
-    return decodeImageAtSize(reader, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, tooLarge);
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    *wholeWidth = imageSizeOf(&source).width();
+    return decodeImageAtSize(&source, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, refusal);
 }
 
 void ImagePickField::showDecoded()
@@ -119,12 +152,12 @@ void ImagePickField::showDecoded()
 void ImagePickField::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!_path)
+    if (!_file || _decoded.isNull())
         return;
     // Grown past what was decoded of a wider picture: decoded again.
     if (deviceRoom() > _decoded.width() && _decoded.width() < _wholeWidth) {
         int wholeWidth = 0;
-        const QImage again = decodeFor(*_path, &wholeWidth);
+        const QImage again = decodeFor(_file->bytes, &wholeWidth);
         if (again.width() > _decoded.width()) {
             _decoded = again;
             _wholeWidth = wholeWidth;

@@ -444,7 +444,7 @@ bool pickFile(ImagePickField *field, const QString &path)
 {
     FilePicker::setOverride([path] { return std::optional<QString>(path); });
     QTest::mouseClick(field->folderButton(), Qt::LeftButton);
-    const bool picked = QTest::qWaitFor([field] { return field->pickedPath().has_value(); }, 5000);
+    const bool picked = QTest::qWaitFor([field] { return field->pickedFile().has_value(); }, 5000);
     FilePicker::setOverride({});
     return picked;
 }

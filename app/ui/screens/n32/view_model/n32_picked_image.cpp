@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 namespace {
@@ -25,14 +24,16 @@ struct N32Decoded {
     bool scaled = false;
 };
 
-N32Decoded n32ReadForUpload(QImageReader &reader)
+N32Decoded n32ReadForUpload(QIODevice *device)
 {
-    const QSize full = imageSizeOf(reader);
+    const QSize full = imageSizeOf(device);
     const bool wide = full.isValid() && full.width() > n32::kPickedImageMaxWidth;
-    QSize tooLarge;
-    QImage image = readImageAt(reader, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &tooLarge);
-    if (tooLarge.isValid())
-        throw OVFailure(FailureKind::Plain, imageTooLargeText(tooLarge));
+    PictureRefusal refusal;
+    QImage image = readImageAt(device, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &refusal);
+    // A picture refused for what it is says so, with its size; only what is
+    // no picture at all is left to the caller's words.
+    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+        throw OVFailure(FailureKind::Plain, refusal.text);
     return {std::move(image), wide};
 }
 
@@ -62,25 +63,23 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OVFailure(FailureKind::Plain, QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «%1».").arg(name));
-    // Decoded from the file, not from a copy of it in memory: only a picture
-    // sent as it is must fit an upload, and its size is looked at before
-    // any of it is read.
-    QImageReader reader(&file);
-    if (const QSize full = imageSizeOf(reader); full.isValid() && full.width() <= kPickedImageMaxWidth)
+    // A file an upload takes is read once, whole: the bytes decoded are the
+    // bytes kept, whatever is written to the file afterwards.
+    if (file.size() <= service::kUploadMaxBytes) {
+        file.close();
+        const service::UploadFile whole = service::readUploadFile(path);
+        return preparePickedImage(whole.bytes, name);
+    }
+    // A larger one is taken only as a wide picture's re-encoding, decoded
+    // from the file rather than from a copy of it in memory.
+    if (const QSize full = imageSizeOf(&file); full.isValid() && full.width() <= kPickedImageMaxWidth)
         service::checkUploadSize(file.size(), name);
-    const N32Decoded decoded = n32ReadForUpload(reader);
+    const N32Decoded decoded = n32ReadForUpload(&file);
     if (decoded.image.isNull())
         return std::nullopt;
-    if (decoded.scaled) {
-        const QByteArray encoded = n32Encode(decoded.image, name);
-        if (!encoded.isEmpty()) {
-            service::checkUploadSize(encoded.size(), name);
-            return N32PickedFile{encoded, name};
-        }
-    }
-    file.close();
-    const service::UploadFile whole = service::readUploadFile(path);
-    return N32PickedFile{whole.bytes, name};
+    const QByteArray encoded = decoded.scaled ? n32Encode(decoded.image, name) : QByteArray();
+    service::checkUploadSize(encoded.isEmpty() ? file.size() : encoded.size(), name);
+    return N32PickedFile{encoded, name};
 }
 
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName)
@@ -88,8 +87,7 @@ std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const Q
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    const N32Decoded decoded = n32ReadForUpload(reader);
+    const N32Decoded decoded = n32ReadForUpload(&source);
     if (decoded.image.isNull())
         return std::nullopt;
     if (!decoded.scaled)

@@ -97,7 +97,7 @@ void N32ViewModel::_takeSaved()
     for (const auto &[field, stored] : saved->texts) {
         if (stored.at <= seen)
             continue;
-        const auto loaded = std::find_if(_loadedTexts.begin(), _loadedTexts.end(), [field](const auto &t) { return t.first == field; });
+        const auto loaded = std::find_if(_loadedTexts.begin(), _loadedTexts.end(), [field = field](const auto &t) { return t.first == field; });
         if (loaded == _loadedTexts.end())
             continue;
         TextController *controller = this->*field;

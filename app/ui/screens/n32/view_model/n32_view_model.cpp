@@ -542,7 +542,7 @@ bool N32ViewModel::_entryPending() const
         if (!ofAdmission(controller))
             continue;
         const auto settled = std::find_if(_settledTexts.begin(), _settledTexts.end(),
-                                          [controller](const auto &t) { return t.first == controller; });
+                                          [controller = controller](const auto &t) { return t.first == controller; });
         if (settled == _settledTexts.end() || settled->second != text)
             return true;
     }

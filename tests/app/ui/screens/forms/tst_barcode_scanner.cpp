@@ -11,6 +11,7 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/barcode_scanner/barcode_scanner.h"
+#include "services/core/multipart.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/image_pick_field.h"
 #include "ui/screens/n907_quorix/n907_results.h"
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(s.page->fieldController(QStringLiteral("Έκβαση"))->text(), QStringLiteral("1"));
         QCOMPARE(s.page->notesController()->text(), QStringLiteral("Σημείωση"));
         QCOMPARE(s.page->categoryController()->text(), QStringLiteral("TEP"));
-        QVERIFY(!s.page->imageField()->pickedPath());
+        QVERIFY(!s.page->imageField()->pickedFile());
     }
 
     // A form left open past midnight: the defaults applied again say the new
@@ -294,7 +295,7 @@ private Q_SLOTS:
         s.page->fieldController(QStringLiteral("Έκβαση"))->setText(QStringLiteral("1"));
         s.page->fieldController(QStringLiteral("Εκτελέσας ιατρός"))->setText(QStringLiteral("Μαρία Νικολάου"));
         QTest::mouseClick(s.page->clearButton(), Qt::LeftButton);
-        QVERIFY(!s.page->imageField()->pickedPath());
+        QVERIFY(!s.page->imageField()->pickedFile());
         QCOMPARE(s.page->notesController()->text(), QString());
         QCOMPARE(s.page->fieldController(QStringLiteral("Έκβαση"))->text(), QString());
         QCOMPARE(s.page->fieldController(QStringLiteral("Εκτελέσας ιατρός"))->text(), QStringLiteral("Γεώργιος Παπαδόπουλος"));
@@ -396,8 +397,8 @@ private Q_SLOTS:
         const QString coded = b.writeFile(QStringLiteral("coded.png"), scan("TEP2026030501"));
         Json entity = {{"barcode", ""}, {"category", tep ? "TEP" : "Xreostika"}, {"notes", ""}};
         const forms::FormReply direct =
-            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity, coded,
-                                    forms::SuccessStatus::Created));
+            await(forms::sendUpload(SessionScope(), forms::addressWithUser(SessionScope(), QStringLiteral("/screen/barcodeScanner/create"), "currentUser"), entity,
+                                    service::readUploadFile(coded), forms::SuccessStatus::Created));
         QCOMPARE(direct.status, 201);
         QVERIFY(direct.body.contains("TEP2026030501"));
 

@@ -20,7 +20,6 @@
 #include "ui/screens/form_page/patient_picker.h"
 #include "ui/screens/n903_capture_image/capture_image.h"
 #include "utils/http_client.h"
-#include "utils/image_decode.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -213,10 +212,10 @@ private Q_SLOTS:
                 QCOMPARE(c->patientPicker()->codeController()->text(), QStringLiteral("NPS-2"));
                 QCOMPARE(c->categoryController()->text(), QStringLiteral("XRAY"));
                 QCOMPARE(c->notesController()->text(), QStringLiteral("Κάταγμα"));
-                QVERIFY(c->imageField()->pickedPath().has_value());
+                QVERIFY(c->imageField()->pickedFile().has_value());
             } else {
                 QCOMPARE(f.barcode()->fieldController(QStringLiteral("Έκβαση"))->text(), QStringLiteral("1"));
-                QVERIFY(f.barcode()->imageField()->pickedPath().has_value());
+                QVERIFY(f.barcode()->imageField()->pickedFile().has_value());
             }
         }
         if (dialog.contains(QString::fromLatin1(kLongHtml.left(20)))) {
@@ -273,47 +272,71 @@ private Q_SLOTS:
         QVERIFY(idle);
         QVERIFY(f.b.snackText() != BarcodeScanner::kNoConnection);
         QVERIFY(f.b.dialogText().has_value());
-        QVERIFY(f.barcode()->imageField()->pickedPath().has_value());
+        QVERIFY(f.barcode()->imageField()->pickedFile().has_value());
     }
 
-    void unreadableFileEndsTheVeil()
-    {
-        OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
-        QVERIFY(FormsBackend::loaded(f.page));
-        f.fill();
-        QFile::remove(*f.capture()->imageField()->pickedPath());
-        f.save();
-        QVERIFY(FormsBackend::idle(f.page));
-        QVERIFY(f.b.dialogText().value_or(QString()).startsWith(QStringLiteral("Δεν ήταν δυνατή η ανάγνωση του αρχείου «")));
-        QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
-    }
-
-    // A picked file past the upload bound is refused before it is read, in
-    // the failure dialog; nothing leaves, and the entries and the image stay
-    // for another try.
-    void oversizedFileIsRefused_data()
+    // What is sent is what was shown: the bytes read at the pick, whatever
+    // the file holds at the save (a scanner that writes each scan under one
+    // name, a file moved away meanwhile).
+    void theUploadSendsTheBytesShown_data()
     {
         QTest::addColumn<Which>("which");
-        QTest::newRow("N903") << Which::N903;
-        QTest::newRow("N901") << Which::N901;
+        QTest::addColumn<bool>("removed"); // the file is gone at the save; otherwise another scan took its name
+        for (Which w : {Which::N903, Which::N901}) {
+            const char *n = w == Which::N903 ? "N903" : "N901";
+            QTest::addRow("%s, another scan under the same name", n) << w << false;
+            QTest::addRow("%s, the file removed", n) << w << true;
+        }
     }
-    void oversizedFileIsRefused()
+    void theUploadSendsTheBytesShown()
     {
         QFETCH(Which, which);
+        QFETCH(bool, removed);
         OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
         QVERIFY(FormsBackend::loaded(f.page));
         f.fill();
-        const QString picked = f.page->findChild<ImagePickField *>()->pickedPath().value_or(QString());
-        QFile file(picked);
-        QVERIFY(file.resize(service::kUploadMaxBytes + 1));
+        const QString path = f.b.writeFile(QStringLiteral("σάρωση 1.png"), makePng(QSize(200, 300), Qt::darkRed));
+        if (removed)
+            QVERIFY(QFile::remove(path));
         f.b.server.on("POST", f.createPath(), FixtureServer::Reply::json("{}", 201));
         f.save();
         QVERIFY(FormsBackend::idle(f.page));
-        QCOMPARE(f.b.dialogText().value_or(QString()),
-                 QStringLiteral("Το αρχείο «σάρωση 1.png» είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί."));
-        QVERIFY(f.b.requestsTo(f.createPath()).empty());
-        QCOMPARE(f.page->findChild<ImagePickField *>()->pickedPath(), std::optional<QString>(picked));
-        QVERIFY(!f.page->busyVeil());
+        QVERIFY(!f.b.dialogText());
+        const auto sent = f.b.requestsTo(f.createPath());
+        QCOMPARE(sent.size(), size_t(1));
+        const auto parts = multipartParts(sent[0]);
+        QVERIFY(parts["file"].first.contains("filename=\"σάρωση 1.png\""));
+        QCOMPARE(parts["file"].second, makePng());
+    }
+
+    // A picked file past the upload bound is refused where it is picked,
+    // before it is read, with its size; one at the bound is taken.
+    void oversizedFileIsRefusedAtThePick_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("snack"); // empty: taken
+        const QString over = QStringLiteral("Το αρχείο «σάρωση 1.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
+        QTest::newRow("N903 at the bound") << Which::N903 << service::kUploadMaxBytes << QString();
+        QTest::newRow("N903 a byte over") << Which::N903 << service::kUploadMaxBytes + 1 << over;
+        QTest::newRow("N901 a byte over") << Which::N901 << service::kUploadMaxBytes + 1 << over;
+    }
+    void oversizedFileIsRefusedAtThePick()
+    {
+        QFETCH(Which, which);
+        QFETCH(qint64, size);
+        QFETCH(QString, snack);
+        OpenedForm f(which, FixtureServer::Reply::json(FormsBackend::envelope(which == Which::N903 ? kCaptureData : kBarcodeData)));
+        QVERIFY(FormsBackend::loaded(f.page));
+        // A scan with more bytes after it (a sparse file).
+        const QString path = f.b.writeFile(QStringLiteral("σάρωση 1.png"), makePng());
+        QFile file(path);
+        QVERIFY(file.resize(size));
+        f.b.nextPick = path;
+        QTest::mouseClick(f.page->findChild<ImagePickField *>()->folderButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.b.snackText(), snack);
+        QCOMPARE(f.page->findChild<ImagePickField *>()->pickedFile().has_value(), snack.isEmpty());
     }
 
     void multipartAsReceived()
@@ -505,7 +528,7 @@ private Q_SLOTS:
         f.save();
         QVERIFY(FormsBackend::idle(f.page));
         CaptureImage *c = f.capture();
-        QVERIFY(!c->imageField()->pickedPath());
+        QVERIFY(!c->imageField()->pickedFile());
         QVERIFY(c->imageField()->preview()->isHidden());
         QCOMPARE(c->patientPicker()->codeController()->text(), QStringLiteral("NPS-2"));
         QCOMPARE(c->patientPicker()->nameController()->text(), QStringLiteral("Δημήτρης Καραγιάννης"));
@@ -577,7 +600,7 @@ private Q_SLOTS:
         f.fill();
         QTest::mouseClick(f.capture()->clearButton(), Qt::LeftButton);
         CaptureImage *c = f.capture();
-        QVERIFY(!c->imageField()->pickedPath());
+        QVERIFY(!c->imageField()->pickedFile());
         QCOMPARE(c->patientPicker()->codeController()->text(), QString());
         QCOMPARE(c->patientPicker()->nameController()->text(), QString());
         QCOMPARE(c->categoryController()->text(), QString());
@@ -589,19 +612,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file"); // "" cancels
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("kept");
-        QTest::addColumn<QString>("snack");
-        QTest::newRow("an image") << "x.png" << makePng() << true << QString();
-        QTest::newRow("a cancel") << "" << QByteArray() << false << QString();
-        QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false << ImagePickField::kNotAnImage;
+        QTest::addColumn<QStringList>("snack"); // what the snack bar says; empty: nothing
+        QTest::addColumn<bool>("note");         // kept without a preview, and a note says so
+        const QStringList nothing;
+        QTest::newRow("an image") << "x.png" << makePng() << true << nothing << false;
+        QTest::newRow("a cancel") << "" << QByteArray() << false << nothing << false;
+        QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false
+                                      << QStringList{ImagePickField::kNotAnImage} << false;
         // A scanner's black and white BMP of an A4 page at 400 dpi, under the
         // name the picker lets through.
         QTest::newRow("a black and white A4 scan")
             << "scan.png" << pictures::written(pictures::scannedPage(pictures::a4At(400), QImage::Format_Mono), "bmp") << true
-            << QString();
-        // 100 MB decoded whole, which Qt's decoder does for an interlaced PNG.
+            << nothing << false;
+        QTest::newRow("a black and white A4 scan at 600 dpi")
+            << "scan.png" << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_Mono), "png") << true
+            << nothing << false;
+        // Too costly to preview (100 MB decoded whole, as Qt's decoder does an
+        // interlaced PNG; a progressive JPEG's coefficients, 104 MB), but the
+        // page sends the file as it is.
         QTest::newRow("an interlaced colour PNG of 5000 × 5000")
-            << "big.png" << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); }) << false
-            << imageTooLargeText(QSize(5000, 5000));
+            << "big.png" << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); }) << true
+            << nothing << true;
+        QTest::newRow("a colour A4 scan at 600 dpi, progressive JPEG")
+            << "scan.jpg"
+            << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32, 600), "jpeg", true) << true
+            << nothing << true;
+        // 12 MB at one bit, but 400 MB as the preview's pixmap at its own size.
+        QImage strip(QSize(100, 1000000), QImage::Format_Mono);
+        strip.fill(0);
+        QTest::newRow("a black and white strip of 100 × 1000000") << "strip.png" << pictures::written(strip, "png") << true
+                                                                 << nothing << true;
+        // The content decides, never the name.
+        QTest::newRow("an icon under a PNG's name")
+            << "scan.png" << pictures::icoAround(makePng(QSize(64, 64)), QSize(64, 64)) << false << QStringList{QStringLiteral("ICO")}
+            << false;
+        QTest::newRow("a PNG under an icon's name") << "scan.ico" << makePng() << true << nothing << false;
+        const QByteArray whole = pictures::written(pictures::scannedPage(pictures::a4At(400), QImage::Format_RGB32), "png");
+        QTest::newRow("a scan cut short") << "scan.png" << whole.left(whole.size() / 2) << false
+                                          << QStringList{QStringLiteral("3307 × 4677 pixel")} << false;
     }
 
     void pickingThroughThePicker()
@@ -609,15 +657,38 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, kept);
-        QFETCH(QString, snack);
+        QFETCH(QStringList, snack);
+        QFETCH(bool, note);
         OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
         QVERIFY(FormsBackend::loaded(f.page));
         if (!file.isEmpty())
             f.b.nextPick = f.b.writeFile(file, bytes);
-        QTest::mouseClick(f.capture()->imageField()->folderButton(), Qt::LeftButton);
+        ImagePickField *field = f.capture()->imageField();
+        QTest::mouseClick(field->folderButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(f.capture()->imageField()->pickedPath().has_value(), kept);
-        QCOMPARE(f.b.snackText(), snack);
+        QCOMPARE(field->pickedFile().has_value(), kept);
+        if (kept)
+            QCOMPARE(field->pickedFile()->bytes, bytes);
+        if (snack.isEmpty())
+            QCOMPARE(f.b.snackText(), QString());
+        for (const QString &words : snack)
+            QVERIFY2(f.b.snackText().contains(words), qPrintable(f.b.snackText()));
+        QCOMPARE(field->previewNote()->isVisible(), note);
+        QCOMPARE(field->preview()->isVisible(), kept && !note);
+        if (!note)
+            return;
+        QVERIFY(field->previewNote()->text().startsWith(QStringLiteral("Χωρίς προεπισκόπηση")));
+        saveForGallery(f.b.win.window.get(), QStringLiteral("forms_n903_without_preview"));
+        // The save goes on with the file as it is.
+        QVERIFY(tapDropdownItem(f.capture()->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS-2")));
+        f.capture()->categoryController()->setText(QStringLiteral("XRAY"));
+        f.b.server.on("POST", "/screen/captureImage/create", FixtureServer::Reply::json("{}", 201));
+        f.save();
+        QVERIFY(FormsBackend::idle(f.page));
+        const auto sent = f.b.requestsTo("/screen/captureImage/create");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(multipartParts(sent[0])["file"].second, bytes);
+        QCOMPARE(f.b.snackText(), QStringLiteral("Αποθηκεύτηκε"));
     }
 };
 

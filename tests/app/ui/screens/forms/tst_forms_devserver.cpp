@@ -88,7 +88,7 @@ private Q_SLOTS:
         DevForms::chooseFirsts(page);
         d.ui->nextPick = kDataDir + QStringLiteral("/sample_scan_code128.png");
         QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->imageField()->pickedPath().has_value());
+        QTRY_VERIFY(page->imageField()->pickedFile().has_value());
         d.shot(QString::fromLatin1(key) + QStringLiteral("_picked"));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(page));
@@ -97,7 +97,7 @@ private Q_SLOTS:
         // The scan without a code asks for it.
         d.ui->nextPick = kDataDir + QStringLiteral("/sample_scan_blank.png");
         QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->imageField()->pickedPath().has_value());
+        QTRY_VERIFY(page->imageField()->pickedFile().has_value());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(page));
         QVERIFY(page->isManualBarcode());
@@ -174,12 +174,12 @@ private Q_SLOTS:
         QVERIFY(!page->patientPicker()->codeController()->text().isEmpty());
         d.ui->nextPick = kDataDir + QStringLiteral("/sample_image.png");
         QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->imageField()->pickedPath().has_value());
+        QTRY_VERIFY(page->imageField()->pickedFile().has_value());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QVERIFY(FormsBackend::idle(page));
         QVERIFY2(!d.ui->dialogText(), qPrintable(d.ui->dialogText().value_or(QString())));
         QCOMPARE(d.ui->snackText(), QStringLiteral("Αποθηκεύτηκε"));
-        QVERIFY(!page->imageField()->pickedPath());
+        QVERIFY(!page->imageField()->pickedFile());
         d.shot(QStringLiteral("capture_image_uploaded"));
     }
 

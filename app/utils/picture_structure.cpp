@@ -1,0 +1,379 @@
+#include "utils/picture_structure.h"
+
+#include "utils/picture_bytes.h"
+
+#include <QIODevice>
+#include <QtMath>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace picture_walk {
+
+// A NUL-ended field of at most max bytes; nothing when it has no end there.
+std::optional<QByteArray> field(Bytes &in, qint64 &left, int max)
+{
+    QByteArray out;
+    while (left > 0 && out.size() <= max) {
+        const int b = in.next();
+        --left;
+        if (b <= 0)
+            return b == 0 ? std::optional<QByteArray>(out) : std::nullopt;
+        out.append(char(b));
+    }
+    return std::nullopt;
+}
+
+int dpiOf(double dotsPerMetre) { return dotsPerMetre > 0 && dotsPerMetre < 1e6 ? qRound(dotsPerMetre * 0.0254) : 0; }
+
+void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
+{
+    in.skip(8);
+    bool header = false;
+    int depth = 0;
+    int colour = 0;
+    bool interlaced = false;
+    bool palette = false;
+    bool transparency = false;
+    while (s.metadata <= cap) {
+        const quint32 length = in.big(4);
+        const QByteArray type = in.take(4);
+        if (in.ended() || type.size() < 4 || length > 0x7FFFFFFFu)
+            break;
+        qint64 left = length;
+        if (!header) {
+            // libpng reads nothing before its header.
+            if (type != "IHDR" || length < 13)
+                return;
+            const quint32 width = in.big(4);
+            const quint32 height = in.big(4);
+            depth = int(in.big(1));
+            colour = int(in.big(1));
+            in.big(2);
+            interlaced = in.big(1) != 0;
+            left -= 13;
+            if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+                return;
+            s.stored = QSize(int(width), int(height));
+            header = true;
+        } else if (type == "PLTE") {
+            palette = length > 0 && length / 3 <= 256;
+        } else if (type == "tRNS") {
+            transparency = true;
+        } else if (type == "pHYs" && length >= 9) {
+            const quint32 x = in.big(4);
+            in.big(4);
+            const bool metre = in.big(1) == 1;
+            left -= 9;
+            if (metre)
+                s.dpi = dpiOf(x);
+        } else if (type == "tEXt" || type == "sPLT" || type == "eXIf") {
+            s.metadata += length;
+        } else if (type == "zTXt" || type == "iCCP") {
+            // A keyword, the method, and the compressed text or profile.
+            const std::optional<QByteArray> key = field(in, left, 79);
+            if (key && left > 0) {
+                in.next();
+                --left;
+                s.metadata += key->size() + in.inflated(left, cap - s.metadata);
+                left = 0;
+            }
+        } else if (type == "iTXt") {
+            const std::optional<QByteArray> key = field(in, left, 79);
+            if (key && left >= 2) {
+                const bool compressed = in.next() == 1;
+                in.next();
+                left -= 2;
+                const std::optional<QByteArray> language = field(in, left, 1 << 16);
+                const std::optional<QByteArray> translated = language ? field(in, left, 1 << 30) : std::nullopt;
+                if (translated) {
+                    s.metadata += key->size() + language->size() + translated->size();
+                    s.metadata += compressed ? in.inflated(left, cap - s.metadata) : left;
+                    if (compressed)
+                        left = 0;
+                }
+            }
+        } else if (type == "IEND") {
+            break;
+        }
+        // The rest of the chunk, and its CRC. Texts after the picture count
+        // too: Qt reads them when the decode ends.
+        if (!in.skip(left + 4))
+            break;
+    }
+    if (!header)
+        return;
+    const bool grey = colour == 0;
+    if (grey)
+        s.bits = depth == 1 ? 1 : depth == 16 ? (transparency ? 64 : 16) : 8;
+    else if (colour == 3 && palette)
+        s.bits = depth == 1 ? 1 : 8;
+    else if (depth == 16)
+        s.bits = 64;
+    else
+        s.scalesItself = !interlaced;
+    // libpng's current and previous rows at up to eight bytes a pixel, and
+    // Qt's table of row addresses for a whole decode.
+    s.working = qint64(s.stored.width()) * 16 + qint64(s.stored.height()) * 8 + (1 << 16);
+    s.largestPixels = qint64(s.stored.width()) * s.stored.height();
+}
+
+// What libjpeg holds of coefficients, decided at the first scan: none when
+// it is sequential and carries every component; otherwise the whole
+// picture's, two bytes a sample in blocks of 8 × 8.
+struct JpegFrame {
+    struct Component {
+        int h = 1;
+        int v = 1;
+    };
+    std::vector<Component> components;
+    int width = 0;
+    int height = 0;
+    bool progressive = false;
+
+    qint64 coefficientBytes() const
+    {
+        int hMax = 1;
+        int vMax = 1;
+        for (const Component &c : components) {
+            hMax = qMax(hMax, c.h);
+            vMax = qMax(vMax, c.v);
+        }
+        qint64 bytes = 0;
+        for (const Component &c : components) {
+            const qint64 across = (qint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
+            const qint64 down = (qint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
+            bytes += (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v) * 128;
+        }
+        return bytes;
+    }
+};
+
+void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
+{
+    in.skip(2);
+    JpegFrame frame;
+    bool scanned = false;
+    while (s.metadata <= cap) {
+        // libjpeg passes over stray bytes (entropy-coded data among them)
+        // before a marker.
+        int marker = in.next();
+        while (marker >= 0 && marker != 0xFF)
+            marker = in.next();
+        while (marker == 0xFF)
+            marker = in.next();
+        if (marker < 0 || marker == 0xD9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;
+        const int length = int(in.big(2)) - 2;
+        if (in.ended() || length < 0)
+            break;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && frame.components.empty() && length >= 6) {
+            in.next();
+            frame.height = int(in.big(2));
+            frame.width = int(in.big(2));
+            const int count = in.next();
+            frame.progressive = (marker & 0x03) == 0x02;
+            int read = 6;
+            for (int i = 0; i < count && read + 3 <= length; ++i, read += 3) {
+                in.next();
+                const int factors = in.next();
+                in.next();
+                frame.components.push_back({qMax(1, factors >> 4), qMax(1, factors & 0x0F)});
+            }
+            in.skip(length - read);
+        } else if (marker == 0xDA && !scanned) {
+            scanned = true;
+            const int first = in.next();
+            in.skip(length - 1);
+            if (!frame.components.empty() && (frame.progressive || first < int(frame.components.size())))
+                s.coefficients = frame.coefficientBytes();
+        } else if (marker == 0xE0 && length >= 12) {
+            const QByteArray app = in.take(length);
+            if (app.startsWith(QByteArrayLiteral("JFIF\0"))) {
+                const int units = uchar(app.at(7));
+                const int x = uchar(app.at(8)) << 8 | uchar(app.at(9));
+                s.dpi = units == 1 ? x : units == 2 ? qRound(x * 2.54) : s.dpi;
+            }
+        } else {
+            // Comments, EXIF and colour profiles are kept whole by libjpeg and
+            // read again by Qt, wherever in the file they stand.
+            if (marker == 0xFE || marker == 0xE1 || marker == 0xE2)
+                s.metadata += length;
+            if (!in.skip(length))
+                break;
+        }
+    }
+    if (frame.components.empty() || frame.width <= 0 || frame.height <= 0)
+        return;
+    s.stored = QSize(frame.width, frame.height);
+    s.bits = frame.components.size() == 1 ? 8 : 32;
+    s.scalesItself = true;
+    // A progressive JPEG whose header does not say what its first scan holds
+    // is counted as one.
+    if (!scanned && frame.progressive)
+        s.coefficients = frame.coefficientBytes();
+    // libjpeg's rows: a band of 16 rows, with context above and below, for
+    // each component.
+    s.working = qint64(frame.width) * qint64(frame.components.size()) * 64;
+    s.largestPixels = qint64(frame.width) * frame.height;
+}
+
+void walkGif(Bytes &in, PictureStructure &s)
+{
+    in.skip(6);
+    const int screenWidth = int(in.little(2));
+    const int screenHeight = int(in.little(2));
+    const int flags = in.next();
+    in.skip(2);
+    if (in.ended())
+        return;
+    if (flags & 0x80)
+        in.skip(3 * (2 << (flags & 7)));
+    int disposal = 0;
+    for (;;) {
+        const int introducer = in.next();
+        if (introducer == 0x21) {
+            const int label = in.next();
+            int size = in.next();
+            if (label == 0xF9 && size >= 1) {
+                disposal = (in.next() >> 2) & 7;
+                in.skip(size - 1);
+                size = in.next();
+            }
+            while (size > 0) {
+                in.skip(size);
+                size = in.next();
+            }
+            if (in.ended())
+                return;
+            continue;
+        }
+        if (introducer != 0x2C)
+            return;
+        const int left = int(in.little(2));
+        const int top = int(in.little(2));
+        const int width = int(in.little(2));
+        const int height = int(in.little(2));
+        if (in.ended())
+            return;
+        // Qt's decoder builds the first frame on the logical screen, or on
+        // the frame's own extent where the screen says nothing.
+        const int canvasWidth = screenWidth > 0 ? screenWidth : left + width;
+        const int canvasHeight = screenHeight > 0 ? screenHeight : top + height;
+        if (canvasWidth <= 0 || canvasHeight <= 0)
+            return;
+        s.stored = QSize(canvasWidth, canvasHeight);
+        s.largestPixels = qint64(canvasWidth) * canvasHeight;
+        // A frame to be restored afterwards is copied aside first.
+        if (disposal == 3) {
+            const auto span = [](int from, int extent, int screen) {
+                const int last = qMax(0, qMin(from + extent, screen) - 1);
+                return qMin(screen - 1, last) - qMin(screen - 1, from) + 1;
+            };
+            const qint64 pixels = qint64(qMax(0, span(left, width, canvasWidth))) * qMax(0, span(top, height, canvasHeight));
+            s.working += pixels * 4;
+            s.largestPixels = qMax(s.largestPixels, pixels);
+        }
+        return;
+    }
+}
+
+void walkBmp(Bytes &in, PictureStructure &s)
+{
+    in.skip(14);
+    const quint32 headerSize = in.little(4);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitCount = 0;
+    if (headerSize == 12) {
+        width = in.little(2);
+        height = in.little(2);
+        in.little(2);
+        bitCount = int(in.little(2));
+    } else if (headerSize >= 40) {
+        width = qint32(in.little(4));
+        height = qint32(in.little(4));
+        in.little(2);
+        bitCount = int(in.little(2));
+        in.little(4);
+        in.little(4);
+        s.dpi = dpiOf(qint32(in.little(4)));
+    }
+    if (in.ended() || width <= 0 || height == 0 || height == qint64(std::numeric_limits<qint32>::min()))
+        return;
+    s.stored = QSize(int(width), int(qAbs(height)));
+    s.bits = bitCount == 1 ? 1 : bitCount == 4 || bitCount == 8 ? 8 : 32;
+    // One row of the file's pixels at a time.
+    s.working = width * 4;
+    s.largestPixels = width * qAbs(height);
+}
+
+// The usual name of a picture format the client does not read; empty when
+// the bytes are no picture it knows.
+QString otherFormatName(const QByteArray &head)
+{
+    const auto starts = [&head](const char *magic, int length) { return head.startsWith(QByteArray(magic, length)); };
+    if (starts("\0\0\1\0", 4))
+        return QStringLiteral("ICO");
+    if (starts("\0\0\2\0", 4))
+        return QStringLiteral("CUR");
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return QStringLiteral("TIFF");
+    if (starts("RIFF", 4) && head.mid(8, 4) == "WEBP")
+        return QStringLiteral("WebP");
+    if (head.mid(4, 4) == "ftyp") {
+        const QByteArray brand = head.mid(8, 4);
+        if (brand == "avif" || brand == "avis")
+            return QStringLiteral("AVIF");
+        if (brand.startsWith("hei") || brand.startsWith("hev") || brand == "mif1" || brand == "msf1")
+            return QStringLiteral("HEIC");
+    }
+    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '7' && QByteArray(" \t\r\n#").contains(head.at(2)))
+        return QStringLiteral("PNM");
+    if (starts("/* XPM */", 9))
+        return QStringLiteral("XPM");
+    if (starts("#define ", 8))
+        return QStringLiteral("XBM");
+    if (starts("8BPS", 4))
+        return QStringLiteral("PSD");
+    if (head.trimmed().startsWith('<') && head.contains("<svg"))
+        return QStringLiteral("SVG");
+    return QString();
+}
+
+} // namespace picture_walk
+
+PictureStructure readPictureStructure(QIODevice *device, qint64 metadataCap)
+{
+    using namespace picture_walk;
+    PictureStructure s;
+    if (!device || device->isSequential())
+        return s;
+    const qint64 at = device->pos();
+    if (!device->seek(0))
+        return s;
+    const QByteArray head = device->peek(1024);
+    Bytes in(device);
+    if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n"))) {
+        s.format = PictureFormat::Png;
+        walkPng(in, s, metadataCap);
+    } else if (head.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
+        s.format = PictureFormat::Jpeg;
+        walkJpeg(in, s, metadataCap);
+    } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
+        s.format = PictureFormat::Gif;
+        walkGif(in, s);
+    } else if (head.startsWith("BM")) {
+        s.format = PictureFormat::Bmp;
+        walkBmp(in, s);
+    } else if (const QString name = otherFormatName(head); !name.isEmpty()) {
+        s.format = PictureFormat::Other;
+        s.otherName = name;
+    }
+    device->seek(at);
+    return s;
+}

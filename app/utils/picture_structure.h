@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QIODevice;
+
+// What a picture file holds, read from its own structure before any decoder
+// sees it. Its format is told by its content, never by its name; only the
+// formats whose decoders the client bounds are read (PNG, JPEG, GIF, BMP):
+// any other (an ICO wrapping a PNG, a TIFF, an SVG) is named and left alone,
+// since its header promises nothing of what its decoder builds.
+//
+// For each, the picture is the one its decoder (Qt's) really builds, not the
+// size a header claims: a GIF is built on its whole logical screen, however
+// small its first frame. Besides the pixels, it counts what that decoder
+// keeps while it reads: a PNG's text chunks and colour profile (inflated, as
+// libpng inflates them), a JPEG's comments, EXIF and profile segments
+// anywhere in the file, and the rows and tables the decoder holds.
+enum class PictureFormat { None, Png, Jpeg, Gif, Bmp, Other };
+
+struct PictureStructure {
+    PictureFormat format = PictureFormat::None;
+    // For Other: the format's usual name, as the user knows it ("ICO", "TIFF").
+    QString otherName;
+    // The picture the decoder builds, as stored (before any EXIF turn);
+    // invalid when its header does not read.
+    QSize stored;
+    // Bits a pixel of the picture the decoder builds.
+    int bits = 32;
+    // The decoder builds a smaller picture itself when asked (JPEG; a PNG
+    // decoded to 32 bits a pixel and stored without interlacing).
+    bool scalesItself = false;
+    // What libjpeg holds of a JPEG's coefficients (a progressive one, or one
+    // whose first scan does not carry every component).
+    qint64 coefficients = 0;
+    // Bytes of texts, profiles and segments the reader keeps, as inflated;
+    // counted up to a little past what any decode may spend, no further.
+    qint64 metadata = 0;
+    // Rows and tables the decoder holds besides the picture.
+    qint64 working = 0;
+    // The most pixels one picture the decoder allocates has (the GIF's
+    // backing store may be another): what its allocation limit must admit.
+    qint64 largestPixels = 0;
+    // The resolution the file states, in dots an inch; 0 when none.
+    int dpi = 0;
+};
+
+// The structure of the picture on device, read from its start; the device is
+// put back where it was. Nothing (format None) on a device that cannot seek.
+// metadataCap: how much text and profile is worth inflating before the
+// count is past any use.
+PictureStructure readPictureStructure(QIODevice *device, qint64 metadataCap);
