@@ -5,11 +5,15 @@
 #include "clinic.h"
 #include "grid_table.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdint>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 
@@ -17,11 +21,48 @@ using namespace devserver;
 
 namespace {
 
+// A page at 600 dpi in colour, with room: past it a scan is no scan.
+constexpr int kScanAllocationMb = 160;
+
+// A PNG's bytes with its critical chunks alone: Qt's reader inflates every
+// compressed text chunk, twice, before the pixels, and a barcode needs none
+// of them. What is not a PNG, or is cut, goes as it came.
+std::string formPagesPixelsOnly(const std::string &bytes)
+{
+    static const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.compare(0, signature.size(), signature) != 0)
+        return bytes;
+    std::string out = signature;
+    std::size_t at = signature.size();
+    while (at + 12 <= bytes.size()) {
+        const auto byte = [&bytes](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[i])); };
+        const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (length > bytes.size() - at - 12)
+            break;
+        // A chunk whose type starts in upper case is one a reader must understand.
+        const bool critical = (byte(at + 4) & 0x20) == 0;
+        if (critical || bytes.compare(at + 4, 4, "tRNS") == 0)
+            out.append(bytes, at, length + 12);
+        at += length + 12;
+    }
+    return out;
+}
+
 // The code of the first barcode ZXing finds in the image bytes, or "".
 std::string formPagesReadBarcode(const std::string &bytes)
 {
+    const std::string pixels = formPagesPixelsOnly(bytes);
+    QByteArray data = QByteArray::fromRawData(pixels.data(), qsizetype(pixels.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar *>(bytes.data()), int(bytes.size())))
+    try {
+        image = reader.read();
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    if (image.isNull())
         return {};
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
@@ -86,6 +127,9 @@ bool formPagesMatches(const Json &criteria, const char *key, const std::string &
 
 void formPagesBarcode(httplib::Server &server, const Json &sample)
 {
+    // Qt counts four bytes a pixel whatever the depth: its own limit would
+    // refuse a black and white page at 600 dpi.
+    QImageReader::setAllocationLimit(kScanAllocationMb);
     server.Get("/screen/barcodeScanner/data", [sample](const httplib::Request &req, httplib::Response &res) {
         Json enums = formPagesPick(sample.at("enums"), req.get_param_value("enums"));
         // The categories come with every reply.

@@ -6,6 +6,7 @@
 
 #include "backend_requests.h"
 #include "support/dev_backend.h"
+#include "support/picture_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,6 +72,40 @@ std::unique_ptr<QTcpSocket> connected(quint16 port)
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, port);
     return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
+}
+
+// A scan sent for its barcode to be read, as the barcode forms send one.
+Answer scanSent(quint16 port, const QByteArray &picture)
+{
+    const Json entity = {{"barcode", ""}, {"category", "XREOSTIKO"}, {"notes", ""}};
+    const httplib::MultipartFormDataItems parts = {{"entity", entity.dump(), "entity.json", "application/json"},
+                                                   {"file", picture.toStdString(), "scan.png", "image/png"}};
+    httplib::Client client = clientOf(port, 60);
+    return answerOf(client.Post("/screen/barcodeScanner/create", parts));
+}
+
+// The peak of a process's resident memory in MiB since it was last reset,
+// or -1 where the system does not keep it; reset starts a new peak.
+qint64 peakMemoryMb(qint64 pid, bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return -1;
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+QByteArray sampleFile(const char *name)
+{
+    QFile file(QStringLiteral(DEVSERVER_DATA_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool writeFile(const QString &path, const QByteArray &text)
@@ -165,6 +200,46 @@ private Q_SLOTS:
         const Answer a = row.send(port());
         QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body.substr(0, 600)))));
         QVERIFY2(backend.running(), backend.output().right(400).constData());
+        QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
+    }
+
+    // A scan whose barcode is read costs what its pixels cost: the texts a
+    // picture carries are not inflated, a picture far past a page's size is
+    // answered as one without a code, and the backend goes on.
+    void scansOfAnyCostAreAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("barcode");
+        const QByteArray scan = sampleFile("sample_scan_code128.png");
+        QTest::newRow("the sample scan") << scan << 201 << QStringLiteral("TEP2026120503");
+        QTest::newRow("a blank page") << sampleFile("sample_scan_blank.png") << 400 << QString();
+        // Each just under what the reader inflates of one chunk, 140 of them.
+        QByteArray texts;
+        for (int i = 0; i < 140; ++i)
+            texts += pictures::compressedTextChunk(i % 2 ? "iTXt" : "zTXt", 7900000);
+        QTest::newRow("the sample scan with a gigabyte of compressed texts")
+            << pictures::withPngChunks(scan, texts) << 201 << QStringLiteral("TEP2026120503");
+        QImage wide(QSize(60000, 60000), QImage::Format_Mono);
+        wide.fill(1);
+        QTest::newRow("a black and white picture of 60000 × 60000") << pictures::written(wide, "png") << 400 << QString();
+    }
+    void scansOfAnyCostAreAnswered()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(int, status);
+        QFETCH(QString, barcode);
+        QVERIFY(!picture.isEmpty());
+        const qint64 before = peakMemoryMb(backend.processId(), true);
+        const Answer a = scanSent(port(), picture);
+        QVERIFY2(backend.running(), backend.output().right(400).constData());
+        // A page's pixels and their grey copy, not what the texts inflate to.
+        if (before >= 0)
+            QVERIFY2(peakMemoryMb(backend.processId(), false) - before < 300,
+                     qPrintable(QStringLiteral("memory rose by %1 MiB").arg(peakMemoryMb(backend.processId(), false) - before)));
+        QCOMPARE(a.status, status);
+        if (!barcode.isEmpty())
+            QCOMPARE(QString::fromStdString(a.at("responseEntity/barcode")), barcode);
         QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
     }
 
