@@ -237,13 +237,20 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     ask.overUnknown = mayExist;
     if (co_await _claimNote(session, ask) != N32NoteClaim::send)
         co_return;
-    session.ensureCurrent();
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const SessionKey key = session.key();
+    if (!session.isCurrent()) {
+        // The session ended while the claim waited for the record: nothing
+        // goes, and no window of the account is to wait for a note never sent.
+        const Result<Unit> dropped = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, N32StepOutcome::failed);
+        if (dropped.isError())
+            SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(dropped.error())));
+        co_return;
+    }
     co_await createNotePdf->execute(_hospData.toRequest());
     const N32StepOutcome outcome = !_lastError ? N32StepOutcome::stored
                                    : _lastError->outcomeUnknown() ? N32StepOutcome::unknown
                                                                   : N32StepOutcome::failed;
-    // Named, not temporaries in the await: the compiler destroys those twice.
-    const SessionKey key = session.key();
     const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, outcome);
     if (ended.isError())
         SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));

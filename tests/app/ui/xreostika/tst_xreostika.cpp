@@ -11,6 +11,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/account_store.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
 #include "utils/pdf_print.h"
@@ -18,7 +19,9 @@
 #include "utils/signal_latch.h"
 #include "ui/core/widgets/ov_error.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -573,6 +576,67 @@ private Q_SLOTS:
         // The flow's end added nothing: the next account sees nothing, the
         // same account on the other backend what its switch said.
         QCOMPARE(shown(), how == u"environment" ? told : QString());
+    }
+
+    // A claim the end of its session overtakes while it waits for the record
+    // goes with the flow: nothing is sent, and another window of the account
+    // may make the note at once rather than wait for one never sent.
+    void claimOvertakenBySessionEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const QString &how : sessionEnds())
+            QTest::newRow(sessionEndText(how)) << how;
+    }
+    void claimOvertakenBySessionEnd()
+    {
+        QFETCH(QString, how);
+        FixtureServer other;
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("1", "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(2), "application/pdf"));
+        // What another window asks of the record: nothing is made or on its way.
+        const SessionKey key = Session::key();
+        N32NoteAsk ask;
+        ask.hosp = QStringLiteral("77");
+        ask.count = 1;
+        ask.countAskedAt = Clock::now().toMSecsSinceEpoch();
+        ask.writer = QStringLiteral("another window");
+        ask.dryRun = true;
+        // An admission of another stay, so that the record and its lock exist.
+        N32RecordedSave save;
+        save.id = QStringLiteral("another");
+        save.hosp = QStringLiteral("78");
+        save.patient = QStringLiteral("10006");
+        save.steps.fill(N32StepOutcome::stored);
+        N32SaveRecord::put(key, save);
+        const QStringList files =
+            QDir(AccountStore::folder()).entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QLockFile lock(QDir(AccountStore::folder()).filePath(files.first()) + QStringLiteral(".lock"));
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        bool done = false;
+        auto running = startFlow(vm, QStringLiteral("0451"), done);
+        OVModal *question = flowQuestion(tw.window.get(), done);
+        QVERIFY(question);
+        // Another window holds the record as the user confirms: the claim waits.
+        QVERIFY(lock.tryLock(0));
+        answerQuestion(question, QStringLiteral("confirm"));
+        QTest::qWait(300);
+        QVERIFY(!done);
+        endSession(how, other.baseUrl());
+        lock.unlock();
+        QTRY_VERIFY(done);
+        QVERIFY(networkSettled());
+
+        QVERIFY(_server->requestsTo("/notePdf/createNotePdf").empty());
+        QVERIFY(other.requests().empty());
+        QVERIFY(printer.jobs.isEmpty());
+        const Result<N32NoteClaim> next = await(N32SaveRecord::claimDebitNote(key, ask));
+        QVERIFY(next.isOk());
+        QCOMPARE(int(next.value()), int(N32NoteClaim::send));
     }
 
     // A print that fails is said; the note was made all the same.
