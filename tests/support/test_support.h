@@ -159,6 +159,14 @@ inline const char *sessionEndText(const QString &how)
     return how == u"environment" ? "environment switched" : "signed out and in as another account";
 }
 
+// A data table of one column, "how", with a row for each way a session ends.
+inline void sessionEndRows()
+{
+    QTest::addColumn<QString>("how");
+    for (const QString &how : sessionEnds())
+        QTest::newRow(sessionEndText(how)) << how;
+}
+
 inline const QString kNextAccount = QStringLiteral("m.papadaki@example.org");
 
 inline void endSession(const QString &how, const QString &otherHost, const QString &nextRealName = QString())

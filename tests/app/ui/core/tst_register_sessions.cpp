@@ -72,9 +72,7 @@ private Q_SLOTS:
     // the backend it now works with.
     void whatASessionHeldIsDropped_data()
     {
-        QTest::addColumn<QString>("how");
-        for (const QString &how : sessionEnds())
-            QTest::newRow(sessionEndText(how)) << how;
+        sessionEndRows();
     }
     void whatASessionHeldIsDropped()
     {
@@ -117,9 +115,7 @@ private Q_SLOTS:
     // session that list is the next user's to open.
     void editorClosedByTheSessionEndReloadsNothing_data()
     {
-        QTest::addColumn<QString>("how");
-        for (const QString &how : sessionEnds())
-            QTest::newRow(sessionEndText(how)) << how;
+        sessionEndRows();
     }
     void editorClosedByTheSessionEndReloadsNothing()
     {

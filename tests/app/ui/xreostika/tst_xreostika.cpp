@@ -459,9 +459,7 @@ private Q_SLOTS:
     // mark's own session still asks.
     void unknownNoteBelongsToItsSession_data()
     {
-        QTest::addColumn<QString>("how");
-        for (const QString &how : sessionEnds())
-            QTest::newRow(sessionEndText(how)) << how;
+        sessionEndRows();
     }
     void unknownNoteBelongsToItsSession()
     {
@@ -583,9 +581,7 @@ private Q_SLOTS:
     // may make the note at once rather than wait for one never sent.
     void claimOvertakenBySessionEnd_data()
     {
-        QTest::addColumn<QString>("how");
-        for (const QString &how : sessionEnds())
-            QTest::newRow(sessionEndText(how)) << how;
+        sessionEndRows();
     }
     void claimOvertakenBySessionEnd()
     {
