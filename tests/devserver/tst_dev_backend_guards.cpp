@@ -252,33 +252,54 @@ private Q_SLOTS:
         QCOMPARE(send(port(), "GET", check).body, std::string("false"));
     }
 
-    // Two admissions of one child saved at once (two clerks, two windows):
-    // one stay, the other save refused.
-    void admissionsSavedAtOnceMakeOneStay()
+    // Writes that would open a stay for one child, sent at once (two clerks,
+    // two windows): the admission save, and the editor moving another child's
+    // stay to this one. One stay opens; the others are refused.
+    void writesAtOnceOpenOneStay_data()
     {
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("eight admission saves") << 8 << 0;
+        QTest::newRow("four admission saves and four moves in the editor") << 4 << 4;
+    }
+    void writesAtOnceOpenOneStay()
+    {
+        QFETCH(int, saves);
+        QFETCH(int, moves);
         const std::string patient =
             post(port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Ταυτόχρονη Εισαγωγή")}}}})
                 .at("Data/0/Patient");
         QVERIFY(!patient.empty());
-        constexpr int kSaves = 8;
+        std::vector<std::string> others;
+        for (int i = 0; i < moves; ++i) {
+            others.push_back(admit(port(), newPatient(port()).first));
+            QVERIFY(!others.back().empty());
+        }
+        const int writes = saves + moves;
         std::atomic<int> ready{0};
-        std::vector<std::future<Answer>> saves;
-        for (int i = 0; i < kSaves; ++i)
-            saves.push_back(std::async(std::launch::async, [this, patient, &ready] {
+        std::vector<std::future<Answer>> sent;
+        for (int i = 0; i < writes; ++i)
+            sent.push_back(std::async(std::launch::async, [this, patient, &ready, writes, stay = i < moves ? others[i] : std::string()] {
                 ++ready;
-                while (ready < kSaves)
+                while (ready < writes)
                     std::this_thread::yield();
+                if (!stay.empty())
+                    return updateStay(port(), {{"Hosp", stay}, {"HospPatient", patient}});
                 return post(port(), "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", patient}});
             }));
-        int stored = 0, refused = 0;
-        for (auto &save : saves) {
-            const Answer a = save.get();
+        int opened = 0, refused = 0;
+        for (int i = 0; i < writes; ++i) {
+            const Answer a = sent[i].get();
             QCOMPARE(a.status, 200);
-            stored += !a.at("Data/Hosp").empty();
-            refused += a.at("Errors/0/Message") == "Υπάρχει ενεργή νοσηλεία για τον ασθενή.";
+            const bool move = i < moves;
+            const std::string said = a.at(move ? "Errors/0/message" : "Errors/0/Message");
+            if (said == "Υπάρχει ενεργή νοσηλεία για τον ασθενή.")
+                ++refused;
+            else if (move ? a.at("Errors").empty() || a.at("Errors") == "[]" : !a.at("Data/Hosp").empty())
+                ++opened;
         }
-        QCOMPARE(stored, 1);
-        QCOMPARE(refused, kSaves - 1);
+        QCOMPARE(opened, 1);
+        QCOMPARE(refused, writes - 1);
         QCOMPARE(staysOf(port(), patient), 1);
     }
 

@@ -245,8 +245,8 @@ private Q_SLOTS:
 
     // A new client's request is answered at once while other connections
     // wait between requests or send their bodies slowly: none of them holds
-    // it back. (The bound is generous for busy machines; held back, it waits
-    // for those connections to time out, five seconds.)
+    // it back. (Within a second, as a user expects; held back, it waits for
+    // those connections to time out, five seconds.)
     void nobodyWaitsBehindIdleOrSlowConnections_data()
     {
         QTest::addColumn<int>("idle");
@@ -286,7 +286,7 @@ private Q_SLOTS:
         const Answer a = send(port(), "GET", "/hosp/admissionAllowed?patient=7001", {}, 15);
         const qint64 ms = waited.elapsed();
         QCOMPARE(a.status, 200);
-        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("answered after %1 ms").arg(ms)));
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(ms)));
     }
 
     // The ledger of ids is read at start: one ahead of the sample records is
