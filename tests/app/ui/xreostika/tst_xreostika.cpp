@@ -19,9 +19,12 @@
 #include "utils/signal_latch.h"
 #include "ui/core/widgets/ov_error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
+#include <QProcess>
+#include <QTextStream>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -111,6 +114,48 @@ struct UnansweredFirstPress {
 void answerQuestion(OVModal *question, const QString &answer)
 {
     question->findChild<QPushButton *>(answer == u"confirm" ? "ovConfirmYes" : "ovConfirmNo")->click();
+}
+
+// The stay's lookup and a count of counted notes (0 until set), and a create
+// whose first call waits for `created` to open.
+void noteBackend(FixtureServer &server, const ReplyGate &created, std::shared_ptr<std::atomic<bool>> counted)
+{
+    server.on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+    server.on("GET", "/notePdf/numberOfNotePdfs/77", [counted](const FixtureServer::Request &) {
+        return FixtureServer::Reply::text(*counted ? "1" : "0", "text/plain");
+    });
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    const QByteArray pdf = makePdf(1);
+    server.on("POST", "/notePdf/createNotePdf", [first, pdf, gate = created.state](const FixtureServer::Request &) {
+        if (first->exchange(false))
+            gate->wait();
+        return FixtureServer::Reply::text(pdf, "application/pdf");
+    });
+}
+
+const char kNoteWriter[] = "--debit-note-writer";
+
+// A second window of the account, as a process of its own: presses for the
+// note of stay 77 on the backend at url, with the record folder given, and
+// prints how many notes it printed and what it said.
+int noteWriter(const QStringList &arguments)
+{
+    if (arguments.size() < 4)
+        return 2;
+    Config::overrideHost(arguments[2]);
+    AccountStore::setFolder(arguments[3]);
+    signInAs(QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    Clock::setOverride([] { return kNow; });
+    PdfPrintRecorder printer;
+    TestWindow tw;
+    if (!showList(tw))
+        return 3;
+    auto vm = xreostikaViewModel();
+    await(vm->createNewXreostiko(QStringLiteral("0451")));
+    (void)networkSettled();
+    Messenger *m = tw.host->messenger();
+    QTextStream(stdout) << printer.jobs.size() << '\n' << (m->currentSnackBar() ? m->currentText() : QString()) << Qt::flush;
+    return 0;
 }
 
 } // namespace
@@ -673,19 +718,9 @@ private Q_SLOTS:
         QFETCH(QString, when);
         QFETCH(QString, told);
         QFETCH(int, creates);
-        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
         auto counted = std::make_shared<std::atomic<bool>>(false);
-        _server->on("GET", "/notePdf/numberOfNotePdfs/77", [counted](const FixtureServer::Request &) {
-            return FixtureServer::Reply::text(*counted ? "1" : "0", "text/plain");
-        });
         ReplyGate created;
-        auto first = std::make_shared<std::atomic<bool>>(true);
-        const QByteArray pdf = makePdf(1);
-        _server->on("POST", "/notePdf/createNotePdf", [first, pdf, gate = created.state](const FixtureServer::Request &) {
-            if (first->exchange(false))
-                gate->wait();
-            return FixtureServer::Reply::text(pdf, "application/pdf");
-        });
+        noteBackend(*_server, created, counted);
         PdfPrintRecorder printer;
         TestWindow tw;
         QVERIFY(showList(tw));
@@ -717,6 +752,59 @@ private Q_SLOTS:
         QTRY_VERIFY(aDone);
         QCOMPARE(int(_server->requestsTo("/notePdf/createNotePdf").size()), creates);
         QCOMPARE(printer.jobs.size(), creates);
+    }
+
+    // The same with the other window a process of its own, as a second
+    // window of the client is: while its create is on its way this one is
+    // told and sends nothing, and that window prints its note; once its
+    // process has ended without recording how the create went, this one asks
+    // as for a note that may exist, and makes one when told to.
+    void oneNotePerStayAcrossProcesses_data()
+    {
+        QTest::addColumn<bool>("gone"); // the other process ends while its create is on its way
+        QTest::newRow("the other window runs") << false;
+        QTest::newRow("the other window gone") << true;
+    }
+    void oneNotePerStayAcrossProcesses()
+    {
+        QFETCH(bool, gone);
+        ReplyGate created;
+        noteBackend(*_server, created, std::make_shared<std::atomic<bool>>(false));
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kNoteWriter), _server->baseUrl(), AccountStore::folder()});
+        QVERIFY(other.waitForStarted());
+        const auto creates = [this] { return int(_server->requestsTo("/notePdf/createNotePdf").size()); };
+        QTRY_VERIFY_WITH_TIMEOUT(creates() == 1 || other.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(creates(), 1);
+        if (gone) {
+            other.kill();
+            QVERIFY(other.waitForFinished());
+            created.release();
+        }
+
+        PdfPrintRecorder printer;
+        TestWindow tw;
+        QVERIFY(showList(tw));
+        auto vm = xreostikaViewModel();
+        bool done = false;
+        auto flow = startFlow(vm, QStringLiteral("0451"), done);
+        if (gone) {
+            OVModal *question = flowQuestion(tw.window.get(), done);
+            QVERIFY(question);
+            answerQuestion(question, QStringLiteral("confirm"));
+        }
+        QTRY_VERIFY(done);
+        QCOMPARE(creates(), gone ? 2 : 1);
+        QCOMPARE(printer.jobs.size(), gone ? 1 : 0);
+        if (gone)
+            return;
+        QCOMPARE(tw.host->messenger()->currentText(), XreostikaViewModel::kMakingText);
+        created.release();
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
+        QVERIFY2(otherSaid.startsWith(QStringLiteral("1\n")), qPrintable(otherSaid + QString::fromUtf8(other.readAllStandardError())));
+        QCOMPARE(creates(), 1);
     }
 
     // No note while a save of the stay's admission runs, in any window of
@@ -766,5 +854,14 @@ private:
     std::unique_ptr<FixtureServer> _server;
 };
 
-QTEST_MAIN(TstXreostika)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc > 1 && qstrcmp(argv[1], kNoteWriter) == 0)
+        return noteWriter(app.arguments());
+    TstXreostika test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_xreostika.moc"
