@@ -473,6 +473,30 @@ private Q_SLOTS:
         QTest::newRow("ER visit on a stay") << Refused::taken(visit("3051", "2026-03-01 10:00"), visitCount, 1);
         QTest::newRow("ER visit on an unknown stay") << Refused::refused(visit("987654", "2026-03-01 10:00"), "Errors/0/message", "987654", visitCount);
         QTest::newRow("ER visit dated abc") << Refused::refused(visit("3051", "abc"), "Errors/0/message", "ERDate", visitCount);
+        const auto w12Visit = [](std::string stay, Json date) {
+            return [stay, date](quint16 p) { return post(p, "/er/w12", {{"ERDate", date}, {"ERHosp", stay}, {"ERPatientName", "ΔΟΚΙΜΗ"}}); };
+        };
+        QTest::newRow("W12 visit on a stay") << Refused::taken(w12Visit("3051", "2026-03-01 10:00"), visitCount, 1);
+        QTest::newRow("W12 visit on an unknown stay") << Refused::refused(w12Visit("987654", "2026-03-01 10:00"), "Errors/0/message", "987654", visitCount);
+        QTest::newRow("W12 visit dated abc") << Refused::refused(w12Visit("3051", "abc"), "Errors/0/message", "ERDate", visitCount);
+        QTest::newRow("W12 visit dated by a list") << Refused::refused(w12Visit("3051", Json::array({1})), "Errors/0/message", "ERDate", visitCount);
+        // A value the register keeps as text is refused as a list or an object.
+        QTest::newRow("admission save with its clinic as a list") << Refused::refused(
+            [](quint16 p) { return post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", Json::array({1})}, {"HospPatient", newPatient(p).first}}); },
+            "Errors/0/Message", "HospClinic");
+        QTest::newRow("patient named by a list") << Refused::refused(
+            [](quint16 p) { return post(p, "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", Json::array({1})}}}}); }, "Errors/0",
+            "PatientName", patientCount);
+        QTest::newRow("doctor named by an object") << Refused::refused(
+            [](quint16 p) { return post(p, "/doctors", {{"ActiveUser", kStaff}, {"Data", {{"DoctorName", Json::object()}}}}); }, "Errors/0",
+            "DoctorName");
+        QTest::newRow("W11 fields as a list") << Refused::refused(
+            [](quint16 p) { return post(p, "/pricing", {{"Match", {{"Pricing", "1"}}}, {"Data", Json::array()}}); }, "Errors/0/message", "Data");
+        QTest::newRow("N908 diagnoses as a text") << Refused::refused(
+            [](quint16 p) {
+                return post(p, "/discharge", {{"Κωδικός ΝΠΣ", "462231"}, {"ActiveUser", kStaff}, {"Διαγνώσεις εξόδου (ICD-10)", "J18"}});
+            },
+            "error/errorMessage", "Διαγνώσεις εξόδου (ICD-10)");
         const auto noteOfStatus = [](Json status) {
             return [status](quint16 p) { return post(p, "/mednote/w4", {{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteStatus", status}}); };
         };
