@@ -138,7 +138,7 @@ function(orv_add_batched_test_programs)
     target_link_libraries(${batch} PUBLIC ${ARG_LIBRARIES})
     # In a batch every source is an included file, so GCC takes a test class
     # holding a file-local type for a header's class with a file-local member.
-    target_compile_options(${batch} PRIVATE ${ORV_TEST_OPTIMISATION} -Wno-subobject-linkage)
+    target_compile_options(${batch} PRIVATE ${ORV_TEST_OPTIMISATION} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     if(orv_test_support IN_LIST ARG_LIBRARIES)
       target_precompile_headers(${batch} REUSE_FROM orv_test_support)
     endif()
