@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -82,6 +83,32 @@ OVModal *flowQuestion(QWidget *window, const bool &done)
     const QList<OVModal *> shown = OVModal::shownIn(window);
     return done || shown.isEmpty() ? nullptr : shown.last();
 }
+
+// A shown list page, the print dialog's stand-in and a flow pressed there,
+// left running: `done` tells when it has ended.
+struct PressedFlow {
+    PdfPrintRecorder printer;
+    TestWindow tw;
+    std::shared_ptr<XreostikaViewModel> vm = xreostikaViewModel();
+    bool done = false;
+    std::optional<QCoro::Task<>> running;
+
+    // False when the page never showed.
+    bool press(const QString &code = QStringLiteral("0451"))
+    {
+        if (!showList(tw))
+            return false;
+        running.emplace(startFlow(vm, code, done));
+        return true;
+    }
+    // The question the flow asks, once it shows; null when it ended without one.
+    OVModal *question() { return flowQuestion(tw.window.get(), done); }
+    QString shown() const
+    {
+        Messenger *m = tw.host->messenger();
+        return m->currentSnackBar() ? m->currentText() : QString();
+    }
+};
 
 // The create call gets no reply the first time (its outcome unknown), and
 // the note after that.
@@ -264,17 +291,14 @@ private Q_SLOTS:
         Clock::setOverride([now] { return now; });
         _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(admission)));
         _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("1", "text/plain"));
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-        bool done = false;
-        auto running = startFlow(vm, QStringLiteral("0451"), done);
-        OVModal *modal = flowQuestion(tw.window.get(), done);
+        PressedFlow flow;
+        QVERIFY(flow.press());
+        OVModal *modal = flow.question();
         QVERIFY(modal);
         const QString text = modal->findChild<QLabel *>("ovDialogText")->text();
         QVERIFY2(text.endsWith(QStringLiteral("χωρούν ") + shownDays + QStringLiteral(" ημέρες.")), qPrintable(text));
         answerQuestion(modal, QStringLiteral("cancel"));
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(flow.done);
         QVERIFY(_server->requestsTo("/notePdf/createNotePdf").empty());
     }
 
@@ -296,16 +320,11 @@ private Q_SLOTS:
         _server->on("POST", "/notePdf/createNotePdf",
                     createStatus == 200 ? FixtureServer::Reply::text(pdf, "application/pdf")
                                         : FixtureServer::Reply::withStatus(createStatus));
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-
-        auto vm = xreostikaViewModel();
-        bool done = false;
-        auto running = startFlow(vm, npsCode, done);
+        PressedFlow flow;
+        QVERIFY(flow.press(npsCode));
 
         if (!answer.isEmpty()) {
-            OVModal *modal = flowQuestion(tw.window.get(), done);
+            OVModal *modal = flow.question();
             QVERIFY(modal);
             // The question is asked without the veil.
             QVERIFY(!OverlayManager::current());
@@ -314,17 +333,17 @@ private Q_SLOTS:
             QVERIFY(!modal->isDismissible());
             answerQuestion(modal, answer);
         }
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(flow.done);
 
         QStringList asked;
         for (const auto &r : _server->requests())
             asked << QString::fromLatin1(r.path);
         QCOMPARE(asked, requests);
-        QCOMPARE(printer.jobs.size(), printed ? 1 : 0);
+        QCOMPARE(flow.printer.jobs.size(), printed ? 1 : 0);
         if (printed)
-            QCOMPARE(printer.jobs.first().pdf, pdf);
+            QCOMPARE(flow.printer.jobs.first().pdf, pdf);
         QVERIFY(!OverlayManager::current());
-        const QString shown = tw.host->messenger()->currentText();
+        const QString shown = flow.tw.host->messenger()->currentText();
         if (snack.isEmpty())
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
         else
@@ -586,27 +605,19 @@ private Q_SLOTS:
         route("GET", "/notePdf/numberOfNotePdfs/77", "count",
               FixtureServer::Reply::text(stage == u"question" ? "1" : "0", "text/plain"));
         route("POST", "/notePdf/createNotePdf", "create", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-        bool done = false;
-        auto running = startFlow(vm, QStringLiteral("0451"), done);
-        OVModal *question = nullptr;
-        if (stage == u"question") {
-            question = flowQuestion(tw.window.get(), done);
-            QVERIFY(question);
-        } else {
+        PressedFlow flow;
+        QVERIFY(flow.press());
+        if (stage == u"question")
+            QVERIFY(flow.question());
+        else
             QTRY_COMPARE(_server->requests().size(), size_t(sent.size()));
-        }
 
-        Messenger *messenger = tw.host->messenger();
-        const auto shown = [messenger] { return messenger->currentSnackBar() ? messenger->currentText() : QString(); };
+        const auto shown = [&flow] { return flow.shown(); };
         QCOMPARE(endSessionSaying(how, other.baseUrl(), shown), told);
         // The next account cannot answer the last one's question.
-        QVERIFY(OVModal::shownIn(tw.window.get()).isEmpty());
+        QVERIFY(OVModal::shownIn(flow.tw.window.get()).isEmpty());
         gate.release();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(flow.done);
         QVERIFY(networkSettled());
 
         QStringList asked;
@@ -614,11 +625,11 @@ private Q_SLOTS:
             asked << QString::fromLatin1(r.path);
         QCOMPARE(asked, sent);
         QVERIFY(other.requests().empty());
-        QVERIFY(printer.jobs.isEmpty());
+        QVERIFY(flow.printer.jobs.isEmpty());
         QVERIFY(!OverlayManager::current());
         // The flow's end added nothing: the next account sees nothing, the
         // same account on the other backend what its switch said.
-        QCOMPARE(shown(), how == u"environment" ? told : QString());
+        QCOMPARE(flow.shown(), how == u"environment" ? told : QString());
     }
 
     // A claim the end of its session overtakes while it waits for the record
@@ -654,27 +665,23 @@ private Q_SLOTS:
             QDir(AccountStore::folder()).entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QLockFile lock(QDir(AccountStore::folder()).filePath(files.first()) + QStringLiteral(".lock"));
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-        bool done = false;
-        auto running = startFlow(vm, QStringLiteral("0451"), done);
-        OVModal *question = flowQuestion(tw.window.get(), done);
+        PressedFlow flow;
+        QVERIFY(flow.press());
+        OVModal *question = flow.question();
         QVERIFY(question);
         // Another window holds the record as the user confirms: the claim waits.
         QVERIFY(lock.tryLock(0));
         answerQuestion(question, QStringLiteral("confirm"));
         QTest::qWait(300);
-        QVERIFY(!done);
+        QVERIFY(!flow.done);
         endSession(how, other.baseUrl());
         lock.unlock();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(flow.done);
         QVERIFY(networkSettled());
 
         QVERIFY(_server->requestsTo("/notePdf/createNotePdf").empty());
         QVERIFY(other.requests().empty());
-        QVERIFY(printer.jobs.isEmpty());
+        QVERIFY(flow.printer.jobs.isEmpty());
         const Result<N32NoteClaim> next = await(N32SaveRecord::claimDebitNote(key, ask));
         QVERIFY(next.isOk());
         QCOMPARE(int(next.value()), int(N32NoteClaim::send));
@@ -782,23 +789,19 @@ private Q_SLOTS:
             created.release();
         }
 
-        PdfPrintRecorder printer;
-        TestWindow tw;
-        QVERIFY(showList(tw));
-        auto vm = xreostikaViewModel();
-        bool done = false;
-        auto flow = startFlow(vm, QStringLiteral("0451"), done);
+        PressedFlow flow;
+        QVERIFY(flow.press());
         if (gone) {
-            OVModal *question = flowQuestion(tw.window.get(), done);
+            OVModal *question = flow.question();
             QVERIFY(question);
             answerQuestion(question, QStringLiteral("confirm"));
         }
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(flow.done);
         QCOMPARE(creates(), gone ? 2 : 1);
-        QCOMPARE(printer.jobs.size(), gone ? 1 : 0);
+        QCOMPARE(flow.printer.jobs.size(), gone ? 1 : 0);
         if (gone)
             return;
-        QCOMPARE(tw.host->messenger()->currentText(), XreostikaViewModel::kMakingText);
+        QCOMPARE(flow.shown(), XreostikaViewModel::kMakingText);
         created.release();
         QVERIFY(other.waitForFinished(60000));
         QCOMPARE(other.exitCode(), 0);
