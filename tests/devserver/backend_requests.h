@@ -1,13 +1,16 @@
 #pragma once
 
 // Requests to the development backend as the client sends them, from any
-// thread, and a table row of a request refused or taken.
+// thread, a table row of a request refused or taken, and the test class that
+// starts the backend for its rows.
 
+#include "support/dev_backend.h"
 #include "utils/json.h"
 
 #include <httplib.h>
 
 #include <QMetaType>
+#include <QTest>
 #include <QUuid>
 
 #include <cctype>
@@ -123,6 +126,21 @@ struct Refused {
     {
         const std::string there = messageAt.empty() ? a.body : a.at(messageAt);
         return a.status == status && (exact ? there == mentions : mentions.empty() || there.find(mentions) != std::string::npos);
+    }
+};
+
+// A test class whose rows speak to one development backend, started once.
+class BackendTestCase : public QObject {
+protected:
+    DevBackend backend;
+
+    quint16 port() const { return backend.port(); }
+    // From initTestCase: every row is skipped where the backend is not built.
+    void startBackend()
+    {
+        if (DevBackend::program().isEmpty())
+            QSKIP("the development backend is not part of this build");
+        QVERIFY2(backend.start({QStringLiteral("--quiet")}), backend.output().constData());
     }
 };
 

@@ -139,19 +139,11 @@ using StayScenario = std::function<StayWrite(quint16 port)>;
 Q_DECLARE_METATYPE(Maker)
 Q_DECLARE_METATYPE(StayScenario)
 
-class TestDevBackendGuards : public QObject {
+class TestDevBackendGuards : public BackendTestCase {
     Q_OBJECT
-    DevBackend backend;
-
-    quint16 port() const { return backend.port(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (DevBackend::program().isEmpty())
-            QSKIP("the development backend is not part of this build");
-        QVERIFY2(backend.start({QStringLiteral("--quiet")}), backend.output().constData());
-    }
+    void initTestCase() { startBackend(); }
 
     // The certificate prints the note it is given: each names its own child,
     // code, dates, bed, diagnosis and doctor, and two notes are two PDFs.

@@ -116,19 +116,11 @@ bool writeFile(const QString &path, const QByteArray &text)
 
 } // namespace
 
-class TestDevBackendLimits : public QObject {
+class TestDevBackendLimits : public BackendTestCase {
     Q_OBJECT
-    DevBackend backend;
-
-    quint16 port() const { return backend.port(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (DevBackend::program().isEmpty())
-            QSKIP("the development backend is not part of this build");
-        QVERIFY2(backend.start({QStringLiteral("--quiet")}), backend.output().constData());
-    }
+    void initTestCase() { startBackend(); }
 
     // A row that ended the backend does not end it for the next one.
     void init()
