@@ -225,6 +225,13 @@ long long wholeNumber(const std::string &text, long long fallback)
     }
 }
 
+bool wholeNumberOrBlank(const Json &value)
+{
+    if (value.is_null() || value.is_number_integer())
+        return true;
+    return value.is_string() && (value.get<std::string>().empty() || wholeNumber(value.get<std::string>(), -1) >= 0);
+}
+
 void expandTodayDates(Json &value, const QDate &today, const QString &format)
 {
     if (value.is_object() || value.is_array()) {
@@ -481,13 +488,13 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
     // A ledger whose next id of a kind is below the ids these records hold
     // has lost what it kept: the server stops rather than give ids again.
     if (_ids) {
-        for (const auto &[kind, floor] : {std::pair<const char *, long long>{"Patient", _nextPatient}, {"Hosp", _nextHosp},
-                                          {"ER", _nextVisit}, {"MedImage", _nextDocument}, {"Exitirio", _nextNote}})
-            _ids->expect(kind, floor);
+        std::vector<std::pair<std::string, long long>> floors{
+            {"Patient", _nextPatient}, {"Hosp", _nextHosp}, {"ER", _nextVisit}, {"MedImage", _nextDocument}, {"Exitirio", _nextNote}};
         for (const auto &[records, key] : {std::pair<const Json *, const char *>{&debitNotes, "NotePDF"}, {&leaves, "DutyOff"},
                                            {&communications, "id"}, {&acts, "MedProcedure"}, {&referrals, "Consultation"},
                                            {&rooms, "Room"}, {&mednotes, "mednote"}})
-            _ids->expect(key, clinicNextKey(*records, key));
+            floors.emplace_back(key, clinicNextKey(*records, key));
+        _ids->expect(floors);
     }
 }
 

@@ -213,5 +213,8 @@ bool sameNps(const std::string &a, const std::string &b);
 void expandTodayDates(Json &value, const QDate &today, const QString &format = QStringLiteral("yyyy-MM-dd"));
 // A whole number written as text; the fallback for any other text.
 long long wholeNumber(const std::string &text, long long fallback = 0);
+// A whole number as a field may carry one: null, a JSON integer, "" or the
+// text of a number from 0.
+bool wholeNumberOrBlank(const Json &value);
 
 } // namespace devserver

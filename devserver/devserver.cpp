@@ -241,6 +241,20 @@ std::pair<std::size_t, std::size_t> pageRows(const PageAsked &paging, std::size_
     return {first, first + std::min(size, total - first)};
 }
 
+long long pageCount(const PageAsked &paging, std::size_t total)
+{
+    const auto size = std::size_t(std::max(1LL, paging.size));
+    return (long long)(total / size + (total % size ? 1 : 0));
+}
+
+bool pagingRefused(const httplib::Request &req, httplib::Response &res, const PageAsked &paging)
+{
+    if (paging.refusal.empty())
+        return false;
+    sendRefused(req, res, paging.refusal);
+    return true;
+}
+
 std::string keyNotText(const Json &obj)
 {
     for (const auto &[key, value] : obj.items())

@@ -114,6 +114,10 @@ PageAsked pageAsked(const std::string &page, const std::string &size, const char
 // The rows [first, second) of a page among total rows: past the last row the
 // page is empty, however far past.
 std::pair<std::size_t, std::size_t> pageRows(const PageAsked &paging, std::size_t total);
+// How many pages total rows make at the page's size.
+long long pageCount(const PageAsked &paging, std::size_t total);
+// Whether the paging is refused; the refusal is then sent, as sendRefused does.
+bool pagingRefused(const httplib::Request &req, httplib::Response &res, const PageAsked &paging);
 // The first key of an object whose value is not text (nor null), or "" when
 // every one is: the families whose every value travels as text refuse it.
 std::string keyNotText(const Json &obj);

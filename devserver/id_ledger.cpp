@@ -198,11 +198,17 @@ long long IdLedger::issue(const std::string &kind, long long floor)
 
 void IdLedger::expect(const std::string &kind, long long floor)
 {
+    expect({{kind, floor}});
+}
+
+void IdLedger::expect(const std::vector<std::pair<std::string, long long>> &floors)
+{
     const std::lock_guard inProcess(_mutex);
     const LedgerLock held(_lock);
     const LedgerJson ledger = readLedger(_file);
-    if (const auto it = ledger.find(kind); it != ledger.end() && *nextIdOf(*it) < floor)
-        throw wrongNextId(_file, kind, *it, floor);
+    for (const auto &[kind, floor] : floors)
+        if (const auto it = ledger.find(kind); it != ledger.end() && *nextIdOf(*it) < floor)
+            throw wrongNextId(_file, kind, *it, floor);
 }
 
 std::filesystem::path defaultStateFolder()

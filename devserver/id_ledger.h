@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -37,6 +39,8 @@ public:
     // data): the server stops rather than trust it. Throws a
     // std::runtime_error that names the file.
     void expect(const std::string &kind, long long floor);
+    // The same for several kinds, the ledger read once; checked in order.
+    void expect(const std::vector<std::pair<std::string, long long>> &floors);
 
     const std::filesystem::path &file() const { return _file; }
 

@@ -228,8 +228,7 @@ std::string dischargeTypeRefusal(const Json &body)
         if (const auto it = body.find(key); it != body.end() && !it->is_string() && !it->is_null())
             return wrongTypeMessage(key, "κείμενο");
     if (const auto pk = body.find("Θεράπων στο ΝΠΣ PK"); pk != body.end()) {
-        const bool text = pk->is_string() && (pk->get<std::string>().empty() || wholeNumber(pk->get<std::string>(), -1) >= 0);
-        if (!pk->is_null() && !pk->is_number_integer() && !text)
+        if (!wholeNumberOrBlank(*pk))
             return wrongTypeMessage("Θεράπων στο ΝΠΣ PK", "ο κωδικός (ακέραιος) ενός ιατρού");
     }
     if (const auto list = body.find("Διαγνώσεις εξόδου (ICD-10)"); list != body.end() && !list->is_null()) {

@@ -94,10 +94,8 @@ DEVSERVER_ROUTES(doctors_register)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "PageKey", "PageMaxSize", 25, std::numeric_limits<long long>::max());
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json *filterGiven = grid::find(*body, "Filter");
         const Json filter = filterGiven && filterGiven->is_object() ? *filterGiven : Json::object();
         Json all = Json::array();
@@ -112,7 +110,7 @@ DEVSERVER_ROUTES(doctors_register)
         for (std::size_t i = first; i < last; ++i)
             rows.push_back(all[i]);
         const long long total = (long long)all.size();
-        const long long pages = total / paging.size + (total % paging.size ? 1 : 0);
+        const long long pages = pageCount(paging, std::size_t(total));
         Json reply;
         reply["ResultCode"] = "0";
         reply["Errors"] = Json::array();

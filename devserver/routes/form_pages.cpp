@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <new>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -26,12 +27,12 @@ constexpr int kScanAllocationMb = 160;
 
 // A PNG's bytes with its critical chunks alone: Qt's reader inflates every
 // compressed text chunk, twice, before the pixels, and a barcode needs none
-// of them. What is not a PNG, or is cut, goes as it came.
-std::string formPagesPixelsOnly(const std::string &bytes)
+// of them. Nothing for what is not a PNG: it goes as it came.
+std::optional<std::string> formPagesPixelsOnly(const std::string &bytes)
 {
     static const std::string signature("\x89PNG\r\n\x1a\n", 8);
     if (bytes.compare(0, signature.size(), signature) != 0)
-        return bytes;
+        return std::nullopt;
     std::string out = signature;
     std::size_t at = signature.size();
     while (at + 12 <= bytes.size()) {
@@ -51,7 +52,8 @@ std::string formPagesPixelsOnly(const std::string &bytes)
 // The code of the first barcode ZXing finds in the image bytes, or "".
 std::string formPagesReadBarcode(const std::string &bytes)
 {
-    const std::string pixels = formPagesPixelsOnly(bytes);
+    const std::optional<std::string> stripped = formPagesPixelsOnly(bytes);
+    const std::string &pixels = stripped ? *stripped : bytes;
     QByteArray data = QByteArray::fromRawData(pixels.data(), qsizetype(pixels.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

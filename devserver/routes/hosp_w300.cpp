@@ -136,10 +136,8 @@ DEVSERVER_ROUTES(hosp_w300)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "Page", "PageSize", 25, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json filters = grid::filtersOf(*body, {"Page", "PageSize", "OrderBy", "OrderDir", "ActiveUser"});
         std::lock_guard lock(clinic.mutex);
         Json hits = Json::array();

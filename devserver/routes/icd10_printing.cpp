@@ -116,10 +116,8 @@ DEVSERVER_ROUTES(icd10_printing)
     server.Get("/icd10", [icd10](const httplib::Request &req, httplib::Response &res) {
         const PageAsked paging = pageAsked(req.get_header_value("X-Paging-Page"), req.get_header_value("X-Paging-PageSize"), "X-Paging-Page",
                                            "X-Paging-PageSize", (long long)icd10->size(), (long long)icd10->size());
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json &codes = *icd10;
         Json out = Json::array();
         const auto [first, last] = pageRows(paging, codes.size());

@@ -125,10 +125,8 @@ DEVSERVER_ROUTES(mailer)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "page", "pageSize", 25, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "returnBodyTextLength", "ActiveUser", "mailer"});
         std::lock_guard lock(state->mutex);
         Json pool = Json::array();

@@ -161,10 +161,8 @@ DEVSERVER_ROUTES(mednote)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "page", "pageSize", 25, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json filters = grid::filtersOf(*body, {"page", "pageSize", "orderBy", "orderDir", "deletedMode", "activeUser", "ActiveUser"});
         std::lock_guard lock(clinic.mutex);
         Json pool = Json::array();

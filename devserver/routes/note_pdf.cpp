@@ -68,15 +68,16 @@ DEVSERVER_ROUTES(note_pdf)
             return;
         }
         std::unique_lock lock(clinic.mutex);
-        if (!clinic.hosp(hosp)) {
+        const Json *stay = clinic.hosp(hosp);
+        if (!stay) {
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + hosp));
             return;
         }
         Json &note = clinic.addDebitNote(hosp);
         const std::string id = textField(note, "NotePDF");
-        const QString html = debitNoteHtml(clinic, *clinic.hosp(hosp), *body, clinic.debitNoteCount(hosp), id);
-        note["PDFLink"] = "https://drive.google.com/file/d/dev-debit-note-" + id + "/view";
-        const std::string link = textField(note, "PDFLink");
+        const QString html = debitNoteHtml(clinic, *stay, *body, clinic.debitNoteCount(hosp), id);
+        const std::string link = "https://drive.google.com/file/d/dev-debit-note-" + id + "/view";
+        note["PDFLink"] = link;
         lock.unlock();
         // Rendered without the clinic's lock, as the certificate is.
         const QByteArray pdf = htmlPdf(html, QStringLiteral("Χρεωστικό σημείωμα"));

@@ -102,10 +102,8 @@ DEVSERVER_ROUTES(patients)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "PageKey", "PageMaxSize", 50, std::numeric_limits<long long>::max());
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json filter = body->contains("Filter") ? (*body)["Filter"] : Json();
         std::lock_guard lock(clinic.mutex);
         std::vector<const Json *> hits;
@@ -118,7 +116,7 @@ DEVSERVER_ROUTES(patients)
         });
         const auto counts = clinic.hospCounts();
         const long long total = (long long)hits.size();
-        const long long pages = total / paging.size + (total % paging.size ? 1 : 0);
+        const long long pages = pageCount(paging, std::size_t(total));
         Json out = Json::array();
         const auto [first, last] = pageRows(paging, hits.size());
         for (std::size_t i = first; i < last; ++i)

@@ -317,12 +317,7 @@ DEVSERVER_ROUTES(pricing)
                           [state](Clinic &c, const Json &stay) { pricingBillStay(c, stay, state->src, state->ownClinic); });
 
     refuseAs(grid::refused, {"/pricing/list", "/pricing/detail", "/pricing"});
-    {
-        long long next = 0;
-        for (const Json &row : clinic.pricings)
-            next = std::max(next, wholeNumber(grid::text(row.value("pricing", Json("")))));
-        ctx.ids->expect("pricing", next + 1);
-    }
+    ctx.ids->expect("pricing", grid::nextId(clinic.pricings, "pricing"));
 
     server.Get("/screen/w11/data", [state](const httplib::Request &, httplib::Response &res) {
         sendJson(res, 200, envelope(state->src.bootstrap));
@@ -333,10 +328,8 @@ DEVSERVER_ROUTES(pricing)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "Page", "PageSize", 50, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         const Json *f = grid::find(*body, "Filter");
         const Json filter = f && f->is_object() ? *f : Json::object();
         std::lock_guard lock(clinic.mutex);

@@ -268,8 +268,7 @@ std::string pricingDetailValueRefusal(const Json &body, const Json &bootstrap)
     for (const char *key : {"pricingDetailPrice", "pricingDetailTotal"})
         if (const Json *v = grid::find(body, key); v && !v->is_number() && !v->is_null() && *v != "")
             return std::string("Μη αριθμητική τιμή στο \"") + key + "\".";
-    if (const Json *v = grid::find(body, "pricingDetailQuantity");
-        v && !v->is_number_integer() && !v->is_null() && *v != "" && !(v->is_string() && wholeNumber(v->get<std::string>(), -1) >= 0))
+    if (const Json *v = grid::find(body, "pricingDetailQuantity"); v && !wholeNumberOrBlank(*v))
         return "Η ποσότητα (\"pricingDetailQuantity\") δεν είναι ακέραιος αριθμός: " + grid::text(*v).substr(0, 40) + ".";
     for (const char *key : {"pricingDetailRecipient", "pricingDetailRealRecipient"}) {
         const Json *v = grid::find(body, key);
@@ -419,10 +418,8 @@ DEVSERVER_ROUTES(pricing_detail)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "page", "pageSize", 50, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         std::lock_guard lock(clinic.mutex);
         sendJson(res, 200, pricingDetailPage(clinic.billingLines, *body, paging));
     });

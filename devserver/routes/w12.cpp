@@ -99,10 +99,8 @@ DEVSERVER_ROUTES(w12)
         if (!body)
             return;
         const PageAsked paging = pageAsked(*body, "Page", "PageSize", 25, 500);
-        if (!paging.refusal.empty()) {
-            sendRefused(req, res, paging.refusal);
+        if (pagingRefused(req, res, paging))
             return;
-        }
         std::lock_guard lock(clinic.mutex);
         Json hits = Json::array();
         for (const Json &visit : clinic.visits)

@@ -118,6 +118,11 @@ int openStaysNamed(quint16 port, const std::string &name)
         open += c.value("patientName", std::string()) == name;
     return open;
 }
+// Whether a grid reply holds no error.
+bool noErrors(const Answer &a)
+{
+    return a.at("Errors").empty() || a.at("Errors") == "[]";
+}
 // A stay as the editor reads it.
 std::string stayAsRead(quint16 port, const std::string &stay)
 {
@@ -258,9 +263,7 @@ private Q_SLOTS:
     {
         QFETCH(int, saves);
         QFETCH(int, moves);
-        const std::string patient =
-            post(port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Ταυτόχρονη Εισαγωγή")}}}})
-                .at("Data/0/Patient");
+        const std::string patient = newPatient(port()).first;
         QVERIFY(!patient.empty());
         std::vector<std::string> others;
         for (int i = 0; i < moves; ++i) {
@@ -287,7 +290,7 @@ private Q_SLOTS:
             const std::string said = a.at(move ? "Errors/0/message" : "Errors/0/Message");
             if (said == "Υπάρχει ενεργή νοσηλεία για τον ασθενή.")
                 ++refused;
-            else if (move ? a.at("Errors").empty() || a.at("Errors") == "[]" : !a.at("Data/Hosp").empty())
+            else if (move ? noErrors(a) : !a.at("Data/Hosp").empty())
                 ++opened;
         }
         QCOMPARE(opened, 1);
@@ -607,7 +610,7 @@ private Q_SLOTS:
             QCOMPARE(a.at(write.messageAt), std::string("Υπάρχει ενεργή νοσηλεία για τον ασθενή."));
             QCOMPARE(stayAsRead(port(), write.stay), before);
         } else {
-            QVERIFY2(a.at("Errors").empty() || a.at("Errors") == "[]", a.body.c_str());
+            QVERIFY2(noErrors(a), a.body.c_str());
             QVERIFY(stayAsRead(port(), write.stay) != before);
         }
         QCOMPARE(openStaysNamed(port(), write.patientName), 1);
