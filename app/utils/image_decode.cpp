@@ -71,7 +71,7 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
         } else {
             plan.cost += imageBytes(stored, s.bits);
         }
-    } else if (s.format == PictureFormat::Png && shrinking && s.scalesItself) {
+    } else if (shrinking && s.scalesItself) {
         plan.decoderScales = true;
         // It sums the stored rows of each row it builds.
         plan.cost += imageBytes(target, 32) + qint64(stored.width()) * 24;

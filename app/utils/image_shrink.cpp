@@ -7,10 +7,6 @@
 
 namespace {
 
-// The rows of a picture decoded whole that are widened to 32 bits at a time.
-constexpr int kBandRows = 16;
-static_assert(kShrinkRowBytes == 4 * (kBandRows + 4));
-
 // The row out holds as a row of the shrunk picture: sums over its source
 // rows, weighted, averaged across its share of each column.
 void shrinkPutRow(QImage &out, int row, const std::vector<quint32> &sums, qint64 sourceWidth, qint64 rowWeight)
@@ -52,8 +48,8 @@ QImage shrunkImage(const QImage &source, QSize size)
     const qint64 rows = size.height();
     std::vector<quint32> sums(size_t(width) * 4, 0);
     int row = 0;
-    for (int top = 0; top < height; top += kBandRows) {
-        const int count = int(qMin<qint64>(kBandRows, height - top));
+    for (int top = 0; top < height; top += kShrinkBandRows) {
+        const int count = int(qMin<qint64>(kShrinkBandRows, height - top));
         QImage view(source.constScanLine(top), int(width), count, source.bytesPerLine(), source.format());
         view.setColorTable(source.colorTable());
         const QImage band = view.convertToFormat(wide);

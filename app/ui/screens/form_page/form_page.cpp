@@ -201,8 +201,8 @@ QToolButton *FormPage::addFloatingButton(const QString &icon, const QString &too
 QToolButton *FormPage::addSaveButton(std::function<void()> save)
 {
     QToolButton *b = addFloatingButton(QStringLiteral("save"), QStringLiteral("Αποθήκευση"), false);
-    _saveGuard = ovGuardWrite(b, this, std::move(save));
-    _saveGuard->setBusy([this] { return isBusy(); });
+    OVWriteGuard *guard = ovGuardWrite(b, this, std::move(save));
+    guard->setBusy([this] { return isBusy(); });
     return b;
 }
 

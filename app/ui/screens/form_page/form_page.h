@@ -17,7 +17,6 @@ class OVError;
 class OVFieldLookups;
 class OVModal;
 class OVScaffold;
-class OVWriteGuard;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -138,6 +137,5 @@ private:
     int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
     OVInsertLock _sendLock{kSendLockedText, kSendLockedText};
-    OVWriteGuard *_saveGuard = nullptr;
     OVFieldLookups *_lookups = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "utils/image_decode.h"
 #include "utils/snackbar_service.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -89,9 +88,8 @@ bool ImagePickField::setPicked(const QString &path)
         SnackbarService::show(failure.message());
         return false;
     }
-    int wholeWidth = 0;
     PictureRefusal refusal;
-    const QImage image = decodeFor(file.bytes, &wholeWidth, &refusal);
+    const QImage image = decodeFor(file.bytes, &refusal);
     // The page sends the file without decoding it: only its preview is too costly.
     const bool withoutPreview = refusal.why == PictureRefusal::Why::TooCostly;
     if (image.isNull() && !withoutPreview) {
@@ -100,7 +98,8 @@ bool ImagePickField::setPicked(const QString &path)
     }
     _file = std::move(file);
     _decoded = image;
-    _wholeWidth = wholeWidth;
+    // The bytes stay as picked: their whole width is measured once.
+    _wholeWidth = imageSizeOf(_file->bytes).width();
     _note->setVisible(withoutPreview);
     _preview->setVisible(!withoutPreview);
     if (withoutPreview) {
@@ -126,13 +125,9 @@ int ImagePickField::deviceRoom() const
     return qRound(room() * devicePixelRatioF());
 }
 
-QImage ImagePickField::decodeFor(const QByteArray &bytes, int *wholeWidth, PictureRefusal *refusal) const
+QImage ImagePickField::decodeFor(const QByteArray &bytes, PictureRefusal *refusal) const
 {
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    *wholeWidth = imageSizeOf(&source).width();
-    return decodeImageAtSize(&source, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, refusal);
+    return decodeImageAtSize(bytes, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, refusal);
 }
 
 void ImagePickField::showDecoded()
@@ -156,12 +151,9 @@ void ImagePickField::resizeEvent(QResizeEvent *event)
         return;
     // Grown past what was decoded of a wider picture: decoded again.
     if (deviceRoom() > _decoded.width() && _decoded.width() < _wholeWidth) {
-        int wholeWidth = 0;
-        const QImage again = decodeFor(_file->bytes, &wholeWidth);
-        if (again.width() > _decoded.width()) {
+        const QImage again = decodeFor(_file->bytes);
+        if (again.width() > _decoded.width())
             _decoded = again;
-            _wholeWidth = wholeWidth;
-        }
     }
     showDecoded();
 }

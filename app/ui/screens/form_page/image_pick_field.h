@@ -58,9 +58,9 @@ private:
     // The width the picture may take: logical, and in device pixels.
     int room() const;
     int deviceRoom() const;
-    // The picked bytes decoded for the room there is, and the picture's whole
-    // width; null when not decoded, and refusal (when given) says why.
-    QImage decodeFor(const QByteArray &bytes, int *wholeWidth, PictureRefusal *refusal = nullptr) const;
+    // The picked bytes decoded for the room there is; null when not decoded,
+    // and refusal (when given) says why.
+    QImage decodeFor(const QByteArray &bytes, PictureRefusal *refusal = nullptr) const;
     // Shows what was decoded, at the room there is.
     void showDecoded();
 

@@ -24,9 +24,9 @@ struct N32Decoded {
     bool scaled = false;
 };
 
-N32Decoded n32ReadForUpload(QIODevice *device)
+// full: the picture's size, as imageSizeOf gives it.
+N32Decoded n32ReadForUpload(QIODevice *device, QSize full)
 {
-    const QSize full = imageSizeOf(device);
     const bool wide = full.isValid() && full.width() > n32::kPickedImageMaxWidth;
     PictureRefusal refusal;
     QImage image = readImageAt(device, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &refusal);
@@ -72,9 +72,10 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     }
     // A larger one is taken only as a wide picture's re-encoding, decoded
     // from the file rather than from a copy of it in memory.
-    if (const QSize full = imageSizeOf(&file); full.isValid() && full.width() <= kPickedImageMaxWidth)
+    const QSize full = imageSizeOf(&file);
+    if (full.isValid() && full.width() <= kPickedImageMaxWidth)
         service::checkUploadSize(file.size(), name);
-    const N32Decoded decoded = n32ReadForUpload(&file);
+    const N32Decoded decoded = n32ReadForUpload(&file, full);
     if (decoded.image.isNull())
         return std::nullopt;
     const QByteArray encoded = decoded.scaled ? n32Encode(decoded.image, name) : QByteArray();
@@ -87,7 +88,7 @@ std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const Q
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    const N32Decoded decoded = n32ReadForUpload(&source);
+    const N32Decoded decoded = n32ReadForUpload(&source, imageSizeOf(&source));
     if (decoded.image.isNull())
         return std::nullopt;
     if (!decoded.scaled)
