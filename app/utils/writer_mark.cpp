@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
+#include <QUuid>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -93,6 +94,13 @@ void WriterMarks::leave(const QString &writer)
     const QMutexLocker locker(&writerMarksMutex());
     writerMarksLive().remove(writer);
 }
+
+LiveWriter::LiveWriter() : id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    WriterMarks::enter(id);
+}
+
+LiveWriter::~LiveWriter() { WriterMarks::leave(id); }
 
 bool WriterMarks::processAlive(qint64 pid)
 {

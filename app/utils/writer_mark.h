@@ -40,3 +40,12 @@ void enter(const QString &writer);
 void leave(const QString &writer);
 bool processAlive(qint64 pid);
 } // namespace WriterMarks
+
+// A writer of this process under a new id, known as running while it lives.
+struct LiveWriter {
+    const QString id;
+    LiveWriter();
+    ~LiveWriter();
+    LiveWriter(const LiveWriter &) = delete;
+    LiveWriter &operator=(const LiveWriter &) = delete;
+};

@@ -11,7 +11,6 @@
 #include "ui/core/widgets/ov_error.h"
 
 #include <QPointer>
-#include <QUuid>
 #include <QWidget>
 
 XreostikaViewModel::XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes)
@@ -22,12 +21,8 @@ XreostikaViewModel::XreostikaViewModel(std::shared_ptr<HospRepository> hosps, st
           [this](CreateNotePdfRequest r) { return _createNotePdf(std::move(r)); }, this))
     , _hosps(std::move(hosps))
     , _notes(std::move(notes))
-    , _writer(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    WriterMarks::enter(_writer);
 }
-
-XreostikaViewModel::~XreostikaViewModel() { WriterMarks::leave(_writer); }
 
 QString XreostikaViewModel::notFoundText(const QString &npsCode)
 {
@@ -121,6 +116,15 @@ QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionScope session, N
     co_return claimed.value();
 }
 
+QCoro::Task<> XreostikaViewModel::_endNote(SessionScope session, QString hospId, N32StepOutcome outcome)
+{
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const SessionKey key = session.key();
+    const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer.id, outcome);
+    if (ended.isError())
+        SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));
+}
+
 void XreostikaViewModel::_failureEnding(const SessionScope &session, const QString &text)
 {
     OverlayManager::hideCustomOverlay();
@@ -208,7 +212,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     ask.nps = code;
     ask.count = _numberOfNotePdfs;
     ask.countAskedAt = countAskedAt;
-    ask.writer = _writer;
+    ask.writer = _writer.id;
     ask.dryRun = true;
     const N32NoteClaim before = co_await _claimNote(session, ask);
     const bool mayExist = before == N32NoteClaim::mayExist;
@@ -237,23 +241,17 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     ask.overUnknown = mayExist;
     if (co_await _claimNote(session, ask) != N32NoteClaim::send)
         co_return;
-    // Named, not temporaries in the await: the compiler destroys those twice.
-    const SessionKey key = session.key();
     if (!session.isCurrent()) {
         // The session ended while the claim waited for the record: nothing
         // goes, and no window of the account is to wait for a note never sent.
-        const Result<Unit> dropped = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, N32StepOutcome::failed);
-        if (dropped.isError())
-            SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(dropped.error())));
+        co_await _endNote(session, hospId, N32StepOutcome::failed);
         co_return;
     }
     co_await createNotePdf->execute(_hospData.toRequest());
     const N32StepOutcome outcome = !_lastError ? N32StepOutcome::stored
                                    : _lastError->outcomeUnknown() ? N32StepOutcome::unknown
                                                                   : N32StepOutcome::failed;
-    const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer, outcome);
-    if (ended.isError())
-        SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));
+    co_await _endNote(session, hospId, outcome);
     if (_lastError || !_pdf) {
         _failureEnding(session, _lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;

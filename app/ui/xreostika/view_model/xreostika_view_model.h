@@ -6,10 +6,10 @@
 #include "ui/xreostika/model/xreostika_hosp_data.h"
 #include "utils/command.h"
 #include "utils/session.h"
+#include "utils/writer_mark.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QObject>
 
 #include <memory>
@@ -30,7 +30,6 @@ class XreostikaViewModel : public QObject, public std::enable_shared_from_this<X
     Q_OBJECT
 public:
     XreostikaViewModel(std::shared_ptr<HospRepository> hosps, std::shared_ptr<NotePdfRepository> notes);
-    ~XreostikaViewModel() override;
 
     Command1<Json, QString> *const getHosp;
     Command1<qint64, QString> *const getNumberOfNotePdfs;
@@ -93,6 +92,9 @@ private:
     // What the record says of a note for the stay now; `ask` says whether it
     // is claimed. A record that cannot be read lets the note go, said.
     QCoro::Task<N32NoteClaim> _claimNote(SessionScope session, N32NoteAsk ask);
+    // Records how this window's claimed note ended; a record that cannot be
+    // written is said.
+    QCoro::Task<> _endNote(SessionScope session, QString hospId, N32StepOutcome outcome);
 
     std::shared_ptr<HospRepository> _hosps;
     std::shared_ptr<NotePdfRepository> _notes;
@@ -104,6 +106,6 @@ private:
     QString _hospPatient;
     // This view model's mark on the notes it claims in the account's record,
     // known as running while it lives.
-    const QString _writer;
+    const LiveWriter _writer;
     bool _running = false;
 };

@@ -214,12 +214,12 @@ QCoro::Task<> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
     const SessionKey key = run->scope.key();
-    run->writer = _saved->writer;
+    run->writer = _saved->writer.id;
     run->recorded.reset();
     run->unknownStays.clear();
     const QString patient = run->patient.patient.value_or(QString());
     const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key, _recordWait(run));
-    _recordAnswered(run, read.isError() ? std::optional<Error>(read.error()) : std::nullopt);
+    _recordAnswered(run, read);
     const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
     if (n32SaveHas(run->hosp.hosp))
         // The stay on the form as the backend gave it: its id and patient.
@@ -274,7 +274,7 @@ QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32C
     const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
     const SessionKey key = run->scope.key();
     const Result<N32ClaimAnswer> answer = co_await N32SaveRecord::claim(key, run->recordId, ask, merge, _recordWait(run));
-    _recordAnswered(run, answer.isError() ? std::optional<Error>(answer.error()) : std::nullopt);
+    _recordAnswered(run, answer);
     // Without the record the save goes on, as it does when a change fails.
     const N32Claim claim = answer.isOk() ? answer.value().claim : N32Claim::send;
     if (answer.isOk() && !answer.value().save.id.isEmpty())
@@ -299,7 +299,7 @@ QCoro::Task<> N32ViewModel::_release(std::shared_ptr<N32SaveRun> run)
             n32Mark(mark, false, writer);
     };
     const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, release, _recordWait(run));
-    _recordAnswered(run, written.isError() ? std::optional<Error>(written.error()) : std::nullopt);
+    _recordAnswered(run, written);
 }
 
 QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
@@ -311,7 +311,7 @@ QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
     const SessionKey key = run->scope.key();
     const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
     const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, merge, _recordWait(run));
-    _recordAnswered(run, written.isError() ? std::optional<Error>(written.error()) : std::nullopt);
+    _recordAnswered(run, written);
     if (written.isOk() && !written.value().id.isEmpty())
         run->recorded = written.value();
 }
@@ -390,7 +390,7 @@ QCoro::Task<Result<bool>> N32ViewModel::_adoptUnknownStay(std::shared_ptr<N32Sav
         co_return Ok<bool>{false};
     const OpenStay stay = open.value()->first();
     const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(run->scope.key(), _recordWait(run));
-    _recordAnswered(run, read.isError() ? std::optional<Error>(read.error()) : std::nullopt);
+    _recordAnswered(run, read);
     const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
     for (const N32RecordedSave &candidate : std::as_const(run->unknownStays)) {
         // Its insert the same day (the refusal is for a stay admitted then).
@@ -559,14 +559,14 @@ QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospR
                                n32Day(stay.admissionDate.value_or(QString())) == s.admissionDate &&
                                stay.er.value_or(QString()).isEmpty();
             // One still on its way is named by its own window.
-            if ((!byCode && !byDay) || s.onItsWay[kN32StepHosp].heldBy(_saved->writer))
+            if ((!byCode && !byDay) || s.onItsWay[kN32StepHosp].heldBy(_saved->writer.id))
                 continue;
             const N32SaveRecord::Change name = [hosp, code = stay.npsCode.value_or(QString())](N32RecordedSave &save) {
                 save.hosp = hosp;
                 n32Take(save.nps, code);
                 save.steps[kN32StepHosp] = N32StepOutcome::stored;
             };
-            const Result<N32RecordedSave> named = co_await N32SaveRecord::change(key, s.id, _saved->writer, name);
+            const Result<N32RecordedSave> named = co_await N32SaveRecord::change(key, s.id, _saved->writer.id, name);
             if (named.isOk() && !named.value().id.isEmpty())
                 recorded = named.value();
             break;
@@ -602,7 +602,7 @@ QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospR
                 save.steps[kN32StepNote] = N32StepOutcome::stored;
             }
         };
-        const Result<N32RecordedSave> taken = co_await N32SaveRecord::change(key, recorded->id, _saved->writer, take);
+        const Result<N32RecordedSave> taken = co_await N32SaveRecord::change(key, recorded->id, _saved->writer.id, take);
         if (taken.isOk() && !taken.value().id.isEmpty())
             recorded = taken.value();
     }

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Whole entries and notes changed before this (Clock, milliseconds since the
+// epoch) are no longer kept.
+qint64 n32KeptSince(qint64 now)
+{
+    return now - qint64(N32SaveRecord::kKeptDays) * 24 * 3600 * 1000;
+}
+
 const QString kN32RecordName = QStringLiteral("admission-saves");
 
 // The stores by the names the file keeps them under.
@@ -256,7 +263,7 @@ QList<N32RecordedSave> n32RecordWith(QList<N32RecordedSave> all, const N32Record
     all.removeIf([&save](const N32RecordedSave &s) { return s.id == save.id; });
     if (n32RecordKeeps(save))
         all << save;
-    const qint64 oldest = Clock::now().toMSecsSinceEpoch() - qint64(N32SaveRecord::kKeptDays) * 24 * 3600 * 1000;
+    const qint64 oldest = n32KeptSince(Clock::now().toMSecsSinceEpoch());
     all.removeIf([oldest](const N32RecordedSave &s) { return s.whole() && !s.savingNow() && s.changedAt < oldest; });
     std::stable_partition(all.begin(), all.end(), [](const N32RecordedSave &s) { return !s.whole(); });
     return all;
@@ -584,7 +591,7 @@ QCoro::Task<Result<N32NoteClaim>> N32SaveRecord::claimDebitNote(SessionKey key, 
         }
         QList<N32RecordedNote> notes = n32NotesParse(kept);
         const qint64 now = Clock::now().toMSecsSinceEpoch();
-        const qint64 oldest = now - qint64(kKeptDays) * 24 * 3600 * 1000;
+        const qint64 oldest = n32KeptSince(now);
         notes.removeIf([oldest](const N32RecordedNote &n) { return !n.onItsWay.live() && n.changedAt < oldest; });
         const auto it = std::find_if(notes.begin(), notes.end(), [&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
         if (it != notes.end()) {

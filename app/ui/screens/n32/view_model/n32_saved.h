@@ -2,9 +2,9 @@
 
 #include "ui/screens/n32/view_model/n32_view_model.h"
 #include "utils/session.h"
+#include "utils/writer_mark.h"
 
 #include <QSet>
-#include <QUuid>
 
 #include <array>
 #include <map>
@@ -56,11 +56,7 @@ struct N32SavedAdmissions {
     // This window's mark on what it writes into the client's record of its
     // saves, which other windows of the account share; known as running
     // while the wizard lives.
-    const QString writer = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    N32SavedAdmissions() { WriterMarks::enter(writer); }
-    ~N32SavedAdmissions() { WriterMarks::leave(writer); }
-    N32SavedAdmissions(const N32SavedAdmissions &) = delete;
-    N32SavedAdmissions &operator=(const N32SavedAdmissions &) = delete;
+    const LiveWriter writer;
     // The record's admissions already told as unfinished in this window.
     QSet<QString> toldUnfinished;
 

@@ -466,6 +466,11 @@ private:
     // save; after a wait that ran out, the save goes on without waiting.
     AccountStore::OnBusy _recordWait(const std::shared_ptr<N32SaveRun> &run);
     void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const std::optional<Error> &failure);
+    template <typename T>
+    void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const Result<T> &answer)
+    {
+        _recordAnswered(run, answer.isError() ? std::optional<Error>(answer.error()) : std::nullopt);
+    }
     // The patient's open stays (id, code, admission day), as the backend
     // lists them for the admission check; none when the list may not be
     // whole.

@@ -1251,7 +1251,7 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
         before = s.restart();
     // Gone: its window's mark on the record no longer stands for a writer.
     if (r.how == NoteLookRow::clientGone)
-        WriterMarks::leave(before->wizard()->saved().writer);
+        WriterMarks::leave(before->wizard()->saved().writer.id);
     s.open(kFirst);
     s.fillHospitalization();
     if (r.linkedMeanwhile) {
