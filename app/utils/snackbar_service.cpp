@@ -81,16 +81,12 @@ void SnackbarService::show(const QString &text, std::optional<int> durationMs)
     m->showSnackBar(text, durationMs.value_or(kDefaultDurationMs));
 }
 
-bool SnackbarService::showFor(const SessionScope &scope, const QString &text, std::optional<int> durationMs)
+void SnackbarService::showFor(const SessionScope &scope, const QString &text, std::optional<int> durationMs)
 {
-    if (scope.isEnding()) {
+    if (scope.isEnding())
         showAtEnd(text, durationMs);
-        return true;
-    }
-    if (!scope.isCurrent())
-        return false;
-    snackbarShowOf(scope.epoch(), text, durationMs, false);
-    return true;
+    else if (scope.isCurrent())
+        snackbarShowOf(scope.epoch(), text, durationMs, false);
 }
 
 void SnackbarService::showAtEnd(const QString &text, std::optional<int> durationMs)

@@ -18,8 +18,7 @@ public:
     // session the run started under is current, or as that session ends (the
     // sign-out, the switch of environment itself); after that, nothing, so
     // that nothing of one account or backend is shown in the next session.
-    // True when shown.
-    static bool showFor(const SessionScope &scope, const QString &text, std::optional<int> durationMs = std::nullopt);
+    static void showFor(const SessionScope &scope, const QString &text, std::optional<int> durationMs = std::nullopt);
     // What the end of a session says (what was on its way, what goes back to
     // the user): said with whatever else that end says, in one message, and
     // gone from the screen when the next session begins.

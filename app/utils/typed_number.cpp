@@ -64,8 +64,6 @@ TypedNumberReading readTypedNumber(const QString &text)
     return r;
 }
 
-bool isTypedNumber(const QString &text) { return readTypedNumber(text).kind == Kind::Number; }
-
 QString typedNumberError(const QString &text)
 {
     const TypedNumberReading r = readTypedNumber(text);

@@ -28,9 +28,6 @@ struct TypedNumberReading {
 };
 TypedNumberReading readTypedNumber(const QString &text);
 
-// Whether a text reads as a number (not blank, not ambiguous).
-bool isTypedNumber(const QString &text);
-
 // The field error of a numeric field whose text is not a number.
 inline const QString kNotATypedNumber = QStringLiteral("Μη έγκυρος αριθμός");
 

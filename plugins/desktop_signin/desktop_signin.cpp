@@ -191,6 +191,11 @@ void LoopbackSignIn::makeRoom()
     closeNow(_held.takeAt(chosen).socket);
 }
 
+bool LoopbackSignIn::forget(const QTcpSocket *socket)
+{
+    return _held.removeIf([socket](const Held &h) { return h.socket == socket; }) > 0;
+}
+
 void LoopbackSignIn::forgetClosed()
 {
     _held.removeIf([](const Held &h) { return h.socket.isNull() || h.socket->state() != QAbstractSocket::ConnectedState; });
@@ -210,10 +215,8 @@ void LoopbackSignIn::requestBegun(QTcpSocket *socket)
     // A browser's request comes whole at once: one that has begun and is not
     // whole a moment later is another program's, trickling to keep its place.
     QTimer::singleShot(_limits.requestDeadline, socket, [this, socket] {
-        if (!isHeld(socket))
-            return;
-        _held.removeIf([socket](const Held &h) { return h.socket == socket; });
-        closeNow(socket);
+        if (forget(socket))
+            closeNow(socket);
     });
 }
 
@@ -228,7 +231,7 @@ LoopbackSignIn::Request LoopbackSignIn::readRequest(QTcpSocket *socket)
 {
     QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
     if (buffered.size() > kMaxRequest) {
-        _held.removeIf([socket](const Held &h) { return h.socket == socket; });
+        forget(socket);
         closeNow(socket);
         return Request::Refused;
     }
@@ -236,7 +239,7 @@ LoopbackSignIn::Request LoopbackSignIn::readRequest(QTcpSocket *socket)
     if (!buffered.contains("\r\n\r\n"))
         return Request::Arriving;
     // Whole: it is answered now, and closes itself once the answer is written.
-    _held.removeIf([socket](const Held &h) { return h.socket == socket; });
+    forget(socket);
 
     const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
     QUrlQuery query;

@@ -115,6 +115,8 @@ private:
     // Frees a place past the cap by closing a held connection.
     void makeRoom();
     void forgetClosed();
+    // Lets go of a held connection; false when it was not held.
+    bool forget(const QTcpSocket *socket);
     bool isHeld(const QTcpSocket *socket) const;
 
     // A connection whose request is not whole yet.

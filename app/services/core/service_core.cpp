@@ -3,6 +3,7 @@
 #include "models/legacy/staff.h"
 #include "utils/config.h"
 #include "utils/json_document.h"
+#include "utils/utils.h"
 #include "utils/whole_pdf.h"
 
 #include <algorithm>
@@ -290,10 +291,7 @@ QString linkBody(const HttpResponse &reply, const QString &what)
 {
     return readReplyBody(reply, [&reply, &what] {
         const QString text = textBody(reply).trimmed();
-        const QUrl url(text, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        const bool web = url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-        if (!web || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
+        if (!Utils::isWebLink(text) || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
             json::formatFailure(QStringLiteral("%1 response is not a web link: \"%2\"").arg(what, text.left(80)));
         return text;
     });

@@ -4,7 +4,6 @@
 #include "ui/core/ui/navigator.h"
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_hint_font.h"
-#include "utils/typed_number.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -113,7 +112,7 @@ QString OVTextFormField::validationError() const
     // Spaces count as content: the text is not trimmed.
     if (isRequired() && _edit->text().isEmpty())
         return requiredText();
-    return _numeric ? typedNumberError(_edit->text()) : QString();
+    return numberError(_edit->text());
 }
 
 bool OVTextFormField::eventFilter(QObject *watched, QEvent *event)

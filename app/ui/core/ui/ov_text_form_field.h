@@ -49,10 +49,6 @@ public:
     // Applied to every edit (the field takes ownership).
     void setInputFilter(QValidator *validator);
     void setMaxLength(int maxLength);
-    // A numeric field: a text that is not a number fails validation with
-    // "Μη έγκυρος αριθμός", an ambiguous one ("1.500") with the forms to type
-    // (typedNumberError); an empty one passes unless required.
-    void setNumeric(bool numeric) { _numeric = numeric; }
 
     bool isChecking() const { return _checking; }
     QLineEdit *lineEdit() const { return _edit; }
@@ -77,7 +73,6 @@ private:
     QString _title;
     QString _value;
     bool _checking = false;
-    bool _numeric = false;
     Checker _checker;
     QString _checkedText; // what the latest check was asked about
     int _checkRound = 0;

@@ -3,6 +3,7 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/ov_shown_text.h"
+#include "utils/typed_number.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,6 +17,11 @@
 QString OVFieldFrame::requiredText()
 {
     return QStringLiteral("Υποχρεωτικό πεδίο");
+}
+
+QString OVFieldFrame::numberError(const QString &text) const
+{
+    return _numeric ? typedNumberError(text) : QString();
 }
 
 OVFieldFrame::OVFieldFrame(QWidget *parent) : QWidget(parent)

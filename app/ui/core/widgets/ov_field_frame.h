@@ -32,6 +32,10 @@ public:
     QString caption() const;
     void setRequired(bool required);
     bool isRequired() const { return _required; }
+    // A number field: a text that is not a number fails validation with
+    // "Μη έγκυρος αριθμός", an ambiguous one ("1.500") with the forms to type
+    // (typedNumberError); an empty one passes unless required.
+    void setNumeric(bool numeric) { _numeric = numeric; }
     void setDecoration(Decoration d);
     Decoration decoration() const { return _decoration; }
     // Space on every side of the whole field.
@@ -62,6 +66,9 @@ public:
 protected:
     // "Υποχρεωτικό πεδίο", the text of an empty required field.
     static QString requiredText();
+    // What a number field says against text (see setNumeric); empty for any
+    // other field.
+    QString numberError(const QString &text) const;
     // A field calls it whenever its value, or a value its check reads,
     // changes: a validation text the value no longer earns goes. A new one
     // still waits for the next validation.
@@ -79,6 +86,7 @@ private:
     void applyColours();
 
     bool _required = false;
+    bool _numeric = false;
     Decoration _decoration = Decoration::RoundedUnderline;
     QString _note;
     QString _error;

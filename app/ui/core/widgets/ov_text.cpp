@@ -1,7 +1,6 @@
 #include "ui/core/widgets/ov_text.h"
 
 #include "ui/core/ui/ov_shown_text.h"
-#include "utils/typed_number.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,7 +70,7 @@ QString OVText::validationError() const
     const QString t = _controller ? _controller->text() : QString();
     if (isRequired() && t.isEmpty())
         return QStringLiteral("Υποχρεωτικό πεδίο");
-    return _numeric ? typedNumberError(t) : QString();
+    return numberError(t);
 }
 
 } // namespace widgets

@@ -16,10 +16,6 @@ public:
     OVText(TextController *controller, const QString &label, bool readOnly = false, bool required = false,
            int minLines = 1, int maxLines = 1, QWidget *parent = nullptr);
 
-    // A number field: a text that is not a number, or an ambiguous one
-    // ("1.500"), fails validation as typedNumberError says.
-    void setNumeric(bool numeric) { _numeric = numeric; }
-
     QString validationError() const override;
     QLineEdit *lineEdit() const { return _line; }
     QPlainTextEdit *textEdit() const { return _box; }
@@ -30,7 +26,6 @@ private:
     QPointer<TextController> _controller;
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_box = nullptr;
-    bool _numeric = false;
 };
 
 } // namespace widgets

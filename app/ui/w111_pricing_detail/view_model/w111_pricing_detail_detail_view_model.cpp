@@ -362,7 +362,7 @@ void W111PricingDetailDetailViewModel::acceptWrite(const QString &mode, const Pr
 {
     // Only the write that sent the fields stored them: after a delete or a
     // restore an edit on screen stays as typed, still to be saved.
-    const bool sentFields = mode == u"INSERT" || mode == u"UPDATE";
+    const bool sentFields = ovWriteActOf(mode) == OVWriteAct::Save;
     if (!reply.rows.isEmpty()) {
         const Json row = W111PricingDetailListViewModel::normalizeRow(reply.rows.first());
         Json next = emptyRecord();

@@ -420,7 +420,7 @@ QCoro::Task<Result<Unit>> W4MednoteDetailViewModel::_writeBody(SessionScope sess
     applyReply(operation, envelope.rows.isEmpty() ? nullptr : &envelope.rows.first());
     // Only the write that sent the fields stored them: after a delete or a
     // restore an edit on screen is still to be saved.
-    if (operation == u"INSERT" || operation == u"UPDATE")
+    if (ovWriteActOf(operation) == OVWriteAct::Save)
         _dirtyFields.clear();
     Q_EMIT changed();
     co_return Result<Unit>(Ok<Unit>{});
@@ -434,7 +434,7 @@ void W4MednoteDetailViewModel::applyReply(const QString &operation, const Json *
             record[k] = v;
         const Json received = _normalizeRecord(*firstRow);
         // An edit the write did not send stays as typed.
-        const bool sentFields = operation == u"INSERT" || operation == u"UPDATE";
+        const bool sentFields = ovWriteActOf(operation) == OVWriteAct::Save;
         for (const auto &[k, v] : received.items())
             if (sentFields || !_dirtyFields.contains(json::qs(k)))
                 record[k] = v;
