@@ -14,14 +14,11 @@ QCoro::Task<Result<QString>> MednoteService::createMednoteLink(SessionScope sess
         static const HttpHeaders headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=UTF-8")}};
         const HttpResponse reply = co_await httpClient().post(session, url, headers, QByteArray());
         service::checkStatus(kLink, reply, url);
-        // The backend answers the link as plain text; a page (a proxy's) is not
-        // its answer, and the link may have been made all the same. It is
-        // recorded and linked to the stay for good: only a whole link is taken.
-        co_return readReplyBody(reply, [&reply] {
-            if (service::isHtmlReply(reply))
-                json::formatFailure(QStringLiteral("Mednote link response is a web page, not the link."));
-            return service::linkBody(reply, QStringLiteral("Mednote link"));
-        });
+        // The backend answers the link as plain text, under whatever label its
+        // framework gives it. It is recorded and linked to the stay for good:
+        // only a whole link is taken, and any other text (a proxy's page) says
+        // the note may have been made all the same.
+        co_return service::linkBody(reply, QStringLiteral("Mednote link"));
     });
 }
 

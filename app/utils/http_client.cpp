@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <zlib.h>
 
@@ -213,16 +214,23 @@ public:
                     return false;
                 _ended = false;
             }
-            QByteArray piece(chunk, Qt::Uninitialized);
-            _z.next_out = reinterpret_cast<Bytef *>(piece.data());
-            _z.avail_out = uInt(piece.size());
+            // A room is made anew only once a piece has gone out in it: a
+            // stream of empty members fills none, and costs no allocation each.
+            if (_room.isEmpty())
+                _room = QByteArray(chunk, Qt::Uninitialized);
+            _z.next_out = reinterpret_cast<Bytef *>(_room.data());
+            _z.avail_out = uInt(_room.size());
             const int rc = inflate(&_z, Z_NO_FLUSH);
             if (rc == Z_STREAM_END)
                 _ended = true;
             else if (rc != Z_OK)
                 return false;
-            piece.truncate(piece.size() - qsizetype(_z.avail_out));
-            if (!piece.isEmpty() && !take(std::move(piece)))
+            const qsizetype made = _room.size() - qsizetype(_z.avail_out);
+            if (made == 0)
+                continue;
+            QByteArray piece = std::exchange(_room, QByteArray());
+            piece.truncate(made);
+            if (!take(std::move(piece)))
                 return true;
         }
         return true;
@@ -232,10 +240,39 @@ public:
 
 private:
     z_stream _z{};
+    QByteArray _room;
     const bool _gzip;
     bool _ready = false;
     bool _ended = false;
 };
+
+// What a reply's headers say of its body's length: nothing, or a length that
+// is one non-negative number, or (present, without bytes) one that is not:
+// a sign, more digits than a length holds, anything but digits, or two
+// headers that differ. Qt joins repeated headers with ", " and frames the
+// body by the first alone, so "7" and "100" would end the body after 7.
+struct HttpBodyLength {
+    bool present = false;
+    std::optional<qint64> bytes;
+};
+
+HttpBodyLength httpBodyLengthOf(const QNetworkReply *reply)
+{
+    const QByteArray name = QByteArrayLiteral("Content-Length");
+    if (!reply->hasRawHeader(name))
+        return {};
+    std::optional<qint64> bytes;
+    const QList<QByteArray> values = reply->rawHeader(name).split(',');
+    for (const QByteArray &value : values) {
+        const QByteArray digits = value.trimmed();
+        bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 n = ok ? digits.toLongLong(&ok) : 0;
+        if (!ok || (bytes && *bytes != n))
+            return {true, std::nullopt};
+        bytes = n;
+    }
+    return {true, bytes};
+}
 
 // What the client has taken of a reply, counted as it is taken, and which
 // bound the reply passed; a child of the reply, with the timer that watches it.
@@ -279,6 +316,13 @@ public:
             if (got <= 0)
                 return;
             _wire += got;
+            // The bytes that came count as well as the bytes they make: a
+            // compressed stream of empty members makes nothing, and would
+            // otherwise run to the deadline.
+            if (_wire > _cap) {
+                cut(OVHttpClient::Bound::Size);
+                return;
+            }
             piece.truncate(got);
             if (!_inflater) {
                 keep(std::move(piece));
@@ -297,14 +341,28 @@ public:
         take();
         if (exceeded != OVHttpClient::Bound::None || brokeWith != QNetworkReply::NoError || !bodyExpected())
             return;
-        bool known = false;
-        const qint64 promised = _reply->rawHeader(QByteArrayLiteral("Content-Length")).trimmed().toLongLong(&known);
-        if (known && _wire < promised)
+        const std::optional<qint64> promised = httpBodyLengthOf(_reply).bytes;
+        if (promised && _wire < *promised)
             breakOff(QNetworkReply::RemoteHostClosedError, QStringLiteral("The reply's body ended after %1 of the %2 bytes its headers promised")
                                                                .arg(_wire)
-                                                               .arg(promised));
+                                                               .arg(*promised));
         else if (_inflater && _wire > 0 && !_inflater->ended())
             breakOff(QNetworkReply::RemoteHostClosedError, QStringLiteral("The reply's compressed body ended before its end"));
+    }
+
+    // Once the headers are in: a body whose length is not one number has no
+    // end anyone can tell, whatever Qt made of it, and one longer than the cap
+    // is not waited for.
+    void judgeLength()
+    {
+        if (!bodyExpected())
+            return;
+        const HttpBodyLength length = httpBodyLengthOf(_reply);
+        if (length.present && !length.bytes)
+            breakOff(QNetworkReply::ProtocolFailure, QStringLiteral("The reply's length \"%1\" is not one number of bytes")
+                                                         .arg(QString::fromLatin1(_reply->rawHeader(QByteArrayLiteral("Content-Length")).left(60))));
+        else if (length.bytes && *length.bytes > _cap)
+            cut(OVHttpClient::Bound::Size);
     }
 
     // The body taken, in one piece; the pieces go as they are joined.
@@ -438,10 +496,9 @@ void httpHoldToBounds(QNetworkReply *reply)
             bodyHasLeft();
         }
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, [reply, watch, cap, bodyHasLeft] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, watch, [watch, bodyHasLeft] {
         bodyHasLeft();
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
-            watch->cut(OVHttpClient::Bound::Size);
+        watch->judgeLength();
     });
     QObject::connect(reply, &QNetworkReply::finished, watch, [deadline] { deadline->stop(); });
     // Qt tells of a body it cannot inflate at once, but keeps the reply

@@ -300,7 +300,9 @@ QString linkBody(const HttpResponse &reply, const QString &what)
 bool booleanBody(const HttpResponse &reply, const QString &what)
 {
     return readReplyBody(reply, [&reply, &what] {
-        const QString text = textBody(reply);
+        // A line end or a space around the word is how many frameworks write
+        // a plain answer; the word itself must be whole.
+        const QString text = textBody(reply).trimmed();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)

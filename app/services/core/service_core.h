@@ -111,11 +111,13 @@ QByteArray utf8Body(const HttpResponse &reply);
 QString textBody(const HttpResponse &reply);
 // A text that must be a web link (what is recorded and later opened as the
 // link of a document): the whole text, bar white space around it, an http or
-// https address with a host. Anything else (a page, a cut or empty text) is a
-// format failure saying so, of unknown outcome for a write.
+// https address with a host. Judged by the text, whatever Content-Type the
+// reply names: a link labelled text/html is a link, and a page, a cut or an
+// empty text is a format failure saying so, of unknown outcome for a write.
 QString linkBody(const HttpResponse &reply, const QString &what);
-// A text that must be "true" or "false", in any case: anything else, a cut
-// one among them, is a format failure rather than either answer.
+// A text that must be "true" or "false", in any case, with any line ends and
+// spaces around it, whatever Content-Type the reply names: anything else, a
+// cut one among them, is a format failure rather than either answer.
 bool booleanBody(const HttpResponse &reply, const QString &what);
 Json jsonBody(const HttpResponse &reply);
 Json jsonObjectBody(const HttpResponse &reply, const QString &notAnObjectMessage = {});
@@ -134,7 +136,8 @@ bool isWholePdfOrNothing(const HttpResponse &reply);
 // isWholePdfOrNothing; anything else is a format failure naming the service
 // (for a write, one of unknown outcome: the document may have been made).
 QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply);
-// Whether a reply says it is a web page: never the backend's own answer.
+// Whether a reply's Content-Type names a web page. A label only: a value's
+// reader judges the text itself (linkBody, booleanBody).
 bool isHtmlReply(const HttpResponse &reply);
 
 // Every element of a JSON array read as T::fromJson; each must be an object.

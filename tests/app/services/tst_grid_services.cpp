@@ -6,6 +6,7 @@
 #include "repositories/w12_repository.h"
 #include "services/grid_body.h"
 #include "support/test_support.h"
+#include "ui/core/widgets/ov_error.h"
 
 #include <QTest>
 
@@ -79,7 +80,16 @@ QString keyText(const Json &obj, const char *key)
     return json::textForm(*v).value_or(QString());
 }
 
+// A note link's reply as some framework labels it.
+struct LabelledLink {
+    QByteArray contentType;
+    QByteArray body;
+    QString link; // "": refused
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(LabelledLink)
 
 class TestGridServices : public QObject {
     Q_OBJECT
@@ -406,6 +416,51 @@ private Q_SLOTS:
         const auto r = await(MednoteService().createMednoteLink(SessionScope(), "σημείωμα.docx"));
         QCOMPARE(r.errorText(), "Mednote API response (" + server->baseUrl() +
                                     "/mednote/n32/createMednoteLink?filename=%CF%83%CE%B7%CE%BC%CE%B5%CE%AF%CF%89%CE%BC%CE%B1.docx): 500");
+    }
+
+    // The link is judged by its text, never by the label it came under: a
+    // backend whose framework sends the plain link as text/html (its default)
+    // gets its link taken, while a page is refused by what it holds, under any
+    // label. A refused text came with a success, so the user is told that the
+    // server answered without confirming, never that no reply came.
+    void mednoteLinkWhateverItsLabel_data()
+    {
+        QTest::addColumn<LabelledLink>("reply");
+        const QString made = QStringLiteral("https://docs.example.org/d/abc");
+        const QByteArray link = "https://docs.example.org/d/abc";
+        const QByteArray page = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>Please sign in</body></html>";
+        QTest::newRow("plain text") << LabelledLink{"text/plain", link, made};
+        QTest::newRow("labelled text/html") << LabelledLink{"text/html", link, made};
+        QTest::newRow("labelled text/html, a line end after it") << LabelledLink{"text/html; charset=utf-8", link + "\r\n", made};
+        QTest::newRow("labelled application/xhtml+xml") << LabelledLink{"application/xhtml+xml", link, made};
+        QTest::newRow("labelled application/octet-stream") << LabelledLink{"application/octet-stream", link + "\n", made};
+        QTest::newRow("no label") << LabelledLink{"", link, made};
+        QTest::newRow("a page labelled text/html") << LabelledLink{"text/html", page, ""};
+        QTest::newRow("a page labelled text/plain") << LabelledLink{"text/plain", page, ""};
+        QTest::newRow("a page holding only the link") << LabelledLink{"text/html", "<a href=\"" + link + "\">" + link + "</a>", ""};
+        QTest::newRow("the link, then a page") << LabelledLink{"text/plain", link + "\n<html></html>", ""};
+    }
+    void mednoteLinkWhateverItsLabel()
+    {
+        QFETCH(LabelledLink, reply);
+        FixtureServer::Reply answer = FixtureServer::Reply::text(reply.body, reply.contentType);
+        if (reply.contentType.isEmpty())
+            answer.headers.clear();
+        server->on("POST", "/mednote/n32/createMednoteLink", answer);
+        const auto r = await(MednoteService().createMednoteLink(SessionScope(), QStringLiteral("x.docx")));
+        QCOMPARE(server->requestsTo("/mednote/n32/createMednoteLink").size(), std::size_t(1));
+        if (!reply.link.isEmpty()) {
+            QVERIFY2(r.isOk(), qPrintable(r.errorText()));
+            QCOMPARE(r.value(), reply.link);
+            return;
+        }
+        QVERIFY2(r.isError(), qPrintable(r.isOk() ? r.value() : QString()));
+        const Error &e = r.error();
+        QVERIFY2(e.outcomeUnknown(), qPrintable(e.message()));
+        QCOMPARE(e.kind(), FailureKind::Transport);
+        QCOMPARE(e.status(), std::optional<int>(200));
+        QVERIFY2(e.message().contains(QStringLiteral("not a web link")), qPrintable(e.message()));
+        QCOMPARE(OVError::userText(e), OVError::kOutcomeUnconfirmedText);
     }
 
     // The write guard comes from the settings, at the same place in every update.

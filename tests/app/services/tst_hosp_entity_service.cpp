@@ -97,34 +97,47 @@ private Q_SLOTS:
         QCOMPARE(onlyHosp.patient, std::optional<QString>("2"));
     }
 
-    // Only "true" and "false" answer the check, in any case; any other text
-    // (a cut "true", a blank around it, a number) is a check that failed,
-    // never a "no" that would stop an admission.
+    // Only "true" and "false" answer the check, in any case, with the line
+    // ends and spaces a framework writes around a plain answer, under any
+    // label; any other text (a cut "true", a number, two words) is a check
+    // that failed, never a "no" that would stop an admission.
     void admissionAllowed_data()
     {
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<int>("allowed"); // 1 yes, 0 no, -1 the check failed
-        QTest::newRow("true") << QByteArray("true") << 1;
-        QTest::newRow("True") << QByteArray("True") << 1;
-        QTest::newRow("TRUE") << QByteArray("TRUE") << 1;
-        QTest::newRow("false") << QByteArray("false") << 0;
-        QTest::newRow("FALSE") << QByteArray("FALSE") << 0;
-        QTest::newRow("cut true") << QByteArray("tr") << -1;
-        QTest::newRow("cut false") << QByteArray("fals") << -1;
-        QTest::newRow("trailing newline") << QByteArray("true\n") << -1;
-        QTest::newRow("leading blank") << QByteArray(" true") << -1;
-        QTest::newRow("trailing blank") << QByteArray("TRUE ") << -1;
-        QTest::newRow("empty") << QByteArray("") << -1;
-        QTest::newRow("one") << QByteArray("1") << -1;
-        QTest::newRow("quoted") << QByteArray("\"true\"") << -1;
-        QTest::newRow("truer") << QByteArray("truer") << -1;
+        const QByteArray plain = "text/plain";
+        QTest::newRow("true") << QByteArray("true") << plain << 1;
+        QTest::newRow("True") << QByteArray("True") << plain << 1;
+        QTest::newRow("TRUE") << QByteArray("TRUE") << plain << 1;
+        QTest::newRow("false") << QByteArray("false") << plain << 0;
+        QTest::newRow("FALSE") << QByteArray("FALSE") << plain << 0;
+        QTest::newRow("cut true") << QByteArray("tr") << plain << -1;
+        QTest::newRow("cut false") << QByteArray("fals") << plain << -1;
+        QTest::newRow("trailing newline") << QByteArray("true\n") << plain << 1;
+        QTest::newRow("trailing CR LF") << QByteArray("true\r\n") << plain << 1;
+        QTest::newRow("false, trailing CR LF") << QByteArray("false\r\n") << plain << 0;
+        QTest::newRow("leading blank") << QByteArray(" true") << plain << 1;
+        QTest::newRow("trailing blank") << QByteArray("TRUE ") << plain << 1;
+        QTest::newRow("false between blanks and a tab") << QByteArray(" \tfalse \n") << plain << 0;
+        QTest::newRow("labelled text/html") << QByteArray("true\n") << QByteArray("text/html; charset=utf-8") << 1;
+        QTest::newRow("labelled application/json") << QByteArray("false") << QByteArray("application/json") << 0;
+        QTest::newRow("empty") << QByteArray("") << plain << -1;
+        QTest::newRow("only a line end") << QByteArray("\r\n") << plain << -1;
+        QTest::newRow("one") << QByteArray("1") << plain << -1;
+        QTest::newRow("quoted") << QByteArray("\"true\"") << plain << -1;
+        QTest::newRow("truer") << QByteArray("truer") << plain << -1;
+        QTest::newRow("a space inside") << QByteArray("tr ue") << plain << -1;
+        QTest::newRow("two answers") << QByteArray("true\nfalse") << plain << -1;
+        QTest::newRow("a page") << QByteArray("<html><body>true</body></html>") << QByteArray("text/html") << -1;
     }
     void admissionAllowed()
     {
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
         QFETCH(int, allowed);
         signInAs(QString()); // needs nobody
-        server->on("GET", "/hosp/admissionAllowed", FixtureServer::Reply::text(body, "text/plain"));
+        server->on("GET", "/hosp/admissionAllowed", FixtureServer::Reply::text(body, contentType));
         const auto r = await(repo->admissionAllowed("901"));
         QCOMPARE(server->lastRequest()->query, QByteArray("patient=901"));
         if (allowed < 0) {

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 // How the backend fails a request.
@@ -118,7 +120,25 @@ enum class Shape {
     Trickle,  // a stream that never ends, a few bytes at a time: never silent
 };
 
+// A compressed body as it comes on the wire, and what it inflates to.
+enum class Compressed {
+    EmptyGzipMembers,       // empty gzip members, one after another, without end
+    EmptyStoredBlocks,      // a zlib stream of empty stored blocks, without end
+    GzipBomb,               // a few hundred bytes that inflate past the cap
+    MembersThenJson,        // a hundred empty gzip members, then one with the JSON
+    Deflated,               // the JSON as an ordinary zlib stream
+};
+
+// The lengths a reply's headers give, each a "Content-Length" line, and
+// whether they give its body one length: the body is then taken whole.
+struct BodyLengths {
+    QList<QByteArray> lines;
+    bool oneNumber = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(BodyLengths)
 
 class TestHttpClient : public QObject {
     Q_OBJECT
@@ -806,6 +826,137 @@ private Q_SLOTS:
         QCOMPARE(answered.statusCode, 200);
         QCOMPARE(answered.body.size(), body.size());
         QVERIFY(answered.body == body);
+    }
+
+    // The cap counts the bytes that come on the wire as well as the bytes
+    // they inflate to: a compressed stream that inflates to nothing and never
+    // ends is cut at the cap, as a bomb is, and never runs to the deadline
+    // (set long here; the failure names the bound that ended it). An
+    // ordinary compressed reply, empty gzip members in it or not, arrives.
+    void compressedReplyIsCappedOnTheWire_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<bool>("whole");
+        const std::tuple<Compressed, const char *, bool> bodies[] = {
+            {Compressed::EmptyGzipMembers, "empty gzip members, endless", false},
+            {Compressed::EmptyStoredBlocks, "empty stored blocks, endless", false},
+            {Compressed::GzipBomb, "gzip bomb", false},
+            {Compressed::MembersThenJson, "empty gzip members, then the JSON", true},
+            {Compressed::Deflated, "deflated JSON", true},
+        };
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST")})
+            for (const auto &[body, name, whole] : bodies)
+                QTest::addRow("%s %s", method.constData(), name) << method << int(body) << whole;
+    }
+    void compressedReplyIsCappedOnTheWire()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, body);
+        QFETCH(bool, whole);
+        const qint64 cap = 200000;
+        const ReplyBounds bounds(cap, 20000);
+        const QByteArray json = QByteArrayLiteral("{\"id\":12345678,\"stored\":true}");
+        const QByteArray emptyMember = FixtureServer::gzipped(QByteArray());
+        FixtureServer::Reply reply = FixtureServer::Reply::json(QByteArray());
+        QByteArray encoding = "gzip";
+        switch (Compressed(body)) {
+        case Compressed::EmptyGzipMembers:
+            reply.body = emptyMember.repeated(800);
+            reply.endless = true;
+            break;
+        case Compressed::EmptyStoredBlocks:
+            // The zlib header, empty stored blocks, and a last stored block of
+            // two bytes, which are the next repeat's header: the stream goes
+            // on for ever and makes two bytes every half megabyte.
+            reply.body = QByteArray("\x78\x01", 2) + QByteArray("\x00\x00\x00\xff\xff", 5).repeated(100000) +
+                         QByteArray("\x00\x02\x00\xfd\xff", 5);
+            reply.endless = true;
+            encoding = "deflate";
+            break;
+        case Compressed::GzipBomb: reply.body = FixtureServer::gzipped(QByteArray(cap + 100000, ' ')); break;
+        case Compressed::MembersThenJson: reply.body = emptyMember.repeated(100) + FixtureServer::gzipped(json); break;
+        case Compressed::Deflated:
+            reply.body = qCompress(json).mid(4);
+            encoding = "deflate";
+            break;
+        }
+        reply.headers.append({QByteArray("Content-Encoding"), encoding});
+        server->on(method, "/packed", reply);
+
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/packed")));
+        QVERIFY(networkSettled());
+        QCOMPARE(server->requestsTo("/packed").size(), std::size_t(1));
+        if (whole) {
+            QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+            QCOMPARE(answered->body, json);
+            return;
+        }
+        QVERIFY2(f, answered ? answered->body.left(200).constData() : "");
+        QVERIFY2(f->message().contains(QStringLiteral("%1 bytes").arg(cap)), qPrintable(f->message()));
+        // A write's reply cut at the cap leaves its outcome unknown; a read's is unreadable.
+        if (isWrite(method))
+            QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+        else
+            QCOMPARE(f->kind(), FailureKind::Format);
+        QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
+    }
+
+    // A body's length is one non-negative number, or the body has no end
+    // anyone can tell: Qt frames it by the first of two lengths, and reads a
+    // negative or overflowing one as none, to wherever the connection closes.
+    // Such a body is a broken one, a read's failure and a write's unknown
+    // outcome; one length, given twice alike, frames the body as ever.
+    void lengthThatIsNotOneNumber_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<BodyLengths>("lengths");
+        const std::pair<const char *, BodyLengths> rows[] = {
+            {"one length", {{"100"}, true}},
+            {"one length, blanks around it", {{" 100 "}, true}},
+            {"the same length twice", {{"100", "100"}, true}},
+            {"two lengths", {{"7", "100"}, false}},
+            {"two lengths, the longer first", {{"100", "7"}, false}},
+            {"two lengths on one line", {{"7, 100"}, false}},
+            {"negative", {{"-1"}, false}},
+            {"past 64 bits", {{"99999999999999999999"}, false}},
+            {"with a sign", {{"+100"}, false}},
+            {"in words", {{"one hundred"}, false}},
+        };
+        for (const QByteArray &method : {QByteArrayLiteral("GET"), QByteArrayLiteral("POST")})
+            for (const auto &[name, lengths] : rows)
+                QTest::addRow("%s %s", method.constData(), name) << method << lengths;
+    }
+    void lengthThatIsNotOneNumber()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(BodyLengths, lengths);
+        // The fixture sends no length of its own here: only the lines given.
+        // A body of 100 bytes.
+        FixtureServer::Reply reply = FixtureServer::Reply::json("{\"note\":\"" + QByteArray(100 - 11, 'x') + "\"}");
+        reply.withoutLength = true;
+        for (const QByteArray &line : lengths.lines)
+            reply.headers.append({QByteArray("Content-Length"), line});
+        server->on(method, "/framed", reply);
+
+        const auto [answered, f] = outcomeOf(sendAs(method, url("/framed")));
+        QVERIFY(networkSettled());
+        QCOMPARE(server->requestsTo("/framed").size(), std::size_t(1));
+        if (lengths.oneNumber) {
+            QVERIFY2(answered, f ? qPrintable(f->message()) : "");
+            QCOMPARE(answered->body, reply.body);
+            return;
+        }
+        QVERIFY2(f, answered ? answered->body.left(200).constData() : "");
+        QVERIFY2(f->message().contains(QStringLiteral("not one number")), qPrintable(f->message()));
+        if (isWrite(method)) {
+            QCOMPARE(f->cause(), TransportCause::OutcomeUnknown);
+            QCOMPARE(OVError::userText(Error::fromFailure(*f)), OVError::outcomeUnknownText(OVWriteAct::Save, true));
+        } else {
+            QCOMPARE(f->kind(), FailureKind::Transport);
+            QVERIFY(f->cause() != TransportCause::OutcomeUnknown);
+        }
+        QCOMPARE(await(httpClient().get(url("/ping"))).statusCode, 200);
     }
 
     // A value from the backend (the staff record's e-mail) or from a caller

@@ -112,6 +112,7 @@ N81::N81(QWidget *parent)
 {
     connect(_action, &TextController::textChanged, this, [this] { updatePrice(); });
     connect(_insurance, &TextController::textChanged, this, &N81::insurerPicked);
+    connect(_price, &TextController::textChanged, this, &N81::priceChanged);
     loadReference(QStringLiteral("/screen/n81/data"), [this](const Json &entity) {
         _data = N81Data::fromJson(entity);
         buildForm();
@@ -144,7 +145,8 @@ void N81::buildForm()
     auto *date = new widgets::OVDatePicker(_date, QStringLiteral("Ημερομηνία Εκτέλεσης"), day, form);
     _actionSelect = makeSelect(_action, QStringLiteral("Ιατρική πράξη"), actions);
     auto *price = new widgets::OVText(_price, QStringLiteral("Τιμή Πράξης"), false, false, 1, 1, form);
-    price->setNumeric(true);
+    price->setNumeric(!_priceLookedUp);
+    _priceField = price;
     _outcomeSelect = makeSelect(_outcome, QStringLiteral("Έκβαση πράξης"), outcomes);
     _performingSelect = makeSelect(_performing, QStringLiteral("Εκτελέσας ιατρός"), staff);
     _assignedSelect = makeSelect(_assigned, QStringLiteral("Χρέωση σε ιατρό"), staff);
@@ -176,6 +178,27 @@ void N81::fillInsurer(const QString &code, const QString &name)
     else
         _insurance->setText(name);
     _fillingInsurer = false;
+}
+
+void N81::fillPrice(const QString &price)
+{
+    // The backend's own text is no typing: its grouping and its currency
+    // are the backend's to read, and a guess at them would send another price.
+    _fillingPrice = true;
+    _priceLookedUp = true;
+    if (_priceField)
+        _priceField->setNumeric(false);
+    _price->setText(price);
+    _fillingPrice = false;
+}
+
+void N81::priceChanged()
+{
+    if (_fillingPrice || !_priceLookedUp)
+        return;
+    _priceLookedUp = false;
+    if (_priceField)
+        _priceField->setNumeric(true);
 }
 
 void N81::insurerPicked(const QString &name)
@@ -229,7 +252,7 @@ QCoro::Task<> N81::updatePrice()
     const QString insurance = _insuranceCode.trimmed();
     if (action.isEmpty() || insurance.isEmpty()) {
         lookups()->supersede({field});
-        _price->setText(QString());
+        fillPrice(QString());
         co_return;
     }
     OVFieldLookups::Lookup lookup = lookups()->start({field});
@@ -237,7 +260,7 @@ QCoro::Task<> N81::updatePrice()
     const QString price = co_await n81FetchPrice(action, insurance);
     if (!self || !Navigator::isMounted(this) || !lookup.mayApply())
         co_return;
-    _price->setText(price);
+    fillPrice(price);
 }
 
 Json N81::body() const
@@ -247,8 +270,9 @@ Json N81::body() const
     b["patientName"] = json::str(_patients->nameController()->text());
     b["enteredBy"] = json::str(forms::staffEmail());
     b["medProcedure"] = json::str(_action->text());
-    // A typed price goes without thousands dots, which a backend may read as a decimal point.
-    b["procedurePrice"] = json::str(typedNumberAsSent(_price->text()));
+    // A typed price goes without thousands dots, which a backend may read as
+    // a decimal point; the lookup's goes as the backend wrote it.
+    b["procedurePrice"] = json::str(_priceLookedUp ? _price->text() : typedNumberAsSent(_price->text()));
     b["executionDate"] = json::str(_date->text());
     b["performingDoctor"] = json::str(_performing->text());
     b["assignedDoctor"] = json::str(_assigned->text());

@@ -11,6 +11,7 @@
 class TextController;
 namespace widgets {
 class OVSelect;
+class OVText;
 }
 
 // The reference data of the medical-act form.
@@ -31,7 +32,9 @@ struct N81Data {
 // empties it before its own lookup, and only the latest lookup and the latest
 // price reply apply, and only to a field the user has not set meanwhile. An
 // insurer picked by hand is the one priced: its position becomes the code and
-// the price is asked again. A save waits for both lookups.
+// the price is asked again. A save waits for both lookups. A price the lookup
+// filled in is sent as the backend wrote it ("140,00 €", "1.500"); once the
+// user edits the field, what it holds is read as a typed number.
 class N81 : public TokenFormPage {
     Q_OBJECT
 public:
@@ -60,6 +63,9 @@ private:
     QCoro::Task<> lookUpInsurance(QString code);
     QCoro::Task<> updatePrice();
     void insurerPicked(const QString &name);
+    // Sets the price as the lookup answered it, not as typed.
+    void fillPrice(const QString &price);
+    void priceChanged();
     // Sets the insurer as the form's own lookups do, not as a pick.
     void fillInsurer(const QString &code, const QString &name);
     void clearAll() override;
@@ -69,10 +75,14 @@ private:
     QString _staffName;
     QString _insuranceCode;
     bool _fillingInsurer = false;
+    bool _fillingPrice = false;
+    // Whether the price holds the lookup's text, untouched by the user.
+    bool _priceLookedUp = false;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
     widgets::OVSelect *_actionSelect = nullptr;
     widgets::OVSelect *_outcomeSelect = nullptr;
     widgets::OVSelect *_performingSelect = nullptr;
     widgets::OVSelect *_assignedSelect = nullptr;
     widgets::OVSelect *_insuranceSelect = nullptr;
+    widgets::OVText *_priceField = nullptr;
 };

@@ -115,7 +115,28 @@ struct N81SavingForm : N81Form {
     ~N81SavingForm() { AuthService::setInstance(nullptr); }
 };
 
+// A price as the lookup answered it, what the user then typed over it
+// (nothing: left as it came), and what Save does: sends the price, or
+// refuses with the text under the field.
+struct N81LookedUpPrice {
+    QByteArray answered;
+    std::optional<QString> typed;
+    QString sent;
+    QString error; // "" when sent
+};
+
+// The price field of the page.
+widgets::OVText *n81PriceField(N81 *page)
+{
+    for (auto *t : page->findChildren<widgets::OVText *>())
+        if (t->caption() == QStringLiteral("Τιμή Πράξης"))
+            return t;
+    return nullptr;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(N81LookedUpPrice)
 
 class TestN81 : public QObject {
     Q_OBJECT
@@ -600,6 +621,52 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(bodyJson(puts[0])["procedurePrice"].get<std::string>()), sent);
         else
             QCOMPARE(price->lineEdit()->text(), typed);
+    }
+
+    // A price the lookup filled in is the backend's text, not the user's
+    // typing: it goes as the backend wrote it, however it groups or marks
+    // it, and Save is not refused for it. Once the user edits the field, what
+    // it holds is read as typed, even the same text.
+    void lookedUpPrice_data()
+    {
+        QTest::addColumn<N81LookedUpPrice>("price");
+        const QString ambiguous = QStringLiteral("Ασαφής αριθμός· γράψτε 1500 ή 1,5");
+        QTest::newRow("a dot before the decimals") << N81LookedUpPrice{"135.50", {}, "135.50", ""};
+        QTest::newRow("three decimals") << N81LookedUpPrice{"140.000", {}, "140.000", ""};
+        QTest::newRow("comma decimals and the euro") << N81LookedUpPrice{"140,00 €", {}, "140,00 €", ""};
+        QTest::newRow("one thousands dot") << N81LookedUpPrice{"1.500", {}, "1.500", ""};
+        QTest::newRow("thousands dot and decimals") << N81LookedUpPrice{"1.500,00", {}, "1.500,00", ""};
+        QTest::newRow("a line end after it") << N81LookedUpPrice{"1.500\r\n", {}, "1.500", ""};
+        QTest::newRow("one thousands dot, typed again by the user") << N81LookedUpPrice{"1.500", QStringLiteral("1.500"), "", ambiguous};
+        QTest::newRow("the euro, typed over") << N81LookedUpPrice{"140,00 €", QStringLiteral("140,00"), "140,00", ""};
+        QTest::newRow("thousands dot, typed over with decimals") << N81LookedUpPrice{"1.500", QStringLiteral("1.500,00"), "1500,00", ""};
+    }
+    void lookedUpPrice()
+    {
+        QFETCH(N81LookedUpPrice, price);
+        N81SavingForm f;
+        QVERIFY(FormsBackend::loaded(f.page));
+        f.b.server.on("GET", "/screen/n81/price", FixtureServer::Reply::text(price.answered, "text/plain; charset=UTF-8"));
+        f.answerInsurance(QStringLiteral("NPS-2"), N81Form::position("3"));
+        QVERIFY(f.chooseCode(QStringLiteral("NPS-2")));
+        QVERIFY(f.chooseAct(QStringLiteral("Οσφυονωτιαία παρακέντηση")));
+        QTRY_COMPARE(f.page->priceController()->text(), QString::fromUtf8(price.answered).trimmed());
+        widgets::OVText *field = n81PriceField(f.page);
+        QVERIFY(field && field->lineEdit());
+        if (price.typed) {
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+            typeText(field->lineEdit(), *price.typed);
+            QCOMPARE(f.page->priceController()->text(), *price.typed);
+        }
+        QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
+        QVERIFY(FormsBackend::idle(f.page));
+        const auto puts = f.b.requestsTo("/screen/n81/update");
+        QCOMPARE(field->errorText(), price.error);
+        QCOMPARE(puts.size(), size_t(price.error.isEmpty() ? 1 : 0));
+        if (price.error.isEmpty())
+            QCOMPARE(QString::fromStdString(bodyJson(puts[0])["procedurePrice"].get<std::string>()), price.sent);
     }
 
     // Closed while the act is sent, or while a lookup runs: nothing shows.
