@@ -245,11 +245,23 @@ private slots:
         QVERIFY(kit->currentUser());
     }
 
-    // Another program trickling bytes into the loopback port keeps no sign-in
-    // out: two dozen connections each send a byte of a request that never
-    // ends every 2 ms, from before the browser comes back until the end.
-    void signInWhileAnotherProgramTrickles()
+    // Another program keeping the loopback port busy keeps no sign-in out,
+    // from before the browser comes back until the end: two dozen
+    // connections each sending a byte of a request that never ends every
+    // 2 ms, or four dozen that send nothing and reconnect as soon as they
+    // are closed while the browser writes its redirect 5 to 20 ms after it
+    // has connected.
+    void signInWhileAnotherProgramHoldsThePort_data()
     {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("mayLose"); // sign-ins that may be lost
+        QTest::newRow("24 connections trickling") << false << 1;
+        QTest::newRow("48 silent connections reconnecting, the browser writing late") << true << 0;
+    }
+    void signInWhileAnotherProgramHoldsThePort()
+    {
+        QFETCH(bool, silent);
+        QFETCH(int, mayLose);
         constexpr int kSignIns = 10;
         int taken = 0;
         QStringList lost;
@@ -258,14 +270,35 @@ private slots:
             o.authorizationTimeoutSec = 5;
             auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), o);
             std::unique_ptr<LoopbackFlood> flood;
-            kit->setBrowser([this, &flood, browser = followingBrowser(&nam)](const QUrl &consent) {
+            std::thread lateBrowser;
+            const auto writeAfter = std::chrono::milliseconds(5 + 15 * i / (kSignIns - 1));
+            kit->setBrowser([this, silent, writeAfter, &flood, &lateBrowser, browser = followingBrowser(&nam)](const QUrl &consent) {
                 const QUrl back(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-                flood = LoopbackFlood::trickle(quint16(back.port()), 24, std::chrono::milliseconds(2));
-                // The browser comes back once the port is full of the trickle.
-                QTimer::singleShot(200, &nam, [browser, consent] { browser(consent); });
+                const auto port = quint16(back.port());
+                flood = silent ? LoopbackFlood::silent(port, 48) : LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+                // The browser comes back once the port is full of the other program's connections.
+                QTimer::singleShot(200, &nam, [this, silent, writeAfter, &lateBrowser, browser, consent, port] {
+                    if (!silent) {
+                        browser(consent);
+                        return;
+                    }
+                    // The consent page's redirect, followed by a browser that
+                    // writes a moment after it has connected.
+                    QNetworkRequest request(consent);
+                    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+                    QNetworkReply *reply = nam.get(request);
+                    connect(reply, &QNetworkReply::finished, &nam, [reply, writeAfter, &lateBrowser, port] {
+                        reply->deleteLater();
+                        const QByteArray target = QUrl(QString::fromUtf8(reply->rawHeader("Location")))
+                                                      .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+                        lateBrowser = std::thread([target, writeAfter, port] { browserGet(port, target, writeAfter); });
+                    });
+                });
                 return true;
             });
             const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
+            if (lateBrowser.joinable())
+                lateBrowser.join();
             flood.reset();
             if (!outcome.error && kit->currentUser())
                 ++taken;
@@ -273,7 +306,7 @@ private slots:
                 lost << (outcome.error ? outcome.error->message : QStringLiteral("no user"));
         }
         qInfo("%d of %d sign-ins completed", taken, kSignIns);
-        QVERIFY2(taken >= kSignIns - 1,
+        QVERIFY2(taken >= kSignIns - mayLose,
                  qPrintable(QStringLiteral("%1 of %2 sign-ins completed; lost: %3").arg(taken).arg(kSignIns).arg(lost.join(QStringLiteral("; ")))));
     }
 
