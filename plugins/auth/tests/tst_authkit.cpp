@@ -28,20 +28,24 @@ using namespace orv::auth;
 namespace {
 
 // A browser that follows the consent page's redirect back to the loopback
-// address, as a real one would once the user agreed.
-Browser followingBrowser(QNetworkAccessManager *nam)
+// address, as a real one would once the user agreed; goBack, when given,
+// makes that last request instead.
+Browser followingBrowser(QNetworkAccessManager *nam, std::function<void(const QUrl &)> goBack = {})
 {
-    return [nam](const QUrl &url) {
+    return [nam, goBack](const QUrl &url) {
         QNetworkRequest consent(url);
         consent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         consent.setRawHeader("Connection", "close");
         QNetworkReply *reply = nam->get(consent);
-        QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply, goBack] {
             reply->deleteLater();
             const QUrl back = QUrl(QString::fromUtf8(reply->rawHeader("Location")));
-            if (back.isValid())
-                QObject::connect(nam->get(QNetworkRequest(back)), &QNetworkReply::finished, nam,
-                                 [] {});
+            if (!back.isValid())
+                return;
+            if (goBack)
+                goBack(back);
+            else
+                QObject::connect(nam->get(QNetworkRequest(back)), &QNetworkReply::finished, nam, [] {});
         });
         return true;
     };
@@ -272,28 +276,19 @@ private slots:
             std::unique_ptr<LoopbackFlood> flood;
             std::thread lateBrowser;
             const auto writeAfter = std::chrono::milliseconds(5 + 15 * i / (kSignIns - 1));
-            kit->setBrowser([this, silent, writeAfter, &flood, &lateBrowser, browser = followingBrowser(&nam)](const QUrl &consent) {
+            // Against the silent connections, a browser that writes its
+            // redirect a moment after it has connected.
+            const Browser browser = !silent ? followingBrowser(&nam) : followingBrowser(&nam, [&lateBrowser, writeAfter](const QUrl &back) {
+                lateBrowser = std::thread([back, writeAfter] {
+                    browserGet(quint16(back.port()), back.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), writeAfter);
+                });
+            });
+            kit->setBrowser([this, silent, &flood, browser](const QUrl &consent) {
                 const QUrl back(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
                 const auto port = quint16(back.port());
                 flood = silent ? LoopbackFlood::silent(port, 48) : LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
                 // The browser comes back once the port is full of the other program's connections.
-                QTimer::singleShot(200, &nam, [this, silent, writeAfter, &lateBrowser, browser, consent, port] {
-                    if (!silent) {
-                        browser(consent);
-                        return;
-                    }
-                    // The consent page's redirect, followed by a browser that
-                    // writes a moment after it has connected.
-                    QNetworkRequest request(consent);
-                    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-                    QNetworkReply *reply = nam.get(request);
-                    connect(reply, &QNetworkReply::finished, &nam, [reply, writeAfter, &lateBrowser, port] {
-                        reply->deleteLater();
-                        const QByteArray target = QUrl(QString::fromUtf8(reply->rawHeader("Location")))
-                                                      .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-                        lateBrowser = std::thread([target, writeAfter, port] { browserGet(port, target, writeAfter); });
-                    });
-                });
+                QTimer::singleShot(200, &nam, [browser, consent] { browser(consent); });
                 return true;
             });
             const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
