@@ -134,7 +134,7 @@ QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, Che
                     when);
     // Said on the sign-in page: which environment said no, and, off
     // production, that another can be chosen there.
-    const bool production = Config::host() == Config::prodHost();
+    const bool production = Config::onProduction();
     return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%2»")
                      .arg(account, Config::currentEnvironmentLabel()),
                  production ? kAskAdministrator

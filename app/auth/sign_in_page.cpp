@@ -150,7 +150,7 @@ void SignInPage::showMessage(const QString &text)
 
 void SignInPage::showEnvironment()
 {
-    const bool production = Config::host() == Config::prodHost();
+    const bool production = Config::onProduction();
     _environment->setText(QStringLiteral("Περιβάλλον εργασίας: %1").arg(Config::currentEnvironmentLabel()));
     _environment->setVisible(!production);
     _switchEnvironment->setVisible(!production);

@@ -76,6 +76,8 @@ public:
     // The current environment's, or the address itself when the host is
     // none of the three.
     static QString currentEnvironmentLabel();
+    // Whether requests go to the production backend.
+    static bool onProduction() { return _host == prodHost(); }
 
     // "local" → local, "dev" → development, anything else → production.
     static QString hostForEnvironment(const QString &name);
