@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(orv::signin::RedirectResult)
 
 // How another program keeps the port busy while a browser signs in.
 struct FloodRow {
-    enum Kind { Churn, Trickle, Silent } kind = Churn;
+    enum Kind { None, Churn, Trickle, Silent } kind = None;
     int connections = 0; // held by a trickle or a silent flood
     int signIns = 10;
     // The browser writes this long after connecting, spread over the
@@ -31,6 +31,8 @@ struct FloodRow {
     std::chrono::milliseconds writeAfter[2] = {};
     // How many sign-ins may be lost.
     int mayLose = 0;
+    // How long the browser comes after the other program filled the port.
+    std::chrono::milliseconds browserAfter{0};
 };
 Q_DECLARE_METATYPE(FloodRow)
 
@@ -367,16 +369,18 @@ private Q_SLOTS:
         QVERIFY(session.isWaiting());
     }
 
-    // The browser's redirect is taken while another program keeps the port
-    // busy: a churn of connections that send nothing, two dozen that each
-    // trickle a byte of a request that never ends every 2 ms, or a few dozen
-    // that send nothing and reconnect as soon as they are closed, while the
-    // browser writes at once or a moment after it has connected. Counted over
-    // many sign-ins, each with the default limits.
+    // The browser's redirect is taken, writing at once or a moment after it
+    // has connected, with nothing else on the port and while another program
+    // keeps it busy: a churn of connections that send nothing, two dozen that
+    // each trickle a byte of a request that never ends every 2 ms, or a few
+    // dozen that send nothing and reconnect as soon as they are closed.
+    // Counted over many sign-ins, each with the default limits.
     void takesTheRedirectUnderAFlood_data()
     {
         using std::chrono::milliseconds;
         QTest::addColumn<FloodRow>("row");
+        QTest::newRow("nothing else on the port, the browser writing 5-20 ms after connecting")
+            << FloodRow{FloodRow::None, 0, 10, {milliseconds(5), milliseconds(20)}, 0};
         QTest::newRow("a churn of connections that send nothing") << FloodRow{FloodRow::Churn, 0, 20, {}, 1};
         QTest::newRow("24 connections trickling a request") << FloodRow{FloodRow::Trickle, 24, 10, {}, 1};
         const FloodRow late{FloodRow::Trickle, 24, 10, {milliseconds(5), milliseconds(20)}, 0};
@@ -388,6 +392,15 @@ private Q_SLOTS:
             QTest::addRow("%d silent connections reconnecting at once, the browser writing 5-20 ms after connecting", count)
                 << silent;
         }
+        // Each of the other program's connections has sent nothing for
+        // longer than a browser takes to write: each goes for a newcomer, and
+        // comes back at once.
+        FloodRow aged = late;
+        aged.kind = FloodRow::Silent;
+        aged.connections = 48;
+        aged.signIns = 5;
+        aged.browserAfter = milliseconds(1500);
+        QTest::newRow("48 silent connections reconnecting, past a browser's moment when the browser comes") << aged;
     }
     void takesTheRedirectUnderAFlood()
     {
@@ -399,11 +412,17 @@ private Q_SLOTS:
             QVERIFY(session.listen(0));
             const quint16 port = session.port();
             const QString state = QStringLiteral("s%1").arg(i);
-            const auto other = row.kind == FloodRow::Churn     ? LoopbackFlood::churn(port)
-                               : row.kind == FloodRow::Trickle ? LoopbackFlood::trickle(port, row.connections, std::chrono::milliseconds(2))
-                                                               : LoopbackFlood::silent(port, row.connections);
+            std::unique_ptr<LoopbackFlood> other;
+            if (row.kind == FloodRow::Churn)
+                other = LoopbackFlood::churn(port);
+            else if (row.kind == FloodRow::Trickle)
+                other = LoopbackFlood::trickle(port, row.connections, std::chrono::milliseconds(2));
+            else if (row.kind == FloodRow::Silent)
+                other = LoopbackFlood::silent(port, row.connections);
             // The cap is full of the other program's connections before the browser comes.
-            QTRY_VERIFY(other->opened() > (row.kind == FloodRow::Churn ? 100 : row.connections - 1));
+            if (other)
+                QTRY_VERIFY(other->opened() > (row.kind == FloodRow::Churn ? 100 : row.connections - 1));
+            QTest::qWait(int(row.browserAfter.count()));
             const auto writeAfter =
                 row.writeAfter[0] + (row.writeAfter[1] - row.writeAfter[0]) * i / std::max(1, row.signIns - 1);
             std::atomic<int> status = -1;

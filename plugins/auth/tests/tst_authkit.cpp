@@ -254,17 +254,18 @@ private slots:
     // connections each sending a byte of a request that never ends every
     // 2 ms, or four dozen that send nothing and reconnect as soon as they
     // are closed while the browser writes its redirect 5 to 20 ms after it
-    // has connected.
+    // has connected, as it does with nothing else on the port.
     void signInWhileAnotherProgramHoldsThePort_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<int>("mayLose"); // sign-ins that may be lost
-        QTest::newRow("24 connections trickling") << false << 1;
-        QTest::newRow("48 silent connections reconnecting, the browser writing late") << true << 0;
+        QTest::addColumn<QString>("flood"); // "none", "trickle" or "silent"
+        QTest::addColumn<int>("mayLose");   // sign-ins that may be lost
+        QTest::newRow("nothing else on the port, the browser writing late") << QStringLiteral("none") << 0;
+        QTest::newRow("24 connections trickling") << QStringLiteral("trickle") << 1;
+        QTest::newRow("48 silent connections reconnecting, the browser writing late") << QStringLiteral("silent") << 0;
     }
     void signInWhileAnotherProgramHoldsThePort()
     {
-        QFETCH(bool, silent);
+        QFETCH(QString, flood);
         QFETCH(int, mayLose);
         constexpr int kSignIns = 10;
         int taken = 0;
@@ -273,20 +274,24 @@ private slots:
             AuthOptions o = options();
             o.authorizationTimeoutSec = 5;
             auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), o);
-            std::unique_ptr<LoopbackFlood> flood;
+            std::unique_ptr<LoopbackFlood> other;
             std::thread lateBrowser;
             const auto writeAfter = std::chrono::milliseconds(5 + 15 * i / (kSignIns - 1));
-            // Against the silent connections, a browser that writes its
-            // redirect a moment after it has connected.
-            const Browser browser = !silent ? followingBrowser(&nam) : followingBrowser(&nam, [&lateBrowser, writeAfter](const QUrl &back) {
+            // Beside the trickle the browser writes at once; otherwise a
+            // moment after it has connected.
+            const auto writesLate = [&lateBrowser, writeAfter](const QUrl &back) {
                 lateBrowser = std::thread([back, writeAfter] {
                     browserGet(quint16(back.port()), back.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), writeAfter);
                 });
-            });
-            kit->setBrowser([this, silent, &flood, browser](const QUrl &consent) {
+            };
+            const Browser browser = flood == u"trickle" ? followingBrowser(&nam) : followingBrowser(&nam, writesLate);
+            kit->setBrowser([this, flood, &other, browser](const QUrl &consent) {
                 const QUrl back(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
                 const auto port = quint16(back.port());
-                flood = silent ? LoopbackFlood::silent(port, 48) : LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+                if (flood == u"trickle")
+                    other = LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+                else if (flood == u"silent")
+                    other = LoopbackFlood::silent(port, 48);
                 // The browser comes back once the port is full of the other program's connections.
                 QTimer::singleShot(200, &nam, [browser, consent] { browser(consent); });
                 return true;
@@ -294,7 +299,7 @@ private slots:
             const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
             if (lateBrowser.joinable())
                 lateBrowser.join();
-            flood.reset();
+            other.reset();
             if (!outcome.error && kit->currentUser())
                 ++taken;
             else
