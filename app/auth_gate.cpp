@@ -94,11 +94,6 @@ QString notStoredText(const QString &before, const QString &host)
     return QStringLiteral("Το περιβάλλον εργασίας δεν άλλαξε: η επιλογή δεν μπόρεσε να αποθηκευτεί στις ρυθμίσεις της εφαρμογής.");
 }
 
-// The backend answered about another account than the one asked for: a
-// faulty backend, or an environment that mixes its accounts up. Its record
-// must not make the user another member of staff.
-const QString kOtherAccountText = QStringLiteral("Η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού.");
-
 const QString kOvertakenText = QStringLiteral(
     "Το περιβάλλον εργασίας δεν άλλαξε: η σύνδεση άλλαξε πριν ολοκληρωθεί ο έλεγχος του λογαριασμού σας.");
 
@@ -120,22 +115,37 @@ std::optional<AcceptedSwitch> &acceptedSwitch()
 
 QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, CheckFor when)
 {
+    const QString account = email.isEmpty() ? QStringLiteral("σας") : email;
+    if (info.otherAccount)
+        // An alias or an empty e-mail in the clinic's record never passes:
+        // trying again changes nothing until the record is mended.
+        return told({QStringLiteral("η καταχώρισή σας στο προσωπικό της κλινικής αναφέρει άλλον λογαριασμό από τον %1").arg(account),
+                     QStringLiteral("Επικοινωνήστε με τον διαχειριστή του συστήματος για να τη διορθώσει.")},
+                    when);
     if (info.needsUpgrade)
         return told({QStringLiteral("η υπηρεσία του συστήματος ζητά νεότερη έκδοση της εφαρμογής"), QString()}, when);
     if (info.status == 401 || info.status == 403)
         return told({QStringLiteral("το σύστημα δεν δέχτηκε τον έλεγχο του λογαριασμού σας (%1)").arg(info.status),
                      QStringLiteral("Δοκιμάστε ξανά· αν το πρόβλημα επιμένει, επικοινωνήστε με τον διαχειριστή του συστήματος.")},
                     when);
-    return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής")
-                     .arg(email.isEmpty() ? QStringLiteral("σας") : email),
-                 kAskAdministrator},
+    if (when == CheckFor::Switch)
+        return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής").arg(account),
+                     kAskAdministrator},
+                    when);
+    // Said on the sign-in page: which environment said no, and, off
+    // production, that another can be chosen there.
+    const bool production = Config::onProduction();
+    return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%2»")
+                     .arg(account, Config::currentEnvironmentLabel()),
+                 production ? kAskAdministrator
+                            : QStringLiteral("Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του "
+                                             "συστήματος ή επιλέξτε άλλο περιβάλλον με το «%1».")
+                                  .arg(kSwitchEnvText)},
                 when);
 }
 
 QString AuthGate::checkFailedText(const Error &failure, CheckFor when)
 {
-    if (failure.message() == kOtherAccountText)
-        return told(incomplete(QStringLiteral("η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού")), when);
     switch (failure.kind()) {
     case FailureKind::Status:
         return told(incomplete(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό %1").arg(failure.status().value_or(0))),
@@ -206,10 +216,18 @@ QCoro::Task<AppInfo> AuthGate::verifyUserOn(QString host)
     const HttpResponse reply =
         co_await httpClient().send(scope, QByteArrayLiteral("GET"), QNetworkRequest(QUrl::fromEncoded(address, QUrl::StrictMode)));
     AppInfo info = readUserReply(reply);
-    if (info.staff && !info.staff->isAccount(user->email))
-        throw OVFailure(FailureKind::Plain, kOtherAccountText);
-    if (info.staff)
+    if (info.staff && !info.staff->isAccount(user->email)) {
+        // A faulty backend, or a record under an alias: it must not make the
+        // user another member of staff.
+        info.staff.reset();
+        info.otherAccount = true;
+    }
+    if (info.staff) {
+        // The account's own e-mail, written one way, is whom every request
+        // names from here on, not the backend's spelling of it.
+        info.staff->staffeMail = legacy::normalisedEmail(user->email);
         info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
+    }
     co_return info;
 }
 
@@ -371,6 +389,8 @@ void AuthGate::rebuild()
             nav->closeAbove(this);
         auto *page = new SignInPage(_getProviders());
         page->showMessage(std::exchange(_signedOutBecause, QString()));
+        connect(page, &SignInPage::environmentChoiceAsked, this,
+                [this] { Screens::navigateToScreen(this, QStringLiteral("switch_env")); });
         showPage(page, Shows::SignIn);
         return;
     }
@@ -423,7 +443,7 @@ QCoro::Task<> AuthGate::check(quint64 generation)
 
 bool AuthGate::isClearNo(const AppInfo &info)
 {
-    return !info.needsUpgrade && !info.staff && (info.status == 404 || info.status == 0);
+    return !info.needsUpgrade && !info.staff && !info.otherAccount && (info.status == 404 || info.status == 0);
 }
 
 QCoro::Task<> AuthGate::signOutNotStaff(QString why)

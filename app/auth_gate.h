@@ -16,21 +16,26 @@ class QStackedLayout;
 
 // What the sign-in check found out: a staff record, a request to upgrade, or
 // the status of an answer without a record (404, 401, 403; 0 for a 200
-// without one).
+// without one). A record for another e-mail than the account's is no record:
+// otherAccount says that one came.
 struct AppInfo {
     bool needsUpgrade = false;
     std::optional<legacy::Staff> staff;
     int status = 0;
+    bool otherAccount = false;
 };
 
 // The first page: nobody gets past until the account is signed in and the
 // clinic's backend knows it as a member of staff. Follows the authentication
 // service's sign-in state and rebuilds its content at each change. A clear
 // "not staff" (404, a 200 without a record) signs the account out, and the
-// sign-in page says why. A check that fails or is refused lands on one page,
-// still signed in: it says why, and offers "Δοκιμάστε ξανά", sign-out and the
-// environment choice, so a backend that was down a moment, or the wrong
-// environment, needs no restart.
+// sign-in page says why and in which environment; off production that page
+// offers the environment choice too, so an environment that does not know
+// the account never locks it out. A check that fails or is refused, and a
+// record that names another account, land on one page, still signed in: it
+// says why, and offers "Δοκιμάστε ξανά", sign-out and the environment choice,
+// so a backend that was down a moment, or the wrong environment, needs no
+// restart.
 class AuthGate : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +45,10 @@ public:
 
     // GET /user for the signed-in account on the current backend. Throws
     // OVFailure when the check itself fails (no connection, a reply that
-    // cannot be read, a status that answers nothing about the account, a
-    // record for another e-mail, no e-mail).
+    // cannot be read, a status that answers nothing about the account, no
+    // e-mail). A record for another e-mail is no record (otherAccount); an
+    // accepted one carries the account's own e-mail, normalised, as its
+    // staffeMail: the identity of every request from then on.
     static QCoro::Task<AppInfo> verifyUser();
     // The same on another backend: the request names nobody there, since
     // the record held is the current backend's.
@@ -79,8 +86,10 @@ public:
     enum class CheckFor { SignIn, Switch };
     // Why an answer without a staff record let the account no further: only
     // a clear no (404, a 200 without a record) says that the account is not
-    // staff; 401 and 403 say that the check was refused; for a switch, 412
-    // says that the new backend asks for a newer version.
+    // staff, at sign-in in which environment, and off production how to
+    // choose another; a record for another e-mail says so, and whom to ask;
+    // 401 and 403 say that the check was refused; for a switch, 412 says that
+    // the new backend asks for a newer version.
     static QString notAdmittedText(const AppInfo &info, const QString &email, CheckFor when = CheckFor::SignIn);
     // Why a check that failed by itself let the account no further: it could
     // not be completed (with the status when one came), or the failure's own

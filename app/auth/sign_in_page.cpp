@@ -3,6 +3,8 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/widgets/ov_error.h"
+#include "utils/config.h"
+#include "utils/session.h"
 #include "orv_user_text.h"
 
 #include <QFrame>
@@ -112,6 +114,23 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
     _message->hide();
     col->addWidget(_message);
 
+    _environment = new QLabel(card);
+    _environment->setObjectName(QStringLiteral("signInEnvironment"));
+    _environment->setTextFormat(Qt::PlainText);
+    _environment->setWordWrap(true);
+    _environment->setAlignment(Qt::AlignCenter);
+    setTextColor(_environment, OVColors::onSurfaceVariant());
+    col->addWidget(_environment);
+    _switchEnvironment = new QPushButton(QStringLiteral("Αλλαγή περιβάλλοντος"), card);
+    _switchEnvironment->setObjectName(QStringLiteral("signInSwitchEnv"));
+    _switchEnvironment->setFlat(true);
+    _switchEnvironment->setCursor(Qt::PointingHandCursor);
+    connect(_switchEnvironment, &QPushButton::clicked, this, &SignInPage::environmentChoiceAsked);
+    col->addWidget(_switchEnvironment, 0, Qt::AlignHCenter);
+    // A choice made meanwhile is named at once.
+    connect(&Session::instance(), &Session::ended, this, &SignInPage::showEnvironment);
+    showEnvironment();
+
     // Centred between stretches rather than by alignment: an aligned item is
     // given the height its text needs at the page's full width, which cuts a
     // wrapped message on the narrower card.
@@ -129,11 +148,21 @@ void SignInPage::showMessage(const QString &text)
     _message->setVisible(!text.isEmpty());
 }
 
+void SignInPage::showEnvironment()
+{
+    const bool production = Config::onProduction();
+    _environment->setText(QStringLiteral("Περιβάλλον εργασίας: %1").arg(Config::currentEnvironmentLabel()));
+    _environment->setVisible(!production);
+    _switchEnvironment->setVisible(!production);
+}
+
 void SignInPage::setWaiting(bool waiting)
 {
     _waiting = waiting;
     for (QPushButton *b : _buttons)
         b->setEnabled(!waiting);
+    // The environment stays as it is while a sign-in runs in it.
+    _switchEnvironment->setEnabled(!waiting);
     _waitingText->setVisible(waiting);
     _cancel->setVisible(waiting);
 }

@@ -11,7 +11,9 @@ class QPushButton;
 // The ready-made sign-in page: one button per provider. Pressing one runs the
 // provider's sign-in through the authentication service (the browser opens);
 // the gate reacts to the state change that follows. A failure is told on the
-// page, and the user can try again.
+// page, and the user can try again. Off production the page names the
+// environment it signs in to and offers the environment choice, so an
+// environment that does not know the account is never a dead end.
 class SignInPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +28,14 @@ public:
     // ended); the next sign-in attempt clears it.
     void showMessage(const QString &text);
 
+Q_SIGNALS:
+    // The environment choice was pressed.
+    void environmentChoiceAsked();
+
 private:
     QCoro::Task<> signIn(AuthProvider provider);
+    // Names the environment requests go to now, off production.
+    void showEnvironment();
     void setWaiting(bool waiting);
 
     QList<AuthProvider> _providers;
@@ -35,5 +43,7 @@ private:
     QPushButton *_cancel = nullptr;
     QLabel *_message = nullptr;
     QLabel *_waitingText = nullptr;
+    QLabel *_environment = nullptr;
+    QPushButton *_switchEnvironment = nullptr;
     bool _waiting = false;
 };

@@ -139,6 +139,17 @@ QCoro::Task<bool> Config::clearOverride()
     co_return preferences().remove(envOverrideKey);
 }
 
+QString Config::environmentLabel(const QString &name)
+{
+    return name.isEmpty() ? name : name.at(0).toUpper() + name.mid(1);
+}
+
+QString Config::currentEnvironmentLabel()
+{
+    const std::optional<QString> name = _mapHostToEnv();
+    return name ? environmentLabel(*name) : _host;
+}
+
 std::optional<QString> Config::_mapHostToEnv()
 {
     if (_host == localHost())

@@ -70,6 +70,14 @@ public:
 
     // "local", "dev", "prod" for the current host, or nothing.
     static std::optional<QString> _mapHostToEnv();
+    // What the user calls an environment, as the environment page names its
+    // options: "local" → "Local", "dev" → "Dev", "prod" → "Prod".
+    static QString environmentLabel(const QString &name);
+    // The current environment's, or the address itself when the host is
+    // none of the three.
+    static QString currentEnvironmentLabel();
+    // Whether requests go to the production backend.
+    static bool onProduction() { return _host == prodHost(); }
 
     // "local" → local, "dev" → development, anything else → production.
     static QString hostForEnvironment(const QString &name);

@@ -20,7 +20,7 @@ Session &Session::instance()
 SessionKey Session::key()
 {
     const auto &staff = StaffManager::instance().staff();
-    return SessionKey{Config::host(), staff ? staff->staffeMail.trimmed().toLower() : QString()};
+    return SessionKey{Config::host(), staff ? legacy::normalisedEmail(staff->staffeMail) : QString()};
 }
 
 quint64 Session::epoch()

@@ -15,7 +15,7 @@
 // can sign in while a run waits.
 struct SessionKey {
     QString host;    // the backend's base address
-    QString account; // the signed-in staff e-mail, lower-case; "" with nobody signed in
+    QString account; // the signed-in staff e-mail, normalised (legacy::normalisedEmail); "" with nobody signed in
 
     friend bool operator==(const SessionKey &, const SessionKey &) = default;
 };
@@ -72,8 +72,9 @@ public:
 
     const SessionKey &key() const { return _key; }
     quint64 epoch() const { return _epoch; }
-    // The staff record's e-mail as the backend wrote it ("" with nobody
-    // signed in): what the identity header carries.
+    // The signed-in account's own e-mail, normalised once when its staff
+    // record was accepted ("" with nobody signed in): what the identity
+    // header carries.
     const QString &email() const { return _email; }
     // The account's e-mail as the sign-in service knows it ("" with nobody
     // signed in): what the N77 update names as "currentUser".

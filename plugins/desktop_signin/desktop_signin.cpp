@@ -44,6 +44,7 @@ void closeNow(QTcpSocket *socket)
 
 LoopbackSignIn::LoopbackSignIn(QObject *parent) : QObject(parent)
 {
+    connect(&_sweep, &QTimer::timeout, this, &LoopbackSignIn::sweep);
     _timeout.setSingleShot(true);
     connect(&_timeout, &QTimer::timeout, this, [this] {
         RedirectResult r;
@@ -135,9 +136,18 @@ void LoopbackSignIn::onConnection()
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // Whole or not, a connection is given up by the deadline, its answer
-        // unread or its request unsent.
-        QTimer::singleShot(_limits.readDeadline, socket, [socket] { closeNow(socket); });
+        // Whole or not, a connection is given up by its deadline, its answer
+        // unread or its request unsent: the sweep sees to it, one timer for
+        // all, so nothing of a connection outlives it.
+        Connection arrived;
+        arrived.socket = socket;
+        arrived.arrived = Clock::now();
+        _open << arrived;
+        if (!_sweep.isActive()) {
+            using namespace std::chrono;
+            const milliseconds shortest = std::min(_limits.readDeadline, _limits.requestDeadline);
+            _sweep.start(std::clamp(shortest / 10, milliseconds(10), milliseconds(100)));
+        }
         // A browser writes its request as soon as it has connected: what is
         // already there is taken in first, and a whole request is answered
         // at once, without taking one of the places held.
@@ -147,77 +157,104 @@ void LoopbackSignIn::onConnection()
             continue;
         // Another program's connections make room rather than keep the
         // browser's out or use up the process's descriptors.
-        forgetClosed();
-        if (_held.size() >= qMax(1, _limits.maxConnections)) {
-            makeRoom();
-            if (!_server.isListening()) {
-                // What the held sent meanwhile ended the wait.
-                closeNow(socket);
-                return;
-            }
+        if (!makeRoom()) {
+            closeNow(socket);
+            return;
         }
-        _held << Held{socket, false};
+        if (Connection *c = find(socket))
+            c->held = true;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         if (sent)
             requestBegun(socket);
     }
 }
 
-void LoopbackSignIn::makeRoom()
+qsizetype LoopbackSignIn::heldCount() const
 {
-    // Decided on what the held have sent by now, not on what was read last:
-    // a request that came whole meanwhile is answered (and its place freed),
-    // one that has begun no longer counts as having sent nothing.
-    const QList<Held> before = _held;
-    for (const Held &h : before) {
-        if (h.socket && isHeld(h.socket))
-            h.socket->waitForReadyRead(0); // its readyRead reads it now
-    }
-    forgetClosed();
-    if (!_server.isListening() || _held.size() < qMax(1, _limits.maxConnections))
-        return;
-    // One that has sent nothing goes first, the oldest, unless it is among
-    // the newest half: a browser that connected a moment ago writes a moment
-    // later, and a crowd of newer connections must not push it out first.
-    // Otherwise the oldest goes: its request has had longest to arrive.
-    const qsizetype newest = _held.size() - qMax(1, _limits.maxConnections) / 2;
-    qsizetype chosen = 0;
-    for (qsizetype i = 0; i < newest; ++i) {
-        if (!_held.at(i).sentAny) {
-            chosen = i;
-            break;
-        }
-    }
-    closeNow(_held.takeAt(chosen).socket);
+    return std::count_if(_open.begin(), _open.end(), [](const Connection &c) { return c.held; });
 }
 
-bool LoopbackSignIn::forget(const QTcpSocket *socket)
+LoopbackSignIn::Connection *LoopbackSignIn::find(const QTcpSocket *socket)
 {
-    return _held.removeIf([socket](const Held &h) { return h.socket == socket; }) > 0;
+    const auto at = std::find_if(_open.begin(), _open.end(), [socket](const Connection &c) { return c.socket == socket; });
+    return at == _open.end() ? nullptr : &*at;
+}
+
+QTcpSocket *LoopbackSignIn::chooseToClose(qsizetype heldCount) const
+{
+    // One that has sent nothing since it connected a while ago goes first,
+    // the oldest: a browser writes a moment after it connects, so a
+    // connection within that moment is not given up, however many come
+    // after it. Otherwise the oldest request begun goes: it has had longest
+    // to arrive. Else every held one connected a moment ago and the newcomer
+    // is held beside them, up to four times the cap.
+    const Clock::time_point silentSince = Clock::now() - _limits.writeGrace;
+    const auto first = [this](auto matches) -> QTcpSocket * {
+        const auto at = std::find_if(_open.begin(), _open.end(), [&](const Connection &c) { return c.held && matches(c); });
+        return at == _open.end() ? nullptr : at->socket.data();
+    };
+    if (QTcpSocket *silent = first([&](const Connection &c) { return !c.begun && c.arrived <= silentSince; }))
+        return silent;
+    if (QTcpSocket *begun = first([](const Connection &c) { return c.begun.has_value(); }))
+        return begun;
+    if (heldCount >= 4 * qMax(1, _limits.maxConnections))
+        return first([](const Connection &) { return true; });
+    return nullptr;
+}
+
+bool LoopbackSignIn::makeRoom()
+{
+    for (;;) {
+        forgetClosed();
+        if (!_server.isListening())
+            return false;
+        const qsizetype held = heldCount();
+        if (held < qMax(1, _limits.maxConnections))
+            return true;
+        QTcpSocket *chosen = chooseToClose(held);
+        if (!chosen)
+            return true;
+        // Decided on what it has sent by now, not on what was read last: a
+        // request that came whole meanwhile is answered (and its place
+        // freed), one that has begun no longer counts as having sent nothing.
+        const bool begun = find(chosen)->begun.has_value();
+        chosen->waitForReadyRead(0); // its readyRead reads it now
+        const Connection *still = find(chosen);
+        if (!still || !still->held || still->begun.has_value() != begun
+            || chosen->state() != QAbstractSocket::ConnectedState)
+            continue;
+        closeNow(chosen);
+        _open.removeIf([chosen](const Connection &c) { return c.socket == chosen; });
+        return true;
+    }
+}
+
+void LoopbackSignIn::sweep()
+{
+    const Clock::time_point now = Clock::now();
+    for (const Connection &c : std::as_const(_open)) {
+        if (!c.socket || c.socket->state() == QAbstractSocket::UnconnectedState)
+            continue;
+        // A browser's request comes whole at once: one that has begun and is
+        // not whole a moment later is another program's, trickling to keep
+        // its place.
+        if (now >= c.arrived + _limits.readDeadline || (c.held && c.begun && now >= *c.begun + _limits.requestDeadline))
+            closeNow(c.socket);
+    }
+    forgetClosed();
 }
 
 void LoopbackSignIn::forgetClosed()
 {
-    _held.removeIf([](const Held &h) { return h.socket.isNull() || h.socket->state() != QAbstractSocket::ConnectedState; });
-}
-
-bool LoopbackSignIn::isHeld(const QTcpSocket *socket) const
-{
-    return std::any_of(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
+    _open.removeIf([](const Connection &c) { return c.socket.isNull() || c.socket->state() == QAbstractSocket::UnconnectedState; });
+    if (_open.isEmpty())
+        _sweep.stop();
 }
 
 void LoopbackSignIn::requestBegun(QTcpSocket *socket)
 {
-    const auto held = std::find_if(_held.begin(), _held.end(), [socket](const Held &h) { return h.socket == socket; });
-    if (held == _held.end() || held->sentAny)
-        return;
-    held->sentAny = true;
-    // A browser's request comes whole at once: one that has begun and is not
-    // whole a moment later is another program's, trickling to keep its place.
-    QTimer::singleShot(_limits.requestDeadline, socket, [this, socket] {
-        if (forget(socket))
-            closeNow(socket);
-    });
+    if (Connection *c = find(socket); c && !c->begun)
+        c->begun = Clock::now();
 }
 
 void LoopbackSignIn::onReadable(QTcpSocket *socket)
@@ -231,15 +268,19 @@ LoopbackSignIn::Request LoopbackSignIn::readRequest(QTcpSocket *socket)
 {
     QByteArray buffered = socket->property("orvRequest").toByteArray() + socket->readAll();
     if (buffered.size() > kMaxRequest) {
-        forget(socket);
         closeNow(socket);
+        forgetClosed();
         return Request::Refused;
     }
     socket->setProperty("orvRequest", buffered);
     if (!buffered.contains("\r\n\r\n"))
         return Request::Arriving;
-    // Whole: it is answered now, and closes itself once the answer is written.
-    forget(socket);
+    // Whole: it is answered now, holds no place, and closes itself once the
+    // answer is written (or at its deadline, if it cannot be).
+    if (Connection *c = find(socket)) {
+        c->held = false;
+        c->answered = true;
+    }
 
     const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
     QUrlQuery query;
@@ -296,10 +337,11 @@ void LoopbackSignIn::finish(RedirectResult result)
 void LoopbackSignIn::dropUnanswered()
 {
     // An answered connection closes itself once its answer is written.
-    for (const Held &held : std::exchange(_held, {})) {
-        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
-            closeNow(held.socket);
+    for (const Connection &c : std::exchange(_open, {})) {
+        if (c.socket && !c.answered && c.socket->state() == QAbstractSocket::ConnectedState)
+            closeNow(c.socket);
     }
+    _sweep.stop();
 }
 
 } // namespace orv::signin

@@ -17,8 +17,11 @@
 // open there is bounded (Limits): a request that came whole is answered at
 // once, without taking a place; a connection that has not sent its whole
 // request in time is closed; past the cap a newcomer takes the place of a
-// connection that has sent nothing, or else of the oldest unfinished request.
-// Every connection still open is closed when the wait ends.
+// connection that has sent nothing for longer than a browser takes to write,
+// or else of the oldest unfinished request. Every connection still open is
+// closed when the wait ends. Each connection's deadlines are kept with it and
+// one timer sweeps them, so a churn of connections costs nothing once they
+// are gone.
 //
 // Channel "orvanta/desktop_signin":
 //   "listen" {port: 0 or a port} → {port, redirectUri}
@@ -40,6 +43,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -81,14 +85,17 @@ public:
     // holds no place); each for readDeadline from its arrival, and for
     // requestDeadline from its first byte to the end of its request. Past
     // the cap a newcomer takes the place of the oldest that has sent nothing
-    // (but not of the newest half: a browser writes a moment after it
-    // connects), or else of the oldest. A browser writes its whole request as
-    // soon as it connects, so another program's connections, silent or
-    // trickling, make room, and the browser's does not.
+    // for writeGrace since it connected, or else of the oldest unfinished
+    // request. One that connected within writeGrace and has sent nothing is
+    // never given up for a newcomer: a browser writes a moment after it
+    // connects, however many connections come meanwhile. While all the held
+    // are such, a newcomer is held beside them, up to four times the cap in
+    // all; past that the oldest goes.
     struct Limits {
         int maxConnections = 16;
         std::chrono::milliseconds readDeadline = std::chrono::seconds(10);
         std::chrono::milliseconds requestDeadline = std::chrono::seconds(1);
+        std::chrono::milliseconds writeGrace = std::chrono::seconds(1);
     };
     void setLimits(const Limits &limits) { _limits = limits; }
 
@@ -99,35 +106,49 @@ Q_SIGNALS:
     void finished(const orv::signin::RedirectResult &result);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     // What became of a request once what came was read.
     enum class Request { Arriving, Answered, Refused };
+
+    // An accepted connection that is still open, with its deadlines.
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        Clock::time_point arrived;
+        // When its first byte came; its request must be whole requestDeadline later.
+        std::optional<Clock::time_point> begun;
+        // Holds a place: its request is not whole yet (false once answered,
+        // and while a newcomer's place is being made).
+        bool held = false;
+        bool answered = false;
+    };
 
     void onConnection();
     void onReadable(QTcpSocket *socket);
     // Reads what came on socket and answers the request once it is whole;
     // one too large for a redirect is closed.
     Request readRequest(QTcpSocket *socket);
-    // The first bytes of a held connection's request came: its clock starts.
+    // The first bytes of a connection's request came: its clock starts.
     void requestBegun(QTcpSocket *socket);
     void finish(RedirectResult result);
     // Closes the connections not yet answered.
     void dropUnanswered();
-    // Frees a place past the cap by closing a held connection.
-    void makeRoom();
+    // Frees a place for a newcomer when the held fill the cap; false when
+    // what the held sent meanwhile ended the wait.
+    bool makeRoom();
+    // The held connection that gives its place to a newcomer, or none when
+    // the newcomer is held beside them.
+    QTcpSocket *chooseToClose(qsizetype heldCount) const;
+    // Closes what is past its deadline and forgets what has closed.
+    void sweep();
     void forgetClosed();
-    // Lets go of a held connection; false when it was not held.
-    bool forget(const QTcpSocket *socket);
-    bool isHeld(const QTcpSocket *socket) const;
-
-    // A connection whose request is not whole yet.
-    struct Held {
-        QPointer<QTcpSocket> socket;
-        bool sentAny = false;
-    };
+    Connection *find(const QTcpSocket *socket);
+    qsizetype heldCount() const;
 
     QTcpServer _server;
     Limits _limits;
-    QList<Held> _held; // oldest first
+    QList<Connection> _open; // oldest first
+    QTimer _sweep;
     QTimer _timeout;
     bool _waiting = false;
     QString _state; // of the address the wait is for

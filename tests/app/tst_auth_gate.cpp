@@ -108,13 +108,17 @@ class TestAuthGate : public QObject {
         return nullptr;
     }
 
-    static QPushButton *environmentButtonOf(AuthGate &gate)
+    static QPushButton *environmentButtonOf(QWidget *page)
     {
-        for (QPushButton *b : gate.content()->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Αλλαγή περιβάλλοντος") && b->isVisibleTo(gate.content()))
+        for (QPushButton *b : page->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Αλλαγή περιβάλλοντος") && b->isVisibleTo(page))
                 return b;
         return nullptr;
     }
+    static QPushButton *environmentButtonOf(AuthGate &gate) { return environmentButtonOf(gate.content()); }
+
+    // The line of the sign-in page that names the environment; null when it has none.
+    static QLabel *environmentOf(SignInPage &page) { return page.findChild<QLabel *>(QStringLiteral("signInEnvironment")); }
 
     // The preferences in memory, holding the environment choice stored, if any.
     static MemoryStore *installMemoryStore(const QString &stored = QString())
@@ -238,17 +242,23 @@ private slots:
         QTest::newRow("200 staff record") << 200 << kFullStaff << int(AuthGate::Shows::Dashboard) << none;
         QTest::newRow("200 own record, e-mail written otherwise")
             << 200 << staffWithEmail(" G.Papadopoulos@ORVANTA.test ") << int(AuthGate::Shows::Dashboard) << none;
+        // A record under an alias never passes: said as what it is, with
+        // whom to ask, never as a check to try again later.
         const QString otherAccount = QStringLiteral(
-            "Η σύνδεση δεν ολοκληρώθηκε: ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί η υπηρεσία του "
-            "συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού. Δοκιμάστε ξανά σε λίγο.");
+            "Η σύνδεση δεν ολοκληρώθηκε: η καταχώρισή σας στο προσωπικό της κλινικής αναφέρει άλλον λογαριασμό από τον "
+            "g.papadopoulos@orvanta.test. Επικοινωνήστε με τον διαχειριστή του συστήματος για να τη διορθώσει.");
         QTest::newRow("200 another account's record")
             << 200 << staffWithEmail("k.nikolaou@orvanta.test") << failure << otherAccount;
         QTest::newRow("200 record of an account that only begins the same")
             << 200 << staffWithEmail("g.papadopoulos@orvanta.test.example") << failure << otherAccount;
-        // A user signed in with the wrong account sees which.
+        QTest::newRow("200 record with an empty e-mail") << 200 << staffWithEmail("") << failure << otherAccount;
+        // A user signed in with the wrong account, or in the wrong
+        // environment, sees which (<address>: the backend's, an environment
+        // other than production) and how to choose another.
         const QString notStaff = QStringLiteral(
             "Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι καταχωρισμένος στο προσωπικό "
-            "της κλινικής. Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος.");
+            "της κλινικής στο περιβάλλον «<address>». Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του "
+            "συστήματος ή επιλέξτε άλλο περιβάλλον με το «Αλλαγή περιβάλλοντος».");
         const int signIn = int(AuthGate::Shows::SignIn);
         QTest::newRow("200 responseEntity null") << 200 << QByteArray(R"({"responseEntity":null})") << signIn << notStaff;
         QTest::newRow("200 staff null") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << signIn << notStaff;
@@ -284,6 +294,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, shows);
         QFETCH(QString, notice);
+        notice.replace(QStringLiteral("<address>"), server->baseUrl());
         if (status == 0) {
             FixtureServer::Reply drop;
             drop.drop = true;
@@ -323,6 +334,11 @@ private slots:
             QVERIFY(!page->messageLabel()->isHidden());
             QCOMPARE(page->messageLabel()->text(), notice);
             QVERIFY(page->providerButton(0)->isEnabled());
+            // Off production the page names its environment and offers another.
+            const QLabel *environment = environmentOf(*page);
+            QVERIFY(environment && !environment->isHidden());
+            QVERIFY2(environment->text().contains(server->baseUrl()), qPrintable(environment->text()));
+            QVERIFY(environmentButtonOf(gate) && environmentButtonOf(gate)->isEnabled());
             break;
         }
         case AuthGate::Shows::Failure: {
@@ -352,6 +368,140 @@ private slots:
         // A read whose connection dropped is asked again on a new one.
         if (status != 0)
             QCOMPARE(server->requests().size(), size_t(1));
+    }
+
+    // Not registered in an environment other than production: signed out,
+    // and the sign-in page it lands on names that environment and leads to
+    // the environment choice, where another is chosen without signing in, so
+    // a choice stored for the next start does not lock the user out.
+    void notRegisteredLeavesTheWayToAnotherEnvironment()
+    {
+        MemoryStore *store = installMemoryStore();
+        server->on("GET", "/user", FixtureServer::Reply::json("{}", 404));
+        TestWindow tw;
+        auto *gate = tw.open(new AuthGate);
+        auth->setUser(auth->signsInAs);
+        waitShows(*gate, AuthGate::Shows::SignIn);
+        QCOMPARE(auth->signOuts, 1);
+        QPointer<SignInPage> page = qobject_cast<SignInPage *>(gate->content());
+        QVERIFY(page);
+        QVERIFY2(page->messageLabel()->text().contains(QStringLiteral("«%1»").arg(server->baseUrl())),
+                 qPrintable(page->messageLabel()->text()));
+        QVERIFY(environmentButtonOf(*gate));
+
+        environmentButtonOf(*gate)->click();
+        QPointer<SwitchEnv> choice = qobject_cast<SwitchEnv *>(tw.nav->current());
+        QVERIFY2(choice, tw.nav->current()->metaObject()->className());
+        choice->option(QStringLiteral("dev"))->click();
+        await(choice->settled());
+        QVERIFY(choice->messageLabel()->isHidden());
+        QCOMPARE(Config::host(), Config::devHost());
+        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("dev"));
+        QVERIFY(server->requests().size() == 1);
+
+        // Back on the same sign-in page: what it said stays, and it names the
+        // environment now chosen.
+        QVERIFY(tw.nav->pop());
+        QTRY_COMPARE(tw.nav->current(), static_cast<QWidget *>(gate));
+        QCOMPARE(gate->content(), page.data());
+        QVERIFY(page->messageLabel()->text().contains(QStringLiteral("δεν είναι καταχωρισμένος")));
+        QVERIFY(environmentOf(*page));
+        QCOMPARE(environmentOf(*page)->text(), QStringLiteral("Περιβάλλον εργασίας: Dev"));
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+            tw.window->grab().save(dir + QStringLiteral("/sign_in_not_registered.png"));
+    }
+
+    // The sign-in page names the environment it signs in to, and offers
+    // another, everywhere but in production, where it is the clinic's own
+    // page; a "not registered" names the environment everywhere, and points
+    // to the choice only where the page offers it.
+    void signInPageNamesItsEnvironment_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("named"); // empty: nothing named or offered
+        QTest::newRow("production") << Config::prodHost() << QString();
+        QTest::newRow("development") << Config::devHost() << QStringLiteral("Dev");
+        QTest::newRow("local") << Config::localHost() << QStringLiteral("Local");
+        QTest::newRow("another address") << QStringLiteral("http://10.0.0.7:8081") << QStringLiteral("http://10.0.0.7:8081");
+    }
+    void signInPageNamesItsEnvironment()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, named);
+        Config::overrideHost(host);
+        SignInPage page(AuthGate::_getProviders());
+        const QLabel *environment = environmentOf(page);
+        QCOMPARE(environment && !environment->isHidden(), !named.isEmpty());
+        QCOMPARE(environmentButtonOf(&page) != nullptr, !named.isEmpty());
+        if (environment && !named.isEmpty())
+            QCOMPARE(environment->text(), QStringLiteral("Περιβάλλον εργασίας: %1").arg(named));
+
+        AppInfo notRegistered;
+        notRegistered.status = 404;
+        const QString said = AuthGate::notAdmittedText(notRegistered, QStringLiteral("g.papadopoulos@orvanta.test"));
+        const QString name = named.isEmpty() ? QStringLiteral("Prod") : named;
+        QVERIFY2(said.contains(QStringLiteral("στο περιβάλλον «%1»").arg(name)), qPrintable(said));
+        QCOMPARE(said.contains(QStringLiteral("«Αλλαγή περιβάλλοντος»")), !named.isEmpty());
+    }
+
+    // The record is the account's only when its e-mail is the account's,
+    // spaces around it and the letters A to Z in capitals aside: no other
+    // character is folded into another (the Kelvin sign is not K, a long s is
+    // not s, σ is not ς, a no-break space is not nothing). Once accepted, the
+    // account's own e-mail, so written, is whom every request names.
+    void acceptsOnlyTheAccountsOwnEmail_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QByteArray>("record"); // as written in the JSON reply
+        QTest::addColumn<QByteArray>("identity"); // sent as "X-USER-EMAIL"; empty: refused
+        const QString gp = QStringLiteral("g.papadopoulos@orvanta.test");
+        const QString greek = QStringLiteral("γιώργος@παράδειγμα.ελ");
+        QTest::newRow("as written") << gp << QByteArray("g.papadopoulos@orvanta.test") << QByteArray("g.papadopoulos@orvanta.test");
+        QTest::newRow("capitals and spaces around it in the record")
+            << gp << QByteArray(" G.Papadopoulos@ORVANTA.test ") << QByteArray("g.papadopoulos@orvanta.test");
+        QTest::newRow("capitals in the account") << QStringLiteral("G.Papadopoulos@Orvanta.TEST")
+                                                 << QByteArray("g.papadopoulos@orvanta.test") << QByteArray("g.papadopoulos@orvanta.test");
+        QTest::newRow("Greek, as written") << greek << greek.toUtf8() << greek.toUtf8();
+        QTest::newRow("the Kelvin sign for K") << QStringLiteral("k.nikolaou@orvanta.test")
+                                               << QByteArray("\\u212A.nikolaou@orvanta.test") << QByteArray();
+        QTest::newRow("a long s for s") << gp << QByteArray("g.papadopoulo\\u017F@orvanta.test") << QByteArray();
+        QTest::newRow("σ for a final ς") << greek << QStringLiteral("γιώργοσ@παράδειγμα.ελ").toUtf8() << QByteArray();
+        QTest::newRow("a no-break space after it") << gp << QByteArray("g.papadopoulos@orvanta.test\\u00A0") << QByteArray();
+    }
+    void acceptsOnlyTheAccountsOwnEmail()
+    {
+        QFETCH(QString, account);
+        QFETCH(QByteArray, record);
+        QFETCH(QByteArray, identity);
+        server->on("GET", "/user", FixtureServer::Reply::json(staffWithEmail(record)));
+        server->on("GET", "/probe", FixtureServer::Reply::json("{}"));
+        auth->signsInAs.email = account;
+        AuthGate gate;
+        auth->setUser(auth->signsInAs);
+        if (identity.isEmpty()) {
+            waitShows(gate, AuthGate::Shows::Failure);
+            QVERIFY(!StaffManager::instance().staff());
+            auto *error = gate.content()->findChild<OVError *>();
+            QVERIFY(error);
+            QVERIFY2(error->hintLabel()->text().contains(QStringLiteral("αναφέρει άλλον λογαριασμό από τον ") + account),
+                     qPrintable(error->hintLabel()->text()));
+            return;
+        }
+        waitShows(gate, AuthGate::Shows::Dashboard);
+        QCOMPARE(Session::key().account, QString::fromUtf8(identity));
+        // A write's session and a read without one name the same account.
+        const QUrl probe(server->baseUrl() + QStringLiteral("/probe"));
+        await(httpClient().send(SessionScope(), QByteArrayLiteral("GET"), QNetworkRequest(probe)));
+        await(httpClient().get(probe));
+        QVERIFY(networkSettled());
+        int probes = 0;
+        for (const auto &r : server->requests()) {
+            if (r.path == "/user")
+                continue;
+            probes += r.path == "/probe";
+            QVERIFY2(r.header("X-USER-EMAIL") == identity, r.target.constData());
+        }
+        QCOMPARE(probes, 2);
     }
 
     // A clear "not staff" whose sign-out does not happen is not left on the
@@ -699,7 +849,7 @@ private slots:
                                               << QStringLiteral("δεν είναι καταχωρισμένος");
         other.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"k.nikolaou@orvanta.test\"");
         QTest::newRow("another account's record there") << 200 << other << failure
-                                                        << QStringLiteral("απάντησε με τα στοιχεία άλλου λογαριασμού");
+                                                        << QStringLiteral("αναφέρει άλλον λογαριασμό από τον g.papadopoulos@orvanta.test");
         QTest::newRow("check refused") << 401 << QByteArray("{}") << failure << QStringLiteral("δεν δέχτηκε τον έλεγχο");
         QTest::newRow("service did not answer") << 503 << QByteArray("<html>Service Unavailable</html>") << failure
                                                 << QStringLiteral("απάντησε με κωδικό 503");
@@ -794,7 +944,10 @@ private slots:
         QByteArray otherAccount = other;
         otherAccount.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"k.nikolaou@orvanta.test\"");
         QTest::newRow("another account's record there")
-            << 200 << otherAccount << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με τα στοιχεία άλλου λογαριασμού"));
+            << 200 << otherAccount
+            << lead + QStringLiteral("η καταχώρισή σας στο προσωπικό της κλινικής αναφέρει άλλον λογαριασμό από τον "
+                                     "g.papadopoulos@orvanta.test. Επικοινωνήστε με τον διαχειριστή του συστήματος για να "
+                                     "τη διορθώσει.");
         QTest::newRow("not staff there") << 404 << QByteArray("{}") << notStaff;
         QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << notStaff;
         QTest::newRow("401") << 401 << QByteArray("{}") << refused.arg(401);

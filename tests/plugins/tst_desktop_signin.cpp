@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +20,34 @@
 using orv::signin::LoopbackSignIn;
 using orv::signin::RedirectResult;
 Q_DECLARE_METATYPE(orv::signin::RedirectResult)
+
+// How another program keeps the port busy while a browser signs in.
+struct FloodRow {
+    enum Kind { None, Churn, Trickle, Silent } kind = None;
+    int connections = 0; // held by a trickle or a silent flood
+    int signIns = 10;
+    // The browser writes this long after connecting, spread over the
+    // sign-ins from the first to the second.
+    std::chrono::milliseconds writeAfter[2] = {};
+    // How many sign-ins may be lost.
+    int mayLose = 0;
+    // How long the browser comes after the other program filled the port.
+    std::chrono::milliseconds browserAfter{0};
+};
+Q_DECLARE_METATYPE(FloodRow)
+
+// Connections on the port, one after another, and which stay open.
+struct RoomRow {
+    QByteArrayList held;      // what each held connection sent, oldest first
+    QByteArrayList newcomers; // then what each newcomer sends
+    // How long a connection that has sent nothing counts as a browser about to write.
+    std::chrono::milliseconds grace{0};
+    QList<bool> kept; // the held ones and the newcomers, open after
+    int answer = 0;   // the last newcomer's answer, 0 for none
+    // The first connects longer than the grace before the others.
+    bool firstIsOld = false;
+};
+Q_DECLARE_METATYPE(RoomRow)
 
 class TestDesktopSignIn : public QObject {
     Q_OBJECT
@@ -233,7 +262,8 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         constexpr int cap = 4;
         LoopbackSignIn session;
-        session.setLimits({cap, std::chrono::minutes(5), std::chrono::minutes(5)});
+        // Each connection counts as past a browser's first moment at once.
+        session.setLimits({cap, std::chrono::minutes(5), std::chrono::minutes(5), std::chrono::milliseconds(0)});
         QVERIFY(session.listen(0));
         browserRequests(session, {});
         QSignalSpy finished(&session, &LoopbackSignIn::finished);
@@ -265,54 +295,66 @@ private Q_SLOTS:
     }
 
     // Which connection makes room for a newcomer past the cap (here 4): the
-    // oldest that sent nothing, unless it is among the newest half (a browser
-    // writes a moment after it connects); otherwise the oldest, however its
-    // request is coming. A newcomer whose request came whole is answered
-    // without taking a place, whatever the held ones sent.
+    // oldest that has sent nothing for a browser's first moment (the grace)
+    // since it connected; otherwise the oldest, however its request is
+    // coming. One within its first moment that has sent nothing is not given
+    // up, however many come after it: while all the held are such, newcomers
+    // are held beside them, up to four times the cap. A newcomer whose
+    // request came whole is answered without taking a place, whatever the
+    // held ones sent.
     void makesRoomPastTheCap_data()
     {
-        QTest::addColumn<QByteArrayList>("held");  // what each held connection sent, oldest first
-        QTest::addColumn<QByteArray>("newcomer");   // what the newcomer sends
-        QTest::addColumn<QList<bool>>("kept");      // the held ones and the newcomer, open after
-        QTest::addColumn<int>("answer");            // the newcomer's, 0 for none
+        using std::chrono::milliseconds;
+        QTest::addColumn<RoomRow>("row");
         const QByteArray none;
         const QByteArray half("GET /?code=forged&state=s HTTP/1.1\r\n");
         const QByteArray stray("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        QTest::newRow("nothing sent: the oldest goes")
-            << QByteArrayList{none, none, none, none} << none << QList<bool>{false, true, true, true, true} << 0;
+        const milliseconds past(0);
+        const milliseconds within = std::chrono::minutes(5);
+        QTest::newRow("nothing sent: the oldest goes") << RoomRow{{none, none, none, none}, {none}, past, {false, true, true, true, true}};
         QTest::newRow("one that sent nothing goes before part of a request")
-            << QByteArrayList{half, none, half, half} << none << QList<bool>{true, false, true, true, true} << 0;
+            << RoomRow{{half, none, half, half}, {none}, past, {true, false, true, true, true}};
         QTest::newRow("parts of requests: the oldest goes for a newcomer")
-            << QByteArrayList{half, half, half, half} << none << QList<bool>{false, true, true, true, true} << 0;
+            << RoomRow{{half, half, half, half}, {none}, past, {false, true, true, true, true}};
         QTest::newRow("parts of requests: the oldest goes for a request begun")
-            << QByteArrayList{half, half, half, half} << half << QList<bool>{false, true, true, true, true} << 0;
+            << RoomRow{{half, half, half, half}, {half}, past, {false, true, true, true, true}};
         QTest::newRow("the newest sent nothing yet: the oldest request goes")
-            << QByteArrayList{half, half, none, none} << none << QList<bool>{false, true, true, true, true} << 0;
+            << RoomRow{{half, half, none, none}, {none}, within, {false, true, true, true, true}};
         QTest::newRow("parts of requests: a whole request is answered, nothing goes")
-            << QByteArrayList{half, half, half, half} << stray << QList<bool>{true, true, true, true, false} << 404;
+            << RoomRow{{half, half, half, half}, {stray}, past, {true, true, true, true, false}, 404};
         QTest::newRow("nothing sent: a whole request is answered, nothing goes")
-            << QByteArrayList{none, none, none, none} << stray << QList<bool>{true, true, true, true, false} << 404;
+            << RoomRow{{none, none, none, none}, {stray}, past, {true, true, true, true, false}, 404};
+        QTest::newRow("all sent nothing a moment ago: the newcomer is held beside them")
+            << RoomRow{{none, none, none, none}, {none}, within, {true, true, true, true, true}};
+        // The first came long before a browser that connected after it, and
+        // a crowd after the browser: only the first goes.
+        QTest::newRow("a crowd after the browser: the one silent for long goes, the browser stays")
+            << RoomRow{{none, none, none, none}, {none, none, none}, milliseconds(1000), {false, true, true, true, true, true, true}, 0, true};
+        QByteArrayList sixteen;
+        for (int i = 0; i < 16; ++i)
+            sixteen << none;
+        QList<bool> allButTheFirst(17, true);
+        allButTheFirst[0] = false;
+        QTest::newRow("four times the cap sent nothing a moment ago: the oldest goes")
+            << RoomRow{sixteen, {none}, within, allButTheFirst};
     }
     void makesRoomPastTheCap()
     {
-        QFETCH(QByteArrayList, held);
-        QFETCH(QByteArray, newcomer);
-        QFETCH(QList<bool>, kept);
-        QFETCH(int, answer);
+        QFETCH(RoomRow, row);
         LoopbackSignIn session;
-        session.setLimits({4, std::chrono::minutes(5), std::chrono::minutes(5)});
+        session.setLimits({4, std::chrono::minutes(5), std::chrono::minutes(5), row.grace});
         QVERIFY(session.listen(0));
         browserRequests(session, {});
         session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        for (const QByteArray &sent : held) {
+        for (const QByteArray &sent : row.held + row.newcomers) {
             sockets.push_back(connectAndSend(session.port(), sent));
             QVERIFY(sockets.back());
             // Taken in (and what it sent read) before the next comes.
             QTest::qWait(5);
+            if (row.firstIsOld && sockets.size() == 1)
+                QTest::qWait(int(row.grace.count()) + 200);
         }
-        sockets.push_back(connectAndSend(session.port(), newcomer));
-        QVERIFY(sockets.back());
         const auto states = [&sockets] {
             QList<bool> open;
             for (const auto &s : sockets)
@@ -320,44 +362,74 @@ private Q_SLOTS:
             return open;
         };
         // What closes closes at once (the newcomer once answered); nothing more after.
-        QTRY_COMPARE(states(), kept);
+        QTRY_COMPARE(states(), row.kept);
         QTest::qWait(50);
-        QCOMPARE(states(), kept);
-        QCOMPARE(answerOf(*sockets.back()), answer);
+        QCOMPARE(states(), row.kept);
+        QCOMPARE(answerOf(*sockets.back()), row.answer);
         QVERIFY(session.isWaiting());
     }
 
-    // The browser's redirect is taken while another program keeps the port
-    // busy: a churn of connections that send nothing, or two dozen that each
-    // trickle a byte of a request that never ends every 2 ms. Counted over
-    // many sign-ins, each with the default limits.
+    // The browser's redirect is taken, writing at once or a moment after it
+    // has connected, with nothing else on the port and while another program
+    // keeps it busy: a churn of connections that send nothing, two dozen that
+    // each trickle a byte of a request that never ends every 2 ms, or a few
+    // dozen that send nothing and reconnect as soon as they are closed.
+    // Counted over many sign-ins, each with the default limits.
     void takesTheRedirectUnderAFlood_data()
     {
-        QTest::addColumn<QString>("flood");
-        QTest::addColumn<int>("signIns");
-        QTest::newRow("a churn of connections that send nothing") << QStringLiteral("churn") << 20;
-        QTest::newRow("24 connections trickling a request") << QStringLiteral("trickle") << 10;
+        using std::chrono::milliseconds;
+        QTest::addColumn<FloodRow>("row");
+        QTest::newRow("nothing else on the port, the browser writing 5-20 ms after connecting")
+            << FloodRow{FloodRow::None, 0, 10, {milliseconds(5), milliseconds(20)}, 0};
+        QTest::newRow("a churn of connections that send nothing") << FloodRow{FloodRow::Churn, 0, 20, {}, 1};
+        QTest::newRow("24 connections trickling a request") << FloodRow{FloodRow::Trickle, 24, 10, {}, 1};
+        const FloodRow late{FloodRow::Trickle, 24, 10, {milliseconds(5), milliseconds(20)}, 0};
+        QTest::newRow("24 trickling, the browser writing 5-20 ms after connecting") << late;
+        for (const int count : {24, 48}) {
+            FloodRow silent = late;
+            silent.kind = FloodRow::Silent;
+            silent.connections = count;
+            QTest::addRow("%d silent connections reconnecting at once, the browser writing 5-20 ms after connecting", count)
+                << silent;
+        }
+        // Each of the other program's connections has sent nothing for
+        // longer than a browser takes to write: each goes for a newcomer, and
+        // comes back at once.
+        FloodRow aged = late;
+        aged.kind = FloodRow::Silent;
+        aged.connections = 48;
+        aged.signIns = 5;
+        aged.browserAfter = milliseconds(1500);
+        QTest::newRow("48 silent connections reconnecting, past a browser's moment when the browser comes") << aged;
     }
     void takesTheRedirectUnderAFlood()
     {
-        QFETCH(QString, flood);
-        QFETCH(int, signIns);
+        QFETCH(FloodRow, row);
         int taken = 0;
         QStringList lost;
-        for (int i = 0; i < signIns; ++i) {
+        for (int i = 0; i < row.signIns; ++i) {
             LoopbackSignIn session;
             QVERIFY(session.listen(0));
             const quint16 port = session.port();
             const QString state = QStringLiteral("s%1").arg(i);
-            const bool churn = flood == QLatin1String("churn");
-            const auto other = churn ? LoopbackFlood::churn(port) : LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+            std::unique_ptr<LoopbackFlood> other;
+            if (row.kind == FloodRow::Churn)
+                other = LoopbackFlood::churn(port);
+            else if (row.kind == FloodRow::Trickle)
+                other = LoopbackFlood::trickle(port, row.connections, std::chrono::milliseconds(2));
+            else if (row.kind == FloodRow::Silent)
+                other = LoopbackFlood::silent(port, row.connections);
             // The cap is full of the other program's connections before the browser comes.
-            QTRY_VERIFY(other->opened() > (churn ? 100 : 24));
+            if (other)
+                QTRY_VERIFY(other->opened() > (row.kind == FloodRow::Churn ? 100 : row.connections - 1));
+            QTest::qWait(int(row.browserAfter.count()));
+            const auto writeAfter =
+                row.writeAfter[0] + (row.writeAfter[1] - row.writeAfter[0]) * i / std::max(1, row.signIns - 1);
             std::atomic<int> status = -1;
             std::thread browser;
-            LoopbackSignIn::setBrowserOpener([&browser, &status, port, state](const QUrl &) {
-                browser = std::thread([&status, port, state] {
-                    status = browserGet(port, "/?code=c&state=" + state.toLatin1());
+            LoopbackSignIn::setBrowserOpener([&browser, &status, port, state, writeAfter](const QUrl &) {
+                browser = std::thread([&status, port, state, writeAfter] {
+                    status = browserGet(port, "/?code=c&state=" + state.toLatin1(), writeAfter);
                 });
                 return true;
             });
@@ -375,11 +447,58 @@ private Q_SLOTS:
                 lost << QStringLiteral("sign-in %1: answer %2, %3").arg(i).arg(status.load()).arg(redirected ? "redirected" : "still waiting");
             session.cancel();
         }
-        qInfo("%d of %d sign-ins completed", taken, signIns);
-        QVERIFY2(taken >= signIns - 1, qPrintable(QStringLiteral("%1 of %2 redirects taken; lost: %3")
-                                                       .arg(taken)
-                                                       .arg(signIns)
-                                                       .arg(lost.join(QStringLiteral("; ")))));
+        qInfo("%d of %d sign-ins completed", taken, row.signIns);
+        QVERIFY2(taken >= row.signIns - row.mayLose, qPrintable(QStringLiteral("%1 of %2 redirects taken; lost: %3")
+                                                                    .arg(taken)
+                                                                    .arg(row.signIns)
+                                                                    .arg(lost.join(QStringLiteral("; ")))));
+    }
+
+    // Another program opening connections as fast as it can, each given up
+    // at its deadline, leaves the window's thread, which the listener
+    // shares, turning, and the browser's redirect is answered meanwhile.
+    // Measured as how often a timer on that thread fires while the churn
+    // runs, against how often it fires with none, in the same run.
+    void aChurnLeavesTheThreadFree()
+    {
+        using std::chrono::milliseconds;
+        LoopbackSignIn session;
+        // Deadlines that pass many times over while the churn runs.
+        session.setLimits({16, milliseconds(200), milliseconds(100)});
+        QVERIFY(session.listen(0));
+        const quint16 port = session.port();
+        LoopbackSignIn::setBrowserOpener([](const QUrl &) { return true; });
+        QSignalSpy finished(&session, &LoopbackSignIn::finished);
+        session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
+
+        int beats = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
+        beat.start();
+        // Beats a millisecond over a span of the thread's own events.
+        const auto beatRate = [&beats](milliseconds span) {
+            QElapsedTimer clock;
+            clock.start();
+            const int before = beats;
+            QTest::qWait(int(span.count()));
+            return double(beats - before) / double(std::max<qint64>(1, clock.elapsed()));
+        };
+        const double idle = beatRate(milliseconds(1000));
+        auto churn = LoopbackFlood::churn(port);
+        const double churning = beatRate(milliseconds(1500));
+        const int opened = churn->opened();
+        std::atomic<int> status = -1;
+        std::thread browser([&status, port] { status = browserGet(port, "/?code=c&state=s", milliseconds(10)); });
+        (void)QTest::qWaitFor([&status] { return status != -1; }, 30000);
+        browser.join();
+        churn.reset();
+        qInfo("%d connections; %.3f beats a millisecond churning, %.3f idle", opened, churning, idle);
+        QVERIFY2(opened > 1000, "the churn did not get going");
+        QCOMPARE(status.load(), 200);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Redirected);
+        QVERIFY2(churning >= idle / 4, qPrintable(QStringLiteral("%1 beats a millisecond churning, %2 idle").arg(churning).arg(idle)));
     }
 
     // A connection that has not sent its whole request by the deadline is

@@ -12,14 +12,18 @@
 #include <vector>
 
 // The browser, another program too: sends GET target on a connection of its
-// own, once, and gives the status of the answer (0 for none). Blocks, so it
-// runs on a thread of its own while the listener's thread takes it.
-inline int browserGet(quint16 port, const QByteArray &target)
+// own, once, writeAfter after it has connected (a browser writes a moment
+// later, not at once), and gives the status of the answer (0 for none).
+// Blocks, so it runs on a thread of its own while the listener's thread
+// takes it.
+inline int browserGet(quint16 port, const QByteArray &target,
+                      std::chrono::milliseconds writeAfter = std::chrono::milliseconds(0))
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return 0;
+    std::this_thread::sleep_for(writeAfter);
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n");
     QByteArray answer;
     while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
@@ -35,7 +39,9 @@ inline int browserGet(quint16 port, const QByteArray &target)
 //   last few dozen and closes the older ones;
 // - trickle: holds count connections, each sending one byte of a request that
 //   never ends every interval, and opens another in place of one the listener
-//   closes.
+//   closes;
+// - silent: holds count connections that send nothing, and opens another as
+//   soon as the listener closes one.
 class LoopbackFlood {
 public:
     static std::unique_ptr<LoopbackFlood> churn(quint16 port)
@@ -46,6 +52,10 @@ public:
     {
         return std::unique_ptr<LoopbackFlood>(
             new LoopbackFlood([port, count, every](LoopbackFlood &f) { f.runTrickle(port, count, every); }));
+    }
+    static std::unique_ptr<LoopbackFlood> silent(quint16 port, int count)
+    {
+        return std::unique_ptr<LoopbackFlood>(new LoopbackFlood([port, count](LoopbackFlood &f) { f.runSilent(port, count); }));
     }
     ~LoopbackFlood()
     {
@@ -114,6 +124,26 @@ private:
                 t.socket->flush();
             }
             std::this_thread::sleep_until(next);
+        }
+    }
+
+    void runSilent(quint16 port, int count)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> held(static_cast<std::size_t>(count));
+        while (!_stop) {
+            for (auto &socket : held) {
+                if (socket) {
+                    // Takes note of a close without waiting.
+                    socket->waitForReadyRead(0);
+                    socket->readAll();
+                }
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    continue;
+                socket = connectTo(port, 50);
+                if (socket)
+                    ++_opened;
+            }
+            std::this_thread::yield();
         }
     }
 

@@ -4,6 +4,23 @@
 
 namespace legacy {
 
+QString normalisedEmail(const QString &email)
+{
+    const auto isAsciiSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    qsizetype from = 0;
+    qsizetype to = email.size();
+    while (from < to && isAsciiSpace(email.at(from)))
+        ++from;
+    while (to > from && isAsciiSpace(email.at(to - 1)))
+        --to;
+    QString out = email.mid(from, to - from);
+    for (QChar &c : out) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return out;
+}
+
 StaffRights StaffRights::fromJson(const Json &row)
 {
     if (!row.is_object())
@@ -51,8 +68,10 @@ bool Staff::restrictScreen(const QString &routeKey) const
 
 bool Staff::isAccount(const QString &email) const
 {
-    const QString mine = staffeMail.trimmed();
-    return !mine.isEmpty() && mine.compare(email.trimmed(), Qt::CaseInsensitive) == 0;
+    // QString's own case-insensitive comparison folds Unicode (the Kelvin
+    // sign matches k): another account's record must not pass for this one.
+    const QString mine = normalisedEmail(staffeMail);
+    return !mine.isEmpty() && mine == normalisedEmail(email);
 }
 
 } // namespace legacy
@@ -66,7 +85,7 @@ StaffManager &StaffManager::instance()
 void StaffManager::setStaff(std::optional<legacy::Staff> staff)
 {
     const auto account = [](const std::optional<legacy::Staff> &s) {
-        return s ? std::optional<QString>(s->staffeMail.trimmed().toLower()) : std::nullopt;
+        return s ? std::optional<QString>(legacy::normalisedEmail(s->staffeMail)) : std::nullopt;
     };
     const bool changed = account(_staff) != account(staff);
     _staff = std::move(staff);

@@ -10,6 +10,13 @@
 
 namespace legacy {
 
+// An e-mail address as the client compares and sends it: without the spaces,
+// tabs and line ends around it, its letters A to Z in lower case, every other
+// character as written. Nothing else is folded or mapped: the Kelvin sign is
+// not K, a long s is not s, a final ς is not σ, and a no-break space is part
+// of the address.
+QString normalisedEmail(const QString &email);
+
 // One row of the staff member's rights; only the function name is kept.
 struct StaffRights {
     QString functionName;
@@ -32,8 +39,10 @@ struct Staff {
 
     // Whether the route key is hidden from this user (exact comparison).
     bool restrictScreen(const QString &routeKey) const;
-    // Whether this is the record of the sign-in account with this e-mail
-    // (both trimmed, case aside).
+    // Whether this is the record of the sign-in account with this e-mail:
+    // both the same once normalised (normalisedEmail). Once the record is
+    // accepted, the account's own e-mail, normalised, takes the place of
+    // staffeMail: it is the identity every request carries.
     bool isAccount(const QString &email) const;
 };
 

@@ -27,8 +27,8 @@ SwitchEnv::SwitchEnv(QWidget *parent) : QWidget(parent), _selected(Config::_mapH
     optionsCol->setContentsMargins(0, 0, 0, 0);
     _group = new QButtonGroup(this);
     _group->setExclusive(false); // "none marked" must be possible
-    const auto addOption = [&](const QString &label, const QString &value) {
-        auto *b = new QRadioButton(label, options);
+    const auto addOption = [&](const QString &value) {
+        auto *b = new QRadioButton(Config::environmentLabel(value), options);
         b->setProperty("envName", value);
         b->setAutoExclusive(false);
         _group->addButton(b);
@@ -36,9 +36,9 @@ SwitchEnv::SwitchEnv(QWidget *parent) : QWidget(parent), _selected(Config::_mapH
         connect(b, &QRadioButton::clicked, this, [this, value] { choose(value); });
         return b;
     };
-    _local = addOption(QStringLiteral("Local"), QStringLiteral("local"));
-    _dev = addOption(QStringLiteral("Dev"), QStringLiteral("dev"));
-    _prod = addOption(QStringLiteral("Prod"), QStringLiteral("prod"));
+    _local = addOption(QStringLiteral("local"));
+    _dev = addOption(QStringLiteral("dev"));
+    _prod = addOption(QStringLiteral("prod"));
     _message = new QLabel(options);
     _message->setObjectName(QStringLiteral("switchEnvMessage"));
     _message->setTextFormat(Qt::PlainText);

@@ -28,20 +28,24 @@ using namespace orv::auth;
 namespace {
 
 // A browser that follows the consent page's redirect back to the loopback
-// address, as a real one would once the user agreed.
-Browser followingBrowser(QNetworkAccessManager *nam)
+// address, as a real one would once the user agreed; goBack, when given,
+// makes that last request instead.
+Browser followingBrowser(QNetworkAccessManager *nam, std::function<void(const QUrl &)> goBack = {})
 {
-    return [nam](const QUrl &url) {
+    return [nam, goBack](const QUrl &url) {
         QNetworkRequest consent(url);
         consent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         consent.setRawHeader("Connection", "close");
         QNetworkReply *reply = nam->get(consent);
-        QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply, goBack] {
             reply->deleteLater();
             const QUrl back = QUrl(QString::fromUtf8(reply->rawHeader("Location")));
-            if (back.isValid())
-                QObject::connect(nam->get(QNetworkRequest(back)), &QNetworkReply::finished, nam,
-                                 [] {});
+            if (!back.isValid())
+                return;
+            if (goBack)
+                goBack(back);
+            else
+                QObject::connect(nam->get(QNetworkRequest(back)), &QNetworkReply::finished, nam, [] {});
         });
         return true;
     };
@@ -245,11 +249,24 @@ private slots:
         QVERIFY(kit->currentUser());
     }
 
-    // Another program trickling bytes into the loopback port keeps no sign-in
-    // out: two dozen connections each send a byte of a request that never
-    // ends every 2 ms, from before the browser comes back until the end.
-    void signInWhileAnotherProgramTrickles()
+    // Another program keeping the loopback port busy keeps no sign-in out,
+    // from before the browser comes back until the end: two dozen
+    // connections each sending a byte of a request that never ends every
+    // 2 ms, or four dozen that send nothing and reconnect as soon as they
+    // are closed while the browser writes its redirect 5 to 20 ms after it
+    // has connected, as it does with nothing else on the port.
+    void signInWhileAnotherProgramHoldsThePort_data()
     {
+        QTest::addColumn<QString>("flood"); // "none", "trickle" or "silent"
+        QTest::addColumn<int>("mayLose");   // sign-ins that may be lost
+        QTest::newRow("nothing else on the port, the browser writing late") << QStringLiteral("none") << 0;
+        QTest::newRow("24 connections trickling") << QStringLiteral("trickle") << 1;
+        QTest::newRow("48 silent connections reconnecting, the browser writing late") << QStringLiteral("silent") << 0;
+    }
+    void signInWhileAnotherProgramHoldsThePort()
+    {
+        QFETCH(QString, flood);
+        QFETCH(int, mayLose);
         constexpr int kSignIns = 10;
         int taken = 0;
         QStringList lost;
@@ -257,23 +274,39 @@ private slots:
             AuthOptions o = options();
             o.authorizationTimeoutSec = 5;
             auto kit = makeKit(std::make_shared<MemoryCredentialStore>(), o);
-            std::unique_ptr<LoopbackFlood> flood;
-            kit->setBrowser([this, &flood, browser = followingBrowser(&nam)](const QUrl &consent) {
+            std::unique_ptr<LoopbackFlood> other;
+            std::thread lateBrowser;
+            const auto writeAfter = std::chrono::milliseconds(5 + 15 * i / (kSignIns - 1));
+            // Beside the trickle the browser writes at once; otherwise a
+            // moment after it has connected.
+            const auto writesLate = [&lateBrowser, writeAfter](const QUrl &back) {
+                lateBrowser = std::thread([back, writeAfter] {
+                    browserGet(quint16(back.port()), back.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), writeAfter);
+                });
+            };
+            const Browser browser = flood == u"trickle" ? followingBrowser(&nam) : followingBrowser(&nam, writesLate);
+            kit->setBrowser([this, flood, &other, browser](const QUrl &consent) {
                 const QUrl back(QUrlQuery(consent).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-                flood = LoopbackFlood::trickle(quint16(back.port()), 24, std::chrono::milliseconds(2));
-                // The browser comes back once the port is full of the trickle.
+                const auto port = quint16(back.port());
+                if (flood == u"trickle")
+                    other = LoopbackFlood::trickle(port, 24, std::chrono::milliseconds(2));
+                else if (flood == u"silent")
+                    other = LoopbackFlood::silent(port, 48);
+                // The browser comes back once the port is full of the other program's connections.
                 QTimer::singleShot(200, &nam, [browser, consent] { browser(consent); });
                 return true;
             });
             const SignInOutcome outcome = run(kit->signInWithGoogle(scopes));
-            flood.reset();
+            if (lateBrowser.joinable())
+                lateBrowser.join();
+            other.reset();
             if (!outcome.error && kit->currentUser())
                 ++taken;
             else
                 lost << (outcome.error ? outcome.error->message : QStringLiteral("no user"));
         }
         qInfo("%d of %d sign-ins completed", taken, kSignIns);
-        QVERIFY2(taken >= kSignIns - 1,
+        QVERIFY2(taken >= kSignIns - mayLose,
                  qPrintable(QStringLiteral("%1 of %2 sign-ins completed; lost: %3").arg(taken).arg(kSignIns).arg(lost.join(QStringLiteral("; ")))));
     }
 

@@ -1,5 +1,7 @@
 #include "models/legacy/staff.h"
+#include "utils/session.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -91,6 +93,42 @@ private Q_SLOTS:
         } catch (const OVFailure &f) {
             QCOMPARE(f.kind(), FailureKind::Format);
         }
+    }
+
+    // A record of another account ends the session, so nothing kept for one
+    // is sent or shown under the other; the same account's record stored
+    // again ends nothing. Accounts are told apart as the identity header
+    // tells them: spaces around and the letters A to Z in capitals aside,
+    // nothing is folded into another character.
+    void anotherAccountEndsTheSession_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("the same") << "maria@example.org" << "maria@example.org" << false;
+        QTest::newRow("in capitals, spaces around") << "maria@example.org" << " Maria@Example.ORG " << false;
+        QTest::newRow("another") << "maria@example.org" << "nikos@example.org" << true;
+        QTest::newRow("the Kelvin sign for k") << "kelvin@example.org" << QStringLiteral("\u212Aelvin@example.org") << true;
+        QTest::newRow("a long s for s") << "sofia@example.org" << QStringLiteral("\u017Fofia@example.org") << true;
+        QTest::newRow("σ for a final ς") << "γιώργος@example.org" << "γιώργοσ@example.org" << true;
+        QTest::newRow("a no-break space after it") << "maria@example.org" << QStringLiteral("maria@example.org\u00A0") << true;
+    }
+    void anotherAccountEndsTheSession()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, ends);
+        legacy::Staff first = legacy::Staff::fromJson(fullStaff());
+        first.staffeMail = before;
+        legacy::Staff second = first;
+        second.staffeMail = after;
+        StaffManager::instance().setStaff(first);
+        const SessionKey key = Session::key();
+        QSignalSpy ended(&Session::instance(), &Session::ended);
+        StaffManager::instance().setStaff(second);
+        QCOMPARE(!ended.isEmpty(), ends);
+        QCOMPARE(Session::key() != key, ends);
+        StaffManager::instance().clear();
     }
 
     void managerHoldsAndClears()
