@@ -1697,6 +1697,7 @@ private Q_SLOTS:
         const auto replied = typeAndSend(dialog, mineTyped);
         QTRY_COMPARE(dialog->messageLine()->text(), N77RemarksDialog::kWaitingTurnText);
         QVERIFY(!dialog->messageLine()->isHidden());
+        saveForGallery(win->window.get(), QStringLiteral("n77_waiting_turn"));
         QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
         QCOMPARE(writes(), std::size_t(1));
         QCOMPARE(requestsTo("/db/dataset/exec").size(), readsBefore);

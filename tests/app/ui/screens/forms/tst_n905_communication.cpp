@@ -561,6 +561,7 @@ private Q_SLOTS:
         first->save();
         QTRY_VERIFY(first->busyVeil());
         QTRY_COMPARE(veilText(first), CommunicationFormPage::kWaitingTurn);
+        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_waiting_turn"));
         if (aged)
             // In two steps, each marked again between them.
             for (int step = 0; step < 2; ++step) {
