@@ -102,6 +102,14 @@ int AppendTurn::renewEveryMs()
     return int(std::clamp<qint64>(WriterMark::lifeMs() / 4, 50, 1000));
 }
 
+QCoro::Task<> AppendTurn::end(std::shared_ptr<AppendTurn> turn)
+{
+    if (!turn || !turn->_renew.isActive())
+        co_return;
+    turn->_renew.stop();
+    co_await appendTurnRelease(turn->_key, turn->_record, turn->_writer.id);
+}
+
 void AppendTurn::renewWhileHeld()
 {
     _renew.setInterval(renewEveryMs());

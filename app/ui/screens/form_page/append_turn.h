@@ -45,7 +45,10 @@ public:
     // writes the record meanwhile.
     static QCoro::Task<Result<std::shared_ptr<AppendTurn>>> take(SessionKey key, QString record, Wait wait);
 
-    // Gives the turn back.
+    // Gives the turn back, once the last read-back is in and before the
+    // outcome is told: another window's append may go on. Nothing for none.
+    static QCoro::Task<> end(std::shared_ptr<AppendTurn> turn);
+    // Gives the turn back when end was not awaited (a page closed meanwhile).
     ~AppendTurn();
     AppendTurn(const AppendTurn &) = delete;
     AppendTurn &operator=(const AppendTurn &) = delete;

@@ -555,6 +555,10 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         bool unconfirmed = false;
         bool noTurn = false;
         int heldBefore = 0;
+        // The case's turn while it is held, and whether the remark is no
+        // longer the one to send or was settled without a write.
+        std::shared_ptr<forms::AppendTurn> held;
+        bool passed = false;
         try {
             remark.scope.ensureCurrent();
             // From the read of the stored remarks to the last read-back the
@@ -566,14 +570,16 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                                                        from->showMessage(kWaitingTurnText, false);
                                                },
                                                [current, scope = remark.scope] { return current() && scope.isCurrent(); }};
-            const Result<std::shared_ptr<forms::AppendTurn>> held =
+            const Result<std::shared_ptr<forms::AppendTurn>> taken =
                 co_await forms::AppendTurn::take(key.session, QStringLiteral("n77/%1").arg(key.id), wait);
-            if (!current())
-                continue;
+            if (taken.isOk())
+                held = taken.value();
             if (from && from->_message->text() == kWaitingTurnText)
                 from->_message->hide();
-            if (held.isError()) {
-                error = held.error();
+            if (!current()) {
+                passed = true;
+            } else if (taken.isError()) {
+                error = taken.error();
                 noTurn = true;
             } else {
                 remark.scope.ensureCurrent();
@@ -581,13 +587,13 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                 // rows the remark was typed over, it would wipe out what was
                 // stored after they were read (an earlier remark, another user's).
                 const Result<QString> stored = co_await n77StoredRemarks(key.id);
-                if (!current())
-                    continue;
-                if (stored.isError()) {
+                if (!current()) {
+                    passed = true;
+                } else if (stored.isError()) {
                     error = stored.error();
                     unread = true;
-                } else if (const Settle settle = settleUnsure(key, stored.value()); settle != Settle::Send) {
-                    continue;
+                } else if (settleUnsure(key, stored.value()) != Settle::Send) {
+                    passed = true;
                 } else {
                     n77Saves()[key].putting = true;
                     heldBefore = forms::linesHeld(stored.value(), remark.line);
@@ -606,6 +612,10 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         } catch (...) {
             error = Error::fromCurrentException();
         }
+        // Before anything is told: another window's remark may go on.
+        co_await forms::AppendTurn::end(held);
+        if (passed)
+            continue;
         N77RecordSaves &saves = n77Saves()[key];
         saves.putting = false;
         if (!current())

@@ -108,7 +108,7 @@ QString veilText(CommunicationFormPage *page)
 {
     QWidget *veil = page->busyVeil();
     auto *text = veil ? veil->findChild<QLabel *>(QStringLiteral("formBusyText")) : nullptr;
-    return text && text->isVisible() ? text->text() : QString();
+    return text && !text->isHidden() ? text->text() : QString();
 }
 
 const char kReportWriter[] = "--n905-report-writer";
