@@ -561,7 +561,6 @@ private Q_SLOTS:
         first->save();
         QTRY_VERIFY(first->busyVeil());
         QTRY_COMPARE(veilText(first), CommunicationFormPage::kWaitingTurn);
-        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_waiting_turn"));
         if (aged)
             // In two steps, each marked again between them.
             for (int step = 0; step < 2; ++step) {
@@ -636,6 +635,7 @@ private Q_SLOTS:
         log.page->lineController()->setText(QStringLiteral("Από αυτό το παράθυρο"));
         log.page->save();
         QTRY_COMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
+        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_waiting_turn"));
         QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
         QCOMPARE(updates(), size_t(1));
         QCOMPARE(log.recordReads().size(), readsBefore);
