@@ -767,6 +767,30 @@ private Q_SLOTS:
         QCOMPARE(log.page->communication()->id, 41);
     }
 
+    // A save that cannot take its turn at the record (the account's folder
+    // cannot be written) neither reads nor sends anything: another window
+    // may be appending to it. The user reads why, and what was typed stays.
+    void saveSendsNothingWithoutItsTurn()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        // A file where the folder should be; the fixture puts its own back.
+        AccountStore::setFolder(log.b.writeFile(QStringLiteral("kept"), "not a folder"));
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QTRY_VERIFY(log.b.dialogText().has_value());
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        const QString said = *log.b.dialogText();
+        QCOMPARE(said.section(QLatin1Char('\n'), 0, 0),
+                 forms::AppendTurn::notTakenText(Error(FailureKind::Plain, QString())).section(QLatin1Char('\n'), 0, 0));
+        QVERIFY2(said.contains(QStringLiteral("Ελέγξτε τον φάκελο.")), qPrintable(said));
+        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        QCOMPARE(log.recordReads().size(), size_t(1));
+        QCOMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+    }
+
     // A line whose save lost its reply, or was answered with a failure
     // status, may have been stored: the next save looks for it in the report
     // it reads. Found and sent again, it is not appended twice (with nothing
