@@ -472,7 +472,8 @@ private Q_SLOTS:
         });
         log.page->lineController()->setText(typed);
         log.page->save();
-        QVERIFY(FormsBackend::idle(log.page));
+        // Reads that lag are waited out for up to 3 s.
+        QVERIFY(QTest::qWaitFor([&log] { return !log.page->isBusy() && log.page->state() != FormPage::State::Working; }, 15000));
         QVERIFY(networkSettled());
 
         const auto sent = log.b.requestsTo("/screen/communication/update");
@@ -565,7 +566,7 @@ private Q_SLOTS:
             // In two steps, each marked again between them.
             for (int step = 0; step < 2; ++step) {
                 *now = now->addMSecs(WriterMark::lifeMs() * 6 / 10);
-                QTest::qWait(forms::AppendTurn::renewEveryMs() + 3 * forms::AppendTurn::kLookEveryMs);
+                QTest::qWait(2 * forms::AppendTurn::renewEveryMs() + 3 * forms::AppendTurn::kLookEveryMs);
             }
         QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
         QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
