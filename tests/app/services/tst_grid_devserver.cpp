@@ -352,7 +352,9 @@ private Q_SLOTS:
 
     // The editor keeps a stay with its child: a patient code that names no
     // patient (a typo, a number nobody has) is refused and the stay keeps its
-    // child; another patient's code moves the stay to that patient.
+    // child, and so is another patient's code while the stay keeps its
+    // child's ER visit; with the visit unlinked, it moves the stay to that
+    // patient, and back with the visit again.
     void hospitalizationKeepsItsChild()
     {
         HospRepository hosps(std::make_shared<HospService>());
@@ -390,17 +392,29 @@ private Q_SLOTS:
             QCOMPARE(vm->saveErrors(), QStringList{W300HospDetailViewModel::kNoSuchPatient.arg(typo)});
             QCOMPARE(editor()->getValue("PatientName"), childName);
         }
+        const QString visit = editor()->getValue("HospER");
+        QVERIFY(!visit.isEmpty());
+        {
+            auto vm = editor();
+            vm->updateField("HospPatient", other);
+            await(vm->updateHosp->execute());
+            QCOMPARE(vm->saveErrors(), QStringList{W300HospDetailViewModel::kStayVisitOfAnotherPatient.arg(visit, other)});
+            QCOMPARE(editor()->getValue("PatientName"), childName);
+        }
         auto vm = editor();
         vm->updateField("HospPatient", other);
+        vm->updateField("HospER", QString());
         await(vm->updateHosp->execute());
         QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join('\n')));
         QCOMPARE(vm->getValue("HospPatient"), other);
         QCOMPARE(vm->getValue("PatientName"), otherName);
-        // Back to its own child, for the tests after this one.
+        // Back to its own child and its visit, for the tests after this one.
         vm->updateField("HospPatient", child);
+        vm->updateField("HospER", visit);
         await(vm->updateHosp->execute());
-        QVERIFY(vm->saveErrors().isEmpty());
+        QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join('\n')));
         QCOMPARE(vm->getValue("PatientName"), childName);
+        QCOMPARE(vm->getValue("HospER"), visit);
     }
 
     // A name search finds the same rows whatever the case and the accents the

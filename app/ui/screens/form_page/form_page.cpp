@@ -177,7 +177,19 @@ void FormPage::setBusy(bool busy)
     }
     _veil = OVBusyOpacity::cover(this, kFormPageVeilOpacity);
     auto *col = new QVBoxLayout(_veil);
+    // The ring, and what the page waits for under it, in the middle.
+    col->addStretch(1);
     col->addWidget(new OVLoadingIndicator(_veil));
+    _veilText = new QLabel(_veil);
+    _veilText->setObjectName(QStringLiteral("formBusyText"));
+    _veilText->setTextFormat(Qt::PlainText);
+    _veilText->setWordWrap(true);
+    _veilText->setAlignment(Qt::AlignCenter);
+    _veilText->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+    _veilText->setContentsMargins(24, 8, 24, 0);
+    _veilText->hide();
+    col->addWidget(_veilText);
+    col->addStretch(1);
     _veil->setGeometry(rect());
     _veil->show();
     _veil->raise();
@@ -187,6 +199,14 @@ void FormPage::setBusy(bool busy)
 }
 
 QWidget *FormPage::busyVeil() const { return _veil.data(); }
+
+void FormPage::setBusyText(const QString &text)
+{
+    if (!_veilText)
+        return;
+    _veilText->setText(text);
+    _veilText->setVisible(!text.isEmpty());
+}
 
 QToolButton *FormPage::addFloatingButton(const QString &icon, const QString &tooltip, bool small)
 {

@@ -56,6 +56,9 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return _veil != nullptr; }
     QWidget *busyVeil() const;
+    // What the page waits for, said on the veil under the indicator while it
+    // lasts ("" says nothing); the veil's end takes it away.
+    void setBusyText(const QString &text);
 
     // A floating button (save, clear, search…); small ones sit above the large.
     QToolButton *addFloatingButton(const QString &icon, const QString &tooltip, bool small);
@@ -136,6 +139,7 @@ private:
     bool _fabsWithoutForm = false;
     int _referenceLoad = 0;
     QPointer<OVBusyOpacity> _veil;
+    QPointer<QLabel> _veilText;
     OVInsertLock _sendLock{kSendLockedText, kSendLockedText};
     OVFieldLookups *_lookups = nullptr;
 };

@@ -55,6 +55,13 @@ QString notKeptText(const QString &line, const QString &written, const QString &
         .arg(line, written, yours);
 }
 
+QString notConfirmedText(const QString &line, const QString &where)
+{
+    return QStringLiteral("%1 στάλθηκε, αλλά ο server δεν την έδειχνε ακόμη %2 τα δευτερόλεπτα που ακολούθησαν· δεν "
+                          "έχει επιβεβαιωθεί ακόμη ότι κρατήθηκε. ")
+        .arg(line, where);
+}
+
 QString lookedForFirstText(const QString &again, const QString &found)
 {
     return QStringLiteral("%1 ξανά: αν βρεθεί %2, δεν θα προστεθεί δεύτερη φορά.").arg(again, found);
@@ -64,6 +71,9 @@ QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
 {
     using std::chrono::milliseconds;
     AppendOutcome outcome;
+    // Whether a read showed another writer's text: without one, a line that
+    // never showed is a read that lags, not a line written over.
+    bool overwritten = false;
     for (;;) {
         const FormReply reply = co_await steps.write(steps.onto(stored));
         ++outcome.writes;
@@ -95,8 +105,19 @@ QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps)
             }
             // Something newer than the text the line went onto is another
             // writer's, landed over it: no use waiting.
-            if (waited >= steps.spacing.allowance || !noNewerThan(outcome.stored, stored))
+            if (!noNewerThan(outcome.stored, stored)) {
+                overwritten = true;
                 break;
+            }
+            if (waited >= steps.spacing.allowance) {
+                // Reads that only lag say nothing of the line: written again
+                // onto them, it would go onto a text older than the store's.
+                if (!overwritten) {
+                    outcome.state = AppendOutcome::State::Unconfirmed;
+                    co_return outcome;
+                }
+                break;
+            }
             wait = std::min({std::max(wait * 2, milliseconds(1)), steps.spacing.longest, steps.spacing.allowance - waited});
         }
         if (outcome.writes > kAppendAgainTimes) {

@@ -62,13 +62,17 @@ struct AppendOutcome {
         Kept,
         // Every read after a write lacked it: another writer kept writing over it.
         Overwritten,
+        // The reads after the write lacked it for the whole allowance, and
+        // none since the first write showed another writer's text: they lag
+        // the write, and the line may yet show. Not written again.
+        Unconfirmed,
         // A write was answered with a failure (reply).
         Refused,
         // A write was done, but the read that checks it failed (error).
         Unchecked,
     };
     State state = State::Kept;
-    // Kept and Overwritten: the text as read last.
+    // Kept, Overwritten and Unconfirmed: the text as read last.
     QString stored;
     FormReply reply;
     std::optional<Error> error;
@@ -90,13 +94,20 @@ inline bool holdsLine(const QString &text, const QString &line) { return linesHe
 // παρατηρήσεις … γράφονταν") and the user's own line ("η δική σας").
 QString notKeptText(const QString &line, const QString &written, const QString &yours);
 
+// What the user is told when the reads never showed the line, nor anything
+// written after the text it went onto: the line (a feminine noun, "Η
+// παρατήρηση") has not shown yet in the text (where: "στις παρατηρήσεις").
+QString notConfirmedText(const QString &line, const QString &where);
+
 // How a text of a line that may be stored ends: sent again ("Στείλτε την"),
 // it is looked for first, and found ("αποθηκευμένη") it is not added twice.
 QString lookedForFirstText(const QString &again, const QString &found);
 
 // Writes onto(stored) and reads it back, spaced as steps.spacing says; while
 // the text read lacks the line, writes onto(that text), at most
-// kAppendAgainTimes more times. A throwing write ends it by throwing. Waits
+// kAppendAgainTimes more times. Reads that show nothing newer than the text
+// the line went onto for the whole allowance end it as Unconfirmed, unless
+// another writer's text showed before. A throwing write ends it by throwing. Waits
 // on timers, never blocking the thread.
 [[nodiscard]] QCoro::Task<AppendOutcome> appendKept(QString stored, WholeTextAppend steps);
 

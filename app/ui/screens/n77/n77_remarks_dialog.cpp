@@ -7,6 +7,7 @@
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/widgets/ov_error.h"
+#include "ui/screens/form_page/append_turn.h"
 #include "ui/screens/form_page/whole_text_append.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/n77/n77_screen.h"
@@ -179,6 +180,11 @@ const QString N77RemarksDialog::kNotKeptText =
 const QString N77RemarksDialog::kNotCheckedText =
     QStringLiteral("Η παρατήρηση στάλθηκε, αλλά οι παρατηρήσεις δεν διαβάστηκαν ξανά για να ελεγχθεί ότι κρατήθηκε. ") +
     forms::lookedForFirstText(QStringLiteral("Στείλτε την"), QStringLiteral("αποθηκευμένη"));
+const QString N77RemarksDialog::kNotConfirmedText =
+    forms::notConfirmedText(QStringLiteral("Η παρατήρηση"), QStringLiteral("στις παρατηρήσεις")) +
+    forms::lookedForFirstText(QStringLiteral("Στείλτε την"), QStringLiteral("αποθηκευμένη"));
+const QString N77RemarksDialog::kWaitingTurnText = forms::AppendTurn::waitText(
+    QStringLiteral("προσθέτει παρατήρηση στην ίδια περίπτωση"), QStringLiteral("στις παρατηρήσεις"));
 const QString N77RemarksDialog::kAlreadySavedText =
     QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
 const QString N77RemarksDialog::kNoDisplayNameText =
@@ -546,36 +552,70 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         bool refused = false;
         bool overwritten = false;
         bool unchecked = false;
+        bool unconfirmed = false;
+        bool noTurn = false;
         int heldBefore = 0;
+        // The case's turn while it is held, and whether the remark is no
+        // longer the one to send or was settled without a write.
+        std::shared_ptr<forms::AppendTurn> held;
+        bool passed = false;
         try {
-            // The backend keeps the whole text it is sent: built on the rows
-            // the remark was typed over, it would wipe out what was stored
-            // after they were read (an earlier remark, another user's).
             remark.scope.ensureCurrent();
-            const Result<QString> stored = co_await n77StoredRemarks(key.id);
-            if (!current())
-                continue;
-            if (stored.isError()) {
-                error = stored.error();
-                unread = true;
-            } else if (const Settle settle = settleUnsure(key, stored.value()); settle != Settle::Send) {
-                continue;
+            // From the read of the stored remarks to the last read-back the
+            // remark holds the case's turn: another window's remark, built on
+            // a read from before this one was stored, cannot land over it.
+            const QPointer<N77RemarksDialog> from = remark.dialog;
+            const forms::AppendTurn::Wait wait{[from] {
+                                                   if (from && from->_sending)
+                                                       from->showMessage(kWaitingTurnText, false);
+                                               },
+                                               [current, scope = remark.scope] { return current() && scope.isCurrent(); }};
+            const Result<std::shared_ptr<forms::AppendTurn>> taken =
+                co_await forms::AppendTurn::take(key.session, QStringLiteral("n77/%1").arg(key.id), wait);
+            if (taken.isOk())
+                held = taken.value();
+            if (from && from->_message->text() == kWaitingTurnText)
+                from->_message->hide();
+            if (!current()) {
+                passed = true;
+            } else if (taken.isError()) {
+                error = taken.error();
+                noTurn = true;
             } else {
-                n77Saves()[key].putting = true;
-                heldBefore = forms::linesHeld(stored.value(), remark.line);
-                const forms::AppendOutcome kept =
-                    co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, heldBefore, remark.scope));
-                using State = forms::AppendOutcome::State;
-                whole = kept.stored;
-                status = kept.reply.status;
-                done = kept.state == State::Kept;
-                refused = kept.state == State::Refused;
-                overwritten = kept.state == State::Overwritten;
-                unchecked = kept.state == State::Unchecked;
+                remark.scope.ensureCurrent();
+                // The backend keeps the whole text it is sent: built on the
+                // rows the remark was typed over, it would wipe out what was
+                // stored after they were read (an earlier remark, another user's).
+                const Result<QString> stored = co_await n77StoredRemarks(key.id);
+                if (!current()) {
+                    passed = true;
+                } else if (stored.isError()) {
+                    error = stored.error();
+                    unread = true;
+                } else if (settleUnsure(key, stored.value()) != Settle::Send) {
+                    passed = true;
+                } else {
+                    n77Saves()[key].putting = true;
+                    heldBefore = forms::linesHeld(stored.value(), remark.line);
+                    const forms::AppendOutcome kept =
+                        co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, heldBefore, remark.scope));
+                    using State = forms::AppendOutcome::State;
+                    whole = kept.stored;
+                    status = kept.reply.status;
+                    done = kept.state == State::Kept;
+                    refused = kept.state == State::Refused;
+                    overwritten = kept.state == State::Overwritten;
+                    unchecked = kept.state == State::Unchecked;
+                    unconfirmed = kept.state == State::Unconfirmed;
+                }
             }
         } catch (...) {
             error = Error::fromCurrentException();
         }
+        // Before anything is told: another window's remark may go on.
+        co_await forms::AppendTurn::end(held);
+        if (passed)
+            continue;
         N77RecordSaves &saves = n77Saves()[key];
         saves.putting = false;
         if (!current())
@@ -597,6 +637,10 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             failure = remark.scope.isCurrent() ? kNotCheckedText : uncheckedAtSessionEndText(remark.text);
         else if (overwritten)
             failure = kNotKeptText;
+        else if (unconfirmed)
+            failure = kNotConfirmedText;
+        else if (noTurn)
+            failure = forms::AppendTurn::notTakenText(*error);
         else if (n77Stopped(error))
             failure = SessionScope::kChangedText;
         else if (status == 412 || (error && OVError::isUpgradeRequired(*error)))
@@ -611,7 +655,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             failure = kUnsureNotCheckedText;
         else if (error)
             failure = OVError::writeFailureText(*error, kNotSavedText);
-        if ((error && error->outcomeUnknown()) || refused || overwritten || unchecked) {
+        if ((error && error->outcomeUnknown()) || refused || overwritten || unchecked || unconfirmed) {
             // A write of it left: it may be stored, or show later. The next
             // read of the stored remarks decides, before anything else is
             // sent, and those behind it wait for that read.

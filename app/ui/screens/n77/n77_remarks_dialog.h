@@ -57,6 +57,9 @@ struct N77RecordKey {
 // failure status, a read-back that failed or kept lacking it) may be stored:
 // it is looked for in the next read of the stored remarks, before anything
 // else is sent; found, it is saved, and sent again it is not sent twice.
+// The remarks of a case in the account's windows take turns, from the read
+// of the stored remarks to the last read-back: one waits for another, its
+// dialog saying so, and reads after it.
 // Everything is kept for the backend and the account the rows were read
 // under; when that session ends, what still waits comes back to the user
 // unsent.
@@ -90,6 +93,10 @@ public:
     static const QString kNotKeptText;
     // Written, but the remarks could not be read back to see that it stayed.
     static const QString kNotCheckedText;
+    // Written, but the reads lagged: the remark had not shown when they stopped.
+    static const QString kNotConfirmedText;
+    // Said while another window's remark to the same case is on its way.
+    static const QString kWaitingTurnText;
     static const QString kAlreadySavedText;
     static const QString kNoDisplayNameText;
     // Names the remarks that a session's end gave back unsent.

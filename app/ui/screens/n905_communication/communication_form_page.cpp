@@ -12,6 +12,7 @@
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
 #include "ui/screens/form_page/form_data.h"
+#include "ui/screens/form_page/append_turn.h"
 #include "ui/screens/form_page/form_submit.h"
 #include "ui/screens/form_page/whole_text_append.h"
 #include "utils/snackbar_service.h"
@@ -35,6 +36,11 @@ const QString CommunicationFormPage::kNotChecked =
 const QString CommunicationFormPage::kMayBeKept = QStringLiteral("Η αναφορά μπορεί να έχει καταχωρηθεί. ") +
                                                   forms::lookedForFirstText(QStringLiteral("Αποθηκεύστε"), QStringLiteral("καταχωρημένη"));
 const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφορά είχε ήδη καταχωρηθεί· δεν στάλθηκε ξανά.");
+const QString CommunicationFormPage::kNotConfirmed =
+    forms::notConfirmedText(QStringLiteral("Η αναφορά"), QStringLiteral("στο ιστορικό της επικοινωνίας")) +
+    forms::lookedForFirstText(QStringLiteral("Αποθηκεύστε"), QStringLiteral("καταχωρημένη"));
+const QString CommunicationFormPage::kWaitingTurn = forms::AppendTurn::waitText(
+    QStringLiteral("καταχωρεί αναφορά στην ίδια επικοινωνία"), QStringLiteral("στο ιστορικό"));
 const QString CommunicationFormPage::kNotKept =
     forms::notKeptText(QStringLiteral("Η αναφορά"), QStringLiteral("το ιστορικό της επικοινωνίας γραφόταν"),
                        QStringLiteral("η γραμμή σας"));
@@ -231,14 +237,37 @@ QCoro::Task<> CommunicationFormPage::save()
     body["communicationDoneBy"] = json::str(_doneBy->text());
     body["communicationWay"] = json::str(_way->text());
     body["docContactClimate"] = json::str(_climate->text());
+    // From its read of the report to its last read-back the save holds the
+    // record's turn: another window's report, built on a read from before
+    // this line was stored, cannot land over it meanwhile.
+    const forms::AppendTurn::Wait wait{[self] {
+                                           if (self)
+                                               self->setBusyText(kWaitingTurn);
+                                       },
+                                       [self, scope] { return self && Navigator::isMounted(self) && scope.isCurrent(); }};
+    const Result<std::shared_ptr<forms::AppendTurn>> turn =
+        co_await forms::AppendTurn::take(scope.key(), QStringLiteral("n905/%1").arg(id), wait);
+    if (!self || !Navigator::isMounted(this))
+        co_return;
+    setBusyText(QString());
+    if (turn.isError()) {
+        setState(State::Loaded);
+        showFailureDialog(this, forms::AppendTurn::notTakenText(turn.error()));
+        co_return;
+    }
+    const std::shared_ptr<forms::AppendTurn> held = turn.value();
     // The report goes whole: built on the one read when the record was
     // shown, it would wipe out a line stored since (by another user, in
-    // another window, or by a save whose reply never came).
+    // another window, or by a save whose reply never came). A turn given up
+    // as the session ended is refused by this read.
     auto latest = std::make_shared<std::optional<N905Communication>>();
     const Result<QString> before = co_await readReport(scope, id, latest);
     if (!self || !Navigator::isMounted(this))
         co_return;
     if (before.isError()) {
+        co_await forms::AppendTurn::end(held);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
         const Error &error = before.error();
         setState(State::Loaded);
         // Another record under the id would take this one's values.
@@ -260,6 +289,9 @@ QCoro::Task<> CommunicationFormPage::save()
         _unsure.reset();
     if (found && stored.communicationDone == _done->text() && stored.communicationDoneBy == _doneBy->text()
         && stored.communicationWay == _way->text() && stored.docContactClimate == _climate->text()) {
+        co_await forms::AppendTurn::end(held);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
         setState(State::Loaded);
         SnackbarService::show(kAlreadySaved);
         co_await showRecord(id);
@@ -277,46 +309,55 @@ QCoro::Task<> CommunicationFormPage::save()
                                forms::SuccessStatus::Ok, false);
     };
     steps.read = [scope, id, latest] { return readReport(scope, id, latest); };
+    std::optional<forms::AppendOutcome> outcome;
+    std::optional<Error> thrown;
     try {
-        const forms::AppendOutcome kept = co_await forms::appendKept(stored.report, std::move(steps));
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        setState(State::Loaded);
-        using Outcome = forms::AppendOutcome::State;
-        // It may be stored, or show later: a save looks for it first.
-        if (kept.state != Outcome::Kept)
-            _unsure = UnsureLine{scope.key(), id, entry, line};
-        switch (kept.state) {
-        case Outcome::Kept:
-            SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
-            onCommunicationLoaded(*latest, scope);
-            break;
-        case Outcome::Refused:
-            // A refused token or version says what helps instead.
-            if (kept.reply.status == 401 || kept.reply.status == 412)
-                showFailureDialog(this, forms::failureText(kept.reply, false));
-            else
-                showFailureDialog(this, forms::failureText(kept.reply, false) + QLatin1Char('\n') + kMayBeKept,
-                                  OVError::kOutcomeUnknownTitle);
-            break;
-        case Outcome::Overwritten:
-            // The line and the choices stay for another save; the history
-            // shows what is stored now.
-            _communication->report = kept.stored;
-            _history->setText(kept.stored);
-            showFailureDialog(this, kNotKept);
-            break;
-        case Outcome::Unchecked:
-            showFailureDialog(this, kNotChecked + QLatin1Char('\n') + OVError::userText(*kept.error));
-            break;
-        }
+        forms::AppendOutcome done = co_await forms::appendKept(stored.report, std::move(steps));
+        outcome = std::move(done);
     } catch (...) {
-        const Error error = Error::fromCurrentException();
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        if (error.outcomeUnknown())
+        thrown = Error::fromCurrentException();
+    }
+    co_await forms::AppendTurn::end(held);
+    if (!self || !Navigator::isMounted(this))
+        co_return;
+    if (thrown) {
+        if (thrown->outcomeUnknown())
             _unsure = UnsureLine{scope.key(), id, entry, line};
-        showRequestFailure(error, Write::Update);
+        showRequestFailure(*thrown, Write::Update);
+        co_return;
+    }
+    const forms::AppendOutcome &kept = *outcome;
+    setState(State::Loaded);
+    using Outcome = forms::AppendOutcome::State;
+    // It may be stored, or show later: a save looks for it first.
+    if (kept.state != Outcome::Kept)
+        _unsure = UnsureLine{scope.key(), id, entry, line};
+    switch (kept.state) {
+    case Outcome::Kept:
+        SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
+        onCommunicationLoaded(*latest, scope);
+        break;
+    case Outcome::Refused:
+        // A refused token or version says what helps instead.
+        if (kept.reply.status == 401 || kept.reply.status == 412)
+            showFailureDialog(this, forms::failureText(kept.reply, false));
+        else
+            showFailureDialog(this, forms::failureText(kept.reply, false) + QLatin1Char('\n') + kMayBeKept,
+                              OVError::kOutcomeUnknownTitle);
+        break;
+    case Outcome::Overwritten:
+        // The line and the choices stay for another save; the history
+        // shows what is stored now.
+        _communication->report = kept.stored;
+        _history->setText(kept.stored);
+        showFailureDialog(this, kNotKept);
+        break;
+    case Outcome::Unchecked:
+        showFailureDialog(this, kNotChecked + QLatin1Char('\n') + OVError::userText(*kept.error));
+        break;
+    case Outcome::Unconfirmed:
+        showFailureDialog(this, kNotConfirmed, OVError::kOutcomeUnknownTitle);
+        break;
     }
 }
 

@@ -41,8 +41,11 @@ struct N905Communication {
 // again onto the newest report, a few times at most, or the user is told.
 // A line whose save failed once it had left (no reply, a failure status, a
 // read-back that failed or kept lacking it) is looked for in that report:
-// found, it is not appended again. A save goes to the backend, under the account,
-// the record was read from, or not at all.
+// found, it is not appended again. Saves of one record in the account's
+// windows take turns, from the read of the report to the last read-back:
+// one waits for another, saying so on the veil, and reads after it. A save
+// goes to the backend, under the account, the record was read from, or not
+// at all.
 class CommunicationFormPage : public FormPage {
     Q_OBJECT
 public:
@@ -80,6 +83,10 @@ public:
     static const QString kNotKept;
     // Written, but the record could not be read back to see that the line stayed.
     static const QString kNotChecked;
+    // Written, but the reads lagged: the line had not shown when they stopped.
+    static const QString kNotConfirmed;
+    // Said on the veil while another window's save of the record's report runs.
+    static const QString kWaitingTurn;
     // Follows a failure status: the backend may have stored the line all the same.
     static const QString kMayBeKept;
 

@@ -356,14 +356,25 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     for (const char *key : {"HospPatient", "HospER"})
         if (const auto number = w300CodeNumber(json::textFormOf(request, key)); number && request.contains(key))
             request[key] = json::str(QString::number(*number));
-    if (request.contains("HospPatient")) {
-        const std::optional<QString> refusal = co_await patientCodeRefusal(typedPatient);
+    const bool patientChanged = request.contains("HospPatient");
+    const bool visitChanged = request.contains("HospER");
+    // The AMKA of the stay's patient as this save leaves it: every ER row
+    // carries its child's, so it is what tells whose the stay's visit is.
+    std::optional<QString> amka;
+    if (patientChanged) {
+        QString found;
+        const std::optional<QString> refusal = co_await patientCodeRefusal(typedPatient, &found);
         if (refusal)
             co_return failSave(QStringList{*refusal}, Error(FailureKind::Plain, *refusal));
+        amka = found;
     }
-    if (request.contains("HospER")) {
-        const QString patient = request.contains("HospPatient") ? json::textFormOf(request, "HospPatient") : getValue(QStringLiteral("HospPatient"));
-        const std::optional<QString> refusal = co_await erCodeRefusal(typedVisit, patient);
+    // A stay of one child is never left on another child's visit: a changed
+    // patient code is checked against the visit the stay keeps, a changed
+    // visit against the patient.
+    const QString visit = visitChanged ? typedVisit : getValue(QStringLiteral("HospER"));
+    if ((patientChanged || visitChanged) && !visit.isEmpty()) {
+        const QString patient = patientChanged ? typedPatient : getValue(QStringLiteral("HospPatient"));
+        const std::optional<QString> refusal = co_await erCodeRefusal(visit, patient, amka, visitChanged);
         if (refusal)
             co_return failSave(QStringList{*refusal}, Error(FailureKind::Plain, *refusal));
     }
@@ -379,7 +390,37 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     co_return reload;
 }
 
-QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(QString code)
+QCoro::Task<Result<std::optional<QString>>> W300HospDetailViewModel::patientAmka(qint64 number)
+{
+    using Found = Result<std::optional<QString>>;
+    GetPatientRequest request;
+    request.top = QStringLiteral("1");
+    request.filter = GetPatientRequestFilter{};
+    request.filter->patient = QString::number(number);
+    Json map = request.toJson();
+    const Result<Json> reply = co_await _patients->getPatient(map);
+    if (reply.isError())
+        co_return Found(Error(FailureKind::Plain, OVError::userText(reply.error())));
+    PatientResponse read;
+    try {
+        read = PatientResponse::fromJson(reply.value());
+    } catch (...) {
+        co_return Found(Error(FailureKind::Plain, OVError::userText(Error::fromCurrentException())));
+    }
+    for (const PatientRow &row : std::as_const(read.data)) {
+        bool ok = false;
+        if (row.patient.value_or(QString()).trimmed().toLongLong(&ok) == number && ok)
+            co_return Found(Ok<std::optional<QString>>{row.amka.value_or(QString()).trimmed()});
+    }
+    // Only an answer with no patient and no error is a "no".
+    if (!read.errors.isEmpty())
+        co_return Found(Error(FailureKind::Plain, read.errors.join(QLatin1Char('\n'))));
+    if (!read.data.isEmpty())
+        co_return Found(Error(FailureKind::Plain, OVError::kUnreadableReplyText));
+    co_return Found(Ok<std::optional<QString>>{std::nullopt});
+}
+
+QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(QString code, QString *amka)
 {
     if (code.isEmpty())
         co_return kPatientCodeEmpty;
@@ -388,36 +429,17 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(
     const std::optional<qint64> wanted = w300CodeNumber(code);
     if (!wanted)
         co_return kNoSuchPatient.arg(code);
-    const qint64 number = *wanted;
-    const auto failed = [&code](const QString &why) { return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + why; };
-    GetPatientRequest request;
-    request.top = QStringLiteral("1");
-    request.filter = GetPatientRequestFilter{};
-    request.filter->patient = QString::number(number);
-    Json map = request.toJson();
-    const Result<Json> reply = co_await _patients->getPatient(map);
-    if (reply.isError())
-        co_return failed(OVError::userText(reply.error()));
-    PatientResponse read;
-    try {
-        read = PatientResponse::fromJson(reply.value());
-    } catch (...) {
-        co_return failed(OVError::userText(Error::fromCurrentException()));
-    }
-    for (const PatientRow &row : std::as_const(read.data)) {
-        bool ok = false;
-        if (row.patient.value_or(QString()).trimmed().toLongLong(&ok) == number && ok)
-            co_return std::nullopt;
-    }
-    // Only an answer with no patient and no error is a "no".
-    if (!read.errors.isEmpty())
-        co_return failed(read.errors.join(QLatin1Char('\n')));
-    if (!read.data.isEmpty())
-        co_return failed(OVError::kUnreadableReplyText);
-    co_return kNoSuchPatient.arg(code);
+    const Result<std::optional<QString>> found = co_await patientAmka(*wanted);
+    if (found.isError())
+        co_return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + found.error().message();
+    if (!found.value())
+        co_return kNoSuchPatient.arg(code);
+    *amka = *found.value();
+    co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QString code, QString patient)
+QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QString code, QString patient,
+                                                                           std::optional<QString> amka, bool typed)
 {
     // A stay may have no ER visit: emptied, the code unlinks it.
     if (code.isEmpty())
@@ -426,6 +448,15 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QStri
     if (!number)
         co_return kERCodeNotANumber.arg(code);
     const auto failed = [&code](const QString &why) { return kVisitCheckFailed.arg(code) + QLatin1Char('\n') + why; };
+    const std::optional<qint64> stayPatient = w300CodeNumber(patient.trimmed());
+    // The AMKA of a patient the save does not change is asked for here.
+    if (!amka && stayPatient) {
+        const Result<std::optional<QString>> found = co_await patientAmka(*stayPatient);
+        if (found.isError())
+            co_return failed(found.error().message());
+        amka = found.value().value_or(QString());
+    }
+    const QString childAmka = amka.value_or(QString());
     const Result<Json> reply = co_await _visits->searchWithER(QString::number(*number));
     if (reply.isError())
         co_return failed(OVError::userText(reply.error()));
@@ -435,17 +466,27 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QStri
     } catch (...) {
         co_return failed(OVError::userText(Error::fromCurrentException()));
     }
-    const std::optional<qint64> stayPatient = w300CodeNumber(patient.trimmed());
     for (const GetERResponseData &row : std::as_const(read.data)) {
         if (w300CodeNumber(row.er.value_or(QString()).trimmed()) != number)
             continue;
+        // Every ER row carries its child's AMKA, as the admission's own
+        // lookup matches it; the patient's code is a key a row may leave out.
+        const QString rowAmka = row.erAmka.value_or(QString()).trimmed();
         const std::optional<qint64> owner = w300CodeNumber(row.patient.value_or(QString()).trimmed());
-        // A visit that names no patient is no answer to whose it is.
-        if (!owner)
-            co_return failed(OVError::kUnreadableReplyText);
-        if (owner == stayPatient)
+        bool ours = false;
+        if (!childAmka.isEmpty() && !rowAmka.isEmpty())
+            ours = rowAmka == childAmka;
+        else if (owner && stayPatient)
+            ours = owner == stayPatient;
+        else
+            co_return failed(OVError::kUnreadableReplyText); // nothing tells whose it is
+        if (ours)
             co_return std::nullopt;
-        co_return kVisitOfAnotherPatient.arg(code).arg(*owner);
+        if (!typed)
+            co_return kStayVisitOfAnotherPatient.arg(code, patient);
+        if (owner)
+            co_return kVisitOfAnotherPatient.arg(code).arg(*owner);
+        co_return kVisitOfAnotherChild.arg(code);
     }
     // Only an answer with no visit and no error is a "no".
     if (!read.errors.isEmpty()) {

@@ -132,6 +132,13 @@ public:
     static inline const QString kVisitOfAnotherPatient = QStringLiteral(
         "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», επίσκεψη ΤΕΠ άλλου ασθενούς (κωδικός ασθενούς %2). Δεν στάλθηκε "
         "τίποτα.");
+    // The visit of another child, whose code its row leaves out.
+    static inline const QString kVisitOfAnotherChild = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», επίσκεψη ΤΕΠ άλλου ασθενούς. Δεν στάλθηκε τίποτα.");
+    // A changed patient code whose child the stay's ER visit is not.
+    static inline const QString kStayVisitOfAnotherPatient = QStringLiteral(
+        "Η νοσηλεία είναι συνδεδεμένη με την επίσκεψη ΤΕΠ «%1» («Κωδικός επειγόντων»), που δεν είναι του ασθενούς "
+        "«%2» του πεδίου «Κωδικός ασθενούς». Διορθώστε ή αδειάστε και τον «Κωδικό επειγόντων». Δεν στάλθηκε τίποτα.");
     // The backend could not say whose ER visit the changed code names; the reason follows.
     static inline const QString kVisitCheckFailed = QStringLiteral(
         "Ο έλεγχος του πεδίου «Κωδικός επειγόντων» («%1») απέτυχε: δεν είναι γνωστό αν είναι επίσκεψη ΤΕΠ του "
@@ -147,11 +154,19 @@ private:
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadEnumRef(const QString &refKey, const QString &enumName);
     QCoro::Task<Result<Unit>> _sendUpdate();
-    // Why a changed patient code is not sent, or nothing when it names a patient.
-    QCoro::Task<std::optional<QString>> patientCodeRefusal(QString code);
-    // Why a changed ER code is not sent, or nothing when it names an ER visit
-    // of patient (or is empty: the stay keeps no visit).
-    QCoro::Task<std::optional<QString>> erCodeRefusal(QString code, QString patient);
+    // The AMKA of the patient numbered so ("" when the backend keeps none),
+    // nothing when the backend names no patient by it; a failure, whose text
+    // says why, when it could not say.
+    QCoro::Task<Result<std::optional<QString>>> patientAmka(qint64 number);
+    // Why a changed patient code is not sent, or nothing when it names a
+    // patient, whose AMKA goes to amka.
+    QCoro::Task<std::optional<QString>> patientCodeRefusal(QString code, QString *amka);
+    // Why the stay's ER code is not sent, or nothing when it names an ER
+    // visit of patient (whose AMKA is amka, asked for when not given), or is
+    // empty: the stay keeps no visit. typed: the code was changed, not only
+    // the patient.
+    QCoro::Task<std::optional<QString>> erCodeRefusal(QString code, QString patient, std::optional<QString> amka,
+                                                      bool typed);
     Result<Unit> afterUpdate(const W300WriteEnvelope &envelope);
     Result<Unit> fail(const Error &error);
     Result<Unit> failSave(const QStringList &errors, const Error &error);

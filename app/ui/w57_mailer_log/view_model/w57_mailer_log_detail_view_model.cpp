@@ -216,15 +216,26 @@ std::optional<QString> W57MailerLogDetailViewModel::_validateCreate() const
     return std::nullopt;
 }
 
-void W57MailerLogDetailViewModel::showEntry(const Json &row)
+void W57MailerLogDetailViewModel::showEntry(const Json &row, bool keepEdits)
 {
     Json record = _emptyMailer();
     if (row.is_object())
         for (const auto &[key, value] : row.items())
             record[key] = json::str(json::textForm(value).value_or(QString()).trimmed());
-    _record = record;
     _baseline = record;
-    _dirty.clear();
+    QSet<QString> dirty;
+    if (keepEdits && !_createMode)
+        for (const QString &key : std::as_const(_dirty)) {
+            // The write itself set whether the entry is deleted: the read says what it is now.
+            if (key == u"deleted")
+                continue;
+            const std::string name = key.toStdString();
+            record[name] = _record[name];
+            if (w57TextOf(record, key).trimmed() != w57TextOf(_baseline, key).trimmed())
+                dirty.insert(key);
+        }
+    _record = record;
+    _dirty = dirty;
     _createMode = false;
     _insertLock.release();
     mailerId = getValue(QStringLiteral("mailer")).trimmed();
@@ -356,7 +367,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailer()
     co_return outcome;
 }
 
-QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool keepSaveMessages)
+QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool keepSaveMessages, bool keepEdits)
 {
     try {
         Result<Unit> bootstrap = co_await _loadBootstrap();
@@ -380,7 +391,7 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_loadMailerInternal(bool 
         _loadWarnings = ovEnvelope::messages(reply.value().warnings);
         _loadInfo = ovEnvelope::messages(reply.value().info);
         const bool hasRow = !reply.value().rows.isEmpty() && reply.value().rows.first().is_object();
-        showEntry(hasRow ? reply.value().rows.first() : Json::object());
+        showEntry(hasRow ? reply.value().rows.first() : Json::object(), keepEdits);
         co_return w57Done();
     } catch (...) {
         co_return failLoad(Error::fromCurrentException());
@@ -468,7 +479,8 @@ QCoro::Task<Result<Unit>> W57MailerLogDetailViewModel::_setDeletedState(bool del
                 takeWriteReply(reply, deleted ? QStringLiteral("Επιτυχής διαγραφή") : QStringLiteral("Επιτυχής επαναφορά"),
                                deleted ? OVWriteAct::Delete : OVWriteAct::Restore))
             co_return *failed;
-        Result<Unit> reload = co_await _loadMailerInternal(true);
+        // The id alone went: an edit on screen is still to be saved after the reload.
+        Result<Unit> reload = co_await _loadMailerInternal(true, true);
         co_return reload;
     } catch (...) {
         const Error e = Error::fromCurrentException();

@@ -50,8 +50,10 @@ public:
 
     void updateField(const QString &key, const Json &value);
     // An entry as the detail read gave it (every value as trimmed text over
-    // the empty record), in edit mode, as its baseline.
-    void showEntry(const Json &row);
+    // the empty record), in edit mode, as its baseline. keepEdits: an edit on
+    // screen that the write before the read did not send (a delete or a
+    // restore sends the id alone) stays as typed, still to be saved.
+    void showEntry(const Json &row, bool keepEdits = false);
     QString getValue(const QString &key) const;
     bool isEditable(const QString &key) const;
     bool isRequired(const QString &key) const;
@@ -100,7 +102,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<Result<Unit>> _initializeCreate();
     QCoro::Task<Result<Unit>> _loadMailer();
-    QCoro::Task<Result<Unit>> _loadMailerInternal(bool keepSaveMessages);
+    QCoro::Task<Result<Unit>> _loadMailerInternal(bool keepSaveMessages, bool keepEdits = false);
     QCoro::Task<Result<Unit>> _saveMailer();
     QCoro::Task<Result<Unit>> _setDeletedState(bool deleted);
     QCoro::Task<Result<Unit>> _loadBootstrap();

@@ -788,7 +788,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("edited");
-        for (const char *name : {"W4", "W111"}) {
+        for (const char *name : {"W4", "W111", "W57"}) {
             QTest::addRow("%s, an edit on screen", name) << QString::fromLatin1(name) << true;
             QTest::addRow("%s, nothing edited", name) << QString::fromLatin1(name) << false;
         }
@@ -807,6 +807,19 @@ private Q_SLOTS:
                 const Json line = W111Backend::line("70001", mode == u"SOFT_DELETE" ? "ΝΑΙ" : "");
                 return FixtureServer::Reply::json(jsonBytes(Json{{"Data", Json::array({line})}}));
             });
+        // W57's entry is read again after a delete and a restore, as the backend keeps it.
+        if (auto *w57 = dynamic_cast<W57Editor *>(e.get())) {
+            auto deleted = std::make_shared<std::atomic_bool>(false);
+            w57->b.server.on("POST", "/mailer/w57/update", [deleted, saved = e->savedReply()](const FixtureServer::Request &r) {
+                if (const Json body = bodyJson(r); body.contains("deleted"))
+                    deleted->store(body["deleted"].is_string());
+                return FixtureServer::Reply::json(saved);
+            });
+            w57->b.server.on("POST", "/mailer/w57/detail", [deleted](const FixtureServer::Request &) {
+                const Json entry = W57Backend::entry("1001", deleted->load() ? "ΝΑΙ" : "");
+                return FixtureServer::Reply::json(jsonBytes(Json{{"Data", Json::array({entry})}}));
+            });
+        }
         if (edited)
             e->edit();
         const QString typed = e->field()->text();
@@ -827,12 +840,14 @@ private Q_SLOTS:
 
         QTest::mouseClick(e->saveButton(), Qt::LeftButton);
         e->settle();
-        // The saves among the writes: not the delete, not the restore.
+        // The saves among the writes: not the delete, not the restore (W57's
+        // send whether the entry is deleted, and nothing else it shows).
         std::vector<FixtureServer::Request> saves;
         for (const FixtureServer::Request &r : e->server().requestsTo(e->writePath())) {
             const Json body = bodyJson(r);
             const QString op = json::textFormOf(body, body.contains("mode") ? "mode" : "operation");
-            if (op != u"SOFT_DELETE" && op != u"UNDO_SOFT_DELETE")
+            const bool deletedAlone = body.contains("deleted") && !body.contains(e->editedKey().toStdString());
+            if (op != u"SOFT_DELETE" && op != u"UNDO_SOFT_DELETE" && !deletedAlone)
                 saves.push_back(r);
         }
         QCOMPARE(saves.size(), size_t(edited ? 1 : 0));

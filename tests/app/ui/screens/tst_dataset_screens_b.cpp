@@ -7,6 +7,7 @@
 #include "support/lagging_store.h"
 #include "support/reply_gate.h"
 #include "support/scripted_auth.h"
+#include "support/state_folder.h"
 #include "support/test_support.h"
 #include "support/user_input.h"
 
@@ -15,6 +16,7 @@
 #include "ui/core/widgets/common_actions.h"
 #include "ui/core/widgets/ov_label.h"
 #include "ui/screens/detail_screen.h"
+#include "ui/screens/form_page/append_turn.h"
 #include "ui/screens/form_page/whole_text_append.h"
 #include "ui/screens/data_set_card_list.h"
 #include "ui/screens/list_screen.h"
@@ -34,16 +36,19 @@
 
 #include "../core/kit_test_util.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextStream>
 #include <QToolButton>
 
 #include <atomic>
@@ -362,6 +367,9 @@ QList<ReadBackCase> readBackCases()
         {"another writer keeps landing over it", 1000, 0, nullptr, kOld, typed, 4, false},
         {"reads lag a second: written once, saved", 0, 1000, nullptr, kOld, typed, 1},
         {"reads lag, and another window's remark lands over it once", 1, 400, nullptr, kOld, typed, 2},
+        // Reads that only lag are no other writer: the remark is not
+        // confirmed yet, and not written again onto remarks that lag.
+        {"reads lag past the read-backs' wait: written once, not confirmed", 0, 4000, nullptr, kOld, typed, 1, false},
         {"kept with LF line ends: written once", 0, 0, keptForm::lf},
         {"kept with CR LF, a remark of two lines: written once", 0, 0, keptForm::crLf, kOld, twoLines},
         {"kept trimmed, the first remark: written once", 0, 0, keptForm::trimmedLines, QString()},
@@ -389,6 +397,51 @@ QString asShown(QString remarks)
     return remarks.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+const char kRemarkWriter[] = "--n77-remark-writer";
+
+// A second window of the account, as a process of its own: opens N77 on the
+// backend at url, with the record folder given, sends the remark given on
+// the first case, and prints whether it was saved and what its dialog said.
+int remarkWriter(const QStringList &arguments)
+{
+    if (arguments.size() < 5)
+        return 2;
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    Config::overrideHost(arguments[2]);
+    AccountStore::setFolder(arguments[3]);
+    ScriptedAuth auth(AuthUser{QStringLiteral("uid"), QStringLiteral("a+b&c@x.gr"), kDisplayName, QString()});
+    AuthService::setInstance(&auth);
+    const auto signedOut = qScopeGuard([] { AuthService::setInstance(nullptr); });
+    signInAs(kStaffName, kStaffEmail);
+    Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 42)); });
+    TestWindow win(QSize(480, 760));
+    win.nav->push(new QWidget);
+    win.window->show();
+    auto *page = qobject_cast<ListScreen *>(Screens::buildPage(QStringLiteral("n77")));
+    if (!page)
+        return 3;
+    win.nav->push(page);
+    if (!QTest::qWaitFor([page] { return page->state().phase() == ListScreenState::Phase::Loaded && page->cards()->builtCards() > 0; },
+                         30000))
+        return 4;
+    auto *button = page->cards()->card(0)->findChild<QPushButton *>(QStringLiteral("N77RemarksButton"));
+    if (!button)
+        return 5;
+    button->click();
+    auto *dialog = win.window->findChild<N77RemarksDialog *>();
+    if (!dialog)
+        return 6;
+    dialog->field()->setPlainText(arguments[4]);
+    QSignalSpy replied(dialog, &N77RemarksDialog::replied);
+    dialog->sendButton()->click();
+    if (!replied.wait(60000))
+        return 7;
+    (void)networkSettled();
+    QTextStream(stdout) << (replied.first().first().toBool() ? "saved" : "not saved") << '\n'
+                        << (dialog->messageLine()->isHidden() ? QString() : dialog->messageLine()->text()) << Qt::flush;
+    return 0;
+}
+
 // When the session ends, for a remark: while its stored remarks are read,
 // while it waits behind another on its way, or after its rows were read.
 enum class SessionMoment { WhileRead, Queued, AfterRows };
@@ -401,6 +454,8 @@ enum class Between { Reload, ListReopened, DialogReopened };
 class TestDatasetScreensB : public QObject {
     Q_OBJECT
     std::unique_ptr<FixtureServer> server;
+    // What the client keeps on disk for the account (the remarks' turns).
+    std::unique_ptr<ScopedStateFolder> kept;
     ScriptedAuth auth;
     std::unique_ptr<TestWindow> win;
     std::shared_ptr<N77Backend> n77;
@@ -539,6 +594,7 @@ private Q_SLOTS:
     }
     void init()
     {
+        kept = std::make_unique<ScopedStateFolder>();
         server = std::make_unique<FixtureServer>();
         n77 = std::make_shared<N77Backend>();
         Config::overrideHost(server->baseUrl());
@@ -553,6 +609,7 @@ private Q_SLOTS:
     {
         win.reset();
         server.reset();
+        kept.reset();
     }
 
     // Each page's first request carries its default tokens, with the identity
@@ -1142,13 +1199,16 @@ private Q_SLOTS:
             QCOMPARE(shown(sent.dialog), asShown(all));
             QCOMPARE(sent.page->cards()->row(0).text("details"), all);
         } else {
-            const QString last = keptAs(otherWindowRemarks(c.puts));
-            QCOMPARE(n77->get(), last);
-            QCOMPARE(sent.dialog->messageLine()->text(), N77RemarksDialog::kNotKeptText);
+            // What the reads showed last: another window's remarks, or (reads
+            // that only lag) those from before the remark.
+            const QString last = keptAs(c.overwrites ? otherWindowRemarks(c.puts) : c.old);
+            QCOMPARE(n77->get(), c.overwrites ? last : keptAs(n77JoinedRemarks(last, line)));
+            QCOMPARE(sent.dialog->messageLine()->text(), c.overwrites ? N77RemarksDialog::kNotKeptText : N77RemarksDialog::kNotConfirmedText);
             QCOMPARE(sent.dialog->field()->toPlainText(), c.typed);
             QCOMPARE(shown(sent.dialog), asShown(last));
-            // The remark shows after all (a write that landed late): sent
-            // again, it is found and not written again.
+            // The remark shows after all (a write that landed late, or reads
+            // that caught up): sent again, it is found and not written again.
+            n77->setLag(std::chrono::milliseconds(0));
             n77->set(n77JoinedRemarks(last, line));
             sent.replied->clear();
             sent.dialog->sendButton()->click();
@@ -1592,6 +1652,76 @@ private Q_SLOTS:
         QCOMPARE(shown(), QString());
     }
 
+    // Two windows of the account send remarks to one case, the other a
+    // process of its own sharing the account's record folder: while its
+    // remark is on its way, this window's waits, its dialog saying so, and
+    // neither reads nor writes the remarks; once that remark has ended
+    // (stored, or refused), this one reads the remarks and is added to them,
+    // so neither window's whole text lands over the other's remark.
+    void remarksOfTwoWindowsAsProcessesTakeTurns_data()
+    {
+        QTest::addColumn<int>("status"); // how the other window's update is answered
+        QTest::addColumn<bool>("stores"); // whether the backend keeps it
+        QTest::newRow("the other's remark stored") << 200 << true;
+        QTest::newRow("the other's remark refused with 500") << 500 << false;
+    }
+    void remarksOfTwoWindowsAsProcessesTakeTurns()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stores);
+        const QString otherTyped = QStringLiteral("Από το άλλο παράθυρο.");
+        const QString mineTyped = QStringLiteral("Από αυτό το παράθυρο.");
+        ReplyGate otherAnswered;
+        server->on("PUT", "/screen/n77/update", [backend = n77, letOther = otherAnswered.state, otherTyped, status, stores](const FixtureServer::Request &r) {
+            const bool fromOther = sentRemarks(r).contains(otherTyped);
+            if (fromOther)
+                letOther->wait();
+            if (!fromOther || stores)
+                backend->set(sentRemarks(r));
+            return FixtureServer::Reply::json("{}", fromOther ? status : 200);
+        });
+        ListScreen *page = openN77(kOld);
+        QVERIFY(page && settled(page));
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kRemarkWriter), server->baseUrl(), AccountStore::folder(), otherTyped});
+        QVERIFY(other.waitForStarted());
+        const auto writes = [this] { return requestsTo("/screen/n77/update").size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(writes() == 1 || other.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(writes(), std::size_t(1));
+        N77RemarksDialog *dialog = openRemarks(page);
+        QVERIFY(dialog);
+        QVERIFY(networkSettled());
+        const std::size_t readsBefore = requestsTo("/db/dataset/exec").size();
+
+        const auto replied = typeAndSend(dialog, mineTyped);
+        QTRY_COMPARE(dialog->messageLine()->text(), N77RemarksDialog::kWaitingTurnText);
+        QVERIFY(!dialog->messageLine()->isHidden());
+        saveForGallery(win->window.get(), QStringLiteral("n77_waiting_turn"));
+        QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+        QCOMPARE(writes(), std::size_t(1));
+        QCOMPARE(requestsTo("/db/dataset/exec").size(), readsBefore);
+
+        otherAnswered.release();
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
+        QCOMPARE(otherSaid, stores ? QStringLiteral("saved\n") : QStringLiteral("not saved\n") + N77RemarksDialog::kRefusedText);
+        QVERIFY(replied->wait(10000));
+        QVERIFY(networkSettled());
+        QCOMPARE(replied->first().first().toBool(), true);
+
+        const QString otherLine = n77RemarkLine(kDisplayName, Clock::now(), otherTyped);
+        const QString mine = n77RemarkLine(kDisplayName, Clock::now(), mineTyped);
+        const QString expected = n77JoinedRemarks(stores ? n77JoinedRemarks(kOld, otherLine) : kOld, mine);
+        QCOMPARE(n77->get(), expected);
+        const auto sent = requestsTo("/screen/n77/update");
+        QCOMPARE(sent.size(), std::size_t(2));
+        QCOMPARE(sentRemarks(sent[1]), expected);
+        QVERIFY(dialog->messageLine()->isHidden());
+        QCOMPARE(shown(dialog), asShown(expected));
+    }
+
     // The remark's request never shows the token, even when it fails.
     void tokenStaysOutOfTheMessage()
     {
@@ -1606,5 +1736,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDatasetScreensB)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc > 1 && qstrcmp(argv[1], kRemarkWriter) == 0)
+        return remarkWriter(app.arguments());
+    TestDatasetScreensB test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dataset_screens_b.moc"

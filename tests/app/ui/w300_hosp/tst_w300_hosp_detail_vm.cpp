@@ -543,9 +543,12 @@ private Q_SLOTS:
                                                  << VM::kVisitOfAnotherPatient.arg(QStringLiteral("5002")).arg(78);
         QTest::newRow("the visit of the patient typed with it") << "5002" << "78" << 0 << 1 << "5002" << "";
         QTest::newRow("a visit of the patient, a leading zero") << "05001" << "77" << 0 << 1 << "5001" << "";
-        QTest::newRow("a visit whose patient is not said") << "5003" << "77" << 0 << 1 << "5003"
-                                                           << VM::kVisitCheckFailed.arg(QStringLiteral("5003")) + QLatin1Char('\n') +
-                                                                  OVError::kUnreadableReplyText;
+        // Every ER row carries its child's AMKA; the patient's code is a key
+        // a row may leave out, and its absence is no failed check.
+        QTest::newRow("a visit whose patient is not said") << "5003" << "77" << 0 << 1 << "5003" << "";
+        QTest::newRow("another child's visit, its patient not said") << "5004" << "77" << 0 << 1 << "5004"
+                                                                     << VM::kVisitOfAnotherChild.arg(QStringLiteral("5004"));
+        QTest::newRow("the visit of the patient typed with it, its patient not said") << "5004" << "78" << 0 << 1 << "5004" << "";
         QTest::newRow("emptied") << "" << "77" << 0 << 0 << "" << "";
         QTest::newRow("the check answered 500") << "5002" << "78" << 500 << 1 << "5002"
                                                 << VM::kVisitCheckFailed.arg(QStringLiteral("5002")) + QLatin1Char('\n') +
@@ -575,6 +578,56 @@ private Q_SLOTS:
         if (lookups)
             QCOMPARE(QString::fromStdString(bodyJson(asked[0])["ER"].get<std::string>()), sent);
         w300CodeSave(b, *vm, saved, "HospER", typed, sent, refusal, QStringLiteral("«Κωδικός επειγόντων»"));
+    }
+
+    // A stay's ER visit is its child's: changing only the patient code
+    // sends it only when the visit the stay keeps is the new child's (by
+    // the AMKA every ER row carries, whether or not the row names its
+    // patient), or the ER code is changed or emptied with it. Otherwise
+    // nothing goes, and the user reads which visit does not fit and how to
+    // go on; a check that could not be made is said as a failed check.
+    void patientChangeKeepsTheStayOnItsChild_data()
+    {
+        QTest::addColumn<int>("er");          // the stay's visit (0: none)
+        QTest::addColumn<QString>("visit");   // the ER code after the edit: "=" unchanged
+        QTest::addColumn<int>("lookup");      // how the ER query answers: 0 as it is, else the status
+        QTest::addColumn<int>("lookups");     // ER queries the save makes
+        QTest::addColumn<QString>("refusal"); // what the user reads; "" when the save goes
+        using VM = W300HospDetailViewModel;
+        QTest::newRow("the stay's visit is the former child's") << 5001 << "=" << 0 << 1
+                                                              << VM::kStayVisitOfAnotherPatient.arg(QStringLiteral("5001"), QStringLiteral("78"));
+        QTest::newRow("the former child's visit, its patient not said") << 5003 << "=" << 0 << 1
+                                                                       << VM::kStayVisitOfAnotherPatient.arg(QStringLiteral("5003"), QStringLiteral("78"));
+        QTest::newRow("the stay's visit is the new child's, its patient not said") << 5004 << "=" << 0 << 1 << "";
+        QTest::newRow("the visit changed to the new child's with it") << 5001 << "5002" << 0 << 1 << "";
+        QTest::newRow("the visit emptied with it") << 5001 << "" << 0 << 0 << "";
+        QTest::newRow("a stay without a visit") << 0 << "=" << 0 << 0 << "";
+        QTest::newRow("the visit check answered 500") << 5001 << "=" << 500 << 1
+                                                      << VM::kVisitCheckFailed.arg(QStringLiteral("5001")) + QLatin1Char('\n') +
+                                                             OVError::kServerFailureText;
+    }
+    void patientChangeKeepsTheStayOnItsChild()
+    {
+        QFETCH(int, er);
+        QFETCH(QString, visit);
+        QFETCH(int, lookup);
+        QFETCH(int, lookups);
+        QFETCH(QString, refusal);
+        W300Backend b;
+        w300StayOfPatient77(b, er ? std::optional<int>(er) : std::nullopt);
+        if (lookup != 0)
+            b.server.on("POST", "/er/detail", FixtureServer::Reply::json("{}", lookup));
+        auto vm = w300Opened(b);
+        vm->updateField("HospPatient", QStringLiteral("78"));
+        if (visit != u"=")
+            vm->updateField("HospER", visit);
+        b.server.clear();
+        const Result<Unit> saved = w300Run(vm->updateHosp);
+
+        QCOMPARE(b.requestsTo("/er/detail").size(), size_t(lookups));
+        // Every refusal names the field that keeps the visit.
+        w300CodeSave(b, *vm, saved, "HospPatient", QStringLiteral("78"), QStringLiteral("78"), refusal,
+                     QStringLiteral("«Κωδικός επειγόντων»"));
     }
 
     void failureTextOfASave_data()

@@ -50,11 +50,20 @@ struct W300Backend {
         setRows(3, 3);
     }
 
-    // The ER visits the backend knows, by code, with their patient's code
-    // ("" for a visit whose patient the backend does not say).
-    static inline const QList<std::pair<QString, QString>> kVisits{
-        {QStringLiteral("5001"), QStringLiteral("77")}, {QStringLiteral("5002"), QStringLiteral("78")},
-        {QStringLiteral("5003"), QString()}};
+    // The patients the backend knows, by code, with their AMKA.
+    static inline const QList<std::pair<QString, QString>> kPatients{
+        {QStringLiteral("77"), QStringLiteral("02021507701")}, {QStringLiteral("78"), QStringLiteral("02021507802")}};
+
+    // The ER visits the backend knows: code, their patient's code ("" for a
+    // row that leaves it out, as an ER row may) and their child's AMKA,
+    // which every row carries.
+    struct Visit {
+        QString er, patient, amka;
+    };
+    static inline const QList<Visit> kVisits{{QStringLiteral("5001"), QStringLiteral("77"), QStringLiteral("02021507701")},
+                                             {QStringLiteral("5002"), QStringLiteral("78"), QStringLiteral("02021507802")},
+                                             {QStringLiteral("5003"), QString(), QStringLiteral("02021507701")},
+                                             {QStringLiteral("5004"), QString(), QStringLiteral("02021507802")}};
 
     // The ER query: the known visit its "ER" names, else no row and NO_RESULTS.
     static FixtureServer::Handler visitQuery()
@@ -62,17 +71,18 @@ struct W300Backend {
         return [](const FixtureServer::Request &r) {
             const QString wanted = json::textFormOf(bodyJson(r), "ER");
             Json reply{{"Data", Json::array()}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}};
-            for (const auto &[visit, patient] : kVisits)
-                if (visit == wanted)
-                    reply["Data"].push_back(Json{{"er", json::str(visit)}, {"patient", json::str(patient)}, {"erAmka", "01010112345"}});
+            for (const Visit &v : kVisits)
+                if (v.er == wanted) {
+                    Json row{{"er", json::str(v.er)}, {"erAmka", json::str(v.amka)}};
+                    if (!v.patient.isEmpty())
+                        row["patient"] = json::str(v.patient);
+                    reply["Data"].push_back(row);
+                }
             if (reply["Data"].empty())
                 reply["Info"].push_back(Json{{"code", "NO_RESULTS"}});
             return FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump()));
         };
     }
-
-    // The patients the backend knows, by code.
-    static inline const QStringList kPatients{QStringLiteral("77"), QStringLiteral("78")};
 
     // The patient query: the known patient its filter names, else no row.
     static FixtureServer::Handler patientQuery()
@@ -81,8 +91,9 @@ struct W300Backend {
             const auto body = bodyJson(r);
             const QString wanted = body.contains("Filter") ? json::textFormOf(body["Filter"], "Patient") : QString();
             Json data = Json::array();
-            if (kPatients.contains(wanted))
-                data.push_back(Json{{"Patient", json::str(wanted)}, {"PatientName", "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ"}});
+            for (const auto &[patient, amka] : kPatients)
+                if (patient == wanted)
+                    data.push_back(Json{{"Patient", json::str(patient)}, {"PatientName", "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ"}, {"AMKA", json::str(amka)}});
             return FixtureServer::Reply::json(QByteArray::fromStdString(
                 Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", data}}.dump()));
         };

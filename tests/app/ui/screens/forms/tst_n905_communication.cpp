@@ -8,7 +8,10 @@
 #include "ui/core/widgets/ov_scaffold.h"
 #include "ui/core/widgets/ov_text.h"
 #include "ui/core/widgets/text_controller.h"
+#include "ui/screens/form_page/append_turn.h"
 #include "ui/screens/n905_communication/communication_form_page.h"
+#include "utils/account_store.h"
+#include "utils/writer_mark.h"
 #include "utils/session.h"
 #include "utils/utils.h"
 
@@ -16,8 +19,11 @@
 #include "support/reply_gate.h"
 #include "support/spoiled_reply.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTextStream>
 
 #include <array>
 #include <atomic>
@@ -95,6 +101,38 @@ QString refused500()
 {
     return QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [500 / {\"responseEntity\": {}}]\n") +
            CommunicationFormPage::kMayBeKept;
+}
+
+// What the page's busy veil says, or "" without one.
+QString veilText(CommunicationFormPage *page)
+{
+    QWidget *veil = page->busyVeil();
+    auto *text = veil ? veil->findChild<QLabel *>(QStringLiteral("formBusyText")) : nullptr;
+    return text && !text->isHidden() ? text->text() : QString();
+}
+
+const char kReportWriter[] = "--n905-report-writer";
+
+// A second window of the account, as a process of its own: shows the log's
+// first record on the backend at url, with the record folder given, saves
+// the line given, and prints what it said (its dialog, or its snack bar).
+int reportWriter(const QStringList &arguments)
+{
+    if (arguments.size() < 5)
+        return 2;
+    FormsBackend b;
+    Config::overrideHost(arguments[2]);
+    AccountStore::setFolder(arguments[3]);
+    auto *page = b.open<CommunicationFormPage>();
+    if (!QTest::qWaitFor([page] { return page->state() == FormPage::State::Loaded; }, 30000))
+        return 3;
+    page->lineController()->setText(arguments[4]);
+    page->save();
+    if (!QTest::qWaitFor([page] { return !page->isBusy() && page->state() == FormPage::State::Loaded; }, 60000))
+        return 4;
+    (void)networkSettled();
+    QTextStream(stdout) << b.dialogText().value_or(b.snackText()) << Qt::flush;
+    return 0;
 }
 
 struct OpenedLog {
@@ -397,6 +435,9 @@ private Q_SLOTS:
         QTest::newRow("another writer keeps landing over it") << 1000 << 0 << 0 << typed << 4 << false;
         QTest::newRow("reads lag a second: sent once, stored") << 0 << 1000 << 0 << typed << 1 << true;
         QTest::newRow("reads lag, and another window's line lands over it once") << 1 << 400 << 0 << typed << 2 << true;
+        // Reads that only lag are no other writer: the line is not confirmed
+        // yet, and not sent again onto a report that lags.
+        QTest::newRow("reads lag past the read-backs' wait: sent once, not confirmed") << 0 << 4000 << 0 << typed << 1 << false;
         QTest::newRow("kept with CR LF, a line of two: sent once") << 0 << 0 << 1 << QStringLiteral("Ενημερώθηκε\nξανά") << 1 << true;
         QTest::newRow("kept without trailing spaces: sent once") << 0 << 0 << 2 << QStringLiteral("Ενημερώθηκε  ") << 1 << true;
     }
@@ -431,7 +472,8 @@ private Q_SLOTS:
         });
         log.page->lineController()->setText(typed);
         log.page->save();
-        QVERIFY(FormsBackend::idle(log.page));
+        // Reads that lag are waited out for up to 3 s.
+        QVERIFY(QTest::qWaitFor([&log] { return !log.page->isBusy() && log.page->state() != FormPage::State::Working; }, 15000));
         QVERIFY(networkSettled());
 
         const auto sent = log.b.requestsTo("/screen/communication/update");
@@ -453,78 +495,166 @@ private Q_SLOTS:
             QCOMPARE(log.page->historyController()->text(), expected);
             QCOMPARE(log.page->lineController()->text(), QString());
         } else {
-            QCOMPARE(log.stored->report(), other(puts));
-            QCOMPARE(log.b.dialogText().value_or(QString()), CommunicationFormPage::kNotKept);
+            // What the reads showed last: another writer's report, or (reads
+            // that only lag) the report from before the line.
+            const QString last = other(overwrites ? puts : 0);
+            QCOMPARE(log.stored->report(), overwrites ? last : last + QLatin1Char('\n') + mine);
+            QCOMPARE(log.b.dialogText().value_or(QString()),
+                     overwrites ? CommunicationFormPage::kNotKept : CommunicationFormPage::kNotConfirmed);
             QVERIFY(log.b.snackText() != QStringLiteral("Καταχωρήθηκε!"));
             QCOMPARE(log.page->lineController()->text(), typed);
-            QCOMPARE(log.page->historyController()->text(), other(puts));
+            QCOMPARE(log.page->historyController()->text(), last);
             log.b.closeDialogs();
-            // The line shows after all (a write that landed late): a minute
-            // on, saved again, it is found and not sent again.
-            log.stored->setReport(other(puts) + QLatin1Char('\n') + mine);
+            // The line shows after all (a write that landed late, or reads
+            // that caught up): a minute on, saved again, it is found and not
+            // sent again.
+            log.stored->record.setLag(std::chrono::milliseconds(0));
+            log.stored->setReport(last + QLatin1Char('\n') + mine);
             Clock::setOverride([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 31, 10)); });
             log.page->save();
             QVERIFY(FormsBackend::idle(log.page));
             QVERIFY(networkSettled());
             QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(puts));
-            QCOMPARE(log.stored->report(), other(puts) + QLatin1Char('\n') + mine);
+            QCOMPARE(log.stored->report(), last + QLatin1Char('\n') + mine);
             QCOMPARE(log.b.snackText(), CommunicationFormPage::kAlreadySaved);
         }
     }
 
-    // Two windows on one record save 0.6 s apart, each on the report it read
-    // before the other's line was stored, and the later update lands over
-    // the earlier one. Both lines end up stored, and each window says
-    // "Καταχωρήθηκε!" only once the report read back holds its line.
-    void twoWindowsSaveOverEachOther()
+    // Two windows of the account save one record: the later one waits, and
+    // says so, until the earlier one's line has been read back, and only
+    // then reads the report and sends it with both lines. It neither reads
+    // nor sends while the earlier update is on its way, so no report of its
+    // own, built on a read from before that line, lands over it; each window
+    // says "Καταχωρήθηκε!" once its line is read back. The earlier save
+    // keeps its turn while it runs, however long it waits: a mark's life
+    // passing meanwhile does not hand the record over.
+    void twoWindowsOfTheAccountTakeTurns_data()
     {
+        QTest::addColumn<bool>("aged"); // a mark's life passes while the earlier update is on its way
+        QTest::newRow("the earlier update on its way") << false;
+        QTest::newRow("the earlier update on its way past a mark's life") << true;
+    }
+    void twoWindowsOfTheAccountTakeTurns()
+    {
+        QFETCH(bool, aged);
         const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
-        const QString firstLine = QStringLiteral("05/03/2026 14:30:00: Από το πρώτο");
         const QString secondLine = QStringLiteral("05/03/2026 14:30:00: Από το δεύτερο");
         OpenedLog log(record(41, old));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         CommunicationFormPage *first = log.page;
         auto *second = log.b.open<CommunicationFormPage>();
         QTRY_COMPARE(second->state(), FormPage::State::Loaded);
-        // The second window's update is stored only when let go; the first's
-        // is stored at once and its reply held.
+        auto now = std::make_shared<QDateTime>(FormsBackend::kNow);
+        Clock::setOverride([now] { return *now; });
+        // The second window's update is stored and answered only when let go.
         ReplyGate secondStored;
-        ReplyGate firstAnswered;
-        log.b.server.on("PUT", "/screen/communication/update",
-                        [stored = log.stored, letSecond = secondStored.state, answerFirst = firstAnswered.state](const FixtureServer::Request &r) {
-                            const QString report = QString::fromStdString(bodyJson(r)["report"].get<std::string>());
-                            const bool hasFirst = report.contains(QStringLiteral("Από το πρώτο"));
-                            const bool hasSecond = report.contains(QStringLiteral("Από το δεύτερο"));
-                            if (hasSecond && !hasFirst)
-                                letSecond->wait();
-                            stored->store(r);
-                            if (hasFirst && !hasSecond)
-                                answerFirst->wait();
-                            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
-                        });
+        log.b.server.on("PUT", "/screen/communication/update", [stored = log.stored, letSecond = secondStored.state](const FixtureServer::Request &r) {
+            if (QString::fromStdString(bodyJson(r)["report"].get<std::string>()) == QStringLiteral("01/03/2026 10:00:00: Κλήση\n05/03/2026 14:30:00: Από το δεύτερο"))
+                letSecond->wait();
+            stored->store(r);
+            return FixtureServer::Reply::json("{\"responseEntity\": {}}");
+        });
         second->lineController()->setText(QStringLiteral("Από το δεύτερο"));
         second->save();
         QTRY_COMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        const size_t readsBefore = log.recordReads().size();
         first->lineController()->setText(QStringLiteral("Από το πρώτο"));
         first->save();
-        QTRY_COMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(2));
-        QTRY_COMPARE(log.stored->report(), old + QLatin1Char('\n') + firstLine);
+        QTRY_VERIFY(first->busyVeil());
+        QTRY_COMPARE(veilText(first), CommunicationFormPage::kWaitingTurn);
+        if (aged)
+            // In two steps, each marked again between them.
+            for (int step = 0; step < 2; ++step) {
+                *now = now->addMSecs(WriterMark::lifeMs() * 6 / 10);
+                QTest::qWait(2 * forms::AppendTurn::renewEveryMs() + 3 * forms::AppendTurn::kLookEveryMs);
+            }
+        QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+        QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        QCOMPARE(log.recordReads().size(), readsBefore);
+        QCOMPARE(veilText(first), CommunicationFormPage::kWaitingTurn);
+        const QString firstLine = CommunicationFormPage::reportEntry(Utils::currentTimestamp(), QStringLiteral("Από το πρώτο"));
 
         secondStored.release();
         QVERIFY(FormsBackend::idle(second));
-        QTRY_COMPARE(log.stored->report(), old + QLatin1Char('\n') + secondLine);
         QCOMPARE(second->historyController()->text(), old + QLatin1Char('\n') + secondLine);
-        firstAnswered.release();
         QVERIFY(FormsBackend::idle(first));
         QVERIFY(networkSettled());
 
         const QString both = old + QLatin1Char('\n') + secondLine + QLatin1Char('\n') + firstLine;
         QCOMPARE(log.stored->report(), both);
         const auto sent = log.b.requestsTo("/screen/communication/update");
-        QCOMPARE(sent.size(), size_t(3));
-        QCOMPARE(QString::fromStdString(bodyJson(sent[2])["report"].get<std::string>()), both);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(bodyJson(sent[1])["report"].get<std::string>()), both);
         QCOMPARE(first->historyController()->text(), both);
         QCOMPARE(first->lineController()->text(), QString());
+        QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
+        QVERIFY(!log.b.dialogText());
+    }
+
+    // The same with the other window a process of its own, as a second
+    // window of the client is, sharing the account's record folder: while
+    // its update is on its way this window waits and says so, sending and
+    // reading nothing; once that update has ended (stored, or refused) this
+    // one reads the report and appends to it, and the other window said
+    // what became of its own line.
+    void twoWindowsAsProcessesTakeTurns_data()
+    {
+        QTest::addColumn<int>("status"); // how the other window's update is answered
+        QTest::addColumn<bool>("stores"); // whether the backend keeps it
+        QTest::newRow("the other's update stored") << 200 << true;
+        QTest::newRow("the other's update refused with 500") << 500 << false;
+    }
+    void twoWindowsAsProcessesTakeTurns()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stores);
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        const QString otherLine = QStringLiteral("05/03/2026 14:30:00: Από το άλλο παράθυρο");
+        const QString mine = QStringLiteral("05/03/2026 14:30:00: Από αυτό το παράθυρο");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        ReplyGate otherAnswered;
+        log.b.server.on("PUT", "/screen/communication/update",
+                        [stored = log.stored, letOther = otherAnswered.state, status, stores](const FixtureServer::Request &r) {
+                            const bool fromOther = QString::fromStdString(bodyJson(r)["report"].get<std::string>()).contains(
+                                QStringLiteral("Από το άλλο παράθυρο"));
+                            if (fromOther)
+                                letOther->wait();
+                            if (!fromOther || stores)
+                                stored->store(r);
+                            return FixtureServer::Reply::json("{\"responseEntity\": {}}", fromOther ? status : 200);
+                        });
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kReportWriter), log.b.server.baseUrl(), AccountStore::folder(), QStringLiteral("Από το άλλο παράθυρο")});
+        QVERIFY(other.waitForStarted());
+        const auto updates = [&log] { return log.b.requestsTo("/screen/communication/update").size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(updates() == 1 || other.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(updates(), size_t(1));
+        const size_t readsBefore = log.recordReads().size();
+
+        log.page->lineController()->setText(QStringLiteral("Από αυτό το παράθυρο"));
+        log.page->save();
+        QTRY_COMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
+        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_waiting_turn"));
+        QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+        QCOMPARE(updates(), size_t(1));
+        QCOMPARE(log.recordReads().size(), readsBefore);
+
+        otherAnswered.release();
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
+        QCOMPARE(otherSaid, stores ? QStringLiteral("Καταχωρήθηκε!") : refused500());
+        QTRY_VERIFY_WITH_TIMEOUT(!log.page->isBusy() && log.page->state() == FormPage::State::Loaded, 10000);
+        QVERIFY(networkSettled());
+
+        const QString expected = (stores ? old + QLatin1Char('\n') + otherLine : old) + QLatin1Char('\n') + mine;
+        QCOMPARE(log.stored->report(), expected);
+        const auto sent = log.b.requestsTo("/screen/communication/update");
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(bodyJson(sent[1])["report"].get<std::string>()), expected);
+        QCOMPARE(log.page->historyController()->text(), expected);
         QCOMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
         QVERIFY(!log.b.dialogText());
     }
@@ -636,6 +766,30 @@ private Q_SLOTS:
         QCOMPARE(log.page->state(), FormPage::State::Loaded);
         QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
         QCOMPARE(log.page->communication()->id, 41);
+    }
+
+    // A save that cannot take its turn at the record (the account's folder
+    // cannot be written) neither reads nor sends anything: another window
+    // may be appending to it. The user reads why, and what was typed stays.
+    void saveSendsNothingWithoutItsTurn()
+    {
+        OpenedLog log(record(41));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        // A file where the folder should be; the fixture puts its own back.
+        AccountStore::setFolder(log.b.writeFile(QStringLiteral("kept"), "not a folder"));
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QTRY_VERIFY(log.b.dialogText().has_value());
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        const QString said = *log.b.dialogText();
+        QCOMPARE(said.section(QLatin1Char('\n'), 0, 0),
+                 forms::AppendTurn::notTakenText(Error(FailureKind::Plain, QString())).section(QLatin1Char('\n'), 0, 0));
+        QVERIFY2(said.contains(QStringLiteral("Ελέγξτε τον φάκελο.")), qPrintable(said));
+        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
+        QCOMPARE(log.recordReads().size(), size_t(1));
+        QCOMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
     }
 
     // A line whose save lost its reply, or was answered with a failure
@@ -976,5 +1130,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestN905Communication)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc > 1 && qstrcmp(argv[1], kReportWriter) == 0)
+        return reportWriter(app.arguments());
+    TestN905Communication test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_n905_communication.moc"

@@ -102,7 +102,9 @@ QList<SpacingCase> spacingCases()
         // The same text again looks like a read that lags: waited out each time, and still bounded.
         {"another writer lands the same text again and again", 0, 1000, true, asSent, line, hasty, State::Overwritten, most, most,
          false},
-        {"reads lag past the allowance: written again, bounded", 2000, 0, false, asSent, line, hasty, State::Overwritten, most, most,
+        // Reads that only lag never showed another writer: the line is not
+        // confirmed yet, and not written again onto a text that lags.
+        {"reads lag past the allowance: written once, not confirmed", 2000, 0, false, asSent, line, hasty, State::Unconfirmed, 1, 1,
          false},
         {"lag, and another writer lands over it once", 150, 1, false, asSent, line, quick, State::Kept, 2, 2, false},
         {"kept with CR LF line ends", 0, 0, false, keptForm::crLf, QStringLiteral("05/03/2026 14:30:00: Πρώτη\nδεύτερη"), quick},
@@ -203,6 +205,10 @@ private Q_SLOTS:
             // The line once, on the newest text, as the store keeps it.
             QCOMPARE(stored, c.kept(otherText(c.overwrites, false, b->base) + QLatin1Char('\n') + c.line));
             QCOMPARE(outcome.stored, stored);
+        } else if (c.state == AppendOutcome::State::Unconfirmed) {
+            // The line went once and is stored; the reads have not shown it yet.
+            QCOMPARE(stored, c.kept(b->base + QLatin1Char('\n') + c.line));
+            QCOMPARE(outcome.stored, c.kept(b->base));
         } else if (c.overwrites) {
             QCOMPARE(stored, otherText(c.writes, c.sameOther, b->base));
         }
