@@ -122,7 +122,7 @@ int main(int argc, char **argv)
             return httplib::Server::HandlerResponse::Unhandled;
         const auto version = req.get_header_value("X-VERSION");
         if (devserver::compareVersions(version, ctx.minVersion) < 0) {
-            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required"));
+            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required", 412));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
             what = e.what();
         } catch (...) {
         }
-        devserver::sendJson(res, 500, devserver::refusalFor(req.path)("Σφάλμα του server: " + what));
+        devserver::sendServerFault(req, res, what);
     });
     if (!quiet) {
         // Paths only: queries and bodies may hold codes and tokens.

@@ -53,30 +53,30 @@ Json hospReply(Json data, Json errors = Json::array())
 
 // A request of the hospitalization routes refused, its message naming the
 // field; the save answers Data as an object, the query as a list.
-Json hospRefusal(const std::string &field, const std::string &message, Json data = Json::object())
+Json hospRefusal(const std::string &field, const std::string &message, Json data = Json::object(), int status = 400)
 {
-    Json reply = hospReply(std::move(data), Json::array({hospMessage("E_INVALID", field, message)}));
+    Json reply = hospReply(std::move(data), Json::array({hospMessage(errorCode(status, "E_INVALID"), field, message)}));
     reply["Metrics"] = {{"ExecutionMs", "1"}};
     return reply;
 }
-Json hospSaveRefused(const std::string &message) { return hospRefusal("", message); }
-Json hospQueryRefused(const std::string &message) { return hospRefusal("", message, Json::array()); }
+Json hospSaveRefused(const std::string &message, int status) { return hospRefusal("", message, Json::object(), status); }
+Json hospQueryRefused(const std::string &message, int status) { return hospRefusal("", message, Json::array(), status); }
 
 // The same for the ER routes, whose messages carry a code (and here the
 // field and the message too).
-Json erRefusal(const std::string &field, const std::string &message)
+Json erRefusal(const std::string &field, const std::string &message, int status = 400)
 {
     Json reply = emptyErReply();
-    reply["Errors"].push_back({{"code", "E_INVALID"}, {"field", field}, {"message", message}});
+    reply["Errors"].push_back({{"code", errorCode(status, "E_INVALID")}, {"field", field}, {"message", message}});
     reply["Metrics"] = {{"executionMs", "1"}};
     return reply;
 }
-Json erRefused(const std::string &message) { return erRefusal("", message); }
+Json erRefused(const std::string &message, int status) { return erRefusal("", message, status); }
 
-// The room lookup's reply with its message.
-Json roomRefused(const std::string &message)
+// The room lookup's reply with its message, the result code the status.
+Json roomRefused(const std::string &message, int status)
 {
-    return Json{{"Eligible", "1"}, {"ResultCode", "400"}, {"Message", message}, {"Warnings", ""}, {"Errors", ""}, {"Data", Json::array()}};
+    return Json{{"Eligible", "1"}, {"ResultCode", std::to_string(status)}, {"Message", message}, {"Warnings", ""}, {"Errors", ""}, {"Data", Json::array()}};
 }
 
 // The medical images' reply, its rows or its error.
@@ -84,7 +84,7 @@ Json imageReply(Json rows, const std::string &error = {})
 {
     return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
 }
-Json imageRefused(const std::string &message) { return imageReply(Json::array(), message); }
+Json imageRefused(const std::string &message, int = 400) { return imageReply(Json::array(), message); }
 
 // The save sends each diagnosis by its code; the stored note names it as the
 // ICD-10 list does, so a reload shows the descriptions again.

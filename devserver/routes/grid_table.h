@@ -65,10 +65,13 @@ inline Json envelope(Json data, Json metrics = Json::object(), Json errors = Jso
                 {"Info", Json::array()}};
 }
 
-inline Json errorList(const std::string &message) { return Json::array({Json{{"code", "DEV"}, {"message", message}}}); }
+inline Json errorList(const std::string &message, int status = 400)
+{
+    return Json::array({Json{{"code", errorCode(status, "DEV")}, {"message", message}}});
+}
 
 // A refused request as the grid modules read one: no rows, the message in "Errors".
-inline Json refused(const std::string &message) { return envelope(Json::array(), Json::object(), errorList(message)); }
+inline Json refused(const std::string &message, int status) { return envelope(Json::array(), Json::object(), errorList(message, status)); }
 
 // A request value as text, or the fallback when the body lacks it (of any type).
 inline std::string textOr(const Json &body, const std::string &key, const std::string &fallback)

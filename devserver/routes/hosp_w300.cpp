@@ -101,9 +101,9 @@ bool w300DevMatches(const Json &row, const std::string &key, const std::string &
 }
 
 // The update's reply when it stores nothing.
-Json w300DevRefused(const std::string &message)
+Json w300DevRefused(const std::string &message, int status = 400)
 {
-    return Json{{"Data", nullptr}, {"Errors", grid::errorList(message)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
+    return Json{{"Data", nullptr}, {"Errors", grid::errorList(message, status)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
 }
 
 // What an update writes into a stay: each key sent, dates year first as the
