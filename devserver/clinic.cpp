@@ -572,8 +572,17 @@ void Clinic::billStay(const std::string &hospId)
     const Json *h = hosp(hospId);
     if (!h || isDeleted(*h))
         return;
-    for (const Biller &bill : billers)
-        bill(*this, *h);
+    // A stay is billed whole or not at all: when a biller fails part way (an
+    // id the ledger cannot give), what the billing added is taken back.
+    const std::size_t pricingsBefore = pricings.size(), linesBefore = billingLines.size();
+    try {
+        for (const Biller &bill : billers)
+            bill(*this, *h);
+    } catch (...) {
+        pricings.erase(pricings.begin() + std::ptrdiff_t(pricingsBefore), pricings.end());
+        billingLines.erase(billingLines.begin() + std::ptrdiff_t(linesBefore), billingLines.end());
+        throw;
+    }
 }
 
 std::string Clinic::name(const char *list, const std::string &code) const
@@ -972,14 +981,11 @@ void Clinic::askToTellFamilyDoctor(const std::string &hospId, const std::string 
         record[key] = "";
 }
 
-Json &Clinic::noteFor(const std::string &hospId)
+Json Clinic::noteFor(const std::string &hospId)
 {
-    auto it = notes.find(hospId);
-    if (it == notes.end()) {
-        const std::string now = nowText("%Y-%m-%d %H:%M:%S");
-        it = notes.emplace(hospId, Json{{"Exitirio", std::to_string(issueId("Exitirio", _nextNote))}, {"ExitirioCreated", now}}).first;
-    }
-    return it->second;
+    if (const auto it = notes.find(hospId); it != notes.end())
+        return it->second;
+    return Json{{"Exitirio", std::to_string(issueId("Exitirio", _nextNote))}, {"ExitirioCreated", nowText("%Y-%m-%d %H:%M:%S")}};
 }
 
 } // namespace devserver

@@ -161,16 +161,18 @@ public:
     // A new debit note of the hospitalization, made now.
     Json &addDebitNote(const std::string &hospId);
     // What bills a stay: each is given the stay and makes its records for it
-    // unless it has made them already. The billing routes add them.
+    // unless it has made them already, adding them to pricings and
+    // billingLines and changing nothing else. The billing routes add them.
     using Biller = std::function<void(Clinic &, const Json &hosp)>;
     std::vector<Biller> billers;
     // A stay whose admission asks for pricing gets its pricing record and
-    // billing lines, once.
+    // billing lines, once: all of them, or none when a biller fails.
     void billStay(const std::string &hospId);
     // Once a case is discharged, its family doctor is to be told within three days.
     void askToTellFamilyDoctor(const std::string &hospId, const std::string &day);
-    // The stored note of a hospitalization, made when it has none.
-    Json &noteFor(const std::string &hospId);
+    // A copy of the stored note of a hospitalization, or a new one with its
+    // own id when it has none; the save stores it.
+    Json noteFor(const std::string &hospId);
 
 private:
     explicit Clinic(const Context &ctx);

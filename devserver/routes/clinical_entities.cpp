@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using namespace devserver;
 
@@ -374,12 +375,20 @@ DEVSERVER_ROUTES(clinical_entities)
         // Told apart, so that a save sent again does not read as a new link.
         const bool sameLink = row && !link.empty() && textField(*row, "MedNoteLink") == link;
         if (errors.empty()) {
+            Json updated = *row;
             for (const char *key : kInitialStateKeys)
                 if (!textField(*body, key).empty())
-                    (*row)[key] = textField(*body, key);
-            // Billing follows the stay that asks for pricing.
-            if (textField(*body, "PricingStatus") == kPricingAsked)
-                clinic.billStay(id);
+                    updated[key] = textField(*body, key);
+            // Billing follows the stay that asks for pricing, from its doctors:
+            // a billing that fails part way leaves the stay's doctors as they were.
+            const Json before = std::exchange(*row, std::move(updated));
+            try {
+                if (textField(*body, "PricingStatus") == kPricingAsked)
+                    clinic.billStay(id);
+            } catch (...) {
+                *row = before;
+                throw;
+            }
         }
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
@@ -515,7 +524,10 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + nps));
             return;
         }
-        Json &note = clinic.noteFor(textField(*hosp, "Hosp"));
+        // The note as the save leaves it, stored once every id the save
+        // needs is taken: a save that fails part way stores nothing.
+        const std::string id = textField(*hosp, "Hosp");
+        Json note = clinic.noteFor(id);
         for (const char *key : {"Πατρώνυμο", "Φύλο", "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "Έκβαση", "Ιστορικό νοσηλείας",
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
@@ -531,12 +543,16 @@ DEVSERVER_ROUTES(clinical_entities)
             note["Θεράπων στο ΝΠΣ PK"] = attending;
         note["ExitirioModified"] = nowText("%Y-%m-%d %H:%M:%S");
         note["ExitirioOperator"] = textField(*body, "ActiveUser");
-        // An active note with its exit time discharges the case.
+        // An active note with its exit time discharges the case, and asks
+        // that its family doctor be told: the last id the save takes.
         const std::string exit = textField(note, "ExitirioDateTime");
-        if (textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty()) {
+        const bool discharges = textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty();
+        if (discharges)
+            clinic.askToTellFamilyDoctor(id, isoDay(exit));
+        clinic.notes[id] = std::move(note);
+        if (discharges) {
             (*hosp)["HospDischargeDate"] = isoDay(exit);
             (*hosp)["HospDischargeTime"] = exit.size() >= 19 ? exit.substr(11, 8) : "12:00:00";
-            clinic.askToTellFamilyDoctor(textField(*hosp, "Hosp"), isoDay(exit));
         }
         sendJson(res, 200, Json{{"ok", true}});
     });

@@ -5,6 +5,7 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -254,6 +255,7 @@ DEVSERVER_ROUTES(mednote)
     server.Post("/mednote/w4/restore", write("UNDO_SOFT_DELETE"));
 
     // The reply is the new document's link, as plain text.
+    ctx.ids->expect("mednoteLink", 1);
     server.Post("/mednote/n32/createMednoteLink", [&clinic, base = ctx.baseUrl()](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.get_param_value("filename");
         if (name.empty()) {
