@@ -186,6 +186,17 @@ private:
 // key it names and a message; nothing when it is taken. A stay it refers to
 // that the clinic does not have, or a date that is none.
 std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body);
+// Why a write of a stay (the admission save, its initial state, W300's
+// update) is refused, judged on the stay as the write would leave it (after)
+// against the stay as stored (before; none for a new one): the key and a
+// message; nothing when it is taken. Each value the write changes is one the
+// clinic can name: its patient, its ER visit (or none), the codes of its
+// lists and enumerations (or none), dates that are dates, and a case code
+// that no other stay holds, deleted or not. A value left as stored is not
+// judged again.
+std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after);
+// The case code a stay saved without one holds until it is given its own.
+std::string temporaryNps(const std::string &hospId);
 
 // The reference data of a form that files on an in-patient: its own lists,
 // with the clinic's open cases as its "patients". Takes the clinic's mutex.

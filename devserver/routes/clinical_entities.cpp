@@ -184,22 +184,13 @@ void applyHospSave(Json &row, const Json &body)
     for (const char *key : kHospCodeKeys)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);
+    // A date as stored, year first; a text that is no date as sent, for the
+    // write's check to refuse.
     for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate"})
-        if (const std::string day = isoDay(textField(body, key)); !day.empty())
-            row[key] = day;
+        if (const std::string sent = textField(body, key); !sent.empty())
+            row[key] = isoDay(sent).empty() ? sent : isoDay(sent);
     if (const std::string deleted = textField(body, "Deleted"); !deleted.empty())
         row["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
-}
-
-// The field and message of a record the admission save refers to that the
-// clinic does not have: the stay's patient, its ER visit.
-std::pair<std::string, std::string> hospUnknownId(Clinic &clinic, const Json &body)
-{
-    if (const std::string patient = textField(body, "HospPatient"); !patient.empty() && !clinic.patient(patient))
-        return {"HospPatient", "Δεν βρέθηκε ο ασθενής " + patient + "."};
-    if (const std::string visit = textField(body, "HospER"); !visit.empty() && !clinic.visit(visit))
-        return {"HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + visit + "."};
-    return {};
 }
 
 // The field and message of a value that is not text, in a family whose every
@@ -303,16 +294,21 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        // A save that names a patient or visit the clinic does not have stores nothing.
-        if (const auto [field, why] = hospUnknownId(clinic, *body); !field.empty()) {
-            sendJson(res, 400, hospRefusal(field, why));
+        const std::string id = textField(*body, "Hosp");
+        Json *row = clinic.hosp(id);
+        // The stay as the save leaves it (a pending admission saved is one no
+        // more): a save that names what the clinic does not have (a patient,
+        // a visit, a code of its lists, a case code another stay holds)
+        // stores nothing.
+        Json saved = row ? *row : newStay();
+        applyHospSave(saved, *body);
+        if (const auto refusal = stayWriteRefusal(clinic, row, saved)) {
+            sendJson(res, 400, hospRefusal(refusal->first, refusal->second));
             return;
         }
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
-        const std::string id = textField(*body, "Hosp");
-        Json *row = clinic.hosp(id);
         if (!id.empty() && !row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (id.empty()) {
@@ -321,11 +317,8 @@ DEVSERVER_ROUTES(clinical_entities)
             if (textField(*body, "HospPatient").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
         }
-        // The stay as the save leaves it (a pending admission saved is one no
-        // more): one open stay per patient, as the admission check answers,
-        // checked and stored under one lock, so two saves at once make one stay.
-        Json saved = row ? *row : newStay();
-        applyHospSave(saved, *body);
+        // One open stay per patient, as the admission check answers, checked
+        // and stored under one lock, so two saves at once make one stay.
         if (errors.empty() && clinic.openStayBeside(row, saved, false))
             errors.push_back(hospMessage("E_ADMISSION_NOT_ALLOWED", "HospPatient", Clinic::kAdmissionNotAllowed));
         if (!errors.empty()) {
@@ -343,7 +336,7 @@ DEVSERVER_ROUTES(clinical_entities)
         const std::string hosp = textField(*row, "Hosp");
         const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
-            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + hosp;
+            (*row)["HospNpsCode"] = temporaryNps(hosp);
         (*row)["HospModified"] = nowText("%Y-%m-%d %H:%M:%S");
         (*row)["OperatorName"] = textField(*body, "ActiveUser");
         clinic.pending.erase(hosp);
@@ -379,6 +372,10 @@ DEVSERVER_ROUTES(clinical_entities)
             for (const char *key : kInitialStateKeys)
                 if (!textField(*body, key).empty())
                     updated[key] = textField(*body, key);
+            if (const auto refusal = stayWriteRefusal(clinic, row, updated)) {
+                sendJson(res, 400, hospRefusal(refusal->first, refusal->second));
+                return;
+            }
             // Billing follows the stay that asks for pricing, from its doctors:
             // a billing that fails part way leaves the stay's doctors as they were.
             const Json before = std::exchange(*row, std::move(updated));
