@@ -85,6 +85,7 @@ Json imageReply(Json rows, const std::string &error = {})
 {
     return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
 }
+// Its shape has no code or status of its own: the message says what failed.
 Json imageRefused(const std::string &message, int = 400) { return imageReply(Json::array(), message); }
 
 // The save sends each diagnosis by its code; the stored note names it as the
