@@ -124,6 +124,41 @@ QDate clinicDate(const std::string &text)
     return iso.empty() ? QDate() : QDate::fromString(clinicQ(iso), QStringLiteral("yyyy-MM-dd"));
 }
 
+// A key and a message of a write refused for what it names.
+using ClinicRefusal = std::optional<std::pair<std::string, std::string>>;
+
+ClinicRefusal clinicNotADate(const std::string &key, const std::string &text)
+{
+    return std::pair<std::string, std::string>(key, "Το πεδίο \"" + key + "\" δεν είναι ημερομηνία: " + text.substr(0, 40));
+}
+
+// A stay's codes: the name its rows carry, and the list of lookups.json the
+// code is one of; then those that are values of an enumeration.
+const std::pair<const char *, std::pair<const char *, const char *>> kStayCodeNames[] = {
+    {"ClinicName", {"clinics", "HospClinic"}},
+    {"ReferralDoctorName", {"allDoctors", "HospReferralDoctor"}},
+    {"FamilyDoctorName", {"allDoctors", "HospFamilyDoctor"}},
+    {"AdmitionDoctorName", {"staffDoctors", "HospAdmitionDoctor"}},
+    {"AttendingDoctorName", {"staffDoctors", "HospAttendingDoctor"}},
+    {"RealAttendingDoctorName", {"staffDoctors", "HospRealAttendingDoctor"}},
+    {"CuratorDoctorName", {"staffDoctors", "HospCuratorDoctor"}},
+    {"SupervisorDoctorName", {"staffDoctors", "HospSupervisorDoctor"}},
+    {"CommunicationDoctorName", {"staffDoctors", "HospCommunicationDoctor"}},
+    {"CoAttendingDoctorName", {"staffDoctors", "HospCoAttendingDoctor"}},
+    {"MednoteWriterName", {"staffDoctors", "HospMednoteWriter"}},
+    {"InsuranceName", {"insurances", "HospInsurance"}},
+    {"SecondaryInsuranceName", {"insurances", "HospSecondaryInsurance"}},
+    {"InsurerName", {"insurers", "HospInsurer"}},
+};
+const std::pair<const char *, std::pair<const char *, const char *>> kStayCodeDescriptions[] = {
+    {"TypeOfReferral", {"Attendance", "HospTypeOfReferral"}},
+    {"CustomerSatisfactionDescription", {"HospCustomerSatisfaction", "HospCustomerSatisfaction"}},
+    {"HandlingSuccessRate", {"HandlingSuccessRate", "HospOverallRating"}},
+};
+
+// The case codes the server gives a stay saved without one; none is typed.
+const char *const kTemporaryNps = "ΠΡΟΣΩΡ-";
+
 // ---- the older visits and hospitalizations -----------------------------------
 
 struct ClinicHistory {
@@ -572,8 +607,17 @@ void Clinic::billStay(const std::string &hospId)
     const Json *h = hosp(hospId);
     if (!h || isDeleted(*h))
         return;
-    for (const Biller &bill : billers)
-        bill(*this, *h);
+    // A stay is billed whole or not at all: when a biller fails part way (an
+    // id the ledger cannot give), what the billing added is taken back.
+    const std::size_t pricingsBefore = pricings.size(), linesBefore = billingLines.size();
+    try {
+        for (const Biller &bill : billers)
+            bill(*this, *h);
+    } catch (...) {
+        pricings.erase(pricings.begin() + std::ptrdiff_t(pricingsBefore), pricings.end());
+        billingLines.erase(billingLines.begin() + std::ptrdiff_t(linesBefore), billingLines.end());
+        throw;
+    }
 }
 
 std::string Clinic::name(const char *list, const std::string &code) const
@@ -735,28 +779,11 @@ Json Clinic::hospRow(const Json &h) const
         row["PatientCityName"] = "";
         row["PatientAMKA"] = "";
     }
-    static const std::pair<const char *, std::pair<const char *, const char *>> names[] = {
-        {"ClinicName", {"clinics", "HospClinic"}},
-        {"ReferralDoctorName", {"allDoctors", "HospReferralDoctor"}},
-        {"FamilyDoctorName", {"allDoctors", "HospFamilyDoctor"}},
-        {"AdmitionDoctorName", {"staffDoctors", "HospAdmitionDoctor"}},
-        {"AttendingDoctorName", {"staffDoctors", "HospAttendingDoctor"}},
-        {"RealAttendingDoctorName", {"staffDoctors", "HospRealAttendingDoctor"}},
-        {"CuratorDoctorName", {"staffDoctors", "HospCuratorDoctor"}},
-        {"SupervisorDoctorName", {"staffDoctors", "HospSupervisorDoctor"}},
-        {"CommunicationDoctorName", {"staffDoctors", "HospCommunicationDoctor"}},
-        {"CoAttendingDoctorName", {"staffDoctors", "HospCoAttendingDoctor"}},
-        {"MednoteWriterName", {"staffDoctors", "HospMednoteWriter"}},
-        {"InsuranceName", {"insurances", "HospInsurance"}},
-        {"SecondaryInsuranceName", {"insurances", "HospSecondaryInsurance"}},
-        {"InsurerName", {"insurers", "HospInsurer"}},
-    };
-    for (const auto &[key, source] : names)
+    for (const auto &[key, source] : kStayCodeNames)
         row[key] = name(source.first, clinicText(h, source.second));
     row["FamilyDoctorMobile"] = clinicText(doctorContacts(clinicText(h, "HospFamilyDoctor")), "mobile");
-    row["TypeOfReferral"] = description("Attendance", clinicText(h, "HospTypeOfReferral"));
-    row["CustomerSatisfactionDescription"] = description("HospCustomerSatisfaction", clinicText(h, "HospCustomerSatisfaction"));
-    row["HandlingSuccessRate"] = description("HandlingSuccessRate", clinicText(h, "HospOverallRating"));
+    for (const auto &[key, source] : kStayCodeDescriptions)
+        row[key] = description(source.first, clinicText(h, source.second));
     return row;
 }
 
@@ -906,7 +933,45 @@ std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &cli
         return std::pair<std::string, std::string>("ERHosp", "Δεν βρέθηκε η νοσηλεία " + stay + ".");
     for (const char *key : {"ERDate", "ERPatientDOB"})
         if (const std::string date = textField(body, key); !date.empty() && !clinicDate(date).isValid())
-            return std::pair<std::string, std::string>(key, std::string("Το πεδίο \"") + key + "\" δεν είναι ημερομηνία: " + date.substr(0, 40));
+            return clinicNotADate(key, date);
+    return std::nullopt;
+}
+
+std::string temporaryNps(const std::string &hospId) { return kTemporaryNps + hospId; }
+
+std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after)
+{
+    // What the write changes: a key of the stay as it leaves it that it did not hold so before.
+    const auto changed = [before, &after](const char *key) -> std::optional<std::string> {
+        const auto now = after.find(key);
+        if (now == after.end() || (before && textField(*before, key) == textOf(*now) && before->contains(key)))
+            return std::nullopt;
+        return textOf(*now);
+    };
+    const auto refused = [](const std::string &key, const std::string &message) { return std::pair<std::string, std::string>(key, message); };
+    if (const auto patient = changed("HospPatient"); patient && !clinic.patient(*patient))
+        return refused("HospPatient", "Δεν βρέθηκε ο ασθενής \"" + patient->substr(0, 40) + "\" (HospPatient).");
+    if (const auto visit = changed("HospER"); visit && !visit->empty() && !clinic.visit(*visit))
+        return refused("HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. \"" + visit->substr(0, 40) + "\" (HospER).");
+    for (const auto &[shown, source] : kStayCodeNames)
+        if (const auto code = changed(source.second); code && !code->empty() && clinic.name(source.first, *code).empty())
+            return refused(source.second, std::string("Άγνωστη τιμή του \"") + source.second + "\": " + code->substr(0, 40) + ".");
+    for (const auto &[shown, source] : kStayCodeDescriptions)
+        if (const auto code = changed(source.second); code && !code->empty() && clinic.description(source.first, *code).empty())
+            return refused(source.second, std::string("Άγνωστη τιμή του \"") + source.second + "\": " + code->substr(0, 40) + ".");
+    for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate", "HospDischargeDate"})
+        if (const auto date = changed(key); date && !date->empty() && !clinicDate(*date).isValid())
+            return clinicNotADate(key, *date);
+    // One case code is one stay, as the national system and /discharge/<code> read it.
+    if (const auto nps = changed("HospNpsCode"); nps && !nps->empty()) {
+        const std::string id = before ? textField(*before, "Hosp") : std::string();
+        if (nps->rfind(kTemporaryNps, 0) == 0)
+            return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" είναι προσωρινός: τον δίνει ο server.");
+        for (const Json &h : clinic.hosps)
+            if (textField(h, "Hosp") != id && sameNps(textField(h, "HospNpsCode"), *nps))
+                return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" ανήκει ήδη στη νοσηλεία " +
+                                                  textField(h, "Hosp") + ".");
+    }
     return std::nullopt;
 }
 
@@ -972,14 +1037,11 @@ void Clinic::askToTellFamilyDoctor(const std::string &hospId, const std::string 
         record[key] = "";
 }
 
-Json &Clinic::noteFor(const std::string &hospId)
+Json Clinic::noteFor(const std::string &hospId)
 {
-    auto it = notes.find(hospId);
-    if (it == notes.end()) {
-        const std::string now = nowText("%Y-%m-%d %H:%M:%S");
-        it = notes.emplace(hospId, Json{{"Exitirio", std::to_string(issueId("Exitirio", _nextNote))}, {"ExitirioCreated", now}}).first;
-    }
-    return it->second;
+    if (const auto it = notes.find(hospId); it != notes.end())
+        return it->second;
+    return Json{{"Exitirio", std::to_string(issueId("Exitirio", _nextNote))}, {"ExitirioCreated", nowText("%Y-%m-%d %H:%M:%S")}};
 }
 
 } // namespace devserver

@@ -161,16 +161,18 @@ public:
     // A new debit note of the hospitalization, made now.
     Json &addDebitNote(const std::string &hospId);
     // What bills a stay: each is given the stay and makes its records for it
-    // unless it has made them already. The billing routes add them.
+    // unless it has made them already, adding them to pricings and
+    // billingLines and changing nothing else. The billing routes add them.
     using Biller = std::function<void(Clinic &, const Json &hosp)>;
     std::vector<Biller> billers;
     // A stay whose admission asks for pricing gets its pricing record and
-    // billing lines, once.
+    // billing lines, once: all of them, or none when a biller fails.
     void billStay(const std::string &hospId);
     // Once a case is discharged, its family doctor is to be told within three days.
     void askToTellFamilyDoctor(const std::string &hospId, const std::string &day);
-    // The stored note of a hospitalization, made when it has none.
-    Json &noteFor(const std::string &hospId);
+    // A copy of the stored note of a hospitalization, or a new one with its
+    // own id when it has none; the save stores it.
+    Json noteFor(const std::string &hospId);
 
 private:
     explicit Clinic(const Context &ctx);
@@ -184,6 +186,17 @@ private:
 // key it names and a message; nothing when it is taken. A stay it refers to
 // that the clinic does not have, or a date that is none.
 std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body);
+// Why a write of a stay (the admission save, its initial state, W300's
+// update) is refused, judged on the stay as the write would leave it (after)
+// against the stay as stored (before; none for a new one): the key and a
+// message; nothing when it is taken. Each value the write changes is one the
+// clinic can name: its patient, its ER visit (or none), the codes of its
+// lists and enumerations (or none), dates that are dates, and a case code
+// that no other stay holds, deleted or not. A value left as stored is not
+// judged again.
+std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after);
+// The case code a stay saved without one holds until it is given its own.
+std::string temporaryNps(const std::string &hospId);
 
 // The reference data of a form that files on an in-patient: its own lists,
 // with the clinic's open cases as its "patients". Takes the clinic's mutex.

@@ -89,7 +89,8 @@ Json errorEnvelope(const std::string &message)
 void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal)
 {
     sendJson(res, 413, refusal("Το αίτημα είναι πολύ μεγάλο: " + std::to_string(bytes) + " bytes, ενώ το όριο είναι " +
-                               std::to_string(limit) + " bytes."));
+                                   std::to_string(limit) + " bytes.",
+                               413));
 }
 
 namespace {
@@ -101,6 +102,8 @@ std::map<std::string, Refusal> &refusals()
 
 // Thrown by the parser's callback to stop at the first level too deep.
 struct TooDeep {};
+
+Json usualRefusal(const std::string &message, int) { return errorEnvelope(message); }
 } // namespace
 
 void refuseAs(Refusal refusal, std::initializer_list<const char *> paths)
@@ -112,7 +115,7 @@ void refuseAs(Refusal refusal, std::initializer_list<const char *> paths)
 Refusal refusalFor(const std::string &path)
 {
     const auto it = refusals().find(path);
-    return it == refusals().end() ? errorEnvelope : it->second;
+    return it == refusals().end() ? usualRefusal : it->second;
 }
 
 std::optional<Json> parseRequestJson(const std::string &text, std::string &why)
@@ -145,11 +148,11 @@ std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res
     std::string why;
     std::optional<Json> body = parseRequestJson(req.body, why);
     if (!body) {
-        sendJson(res, 400, refusal(why));
+        sendJson(res, 400, refusal(why, 400));
         return std::nullopt;
     }
     if (!body->is_object()) {
-        sendJson(res, 400, refusal("Το σώμα του αιτήματος δεν είναι αντικείμενο JSON (object)."));
+        sendJson(res, 400, refusal("Το σώμα του αιτήματος δεν είναι αντικείμενο JSON (object).", 400));
         return std::nullopt;
     }
     return body;
@@ -157,7 +160,12 @@ std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res
 
 void sendRefused(const httplib::Request &req, httplib::Response &res, const std::string &message)
 {
-    sendJson(res, 400, refusalFor(req.path)(message));
+    sendJson(res, 400, refusalFor(req.path)(message, 400));
+}
+
+void sendServerFault(const httplib::Request &req, httplib::Response &res, const std::string &what)
+{
+    sendJson(res, 500, refusalFor(req.path)("Σφάλμα του server: " + what, 500));
 }
 
 namespace {

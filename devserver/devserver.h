@@ -75,15 +75,21 @@ constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
 // deepest body is a few levels, and a deeper one would cost the server its
 // stack when it is copied or written out.
 constexpr int kDepthLimit = 64;
-// A route family's error reply with a message; errorEnvelope is the usual one.
-using Refusal = Json (*)(const std::string &message);
+// A route family's error reply with a message and the status it goes with;
+// errorEnvelope is the usual one. A status from 500 is the server's own
+// fault, and the reply says so where its shape has a code or a status
+// (serverFault), never the code of a refused request.
+using Refusal = Json (*)(const std::string &message, int status);
+inline bool serverFault(int status) { return status >= 500; }
+// The code of an error item: a refused request's, or a server fault's.
+inline const char *errorCode(int status, const char *refused) { return serverFault(status) ? "E_SERVER" : refused; }
 // The error reply of the routes at these paths, declared by their family when
 // it registers them: jsonBody and the server's own refusals (a body over the
 // upload limit) answer in it. A path nobody declared answers errorEnvelope.
 void refuseAs(Refusal refusal, std::initializer_list<const char *> paths);
 Refusal refusalFor(const std::string &path);
 // Answers 413 for a body of that many bytes, saying its size and the limit.
-void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal = errorEnvelope);
+void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal);
 
 // Every JSON a request carries (its body, a part of a multipart form) is read
 // here: text nested deeper than kDepthLimit, or no JSON, gives nothing and
@@ -94,6 +100,9 @@ std::optional<Json> parseRequestJson(const std::string &text, std::string &why);
 std::optional<Json> jsonBody(const httplib::Request &req, httplib::Response &res);
 // A refused write or lookup: 400 with the refusal of the request's path.
 void sendRefused(const httplib::Request &req, httplib::Response &res, const std::string &message);
+// A request the server failed to answer (a route threw): 500 with the
+// refusal of its path, saying that the fault is the server's.
+void sendServerFault(const httplib::Request &req, httplib::Response &res, const std::string &what);
 
 // Paging as a list request asks for it. Page numbers run from 1 to kPageLimit
 // (a page below 1 is the first); a size of 0 or less is the list's own, one

@@ -58,14 +58,14 @@ std::runtime_error wrongNextId(const std::filesystem::path &file, const std::str
                                    "; started on it the server could give ids again: repair it or move it aside");
 }
 
-// The ledger as stored; an empty object when there is none yet. A link in
-// its place is not followed.
-LedgerJson readLedger(const std::filesystem::path &file)
+// The ledger as stored; nothing when there is none yet. A link in its place
+// is not followed.
+std::optional<LedgerJson> readLedger(const std::filesystem::path &file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
-            return LedgerJson::object();
+            return std::nullopt;
         throw ledgerFailure(file, errno == ELOOP ? "is a symbolic link; the ledger must be a file of its own" : std::strerror(errno));
     }
     std::string text;
@@ -91,6 +91,15 @@ LedgerJson readLedger(const std::filesystem::path &file)
         if (!nextIdOf(value))
             throw wrongNextId(file, kind, value);
     return ledger;
+}
+
+// The ledger keeps every kind from its first write: one without a kind has
+// lost it, and what it had handed out of that kind is not known.
+std::runtime_error lostKind(const std::filesystem::path &file, const std::string &kind)
+{
+    return ledgerFailure(file, "the ledger of ids handed out has no next " + kind +
+                                   " id, which it keeps from its first write: it has lost what it kept, and started on it the "
+                                   "server could give ids again; repair it or move it aside");
 }
 
 // Written whole under another name and moved over the ledger, so that a
@@ -170,30 +179,12 @@ IdLedger::IdLedger(std::filesystem::path folder) : _folder(std::move(folder)), _
     _lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (_lock < 0)
         throw ledgerFailure(lockFile, std::strerror(errno));
-    // Read once at start, so that a damaged ledger stops the server before it serves.
-    const LedgerLock held(_lock);
-    writeLedger(_file, readLedger(_file));
 }
 
 IdLedger::~IdLedger()
 {
     if (_lock >= 0)
         ::close(_lock);
-}
-
-long long IdLedger::issue(const std::string &kind, long long floor)
-{
-    const std::lock_guard inProcess(_mutex);
-    const LedgerLock held(_lock);
-    LedgerJson ledger = readLedger(_file);
-    long long id = floor;
-    if (const auto it = ledger.find(kind); it != ledger.end())
-        id = std::max(id, *nextIdOf(*it));
-    if (id == std::numeric_limits<long long>::max())
-        throw ledgerFailure(_file, "no " + kind + " id is left to hand out");
-    ledger[kind] = id + 1;
-    writeLedger(_file, ledger);
-    return id;
 }
 
 void IdLedger::expect(const std::string &kind, long long floor)
@@ -204,11 +195,59 @@ void IdLedger::expect(const std::string &kind, long long floor)
 void IdLedger::expect(const std::vector<std::pair<std::string, long long>> &floors)
 {
     const std::lock_guard inProcess(_mutex);
-    const LedgerLock held(_lock);
-    const LedgerJson ledger = readLedger(_file);
     for (const auto &[kind, floor] : floors)
-        if (const auto it = ledger.find(kind); it != ledger.end() && *nextIdOf(*it) < floor)
+        _floors[kind] = std::max(_floors[kind], floor);
+}
+
+void IdLedger::settle()
+{
+    const std::lock_guard inProcess(_mutex);
+    const LedgerLock held(_lock);
+    std::optional<LedgerJson> ledger = readLedger(_file);
+    // The first write holds every kind, so that a kind missing later is damage.
+    if (!ledger) {
+        ledger = LedgerJson::object();
+        for (const auto &[kind, floor] : _floors)
+            (*ledger)[kind] = floor;
+    }
+    for (const auto &[kind, floor] : _floors) {
+        const auto it = ledger->find(kind);
+        if (it == ledger->end())
+            throw lostKind(_file, kind);
+        if (*nextIdOf(*it) < floor)
             throw wrongNextId(_file, kind, *it, floor);
+    }
+    // Written back now, so that a ledger the server cannot write stops it before it serves.
+    writeLedger(_file, *ledger);
+}
+
+long long IdLedger::issue(const std::string &kind, long long floor)
+{
+    const std::lock_guard inProcess(_mutex);
+    if (!_floors.count(kind))
+        throw std::logic_error("ids of the kind " + kind + " are handed out but were not declared at start");
+    const LedgerLock held(_lock);
+    std::optional<LedgerJson> ledger = readLedger(_file);
+    if (!ledger || !ledger->contains(kind))
+        throw lostKind(_file, kind);
+    // Never below what this run gave, whatever the file says now.
+    long long id = std::max({floor, _floors[kind], *nextIdOf(ledger->at(kind))});
+    if (const auto given = _given.find(kind); given != _given.end())
+        id = std::max(id, given->second + 1);
+    if (id == std::numeric_limits<long long>::max())
+        throw ledgerFailure(_file, "no " + kind + " id is left to hand out");
+    if (++_asked == _refused)
+        throw ledgerFailure(_file, std::string("cannot be written: ") + std::strerror(ENOSPC));
+    (*ledger)[kind] = id + 1;
+    writeLedger(_file, *ledger);
+    _given[kind] = id;
+    return id;
+}
+
+void IdLedger::refuseIssue(long long nth)
+{
+    const std::lock_guard inProcess(_mutex);
+    _refused = nth > 0 ? _asked + nth : 0;
 }
 
 std::filesystem::path defaultStateFolder()

@@ -2,7 +2,7 @@
 //
 //   orvanta-devserver [--host 127.0.0.1] [--port 8080] [--data DIR] [--state DIR]
 //                     [--min-version 2.2.30] [--auto-account EMAIL]
-//                     [--token-lifetime SECONDS] [--quiet]
+//                     [--token-lifetime SECONDS] [--quiet] [--refuse-id N]
 
 #include "connection_threads.h"
 #include "devserver.h"
@@ -22,7 +22,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--state DIR] [--min-version V]\n"
-                 "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet]\n");
+                 "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet] [--refuse-id N]\n");
 }
 
 // The threads kept for the whole run, as many as cpp-httplib's own pool has,
@@ -44,6 +44,7 @@ int main(int argc, char **argv)
     ctx.dataDir = DEVSERVER_DATA_DIR;
     std::filesystem::path stateDir = devserver::defaultStateFolder();
     bool quiet = false;
+    long long refusedId = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
             ctx.tokenLifetime = std::atoi(next().c_str());
         else if (arg == "--quiet")
             quiet = true;
+        else if (arg == "--refuse-id")
+            refusedId = std::atoll(next().c_str());
         else {
             usage();
             return 2;
@@ -81,6 +84,7 @@ int main(int argc, char **argv)
     }
     try {
         ctx.ids = std::make_shared<devserver::IdLedger>(stateDir);
+        ctx.ids->refuseIssue(refusedId);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvanta-devserver: %s\n", e.what());
         return 1;
@@ -122,7 +126,7 @@ int main(int argc, char **argv)
             return httplib::Server::HandlerResponse::Unhandled;
         const auto version = req.get_header_value("X-VERSION");
         if (devserver::compareVersions(version, ctx.minVersion) < 0) {
-            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required"));
+            devserver::sendJson(res, 412, devserver::refusalFor(req.path)("Upgrade required", 412));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -137,7 +141,7 @@ int main(int argc, char **argv)
             what = e.what();
         } catch (...) {
         }
-        devserver::sendJson(res, 500, devserver::refusalFor(req.path)("Σφάλμα του server: " + what));
+        devserver::sendServerFault(req, res, what);
     });
     if (!quiet) {
         // Paths only: queries and bodies may hold codes and tokens.
@@ -150,6 +154,7 @@ int main(int argc, char **argv)
     try {
         for (const auto &[name, registrar] : devserver::RouteFamily::all())
             registrar(server, ctx);
+        ctx.ids->settle();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvanta-devserver: %s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using namespace devserver;
 
@@ -53,30 +54,30 @@ Json hospReply(Json data, Json errors = Json::array())
 
 // A request of the hospitalization routes refused, its message naming the
 // field; the save answers Data as an object, the query as a list.
-Json hospRefusal(const std::string &field, const std::string &message, Json data = Json::object())
+Json hospRefusal(const std::string &field, const std::string &message, Json data = Json::object(), int status = 400)
 {
-    Json reply = hospReply(std::move(data), Json::array({hospMessage("E_INVALID", field, message)}));
+    Json reply = hospReply(std::move(data), Json::array({hospMessage(errorCode(status, "E_INVALID"), field, message)}));
     reply["Metrics"] = {{"ExecutionMs", "1"}};
     return reply;
 }
-Json hospSaveRefused(const std::string &message) { return hospRefusal("", message); }
-Json hospQueryRefused(const std::string &message) { return hospRefusal("", message, Json::array()); }
+Json hospSaveRefused(const std::string &message, int status) { return hospRefusal("", message, Json::object(), status); }
+Json hospQueryRefused(const std::string &message, int status) { return hospRefusal("", message, Json::array(), status); }
 
 // The same for the ER routes, whose messages carry a code (and here the
 // field and the message too).
-Json erRefusal(const std::string &field, const std::string &message)
+Json erRefusal(const std::string &field, const std::string &message, int status = 400)
 {
     Json reply = emptyErReply();
-    reply["Errors"].push_back({{"code", "E_INVALID"}, {"field", field}, {"message", message}});
+    reply["Errors"].push_back({{"code", errorCode(status, "E_INVALID")}, {"field", field}, {"message", message}});
     reply["Metrics"] = {{"executionMs", "1"}};
     return reply;
 }
-Json erRefused(const std::string &message) { return erRefusal("", message); }
+Json erRefused(const std::string &message, int status) { return erRefusal("", message, status); }
 
-// The room lookup's reply with its message.
-Json roomRefused(const std::string &message)
+// The room lookup's reply with its message, the result code the status.
+Json roomRefused(const std::string &message, int status)
 {
-    return Json{{"Eligible", "1"}, {"ResultCode", "400"}, {"Message", message}, {"Warnings", ""}, {"Errors", ""}, {"Data", Json::array()}};
+    return Json{{"Eligible", "1"}, {"ResultCode", std::to_string(status)}, {"Message", message}, {"Warnings", ""}, {"Errors", ""}, {"Data", Json::array()}};
 }
 
 // The medical images' reply, its rows or its error.
@@ -84,7 +85,8 @@ Json imageReply(Json rows, const std::string &error = {})
 {
     return Json{{"Ok", error.empty() ? "1" : "0"}, {"Entity", "MedImage"}, {"Data", std::move(rows)}, {"Warnings", ""}, {"Error", error}};
 }
-Json imageRefused(const std::string &message) { return imageReply(Json::array(), message); }
+// Its shape has no code or status of its own: the message says what failed.
+Json imageRefused(const std::string &message, int = 400) { return imageReply(Json::array(), message); }
 
 // The save sends each diagnosis by its code; the stored note names it as the
 // ICD-10 list does, so a reload shows the descriptions again.
@@ -183,22 +185,13 @@ void applyHospSave(Json &row, const Json &body)
     for (const char *key : kHospCodeKeys)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);
+    // A date as stored, year first; a text that is no date as sent, for the
+    // write's check to refuse.
     for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate"})
-        if (const std::string day = isoDay(textField(body, key)); !day.empty())
-            row[key] = day;
+        if (const std::string sent = textField(body, key); !sent.empty())
+            row[key] = isoDay(sent).empty() ? sent : isoDay(sent);
     if (const std::string deleted = textField(body, "Deleted"); !deleted.empty())
         row["Deleted"] = deleted == "ΝΑΙ" || deleted == "1" ? "1" : "0";
-}
-
-// The field and message of a record the admission save refers to that the
-// clinic does not have: the stay's patient, its ER visit.
-std::pair<std::string, std::string> hospUnknownId(Clinic &clinic, const Json &body)
-{
-    if (const std::string patient = textField(body, "HospPatient"); !patient.empty() && !clinic.patient(patient))
-        return {"HospPatient", "Δεν βρέθηκε ο ασθενής " + patient + "."};
-    if (const std::string visit = textField(body, "HospER"); !visit.empty() && !clinic.visit(visit))
-        return {"HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. " + visit + "."};
-    return {};
 }
 
 // The field and message of a value that is not text, in a family whose every
@@ -302,16 +295,21 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        // A save that names a patient or visit the clinic does not have stores nothing.
-        if (const auto [field, why] = hospUnknownId(clinic, *body); !field.empty()) {
-            sendJson(res, 400, hospRefusal(field, why));
+        const std::string id = textField(*body, "Hosp");
+        Json *row = clinic.hosp(id);
+        // The stay as the save leaves it (a pending admission saved is one no
+        // more): a save that names what the clinic does not have (a patient,
+        // a visit, a code of its lists, a case code another stay holds)
+        // stores nothing.
+        Json saved = row ? *row : newStay();
+        applyHospSave(saved, *body);
+        if (const auto refusal = stayWriteRefusal(clinic, row, saved)) {
+            sendJson(res, 400, hospRefusal(refusal->first, refusal->second));
             return;
         }
         Json errors = Json::array();
         if (!hasStaff(*body))
             errors.push_back(hospMessage("E_AUTH", "ActiveUser", "Λείπει ο χρήστης."));
-        const std::string id = textField(*body, "Hosp");
-        Json *row = clinic.hosp(id);
         if (!id.empty() && !row)
             errors.push_back(hospMessage("E_NOT_FOUND", "Hosp", "Δεν βρέθηκε η νοσηλεία " + id + "."));
         if (id.empty()) {
@@ -320,11 +318,8 @@ DEVSERVER_ROUTES(clinical_entities)
             if (textField(*body, "HospPatient").empty())
                 errors.push_back(hospMessage("E_REQUIRED", "HospPatient", "Ο ασθενής είναι υποχρεωτικός."));
         }
-        // The stay as the save leaves it (a pending admission saved is one no
-        // more): one open stay per patient, as the admission check answers,
-        // checked and stored under one lock, so two saves at once make one stay.
-        Json saved = row ? *row : newStay();
-        applyHospSave(saved, *body);
+        // One open stay per patient, as the admission check answers, checked
+        // and stored under one lock, so two saves at once make one stay.
         if (errors.empty() && clinic.openStayBeside(row, saved, false))
             errors.push_back(hospMessage("E_ADMISSION_NOT_ALLOWED", "HospPatient", Clinic::kAdmissionNotAllowed));
         if (!errors.empty()) {
@@ -342,7 +337,7 @@ DEVSERVER_ROUTES(clinical_entities)
         const std::string hosp = textField(*row, "Hosp");
         const bool tempNps = textField(*row, "HospNpsCode").empty();
         if (tempNps)
-            (*row)["HospNpsCode"] = "ΠΡΟΣΩΡ-" + hosp;
+            (*row)["HospNpsCode"] = temporaryNps(hosp);
         (*row)["HospModified"] = nowText("%Y-%m-%d %H:%M:%S");
         (*row)["OperatorName"] = textField(*body, "ActiveUser");
         clinic.pending.erase(hosp);
@@ -374,12 +369,24 @@ DEVSERVER_ROUTES(clinical_entities)
         // Told apart, so that a save sent again does not read as a new link.
         const bool sameLink = row && !link.empty() && textField(*row, "MedNoteLink") == link;
         if (errors.empty()) {
+            Json updated = *row;
             for (const char *key : kInitialStateKeys)
                 if (!textField(*body, key).empty())
-                    (*row)[key] = textField(*body, key);
-            // Billing follows the stay that asks for pricing.
-            if (textField(*body, "PricingStatus") == kPricingAsked)
-                clinic.billStay(id);
+                    updated[key] = textField(*body, key);
+            if (const auto refusal = stayWriteRefusal(clinic, row, updated)) {
+                sendJson(res, 400, hospRefusal(refusal->first, refusal->second));
+                return;
+            }
+            // Billing follows the stay that asks for pricing, from its doctors:
+            // a billing that fails part way leaves the stay's doctors as they were.
+            const Json before = std::exchange(*row, std::move(updated));
+            try {
+                if (textField(*body, "PricingStatus") == kPricingAsked)
+                    clinic.billStay(id);
+            } catch (...) {
+                *row = before;
+                throw;
+            }
         }
         Json reply = hospReply(errors.empty() ? Json{{"Hosp", id}, {"IsInsert", "0"}, {"IsUpdate", "1"}} : Json::object(), errors);
         if (errors.empty()) {
@@ -515,7 +522,10 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 404, errorEnvelope("Δεν βρέθηκε η νοσηλεία " + nps));
             return;
         }
-        Json &note = clinic.noteFor(textField(*hosp, "Hosp"));
+        // The note as the save leaves it, stored once every id the save
+        // needs is taken: a save that fails part way stores nothing.
+        const std::string id = textField(*hosp, "Hosp");
+        Json note = clinic.noteFor(id);
         for (const char *key : {"Πατρώνυμο", "Φύλο", "Ημ/νια γέννησης", "Διεύθυνση", "Τηλέφωνο", "ΑΜΚΑ", "Έκβαση", "Ιστορικό νοσηλείας",
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
@@ -531,12 +541,16 @@ DEVSERVER_ROUTES(clinical_entities)
             note["Θεράπων στο ΝΠΣ PK"] = attending;
         note["ExitirioModified"] = nowText("%Y-%m-%d %H:%M:%S");
         note["ExitirioOperator"] = textField(*body, "ActiveUser");
-        // An active note with its exit time discharges the case.
+        // An active note with its exit time discharges the case, and asks
+        // that its family doctor be told: the last id the save takes.
         const std::string exit = textField(note, "ExitirioDateTime");
-        if (textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty()) {
+        const bool discharges = textField(note, "ExitirioStatus") == "3" && !isoDay(exit).empty();
+        if (discharges)
+            clinic.askToTellFamilyDoctor(id, isoDay(exit));
+        clinic.notes[id] = std::move(note);
+        if (discharges) {
             (*hosp)["HospDischargeDate"] = isoDay(exit);
             (*hosp)["HospDischargeTime"] = exit.size() >= 19 ? exit.substr(11, 8) : "12:00:00";
-            clinic.askToTellFamilyDoctor(textField(*hosp, "Hosp"), isoDay(exit));
         }
         sendJson(res, 200, Json{{"ok", true}});
     });

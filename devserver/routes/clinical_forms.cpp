@@ -296,13 +296,15 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
                 clinicalDuplicate(res);
                 return;
             }
-        // A move frees the bed the case held before.
+        // A move frees the bed the case held before, once the new bed has its
+        // id: a bed that cannot be given one leaves the old one held.
+        clinic.add(clinic.rooms, "Room");
         Json kept = Json::array();
         for (Json &room : clinic.rooms)
             if (textField(room, "Hosp") != id)
                 kept.push_back(std::move(room));
         clinic.rooms = std::move(kept);
-        Json &room = clinic.add(clinic.rooms, "Room");
+        Json &room = clinic.rooms.back();
         const Json &enums = sample.at("enums");
         room["RoomName"] = textField(*body, "room");
         room["RoomBed"] = textField(*body, "bed");

@@ -424,6 +424,11 @@ void dsUpdateRemarks(DsStore &store, const httplib::Request &req, httplib::Respo
     const auto body = jsonBody(req, res);
     if (!body)
         return;
+    // The remarks are one text, as the form sends them: a list is no remark.
+    if (const std::string key = keyNotText(*body); !key.empty()) {
+        sendJson(res, 400, errorEnvelope(wrongTypeMessage(key, "κείμενο")));
+        return;
+    }
     const std::string id = textField(*body, "id");
     const std::string remarks = textField(*body, "arbitrationDetailComments");
     const std::lock_guard<std::mutex> lock(store.rowsLock);

@@ -15,9 +15,9 @@ using namespace devserver;
 namespace {
 
 // A refused request in the register's reply: the message among its "Errors".
-Json doctorsRefused(const std::string &message)
+Json doctorsRefused(const std::string &message, int status)
 {
-    return Json{{"ResultCode", "400"}, {"Errors", Json::array({message})}, {"Data", Json::array()}};
+    return Json{{"ResultCode", std::to_string(status)}, {"Errors", Json::array({message})}, {"Data", Json::array()}};
 }
 
 // Texts are contained, codes equal; a name pattern is its text before the

@@ -101,9 +101,9 @@ bool w300DevMatches(const Json &row, const std::string &key, const std::string &
 }
 
 // The update's reply when it stores nothing.
-Json w300DevRefused(const std::string &message)
+Json w300DevRefused(const std::string &message, int status = 400)
 {
-    return Json{{"Data", nullptr}, {"Errors", grid::errorList(message)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
+    return Json{{"Data", nullptr}, {"Errors", grid::errorList(message, status)}, {"Warnings", Json::array()}, {"Info", Json::array()}};
 }
 
 // What an update writes into a stay: each key sent, dates year first as the
@@ -190,15 +190,15 @@ DEVSERVER_ROUTES(hosp_w300)
             sendJson(res, 200, w300DevRefused("Η νοσηλεία δεν βρέθηκε."));
             return;
         }
-        const std::string patient = textField(*body, "HospPatient");
-        if (body->contains("HospPatient") && !clinic.patient(patient)) {
-            sendRefused(req, res, "Δεν βρέθηκε ο ασθενής \"" + patient + "\" (HospPatient).");
-            return;
-        }
-        // The rule and lock of the admission save: an update that would give
-        // a patient a second open stay stores nothing.
+        // The rules and lock of the admission save: an update that names what
+        // the clinic does not have, or would give a patient a second open
+        // stay, stores nothing.
         Json updated = *row;
         w300DevApply(updated, *body);
+        if (const auto refusal = stayWriteRefusal(clinic, row, updated)) {
+            sendRefused(req, res, refusal->second);
+            return;
+        }
         if (clinic.openStayBeside(row, updated, clinic.pending.count(id) > 0)) {
             Json refused = w300DevRefused(Clinic::kAdmissionNotAllowed);
             refused["Errors"][0]["code"] = "E_ADMISSION_NOT_ALLOWED";

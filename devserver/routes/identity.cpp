@@ -100,9 +100,10 @@ void oauthError(httplib::Response &res, const std::string &error, const std::str
 }
 
 // The identity service's error body.
-Json identityRefused(const std::string &message)
+Json identityRefused(const std::string &message, int status = 400)
 {
-    return Json{{"error", {{"code", 400}, {"message", message}, {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}};
+    const char *reason = devserver::serverFault(status) ? "backendError" : "invalid";
+    return Json{{"error", {{"code", status}, {"message", message}, {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", reason}}})}}}};
 }
 
 void identityError(httplib::Response &res, const std::string &message)

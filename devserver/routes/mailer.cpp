@@ -3,6 +3,7 @@
 // server's own ORV_MAILER_UPDATE_PASSKEY when that is set, else any
 // seven-digit number.
 
+#include "clinic.h"
 #include "grid_table.h"
 #include "id_ledger.h"
 
@@ -34,9 +35,9 @@ std::string mailerClock(std::time_t t, const char *format)
 }
 
 // About 80 entries sent over the 9 days before the server started, made from
-// the sample entries: one in five failed and is being retried, one in
-// eleven is deleted.
-Json mailerRecentEntries(const Json &samples)
+// the sample entries, each on one of the stays (the clinic's ids): one in
+// five failed and is being retried, one in eleven is deleted.
+Json mailerRecentEntries(const Json &samples, const std::vector<long long> &stays)
 {
     Json out = Json::array();
     const std::time_t now = std::time(nullptr);
@@ -46,7 +47,7 @@ Json mailerRecentEntries(const Json &samples)
         Json row = samples[std::size_t(i) % samples.size()];
         const std::time_t sent = now - std::time_t(i) * 9 * 24 * 3600 / count - 600;
         row["mailer"] = 9101 + i;
-        row["mailerPk"] = 3100 + i;
+        row["mailerPk"] = stays.at(std::size_t(i) % stays.size());
         row["sendDate"] = mailerClock(sent, "%Y-%m-%d");
         row["sendDateTime"] = mailerClock(sent, "%Y-%m-%d %H:%M:%S");
         row["created"] = mailerClock(sent - 30, "%Y-%m-%d %H:%M:%S");
@@ -97,6 +98,42 @@ bool mailerPasses(const Json &row, const std::string &key, const std::string &wa
     return grid::text(*have) == wanted;
 }
 
+// An entry as a write leaves it.
+Json mailerWritten(const Json *stored, const Json &body)
+{
+    return grid::written(stored, body, {"ActiveUser", "UpdatePasskey", "mailer"});
+}
+
+// Why an entry as a write leaves it is refused, naming the key ("" when it
+// is taken): its values are texts and numbers, its caller one of the staff
+// the screen offers, its kind and flags values of their enumerations, and an
+// entry on a stay names one of the clinic's. A value left as stored is not
+// judged again.
+std::string mailerRefusal(const Json &written, const Json *stored, const Json &bootstrap, Clinic &clinic)
+{
+    if (const std::string key = keyNotScalar(written); !key.empty())
+        return wrongTypeMessage(key, "κείμενο ή αριθμός");
+    const Json &enums = bootstrap.at("enums"), &yesNo = enums.at("YesNo");
+    if (std::string refusal = grid::unknownCode(written, stored,
+                                                {{"staffCalledBy", bootstrap.at("staff"), "pk"},
+                                                 {"mailerType", enums.at("MailerType"), "value"},
+                                                 {"sendSuccess", enums.at("MailerSendSuccess"), "value"},
+                                                 {"blocked", yesNo, "value"},
+                                                 {"noReply", yesNo, "value"},
+                                                 {"daemon", yesNo, "value"}});
+        !refusal.empty())
+        return refusal;
+    const auto field = [](const Json *row, const char *key) { return row ? grid::textOr(*row, key, "") : std::string(); };
+    const std::string stay = field(&written, "mailerPk");
+    const bool changed = field(stored, "mailerTable") != field(&written, "mailerTable") || field(stored, "mailerPk") != stay;
+    if (changed && field(&written, "mailerTable") == "Hosp" && !stay.empty()) {
+        std::lock_guard lock(clinic.mutex);
+        if (!clinic.hosp(stay))
+            return "Δεν βρέθηκε η νοσηλεία \"" + stay.substr(0, 40) + "\" (mailerPk).";
+    }
+    return {};
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(mailer)
@@ -108,7 +145,14 @@ DEVSERVER_ROUTES(mailer)
     };
     auto state = std::make_shared<State>();
     const Json data = ctx.loadData("mailer.json");
-    state->mails = mailerRecentEntries(data.at("mails"));
+    Clinic &clinic = Clinic::of(ctx);
+    std::vector<long long> stays;
+    {
+        std::lock_guard lock(clinic.mutex);
+        for (const Json *stay : clinic.billedHosps())
+            stays.push_back(wholeNumber(textField(*stay, "Hosp")));
+    }
+    state->mails = mailerRecentEntries(data.at("mails"), stays);
     state->bootstrap = data.at("bootstrap");
 
     refuseAs(grid::refused, {"/mailer/w57/list", "/mailer/w57/detail", "/mailer/w57", "/mailer/w57/update"});
@@ -165,19 +209,22 @@ DEVSERVER_ROUTES(mailer)
             sendJson(res, 200, grid::envelope(row, {{"rowsTotal", 1}})); // a single object, as the backend sends it
     });
 
-    server.Post("/mailer/w57", [state, ids = ctx.ids](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/mailer/w57", [state, ids = ctx.ids, &clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
         std::lock_guard lock(state->mutex);
-        Json row = *body;
-        row.erase("ActiveUser");
+        Json row = mailerWritten(nullptr, *body);
+        if (const std::string refusal = mailerRefusal(row, nullptr, state->bootstrap, clinic); !refusal.empty()) {
+            sendRefused(req, res, refusal);
+            return;
+        }
         row["mailer"] = ids->issue("mailer", grid::nextId(state->mails, "mailer"));
         state->mails.push_back(row);
         sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
     });
 
-    server.Post("/mailer/w57/update", [state](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/mailer/w57/update", [state, &clinic](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
@@ -190,9 +237,12 @@ DEVSERVER_ROUTES(mailer)
         for (Json &row : state->mails) {
             if (grid::text(row.value("mailer", Json())) != id)
                 continue;
-            for (const auto &[k, v] : body->items())
-                if (k != "ActiveUser" && k != "UpdatePasskey" && k != "mailer")
-                    row[k] = v;
+            Json written = mailerWritten(&row, *body);
+            if (const std::string refusal = mailerRefusal(written, &row, state->bootstrap, clinic); !refusal.empty()) {
+                sendRefused(req, res, refusal);
+                return;
+            }
+            row = std::move(written);
             sendJson(res, 200, grid::envelope(Json::array({row}), {{"rowsTotal", 1}}));
             return;
         }

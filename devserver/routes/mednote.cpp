@@ -5,6 +5,7 @@
 
 #include "clinic.h"
 #include "grid_table.h"
+#include "id_ledger.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -97,20 +98,28 @@ void mednoteDevLinkCase(Json &row, const Clinic &clinic)
         row["mednoteLink"] = textField(*hosp, "MedNoteLink");
 }
 
-// Why a write is refused for a code no list has ("" when every code it sends
-// is one): the status, the file's place and the priority are values of their
-// enumerations.
-std::string mednoteDevCodeRefusal(const Json &body, const Json &lookups)
+// The note as a write leaves it.
+Json mednoteDevWritten(const Json *stored, const Json &body)
 {
-    static const std::pair<const char *, const char *> coded[] = {
-        {"mednoteStatus", "MednoteStatus"}, {"mednotePhysicalFileLocation", "MednotePhysicalFileLocation"}, {"medNotePriority", "MedNotePriority"}};
-    for (const auto &[key, enumeration] : coded) {
-        const Json *sent = grid::find(body, key);
-        const std::string code = sent ? grid::text(*sent) : std::string();
-        if (sent && (sent->is_structured() || (!code.empty() && enumDescription(lookups.at("enums").at(enumeration), code).empty())))
-            return std::string("Άγνωστη τιμή του \"") + key + "\": " + code.substr(0, 40) + ".";
-    }
-    return {};
+    return grid::written(stored, body, {"operation", "activeUser", "mednote"});
+}
+
+// Why a write is refused for a code no list has ("" when every code it
+// changes is one): the status, the file's place and the priority are values
+// of their enumerations, the clinic one of the clinics, the four roles
+// doctors of the staff.
+std::string mednoteDevCodeRefusal(const Json &written, const Json *stored, const Json &lookups)
+{
+    const Json &enums = lookups.at("enums"), &staff = lookups.at("staffDoctors");
+    return grid::unknownCode(written, stored,
+                             {{"mednoteStatus", enums.at("MednoteStatus"), "value"},
+                              {"mednotePhysicalFileLocation", enums.at("MednotePhysicalFileLocation"), "value"},
+                              {"medNotePriority", enums.at("MedNotePriority"), "value"},
+                              {"mednoteClinic", lookups.at("clinics"), "pk"},
+                              {"mednoteWriter", staff, "pk"},
+                              {"mednoteEditor", staff, "pk"},
+                              {"mednoteEditSupervisor", staff, "pk"},
+                              {"mednoteDraftOperator", staff, "pk"}});
 }
 
 // The notes the list's "deletedMode" asks for: ACTIVE (default), DELETED or ALL.
@@ -198,6 +207,11 @@ DEVSERVER_ROUTES(mednote)
                 sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Μη έγκυρη ενέργεια: " + operation)));
                 return;
             }
+            // A note's values are texts and numbers: a list or an object names nothing.
+            if (const std::string key = keyNotScalar(*body); !key.empty()) {
+                sendRefused(req, res, wrongTypeMessage(key, "κείμενο ή αριθμός"));
+                return;
+            }
             const std::string now = nowText("%Y-%m-%dT%H:%M:%S");
             std::lock_guard lock(clinic.mutex);
             // A note is of a stay of the clinic: a new one names it, and a
@@ -207,14 +221,23 @@ DEVSERVER_ROUTES(mednote)
                 sendRefused(req, res, "Δεν βρέθηκε η νοσηλεία \"" + (stay ? grid::text(*stay) : std::string()) + "\" του σημειώματος.");
                 return;
             }
-            if (const std::string refusal = mednoteDevCodeRefusal(*body, *lookups); !refusal.empty()) {
+            Json *stored = nullptr;
+            if (operation != "INSERT") {
+                const std::string id = grid::text(body->value("mednote", Json()));
+                for (Json &row : clinic.mednotes)
+                    if (!stored && grid::text(row.value("mednote", Json())) == id)
+                        stored = &row;
+                if (!stored) {
+                    sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Το σημείωμα δεν βρέθηκε.")));
+                    return;
+                }
+            }
+            if (const std::string refusal = mednoteDevCodeRefusal(mednoteDevWritten(stored, *body), stored, *lookups); !refusal.empty()) {
                 sendRefused(req, res, refusal);
                 return;
             }
             if (operation == "INSERT") {
-                Json row = *body;
-                row.erase("operation");
-                row.erase("activeUser");
+                Json row = mednoteDevWritten(nullptr, *body);
                 row["mednote"] = clinic.issueId("mednote", grid::nextId(clinic.mednotes, "mednote"));
                 row["deleted"] = nullptr;
                 row["created"] = now;
@@ -227,25 +250,17 @@ DEVSERVER_ROUTES(mednote)
                 sendJson(res, 200, grid::envelope(Json::array({clinic.mednoteRow(row)}), {{"totalRows", 1}}));
                 return;
             }
-            const std::string id = grid::text(body->value("mednote", Json()));
-            for (Json &row : clinic.mednotes) {
-                if (grid::text(row.value("mednote", Json())) != id)
-                    continue;
-                if (operation == "UPDATE") {
-                    for (const auto &[k, v] : body->items())
-                        if (k != "operation" && k != "activeUser" && k != "mednote")
-                            row[k] = v;
-                    row["modified"] = now;
-                    row["mednoteModified"] = now;
-                    mednoteDevDescribe(row, *lookups);
-                    mednoteDevLinkCase(row, clinic);
-                } else {
-                    row["deleted"] = operation == "SOFT_DELETE" ? Json("ΝΑΙ") : Json();
-                }
-                sendJson(res, 200, grid::envelope(Json::array({clinic.mednoteRow(row)}), {{"totalRows", 1}}));
-                return;
+            Json &row = *stored;
+            if (operation == "UPDATE") {
+                row = mednoteDevWritten(stored, *body);
+                row["modified"] = now;
+                row["mednoteModified"] = now;
+                mednoteDevDescribe(row, *lookups);
+                mednoteDevLinkCase(row, clinic);
+            } else {
+                row["deleted"] = operation == "SOFT_DELETE" ? Json("ΝΑΙ") : Json();
             }
-            sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Το σημείωμα δεν βρέθηκε.")));
+            sendJson(res, 200, grid::envelope(Json::array({clinic.mednoteRow(row)}), {{"totalRows", 1}}));
         };
     };
     server.Post("/mednote/w4", write("INSERT"));
@@ -254,6 +269,7 @@ DEVSERVER_ROUTES(mednote)
     server.Post("/mednote/w4/restore", write("UNDO_SOFT_DELETE"));
 
     // The reply is the new document's link, as plain text.
+    ctx.ids->expect("mednoteLink", 1);
     server.Post("/mednote/n32/createMednoteLink", [&clinic, base = ctx.baseUrl()](const httplib::Request &req, httplib::Response &res) {
         const std::string name = req.get_param_value("filename");
         if (name.empty()) {

@@ -75,9 +75,9 @@ Json reply(const std::string &code, Json data, Json metrics = Json::object(), Js
 
 // A refused request in the register's envelope: no rows, the message among
 // its "Errors", the result code the status.
-Json patientsRefused(const std::string &message)
+Json patientsRefused(const std::string &message, int status)
 {
-    Json refused = reply("400", Json::array(), Json::object(), Json::array({message}));
+    Json refused = reply(std::to_string(status), Json::array(), Json::object(), Json::array({message}));
     refused["Message"] = message;
     return refused;
 }

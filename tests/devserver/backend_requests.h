@@ -119,6 +119,13 @@ struct Refused {
         row.exact = true;
         return row;
     }
+    // A request the server fails (500), whose answer holds exactly code at the path at.
+    static Refused fault(Send send, std::string at, std::string code)
+    {
+        Refused row = reads(std::move(send), std::move(at), std::move(code));
+        row.status = 500;
+        return row;
+    }
     bool exact = false; // mentions is the whole text there, not a part of it
 
     // Whether an answer reads as the row says: its status, and its message.

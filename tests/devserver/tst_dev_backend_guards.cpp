@@ -42,13 +42,31 @@ int patientCount(quint16 port)
     const Answer a = post(port, "/patients/list", {{"PageKey", "1"}, {"PageMaxSize", "1"}, {"Filter", {{"IncludeDeleted", "ΝΑΙ"}}}});
     return std::atoi(a.at("Metrics/TotalMatches").c_str());
 }
-int staysOf(quint16 port, const std::string &patient)
+// How many stays hold a value as stored (W300's list filters on the stored keys; a case code as the number it is).
+int staysWith(quint16 port, const std::string &key, const std::string &value)
 {
-    return std::atoi(post(port, "/hosp/w300/list", {{"HospPatient", patient}, {"PageSize", 100}}).at("Metrics/rowsTotal").c_str());
+    return std::atoi(post(port, "/hosp/w300/list", {{key, value}, {"PageSize", 100}}).at("Metrics/rowsTotal").c_str());
 }
-int mednoteCount(quint16 port)
+int staysOf(quint16 port, const std::string &patient) { return staysWith(port, "HospPatient", patient); }
+int notesWith(quint16 port, const Json &filter)
 {
-    return std::atoi(post(port, "/mednote/w4/list", {{"page", 1}, {"pageSize", 1}, {"deletedMode", "ALL"}}).at("Metrics/totalRows").c_str());
+    Json body = {{"page", 1}, {"pageSize", 1}, {"deletedMode", "ALL"}};
+    body.update(filter);
+    return std::atoi(post(port, "/mednote/w4/list", body).at("Metrics/totalRows").c_str());
+}
+int mednoteCount(quint16 port) { return notesWith(port, Json::object()); }
+// How many entries of the mail log hold a value as stored.
+int mailsWith(quint16 port, const std::string &key, const std::string &value)
+{
+    return std::atoi(post(port, "/mailer/w57/list", {{"page", 1}, {"pageSize", 1}, {key, value}}).at("Metrics/rowsTotal").c_str());
+}
+// How many arbitration cases' remarks hold a text.
+int remarksHolding(quint16 port, const std::string &text)
+{
+    const Json token = {{"operator", ""}, {"column", "Παρατηρήσεις"}, {"value", text}, {"useLike", true}, {"useIsNull", false},
+                        {"useIsNotNull", false}, {"valueAsIs", false}, {"withOperator", ""}};
+    const Answer a = post(port, "/db/dataset/exec", {{"datasetId", "N77List"}, {"filters", Json::array({token})}, {"paging", {{"pageKey", 1}, {"pageSize", 20}}}});
+    return std::atoi(a.at("responseEntity/totalRecords").c_str());
 }
 int billingLineCount(quint16 port)
 {
@@ -539,6 +557,100 @@ private Q_SLOTS:
         QTest::newRow("upload under a stay's code") << Refused::taken([](quint16 p) { return upload(p, "462231"); }, documentCount, 1);
         QTest::newRow("upload under an unknown code")
             << Refused::refused([](quint16 p) { return upload(p, "999999"); }, "Error", "999999", documentCount);
+        // A case code is one stay's: a save or an update that gives a stay the
+        // code another holds (as the same number too) is refused.
+        const auto admittedAs = [](std::string code) {
+            return [code](quint16 p) {
+                return post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}, {"HospNpsCode", code}});
+            };
+        };
+        const auto stayCoded = [](std::string code) { return [code](quint16 p) { return staysWith(p, "HospNpsCode", code); }; };
+        QTest::newRow("admission save under a code of its own") << Refused::taken(admittedAs("981001"), stayCoded("981001"), 1);
+        QTest::newRow("admission save under another stay's code")
+            << Refused::refused(admittedAs("462231"), "Errors/0/Field", "HospNpsCode", stayCoded("462231"));
+        const auto recoded = [](std::string code) {
+            return [code](quint16 p) { return updateStay(p, {{"Hosp", admit(p, newPatient(p).first)}, {"HospNpsCode", code}}); };
+        };
+        QTest::newRow("W300 giving a stay a code of its own") << Refused::taken(recoded("981002"), stayCoded("981002"), 1);
+        QTest::newRow("W300 giving a stay another stay's code")
+            << Refused::refused(recoded("462232"), "Errors/0/message", "HospNpsCode", stayCoded("462232"));
+        QTest::newRow("W300 giving a stay another stay's code with leading zeros")
+            << Refused::refused(recoded("0462233"), "Errors/0/message", "HospNpsCode", stayCoded("462233"));
+        // What a stay's save or update names is the clinic's: its lists' codes,
+        // its ER visit, dates that are dates.
+        const auto admittedWith = [](std::string key, std::string code) {
+            return [key, code](quint16 p) {
+                Json body = {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}};
+                body[key] = code;
+                return post(p, "/hosp", body);
+            };
+        };
+        const auto staysHolding = [](std::string key, std::string value) { return [key, value](quint16 p) { return staysWith(p, key, value); }; };
+        for (const auto &[key, known] : {std::pair<const char *, const char *>{"HospClinic", "5"}, {"HospAdmitionDoctor", "104"}, {"HospInsurance", "23"}}) {
+            QTest::newRow((std::string("admission save naming ") + key + " " + known).c_str())
+                << Refused::taken(admittedWith(key, known), staysHolding(key, known), 1);
+            QTest::newRow((std::string("admission save naming ") + key + " 987654").c_str())
+                << Refused::refused(admittedWith(key, "987654"), "Errors/0/Field", key, staysHolding(key, "987654"));
+        }
+        const auto updatedWith = [](std::string key, std::string value) {
+            return [key, value](quint16 p) { return updateStay(p, {{"Hosp", admit(p, newPatient(p).first)}, {key, value}}); };
+        };
+        QTest::newRow("W300 linking a stay to an ER visit") << Refused::taken(updatedWith("HospER", "5001"), staysHolding("HospER", "5001"), 1);
+        QTest::newRow("W300 linking a stay to ER visit 987654")
+            << Refused::refused(updatedWith("HospER", "987654"), "Errors/0/message", "HospER", staysHolding("HospER", "987654"));
+        QTest::newRow("W300 discharging a stay on a date")
+            << Refused::taken(updatedWith("HospDischargeDate", "03/01/2026"), staysHolding("HospDischargeDate", "2026-01-03"), 1);
+        QTest::newRow("W300 discharging a stay on abc")
+            << Refused::refused(updatedWith("HospDischargeDate", "abc"), "Errors/0/message", "HospDischargeDate", staysHolding("HospDischargeDate", "abc"));
+        // A note's roles are staff doctors and its clinic one of the clinics
+        // (the list passes a note without the key filtered on: each is given one).
+        const auto noteUpdated = [](Json change) {
+            return [change](quint16 p) {
+                const Json written = {{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteWriter", 101}, {"mednoteClinic", 1}};
+                const std::string note = post(p, "/mednote/w4", written).at("Data/0/mednote");
+                Json body = {{"operation", "UPDATE"}, {"mednote", std::atoll(note.c_str())}};
+                body.update(change);
+                return post(p, "/mednote/w4/update", body);
+            };
+        };
+        const auto notesHolding = [](Json filter) { return [filter](quint16 p) { return notesWith(p, filter); }; };
+        QTest::newRow("W4 update naming its writer and clinic")
+            << Refused::taken(noteUpdated({{"mednoteWriter", 105}, {"mednoteClinic", 4}}), notesHolding({{"mednoteWriter", "105"}, {"mednoteClinic", "4"}}), 1);
+        QTest::newRow("W4 update naming its writer by an object")
+            << Refused::refused(noteUpdated({{"mednoteWriter", {{"pk", 105}}}}), "Errors/0/message", "mednoteWriter",
+                                notesHolding({{"mednoteWriter", R"({"pk":105})"}}));
+        QTest::newRow("W4 update naming clinic 987654")
+            << Refused::refused(noteUpdated({{"mednoteClinic", 987654}}), "Errors/0/message", "mednoteClinic", notesHolding({{"mednoteClinic", "987654"}}));
+        // The mail log keeps texts and numbers, and an entry on a stay names one of the clinic's.
+        const auto mailUpdated = [](Json change) {
+            return [change](quint16 p) {
+                Json body = {{"mailer", 9101}, {"UpdatePasskey", 4711001}};
+                body.update(change);
+                return post(p, "/mailer/w57/update", body);
+            };
+        };
+        const auto mailsHolding = [](std::string key, std::string value) { return [key, value](quint16 p) { return mailsWith(p, key, value); }; };
+        QTest::newRow("W57 update of its comments and stay")
+            << Refused::taken(mailUpdated({{"comments", "Στάλθηκε ξανά"}, {"mailerTable", "Hosp"}, {"mailerPk", 3051}}),
+                              mailsHolding("comments", "Στάλθηκε ξανά"), 1);
+        QTest::newRow("W57 update of its comments as an object") << Refused::refused(
+            mailUpdated({{"comments", {{"a", 1}}}}), "Errors/0/message", "comments", mailsHolding("comments", R"({"a":1})"));
+        QTest::newRow("W57 update of its error as a list") << Refused::refused(
+            mailUpdated({{"errorText", Json::array({1, 2})}}), "Errors/0/message", "errorText", mailsHolding("errorText", "[1,2]"));
+        QTest::newRow("W57 update naming stay 987654") << Refused::refused(
+            mailUpdated({{"mailerTable", "Hosp"}, {"mailerPk", 987654}}), "Errors/0/message", "mailerPk", mailsHolding("mailerPk", "987654"));
+        // An arbitration case's remarks are one text.
+        const auto remarked = [](Json remarks) {
+            return [remarks](quint16 p) {
+                return send(p, "PUT", "/screen/n77/update?currentUser=g.papadopoulos%40orvanta.test",
+                            Json{{"id", "7703"}, {"arbitrationDetailComments", remarks}}.dump());
+            };
+        };
+        const auto remarksReading = [](std::string text) { return [text](quint16 p) { return remarksHolding(p, text); }; };
+        QTest::newRow("N77 remark as a text")
+            << Refused::taken(remarked("Ελέγχθηκε ξανά"), remarksReading("Ελέγχθηκε ξανά"), 1);
+        QTest::newRow("N77 remark as a list")
+            << Refused::refused(remarked(Json::array({1, 2})), "error/errorMessage", "arbitrationDetailComments", remarksReading("[1,2]"));
     }
     void wrongTypesAndUnknownIdsAreRefused()
     {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,7 +115,49 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// The ledger of ids in a file, or null when it holds none.
+Json ledgerIn(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? Json::parse(file.readAll().toStdString(), nullptr, false) : Json();
+}
+
+// What a row does to the ledger a backend wrote: the ledger's new text.
+using LedgerEdit = std::function<std::string(Json ledger)>;
+LedgerEdit replacedBy(std::string text)
+{
+    return [text](Json) { return text; };
+}
+LedgerEdit without(std::string kind)
+{
+    return [kind](Json ledger) {
+        ledger.erase(kind);
+        return ledger.dump();
+    };
+}
+LedgerEdit setting(std::string kind, Json next)
+{
+    return [kind, next](Json ledger) {
+        ledger[kind] = next;
+        return ledger.dump();
+    };
+}
+
+// A write that fails part way: the id refused (counted from the backend's
+// start), what comes before it (its ids counted too), the write, what it
+// changes as read back, and that once the write is whole.
+struct PartWay {
+    int refusedId = 0;
+    Refused::Send prepare;
+    Refused::Send write;
+    std::function<std::string(quint16)> state;
+    std::string whole;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(LedgerEdit)
+Q_DECLARE_METATYPE(PartWay)
 
 class TestDevBackendLimits : public BackendTestCase {
     Q_OBJECT
@@ -281,27 +324,40 @@ private Q_SLOTS:
         QVERIFY2(ms < 1000, qPrintable(QStringLiteral("answered after %1 ms").arg(ms)));
     }
 
-    // The ledger of ids is read at start: one ahead of the sample records is
-    // taken and counted on from; one that is no JSON, or whose next id of a
-    // kind is not a whole number at least the ids the records hold, stops
-    // the backend with the file's path before it serves.
+    // The ledger of ids is written with every kind at the first start and
+    // read at each start: one ahead of the sample records is taken and
+    // counted on from; one that is no JSON, lacks a kind (emptied, cut), or
+    // whose next id of a kind is not a whole number at least the ids the
+    // records hold, stops the backend with the file's path before it serves.
     void damagedLedgerStopsTheBackend_data()
     {
-        QTest::addColumn<QByteArray>("ledger");
+        QTest::addColumn<LedgerEdit>("edit");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("ahead of every sample record") << QByteArray(R"({"Patient": 900000, "Hosp": 900000})") << true;
-        QTest::newRow("not JSON") << QByteArray(R"({"Hosp": )") << false;
-        QTest::newRow("a patient id as text") << QByteArray(R"({"Patient": "20012"})") << false;
-        QTest::newRow("a stay id with a fraction") << QByteArray(R"({"Hosp": 4301.5})") << false;
-        QTest::newRow("a negative stay id") << QByteArray(R"({"Hosp": -5})") << false;
-        QTest::newRow("a stay id below the sample stays") << QByteArray(R"({"Hosp": 5})") << false;
+        QTest::newRow("ahead of every sample record") << LedgerEdit([](Json ledger) {
+            for (auto &[kind, next] : ledger.items())
+                next = 900000;
+            return ledger.dump();
+        }) << true;
+        QTest::newRow("not JSON") << replacedBy(R"({"Hosp": )") << false;
+        QTest::newRow("emptied to {}") << replacedBy("{}") << false;
+        QTest::newRow("without its patient ids") << without("Patient") << false;
+        QTest::newRow("without the note documents' ids, of which no record is kept") << without("mednoteLink") << false;
+        QTest::newRow("a patient id as text") << setting("Patient", "20012") << false;
+        QTest::newRow("a stay id with a fraction") << setting("Hosp", 4301.5) << false;
+        QTest::newRow("a negative stay id") << setting("Hosp", -5) << false;
+        QTest::newRow("a stay id below the sample stays") << setting("Hosp", 5) << false;
     }
     void damagedLedgerStopsTheBackend()
     {
-        QFETCH(QByteArray, ledger);
+        QFETCH(LedgerEdit, edit);
         QFETCH(bool, starts);
         DevBackend started;
-        QVERIFY(writeFile(started.stateFolder() + QStringLiteral("/ids.json"), ledger));
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        started.stop();
+        const QString file = started.stateFolder() + QStringLiteral("/ids.json");
+        const Json written = ledgerIn(file);
+        QVERIFY2(written.contains("Patient") && written.contains("mednoteLink"), written.dump().c_str());
+        QVERIFY(writeFile(file, QByteArray::fromStdString(edit(written))));
         const bool listening = started.start({QStringLiteral("--quiet")});
         if (!starts) {
             QVERIFY(!listening);
@@ -313,6 +369,143 @@ private Q_SLOTS:
         QVERIFY2(listening, started.output().constData());
         const Answer stay = post(started.port(), "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", "7003"}});
         QVERIFY2(std::atoll(stay.at("Data/Hosp").c_str()) >= 900000, stay.body.c_str());
+    }
+
+    // A ledger damaged while the backend serves never makes it give an id
+    // again: one that lost a kind refuses the write as a server fault, and
+    // one set back below what the run gave is counted on from what it gave.
+    void damagedLedgerWhileServingGivesNoIdTwice_data()
+    {
+        QTest::addColumn<LedgerEdit>("edit");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as written") << LedgerEdit([](Json ledger) { return ledger.dump(); }) << true;
+        QTest::newRow("emptied to {}") << replacedBy("{}") << false;
+        QTest::newRow("without its patient ids") << without("Patient") << false;
+        QTest::newRow("its patient ids set back to the first sample") << setting("Patient", 1) << true;
+    }
+    void damagedLedgerWhileServingGivesNoIdTwice()
+    {
+        QFETCH(LedgerEdit, edit);
+        QFETCH(bool, taken);
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const auto made = [&started] {
+            return post(started.port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Καθολικό")}}}});
+        };
+        const std::string first = made().at("Data/0/Patient");
+        QVERIFY(!first.empty());
+        const QString file = started.stateFolder() + QStringLiteral("/ids.json");
+        QVERIFY(writeFile(file, QByteArray::fromStdString(edit(ledgerIn(file)))));
+        const Answer next = made();
+        QVERIFY2(next.at("Data/0/Patient") != first, next.body.c_str());
+        if (taken) {
+            QCOMPARE(next.status, 200);
+            QVERIFY2(std::atoll(next.at("Data/0/Patient").c_str()) > std::atoll(first.c_str()), next.body.c_str());
+        } else {
+            QCOMPARE(next.status, 500);
+            QCOMPARE(next.at("ResultCode"), std::string("500"));
+            QVERIFY2(next.at("Message").find("ids.json") != std::string::npos, next.body.c_str());
+        }
+    }
+
+    // A write whose id cannot be issued part way (the state folder's disk
+    // full) is answered as a server fault and stores nothing of itself; sent
+    // again, it is stored whole.
+    void writeFailingPartWayStoresNothing_data()
+    {
+        QTest::addColumn<PartWay>("row");
+        // A pending admission's initial state that asks for billing: its
+        // doctors, its pricing record and three lines, five ids in all.
+        const auto initialState = [](quint16 p) {
+            return post(p, "/hosp/intialState", {{"ActiveUser", kStaff}, {"Hosp", "3101"}, {"HospAttendingDoctor", "103"}, {"PricingStatus", "1"}});
+        };
+        const auto billing = [](quint16 p) {
+            const std::string attending = post(p, "/hosp/detail", {{"ActiveUser", kStaff}, {"Hosp", "3101"}}).at("Data/0/HospAttendingDoctor");
+            const std::string pricings = post(p, "/pricing/list", {{"Filter", {{"PricingHosp", "3101"}}}}).at("Metrics/rowsTotal");
+            const std::string lines = post(p, "/pricingDetail/list", {{"hosp", "3101"}}).at("Metrics/rowsTotal");
+            return "attending " + attending + ", pricings " + pricings + ", lines " + lines;
+        };
+        const std::string billed = "attending 103, pricings 1, lines 3";
+        QTest::newRow("initial state: the pricing record's id") << PartWay{1, {}, initialState, billing, billed};
+        QTest::newRow("initial state: the first line's id") << PartWay{2, {}, initialState, billing, billed};
+        QTest::newRow("initial state: the second line's id") << PartWay{3, {}, initialState, billing, billed};
+        QTest::newRow("initial state: the last line's id") << PartWay{4, {}, initialState, billing, billed};
+        // A discharge note made active: the note's id, then the reminder to
+        // tell the family doctor.
+        const auto discharge = [](quint16 p) {
+            return post(p, "/discharge", {{"Κωδικός ΝΠΣ", "462237"}, {"ActiveUser", kStaff}, {"Κατάσταση", "Ενεργό"},
+                                          {"ExitirioDateTime", "2026-03-01 12:00:00"}});
+        };
+        const auto discharged = [](quint16 p) {
+            const Json note = send(p, "GET", "/discharge/462237").json();
+            return std::string(note.value("Exitirio", std::string()).empty() ? "no note" : "a note") + " of status " +
+                   note.value("ExitirioStatus", std::string()) + ", out " + note.value("Ημ/νια εξόδου", std::string());
+        };
+        const std::string out = "a note of status 3, out 01/03/2026";
+        QTest::newRow("discharge: the note's id") << PartWay{1, {}, discharge, discharged, out};
+        QTest::newRow("discharge: the family doctor's reminder's id") << PartWay{2, {}, discharge, discharged, out};
+        // A case moved to another bed: the old one is freed for the new one only.
+        const auto bedIn = [](const char *room) {
+            return [room](quint16 p) {
+                Json bed = {{"npsCode", "462237"}, {"patientName", "Ασθενής"}, {"room", room},       {"bed", "1"},
+                            {"floor", "1"},        {"building", "1"},         {"clinic", "1"},     {"billingType", "1"},
+                            {"comments", ""},      {"admissionDate", "01/03/2026"}, {"admissionTime", "10:00"}};
+                return send(p, "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test", bed.dump());
+            };
+        };
+        const auto bedsHeld = [](quint16 p) {
+            std::string held;
+            for (const Json &row : post(p, "/room/detail", {{"ActiveUser", kStaff}, {"Filter", {{"HospNpsCode", "462237"}}}}).json().value("Data", Json::array()))
+                held += row.value("RoomName", std::string()) + "/" + row.value("RoomBed", std::string()) + " ";
+            return held;
+        };
+        QTest::newRow("bed moved: the new bed's id") << PartWay{2, bedIn("41"), bedIn("42"), bedsHeld, "42/1 "};
+    }
+    void writeFailingPartWayStoresNothing()
+    {
+        QFETCH(PartWay, row);
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet"), QStringLiteral("--refuse-id"), QString::number(row.refusedId)}),
+                 started.output().constData());
+        const quint16 p = started.port();
+        if (row.prepare)
+            QCOMPARE(row.prepare(p).status, 200);
+        const auto state = [&row, p] { return QString::fromStdString(row.state(p)); };
+        const QString before = state();
+        const Answer failed = row.write(p);
+        QVERIFY2(failed.status == 500, failed.body.c_str());
+        QCOMPARE(state(), before);
+        const Answer again = row.write(p);
+        QVERIFY2(again.status == 200, again.body.c_str());
+        QCOMPARE(state(), QString::fromStdString(row.whole));
+    }
+
+    // A write the server fails (an id the ledger cannot write) is answered
+    // 500 in the route's own shape, whose code or status says that the fault
+    // is the server's, never that the request was refused.
+    void serverFaultSaysItIsOne_data()
+    {
+        QTest::addColumn<Refused>("row");
+        QTest::newRow("admission save") << Refused::fault(
+            posting("/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", "7003"}}), "Errors/0/Code", "E_SERVER");
+        QTest::newRow("ER visit") << Refused::fault(
+            posting("/er", {{"ActiveUser", kStaff}, {"ERDate", "2026-03-01 10:00"}, {"ERPatientName", "ΔΟΚΙΜΗ"}}), "Errors/0/code", "E_SERVER");
+        QTest::newRow("patient") << Refused::fault(
+            posting("/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", "Σφάλμα Διακομιστή"}}}}), "ResultCode", "500");
+        QTest::newRow("outside doctor") << Refused::fault(
+            posting("/doctors", {{"ActiveUser", kStaff}, {"Data", {{"DoctorName", "Δρ. Σφάλμα"}}}}), "ResultCode", "500");
+        QTest::newRow("W4 note") << Refused::fault(posting("/mednote/w4", {{"operation", "INSERT"}, {"mednoteHosp", 3051}}), "Errors/0/code", "E_SERVER");
+        QTest::newRow("W111 line") << Refused::fault(
+            posting("/pricingDetail", {{"mode", "INSERT"}, {"hospNpsCode", "462231"}, {"pricingDetailTotal", 10}}), "Errors/0/code", "E_SERVER");
+    }
+    void serverFaultSaysItIsOne()
+    {
+        QFETCH(Refused, row);
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet"), QStringLiteral("--refuse-id"), QStringLiteral("1")}), started.output().constData());
+        const Answer a = row.send(started.port());
+        QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body))));
+        QVERIFY2(a.body.find("Σφάλμα του server") != std::string::npos, a.body.c_str());
     }
 
     // The state folder is the user's own: made private when it is not
