@@ -75,6 +75,10 @@ constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
 // deepest body is a few levels, and a deeper one would cost the server its
 // stack when it is copied or written out.
 constexpr int kDepthLimit = 64;
+// The most keys one object of a request may have: the client's widest body
+// has a few dozen, and each key of an ordered object is compared with every
+// key before it as it is read.
+constexpr int kKeysLimit = 1000;
 // A route family's error reply with a message; errorEnvelope is the usual one.
 using Refusal = Json (*)(const std::string &message);
 // The error reply of the routes at these paths, declared by their family when
@@ -86,8 +90,9 @@ Refusal refusalFor(const std::string &path);
 void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal = errorEnvelope);
 
 // Every JSON a request carries (its body, a part of a multipart form) is read
-// here: text nested deeper than kDepthLimit, or no JSON, gives nothing and
-// why in Greek.
+// here: text nested deeper than kDepthLimit, an object of more keys than
+// kKeysLimit, or no JSON, gives nothing and why in Greek, after one read of
+// the text that builds nothing.
 std::optional<Json> parseRequestJson(const std::string &text, std::string &why);
 // The request body as a JSON object; otherwise answers (413 for a body over
 // kBodyLimit, else 400) with the refusal of its path (refuseAs) and gives nothing.
