@@ -1,9 +1,9 @@
 // The development backend against what a request, its connections or its
 // state folder can do to it: no body and no page number ends the process, a
 // refusal costs no more than reading its body, a new client is answered while
-// others idle or send slowly, and a ledger of ids that has lost what it kept,
-// or a folder others may write to, stops it at start rather than let it give
-// an id again.
+// others idle or send slowly and a kept connection as soon as a new one, and
+// a ledger of ids that has lost what it kept, or a folder others may write
+// to, stops it at start rather than let it give an id again.
 
 #include "backend_requests.h"
 #include "support/dev_backend.h"
@@ -278,6 +278,48 @@ private Q_SLOTS:
                                            .arg(ratio, 0, 'f', 1)
                                            .arg(least[0] / 1000000)
                                            .arg(least[1] / 1000000)));
+    }
+
+    // A request on a kept connection is answered as soon as one on a new
+    // connection: the reply does not wait for the client's delayed
+    // acknowledgement of its first part (before, about 40 ms every request
+    // after the first). Counted, not timed closely: the answers that took
+    // 30 ms or more on one kept connection, against as many on new ones, in
+    // turn. The client sends its own parts at once, as only the backend's
+    // replies are in question.
+    void keptConnectionIsAnsweredAtOnce_data()
+    {
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("GET answered with text") << false;
+        QTest::newRow("POST answered with JSON") << true;
+    }
+    void keptConnectionIsAnsweredAtOnce()
+    {
+        QFETCH(bool, posted);
+        const auto ask = [posted](httplib::Client &client) {
+            client.set_tcp_nodelay(true);
+            return answerOf(posted ? client.Post("/hosp/w300/detail", R"({"Hosp":"4001"})", "application/json; charset=UTF-8")
+                                   : client.Get("/hosp/admissionAllowed?patient=7001"));
+        };
+        httplib::Client kept = clientOf(port(), 30);
+        kept.set_keep_alive(true);
+        QCOMPARE(ask(kept).status, 200);
+        constexpr int kRequests = 12;
+        int slowOnKept = 0, slowOnNew = 0;
+        for (int i = 0; i < kRequests; ++i)
+            for (const bool onKept : {true, false}) {
+                httplib::Client fresh = clientOf(port(), 30);
+                QElapsedTimer took;
+                took.start();
+                const Answer a = ask(onKept ? kept : fresh);
+                (onKept ? slowOnKept : slowOnNew) += took.elapsed() >= 30;
+                QCOMPARE(a.status, 200);
+            }
+        QVERIFY2(slowOnKept <= slowOnNew + kRequests / 3,
+                 qPrintable(QStringLiteral("%1 of %2 answers on a kept connection took 30 ms or more, %3 on new connections")
+                                .arg(slowOnKept)
+                                .arg(kRequests)
+                                .arg(slowOnNew)));
     }
 
     // A scan whose barcode is read costs what its pixels cost: the texts a
