@@ -69,13 +69,13 @@ RowsRead screen(const char *view)
     return [view](const Clinic &clinic) { return clinic.datasetRows(view).value_or(Json::array()).size(); };
 }
 
-// The least time a row took over five reads.
+// The least time a row took over three reads.
 double nanosecondsPerRow(const RowsRead &read)
 {
     Clinic &clinic = sampleClinic();
     const std::lock_guard lock(clinic.mutex);
     double least = std::numeric_limits<double>::max();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         QElapsedTimer took;
         took.start();
         const std::size_t rows = read(clinic);
@@ -84,12 +84,18 @@ double nanosecondsPerRow(const RowsRead &read)
     return least;
 }
 
-// The clinic grown to count children added here.
-void growTo(int count)
+// The clinic with count children added here: more are added, or the newest
+// taken away again.
+void holdChildren(int count)
 {
     Clinic &clinic = sampleClinic();
     const std::lock_guard lock(clinic.mutex);
     static int children = 0;
+    if (count < children) {
+        for (Json *records : {&clinic.patients, &clinic.visits, &clinic.hosps, &clinic.mednotes})
+            records->erase(records->end() - (children - count), records->end());
+        children = count;
+    }
     for (; children < count; ++children)
         addChild(clinic, children);
 }
@@ -102,38 +108,37 @@ class TestClinicRows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { growTo(1000); }
-
-    // A row of the newest records after 1,000 children and after 8,000 more
-    // (four records each) costs about the same: before, each was found by
-    // walking the patients, the stays and the visits, and cost several times
-    // as much. A whole screen's rows cost the same each, so the screen's time
-    // grows with its rows, not with their square. Each row's time with 1,000
-    // children is taken with the table, before the clinic grows; the least of
-    // five reads, so that a busy machine does not decide it.
+    // A row of the newest records with 9,000 children costs about what it
+    // costs with 1,000 (four records each): before, each was found by walking
+    // the patients, the stays and the visits, and cost 2.5 to 7 times as
+    // much. A whole screen's rows cost the same each, so the screen's time
+    // grows with its rows, not with their square. The two sizes take turns,
+    // three times, and the least time of each counts, so that a busy machine
+    // weighs on both alike.
     void rowsCostTheSameAsTheClinicGrows_data()
     {
         QTest::addColumn<RowsRead>("read");
-        QTest::addColumn<double>("before"); // nanoseconds a row, with 1,000 children
-        const auto row = [](const char *name, const RowsRead &read) { QTest::newRow(name) << read << nanosecondsPerRow(read); };
-        row("W300: stays with their patients", newestOf(&Clinic::hosps, &Clinic::hospRow));
-        row("W4: notes with their stays and patients", newestOf(&Clinic::mednotes, &Clinic::mednoteRow));
-        row("W12: visits with their stays or, by AMKA, patients", newestOf(&Clinic::visits, &Clinic::visitRow));
-        row("N300: every stay", screen("stays"));
-        row("N82: every medical note", screen("mednotes"));
-        row("N12: every visit", screen("visits"));
+        QTest::newRow("W300: stays with their patients") << newestOf(&Clinic::hosps, &Clinic::hospRow);
+        QTest::newRow("W4: notes with their stays and patients") << newestOf(&Clinic::mednotes, &Clinic::mednoteRow);
+        QTest::newRow("W12: visits with their stays or, by AMKA, patients") << newestOf(&Clinic::visits, &Clinic::visitRow);
+        QTest::newRow("N300: every stay") << screen("stays");
+        QTest::newRow("N82: every medical note") << screen("mednotes");
+        QTest::newRow("N12: every visit") << screen("visits");
     }
     void rowsCostTheSameAsTheClinicGrows()
     {
         QFETCH(RowsRead, read);
-        QFETCH(double, before);
-        growTo(9000);
-        const double after = nanosecondsPerRow(read);
-        const double ratio = after / before;
+        double least[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()}; // 1,000 and 9,000 children
+        for (int round = 0; round < 3; ++round)
+            for (const int larger : {0, 1}) {
+                holdChildren(larger ? 9000 : 1000);
+                least[larger] = std::min(least[larger], nanosecondsPerRow(read));
+            }
+        const double ratio = least[1] / least[0];
         QVERIFY2(ratio < 2, qPrintable(QStringLiteral("a row cost %1 times as much with 9,000 children as with 1,000 (%2 µs against %3 µs)")
                                            .arg(ratio, 0, 'f', 1)
-                                           .arg(after / 1000, 0, 'f', 1)
-                                           .arg(before / 1000, 0, 'f', 1)));
+                                           .arg(least[1] / 1000, 0, 'f', 1)
+                                           .arg(least[0] / 1000, 0, 'f', 1)));
     }
 };
 
