@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 using namespace devserver;
 
@@ -86,20 +88,31 @@ double nanosecondsPerRow(const RowsRead &read)
     return least;
 }
 
-// The clinic with count children added here: more are added, or the newest
-// taken away again.
+// The clinic with count children added here: the newest are taken away and
+// kept aside, and brought back (then more made) when more are asked for.
 void holdChildren(int count)
 {
     Clinic &clinic = sampleClinic();
     const std::lock_guard lock(clinic.mutex);
-    static int children = 0;
-    if (count < children) {
-        for (Json *records : {&clinic.patients, &clinic.visits, &clinic.hosps, &clinic.mednotes})
-            records->erase(records->end() - (children - count), records->end());
-        children = count;
+    Json *const lists[] = {&clinic.patients, &clinic.visits, &clinic.hosps, &clinic.mednotes};
+    static std::vector<Json> aside[4]; // each list's records of the children [held, made), in their order
+    static int held = 0, made = 0;     // the children in the clinic, and all made
+    for (std::size_t k = 0; k < 4; ++k) {
+        Json &records = *lists[k];
+        if (count < held) {
+            const auto from = records.end() - (held - count);
+            aside[k].insert(aside[k].begin(), std::make_move_iterator(from), std::make_move_iterator(records.end()));
+            records.erase(from, records.end());
+        } else {
+            const auto back = aside[k].begin() + std::min(count, made) - held;
+            for (auto it = aside[k].begin(); it != back; ++it)
+                records.push_back(std::move(*it));
+            aside[k].erase(aside[k].begin(), back);
+        }
     }
-    for (; children < count; ++children)
-        addChild(clinic, children);
+    held = std::min(count, made);
+    for (; held < count; ++held, ++made)
+        addChild(clinic, made);
 }
 
 } // namespace
