@@ -535,36 +535,55 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
 
 // ---- finding --------------------------------------------------------------------
 
-namespace {
-template <typename Rows>
-auto *clinicFind(Rows &rows, const char *key, const std::string &id)
+bool RecordIndex::holds(const Json &record, const std::string &text) const
 {
-    using Row = std::remove_reference_t<decltype(*rows.begin())>;
-    Row *found = nullptr;
-    if (id.empty())
-        return found;
-    for (auto &row : rows)
-        if (textField(row, key) == id)
-            return &row;
-    return found;
+    return textField(record, _key) == text && (!_keep || _keep(record));
+}
+
+std::optional<std::size_t> RecordIndex::find(const Json &records, const std::string &text)
+{
+    if (text.empty() || !records.is_array())
+        return std::nullopt;
+    for (bool afresh = false;; afresh = true) {
+        if (records.size() < _indexed)
+            _indexed = 0;
+        if (_indexed == 0)
+            _at.clear();
+        for (; _indexed < records.size(); ++_indexed)
+            if (std::string key = textField(records[_indexed], _key); !key.empty() && (!_keep || _keep(records[_indexed])))
+                _at.try_emplace(std::move(key), _indexed);
+        const auto it = _at.find(text);
+        if (it == _at.end())
+            return std::nullopt;
+        if (it->second < records.size() && holds(records[it->second], text))
+            return it->second;
+        if (afresh)
+            return std::nullopt;
+        _indexed = 0;
+    }
+}
+
+namespace {
+template <typename Records>
+auto *clinicFind(Records &records, RecordIndex &index, const std::string &text)
+{
+    const std::optional<std::size_t> at = index.find(records, text);
+    return at ? &records[*at] : nullptr;
 }
 } // namespace
 
-Json *Clinic::patient(const std::string &id) { return clinicFind(patients, "Patient", id); }
-const Json *Clinic::patient(const std::string &id) const { return clinicFind(patients, "Patient", id); }
-Json *Clinic::hosp(const std::string &id) { return clinicFind(hosps, "Hosp", id); }
-const Json *Clinic::hosp(const std::string &id) const { return clinicFind(hosps, "Hosp", id); }
-Json *Clinic::visit(const std::string &id) { return clinicFind(visits, "er", id); }
-
-const Json *Clinic::patientByAmka(const std::string &amka) const
+Json *Clinic::patient(const std::string &id)
 {
-    if (amka.empty())
-        return nullptr;
-    for (const Json &p : patients)
-        if (clinicText(p, "AMKA") == amka && clinicText(p, "Deleted") != "1")
-            return &p;
-    return nullptr;
+    // The caller may change what the index by AMKA reads.
+    _amkas.forget();
+    return clinicFind(patients, _patientIds, id);
 }
+const Json *Clinic::patient(const std::string &id) const { return clinicFind(patients, _patientIds, id); }
+Json *Clinic::hosp(const std::string &id) { return clinicFind(hosps, _hospIds, id); }
+const Json *Clinic::hosp(const std::string &id) const { return clinicFind(hosps, _hospIds, id); }
+Json *Clinic::visit(const std::string &id) { return clinicFind(visits, _visitIds, id); }
+const Json *Clinic::visit(const std::string &id) const { return clinicFind(visits, _visitIds, id); }
+const Json *Clinic::patientByAmka(const std::string &amka) const { return clinicFind(patients, _amkas, amka); }
 
 Json *Clinic::hospByNps(const std::string &nps)
 {
@@ -590,15 +609,28 @@ const Json *Clinic::roomOf(const std::string &hospId) const
     return room;
 }
 
+std::map<std::string, const Json *> Clinic::roomsByCase() const
+{
+    std::map<std::string, const Json *> held;
+    for (const Json &r : rooms)
+        if (const std::string hosp = clinicText(r, "Hosp"); !hosp.empty())
+            held[hosp] = &r;
+    return held;
+}
+
 bool Clinic::isCertificate(const Json &document) { return clinicText(document, "MedImageTypeDescription") == kClinicCertificate; }
 
-const Json *Clinic::certificateOf(const std::string &hospId) const
+std::map<std::string, const Json *> Clinic::newestDocuments(bool certificates) const
 {
-    const Json *newest = nullptr;
-    for (const Json &d : documents)
-        if (!hospId.empty() && clinicText(d, "Hosp") == hospId && clinicText(d, "Deleted") != "ΝΑΙ" && isCertificate(d) &&
-            (!newest || clinicText(d, "MedImageSendTimeStamp") >= clinicText(*newest, "MedImageSendTimeStamp")))
-            newest = &d;
+    std::map<std::string, const Json *> newest;
+    for (const Json &d : documents) {
+        const std::string hosp = clinicText(d, "Hosp");
+        if (hosp.empty() || clinicText(d, "Deleted") == "ΝΑΙ" || isCertificate(d) != certificates)
+            continue;
+        const Json *&kept = newest[hosp];
+        if (!kept || clinicText(d, "MedImageSendTimeStamp") >= clinicText(*kept, "MedImageSendTimeStamp"))
+            kept = &d;
+    }
     return newest;
 }
 
@@ -817,10 +849,8 @@ Json Clinic::dischargeNote(const Json &h) const
     const Json none = Json::object();
     const Json &pat = p ? *p : none;
     const Json *room = roomOf(id);
-    std::string npsName;
-    for (const Json &v : visits)
-        if (clinicText(v, "er") == clinicText(h, "HospER"))
-            npsName = clinicText(v, "erPatientNameNps");
+    const Json *erVisit = visit(clinicText(h, "HospER"));
+    std::string npsName = erVisit ? clinicText(*erVisit, "erPatientNameNps") : std::string();
     if (npsName.empty())
         npsName = plainCapitals(clinicText(joined, "PatientName"));
     // The note's own value of a patient field, else the register's.
@@ -986,6 +1016,7 @@ long long Clinic::issueId(const std::string &kind, long long floor)
 
 Json &Clinic::addPatient()
 {
+    _amkas.forget();
     patients.push_back({{"Patient", std::to_string(issueId("Patient", _nextPatient))}, {"Deleted", "0"}});
     return patients.back();
 }

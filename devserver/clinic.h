@@ -23,9 +23,33 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace devserver {
+
+// Where the records of a list are, by the text of one key: a reply row joined
+// with the record it names costs one look-up, not a walk of the list. Records
+// appended since the last look-up are added at the next; a list that is
+// shorter than it was, or whose record at a found place no longer has the key
+// looked for, is indexed afresh, as it is after forget(). For a key that
+// changes in place, whoever changes it calls forget(); the ids never change.
+class RecordIndex {
+public:
+    // Records that keep fails are left out of the index (all without it).
+    explicit RecordIndex(const char *key, bool (*keep)(const Json &) = nullptr) : _key(key), _keep(keep) {}
+    // The place of the first record (in the list's order) whose key is the
+    // text, or none.
+    std::optional<std::size_t> find(const Json &records, const std::string &text);
+    void forget() { _indexed = 0; }
+
+private:
+    bool holds(const Json &record, const std::string &text) const;
+    const char *_key;
+    bool (*_keep)(const Json &);
+    std::unordered_map<std::string, std::size_t> _at;
+    std::size_t _indexed = 0; // how many records of the list the index has read
+};
 
 class Clinic {
 public:
@@ -57,8 +81,13 @@ public:
     Json lookups; // lookups.json, with "allDoctors": every doctor of any list
     Json erEnums; // the ER visits' own enumerations (EROutcome, ERMatchStatus, YesNo)
 
+    // A record by its id, found through an index (RecordIndex): patients,
+    // hospitalizations and visits are only ever appended, and their ids never
+    // change. A patient is changed only through patient() or addPatient(),
+    // which the index by AMKA follows.
     Json *patient(const std::string &id);
     const Json *patient(const std::string &id) const;
+    // The first patient not deleted with this AMKA.
     const Json *patientByAmka(const std::string &amka) const;
     Json *hosp(const std::string &id);
     const Json *hosp(const std::string &id) const;
@@ -67,8 +96,12 @@ public:
     Json *hospByNps(const std::string &nps);
     const Json *hospByNps(const std::string &nps) const;
     Json *visit(const std::string &id);
+    const Json *visit(const std::string &id) const;
     // The bed a hospitalization holds, or none.
     const Json *roomOf(const std::string &hospId) const;
+    // The bed of every hospitalization that holds one, by its id: a list of
+    // cases reads the beds once, not once a row.
+    std::map<std::string, const Json *> roomsByCase() const;
 
     // The name of a code in a lookup list of lookups.json ("" when none).
     std::string name(const char *list, const std::string &code) const;
@@ -135,9 +168,10 @@ public:
     // Whether a document is a discharge certificate: a medical image of the
     // type "Εξιτήριο", as the discharge module stores one.
     static bool isCertificate(const Json &document);
-    // The certificate stored for a hospitalization (not deleted; the newest),
-    // or none.
-    const Json *certificateOf(const std::string &hospId) const;
+    // The newest document (not deleted) of every hospitalization that has
+    // one, by its id: among the certificates, or among the other documents
+    // (its pictures). A list of cases reads the documents once, not once a row.
+    std::map<std::string, const Json *> newestDocuments(bool certificates) const;
     // The log's record at index as the communication form reads it, with its
     // neighbours' ids.
     Json communicationRow(std::size_t index) const;
@@ -180,6 +214,9 @@ private:
     // One past the largest id of the sample records: the least a new id may be.
     long long _nextPatient = 0, _nextHosp = 0, _nextVisit = 0, _nextDocument = 0, _nextNote = 9000;
     std::map<std::string, Json> _contacts; // doctor pk → {"mobile", "phone", "email"}
+    // Read under the clinic's mutex, as the records are, by const readers too.
+    mutable RecordIndex _patientIds{"Patient"}, _hospIds{"Hosp"}, _visitIds{"er"};
+    mutable RecordIndex _amkas{"AMKA", [](const Json &p) { return textField(p, "Deleted") != "1"; }};
 };
 
 // Why a write of an ER visit (the admission wizard's, W12's) is refused: the

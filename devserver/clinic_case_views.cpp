@@ -34,15 +34,11 @@ std::string caseMailByName(const Clinic &clinic, const std::string &name)
     return {};
 }
 
-// The newest picture of a case (a document that is no certificate, not deleted).
-std::string casePicture(const Clinic &clinic, const std::string &hospId)
+// The link of a case's newest document among those found, or "".
+std::string caseLink(const std::map<std::string, const Json *> &newest, const std::string &hospId)
 {
-    const Json *newest = nullptr;
-    for (const Json &d : clinic.documents)
-        if (text(d, "Hosp") == hospId && text(d, "Deleted") != "ΝΑΙ" && !Clinic::isCertificate(d) &&
-            (!newest || text(d, "MedImageSendTimeStamp") >= text(*newest, "MedImageSendTimeStamp")))
-            newest = &d;
-    return newest ? text(*newest, "MedImageLink") : std::string();
+    const auto it = newest.find(hospId);
+    return it == newest.end() ? std::string() : text(*it->second, "MedImageLink");
 }
 
 // The records that keep admits (all without it), newest first by a stored time.
@@ -68,23 +64,31 @@ std::vector<const Json *> caseStays(const Clinic &clinic, bool openOnly)
     return stays;
 }
 
-// The columns both case lists' detail cards add: the case's documents.
-void caseDocuments(const Clinic &clinic, const Json &hosp, Json &row)
-{
-    const std::string id = text(hosp, "Hosp");
-    const Json *certificate = clinic.certificateOf(id);
-    row["Έγγραφο"] = text(hosp, "NotePDFLink");
-    row["Φωτογραφία"] = casePicture(clinic, id);
-    row["Οδηγίες"] = text(hosp, "MedNoteLink");
-    row["Σημειώσεις"] = text(hosp, "HospComments");
-    row["Σύνδεσμος"] = certificate ? text(*certificate, "MedImageLink") : std::string();
-}
+// The documents both case lists' detail cards show, read once for a list:
+// each case's newest picture and certificate.
+struct CaseFiles {
+    explicit CaseFiles(const Clinic &clinic) : pictures(clinic.newestDocuments(false)), certificates(clinic.newestDocuments(true)) {}
+
+    // The columns the cards add: the case's documents.
+    void addTo(const Json &hosp, Json &row) const
+    {
+        const std::string id = text(hosp, "Hosp");
+        row["Έγγραφο"] = text(hosp, "NotePDFLink");
+        row["Φωτογραφία"] = caseLink(pictures, id);
+        row["Οδηγίες"] = text(hosp, "MedNoteLink");
+        row["Σημειώσεις"] = text(hosp, "HospComments");
+        row["Σύνδεσμος"] = caseLink(certificates, id);
+    }
+
+    const std::map<std::string, const Json *> pictures, certificates;
+};
 
 } // namespace
 
 Json stayRows(const Clinic &clinic)
 {
     Json rows = Json::array();
+    const CaseFiles files(clinic);
     for (const Json *h : caseStays(clinic, false)) {
         const Json joined = clinic.hospRow(*h);
         Json row = {{"Hosp", key(*h, "Hosp")},
@@ -102,7 +106,7 @@ Json stayRows(const Clinic &clinic)
                     {"Ιατρός εισαγωγής mail*", caseRoleMail(clinic, *h, "HospAdmitionDoctor")},
                     {"Υπόχρεος συγγραφής ενημερωτικού mail*", caseRoleMail(clinic, *h, "HospMednoteWriter")},
                     {"Deleted", deletedFlag(clinic.isDeleted(*h))}};
-        caseDocuments(clinic, *h, row);
+        files.addTo(*h, row);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -111,13 +115,15 @@ Json stayRows(const Clinic &clinic)
 Json inPatientRows(const Clinic &clinic)
 {
     Json rows = Json::array();
+    const CaseFiles files(clinic);
+    const auto rooms = clinic.roomsByCase();
     for (const Json *h : caseStays(clinic, true)) {
         // The ward's sheet lists a case by its national code, a number: a
         // stay still under a temporary code waits for it.
         if (wholeNumber(text(*h, "HospNpsCode"), -1) < 0)
             continue;
         const Json joined = clinic.hospRow(*h);
-        const Json *room = clinic.roomOf(text(*h, "Hosp"));
+        const auto room = rooms.find(text(*h, "Hosp"));
         const Json *p = clinic.patient(text(*h, "HospPatient"));
         Json row = {{"Hosp", key(*h, "Hosp")},
                     {"Κωδικός ΝΠΣ*", text(*h, "HospNpsCode")},
@@ -125,7 +131,7 @@ Json inPatientRows(const Clinic &clinic)
                     {"Ονοματεπώνυμο ασθενή*", text(joined, "PatientName")},
                     {"Οικογενειακός παιδίατρος*", text(joined, "FamilyDoctorName")},
                     {"Υπεύθυνος επιμελητής*", text(joined, "CuratorDoctorName")},
-                    {"Θάλαμος", room ? text(*room, "RoomName") : std::string()},
+                    {"Θάλαμος", room == rooms.end() ? std::string() : text(*room->second, "RoomName")},
                     {"Οικογενειακός παιδίατρος Mobile", text(joined, "FamilyDoctorMobile")},
                     {"Υπεύθυνος επιμελητής Mobile", ""},
                     {"Ημερομηνία εξόδου", Json()},
@@ -136,7 +142,7 @@ Json inPatientRows(const Clinic &clinic)
                     {"Deleted", Json()},
                     {"Ημ.γέννησης", p ? text(*p, "DOB") : std::string()},
                     {"Ηλικία", ""}};
-        caseDocuments(clinic, *h, row);
+        files.addTo(*h, row);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -224,11 +230,13 @@ Json visitRows(const Clinic &clinic)
 Json certificateRows(const Clinic &clinic)
 {
     std::vector<std::pair<std::string, Json>> made; // by the exit, year first
+    const auto certificates = clinic.newestDocuments(true);
     for (const auto &[hospId, own] : clinic.notes) {
         const Json *h = clinic.hosp(hospId);
-        const Json *certificate = clinic.certificateOf(hospId);
-        if (!h || !certificate)
+        const auto stored = certificates.find(hospId);
+        if (!h || stored == certificates.end())
             continue;
+        const Json *certificate = stored->second;
         const Json note = clinic.dischargeNote(*h);
         const std::string exit = text(note, "Ημ/νια εξόδου");
         made.emplace_back(text(*h, "HospDischargeDate") + text(*h, "HospDischargeTime"), Json{{"Exitirio", key(own, "Exitirio")},

@@ -23,12 +23,13 @@ QDate viewDay(const std::string &stored)
 Json debitNoteRows(const Clinic &clinic)
 {
     Json rows = Json::array();
+    const auto rooms = clinic.roomsByCase();
     for (const Json &note : clinic.debitNotes) {
         const std::string hosp = views::text(note, "Hosp");
         Json row = {{"NotePDF", views::key(note, "NotePDF")}};
         row = clinic.withCase(row, hosp, {{"Ονοματεπώνυμο παιδιού", "PatientName"}, {"Κωδικός ΝΠΣ*", "HospNpsCode"}});
-        const Json *room = clinic.roomOf(hosp);
-        row["Θάλαμος"] = room ? views::text(*room, "RoomName") : "";
+        const auto room = rooms.find(hosp);
+        row["Θάλαμος"] = room == rooms.end() ? "" : views::text(*room->second, "RoomName");
         row = clinic.withCase(row, hosp, {{"Υπεύθυνος επιμελητής", "CuratorDoctorName"}});
         row["PDF link"] = views::text(note, "PDFLink");
         row["Deleted"] = views::flag(views::text(note, "Deleted"));

@@ -100,10 +100,62 @@ std::map<std::string, Refusal> &refusals()
     return byPath;
 }
 
-// Thrown by the parser's callback to stop at the first level too deep.
-struct TooDeep {};
-
 Json usualRefusal(const std::string &message, int) { return errorEnvelope(message); }
+
+// One walk of a request's JSON that builds nothing and stops at the first
+// array or object nested past kDepthLimit, or the first key of an object past
+// kKeysLimit: what it refuses costs one read of the text up to that point.
+// (A parser callback would do the same while building, but nlohmann's walks
+// the enclosing list at the end of every object in it, so a list of n objects
+// cost the square of n before its depth was even seen; and every key of an
+// ordered object is compared with those before it.)
+class RequestJsonShape : public nlohmann::json_sax<Json> {
+public:
+    enum class Shape { fine, tooDeep, tooWide, broken };
+    Shape shape = Shape::fine;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t &) override
+    {
+        if (++_keys.back() <= std::size_t(kKeysLimit))
+            return true;
+        shape = Shape::tooWide;
+        return false;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        shape = Shape::broken;
+        return false;
+    }
+
+private:
+    bool open()
+    {
+        if (_keys.size() >= std::size_t(kDepthLimit)) {
+            shape = Shape::tooDeep;
+            return false;
+        }
+        _keys.push_back(0);
+        return true;
+    }
+    bool close()
+    {
+        _keys.pop_back();
+        return true;
+    }
+
+    std::vector<std::size_t> _keys; // the keys read so far of each array or object open
+};
 } // namespace
 
 void refuseAs(Refusal refusal, std::initializer_list<const char *> paths)
@@ -121,20 +173,27 @@ Refusal refusalFor(const std::string &path)
 std::optional<Json> parseRequestJson(const std::string &text, std::string &why)
 {
     // The parser itself keeps no stack of its own calls, but the value it
-    // builds is copied and written out recursively: it is stopped at the
-    // first array or object past the limit, before anything that deep exists.
-    const Json::parser_callback_t depthBound = [](int depth, Json::parse_event_t event, Json &) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= kDepthLimit)
-            throw TooDeep{};
-        return true;
-    };
-    try {
-        return Json::parse(text, depthBound);
-    } catch (const TooDeep &) {
+    // builds is copied and written out recursively: its shape is read first,
+    // and only a value within the limits is built.
+    RequestJsonShape shape;
+    Json::sax_parse(text, &shape);
+    switch (shape.shape) {
+    case RequestJsonShape::Shape::tooDeep:
         why = "Το JSON του αιτήματος φωλιάζει πίνακες και αντικείμενα βαθύτερα από " + std::to_string(kDepthLimit) + " επίπεδα.";
-    } catch (const Json::exception &) {
-        why = "Το σώμα του αιτήματος δεν είναι JSON.";
+        return std::nullopt;
+    case RequestJsonShape::Shape::tooWide:
+        why = "Ένα αντικείμενο του JSON του αιτήματος έχει περισσότερα από " + std::to_string(kKeysLimit) + " κλειδιά.";
+        return std::nullopt;
+    case RequestJsonShape::Shape::broken:
+        break;
+    case RequestJsonShape::Shape::fine:
+        try {
+            return Json::parse(text);
+        } catch (const Json::exception &) {
+        }
+        break;
     }
+    why = "Το σώμα του αιτήματος δεν είναι JSON.";
     return std::nullopt;
 }
 

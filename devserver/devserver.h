@@ -75,6 +75,10 @@ constexpr std::size_t kUploadLimit = std::size_t(40) << 20;
 // deepest body is a few levels, and a deeper one would cost the server its
 // stack when it is copied or written out.
 constexpr int kDepthLimit = 64;
+// The most keys one object of a request may have: the client's widest body
+// has a few dozen, and each key of an ordered object is compared with every
+// key before it as it is read.
+constexpr int kKeysLimit = 1000;
 // A route family's error reply with a message and the status it goes with;
 // errorEnvelope is the usual one. A status from 500 is the server's own
 // fault, and the reply says so where its shape has a code or a status
@@ -92,8 +96,9 @@ Refusal refusalFor(const std::string &path);
 void sendTooLarge(httplib::Response &res, std::size_t bytes, std::size_t limit, Refusal refusal);
 
 // Every JSON a request carries (its body, a part of a multipart form) is read
-// here: text nested deeper than kDepthLimit, or no JSON, gives nothing and
-// why in Greek.
+// here: text nested deeper than kDepthLimit, an object of more keys than
+// kKeysLimit, or no JSON, gives nothing and why in Greek, after one read of
+// the text that builds nothing.
 std::optional<Json> parseRequestJson(const std::string &text, std::string &why);
 // The request body as a JSON object; otherwise answers (413 for a body over
 // kBodyLimit, else 400) with the refusal of its path (refuseAs) and gives nothing.

@@ -167,6 +167,11 @@ int main(int argc, char **argv)
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // A reply is written in two parts, its head and its body: with Nagle's
+    // rule the body waited for the client to acknowledge the head, which a
+    // client delays (about 40 ms) on a connection it keeps. Set on the
+    // listening socket, the option holds for every connection accepted on it.
+    server.set_tcp_nodelay(true);
     errno = 0;
     if (!server.bind_to_port(ctx.listenHost, ctx.port)) {
         const int reason = errno;

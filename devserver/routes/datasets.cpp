@@ -347,7 +347,10 @@ void dsExec(const DsStore &store, Clinic &clinic, const Json &body, httplib::Res
         return;
     }
     const DsDataset &dataset = it->second;
-    const Json tokens = body.value("filters", Json::array());
+    // Read where it is: nothing is made from a filter before it is taken.
+    static const Json noFilters = Json::array();
+    const auto filters = body.find("filters");
+    const Json &tokens = filters == body.end() ? noFilters : *filters;
     if (const std::string refusal = dsRefusal(tokens, dataset, name); !refusal.empty()) {
         sendJson(res, 400, errorEnvelope(refusal));
         return;

@@ -131,9 +131,15 @@ struct Page {
 
 // Rows whose columns contain every filter value (text matched as
 // text_match.h compares it), sorted and cut to the page asked (pageAsked).
+// Only the page's rows are copied, and each row's sort value is read once.
 inline Page select(const Json &rows, const Json &filters, const std::string &orderBy, bool descending, const PageAsked &paging)
 {
-    std::vector<Json> hits;
+    struct Hit {
+        const Json *row;
+        const Json *number; // the sort value when it is a number
+        std::string text;   // else its text
+    };
+    std::vector<Hit> hits;
     for (const Json &row : rows) {
         bool keep = true;
         for (const auto &[key, wanted] : filters.items()) {
@@ -145,19 +151,20 @@ inline Page select(const Json &rows, const Json &filters, const std::string &ord
                 break;
             }
         }
-        if (keep)
-            hits.push_back(row);
+        if (!keep)
+            continue;
+        const Json *value = orderBy.empty() ? nullptr : find(row, orderBy);
+        const bool number = value && value->is_number();
+        hits.push_back({&row, number ? value : nullptr, number || !value ? std::string() : text(*value)});
     }
     if (!orderBy.empty()) {
-        std::stable_sort(hits.begin(), hits.end(), [&](const Json &a, const Json &b) {
-            const Json *x = find(a, orderBy);
-            const Json *y = find(b, orderBy);
-            const bool less = (x && y && x->is_number() && y->is_number()) ? (*x < *y)
-                                                                          : text(x ? *x : Json()) < text(y ? *y : Json());
-            const bool greater = (x && y && x->is_number() && y->is_number()) ? (*y < *x)
-                                                                             : text(y ? *y : Json()) < text(x ? *x : Json());
-            return descending ? greater : less;
-        });
+        // Numbers by value when both are numbers, else by text.
+        const auto less = [](const Hit &a, const Hit &b) {
+            if (a.number && b.number)
+                return *a.number < *b.number;
+            return (a.number ? text(*a.number) : a.text) < (b.number ? text(*b.number) : b.text);
+        };
+        std::stable_sort(hits.begin(), hits.end(), [&](const Hit &a, const Hit &b) { return descending ? less(b, a) : less(a, b); });
     }
     Page out;
     out.page = paging.page;
@@ -165,7 +172,7 @@ inline Page select(const Json &rows, const Json &filters, const std::string &ord
     out.total = (long long)hits.size();
     const auto [first, last] = pageRows(paging, hits.size());
     for (std::size_t i = first; i < last; ++i)
-        out.rows.push_back(std::move(hits[i]));
+        out.rows.push_back(*hits[i].row);
     return out;
 }
 

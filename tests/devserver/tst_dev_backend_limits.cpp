@@ -1,8 +1,9 @@
 // The development backend against what a request, its connections or its
-// state folder can do to it: no body and no page number ends the process,
-// a new client is answered while others idle or send slowly, and a ledger of
-// ids that has lost what it kept, or a folder others may write to, stops it
-// at start rather than let it give an id again.
+// state folder can do to it: no body and no page number ends the process, a
+// refusal costs no more than reading its body, a new client is answered while
+// others idle or send slowly and a kept connection as soon as a new one, and
+// a ledger of ids that has lost what it kept, or a folder others may write
+// to, stops it at start rather than let it give an id again.
 
 #include "backend_requests.h"
 #include "support/dev_backend.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -49,6 +52,32 @@ Json bracketedSearch(std::size_t depth)
     for (std::size_t i = 0; i < depth; ++i)
         filters.push_back({{"operator", ")"}});
     return {{"datasetId", "N7List"}, {"filters", filters}, {"paging", {{"pageKey", 1}, {"pageSize", 20}}}};
+}
+
+// A list of count items and then the last, as JSON text.
+std::string itemsThen(std::size_t count, const std::string &item, const std::string &last)
+{
+    std::string text = "[";
+    text.reserve(count * (item.size() + 1) + last.size() + 2);
+    for (std::size_t i = 0; i < count; ++i)
+        text += item + ",";
+    return text + last + "]";
+}
+
+// An object of count keys, each 0, as JSON text; with inList, the same keys
+// and values side by side in a list.
+std::string wideObject(std::size_t count, bool inList = false)
+{
+    std::string text = inList ? "[" : "{";
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + (inList ? "\",0" : "\":0");
+    return text + (inList ? "]" : "}");
+}
+
+// A page of the patient register whose "Options" are the JSON text given.
+std::string patientsPageWith(const std::string &options)
+{
+    return R"({"PageKey":"1","PageMaxSize":"1","Options":)" + options + "}";
 }
 
 // A page of the ICD-10 list, asked through the paging headers as the client asks.
@@ -194,6 +223,9 @@ private Q_SLOTS:
         QTest::newRow("W300 comments nested 100,000 deep") << Refused::refused(
             postingText("/hosp/w300/update", "{\"Hosp\":\"3051\",\"HospComments\":" + nested(100000, "{\"a\":", "1", "}") + "}"),
             "Errors/0/message", "64");
+        QTest::newRow("an object of 1,000 keys") << Refused::taken(postingText("/patients/list", patientsPageWith(wideObject(1000))));
+        QTest::newRow("an object of 1,001 keys")
+            << Refused::refused(postingText("/patients/list", patientsPageWith(wideObject(1001))), "Errors/0", "1000");
         QTest::newRow("a dataset filter in three brackets") << Refused::taken(posting("/db/dataset/exec", bracketedSearch(3)));
         QTest::newRow("a dataset filter in 20,000 brackets")
             << Refused::refused(posting("/db/dataset/exec", bracketedSearch(20000)), "error/errorMessage", "64");
@@ -236,6 +268,101 @@ private Q_SLOTS:
         QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body.substr(0, 600)))));
         QVERIFY2(backend.running(), backend.output().right(400).constData());
         QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
+    }
+
+    // A body refused for its brackets, its nesting, its page or its keys costs
+    // what reading it costs: about what a body of as many bytes costs whose
+    // items are lists, which are read in one pass (before, a list of objects
+    // was walked again at the end of each object in it, and each key of an
+    // object compared with every key before it: 12 to 190 times as long). The
+    // least of five tries of each, in turn, so that a busy machine does not
+    // decide it.
+    void refusalsCostWhatTheirBodiesCost_data()
+    {
+        QTest::addColumn<Refused>("refused");
+        QTest::addColumn<Refused>("alike"); // as many bytes, its items lists
+        // The most brackets a body under its size limit holds; each token as
+        // a list of the same length in the other.
+        Json inLists = bracketedSearch(28000);
+        for (Json &token : inLists.at("filters"))
+            token = Json::array({"operator", token.value("operator", "")});
+        QTest::newRow("a dataset filter in 28,000 brackets")
+            << Refused::refused(postingText("/db/dataset/exec", bracketedSearch(28000).dump()), "error/errorMessage", "64")
+            << Refused::refused(postingText("/db/dataset/exec", inLists.dump()), "error/errorMessage", "Token 1 ");
+        const std::string deepest = nested(65, "[", "1", "]");
+        QTest::newRow("40,000 objects, then nesting too deep")
+            << Refused::refused(postingText("/patients/list", patientsPageWith(itemsThen(40000, "{}", deepest))), "Errors/0", "64")
+            << Refused::refused(postingText("/patients/list", patientsPageWith(itemsThen(40000, "[]", deepest))), "Errors/0", "64");
+        const auto pageTooFar = [](const std::string &item) {
+            return Refused::refused(postingText("/hosp/w300/list", R"({"Page":9223372036854775807,"Options":)" + itemsThen(40000, item, item) + "}"),
+                                    "Errors/0/message", "Page");
+        };
+        QTest::newRow("40,000 objects and a page past any count") << pageTooFar("{}") << pageTooFar("[]");
+        QTest::newRow("an object of 40,000 keys")
+            << Refused::refused(postingText("/patients/list", patientsPageWith(wideObject(40000))), "Errors/0", "1000")
+            << Refused::taken(postingText("/patients/list", patientsPageWith(wideObject(40000, true))));
+    }
+    void refusalsCostWhatTheirBodiesCost()
+    {
+        QFETCH(Refused, refused);
+        QFETCH(Refused, alike);
+        qint64 least[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        for (int round = 0; round < 5; ++round)
+            for (int which = 0; which < 2; ++which) {
+                const Refused &row = which ? alike : refused;
+                QElapsedTimer took;
+                took.start();
+                const Answer a = row.send(port());
+                least[which] = std::min(least[which], took.nsecsElapsed());
+                QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body.substr(0, 300)))));
+            }
+        const double ratio = double(least[0]) / double(std::max<qint64>(1, least[1]));
+        QVERIFY2(ratio < 4, qPrintable(QStringLiteral("the refusal took %1 times as long as the body in lists (%2 ms against %3 ms)")
+                                           .arg(ratio, 0, 'f', 1)
+                                           .arg(least[0] / 1000000)
+                                           .arg(least[1] / 1000000)));
+    }
+
+    // A request on a kept connection is answered as soon as one on a new
+    // connection: the reply does not wait for the client's delayed
+    // acknowledgement of its first part (before, about 40 ms every request
+    // after the first). Counted, not timed closely: the answers that took
+    // 30 ms or more on one kept connection, against as many on new ones, in
+    // turn. The client sends its own parts at once, as only the backend's
+    // replies are in question.
+    void keptConnectionIsAnsweredAtOnce_data()
+    {
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("GET answered with text") << false;
+        QTest::newRow("POST answered with JSON") << true;
+    }
+    void keptConnectionIsAnsweredAtOnce()
+    {
+        QFETCH(bool, posted);
+        const auto ask = [posted](httplib::Client &client) {
+            client.set_tcp_nodelay(true);
+            return answerOf(posted ? client.Post("/hosp/w300/detail", R"({"Hosp":"4001"})", "application/json; charset=UTF-8")
+                                   : client.Get("/hosp/admissionAllowed?patient=7001"));
+        };
+        httplib::Client kept = clientOf(port(), 30);
+        kept.set_keep_alive(true);
+        QCOMPARE(ask(kept).status, 200);
+        constexpr int kRequests = 12;
+        int slowOnKept = 0, slowOnNew = 0;
+        for (int i = 0; i < kRequests; ++i)
+            for (const bool onKept : {true, false}) {
+                httplib::Client fresh = clientOf(port(), 30);
+                QElapsedTimer took;
+                took.start();
+                const Answer a = ask(onKept ? kept : fresh);
+                (onKept ? slowOnKept : slowOnNew) += took.elapsed() >= 30;
+                QCOMPARE(a.status, 200);
+            }
+        QVERIFY2(slowOnKept <= slowOnNew + kRequests / 3,
+                 qPrintable(QStringLiteral("%1 of %2 answers on a kept connection took 30 ms or more, %3 on new connections")
+                                .arg(slowOnKept)
+                                .arg(kRequests)
+                                .arg(slowOnNew)));
     }
 
     // A scan whose barcode is read costs what its pixels cost: the texts a
