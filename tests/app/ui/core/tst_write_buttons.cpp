@@ -190,6 +190,10 @@ struct ProxyScript {
 // The client's window over the proxied development backend, with a fresh
 // registry of the application's objects.
 struct Bench {
+    // Each row begins with nothing kept on disk, as on another machine: a
+    // debit note an earlier row's scripted reply made, which the backend
+    // never counts, is no note of this row's stay.
+    ScopedStateFolder kept;
     DevBackendProxy &proxy;
     ProxyScript &script;
     TestWindow win{QSize(1280, 900)};
