@@ -697,17 +697,25 @@ namespace {
 
 const char kN32ChildWriter[] = "--n32-writer";
 
+// A window of the account in a process of its own, as the parent test
+// started it: on the backend at the first argument after the mode, with
+// the record folder of the second, signed in. False when it could not.
+bool n32ChildSignsIn(const QStringList &arguments)
+{
+    if (arguments.size() < 4)
+        return false;
+    Config::overrideHost(arguments[2]);
+    AccountStore::setFolder(arguments[3]);
+    return signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test"));
+}
+
 // A second window of the account, as a process of its own: signs in on the
 // backend at `url` with the record folder `folder`, opens the stay of `code`,
 // saves it and prints what it said. What the parent test reads.
 int n32ChildWriter(const QStringList &arguments)
 {
-    if (arguments.size() < 5)
+    if (arguments.size() < 5 || !n32ChildSignsIn(arguments))
         return 2;
-    Config::overrideHost(arguments[2]);
-    AccountStore::setFolder(arguments[3]);
-    if (!signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")))
-        return 3;
     TestWindow win;
     auto vm = N32Backend::makeViewModel();
     vm->npsSearchController->setText(arguments[4]);
@@ -849,12 +857,8 @@ const char kN32Opener[] = "--n32-opener";
 // prints what it told once it has read the record.
 int n32Opener(const QStringList &arguments)
 {
-    if (arguments.size() < 4)
+    if (!n32ChildSignsIn(arguments))
         return 2;
-    Config::overrideHost(arguments[2]);
-    AccountStore::setFolder(arguments[3]);
-    if (!signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")))
-        return 3;
     TestWindow win;
     auto vm = N32Backend::makeViewModel();
     Messenger *m = win.host->messenger();
