@@ -862,7 +862,7 @@ private Q_SLOTS:
             userDoubleClick(yes, [&] { QVERIFY(bench.settled()); });
             QVERIFY(bench.settled());
         }
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         if (!w.flowStart.isEmpty())
             QVERIFY2(bench.sent(w.flowMethod, w.flowStart) == 1, bench.calls().constData());
     }
@@ -896,11 +896,11 @@ private Q_SLOTS:
         bringIntoView(button);
         userDoubleClick(button, [&] { QVERIFY(bench.settled()); });
         QVERIFY(bench.settled());
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         QVERIFY2(OVModal::shownIn(bench.win.window.get()).isEmpty(), qPrintable(dialogTexts(bench.win.window.get())));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(bench.settled());
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         switch (t.third) {
         case TripleClick::Third::NoChanges:
             QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);
