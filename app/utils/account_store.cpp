@@ -32,13 +32,6 @@ QMutex &accountStoreMutex()
     return mutex;
 }
 
-// Files set aside and not yet handed to their owner, by name.
-QList<std::pair<QString, QString>> &accountStoreSetAside()
-{
-    static QList<std::pair<QString, QString>> list;
-    return list;
-}
-
 // Read and changed on the window's thread only.
 int accountStorePending = 0;
 
@@ -101,17 +94,20 @@ Held accountStoreLoad(const SessionKey &key, const QString &path, const AccountS
     }
 }
 
+// A set-aside copy is the file's path, this mark and when it was set aside
+// (UTC); the owner finds it there, from any process.
+const QString kAccountStoreAsideMark = QStringLiteral(".unreadable-");
+const QString kAccountStoreAsideStamp = QStringLiteral("yyyyMMddHHmmsszzz");
+
 // Renames the damaged file beside itself, under the lock the caller holds;
 // the owner is told of it once.
-void accountStoreSetAside(const QString &path, const QString &name)
+void accountStoreSetAside(const QString &path)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(kAccountStoreAsideStamp);
+    const QString aside = path + kAccountStoreAsideMark + stamp;
     if (!QFile::rename(path, aside))
         accountStoreUnwritable(path);
     QFile::setPermissions(aside, kOwnerOnly);
-    const QMutexLocker locker(&accountStoreMutex());
-    accountStoreSetAside().append({name, aside});
 }
 
 // The folder, made private to the user.
@@ -148,7 +144,7 @@ Json accountStoreRead(const SessionKey &key, const QString &name, const AccountS
     if (accountStoreLoad(key, path, check, kept) != Held::damaged)
         return kept;
     try {
-        accountStoreSetAside(path, name);
+        accountStoreSetAside(path);
     } catch (...) {
         // Left where it is: the next change tries again, and says so.
     }
@@ -163,7 +159,7 @@ void accountStoreUpdate(const SessionKey &key, const QString &name, const Accoun
     const auto lock = accountStoreLock(path, waitMs);
     Json kept;
     if (accountStoreLoad(key, path, check, kept) == Held::damaged) {
-        accountStoreSetAside(path, name);
+        accountStoreSetAside(path);
         kept = Json::object();
     }
     change(kept);
@@ -286,24 +282,21 @@ QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString 
 
 int AccountStore::pending() { return accountStorePending; }
 
-void AccountStore::removeSetAside(const QStringList &paths)
+QList<AccountStore::SetAside> AccountStore::takeSetAside(const SessionKey &key, const QString &name)
 {
-    for (const QString &path : paths)
-        QFile::remove(path);
-}
-
-QStringList AccountStore::takeSetAside(const QString &name)
-{
-    const QMutexLocker locker(&accountStoreMutex());
-    QStringList out;
-    auto &list = accountStoreSetAside();
-    for (auto it = list.begin(); it != list.end();) {
-        if (it->first == name) {
-            out << it->second;
-            it = list.erase(it);
-        } else {
-            ++it;
-        }
+    const QFileInfo file(accountStorePath(key, name));
+    const QString prefix = file.fileName() + kAccountStoreAsideMark;
+    QList<SetAside> out;
+    const QDir dir = file.dir();
+    for (const QString &entry : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(entry);
+        // Removed by whoever takes it first: another window that took it
+        // tells it, this one does not.
+        if (!QFile::remove(path))
+            continue;
+        QDateTime at = QDateTime::fromString(entry.mid(prefix.size()), kAccountStoreAsideStamp);
+        at.setTimeSpec(Qt::UTC);
+        out << SetAside{path, at};
     }
     return out;
 }

@@ -4,8 +4,9 @@
 #include "utils/result.h"
 #include "utils/session.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -26,7 +27,8 @@
 // What is kept only helps the work it belongs to: a file that cannot be read
 // as what its owner writes is set aside (renamed, kept beside it) and the
 // store goes on as if none was there; the owner learns of it once, through
-// takeSetAside, to tell the user, and then removes it.
+// takeSetAside, to tell the user, in whichever process asks first and
+// whichever process set it aside, after a restart too.
 class AccountStore {
 public:
     // Says whether the kept object is what its owner writes, field by field;
@@ -67,10 +69,15 @@ public:
     // work still running, as the HTTP client counts its open replies.
     static int pending();
 
-    // The files of that name set aside since the last call (their new
-    // paths), each handed out once; removeSetAside removes them once told.
-    static QStringList takeSetAside(const QString &name);
-    static void removeSetAside(const QStringList &paths);
+    // The files of that name for this backend and account that were set
+    // aside (their paths, and when), oldest first, as the folder holds them.
+    // Each is handed out once, to the first caller in any process: it is
+    // removed as it is taken, since once told it has nothing more to say.
+    struct SetAside {
+        QString path;
+        QDateTime at;
+    };
+    static QList<SetAside> takeSetAside(const SessionKey &key, const QString &name);
 
     // The largest file taken: a larger one is set aside as unreadable.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;

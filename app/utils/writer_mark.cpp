@@ -1,12 +1,14 @@
 #include "utils/writer_mark.h"
 
-#include "utils/clock.h"
+#include "utils/boot_clock.h"
 #include "utils/http_client.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 #include <QUuid>
+
+#include <limits>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -31,11 +33,39 @@ QSet<QString> &writerMarksLive()
     return *live;
 }
 
+// The largest process id the system can give.
+constexpr qint64 kWriterMarkMaxPid =
+#ifdef Q_OS_WIN
+    qint64(std::numeric_limits<DWORD>::max());
+#else
+    qint64(std::numeric_limits<pid_t>::max());
+#endif
+
 } // namespace
 
 WriterMark WriterMark::now(const QString &writer)
 {
-    return WriterMark{writer, QCoreApplication::applicationPid(), Clock::now().toMSecsSinceEpoch()};
+    const BootTime now = BootClock::now();
+    return WriterMark{writer, QCoreApplication::applicationPid(), now.boot, now.ms, 0};
+}
+
+WriterMark WriterMark::leaving() const
+{
+    WriterMark mark = now(writer);
+    mark.left = mark.at;
+    return mark;
+}
+
+WriterMark WriterMark::refreshed() const
+{
+    const BootTime now = BootClock::now();
+    WriterMark mark = *this;
+    // A request that left in another start is no longer on its way.
+    if (mark.boot != now.boot)
+        mark.left = 0;
+    mark.boot = now.boot;
+    mark.at = now.ms;
+    return mark;
 }
 
 qint64 WriterMark::lifeMs()
@@ -47,10 +77,15 @@ qint64 WriterMark::lifeMs()
 
 bool WriterMark::live() const
 {
-    if (isEmpty())
+    if (isEmpty() || pid <= 0 || pid > kWriterMarkMaxPid)
         return false;
-    const qint64 age = Clock::now().toMSecsSinceEpoch() - at;
-    if (age > lifeMs())
+    const BootTime now = BootClock::now();
+    // Of another start of the machine: its process is gone, whatever runs
+    // under its number now.
+    if (boot != now.boot)
+        return false;
+    const qint64 age = now.ms - at;
+    if (age < -kSkewMs || age > lifeMs())
         return false;
     if (pid == QCoreApplication::applicationPid()) {
         const QMutexLocker locker(&writerMarksMutex());
@@ -58,6 +93,19 @@ bool WriterMark::live() const
     }
     return WriterMarks::processAlive(pid);
 }
+
+qint64 WriterMark::landsInMs() const
+{
+    if (isEmpty() || left <= 0)
+        return 0;
+    const qint64 since = BootClock::elapsedSince(boot, left);
+    // Dated ahead of the clock: no request of this start left then.
+    if (since < -kSkewMs)
+        return 0;
+    return std::max<qint64>(0, lifeMs() - std::max<qint64>(0, since));
+}
+
+bool WriterMark::mayStillLand() const { return landsInMs() > 0; }
 
 WriterMark WriterMark::fromJson(const Json *obj)
 {
@@ -67,7 +115,9 @@ WriterMark WriterMark::fromJson(const Json *obj)
     if (!obj->is_object())
         json::formatFailure(QStringLiteral("mark"));
     mark.writer = json::text(*obj, "writer");
-    for (const auto &[key, field] : {std::pair{"pid", &WriterMark::pid}, std::pair{"at", &WriterMark::at}}) {
+    mark.boot = json::text(*obj, "boot");
+    for (const auto &[key, field] :
+         {std::pair{"pid", &WriterMark::pid}, std::pair{"at", &WriterMark::at}, std::pair{"left", &WriterMark::left}}) {
         const Json *v = json::find(*obj, key);
         if (v && !v->is_null() && !v->is_number_integer())
             json::formatFailure(QStringLiteral("mark"));
@@ -80,7 +130,10 @@ Json WriterMark::toJson() const
 {
     if (isEmpty())
         return nullptr;
-    return Json{{"writer", json::str(writer)}, {"pid", pid}, {"at", at}};
+    Json out{{"writer", json::str(writer)}, {"pid", pid}, {"boot", json::str(boot)}, {"at", at}};
+    if (left > 0)
+        out["left"] = left;
+    return out;
 }
 
 void WriterMarks::enter(const QString &writer)
@@ -104,7 +157,8 @@ LiveWriter::~LiveWriter() { WriterMarks::leave(id); }
 
 bool WriterMarks::processAlive(qint64 pid)
 {
-    if (pid <= 0)
+    // Past the system's range an id would wrap to another process's.
+    if (pid <= 0 || pid > kWriterMarkMaxPid)
         return false;
 #ifdef Q_OS_WIN
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));

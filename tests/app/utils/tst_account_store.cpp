@@ -105,19 +105,30 @@ private Q_SLOTS:
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray written = before.readAll();
         before.close();
+        const QDateTime reading = QDateTime::currentDateTimeUtc();
         const Json read = AccountStore::read(kKept, kName, owner);
         QCOMPARE(read.value("hosp", Json()).is_string(), !damaged);
-        const QStringList aside = AccountStore::takeSetAside(kName);
-        QCOMPARE(aside.size(), damaged ? 1 : 0);
-        // Said once only.
-        QVERIFY(AccountStore::takeSetAside(kName).isEmpty());
+        // Beside it, as it was, until its owner takes it.
+        const QStringList beside = QDir(folder.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+        QCOMPARE(beside.size(), damaged ? 1 : 0);
         if (damaged) {
             QVERIFY(!QFile::exists(path));
-            QVERIFY2(aside.first().startsWith(path), qPrintable(aside.first()));
-            QFile kept(aside.first());
+            QFile kept(folder.path() + QLatin1Char('/') + beside.first());
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), written);
             QCOMPARE(kept.permissions() & kOthers, QFileDevice::Permissions());
+        }
+        // Another backend's or account's owner is not told of it.
+        QVERIFY(AccountStore::takeSetAside(SessionKey{kKept.host, QStringLiteral("e.nikolaou@orvanta.test")}, kName).isEmpty());
+        const QList<AccountStore::SetAside> aside = AccountStore::takeSetAside(kKept, kName);
+        QCOMPARE(aside.size(), damaged ? 1 : 0);
+        // Said once only: taken, it is gone.
+        QVERIFY(AccountStore::takeSetAside(kKept, kName).isEmpty());
+        if (damaged) {
+            QVERIFY2(aside.first().path.startsWith(path), qPrintable(aside.first().path));
+            QVERIFY(!QFile::exists(aside.first().path));
+            // When it was set aside, as its name says.
+            QVERIFY(aside.first().at >= reading && aside.first().at <= QDateTime::currentDateTimeUtc());
         }
         // A change goes on, on a new file.
         AccountStore::update(kKept, kName, [](Json &kept) { kept["er"] = "1400"; }, owner);
@@ -153,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(busyRead.error().message(), AccountStore::kBusyText);
         held.reset();
         QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4301"));
-        QVERIFY(AccountStore::takeSetAside(kName).isEmpty());
+        QVERIFY(AccountStore::takeSetAside(kKept, kName).isEmpty());
         QVERIFY(await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; })).isOk());
         QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4302"));
     }

@@ -85,17 +85,38 @@ QCoro::Task<Result<QByteArray>> XreostikaViewModel::_createNotePdf(CreateNotePdf
     co_return outcome;
 }
 
-QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionScope session, N32NoteAsk ask)
+namespace {
+
+// The question a note of the record asks before another is made; "" when
+// the answer does not ask.
+QString xreostikaQuestionOf(const N32NoteAnswer &answer)
 {
-    const Result<N32NoteClaim> claimed = co_await N32SaveRecord::claimDebitNote(session.key(), ask);
-    if (claimed.isError()) {
-        // The record only keeps windows apart; this window's own flow runs
-        // one note at a time anyway.
-        if (!ask.dryRun)
-            SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(claimed.error())));
-        co_return N32NoteClaim::send;
+    switch (answer.claim) {
+    case N32NoteClaim::mayExistHere:
+        return OVError::kOutcomeUnknownText;
+    case N32NoteClaim::unconfirmedHere:
+        return OVError::kOutcomeUnconfirmedText;
+    case N32NoteClaim::mayExist:
+        return XreostikaViewModel::kOtherMayExistText;
+    case N32NoteClaim::madeNotCounted:
+        return XreostikaViewModel::kMadeNotCountedText.arg(answer.at.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    default:
+        return {};
     }
-    switch (claimed.value()) {
+}
+
+} // namespace
+
+QCoro::Task<N32NoteAnswer> XreostikaViewModel::_claimNote(SessionScope session, N32NoteAsk ask)
+{
+    const Result<N32NoteAnswer> claimed = co_await N32SaveRecord::claimDebitNote(session.key(), ask);
+    if (claimed.isError()) {
+        // What another window has on its way cannot be known: nothing goes.
+        _failureEnding(session, kNotCheckedText.arg(OVError::userText(claimed.error())));
+        co_return N32NoteAnswer{N32NoteClaim::unchecked, {}};
+    }
+    const N32NoteAnswer answer = claimed.value();
+    switch (answer.claim) {
     case N32NoteClaim::saving:
         _failureEnding(session, kAdmissionSavingText);
         break;
@@ -105,22 +126,29 @@ QCoro::Task<N32NoteClaim> XreostikaViewModel::_claimNote(SessionScope session, N
     case N32NoteClaim::made:
         _failureEnding(session, kMadeText);
         break;
+    case N32NoteClaim::mayLand:
+        _failureEnding(session, kMayLandText.arg(answer.at.addSecs(59).toString(QStringLiteral("HH:mm"))));
+        break;
     case N32NoteClaim::mayExist:
+    case N32NoteClaim::mayExistHere:
+    case N32NoteClaim::unconfirmedHere:
+    case N32NoteClaim::madeNotCounted:
         // Asked of the user first; past the question it is one on its way.
         if (!ask.dryRun)
             _failureEnding(session, kMakingText);
         break;
     case N32NoteClaim::send:
+    case N32NoteClaim::unchecked:
         break;
     }
-    co_return claimed.value();
+    co_return answer;
 }
 
-QCoro::Task<> XreostikaViewModel::_endNote(SessionScope session, QString hospId, N32StepOutcome outcome)
+QCoro::Task<> XreostikaViewModel::_endNote(SessionScope session, QString hospId, N32NoteEnd end)
 {
     // Named, not temporaries in the await: the compiler destroys those twice.
     const SessionKey key = session.key();
-    const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer.id, outcome);
+    const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer.id, end);
     if (ended.isError())
         SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));
 }
@@ -214,11 +242,11 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     ask.countAskedAt = countAskedAt;
     ask.writer = _writer.id;
     ask.dryRun = true;
-    const N32NoteClaim before = co_await _claimNote(session, ask);
-    const bool mayExist = before == N32NoteClaim::mayExist;
-    if (before != N32NoteClaim::send && !mayExist)
+    const N32NoteAnswer before = co_await _claimNote(session, ask);
+    const QString recordQuestion = xreostikaQuestionOf(before);
+    if (before.claim != N32NoteClaim::send && recordQuestion.isEmpty())
         co_return;
-    if (_numberOfNotePdfs > 0 || mayExist) {
+    if (_numberOfNotePdfs > 0 || !recordQuestion.isEmpty()) {
         OverlayManager::hideCustomOverlay();
         UiHost *host = UiHost::current();
         QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
@@ -226,7 +254,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
             co_return;
         const qint64 daysLeft = 3 * _numberOfNotePdfs - daysOfStay(admission.date(), Clock::now().date());
         const OVConfirmDialog::Options options{QStringLiteral("Δημιουργία νέου"), QStringLiteral("Άκυρο"), false, true};
-        const QString question = mayExist ? OVError::kOutcomeUnknownText : confirmationText(daysLeft);
+        const QString question = !recordQuestion.isEmpty() ? recordQuestion : confirmationText(daysLeft);
         const bool confirmed =
             co_await OVConfirmDialog::ask(page, QStringLiteral("Επιβεβαίωση δημιουργίας"), question, options);
         if (!confirmed)
@@ -238,20 +266,37 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     // meanwhile.
     session.ensureCurrent();
     ask.dryRun = false;
-    ask.overUnknown = mayExist;
-    if (co_await _claimNote(session, ask) != N32NoteClaim::send)
+    ask.overUnknown = !recordQuestion.isEmpty();
+    const N32NoteAnswer claimed = co_await _claimNote(session, ask);
+    if (claimed.claim != N32NoteClaim::send)
         co_return;
-    if (!session.isCurrent()) {
-        // The session ended while the claim waited for the record: nothing
-        // goes, and no window of the account is to wait for a note never sent.
-        co_await _endNote(session, hospId, N32StepOutcome::failed);
+    // The session ended while the claim waited for the record: nothing goes,
+    // and no window of the account is to wait for a note never sent. The
+    // create is marked as leaving before it leaves; a mark that cannot be
+    // written sends nothing.
+    const SessionKey key = session.key();
+    std::optional<Error> unmarked;
+    if (session.isCurrent()) {
+        const Result<Unit> leaving = co_await N32SaveRecord::debitNoteLeaving(key, hospId, _writer.id);
+        if (leaving.isError())
+            unmarked = leaving.error();
+    }
+    if (unmarked || !session.isCurrent()) {
+        co_await _endNote(session, hospId, N32NoteEnd::failed);
+        if (unmarked)
+            _failureEnding(session, kNotCheckedText.arg(OVError::userText(*unmarked)));
         co_return;
     }
     co_await createNotePdf->execute(_hospData.toRequest());
-    const N32StepOutcome outcome = !_lastError ? N32StepOutcome::stored
-                                   : _lastError->outcomeUnknown() ? N32StepOutcome::unknown
-                                                                  : N32StepOutcome::failed;
-    co_await _endNote(session, hospId, outcome);
+    // A reply that came but does not confirm it is kept as such.
+    N32NoteEnd end = N32NoteEnd::stored;
+    if (_lastError && !_lastError->outcomeUnknown())
+        end = N32NoteEnd::failed;
+    else if (_lastError)
+        end = OVError::outcomeUnknownText(*_lastError, OVWriteAct::Save) == OVError::kOutcomeUnconfirmedText
+                  ? N32NoteEnd::unconfirmed
+                  : N32NoteEnd::unknown;
+    co_await _endNote(session, hospId, end);
     if (_lastError || !_pdf) {
         _failureEnding(session, _lastError ? OVError::userText(*_lastError) : notFoundText(code));
         co_return;

@@ -78,6 +78,22 @@ public:
                        "δημιουργήσετε νέο.");
     static inline const QString kRecordTroubleText =
         QStringLiteral("Η δημιουργία του χρεωστικού δεν σημειώθηκε στο αρχείο της εφαρμογής: %1");
+    // The record could not be read: no claim, so no note.
+    static inline const QString kNotCheckedText = QStringLiteral(
+        "Δεν ελέγχθηκε αν χρεωστικό για αυτή τη νοσηλεία δημιουργείται σε άλλο παράθυρο της εφαρμογής, γιατί δεν "
+        "διαβάστηκε το αρχείο της εφαρμογής, και δεν στάλθηκε. %1 Δοκιμάστε ξανά.");
+    // Another window sent one before it closed, and it may still arrive.
+    static inline const QString kMayLandText = QStringLiteral(
+        "Χρεωστικό για αυτή τη νοσηλεία στάλθηκε για δημιουργία από άλλο παράθυρο της εφαρμογής, που έκλεισε, και "
+        "μπορεί ακόμη να φτάσει στον server· δεν στάλθηκε δεύτερο. Δοκιμάστε ξανά μετά τις %1.");
+    // Asked before another: another window's create got no answer, or one
+    // stored a while ago is still not counted.
+    static inline const QString kOtherMayExistText = QStringLiteral(
+        "Χρεωστικό για αυτή τη νοσηλεία στάλθηκε για δημιουργία από άλλο παράθυρο της εφαρμογής και δεν έγινε γνωστό "
+        "αν δημιουργήθηκε: μπορεί να υπάρχει. Ελέγξτε τα χρεωστικά της νοσηλείας πριν δημιουργήσετε νέο.");
+    static inline const QString kMadeNotCountedText = QStringLiteral(
+        "Χρεωστικό για αυτή τη νοσηλεία δημιουργήθηκε στις %1, σε αυτό ή σε άλλο παράθυρο της εφαρμογής, αλλά ο server "
+        "δεν το μετρά ακόμη. Ελέγξτε τα χρεωστικά της νοσηλείας πριν δημιουργήσετε νέο.");
 
 Q_SIGNALS:
     void changed();
@@ -90,11 +106,13 @@ private:
     void _updateError(const Error &error);
     void _failureEnding(const SessionScope &session, const QString &text);
     // What the record says of a note for the stay now; `ask` says whether it
-    // is claimed. A record that cannot be read lets the note go, said.
-    QCoro::Task<N32NoteClaim> _claimNote(SessionScope session, N32NoteAsk ask);
+    // is claimed. What stops the flow is told here; one that asks the user
+    // is told by the question. A record that cannot be read is no claim: the
+    // note does not go, said.
+    QCoro::Task<N32NoteAnswer> _claimNote(SessionScope session, N32NoteAsk ask);
     // Records how this window's claimed note ended; a record that cannot be
     // written is said.
-    QCoro::Task<> _endNote(SessionScope session, QString hospId, N32StepOutcome outcome);
+    QCoro::Task<> _endNote(SessionScope session, QString hospId, N32NoteEnd end);
 
     std::shared_ptr<HospRepository> _hosps;
     std::shared_ptr<NotePdfRepository> _notes;

@@ -190,6 +190,10 @@ struct ProxyScript {
 // The client's window over the proxied development backend, with a fresh
 // registry of the application's objects.
 struct Bench {
+    // Each row begins with nothing kept on disk, as on another machine: a
+    // debit note an earlier row's scripted reply made, which the backend
+    // never counts, is no note of this row's stay.
+    ScopedStateFolder kept;
     DevBackendProxy &proxy;
     ProxyScript &script;
     TestWindow win{QSize(1280, 900)};
@@ -858,7 +862,7 @@ private Q_SLOTS:
             userDoubleClick(yes, [&] { QVERIFY(bench.settled()); });
             QVERIFY(bench.settled());
         }
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         if (!w.flowStart.isEmpty())
             QVERIFY2(bench.sent(w.flowMethod, w.flowStart) == 1, bench.calls().constData());
     }
@@ -892,11 +896,11 @@ private Q_SLOTS:
         bringIntoView(button);
         userDoubleClick(button, [&] { QVERIFY(bench.settled()); });
         QVERIFY(bench.settled());
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         QVERIFY2(OVModal::shownIn(bench.win.window.get()).isEmpty(), qPrintable(dialogTexts(bench.win.window.get())));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(bench.settled());
-        QVERIFY2(bench.sent(w.method, w.write) == 1, bench.calls().constData());
+        QVERIFY2(bench.sent(w.method, w.write) == 1, (bench.calls() + " | " + bench.snack().toUtf8()).constData());
         switch (t.third) {
         case TripleClick::Third::NoChanges:
             QCOMPARE(bench.win.host->messenger()->currentText(), OVWriteGuard::kNoChangesText);

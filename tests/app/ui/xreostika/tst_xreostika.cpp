@@ -3,6 +3,7 @@
 #include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
 #include "support/state_folder.h"
+#include "support/stepped_boot_clock.h"
 #include "support/test_support.h"
 
 #include "repositories/hosp_repository.h"
@@ -158,6 +159,42 @@ void noteBackend(FixtureServer &server, const ReplyGate &created, std::shared_pt
             gate->wait();
         return FixtureServer::Reply::text(pdf, "application/pdf");
     });
+}
+
+// One window's note, and what another window of the account is told or
+// asked when it presses for the same stay.
+struct NoteWindowRow {
+    const char *name;
+    // The first window's create is still on its way (else it stored it).
+    bool onItsWay = false;
+    // The count shows the stored note.
+    bool counted = false;
+    // How far the wall clock and the boot clock have moved by the press.
+    qint64 wallStep = 0;
+    qint64 bootStep = 0;
+    QString told = {};
+    QString question = {};
+    int creates = 1;
+};
+
+const QList<NoteWindowRow> &noteWindowRows()
+{
+    static const qint64 minute = 60 * 1000;
+    static const QList<NoteWindowRow> rows{
+        {"while its create is on its way", true, false, 0, 0, XreostikaViewModel::kMakingText},
+        // Time synchronisation, or a machine waking, moves the wall clock:
+        // the create is still on its way.
+        {"while its create is on its way, the wall clock 8 minutes on", true, false, 8 * minute, 1000,
+         XreostikaViewModel::kMakingText},
+        {"made, not counted yet", false, false, 0, 0, XreostikaViewModel::kMadeText},
+        {"made and counted", false, true, 0, 0, {}, XreostikaViewModel::confirmationText(2), 2},
+        // A count asked after the note was stored that does not show it is
+        // a read that lags, not the backend's word that there is none.
+        {"made, the count asked a minute later", false, false, minute, minute, XreostikaViewModel::kMadeText},
+        {"made, not counted past a request's time", false, false, 10 * minute, WriterMark::lifeMs() + 1000, {},
+         XreostikaViewModel::kMadeNotCountedText.arg(QStringLiteral("10/03/2026 23:00")), 2},
+    };
+    return rows;
 }
 
 const char kNoteWriter[] = "--debit-note-writer";
@@ -517,6 +554,44 @@ private Q_SLOTS:
         QVERIFY(!OverlayManager::current());
     }
 
+    // A create that got no reply, or a reply that is no note, is asked about
+    // as what it was: this window's without a reply, this window's answered
+    // with something else, or another window's (this one sent nothing).
+    void unansweredCreateIsAskedAsWhose_data()
+    {
+        QTest::addColumn<bool>("answered");     // the first create's reply came, and is no note
+        QTest::addColumn<bool>("otherWindow");  // the second press is another window's
+        QTest::addColumn<QString>("question");
+        QTest::newRow("this window's, no reply") << false << false << OVError::kOutcomeUnknownText;
+        QTest::newRow("this window's, a page instead of the note") << true << false << OVError::kOutcomeUnconfirmedText;
+        QTest::newRow("another window's, no reply") << false << true << XreostikaViewModel::kOtherMayExistText;
+    }
+    void unansweredCreateIsAskedAsWhose()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, otherWindow);
+        QFETCH(QString, question);
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+        FixtureServer::Reply first = FixtureServer::Reply::text("<html><body>Σφάλμα πύλης</body></html>", "text/html");
+        first.drop = !answered;
+        _server->onSequence("POST", "/notePdf/createNotePdf", {first, FixtureServer::Reply::text(makePdf(1), "application/pdf")});
+        PressedFlow flow;
+        QVERIFY(flow.press());
+        QTRY_VERIFY(flow.done);
+        QCOMPARE(flow.shown(), answered ? OVError::kOutcomeUnconfirmedText : OVError::kOutcomeUnknownText);
+        bool done = false;
+        auto vm = otherWindow ? xreostikaViewModel() : flow.vm;
+        auto again = startFlow(vm, QStringLiteral("0451"), done);
+        OVModal *asked = flowQuestion(flow.tw.window.get(), done);
+        QVERIFY(asked);
+        const QString text = asked->findChild<QLabel *>("ovDialogText")->text();
+        answerQuestion(asked, QStringLiteral("cancel"));
+        QTRY_VERIFY(done);
+        QCOMPARE(text, question);
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+    }
+
     // The mark of a note whose create got no reply belongs to the backend and
     // the account it was sent to: another environment's or account's press
     // for a stay of the same id sends its note without the question, and the
@@ -682,9 +757,9 @@ private Q_SLOTS:
         QVERIFY(_server->requestsTo("/notePdf/createNotePdf").empty());
         QVERIFY(other.requests().empty());
         QVERIFY(flow.printer.jobs.isEmpty());
-        const Result<N32NoteClaim> next = await(N32SaveRecord::claimDebitNote(key, ask));
+        const Result<N32NoteAnswer> next = await(N32SaveRecord::claimDebitNote(key, ask));
         QVERIFY(next.isOk());
-        QCOMPARE(int(next.value()), int(N32NoteClaim::send));
+        QCOMPARE(int(next.value().claim), int(N32NoteClaim::send));
     }
 
     // A print that fails is said; the note was made all the same.
@@ -705,26 +780,21 @@ private Q_SLOTS:
     }
 
     // Two windows of the account press for the same stay: while one's create
-    // is on its way, and after it stored a note the count does not show yet,
-    // the other is told and sends nothing; once the count shows it, the
-    // other asks as for any note already made.
+    // is on its way (whatever the wall clock does), and after it stored a
+    // note the count does not show yet, the other is told and sends nothing;
+    // once the count shows it, the other asks as for any note already made,
+    // and a note stored longer ago than a read may lag, still not counted,
+    // is asked about before another.
     void oneNotePerStayAcrossWindows_data()
     {
-        QTest::addColumn<QString>("when");
-        QTest::addColumn<QString>("told");
-        QTest::addColumn<int>("creates");
-        QTest::newRow("while its create is on its way") << "on its way" << XreostikaViewModel::kMakingText << 1;
-        QTest::newRow("made, not counted yet") << "made" << XreostikaViewModel::kMadeText << 1;
-        QTest::newRow("made and counted") << "counted" << QString() << 2;
-        // The count asked a minute after the note was stored is the
-        // backend's word: without it, the other window makes its note.
-        QTest::newRow("made, the count asked later") << "asked later" << QString() << 2;
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < noteWindowRows().size(); ++i)
+            QTest::newRow(noteWindowRows()[i].name) << i;
     }
     void oneNotePerStayAcrossWindows()
     {
-        QFETCH(QString, when);
-        QFETCH(QString, told);
-        QFETCH(int, creates);
+        QFETCH(int, row);
+        const NoteWindowRow &r = noteWindowRows()[row];
         auto counted = std::make_shared<std::atomic<bool>>(false);
         ReplyGate created;
         noteBackend(*_server, created, counted);
@@ -736,78 +806,105 @@ private Q_SLOTS:
         bool aDone = false;
         auto aFlow = startFlow(a, QStringLiteral("0451"), aDone);
         QTRY_COMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
-        if (when != u"on its way") {
+        if (!r.onItsWay) {
             created.release();
             QTRY_VERIFY(aDone);
-            *counted = when == u"counted";
+            *counted = r.counted;
         }
-        if (when == u"asked later")
-            Clock::setOverride([] { return kNow.addSecs(60); });
+        Clock::setOverride([step = r.wallStep] { return kNow.addMSecs(step); });
+        SteppedBootClock boot(r.bootStep);
         tw.host->messenger()->clearSnackBars();
         bool bDone = false;
         auto bFlow = startFlow(b, QStringLiteral("0451"), bDone);
-        if (told.isEmpty() && *counted) {
+        if (!r.question.isEmpty()) {
             OVModal *question = flowQuestion(tw.window.get(), bDone);
             QVERIFY(question);
+            const QString asked = question->findChild<QLabel *>("ovDialogText")->text();
             answerQuestion(question, QStringLiteral("confirm"));
+            QCOMPARE(asked, r.question);
         }
         QTRY_VERIFY(bDone);
-        if (!told.isEmpty())
-            QCOMPARE(tw.host->messenger()->currentText(), told);
+        if (!r.told.isEmpty())
+            QCOMPARE(tw.host->messenger()->currentText(), r.told);
         QVERIFY(!OverlayManager::current());
         created.release();
         QTRY_VERIFY(aDone);
-        QCOMPARE(int(_server->requestsTo("/notePdf/createNotePdf").size()), creates);
-        QCOMPARE(printer.jobs.size(), creates);
+        QCOMPARE(int(_server->requestsTo("/notePdf/createNotePdf").size()), r.creates);
+        QCOMPARE(printer.jobs.size(), r.creates);
     }
 
     // The same with the other window a process of its own, as a second
     // window of the client is: while its create is on its way this one is
-    // told and sends nothing, and that window prints its note; once its
-    // process has ended without recording how the create went, this one asks
-    // as for a note that may exist, and makes one when told to.
+    // told and sends nothing, and that window prints its note. Once its
+    // process is gone (killed while its create was held at the backend),
+    // the create may still land until its longest time has passed: this one
+    // is told so, and when, and sends nothing; after that time, a count that
+    // shows the note asks as for any note made, and one that does not asks
+    // as for a note that may exist.
     void oneNotePerStayAcrossProcesses_data()
     {
-        QTest::addColumn<bool>("gone"); // the other process ends while its create is on its way
-        QTest::newRow("the other window runs") << false;
-        QTest::newRow("the other window gone") << true;
+        QTest::addColumn<bool>("gone");    // the other process is killed while its create is held
+        QTest::addColumn<bool>("counted"); // the backend, given the held create, counts its note
+        QTest::newRow("the other window runs") << false << false;
+        QTest::newRow("the other window gone, its note counted later") << true << true;
+        QTest::newRow("the other window gone, its note never counted") << true << false;
     }
     void oneNotePerStayAcrossProcesses()
     {
         QFETCH(bool, gone);
+        QFETCH(bool, counted);
         ReplyGate created;
-        noteBackend(*_server, created, std::make_shared<std::atomic<bool>>(false));
+        auto shows = std::make_shared<std::atomic<bool>>(false);
+        noteBackend(*_server, created, shows);
         QProcess other;
         other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kNoteWriter), _server->baseUrl(), AccountStore::folder()});
         QVERIFY(other.waitForStarted());
         const auto creates = [this] { return int(_server->requestsTo("/notePdf/createNotePdf").size()); };
         QTRY_VERIFY_WITH_TIMEOUT(creates() == 1 || other.state() == QProcess::NotRunning, 60000);
         QCOMPARE(creates(), 1);
-        if (gone) {
-            other.kill();
-            QVERIFY(other.waitForFinished());
+        if (!gone) {
+            PressedFlow flow;
+            QVERIFY(flow.press());
+            QTRY_VERIFY(flow.done);
+            QCOMPARE(flow.shown(), XreostikaViewModel::kMakingText);
             created.release();
-        }
-
-        PressedFlow flow;
-        QVERIFY(flow.press());
-        if (gone) {
-            OVModal *question = flow.question();
-            QVERIFY(question);
-            answerQuestion(question, QStringLiteral("confirm"));
-        }
-        QTRY_VERIFY(flow.done);
-        QCOMPARE(creates(), gone ? 2 : 1);
-        QCOMPARE(flow.printer.jobs.size(), gone ? 1 : 0);
-        if (gone)
+            QVERIFY(other.waitForFinished(60000));
+            QCOMPARE(other.exitCode(), 0);
+            const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
+            QVERIFY2(otherSaid.startsWith(QStringLiteral("1\n")), qPrintable(otherSaid + QString::fromUtf8(other.readAllStandardError())));
+            QCOMPARE(creates(), 1);
+            QCOMPARE(flow.printer.jobs.size(), 0);
             return;
-        QCOMPARE(flow.shown(), XreostikaViewModel::kMakingText);
-        created.release();
-        QVERIFY(other.waitForFinished(60000));
-        QCOMPARE(other.exitCode(), 0);
-        const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
-        QVERIFY2(otherSaid.startsWith(QStringLiteral("1\n")), qPrintable(otherSaid + QString::fromUtf8(other.readAllStandardError())));
+        }
+        other.kill();
+        QVERIFY(other.waitForFinished());
+
+        {
+            PressedFlow early;
+            QVERIFY(early.press());
+            QTRY_VERIFY(early.done);
+            const QString landing =
+                XreostikaViewModel::kMayLandText.left(XreostikaViewModel::kMayLandText.indexOf(QStringLiteral("%1")));
+            QVERIFY2(early.shown().startsWith(landing), qPrintable(early.shown()));
+            QVERIFY(early.printer.jobs.isEmpty());
+        }
         QCOMPARE(creates(), 1);
+        // The held create reaches the backend after its sender is gone.
+        created.release();
+        *shows = counted;
+
+        SteppedBootClock boot;
+        boot.pastLanding();
+        PressedFlow later;
+        QVERIFY(later.press());
+        OVModal *question = later.question();
+        QVERIFY(question);
+        const QString asked = question->findChild<QLabel *>("ovDialogText")->text();
+        answerQuestion(question, counted ? QStringLiteral("cancel") : QStringLiteral("confirm"));
+        QTRY_VERIFY(later.done);
+        QCOMPARE(asked, counted ? XreostikaViewModel::confirmationText(2) : XreostikaViewModel::kOtherMayExistText);
+        QCOMPARE(creates(), counted ? 1 : 2);
+        QCOMPARE(later.printer.jobs.size(), counted ? 0 : 1);
     }
 
     // No note while a save of the stay's admission runs, in any window of

@@ -332,8 +332,12 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
     ask.store.upload = type;
     for (;;) {
         const N32Claim claim = co_await _claim(run, ask);
-        if (claim == N32Claim::held) {
-            run->slotHeld[index] = true;
+        // Left to the window that sends it, or that sent it before it closed
+        // while it may still land; not sent unclaimed.
+        if (claim == N32Claim::held || claim == N32Claim::mayLand || claim == N32Claim::unchecked) {
+            (claim == N32Claim::held      ? run->slotHeld
+             : claim == N32Claim::mayLand ? run->slotMayLand
+                                          : run->slotUnchecked)[index] = true;
             co_return false;
         }
         if (claim != N32Claim::lookUp)
@@ -364,6 +368,15 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         // temporary there twice.
         const N32DocumentJob upload{run, slot};
         run->scope.ensureCurrent();
+        // Written as on its way, with when it left, before it leaves.
+        run->uploadClaimed.clear();
+        run->uploadInFlight = type;
+        run->leftMark = WriterMark::now(run->writer).leaving();
+        const bool leaves = co_await _markLeaving(run);
+        if (!leaves) {
+            run->slotUnchecked[index] = true;
+            co_return false;
+        }
         run->slotOutcome[index] = N32StepOutcome::failed;
         run->slotInFlight = index;
         co_await storeMedImage->execute(upload);
@@ -377,6 +390,8 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         if (stored->isError()) {
             if (stored->error().outcomeUnknown())
                 run->slotOutcome[index] = N32StepOutcome::unknown;
+            else if (N32SaveRun::neverLeft(stored->error()))
+                run->slotOutcome[index] = N32StepOutcome::notSent;
             _saveUnsure(run, stored->error(), &_admissionInsertLock);
             co_await _persist(run);
             co_return false;
@@ -500,7 +515,9 @@ QCoro::Task<QStringList> N32ViewModel::_saveDocuments(std::shared_ptr<N32SaveRun
         const QString counter = er ? QStringLiteral(" ... %1/2").arg(i + 1) : QStringLiteral(" ... %1/8").arg(i - 1);
         _saveBusyText(run, QStringLiteral("Αποθηκεύει ") + current.typeDescription.value_or(QString()) + counter);
         const bool stored = co_await _storeImage(run, current, i);
-        if (!stored && !run->slotHeld[i])
+        // Each said once, by why it was not stored.
+        if (!stored && !run->slotHeld[i] && !run->slotMayLand[i] && !run->slotUnchecked[i] &&
+            run->slotOutcome[i] != N32StepOutcome::unknown)
             failed << current.typeDescription.value_or(QString());
     }
     co_return failed;

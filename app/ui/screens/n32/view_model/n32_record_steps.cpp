@@ -20,11 +20,13 @@
 #include "repositories/patients_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/widgets/ov_error.h"
+#include "utils/boot_clock.h"
 #include "utils/clock.h"
 #include "utils/date_reader.h"
 #include "utils/snackbar_service.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -54,22 +56,44 @@ struct N32RecordFacts {
     // Sent by this save (or on its way).
     std::array<bool, kN32StepCount> sent{};
     std::map<QString, N32RecordedUpload> uploads;
-    // The save's window, the store it has on its way (a step, or an
-    // upload's type), and whether the save still runs.
+    // The user answered whether to make another note document.
+    bool noteAsked = false;
+    // The save's window, the store it has claimed and the one whose request
+    // left (a step, or an upload's type) with its mark, and whether the save
+    // still runs.
     QString writer;
+    int claimed = -1;
     int inFlight = -1;
+    QString uploadClaimed;
     QString uploadInFlight;
+    WriterMark leftMark;
     bool saving = true;
 };
 
-// This writer's marks follow the save: on the store on its way, off every
-// other; another writer's marks stay.
-void n32Mark(WriterMark &mark, bool onItsWay, const QString &writer)
+enum class N32MarkNow { none, claimed, left };
+
+// This writer's marks follow the save: on the store claimed (its request
+// not left) or on its way (since it left), off every other; another
+// writer's marks stay.
+void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f)
 {
-    if (onItsWay)
-        mark = WriterMark::now(writer);
-    else if (mark.writer == writer)
-        mark = WriterMark{};
+    switch (now) {
+    case N32MarkNow::left:
+        mark = f.leftMark.refreshed();
+        break;
+    case N32MarkNow::claimed:
+        mark = WriterMark::now(f.writer);
+        break;
+    case N32MarkNow::none:
+        if (mark.writer == f.writer)
+            mark = WriterMark{};
+        break;
+    }
+}
+
+N32MarkNow n32MarkNow(bool claimed, bool left)
+{
+    return left ? N32MarkNow::left : claimed ? N32MarkNow::claimed : N32MarkNow::none;
 }
 
 void n32Take(QString &kept, const QString &value)
@@ -94,6 +118,7 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         save.savedAt = f.savedAt;
     if (f.linkMade || save.noteLink.isEmpty())
         n32Take(save.noteLink, f.noteLink);
+    save.noteAsked = save.noteAsked || f.noteAsked;
     // A store this save sent ended as it says (on its way: of unknown
     // outcome), unless one stored it already; one it did not send keeps the
     // furthest any save got.
@@ -107,6 +132,18 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
     for (int i = 0; i < kN32StepCount; ++i)
         save.steps[i] = merged(save.steps[i], f.steps[i], f.sent[i]);
     for (const auto &[type, u] : f.uploads) {
+        if (u.outcome == N32StepOutcome::kept) {
+            // The slot names a stored document of its type: an upload of it
+            // without a reply, that nobody has on its way, is done.
+            const auto it = save.uploads.find(type);
+            if (it != save.uploads.end() && it->second.outcomeNow() == N32StepOutcome::unknown &&
+                !it->second.onItsWay.live() && !it->second.onItsWay.mayStillLand()) {
+                it->second.outcome = N32StepOutcome::stored;
+                it->second.image = u.image;
+                it->second.onItsWay = WriterMark{};
+            }
+            continue;
+        }
         N32RecordedUpload &kept = save.uploads[type];
         const bool replaces = u.outcome == N32StepOutcome::stored && !u.image.isEmpty();
         kept.outcome = replaces ? u.outcome : merged(kept.outcome, u.outcome, true);
@@ -114,10 +151,10 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         n32Take(kept.digest, u.digest);
     }
     for (int i = 0; i < kN32StepCount; ++i)
-        n32Mark(save.onItsWay[i], i == f.inFlight, f.writer);
+        n32Mark(save.onItsWay[i], n32MarkNow(i == f.claimed, i == f.inFlight), f);
     for (auto &[type, u] : save.uploads)
-        n32Mark(u.onItsWay, type == f.uploadInFlight, f.writer);
-    n32Mark(save.saving, f.saving, f.writer);
+        n32Mark(u.onItsWay, n32MarkNow(type == f.uploadClaimed, type == f.uploadInFlight), f);
+    n32Mark(save.saving, f.saving ? N32MarkNow::claimed : N32MarkNow::none, f);
 }
 
 // What the save knows now, for the record.
@@ -133,31 +170,47 @@ N32RecordFacts n32FactsOf(const N32SaveRun &run)
     f.savedAt = run.savedAt;
     f.noteLink = run.mednoteLink.value_or(QString());
     f.linkMade = run.linkMade;
+    f.noteAsked = run.noteAsked;
     f.linkedEr = run.linkedEr;
     f.writer = run.writer;
+    f.claimed = run.claimed;
     f.inFlight = run.inFlight;
+    f.uploadClaimed = run.uploadClaimed;
     f.uploadInFlight = run.uploadInFlight;
+    f.leftMark = run.leftMark;
     f.saving = !run.ending;
+    // A store on its way keeps the outcome it had: its mark says it left,
+    // which counts as unknown until it ended.
     for (int i = 0; i < kN32StepCount; ++i) {
-        f.steps[i] = i == run.inFlight ? N32StepOutcome::unknown : run.outcome[i];
-        f.sent[i] = i == run.inFlight || (run.outcome[i] != N32StepOutcome::notSent && run.outcome[i] != N32StepOutcome::kept);
+        f.steps[i] = i == run.inFlight ? N32StepOutcome::notSent : run.outcome[i];
+        f.sent[i] = i != run.inFlight && run.outcome[i] != N32StepOutcome::notSent && run.outcome[i] != N32StepOutcome::kept;
     }
     // The visit as its insert goes, to be found when no reply comes.
-    if (f.steps[kN32StepER] != N32StepOutcome::notSent) {
+    if (run.outcome[kN32StepER] != N32StepOutcome::notSent || run.inFlight == kN32StepER) {
         f.erAmka = f.amka;
         if (const auto date = N32SaveRun::erDate(run.textOf(&N32ViewModel::dateController)))
             f.erDate = date->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     }
     for (int i = 0; i < N32ViewModel::kSlotCount; ++i) {
         const QString type = N32ViewModel::slotTable().at(i).type;
-        N32StepOutcome outcome = run.slotOutcome[i];
-        if (type == run.uploadInFlight)
-            outcome = N32StepOutcome::unknown;
-        if (outcome == N32StepOutcome::kept || outcome == N32StepOutcome::notSent)
+        const N32StepOutcome outcome = run.slotOutcome[i];
+        // On its way: its mark says so, and the bytes it carries are known.
+        const bool onItsWay = type == run.uploadInFlight;
+        if (!onItsWay && (outcome == N32StepOutcome::kept || outcome == N32StepOutcome::notSent)) {
+            // A slot that names its stored document: an upload of its type
+            // that got no reply is done, whoever stored it.
+            const QString shown = run.slotAt(i).medImage.value_or(QString());
+            if (outcome == N32StepOutcome::kept && !shown.isEmpty()) {
+                N32RecordedUpload u;
+                u.outcome = N32StepOutcome::kept;
+                u.image = shown;
+                f.uploads[type] = u;
+            }
             continue;
+        }
         N32RecordedUpload u;
-        u.outcome = outcome;
-        u.image = outcome == N32StepOutcome::stored ? run.slotAt(i).medImage.value_or(QString()) : QString();
+        u.outcome = onItsWay ? N32StepOutcome::notSent : outcome;
+        u.image = u.outcome == N32StepOutcome::stored ? run.slotAt(i).medImage.value_or(QString()) : QString();
         u.digest = run.slotDigest[i];
         f.uploads[type] = u;
     }
@@ -177,11 +230,9 @@ QString n32Day(const QString &text)
 
 AccountStore::OnBusy N32ViewModel::_recordWait(const std::shared_ptr<N32SaveRun> &run)
 {
+    // Every wait is waited for and said: a claim that does not wait would
+    // send unclaimed, or not at all, just when windows contend.
     return [weak = weak_from_this(), run]() {
-        // Waited for once: a record still busy after that is gone on without
-        // at once, so that the save does not wait again at every step.
-        if (run->recordGaveUp)
-            return false;
         run->recordWaitSaid = true;
         if (const auto self = weak.lock(); self && !self->_stale(run->entry))
             self->_updateBusyMessage(kRecordBusyText);
@@ -203,14 +254,12 @@ void N32ViewModel::_recordAnswered(const std::shared_ptr<N32SaveRun> &run, const
     }
     if (!failure)
         return;
-    if (failure->message() == AccountStore::kBusyText)
-        run->recordGaveUp = true;
-    // The save goes on: the record only helps it. Told once, at its end.
+    // What only keeps the record up to date goes on; told once, at its end.
     if (run->recordTrouble.isEmpty())
         run->recordTrouble = OVError::userText(*failure);
 }
 
-QCoro::Task<> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
+QCoro::Task<bool> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
     const SessionKey key = run->scope.key();
@@ -220,7 +269,13 @@ QCoro::Task<> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
     const QString patient = run->patient.patient.value_or(QString());
     const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key, _recordWait(run));
     _recordAnswered(run, read);
-    const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
+    // Unread, it cannot say what another window has on its way: nothing is
+    // sent.
+    if (read.isError()) {
+        run->recordUnread = OVError::userText(read.error());
+        co_return false;
+    }
+    const QList<N32RecordedSave> &all = read.value();
     if (n32SaveHas(run->hosp.hosp))
         // The stay on the form as the backend gave it: its id and patient.
         run->recorded = N32SaveRecord::findStayIn(all, *run->hosp.hosp, patient, std::nullopt);
@@ -236,19 +291,42 @@ QCoro::Task<> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
     // it waits, in any window.
     if (n32SaveHas(run->hosp.hosp))
         co_await _persist(run);
+    co_return true;
 }
 
-QCoro::Task<> N32ViewModel::_leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step)
+QCoro::Task<bool> N32ViewModel::_leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step)
 {
     const auto keep = weak_from_this().lock();
     run->scope.ensureCurrent();
-    // A store the save claimed is marked on its way already; any other is
-    // written as on its way before it leaves.
-    if (run->inFlight != step) {
-        run->inFlight = step;
-        co_await _persist(run);
-    }
+    // Written as on its way, with when it left, before it leaves: another
+    // window, or this one after a restart, knows it may land.
+    run->claimed = -1;
+    run->inFlight = step;
+    run->leftMark = WriterMark::now(run->writer).leaving();
+    const bool marked = co_await _markLeaving(run);
+    if (!marked)
+        co_return false;
     run->sending(step);
+    co_return true;
+}
+
+QCoro::Task<bool> N32ViewModel::_markLeaving(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    const std::optional<Error> unwritten = co_await _persist(run);
+    const bool sent = !unwritten && run->scope.isCurrent();
+    if (!sent) {
+        // Nothing leaves: not marked as on its way, nor left so.
+        if (unwritten)
+            run->recordUnread = OVError::userText(*unwritten);
+        run->inFlight = -1;
+        run->uploadInFlight.clear();
+        run->leftMark = WriterMark{};
+        if (!unwritten)
+            co_await _persist(run);
+        run->scope.ensureCurrent();
+    }
+    co_return sent;
 }
 
 QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32ClaimAsk ask)
@@ -266,22 +344,26 @@ QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32C
     }
     ask.writer = run->writer;
     ask.seen = run->seen;
-    // What the save knows goes with the claim, the store as on its way.
+    // What the save knows goes with the claim, the store as claimed.
     if (ask.store.upload.isEmpty())
-        run->inFlight = ask.store.step;
+        run->claimed = ask.store.step;
     else
-        run->uploadInFlight = ask.store.upload;
+        run->uploadClaimed = ask.store.upload;
     const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
     const SessionKey key = run->scope.key();
     const Result<N32ClaimAnswer> answer = co_await N32SaveRecord::claim(key, run->recordId, ask, merge, _recordWait(run));
     _recordAnswered(run, answer);
-    // Without the record the save goes on, as it does when a change fails.
-    const N32Claim claim = answer.isOk() ? answer.value().claim : N32Claim::send;
+    // A claim that could not read the record is no claim: nothing leaves.
+    const N32Claim claim = answer.isOk() ? answer.value().claim : N32Claim::unchecked;
+    if (answer.isError())
+        run->recordUnread = OVError::userText(answer.error());
     if (answer.isOk() && !answer.value().save.id.isEmpty())
         run->recorded = answer.value().save;
+    if (claim == N32Claim::mayLand)
+        run->landsAt = std::max(run->landsAt, Clock::now().addMSecs(answer.value().landsInMs));
     if (claim != N32Claim::send) {
-        run->inFlight = -1;
-        run->uploadInFlight.clear();
+        run->claimed = -1;
+        run->uploadClaimed.clear();
     }
     co_return claim;
 }
@@ -293,20 +375,25 @@ QCoro::Task<> N32ViewModel::_release(std::shared_ptr<N32SaveRun> run)
         co_return;
     // Only its own marks: what the record holds otherwise is another's.
     const SessionKey key = run->scope.key();
-    const N32SaveRecord::Change release = [writer = run->writer](N32RecordedSave &save) {
-        n32Mark(save.saving, false, writer);
+    N32RecordFacts none;
+    none.writer = run->writer;
+    none.saving = false;
+    const N32SaveRecord::Change release = [none](N32RecordedSave &save) {
+        n32Mark(save.saving, N32MarkNow::none, none);
         for (WriterMark &mark : save.onItsWay)
-            n32Mark(mark, false, writer);
+            n32Mark(mark, N32MarkNow::none, none);
+        for (auto &[type, u] : save.uploads)
+            n32Mark(u.onItsWay, N32MarkNow::none, none);
     };
     const Result<N32RecordedSave> written = co_await N32SaveRecord::change(key, run->recordId, run->writer, release, _recordWait(run));
     _recordAnswered(run, written);
 }
 
-QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
+QCoro::Task<std::optional<Error>> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
     if (run->recordId.isEmpty())
-        co_return;
+        co_return std::nullopt;
     // Named, not temporaries in the await: the compiler destroys those twice.
     const SessionKey key = run->scope.key();
     const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
@@ -314,6 +401,39 @@ QCoro::Task<> N32ViewModel::_persist(std::shared_ptr<N32SaveRun> run)
     _recordAnswered(run, written);
     if (written.isOk() && !written.value().id.isEmpty())
         run->recorded = written.value();
+    if (written.isError())
+        co_return written.error();
+    co_return std::nullopt;
+}
+
+void N32ViewModel::_keepMarksYoung(const std::shared_ptr<N32SaveRun> &run)
+{
+    // A save that waits (a question, a slow reply, the record) is still
+    // running: its marks are made young again before they would age out.
+    // Checked each second against the boot clock, which tests step.
+    auto beat = std::make_shared<QTimer>();
+    beat->setInterval(1000);
+    run->heartbeat = beat;
+    run->markedAt = BootClock::now().ms;
+    const std::weak_ptr<N32SaveRun> weakRun = run;
+    QObject::connect(beat.get(), &QTimer::timeout, this, [weakRun] {
+        const auto run = weakRun.lock();
+        if (!run || run->ending || run->refreshing || run->recordId.isEmpty())
+            return;
+        if (BootClock::now().ms - run->markedAt < N32SaveRecord::refreshMs())
+            return;
+        run->refreshing = true;
+        [](std::shared_ptr<N32SaveRun> run) -> QCoro::Task<> {
+            const SessionKey key = run->scope.key();
+            // Made young as of when the refresh began, at the latest.
+            const qint64 began = BootClock::now().ms;
+            const Result<Unit> done = co_await N32SaveRecord::refresh(key, run->recordId, run->writer);
+            if (done.isOk())
+                run->markedAt = began;
+            run->refreshing = false;
+        }(run);
+    });
+    beat->start();
 }
 
 QCoro::Task<Result<std::optional<QList<N32ViewModel::OpenStay>>>> N32ViewModel::_openStaysOf(SessionScope scope,
@@ -363,12 +483,13 @@ namespace {
 
 // Whether an open stay may be the one an insert without a reply stored: of
 // the day the insert was sent on (or after it), with the code it was sent
-// with, and named by no other admission of the record.
+// with, and named by no other admission of the record (the candidate itself,
+// named since, is not another).
 bool n32MayBeInsertOf(const N32RecordedSave &candidate, const QString &hosp, const QString &code, const QString &day,
                       const QList<N32RecordedSave> &all)
 {
     for (const N32RecordedSave &s : all)
-        if (s.hosp == hosp)
+        if (s.id != candidate.id && s.hosp == hosp)
             return false;
     const QDate sent = QDate::fromString(candidate.admissionDate, QStringLiteral("dd/MM/yyyy"));
     const QDate admitted = QDate::fromString(day, QStringLiteral("dd/MM/yyyy"));
@@ -411,12 +532,17 @@ QCoro::Task<Result<bool>> N32ViewModel::_adoptUnknownStay(std::shared_ptr<N32Sav
         N32ClaimAsk ask;
         ask.store.step = kN32StepHosp;
         ask.update = true;
+        // The stay is open on the backend: whatever insert made it landed.
+        ask.overLanding = true;
         const N32Claim claim = co_await _claim(run, ask);
-        run->inFlight = -1;
-        if (claim == N32Claim::held) {
+        run->claimed = -1;
+        if (claim == N32Claim::held || claim == N32Claim::unchecked) {
             run->hosp = before;
             run->outcome[kN32StepHosp] = N32StepOutcome::notSent;
-            run->heldSteps << kN32StepHosp;
+            if (claim == N32Claim::held)
+                run->heldSteps << kN32StepHosp;
+            else
+                run->uncheckedSteps << kN32StepHosp;
             co_return Ok<bool>{false};
         }
         run->isHospStored = true;
@@ -435,10 +561,17 @@ QCoro::Task<> N32ViewModel::_endUnknownStays(std::shared_ptr<N32SaveRun> run)
     const auto keep = weak_from_this().lock();
     // The patient has no open stay: an insert without a reply that stored
     // one would have left it open (or it was closed since). Either way there
-    // is nothing of it to complete; one still on its way is its window's.
-    for (const N32RecordedSave &s : std::as_const(run->unknownStays))
-        if (!s.onItsWay[kN32StepHosp].heldBy(run->writer))
-            co_await N32SaveRecord::forget(run->scope.key(), s.id);
+    // is nothing of it to complete; one still on its way, or that may still
+    // land, or whose save runs, is not over. Decided on the record as it is
+    // when it is forgotten, not on the copy read before the check.
+    const N32SaveRecord::StillEnds ended = [](const N32RecordedSave &now, const QList<N32RecordedSave> &) {
+        const WriterMark &insert = now.onItsWay[kN32StepHosp];
+        return now.stayUnknown() && !insert.live() && !insert.mayStillLand() && !now.savingNow();
+    };
+    for (const N32RecordedSave &s : std::as_const(run->unknownStays)) {
+        const Result<bool> gone = co_await N32SaveRecord::forgetIf(run->scope.key(), s.id, ended, _recordWait(run));
+        _recordAnswered(run, gone);
+    }
     run->unknownStays.clear();
 }
 
@@ -574,10 +707,13 @@ QCoro::Task<std::optional<N32RecordedSave>> N32ViewModel::_recordedStay(GetHospR
     }
     if (!recorded)
         co_return std::nullopt;
-    // No longer open: nothing is owed to it.
+    // No longer open: nothing is owed to it, if it still names that stay.
     if (gone) {
         const QString ended = recorded->id;
-        co_await N32SaveRecord::forget(key, ended);
+        const N32SaveRecord::StillEnds names = [hosp, patient](const N32RecordedSave &now, const QList<N32RecordedSave> &) {
+            return now.hosp == hosp && now.patient == patient;
+        };
+        co_await N32SaveRecord::forgetIf(key, ended, names);
         co_return std::nullopt;
     }
     // What the stay's row shows done is done: its visit linked, its note
@@ -649,10 +785,17 @@ QCoro::Task<> N32ViewModel::_tellUnfinished()
     QString told;
     if (!lines.isEmpty())
         told = kUnfinishedText + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
-    if (const QString aside = N32SaveRecord::setAsideNotice(); !aside.isEmpty())
+    // Taken as it is asked (then gone for every window): said even if the
+    // entry was left meanwhile, in its session.
+    const QString aside = co_await N32SaveRecord::setAsideNotice(key);
+    if (!aside.isEmpty())
         told += (told.isEmpty() ? QString() : QStringLiteral("\n")) + aside;
-    if (!told.isEmpty())
+    if (told.isEmpty())
+        co_return;
+    if (!_stale(entry))
         _tell(told);
+    else if (!aside.isEmpty())
+        SnackbarService::showFor(scope, aside);
 }
 
 QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope scope, N32RecordedSave save)
@@ -666,12 +809,32 @@ QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope
         const auto open = co_await _openStaysOf(scope, save.patient);
         if (open.isError() || !open.value())
             co_return kUnfinishedByAmkaText;
-        const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key);
-        const QList<N32RecordedSave> all = read.isOk() ? read.value() : QList<N32RecordedSave>();
-        for (const OpenStay &stay : *open.value())
-            if (n32MayBeInsertOf(save, stay.hosp, stay.code, stay.admissionDate, all))
-                co_return kUnfinishedByAmkaText;
-        co_await N32SaveRecord::forget(key, save.id);
+        // Decided in the one change that forgets it, on the entry and its
+        // marks as they are then: a search may have named its stay
+        // meanwhile, another window may have claimed it.
+        const QList<OpenStay> stays = *open.value();
+        const N32SaveRecord::StillEnds ended = [stays](const N32RecordedSave &now, const QList<N32RecordedSave> &all) {
+            const WriterMark &insert = now.onItsWay[kN32StepHosp];
+            if (!now.stayUnknown() || insert.live() || insert.mayStillLand() || now.savingNow())
+                return false;
+            for (const OpenStay &stay : stays)
+                if (n32MayBeInsertOf(now, stay.hosp, stay.code, stay.admissionDate, all))
+                    return false;
+            return true;
+        };
+        const Result<bool> gone = co_await N32SaveRecord::forgetIf(key, save.id, ended);
+        if (gone.isOk() && gone.value())
+            co_return std::nullopt;
+        // Kept: told as it stands now (a search may have named its stay).
+        const Result<QList<N32RecordedSave>> again = co_await N32SaveRecord::load(key);
+        if (again.isError())
+            co_return kUnfinishedByAmkaText;
+        for (const N32RecordedSave &now : again.value())
+            if (now.id == save.id) {
+                if (!now.unfinished())
+                    co_return std::nullopt;
+                co_return now.hosp.isEmpty() ? kUnfinishedByAmkaText : kUnfinishedByCodeText;
+            }
         co_return std::nullopt;
     }
     if (save.nps.isEmpty())

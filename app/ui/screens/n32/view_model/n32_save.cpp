@@ -67,6 +67,19 @@ QString n32SaveDocumentsLine(const QStringList &failed)
     return QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + failed.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// The minute after which a request another window sent can no longer land.
+QString n32SaveLandsText(const QDateTime &at) { return at.addSecs(59).toString(QStringLiteral("HH:mm")); }
+
+// The slots of the save the flag is set for, by their names.
+QStringList n32SaveSlotsWhere(const N32SaveRun &run, const std::array<bool, N32ViewModel::kSlotCount> &flag)
+{
+    QStringList out;
+    for (int i = 0; i < N32ViewModel::kSlotCount; ++i)
+        if (flag[i])
+            out << run.slotAt(i).typeDescription.value_or(QString());
+    return out;
+}
+
 // Replaced documents that stay beside their replacements (or may), and
 // whether a later save deletes them: kept only while the session lasts.
 QString n32SaveNotDeletedLine(const QStringList &described, bool unknown, bool kept)
@@ -255,7 +268,8 @@ void N32ViewModel::_saveUnsure(const std::shared_ptr<N32SaveRun> &run, const Err
 {
     if (!error.outcomeUnknown())
         return;
-    run->outcomeUnknown = true;
+    if (!run->unsure)
+        run->unsure = error;
     // The record may stand in the backend for the admission this save sent;
     // an entry opened meanwhile for another admission, or on another
     // backend, may save. The lock is that of the entry on the form, the
@@ -307,6 +321,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
     N32SaveBusyGuard guard{weak_from_this(), run->entry};
     ++_savesRunning;
     _wizard->runs.append(run);
+    _keepMarksYoung(run);
     std::optional<QString> snack;
     try {
         const bool stored = co_await _saveSteps(run);
@@ -319,20 +334,34 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!failedDocuments.isEmpty())
                 snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
                                                    : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
-            QStringList heldDocuments;
+            // Each slot not stored is said once, by why: another window
+            // sends it or may have, the record was not read, no reply said.
+            std::array<bool, kSlotCount> unknown{};
             for (int i = 0; i < kSlotCount; ++i)
-                if (run->slotHeld[i])
-                    heldDocuments << run->slotAt(i).typeDescription.value_or(QString());
+                unknown[i] = run->slotOutcome[i] == N32StepOutcome::unknown;
+            const QStringList heldDocuments = n32SaveSlotsWhere(*run, run->slotHeld);
+            const QStringList landingDocuments = n32SaveSlotsWhere(*run, run->slotMayLand);
+            const QStringList uncheckedDocuments = n32SaveSlotsWhere(*run, run->slotUnchecked);
+            const QStringList unknownDocuments = n32SaveSlotsWhere(*run, unknown);
             if (!heldDocuments.isEmpty())
                 *snack += QLatin1Char('\n') + kSlotsHeldText.arg(heldDocuments.join(QStringLiteral(", ")));
+            if (!landingDocuments.isEmpty())
+                *snack += QLatin1Char('\n') + kSlotsMayLandText.arg(landingDocuments.join(QStringLiteral(", ")),
+                                                                    n32SaveLandsText(run->landsAt));
+            if (!uncheckedDocuments.isEmpty())
+                *snack += QLatin1Char('\n') + kSlotsUncheckedText.arg(uncheckedDocuments.join(QStringLiteral(", "))) +
+                          QLatin1Char(' ') + run->recordUnread;
+            if (!unknownDocuments.isEmpty())
+                *snack += QLatin1Char('\n') + kSlotsUnknownText.arg(unknownDocuments.join(QStringLiteral(", ")));
             if (run->noteWithheld)
-                *snack += QLatin1Char('\n') + N32ViewModel::kNoteWithheldText;
+                *snack += QLatin1Char('\n') + (run->noteNotAgain ? kNoteNotAgainText : N32ViewModel::kNoteWithheldText);
             *snack += n32SaveNotDeletedLines(*run);
-            if (run->outcomeUnknown)
-                *snack += QLatin1Char('\n') + OVError::kOutcomeUnknownText;
+            // Said as what came: no reply, or a reply that does not confirm.
+            if (run->unsure)
+                *snack += QLatin1Char('\n') + OVError::outcomeUnknownText(*run->unsure, OVWriteAct::Save);
             // The form holds what was stored.
             if (!_stale(run->entry) && run->failedSteps.isEmpty() && failedDocuments.isEmpty() && heldDocuments.isEmpty() &&
-                !run->noteWithheld && !run->outcomeUnknown)
+                landingDocuments.isEmpty() && uncheckedDocuments.isEmpty() && !run->noteWithheld && !run->unsure)
                 _settledTexts = run->texts;
         }
     } catch (...) {
@@ -364,8 +393,12 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
     const auto keep = weak_from_this().lock();
     std::optional<QString> told = snack;
     // How the last store ended is on the record too, and that the save no
-    // longer runs.
+    // longer runs: a store claimed whose request never left is no longer
+    // claimed.
+    run->heartbeat.reset();
+    run->claimed = -1;
     run->inFlight = -1;
+    run->uploadClaimed.clear();
     run->uploadInFlight.clear();
     run->ending = true;
     co_await _persist(run);
@@ -376,10 +409,20 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
         _saved->toldUnfinished.insert(run->recordId);
     if (!run->doneElsewhere.isEmpty())
         told = told.value_or(QString()) + QLatin1Char('\n') + kDoneElsewhereText.arg(run->doneElsewhere.join(QStringLiteral(", ")));
-    if (!run->recordTrouble.isEmpty())
+    // A save stopped because the record could not be read said so already.
+    if (!run->recordTrouble.isEmpty() && run->recordUnread.isEmpty())
         told = told.value_or(QString()) + QLatin1Char('\n') + kRecordTroubleText.arg(run->recordTrouble);
-    if (const QString aside = N32SaveRecord::setAsideNotice(); !aside.isEmpty())
-        told = told.value_or(QString()) + QLatin1Char('\n') + aside;
+    // Taken only where it can be told: in the session it belongs to.
+    QStringList aside;
+    if (!run->setAside.isEmpty())
+        aside << run->setAside;
+    if (run->scope.isCurrent()) {
+        const QString taken = co_await N32SaveRecord::setAsideNotice(run->scope.key());
+        if (!taken.isEmpty())
+            aside << taken;
+    }
+    if (!aside.isEmpty())
+        told = told.value_or(QString()) + QLatin1Char('\n') + aside.join(QLatin1Char('\n'));
     if (!_stale(run->entry)) {
         if (n32SaveHas(run->hosp.hosp) && run->recorded && run->recorded->hosp == *run->hosp.hosp) {
             _recordSeenStay = *run->hosp.hosp;
@@ -410,6 +453,29 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         run->heldSteps << step;
         return stop(kHeldElsewhereText.arg(kN32StepNames[step]));
     };
+    const auto unchecked = [&stop, run](N32StoreStep step) {
+        return stop(kNotCheckedText.arg(kN32StepNames[step], run->recordUnread));
+    };
+    // A claim's answer that stops the save before its store: another window
+    // has it on its way, or sent it before it closed and it may still land,
+    // or the record could not be read.
+    const auto stopsAt = [&](N32Claim claim, N32StoreStep step) -> std::optional<bool> {
+        switch (claim) {
+        case N32Claim::held:
+            return held(step);
+        case N32Claim::mayLand:
+            return stop(kMayLandText.arg(kN32StepNames[step], n32SaveLandsText(run->landsAt)));
+        case N32Claim::unchecked:
+            return unchecked(step);
+        default:
+            return std::nullopt;
+        }
+    };
+    // A store whose "on its way" could not be written does not leave.
+    const auto notLeft = [&unchecked, run](N32StoreStep step) {
+        run->lastError.reset();
+        return unchecked(step);
+    };
     const auto ask = [](N32StoreStep step) {
         N32ClaimAsk a;
         a.store.step = step;
@@ -422,7 +488,9 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         co_return stop(QStringLiteral("Η ημερομηνία παραγγελίας δεν είναι έγκυρη."));
     if (!run->key(run->doctors, run->staffRealName, std::nullopt))
         co_return stop(QStringLiteral("Ο χρήστης δεν υπάρχει στη λίστα ιατρών."));
-    co_await _openRecord(run);
+    const bool opened = co_await _openRecord(run);
+    if (!opened)
+        co_return stop(kRecordUnreadText.arg(run->recordUnread));
     // A stay another window completed since this one read it is not
     // continued from what this form holds.
     if (run->recorded && run->recorded->whole() && run->recorded->anyDoneElsewhere(run->writer, run->seen)) {
@@ -446,6 +514,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     if (!n32SaveHas(run->patient.patient)) {
         _saveBusyText(run, kN32SavePatientText);
         co_await storePatient->execute(run);
+        if (run->notLeft)
+            co_return notLeft(kN32StepPatient);
         co_await ended();
         if (run->lastError || !n32SaveHas(run->patient.patient))
             co_return stop(QStringLiteral("Η αποθήκευση ασθενή δεν έδωσε κωδικό ασθενή."));
@@ -455,7 +525,9 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             isNewPatient->setValue(false);
         }
         // Its stays whose insert got no reply, for the check to find.
-        co_await _openRecord(run);
+        const bool reopened = co_await _openRecord(run);
+        if (!reopened)
+            co_return stop(kRecordUnreadText.arg(run->recordUnread));
     } else {
         run->outcome[kN32StepPatient] = N32StepOutcome::kept;
     }
@@ -464,6 +536,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     co_await admissionAllowed->execute(run);
     if (!run->heldSteps.isEmpty())
         co_return held(N32StoreStep(run->heldSteps.takeLast()));
+    if (!run->uncheckedSteps.isEmpty())
+        co_return unchecked(N32StoreStep(run->uncheckedSteps.takeLast()));
     if (run->lastError)
         co_return false;
 
@@ -471,9 +545,12 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     N32ClaimAsk stay = ask(kN32StepHosp);
     stay.update = n32SaveHas(run->hosp.hosp);
     stay.patient = run->patient.patient.value_or(QString());
-    if (co_await _claim(run, stay) == N32Claim::held)
-        co_return held(kN32StepHosp);
+    const N32Claim stayClaim = co_await _claim(run, stay);
+    if (const auto stopped = stopsAt(stayClaim, kN32StepHosp))
+        co_return *stopped;
     co_await storeHosp->execute(run);
+    if (run->notLeft)
+        co_return notLeft(kN32StepHosp);
     co_await ended();
     if (run->lastError || !n32SaveHas(run->hosp.hosp))
         co_return stop(QStringLiteral("Η αποθήκευση εισαγωγής δεν έδωσε κωδικό εισαγωγής."));
@@ -484,8 +561,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     N32ClaimAsk visit = ask(kN32StepER);
     while (!n32SaveHas(run->er.er)) {
         const N32Claim claim = co_await _claim(run, visit);
-        if (claim == N32Claim::held)
-            co_return held(kN32StepER);
+        if (const auto stopped = stopsAt(claim, kN32StepER))
+            co_return *stopped;
         if (claim == N32Claim::done && run->recorded) {
             _takeVisit(run, run->recorded->er);
             break;
@@ -493,6 +570,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         if (claim == N32Claim::send) {
             _saveBusyText(run, kN32SaveERText);
             co_await storeER->execute(run);
+            if (run->notLeft)
+                co_return notLeft(kN32StepER);
             co_await ended();
             visitSent = true;
             break;
@@ -520,10 +599,13 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         } else {
             N32ClaimAsk update = ask(kN32StepER);
             update.update = true;
-            if (co_await _claim(run, update) == N32Claim::held)
-                co_return held(kN32StepER);
+            const N32Claim updateClaim = co_await _claim(run, update);
+            if (const auto stopped = stopsAt(updateClaim, kN32StepER))
+                co_return *stopped;
             _saveBusyText(run, kN32SaveERText);
             co_await storeER->execute(run);
+            if (run->notLeft)
+                co_return notLeft(kN32StepER);
             co_await ended();
         }
     }
@@ -532,15 +614,16 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     N32ClaimAsk link = ask(kN32StepLink);
     link.er = run->er.er.value_or(QString());
-    switch (co_await _claim(run, link)) {
-    case N32Claim::held:
-        co_return held(kN32StepLink);
-    case N32Claim::done:
+    const N32Claim linkClaim = co_await _claim(run, link);
+    if (const auto stopped = stopsAt(linkClaim, kN32StepLink))
+        co_return *stopped;
+    if (linkClaim == N32Claim::done) {
         doneElsewhere(kN32StepLink);
-        break;
-    default:
+    } else {
         _saveBusyText(run, kN32SaveLinkText);
         co_await linkERToHosp->execute(run);
+        if (run->notLeft)
+            co_return notLeft(kN32StepLink);
         co_await ended();
         if (run->lastError)
             co_return false;
@@ -554,8 +637,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     N32ClaimAsk note = ask(kN32StepNote);
     while (!n32SaveHas(run->mednoteLink) && !run->noteWithheld) {
         const N32Claim claim = co_await _claim(run, note);
-        if (claim == N32Claim::held)
-            co_return held(kN32StepNote);
+        if (claim == N32Claim::held || claim == N32Claim::unchecked)
+            co_return *stopsAt(claim, kN32StepNote);
         if (claim == N32Claim::done && run->recorded) {
             run->mednoteLink = run->recorded->noteLink;
             break;
@@ -563,20 +646,25 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         if (claim == N32Claim::send) {
             _saveBusyText(run, kN32SaveMednoteText);
             co_await createMednoteLink->execute(run);
+            if (run->notLeft)
+                co_return notLeft(kN32StepNote);
             co_await ended();
             if (run->lastError)
                 run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
             break;
         }
-        // One an earlier save may have made is looked for, and not made
-        // again unless the user wants it; by then another window may have
-        // claimed it.
+        // One an earlier save may have made, or another window's that may
+        // still land, is looked for, and not made again unless the user
+        // wants it, asked once for the admission; by then another window
+        // may have claimed it.
         const qint64 looked = run->recorded ? run->recorded->revision : 0;
-        if (!co_await _noteMayBeMade(run)) {
+        const bool another = co_await _noteMayBeMade(run);
+        if (!another) {
             run->noteWithheld = true;
             break;
         }
         note.lookedAt = looked;
+        note.overLanding = true;
     }
     if (run->outcome[kN32StepNote] == N32StepOutcome::notSent && n32SaveHas(run->mednoteLink))
         run->outcome[kN32StepNote] = N32StepOutcome::kept;
@@ -584,15 +672,16 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     run->lastError.reset();
     if (!_stale(run->entry))
         _clearError();
-    switch (co_await _claim(run, ask(kN32StepInitial))) {
-    case N32Claim::held:
-        co_return held(kN32StepInitial);
-    case N32Claim::done:
+    const N32Claim initialClaim = co_await _claim(run, ask(kN32StepInitial));
+    if (const auto stopped = stopsAt(initialClaim, kN32StepInitial))
+        co_return *stopped;
+    if (initialClaim == N32Claim::done) {
         doneElsewhere(kN32StepInitial);
-        break;
-    default:
+    } else {
         _saveBusyText(run, kN32SaveInitialText);
         co_await storeHospInitialState->execute(run);
+        if (run->notLeft)
+            co_return notLeft(kN32StepInitial);
         co_await ended();
         if (run->lastError)
             run->failedSteps << n32SaveStepName(kN32SaveInitialText);
@@ -631,6 +720,14 @@ QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
         run->mednoteLink = linked;
         co_return true;
     }
+    // Asked once for the admission: once answered, a save that again does
+    // not know whether one was made makes none and says so; the step is
+    // settled.
+    if (run->recorded && run->recorded->noteAsked) {
+        run->noteNotAgain = true;
+        run->outcome[kN32StepNote] = N32StepOutcome::kept;
+        co_return false;
+    }
     // The backend keeps no list of the note documents made: the user is
     // asked, on the wizard of the save, and nothing is made blindly.
     UiHost *host = UiHost::current();
@@ -640,6 +737,11 @@ QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
     OVConfirmDialog::Options options;
     options.yes = QStringLiteral("Δημιουργία νέου");
     const bool yes = co_await OVConfirmDialog::ask(page, kN32NoteStepName, kNoteMayExistText, options);
+    // The answer holds for the admission, in every window: none made is the
+    // user's choice, and the step is settled.
+    run->noteAsked = true;
+    if (!yes)
+        run->outcome[kN32StepNote] = N32StepOutcome::kept;
     co_return yes;
 }
 
@@ -668,7 +770,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storePatient(std::shared_ptr<N32SaveRun
     request.data = data;
     request.options = SetPatientRequestOptions{QStringLiteral("1"), QStringLiteral("1")};
     Json map = request.toJson();
-    co_await _leaving(run, kN32StepPatient);
+    const bool leaves = co_await _leaving(run, kN32StepPatient);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<Json> reply = co_await _patientsRepository->storePatient(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepPatient, &reply.error());
@@ -728,11 +834,31 @@ QCoro::Task<Result<Unit>> N32ViewModel::_admissionAllowed(std::shared_ptr<N32Sav
         }
         if (confirmed.value())
             co_return Ok<Unit>{};
-        // Its insert is still on its way in another window: that one's.
-        if (!run->heldSteps.isEmpty())
+        // Its insert is still on its way in another window (that one's), or
+        // the record could not be read for it.
+        if (!run->heldSteps.isEmpty() || !run->uncheckedSteps.isEmpty())
             co_return Ok<Unit>{};
     }
-    _saveError(run, wizardFailure(AdmissionNotAllowedException::defaultMessage()));
+    QString refusal = AdmissionNotAllowedException::defaultMessage();
+    // A record found damaged and replaced knows nothing of what was left
+    // part way before then: the refusal says so when the patient's open stay
+    // may be such an admission (admitted by then, or not known).
+    QString told;
+    const QDateTime lost = co_await N32SaveRecord::lostAt(run->scope.key(), &told);
+    if (!told.isEmpty())
+        run->setAside = told;
+    if (lost.isValid()) {
+        const auto open = co_await _openStaysOf(run->scope, run->patient.patient.value_or(QString()));
+        bool before = open.isError() || !open.value();
+        if (!before)
+            for (const OpenStay &stay : *open.value()) {
+                const QDate admitted = QDate::fromString(stay.admissionDate, QStringLiteral("dd/MM/yyyy"));
+                before = before || !admitted.isValid() || admitted <= lost.date();
+            }
+        if (before)
+            refusal += QLatin1Char('\n') + N32SaveRecord::kLostText.arg(lost.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    }
+    _saveError(run, wizardFailure(refusal));
     co_return Ok<Unit>{};
 }
 
@@ -777,7 +903,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHosp(std::shared_ptr<N32SaveRun> r
     } else
         request.hosp = run->hosp.hosp;
     Json map = request.toJson();
-    co_await _leaving(run, kN32StepHosp);
+    const bool leaves = co_await _leaving(run, kN32StepHosp);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepHosp, &reply.error());
@@ -833,7 +963,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeER(std::shared_ptr<N32SaveRun> run
     request.erPerformingNPS = run->staffRealName;
     request.erAMKA = run->textOf(&VM::amkaController).trimmed();
     Json map = request.toJson();
-    co_await _leaving(run, kN32StepER);
+    const bool leaves = co_await _leaving(run, kN32StepER);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<Json> reply = co_await _erRepository->storeER(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepER, &reply.error());
@@ -865,7 +999,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_linkERToHosp(std::shared_ptr<N32SaveRun
     request.hosp = run->hosp.hosp;
     request.er = run->er.er;
     Json map = request.toJson();
-    co_await _leaving(run, kN32StepLink);
+    const bool leaves = co_await _leaving(run, kN32StepLink);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<Json> reply = co_await _hospRepository->storeHosp(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepLink, &reply.error());
@@ -889,7 +1027,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_createMednoteLink(std::shared_ptr<N32Sa
     const QString fileName = QStringList{run->hosp.familyDoctor.value_or(QString()), date->toString(QStringLiteral("yyyyMMdd")),
                                          run->patient.lastName.value_or(QString()), run->patient.firstName.value_or(QString())}
                                  .join(QLatin1Char(' '));
-    co_await _leaving(run, kN32StepNote);
+    const bool leaves = co_await _leaving(run, kN32StepNote);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<QString> link = co_await _mednoteRepository->createMednoteLink(run->scope, fileName);
     if (link.isError()) {
         run->ended(kN32StepNote, &link.error());
@@ -922,7 +1064,11 @@ QCoro::Task<Result<Unit>> N32ViewModel::_storeHospInitialState(std::shared_ptr<N
     request.mednoteLink = run->mednoteLink;
     request.pricingStatus = QStringLiteral("1");
     Json map = request.toJson();
-    co_await _leaving(run, kN32StepInitial);
+    const bool leaves = co_await _leaving(run, kN32StepInitial);
+    if (!leaves) {
+        run->notLeft = true;
+        co_return Ok<Unit>{};
+    }
     const Result<Json> reply = co_await _hospRepository->storeHospInitialState(run->scope, map);
     if (reply.isError()) {
         run->ended(kN32StepInitial, &reply.error());

@@ -1,6 +1,7 @@
 #include "ui/screens/n32/view_model/n32_save_record.h"
 
 #include "utils/account_store.h"
+#include "utils/boot_clock.h"
 #include "utils/clock.h"
 
 #include <QDir>
@@ -49,6 +50,16 @@ qint64 n32RecordNumber(const Json &obj, const char *key)
     if (!v->is_number_integer())
         throw N32RecordDamaged();
     return v->get<qint64>();
+}
+
+bool n32RecordFlag(const Json &obj, const char *key)
+{
+    const Json *v = json::find(obj, key);
+    if (!v || v->is_null())
+        return false;
+    if (!v->is_boolean())
+        throw N32RecordDamaged();
+    return v->get<bool>();
 }
 
 const Json *n32RecordObject(const Json &obj, const char *key)
@@ -115,6 +126,7 @@ N32RecordedSave n32RecordFrom(const Json &obj)
         s.onItsWay[i] = onItsWay ? n32RecordMark(json::find(*onItsWay, kN32StepKeys[i])) : WriterMark{};
     }
     s.saving = n32RecordMark(json::find(obj, "saving"));
+    s.noteAsked = n32RecordFlag(obj, "noteAsked");
     if (const Json *uploads = n32RecordObject(obj, "uploads"))
         for (const auto &[type, u] : uploads->items()) {
             if (!u.is_object())
@@ -150,6 +162,8 @@ Json n32RecordJson(const N32RecordedSave &s)
     obj["stepAt"] = at;
     obj["onItsWay"] = onItsWay;
     obj["saving"] = s.saving.toJson();
+    if (s.noteAsked)
+        obj["noteAsked"] = true;
     Json uploads = Json::object();
     for (const auto &[type, u] : s.uploads)
         uploads[json::str(type)] = {{"outcome", kN32OutcomeNames[int(u.outcome)]}, {"image", json::str(u.image)},
@@ -176,13 +190,17 @@ QList<N32RecordedSave> n32RecordParse(const Json &kept)
     return out;
 }
 
-// A debit note of a stay on its way, or made a short while ago.
+// A debit note of a stay claimed or on its way, or made a short while ago.
 struct N32RecordedNote {
     QString hosp;
     WriterMark onItsWay;
     qint64 countBefore = 0;
     N32StepOutcome outcome = N32StepOutcome::notSent;
     qint64 changedAt = 0;
+    // Who recorded its end, and when on the boot clock; and whether a reply
+    // came that did not confirm it.
+    WriterMark ended;
+    bool answered = false;
 };
 
 QList<N32RecordedNote> n32NotesParse(const Json &kept)
@@ -202,6 +220,8 @@ QList<N32RecordedNote> n32NotesParse(const Json &kept)
         note.countBefore = n32RecordNumber(obj, "countBefore");
         note.outcome = n32OutcomeOf(n32RecordText(obj, "outcome"));
         note.changedAt = n32RecordNumber(obj, "changedAt");
+        note.ended = n32RecordMark(json::find(obj, "ended"));
+        note.answered = n32RecordFlag(obj, "answered");
         if (note.hosp.isEmpty())
             throw N32RecordDamaged();
         out << note;
@@ -216,17 +236,26 @@ void n32NotesStore(Json &kept, const QList<N32RecordedNote> &notes)
         return;
     }
     Json list = Json::array();
-    for (const N32RecordedNote &n : notes)
+    for (const N32RecordedNote &n : notes) {
         list.push_back({{"hosp", json::str(n.hosp)}, {"onItsWay", n.onItsWay.toJson()}, {"countBefore", n.countBefore},
-                        {"outcome", kN32OutcomeNames[int(n.outcome)]}, {"changedAt", n.changedAt}});
+                        {"outcome", kN32OutcomeNames[int(n.outcome)]}, {"changedAt", n.changedAt},
+                        {"ended", n.ended.toJson()}});
+        if (n.answered)
+            list.back()["answered"] = true;
+    }
     kept["debitNotes"] = list;
 }
+
+// When the record was last found damaged and set aside (Clock, milliseconds
+// since the epoch); 0 when never.
+qint64 n32RecordLostAt(const Json &kept) { return n32RecordNumber(kept, "lostAt"); }
 
 bool n32RecordCheck(const Json &kept)
 {
     try {
         n32RecordParse(kept);
         n32NotesParse(kept);
+        n32RecordLostAt(kept);
         return true;
     } catch (const N32RecordDamaged &) {
         return false;
@@ -292,14 +321,24 @@ void n32RecordStamp(const N32RecordedSave &before, N32RecordedSave &after, const
 
 } // namespace
 
+N32StepOutcome N32RecordedUpload::outcomeNow() const
+{
+    return !n32StepDone(outcome) && onItsWay.left > 0 ? N32StepOutcome::unknown : outcome;
+}
+
+N32StepOutcome N32RecordedSave::outcomeOf(int step) const
+{
+    return !n32StepDone(steps[step]) && onItsWay[step].left > 0 ? N32StepOutcome::unknown : steps[step];
+}
+
 bool N32RecordedSave::whole() const { return std::all_of(steps.begin(), steps.end(), n32StepDone); }
 
 bool N32RecordedSave::storedStay() const
 {
-    return !hosp.isEmpty() && (n32StepDone(steps[kN32StepHosp]) || steps[kN32StepHosp] == N32StepOutcome::unknown);
+    return !hosp.isEmpty() && (n32StepDone(steps[kN32StepHosp]) || outcomeOf(kN32StepHosp) == N32StepOutcome::unknown);
 }
 
-bool N32RecordedSave::stayUnknown() const { return hosp.isEmpty() && steps[kN32StepHosp] == N32StepOutcome::unknown; }
+bool N32RecordedSave::stayUnknown() const { return hosp.isEmpty() && outcomeOf(kN32StepHosp) == N32StepOutcome::unknown; }
 
 bool N32RecordedSave::holdsStay() const { return storedStay() || stayUnknown(); }
 
@@ -399,19 +438,38 @@ QCoro::Task<Result<QList<N32RecordedSave>>> N32SaveRecord::load(SessionKey key, 
     co_return Ok<QList<N32RecordedSave>>{n32RecordParse(read.value())};
 }
 
-N32Claim N32SaveRecord::decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all)
+namespace {
+
+// What another window's mark on a store says to `writer`: its writer still
+// has it (held), or is gone while its request may still land (mayLand);
+// nothing otherwise. A claim whose request never left sent nothing.
+std::optional<N32Claim> n32MarkSays(const WriterMark &mark, const QString &writer, bool overLanding, qint64 *landsInMs)
+{
+    if (mark.heldBy(writer))
+        return N32Claim::held;
+    if (overLanding || mark.isEmpty() || mark.writer == writer || !mark.mayStillLand())
+        return std::nullopt;
+    if (landsInMs)
+        *landsInMs = std::max(*landsInMs, mark.landsInMs());
+    return N32Claim::mayLand;
+}
+
+} // namespace
+
+N32Claim N32SaveRecord::decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all,
+                               qint64 *landsInMs)
 {
     const int step = ask.store.step;
     const QString &upload = ask.store.upload;
-    if (save.markOf(step, upload).heldBy(ask.writer))
-        return N32Claim::held;
-    // Another save's insert of a stay for the patient is on its way: the
-    // stay it makes may be this one.
+    if (const auto said = n32MarkSays(save.markOf(step, upload), ask.writer, ask.overLanding, landsInMs))
+        return *said;
+    // Another save's insert of a stay for the patient is on its way, or may
+    // still land: the stay it makes may be this one.
     if (upload.isEmpty() && step == kN32StepHosp && !ask.update && !ask.patient.isEmpty())
         for (const N32RecordedSave &other : all)
-            if (other.id != save.id && other.patient == ask.patient && other.hosp.isEmpty() &&
-                other.onItsWay[kN32StepHosp].heldBy(ask.writer))
-                return N32Claim::held;
+            if (other.id != save.id && other.patient == ask.patient && other.hosp.isEmpty())
+                if (const auto said = n32MarkSays(other.onItsWay[kN32StepHosp], ask.writer, false, landsInMs))
+                    return *said;
     if (ask.update)
         return N32Claim::send;
     N32StepOutcome outcome = N32StepOutcome::notSent;
@@ -419,13 +477,13 @@ N32Claim N32SaveRecord::decide(const N32ClaimAsk &ask, const N32RecordedSave &sa
     if (!upload.isEmpty()) {
         const auto it = save.uploads.find(upload);
         if (it != save.uploads.end()) {
-            outcome = it->second.outcome;
+            outcome = it->second.outcomeNow();
             at = it->second.at;
         }
         if (save.uploadDoneElsewhere(upload, ask.writer, ask.seen))
             outcome = N32StepOutcome::unknown;
     } else {
-        outcome = save.steps[step];
+        outcome = save.outcomeOf(step);
         at = save.stepAt[step];
         switch (step) {
         case kN32StepER:
@@ -448,8 +506,9 @@ N32Claim N32SaveRecord::decide(const N32ClaimAsk &ask, const N32RecordedSave &sa
             break;
         }
     }
-    // Sent before without a reply, and nobody has it on its way now: what
-    // it may have stored is looked for, unless this save has looked since.
+    // Sent before without a reply (or left by a writer gone since), past the
+    // time it could land, and nobody has it on its way now: what it may have
+    // stored is looked for, unless this save has looked since.
     if (outcome == N32StepOutcome::unknown && at > ask.lookedAt)
         return N32Claim::lookUp;
     return N32Claim::send;
@@ -519,13 +578,14 @@ QCoro::Task<Result<N32ClaimAnswer>> N32SaveRecord::claim(SessionKey key, QString
     auto answer = std::make_shared<N32ClaimAnswer>();
     const std::function<void(QList<N32RecordedSave> &)> work = [id, ask, change, answer](QList<N32RecordedSave> &list) {
         const N32RecordedSave before = n32RecordOf(list, id);
-        answer->claim = decide(ask, before, list);
+        answer->claim = decide(ask, before, list, &answer->landsInMs);
         if (answer->claim != N32Claim::send) {
             answer->save = n32RecordKeeps(before) ? before : N32RecordedSave{};
             return;
         }
         N32RecordedSave after = before;
         change(after);
+        // Claimed: this writer's, its request not left yet.
         const WriterMark mine = WriterMark::now(ask.writer);
         if (ask.store.upload.isEmpty())
             after.onItsWay[ask.store.step] = mine;
@@ -549,6 +609,45 @@ QCoro::Task<Result<Unit>> N32SaveRecord::forget(SessionKey key, QString id)
     co_return done;
 }
 
+QCoro::Task<Result<bool>> N32SaveRecord::forgetIf(SessionKey key, QString id, StillEnds still, AccountStore::OnBusy onBusy)
+{
+    auto gone = std::make_shared<bool>(false);
+    const std::function<void(QList<N32RecordedSave> &)> work = [id, still, gone](QList<N32RecordedSave> &list) {
+        const auto it = std::find_if(list.begin(), list.end(), [&id](const N32RecordedSave &s) { return s.id == id; });
+        if (it == list.end() || !still(*it, list))
+            return;
+        list.erase(it);
+        *gone = true;
+    };
+    const Result<Unit> done = co_await n32RecordRewrite(key, work, std::move(onBusy));
+    if (done.isError())
+        co_return done.error();
+    co_return Ok<bool>{*gone};
+}
+
+qint64 N32SaveRecord::refreshMs() { return WriterMark::lifeMs() / 4; }
+
+QCoro::Task<Result<Unit>> N32SaveRecord::refresh(SessionKey key, QString id, QString writer)
+{
+    const std::function<void(QList<N32RecordedSave> &)> work = [id, writer](QList<N32RecordedSave> &list) {
+        const auto young = [&writer](WriterMark &mark) {
+            if (!mark.isEmpty() && mark.writer == writer)
+                mark = mark.refreshed();
+        };
+        for (N32RecordedSave &s : list) {
+            if (s.id != id)
+                continue;
+            young(s.saving);
+            for (WriterMark &mark : s.onItsWay)
+                young(mark);
+            for (auto &[type, u] : s.uploads)
+                young(u.onItsWay);
+        }
+    };
+    const Result<Unit> done = co_await n32RecordRewrite(key, work, {});
+    co_return done;
+}
+
 void N32SaveRecord::put(const SessionKey &key, const N32RecordedSave &given)
 {
     // Changed now, unless it says when.
@@ -560,22 +659,124 @@ void N32SaveRecord::put(const SessionKey &key, const N32RecordedSave &given)
         n32RecordCheck);
 }
 
-QString N32SaveRecord::setAsideNotice()
+namespace {
+
+// The record's copies set aside and not told yet, taken: the text that tells
+// them ("" for none), and when the newest was set aside (0 for none).
+std::pair<QString, qint64> n32RecordTakeAside(const SessionKey &key)
 {
-    const QStringList aside = AccountStore::takeSetAside(kN32RecordName);
-    if (aside.isEmpty())
-        return {};
+    qint64 newest = 0;
     QStringList names;
-    for (const QString &path : aside)
-        names << QDir::toNativeSeparators(path);
-    // Told now: the damaged copy has nothing more to say.
-    AccountStore::removeSetAside(aside);
-    return kSetAsideText.arg(names.join(QStringLiteral(", ")));
+    for (const AccountStore::SetAside &copy : AccountStore::takeSetAside(key, kN32RecordName)) {
+        names << QDir::toNativeSeparators(copy.path);
+        newest = std::max(newest, copy.at.isValid() ? copy.at.toMSecsSinceEpoch() : Clock::now().toMSecsSinceEpoch());
+    }
+    return {names.isEmpty() ? QString() : N32SaveRecord::kSetAsideText.arg(names.join(QStringLiteral(", "))), newest};
 }
 
-QCoro::Task<Result<N32NoteClaim>> N32SaveRecord::claimDebitNote(SessionKey key, N32NoteAsk ask)
+// Keeps in the record when it was last set aside, and answers what it keeps
+// (`lost` itself when the record cannot be written).
+QCoro::Task<qint64> n32RecordKeepLoss(SessionKey key, qint64 lost)
 {
-    auto answer = std::make_shared<N32NoteClaim>(N32NoteClaim::send);
+    auto kept = std::make_shared<qint64>(lost);
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const AccountStore::Change onDisk = [lost, kept](Json &record) {
+        *kept = std::max(n32RecordLostAt(record), lost);
+        record["lostAt"] = *kept;
+    };
+    const AccountStore::Check check = n32RecordCheck;
+    const Result<Unit> written = co_await AccountStore::updateOffThread(key, kN32RecordName, onDisk, check);
+    if (written.isError())
+        co_return lost;
+    co_return *kept;
+}
+
+} // namespace
+
+QCoro::Task<QDateTime> N32SaveRecord::lostAt(SessionKey key, QString *told)
+{
+    const std::pair<QString, qint64> taken = n32RecordTakeAside(key);
+    if (told)
+        *told = taken.first;
+    qint64 lost = 0;
+    if (taken.second) {
+        lost = co_await n32RecordKeepLoss(key, taken.second);
+    } else {
+        const AccountStore::Check check = n32RecordCheck;
+        const Result<Json> read = co_await AccountStore::readOffThread(key, kN32RecordName, check);
+        if (read.isOk())
+            lost = n32RecordLostAt(read.value());
+    }
+    co_return lost ? QDateTime::fromMSecsSinceEpoch(lost) : QDateTime();
+}
+
+QCoro::Task<QString> N32SaveRecord::setAsideNotice(SessionKey key)
+{
+    const std::pair<QString, qint64> taken = n32RecordTakeAside(key);
+    if (taken.second)
+        co_await n32RecordKeepLoss(key, taken.second);
+    co_return taken.first;
+}
+
+namespace {
+
+// What the record says of a stay's note to `ask`, changing `notes` as it
+// decides (a note the count shows, or one whose create never left, goes).
+N32NoteAnswer n32NoteSays(QList<N32RecordedNote> &notes, const N32NoteAsk &ask)
+{
+    N32NoteAnswer answer;
+    const auto it = std::find_if(notes.begin(), notes.end(), [&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
+    if (it == notes.end())
+        return answer;
+    const WriterMark &mark = it->onItsWay;
+    if (mark.heldBy(ask.writer)) {
+        answer.claim = N32NoteClaim::making;
+        return answer;
+    }
+    // The backend counts it now.
+    if (ask.count > it->countBefore) {
+        notes.erase(it);
+        return answer;
+    }
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    N32StepOutcome outcome = it->outcome;
+    bool here = it->ended.writer == ask.writer;
+    if (!mark.isEmpty()) {
+        // Claimed by a window gone before its create left: nothing was sent.
+        if (mark.left <= 0) {
+            notes.erase(it);
+            return answer;
+        }
+        // Left, and its window gone without saying how it ended.
+        if (mark.mayStillLand()) {
+            answer.claim = N32NoteClaim::mayLand;
+            answer.at = QDateTime::fromMSecsSinceEpoch(now + mark.landsInMs());
+            return answer;
+        }
+        outcome = N32StepOutcome::unknown;
+        here = false;
+    }
+    if (ask.overUnknown)
+        return answer;
+    if (outcome == N32StepOutcome::stored) {
+        // A backend's reads may lag its writes for a while: not longer than
+        // a request may take, or its count says what it holds.
+        const bool lately = BootClock::elapsedSince(it->ended.boot, it->ended.at) <= WriterMark::lifeMs();
+        answer.claim = lately ? N32NoteClaim::made : N32NoteClaim::madeNotCounted;
+        answer.at = QDateTime::fromMSecsSinceEpoch(it->changedAt);
+    } else if (outcome == N32StepOutcome::unknown) {
+        answer.claim = !here ? N32NoteClaim::mayExist
+                       : it->answered ? N32NoteClaim::unconfirmedHere
+                                      : N32NoteClaim::mayExistHere;
+    }
+    return answer;
+}
+
+} // namespace
+
+QCoro::Task<Result<N32NoteAnswer>> N32SaveRecord::claimDebitNote(SessionKey key, N32NoteAsk ask)
+{
+    auto answer = std::make_shared<N32NoteAnswer>();
     // Named, not temporaries in the await: the compiler destroys those twice.
     const AccountStore::Change onDisk = [ask, answer](Json &kept) {
         // The stay's admission, or an insert of a stay for its patient, that
@@ -585,34 +786,26 @@ QCoro::Task<Result<N32NoteClaim>> N32SaveRecord::claimDebitNote(SessionKey key, 
             const bool code = !ask.nps.isEmpty() && s.nps == ask.nps;
             const bool insert = s.hosp.isEmpty() && !ask.patient.isEmpty() && s.patient == ask.patient;
             if ((stay || code || insert) && s.savingNow()) {
-                *answer = N32NoteClaim::saving;
+                answer->claim = N32NoteClaim::saving;
                 return;
             }
         }
         QList<N32RecordedNote> notes = n32NotesParse(kept);
         const qint64 now = Clock::now().toMSecsSinceEpoch();
         const qint64 oldest = n32KeptSince(now);
-        notes.removeIf([oldest](const N32RecordedNote &n) { return !n.onItsWay.live() && n.changedAt < oldest; });
-        const auto it = std::find_if(notes.begin(), notes.end(), [&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
-        if (it != notes.end()) {
-            if (it->onItsWay.heldBy(ask.writer)) {
-                *answer = N32NoteClaim::making;
-                return;
-            }
-            // A writer gone with the note on its way: it may have been stored.
-            const N32StepOutcome outcome = it->onItsWay.isEmpty() ? it->outcome : N32StepOutcome::unknown;
-            // The backend counts it now; or it was stored before the count
-            // was asked, and the count is the backend's word on it.
-            if (ask.count > it->countBefore || (outcome == N32StepOutcome::stored && it->changedAt < ask.countAskedAt))
-                notes.erase(it);
-            else if (outcome == N32StepOutcome::stored)
-                *answer = N32NoteClaim::made;
-            else if (outcome == N32StepOutcome::unknown && !ask.overUnknown)
-                *answer = N32NoteClaim::mayExist;
-        }
-        if (*answer == N32NoteClaim::send && !ask.dryRun) {
+        notes.removeIf([oldest](const N32RecordedNote &n) {
+            return !n.onItsWay.live() && !n.onItsWay.mayStillLand() && n.changedAt < oldest;
+        });
+        *answer = n32NoteSays(notes, ask);
+        if (answer->claim == N32NoteClaim::send && !ask.dryRun) {
             notes.removeIf([&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
-            notes << N32RecordedNote{ask.hosp, WriterMark::now(ask.writer), ask.count, N32StepOutcome::unknown, now};
+            // Claimed: this writer's, its create not left yet.
+            N32RecordedNote claimed;
+            claimed.hosp = ask.hosp;
+            claimed.onItsWay = WriterMark::now(ask.writer);
+            claimed.countBefore = ask.count;
+            claimed.changedAt = now;
+            notes << claimed;
         }
         n32NotesStore(kept, notes);
     };
@@ -620,29 +813,58 @@ QCoro::Task<Result<N32NoteClaim>> N32SaveRecord::claimDebitNote(SessionKey key, 
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, kN32RecordName, onDisk, check);
     if (done.isError())
         co_return done.error();
-    co_return Ok<N32NoteClaim>{*answer};
+    co_return Ok<N32NoteAnswer>{*answer};
 }
 
-QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString hosp, QString writer, N32StepOutcome outcome)
+namespace {
+
+using N32NoteChange = std::function<void(QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator)>;
+
+// Changes the note `writer` claimed for the stay, if it is still there.
+QCoro::Task<Result<Unit>> n32NoteChange(SessionKey key, QString hosp, QString writer, N32NoteChange change)
 {
-    const AccountStore::Change onDisk = [hosp, writer, outcome](Json &kept) {
+    const AccountStore::Change onDisk = [hosp, writer, change](Json &kept) {
         QList<N32RecordedNote> notes = n32NotesParse(kept);
-        for (auto it = notes.begin(); it != notes.end(); ++it) {
-            if (it->hosp != hosp || it->onItsWay.writer != writer)
-                continue;
-            // Nothing stored: nothing to tell another window.
-            if (outcome == N32StepOutcome::failed) {
-                notes.erase(it);
-                break;
-            }
-            it->onItsWay = WriterMark{};
-            it->outcome = outcome;
-            it->changedAt = Clock::now().toMSecsSinceEpoch();
-            break;
-        }
+        const auto it = std::find_if(notes.begin(), notes.end(), [&](const N32RecordedNote &n) {
+            return n.hosp == hosp && n.onItsWay.writer == writer;
+        });
+        if (it != notes.end())
+            change(notes, it);
         n32NotesStore(kept, notes);
     };
     const AccountStore::Check check = n32RecordCheck;
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, kN32RecordName, onDisk, check);
+    co_return done;
+}
+
+} // namespace
+
+QCoro::Task<Result<Unit>> N32SaveRecord::debitNoteLeaving(SessionKey key, QString hosp, QString writer)
+{
+    // Named, not temporaries in the await: the compiler destroys those twice.
+    const N32NoteChange leaving = [](QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator it) {
+        it->onItsWay = it->onItsWay.leaving();
+        it->outcome = N32StepOutcome::unknown;
+        it->changedAt = Clock::now().toMSecsSinceEpoch();
+    };
+    const Result<Unit> done = co_await n32NoteChange(key, hosp, writer, leaving);
+    co_return done;
+}
+
+QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString hosp, QString writer, N32NoteEnd end)
+{
+    const N32NoteChange ended = [writer, end](QList<N32RecordedNote> &notes, QList<N32RecordedNote>::iterator it) {
+        // Nothing stored: nothing to tell another window.
+        if (end == N32NoteEnd::failed) {
+            notes.erase(it);
+            return;
+        }
+        it->onItsWay = WriterMark{};
+        it->ended = WriterMark::now(writer);
+        it->outcome = end == N32NoteEnd::stored ? N32StepOutcome::stored : N32StepOutcome::unknown;
+        it->answered = end == N32NoteEnd::unconfirmed;
+        it->changedAt = Clock::now().toMSecsSinceEpoch();
+    };
+    const Result<Unit> done = co_await n32NoteChange(key, hosp, writer, ended);
     co_return done;
 }

@@ -35,15 +35,19 @@ struct N32RecordedUpload {
     // Who recorded this outcome, and the admission's revision then.
     QString by;
     qint64 at = 0;
-    // The upload on its way, and by whom.
+    // The upload claimed or on its way, and by whom.
     WriterMark onItsWay;
+
+    // Its outcome, an upload whose request left counting as of unknown
+    // outcome until it ended.
+    N32StepOutcome outcomeNow() const;
 };
 
 // One admission as the client's own record of its saves keeps it: what its
 // saves stored and how far each store got, written before each store leaves
-// (a store on its way counts as of unknown outcome), so that a save stopped
-// part way is known as such after a restart too, and never guessed from what
-// a stay lacks. It names what finds its stay when an insert's reply was
+// (a store whose request left counts as of unknown outcome until it ended),
+// so that a save stopped part way is known as such after a restart too, and
+// never guessed from what a stay lacks. It names what finds its stay when an insert's reply was
 // lost: the patient, the day and time of the save, the code where one was
 // sent. Only an admission whose stay this client stored (or may have) is
 // kept, or one a save is working on: once whole, it still says for some days
@@ -78,16 +82,24 @@ struct N32RecordedSave {
     std::array<QString, kN32StepCount> stepBy{};
     std::array<qint64, kN32StepCount> stepAt{};
     std::map<QString, N32RecordedUpload> uploads;
-    // Each store on its way, and by whom.
+    // Each store claimed or on its way, and by whom; its mark says when its
+    // request left, once it has.
     std::array<WriterMark, kN32StepCount> onItsWay{};
     // A save of the admission that runs, and in which window: marked as it
-    // starts and at each of its changes, cleared as it ends.
+    // starts, made young again while it runs (whatever it waits for), and
+    // cleared as it ends.
     WriterMark saving;
+    // The user was asked once whether to make a note document over one an
+    // earlier save may have made: no save asks again.
+    bool noteAsked = false;
     // Raised by every change.
     qint64 revision = 0;
     // When it last changed (Clock, milliseconds since the epoch).
     qint64 changedAt = 0;
 
+    // How far the store got, one whose request left counting as of unknown
+    // outcome until it ended.
+    N32StepOutcome outcomeOf(int step) const;
     // Every store went through or was not needed.
     bool whole() const;
     // A stay the record holds owed stores for.
@@ -139,6 +151,10 @@ struct N32ClaimAsk {
     QString patient;
     // The link: the visit it links.
     QString er;
+    // A request of it that may still land is not waited for: it is known to
+    // have landed (its stay is open on the backend), or the user chose to
+    // make another.
+    bool overLanding = false;
 };
 
 // What the record says of a store, under its lock.
@@ -150,14 +166,24 @@ enum class N32Claim {
     done,
     // On its way in another window whose writer still runs: left to it.
     held,
-    // Sent before without a reply by a writer that has ended: looked for on
-    // the backend first ("not found" proves absence only then).
+    // Sent by a window that has ended or is gone, and its request may still
+    // reach the backend: not looked for (not found would prove nothing yet)
+    // nor sent again until its longest time has passed.
+    mayLand,
+    // Sent before without a reply by a writer that has ended, and past the
+    // time it could land: looked for on the backend first ("not found"
+    // proves absence only then).
     lookUp,
+    // The record could not be read: no claim, so nothing is sent.
+    unchecked,
 };
 struct N32ClaimAnswer {
     N32Claim claim = N32Claim::send;
     // The admission as the record holds it after the claim.
     N32RecordedSave save;
+    // For mayLand: in how many milliseconds the other window's request can
+    // no longer land.
+    qint64 landsInMs = 0;
 };
 
 // The records of one backend and account, on disk (AccountStore). A read
@@ -198,17 +224,39 @@ QCoro::Task<Result<N32RecordedSave>> change(SessionKey key, QString id, QString 
 // of the record under its lock.
 QCoro::Task<Result<N32ClaimAnswer>> claim(SessionKey key, QString id, N32ClaimAsk ask, Change change,
                                           AccountStore::OnBusy onBusy = {});
-N32Claim decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all);
+N32Claim decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all,
+                qint64 *landsInMs = nullptr);
 QCoro::Task<Result<Unit>> forget(SessionKey key, QString id);
+// Forgets the admission of this id only when `still`, asked under the lock
+// of the record as it is then (the admission, and every admission), says it
+// may go; true when it went.
+using StillEnds = std::function<bool(const N32RecordedSave &, const QList<N32RecordedSave> &)>;
+QCoro::Task<Result<bool>> forgetIf(SessionKey key, QString id, StillEnds still, AccountStore::OnBusy onBusy = {});
+// Makes `writer`'s marks on the admission young again: its save runs,
+// whatever it waits for. Changes nothing else.
+QCoro::Task<Result<Unit>> refresh(SessionKey key, QString id, QString writer);
+// How long a save leaves its marks before it makes them young again.
+qint64 refreshMs();
 // The same on this thread (it may wait for the lock), as changed now unless
 // it names its own time: for tests and tools.
 void put(const SessionKey &key, const N32RecordedSave &save);
 
-// Once after the record's file was set aside: the text that tells the user;
-// the set-aside copy goes once it is told.
-QString setAsideNotice();
+// The record's copies set aside since (by any window, in any process, also
+// before a restart), taken once: the text that tells the user, or "" when
+// there are none. The copies go as they are taken, and the record keeps when
+// the newest was set aside.
+QCoro::Task<QString> setAsideNotice(SessionKey key);
+// When the record was last found damaged and set aside (Clock), as it keeps
+// it; invalid when never. A copy not told yet is taken (told by the text it
+// adds to `told`).
+QCoro::Task<QDateTime> lostAt(SessionKey key, QString *told);
 // How long a whole admission stays in the record after its last change.
 inline constexpr int kKeptDays = 7;
+// Said beside a refused admission once the record was lost.
+inline const QString kLostText = QStringLiteral(
+    "Το αρχείο με τις εισαγωγές που δεν ολοκληρώθηκαν δεν διαβάστηκε στις %1 και αντικαταστάθηκε με νέο: η εφαρμογή "
+    "δεν γνωρίζει αν η ενεργή νοσηλεία του ασθενή είναι εισαγωγή που είχε μείνει μισή πριν από τότε. Ελέγξτε την ενεργή "
+    "νοσηλεία στα «Περιστατικά νοσηλείας» και συμπληρώστε εκεί ό,τι λείπει.");
 inline const QString kSetAsideText = QStringLiteral(
     "Το αρχείο με τις εισαγωγές που δεν ολοκληρώθηκαν δεν διαβάστηκε και αφαιρέθηκε (%1). Η εφαρμογή συνεχίζει με "
     "νέο: εισαγωγές που είχαν μείνει μισές πριν από αυτό δεν αναγνωρίζονται από αυτό.");
@@ -233,6 +281,16 @@ struct N32NoteAsk {
     // Only asked: nothing is marked.
     bool dryRun = false;
 };
+// How a note's create ended, as the record keeps it.
+enum class N32NoteEnd {
+    stored,
+    // Nothing was stored.
+    failed,
+    // No reply came.
+    unknown,
+    // A reply came that does not confirm it.
+    unconfirmed,
+};
 enum class N32NoteClaim {
     // This writer's now: on its way, to be sent.
     send,
@@ -240,16 +298,35 @@ enum class N32NoteClaim {
     saving,
     // Another window has one on its way.
     making,
-    // One was stored since the count was asked, and the count does not show
-    // it.
+    // One was stored a short while ago, and the count does not show it.
     made,
+    // One was stored longer ago than a backend's reads should lag, and the
+    // count still does not show it: the user is asked.
+    madeNotCounted,
     // One was sent without a reply, and the count does not show it.
     mayExist,
+    // The same, and no reply came to this writer: this window's own create.
+    // Without it, another window's.
+    mayExistHere,
+    // The same, a reply came that did not confirm it, in this window.
+    unconfirmedHere,
+    // Another window's create left and may still reach the backend.
+    mayLand,
+    // The record could not be read: no claim, so nothing goes.
+    unchecked,
+};
+struct N32NoteAnswer {
+    N32NoteClaim claim = N32NoteClaim::send;
+    // For made, madeNotCounted and mayLand: when the note was stored, or
+    // when the other window's create can no longer land (Clock).
+    QDateTime at;
 };
 
 namespace N32SaveRecord {
-QCoro::Task<Result<N32NoteClaim>> claimDebitNote(SessionKey key, N32NoteAsk ask);
-// How the note this writer claimed ended: stored, failed (nothing was
-// stored) or unknown.
-QCoro::Task<Result<Unit>> endDebitNote(SessionKey key, QString hosp, QString writer, N32StepOutcome outcome);
+QCoro::Task<Result<N32NoteAnswer>> claimDebitNote(SessionKey key, N32NoteAsk ask);
+// The note this writer claimed is leaving now: its create left.
+QCoro::Task<Result<Unit>> debitNoteLeaving(SessionKey key, QString hosp, QString writer);
+// How the note this writer claimed ended; failed drops it (nothing was
+// stored, or nothing left).
+QCoro::Task<Result<Unit>> endDebitNote(SessionKey key, QString hosp, QString writer, N32NoteEnd end);
 } // namespace N32SaveRecord

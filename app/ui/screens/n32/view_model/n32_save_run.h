@@ -6,6 +6,7 @@
 #include "utils/session.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
 
 #include <array>
 #include <type_traits>
@@ -31,12 +32,20 @@ struct N32SaveRun {
     // there or is not sent.
     SessionScope scope;
     std::array<N32StepOutcome, kN32StepCount> outcome{};
-    // The admission in the client's record of its saves; the store on its
-    // way, if any (it counts there as of unknown outcome).
+    // The admission in the client's record of its saves; the store claimed
+    // there and not sent yet, and the store whose request left (it counts
+    // there as of unknown outcome until it ended), if any.
     QString recordId;
+    int claimed = -1;
     int inFlight = -1;
-    // The upload on its way, by its slot's type.
+    // The same for an upload, by its slot's type.
+    QString uploadClaimed;
     QString uploadInFlight;
+    // This window's mark on the request that left, made as it left.
+    WriterMark leftMark;
+    // When the save last made its marks young (the boot clock; its start at
+    // first): a save makes them young again before they would age out.
+    qint64 markedAt = 0;
     // The save is ending: the record no longer marks it as running.
     bool ending = false;
     // The visit this save linked the stay to.
@@ -44,11 +53,20 @@ struct N32SaveRun {
     // Stores another window had on their way, left to it; the slots too.
     QList<int> heldSteps;
     std::array<bool, N32ViewModel::kSlotCount> slotHeld{};
+    // Stores not sent because the record could not be read for them.
+    QList<int> uncheckedSteps;
+    // Slots another window's upload may still reach the backend for, and
+    // slots not sent because the record could not be read.
+    std::array<bool, N32ViewModel::kSlotCount> slotMayLand{};
+    std::array<bool, N32ViewModel::kSlotCount> slotUnchecked{};
+    // Makes the save's marks young again while it runs; whether it is
+    // writing now.
+    std::shared_ptr<QTimer> heartbeat;
+    bool refreshing = false;
     // The veil's text of the step now, to come back to after a wait for the
-    // record; whether that wait is on the veil, and whether one ran out.
+    // record; whether that wait is on the veil.
     QString stepText;
     bool recordWaitSaid = false;
-    bool recordGaveUp = false;
     // What the record holds of the admission, as last read or written: how
     // far its saves (of any window) got.
     std::optional<N32RecordedSave> recorded;
@@ -64,6 +82,12 @@ struct N32SaveRun {
     QStringList doneElsewhere;
     // Why the record could not be kept up to date, if it could not.
     QString recordTrouble;
+    // Why the record could not be read for a claim: nothing was sent then.
+    QString recordUnread;
+    // When another window's request a store waits for can no longer land.
+    QDateTime landsAt;
+    // What the record's copies set aside, taken during the save, say.
+    QString setAside;
     // When the stay's insert first left, on the client's clock.
     QString savedAt;
     // The digest of each slot's bytes sent.
@@ -71,8 +95,14 @@ struct N32SaveRun {
     // The admission date its stay was first stored with; empty before.
     QString admissionDate;
     // A note document an earlier save may have made was not made again: the
-    // user chose not to.
+    // user chose not to, or had answered once already (noteNotAgain).
     bool noteWithheld = false;
+    bool noteNotAgain = false;
+    // The user answered, in this save, whether to make another.
+    bool noteAsked = false;
+    // A store's "on its way" could not be written: it did not leave, and the
+    // save stops.
+    bool notLeft = false;
     // Each slot's upload; kept for a slot with nothing to send. The slot
     // whose upload is on its way, if any.
     std::array<N32StepOutcome, N32ViewModel::kSlotCount> slotOutcome{};
@@ -89,8 +119,9 @@ struct N32SaveRun {
     std::optional<QString> mednoteLink;
     bool linkMade = false;
     std::optional<Error> lastError;
-    // A write of this save went out and no reply told how it ended.
-    bool outcomeUnknown = false;
+    // A write of this save went out and no reply told how it ended: the
+    // first such failure, which says whether a reply came.
+    std::optional<Error> unsure;
     // Steps 6 and 7 that failed, by their busy texts without the dots.
     QStringList failedSteps;
     // Replaced documents whose delete did not go through, by description:
@@ -126,13 +157,20 @@ struct N32SaveRun {
             outcome[step] = N32StepOutcome::failed;
         inFlight = step;
     }
-    // What became of a store that was sent: null error, stored.
+    // What became of a store that was sent: null error, stored. A write the
+    // client refused as its session ended never left.
     void ended(N32StoreStep step, const Error *error)
     {
         inFlight = -1;
+        claimed = -1;
         outcome[step] = !error ? N32StepOutcome::stored
                         : error->outcomeUnknown() ? N32StepOutcome::unknown
+                        : neverLeft(*error)       ? N32StepOutcome::notSent
                                                   : N32StepOutcome::failed;
+    }
+    static bool neverLeft(const Error &error)
+    {
+        return !error.status() && error.kind() == FailureKind::Plain && error.message() == SessionScope::kChangedText;
     }
 
     QString textOf(TextController *N32ViewModel::*controller) const

@@ -112,10 +112,10 @@ Result<Unit> N32ViewModel::_takeERReply(const Result<Json> &reply, int entry, co
             for (const GetERResponseData &row : read.value().data) {
                 const bool namesBack = owner && row.hospNpsCode == owner->npsCode;
                 const bool listed = n32NpsNumber(row.hospNpsCode) < kPendingNpsLimit;
-                // Shown whole by the backend (linked both ways, with the note
-                // document the last store links), it is complete.
-                const bool whole = namesBack && !owner->medNoteLink.value_or(QString()).isEmpty();
-                if (owner && row.er == owner->er && !(namesBack && listed) && !whole) {
+                // Whether it is complete is the record's to say (an owner is
+                // given only while it owes a store): a row that shows its
+                // visit and note may still owe its initial staff.
+                if (owner && row.er == owner->er && !(namesBack && listed)) {
                     if (auto card = n32HalfDoneCard(*owner, &row))
                         found.append(*card);
                 } else if (listed) {

@@ -335,6 +335,31 @@ public:
         "ξανά από εδώ· πατήστε «Αποθήκευση» όταν ολοκληρωθεί εκεί.");
     static inline const QString kSlotsHeldText =
         QStringLiteral("Τα στέλνει αυτή τη στιγμή άλλο παράθυρο της εφαρμογής και δεν στάλθηκαν ξανά από εδώ: [%1]");
+    // A store another window sent before it closed, whose request may still
+    // reach the backend: not sent again until its time has passed (%2).
+    static inline const QString kMayLandText = QStringLiteral(
+        "Άλλο παράθυρο της εφαρμογής, που έκλεισε, είχε στείλει: %1, και το αίτημά του μπορεί ακόμη να φτάσει στον "
+        "server. Δεν στάλθηκε ξανά από εδώ· πατήστε «Αποθήκευση» μετά τις %2.");
+    static inline const QString kSlotsMayLandText = QStringLiteral(
+        "Τα είχε στείλει άλλο παράθυρο της εφαρμογής, που έκλεισε, και μπορεί ακόμη να φτάσουν στον server· δεν "
+        "στάλθηκαν ξανά από εδώ. Πατήστε «Αποθήκευση» μετά τις %2: [%1]");
+    // The record could not be read for a store: it was not sent.
+    static inline const QString kNotCheckedText = QStringLiteral(
+        "Δεν ελέγχθηκε αν άλλο παράθυρο της εφαρμογής στέλνει ήδη: %1, γιατί δεν διαβάστηκε το αρχείο με την πορεία "
+        "των αποθηκεύσεων, και δεν στάλθηκε. %2 Πατήστε ξανά «Αποθήκευση».");
+    static inline const QString kRecordUnreadText = QStringLiteral(
+        "Δεν ελέγχθηκε αν άλλο παράθυρο της εφαρμογής αποθηκεύει ήδη την εισαγωγή, γιατί δεν διαβάστηκε το αρχείο με "
+        "την πορεία των αποθηκεύσεων, και δεν στάλθηκε τίποτα. %1 Πατήστε ξανά «Αποθήκευση».");
+    static inline const QString kSlotsUncheckedText = QStringLiteral(
+        "Δεν ελέγχθηκε αν τα στέλνει ήδη άλλο παράθυρο της εφαρμογής, γιατί δεν διαβάστηκε το αρχείο με την πορεία "
+        "των αποθηκεύσεων, και δεν στάλθηκαν· πατήστε ξανά «Αποθήκευση»: [%1]");
+    // Documents whose upload got no reply, or a reply that did not confirm it.
+    static inline const QString kSlotsUnknownText = QStringLiteral("Δεν είναι γνωστό αν αποθηκεύτηκαν τα έγγραφα: [%1]");
+    // The user was asked once whether to make another note document; a
+    // later save that again does not know whether one was made asks no more.
+    static inline const QString kNoteNotAgainText = QStringLiteral(
+        "Δεν δημιουργήθηκε νέο ενημερωτικό έγγραφο: για αυτή την εισαγωγή έχετε ήδη απαντήσει, και ούτε τώρα έγινε "
+        "γνωστό αν δημιουργήθηκε. Ελέγξτε τα ενημερωτικά έγγραφα του περιστατικού.");
     // A visit an earlier save may have stored, found more than once.
     static inline const QString kVisitAmbiguousText = QStringLiteral(
         "Σε προηγούμενη αποθήκευση δεν έγινε γνωστό αν αποθηκεύτηκε η επίσκεψη Τ.Ε.Π., και βρέθηκαν περισσότερες από μία "
@@ -447,23 +472,28 @@ private:
     // Finds the admission in the client's record of its saves (its stay by
     // id and patient; for a save without a stay, the patient's stays whose
     // insert got no reply), or names a new one; a save of a stay marks
-    // itself there as running.
-    QCoro::Task<> _openRecord(std::shared_ptr<N32SaveRun> run);
-    // Right before a store of the save leaves: one the save did not claim is
-    // written as on its way (a record that cannot be written is told at the
-    // end; the save goes on), and the store counts as sent.
-    QCoro::Task<> _leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step);
+    // itself there as running. False when the record could not be read:
+    // nothing may be sent then.
+    QCoro::Task<bool> _openRecord(std::shared_ptr<N32SaveRun> run);
+    // Right before a store of the save leaves: it is written as on its way,
+    // with when it left, and counts as sent. False when the record could not
+    // be written: it does not leave. Throws once the session has ended.
+    QCoro::Task<bool> _leaving(std::shared_ptr<N32SaveRun> run, N32StoreStep step);
+    // The same write for the store or upload the run names as on its way.
+    QCoro::Task<bool> _markLeaving(std::shared_ptr<N32SaveRun> run);
     // Asks the record what becomes of a store (see N32SaveRecord::claim),
-    // with what the save knows; one it may send is marked on its way by this
-    // window. A record that cannot be read lets the save send.
+    // with what the save knows; one it may send is marked as claimed by this
+    // window. A record that cannot be read is no claim (unchecked).
     QCoro::Task<N32Claim> _claim(std::shared_ptr<N32SaveRun> run, N32ClaimAsk ask);
     // Writes what the save knows into the record as it is now, each store's
-    // outcome at least as far as any save of the admission got.
-    QCoro::Task<> _persist(std::shared_ptr<N32SaveRun> run);
+    // outcome at least as far as any save of the admission got; why it could
+    // not, if it could not.
+    QCoro::Task<std::optional<Error>> _persist(std::shared_ptr<N32SaveRun> run);
+    // While the save runs, makes its marks young again before they age out.
+    void _keepMarksYoung(const std::shared_ptr<N32SaveRun> &run);
     // Takes the save's marks off the record and writes nothing else.
     QCoro::Task<> _release(std::shared_ptr<N32SaveRun> run);
-    // Tells the wait for a record another window holds on the veil, once a
-    // save; after a wait that ran out, the save goes on without waiting.
+    // Tells each wait for a record another window holds on the veil.
     AccountStore::OnBusy _recordWait(const std::shared_ptr<N32SaveRun> &run);
     void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const std::optional<Error> &failure);
     template <typename T>

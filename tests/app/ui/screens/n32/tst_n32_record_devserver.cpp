@@ -15,6 +15,8 @@
 #include "repositories/med_image_repository.h"
 #include "support/dev_backend_proxy.h"
 #include "support/reply_gate.h"
+#include "support/stepped_boot_clock.h"
+#include "ui/screens/n32/view_model/n32_saved.h"
 #include "ui/core/ui/messenger.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
@@ -23,13 +25,24 @@
 
 #include "../../core/kit_test_util.h"
 
+#include "repositories/note_pdf_repository.h"
+#include "support/pdf_print_recorder.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -48,8 +61,10 @@ struct ProxyTrap {
     // to store it.
     enum How { loseReply, loseRequest, fail, hold };
     ReplyGate gate;
-    // A held request whose sender is gone never reaches the backend.
+    // A held request whose sender is gone never reaches the backend; or it
+    // does, and its reply is lost.
     std::atomic<bool> abandon{false};
+    std::atomic<bool> loseHeldReply{false};
     std::mutex mutex;
     QByteArray path;
     std::function<bool(const FixtureServer::Request &)> which;
@@ -73,6 +88,7 @@ struct ProxyTrap {
         gate.release();
         gate.state = std::make_shared<ReplyGate::State>();
         abandon = false;
+        loseHeldReply = false;
     }
     std::optional<Reply> take(DevBackendProxy &proxy, const FixtureServer::Request &r)
     {
@@ -86,10 +102,8 @@ struct ProxyTrap {
             return Reply::withStatus(500);
         if (how == hold) {
             gate.state->wait();
-            if (!abandon)
-                return proxy.forward(r);
-            Reply lost;
-            lost.drop = true;
+            Reply lost = abandon ? Reply() : proxy.forward(r);
+            lost.drop = abandon || loseHeldReply;
             return lost;
         }
         Reply lost = how == loseRequest ? Reply() : proxy.forward(r);
@@ -218,6 +232,19 @@ class TestN32RecordDevserver : public QObject {
             vm.dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 09:10"));
         fillStay(vm);
     }
+    // Two windows of one admission: A's save left running with the row's
+    // store held at the proxy (A's window then gone, when asked), and B's
+    // save of the same admission meanwhile, with what it said.
+    struct HeldStore {
+        std::shared_ptr<N32ViewModel> a, b;
+        QString code;
+        size_t before = 0;
+        std::shared_ptr<bool> aDone = std::make_shared<bool>(false);
+        std::optional<QCoro::Task<>> aSaving;
+        QString bSaid;
+    };
+    void saveBesideAHeldStore(HeldStore &h, const struct N32HeldRow &r, const QString &amka, const QByteArray &referral,
+                              bool aGone);
     static Json visitsOf(const QString &amka)
     {
         ERRepository visits(std::make_shared<ERService>());
@@ -279,6 +306,11 @@ private Q_SLOTS:
     void twoWindowsCompleteAnAdmissionOnce();
     void aStoreOnItsWayElsewhereIsLeftToIt_data();
     void aStoreOnItsWayElsewhereIsLeftToIt();
+    void aStoreOfAWindowGoneMayStillLand_data();
+    void aStoreOfAWindowGoneMayStillLand();
+    void aClaimWaitsForTheRecordAnotherProcessHolds_data();
+    void aClaimWaitsForTheRecordAnotherProcessHolds();
+    void aRecordSetAsideIsToldInTheNextProcess();
     void aStoreOnItsWayInAnotherProcess_data();
     void aStoreOnItsWayInAnotherProcess();
 };
@@ -536,52 +568,62 @@ void TestN32RecordDevserver::aStoreOnItsWayElsewhereIsLeftToIt_data()
         QTest::newRow(n32HeldRows()[i].name) << i << QStringLiteral("2%1").arg(i) + QStringLiteral("202012301");
 }
 
+void TestN32RecordDevserver::saveBesideAHeldStore(HeldStore &h, const N32HeldRow &r, const QString &amka,
+                                                  const QByteArray &referral, bool aGone)
+{
+    h.a = N32Backend::makeViewModel();
+    if (r.halfDone) {
+        h.code = halfDone(*h.a, amka);
+        QVERIFY(!h.code.isEmpty());
+    } else {
+        fillNew(*h.a, amka, QString());
+    }
+    h.b = N32Backend::makeViewModel();
+    if (r.halfDone && !r.bOpensWhileHeld)
+        openByCode(*h.b, h.code);
+    h.a->onUpdateAdmissionImage1(N32PickedFile{referral, QStringLiteral("a.png")});
+    h.before = sentWhich(r.path, r.which);
+    _trap.arm(r.path, ProxyTrap::hold, r.which);
+    h.aSaving.emplace([](std::shared_ptr<N32ViewModel> vm, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await vm->saveTepDetails();
+        *done = true;
+    }(h.a, h.aDone));
+    QTRY_COMPARE(sentWhich(r.path, r.which), h.before + 1);
+    // A's window is gone: its marks stand for no writer.
+    if (aGone)
+        WriterMarks::leave(h.a->wizard()->saved().writer.id);
+
+    if (!r.halfDone)
+        fillNew(*h.b, amka, QString());
+    else if (r.bOpensWhileHeld)
+        openByCode(*h.b, h.code);
+    h.b->onUpdateAdmissionImage1(N32PickedFile{referral, QStringLiteral("b.png")});
+    await(h.b->saveTepDetails());
+    h.bSaid = snack();
+    QCOMPARE(sentWhich(r.path, r.which), h.before + 1);
+    clearSheetsAndSnacks();
+}
+
 void TestN32RecordDevserver::aStoreOnItsWayElsewhereIsLeftToIt()
 {
     QFETCH(int, row);
     QFETCH(QString, amka);
     const N32HeldRow &r = n32HeldRows()[row];
-    const QByteArray referral = n32Png(Qt::darkGreen);
-    auto a = N32Backend::makeViewModel();
-    QString code;
-    if (r.halfDone) {
-        code = halfDone(*a, amka);
-        QVERIFY(!code.isEmpty());
-    } else {
-        fillNew(*a, amka, QString());
-    }
-    auto b = N32Backend::makeViewModel();
-    if (r.halfDone && !r.bOpensWhileHeld)
-        openByCode(*b, code);
-    a->onUpdateAdmissionImage1(N32PickedFile{referral, QStringLiteral("a.png")});
-    const size_t before = sentWhich(r.path, r.which);
-    _trap.arm(r.path, ProxyTrap::hold, r.which);
-    auto aDone = std::make_shared<bool>(false);
-    auto aSaving = [](std::shared_ptr<N32ViewModel> vm, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await vm->saveTepDetails();
-        *done = true;
-    }(a, aDone);
-    QTRY_COMPARE(sentWhich(r.path, r.which), before + 1);
-
-    if (!r.halfDone)
-        fillNew(*b, amka, QString());
-    else if (r.bOpensWhileHeld)
-        openByCode(*b, code);
-    b->onUpdateAdmissionImage1(N32PickedFile{referral, QStringLiteral("b.png")});
-    await(b->saveTepDetails());
-    const QString said = snack();
+    HeldStore h;
+    saveBesideAHeldStore(h, r, amka, n32Png(Qt::darkGreen), false);
+    if (QTest::currentTestFailed())
+        return;
     const QString leftText = r.bOpensWhileHeld ? N32ViewModel::kSlotsHeldText.arg(r.named)
                                                : N32ViewModel::kHeldElsewhereText.arg(r.named);
-    QVERIFY2(said.contains(leftText), qPrintable(said));
-    QCOMPARE(sentWhich(r.path, r.which), before + 1);
-    clearSheetsAndSnacks();
+    QVERIFY2(h.bSaid.contains(leftText), qPrintable(h.bSaid));
 
     _trap.gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(*aDone, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(*h.aDone, 30000);
     QVERIFY(networkSettled());
     QVERIFY2(snack().startsWith(kSaved), qPrintable(snack()));
-    QCOMPARE(sentWhich(r.path, r.which), before + 1);
-    code = a->npsCode().value_or(QString());
+    QCOMPARE(sentWhich(r.path, r.which), h.before + 1);
+    const QString code = h.a->npsCode().value_or(QString());
+    const auto &a = h.a;
     // One visit, the stay's; one referral; one stay of the patient.
     const Json visits = visitsOf(amka);
     QCOMPARE(visits.size(), size_t(1));
@@ -591,21 +633,89 @@ void TestN32RecordDevserver::aStoreOnItsWayElsewhereIsLeftToIt()
     QCOMPARE(sent("/hosp", "Hosp", true), size_t(1));
 }
 
+void TestN32RecordDevserver::aStoreOfAWindowGoneMayStillLand_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("amka");
+    for (int i = 0; i < n32HeldRows().size(); ++i)
+        QTest::newRow(n32HeldRows()[i].name) << i << QStringLiteral("3%1").arg(i) + QStringLiteral("303012301");
+}
+
+// Window A's store is on its way (held at the proxy) when A goes: a store
+// that left may still reach the backend until its longest time has passed
+// since it left, whatever became of its window. B, saving the same admission
+// meanwhile, sends none of it and says until when (the note document, which
+// B cannot ask about without its page, is left out as one that may exist);
+// then A's request reaches the backend, its reply lost. Past that time B
+// saves again: the backend holds one stay, one visit and one referral.
+void TestN32RecordDevserver::aStoreOfAWindowGoneMayStillLand()
+{
+    QFETCH(int, row);
+    QFETCH(QString, amka);
+    const N32HeldRow &r = n32HeldRows()[row];
+    const QByteArray referral = n32Png(Qt::darkBlue);
+    HeldStore h;
+    saveBesideAHeldStore(h, r, amka, referral, true);
+    if (QTest::currentTestFailed())
+        return;
+    const QString said = h.bSaid;
+    const auto &b = h.b;
+    const size_t before = h.before;
+    const bool note = r.path == "/mednote/n32/createMednoteLink";
+    if (note) {
+        QVERIFY2(said.contains(N32ViewModel::kNoteWithheldText), qPrintable(said));
+    } else {
+        const QString text = r.bOpensWhileHeld ? N32ViewModel::kSlotsMayLandText : N32ViewModel::kMayLandText.arg(r.named);
+        QVERIFY2(said.contains(text.left(text.indexOf(QStringLiteral("μετά τις")))), qPrintable(said));
+    }
+
+    // A's request reaches the backend after A is gone; its reply is lost.
+    _trap.loseHeldReply = true;
+    _trap.gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(*h.aDone, 30000);
+    QVERIFY(networkSettled());
+    clearSheetsAndSnacks();
+    SteppedBootClock boot;
+    boot.pastLanding();
+    if (!r.halfDone)
+        fillNew(*b, amka, QString());
+    b->onUpdateAdmissionImage1(N32PickedFile{referral, QStringLiteral("b.png")});
+    await(b->saveTepDetails());
+    QVERIFY2(snack().startsWith(kSaved), qPrintable(snack()));
+    const QString code = b->npsCode().value_or(QString());
+    const Json visits = visitsOf(amka);
+    QCOMPARE(visits.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(stayOf(code).value("HospER", std::string())),
+             QString::fromStdString(visits[0].value("er", std::string())));
+    QCOMPARE(documentsOf(code, QStringLiteral("52"), b->imageTypes()), 1);
+    QCOMPARE(sent("/hosp", "Hosp", true), size_t(1));
+    if (note)
+        QCOMPARE(sentWhich(r.path, r.which), before + 1);
+}
+
 namespace {
 
 const char kN32ChildWriter[] = "--n32-writer";
+
+// A window of the account in a process of its own, as the parent test
+// started it: on the backend at the first argument after the mode, with
+// the record folder of the second, signed in. False when it could not.
+bool n32ChildSignsIn(const QStringList &arguments)
+{
+    if (arguments.size() < 4)
+        return false;
+    Config::overrideHost(arguments[2]);
+    AccountStore::setFolder(arguments[3]);
+    return signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test"));
+}
 
 // A second window of the account, as a process of its own: signs in on the
 // backend at `url` with the record folder `folder`, opens the stay of `code`,
 // saves it and prints what it said. What the parent test reads.
 int n32ChildWriter(const QStringList &arguments)
 {
-    if (arguments.size() < 5)
+    if (arguments.size() < 5 || !n32ChildSignsIn(arguments))
         return 2;
-    Config::overrideHost(arguments[2]);
-    AccountStore::setFolder(arguments[3]);
-    if (!signInFromBackend(QStringLiteral("g.papadopoulos@orvanta.test")))
-        return 3;
     TestWindow win;
     auto vm = N32Backend::makeViewModel();
     vm->npsSearchController->setText(arguments[4]);
@@ -628,21 +738,26 @@ int n32ChildWriter(const QStringList &arguments)
 
 void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess_data()
 {
-    QTest::addColumn<bool>("gone"); // A's process ends while its insert is on its way
+    QTest::addColumn<QString>("a");    // what becomes of A and its held insert
     QTest::addColumn<QString>("amka");
-    QTest::newRow("A runs") << false << QStringLiteral("16161612301");
-    QTest::newRow("A gone") << true << QStringLiteral("17171712301");
+    QTest::newRow("A runs") << "runs" << QStringLiteral("16161612301");
+    QTest::newRow("A gone, its insert reaching the backend later") << "gone, reaches" << QStringLiteral("17171712301");
+    QTest::newRow("A gone, its insert never reaching it") << "gone, lost" << QStringLiteral("18181812301");
 }
 
 // The same with window A a process of its own, as a second window of the
 // client is: its ER insert is on its way; B leaves it to A, which completes.
-// Once A's process has ended without recording how its insert went (and the
-// insert never reached the backend), B looks the visit up instead, and
-// stores it.
+// Once A's process is killed with its insert held at the proxy, the insert
+// may still reach the backend until its longest time has passed since it
+// left: B sends nothing and says until when, whether the insert then reaches
+// the backend or never does. Past that time B looks the visit up: the one
+// that reached the backend is taken, and one that never did is inserted.
 void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess()
 {
-    QFETCH(bool, gone);
+    QFETCH(QString, a);
     QFETCH(QString, amka);
+    const bool gone = a.startsWith(QStringLiteral("gone"));
+    const bool reaches = a.endsWith(QStringLiteral("reaches"));
     auto first = N32Backend::makeViewModel();
     const QString code = halfDone(*first, amka);
     QVERIFY(!code.isEmpty());
@@ -652,32 +767,41 @@ void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess()
     const auto visitInsert = [](const FixtureServer::Request &r) { return n32IsInsert(r, "ER"); };
     const size_t before = sentWhich("/er", visitInsert);
     _trap.arm("/er", ProxyTrap::hold, visitInsert);
-    QProcess a;
-    a.start(QCoreApplication::applicationFilePath(),
-            {QString::fromLatin1(kN32ChildWriter), _proxy.baseUrl(), AccountStore::folder(), code});
-    QVERIFY(a.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(sentWhich("/er", visitInsert) == before + 1 || a.state() == QProcess::NotRunning, 60000);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kN32ChildWriter), _proxy.baseUrl(), AccountStore::folder(), code});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sentWhich("/er", visitInsert) == before + 1 || child.state() == QProcess::NotRunning, 60000);
     QCOMPARE(sentWhich("/er", visitInsert), before + 1);
     if (gone) {
-        a.kill();
-        QVERIFY(a.waitForFinished());
-        _trap.abandon = true;
-        _trap.gate.release();
+        child.kill();
+        QVERIFY(child.waitForFinished());
     }
 
     await(b->saveTepDetails());
     const QString bSaid = snack();
-    if (gone) {
-        QCOMPARE(bSaid, kSaved);
-        QCOMPARE(sentWhich("/er", visitInsert), before + 2);
-    } else {
+    if (!gone) {
         QVERIFY2(bSaid.contains(N32ViewModel::kHeldElsewhereText.arg(QStringLiteral("Τ.Ε.Π."))), qPrintable(bSaid));
         QCOMPARE(sentWhich("/er", visitInsert), before + 1);
         _trap.gate.release();
-        QVERIFY(a.waitForFinished(60000));
-        const QString aSaid = QString::fromUtf8(a.readAllStandardOutput());
-        QCOMPARE(a.exitCode(), 0);
-        QVERIFY2(aSaid.startsWith(kSaved), qPrintable(aSaid + QString::fromUtf8(a.readAllStandardError())));
+        QVERIFY(child.waitForFinished(60000));
+        const QString aSaid = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(aSaid.startsWith(kSaved), qPrintable(aSaid + QString::fromUtf8(child.readAllStandardError())));
+    } else {
+        const QString landing = N32ViewModel::kMayLandText.arg(QStringLiteral("Τ.Ε.Π."), QString());
+        QVERIFY2(bSaid.contains(landing.left(landing.indexOf(QStringLiteral("μετά τις")))), qPrintable(bSaid));
+        QCOMPARE(sentWhich("/er", visitInsert), before + 1);
+        clearSheetsAndSnacks();
+        // The held insert reaches the backend now, its sender gone; or never.
+        _trap.abandon = !reaches;
+        _trap.gate.release();
+        QTRY_VERIFY(visitsOf(amka).size() == size_t(reaches ? 1 : 0));
+        SteppedBootClock boot;
+        boot.pastLanding();
+        await(b->saveTepDetails());
+        QCOMPARE(snack(), kSaved);
+        QCOMPARE(sentWhich("/er", visitInsert), before + (reaches ? 1 : 2));
     }
     const Json visits = visitsOf(amka);
     QCOMPARE(visits.size(), size_t(1));
@@ -690,12 +814,205 @@ void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess()
     QCOMPARE(recorded->linkedEr, recorded->er);
 }
 
+namespace {
+
+const char kN32RecordHolder[] = "--n32-record-holder";
+
+// Another window of the account, as a process of its own, holding the
+// record's lock file given while the parent says so: "hold" takes it and
+// answers "held", "free" lets it go and answers "free".
+int n32RecordHolder(const QStringList &arguments)
+{
+    if (arguments.size() < 3)
+        return 2;
+    QLockFile lock(arguments[2]);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "hold") {
+            if (!lock.tryLock(10000))
+                return 3;
+            std::cout << "held" << std::endl;
+        } else if (line == "free") {
+            lock.unlock();
+            std::cout << "free" << std::endl;
+        }
+    }
+    return 0;
+}
+
+// Tells the holder what to do and waits for its answer.
+bool n32TellHolder(QProcess &holder, const QByteArray &what)
+{
+    holder.write(what + '\n');
+    while (holder.canReadLine() || holder.waitForReadyRead(10000))
+        if (holder.readLine().trimmed() == (what == "hold" ? "held" : "free"))
+            return true;
+    return false;
+}
+
+const char kN32Opener[] = "--n32-opener";
+
+// A window of the account opened after a restart, as a process of its own:
+// signs in at `url` with the record folder `folder`, opens the wizard and
+// prints what it told once it has read the record.
+int n32Opener(const QStringList &arguments)
+{
+    if (!n32ChildSignsIn(arguments))
+        return 2;
+    TestWindow win;
+    auto vm = N32Backend::makeViewModel();
+    Messenger *m = win.host->messenger();
+    const auto told = [m] { return m && m->currentSnackBar() ? m->currentText() : QString(); };
+    (void)QTest::qWaitFor([&told] { return !told().isEmpty(); }, 20000);
+    (void)networkSettled();
+    QTextStream(stdout) << told() << Qt::flush;
+    return 0;
+}
+
+} // namespace
+
+void TestN32RecordDevserver::aClaimWaitsForTheRecordAnotherProcessHolds_data()
+{
+    QTest::addColumn<int>("heldMs"); // how long the other process holds the record once B's stay is stored
+    QTest::addColumn<QString>("amka");
+    QTest::newRow("free") << 0 << QStringLiteral("41414112301");
+    QTest::newRow("held a moment") << 800 << QStringLiteral("42424212301");
+    QTest::newRow("held past the wait") << -1 << QStringLiteral("43434312301");
+}
+
+// Another window of the account, a process of its own, takes the record's
+// lock as B's save has stored the stay, and holds it. Every claim of B's
+// save waits for the record as the first did, and says so on the veil: freed
+// within the wait, B goes on and stores the visit; held past it, the visit
+// is not sent unclaimed: B stops, says the store was not checked and what to
+// do, and a save once the record is free completes the admission.
+void TestN32RecordDevserver::aClaimWaitsForTheRecordAnotherProcessHolds()
+{
+    QFETCH(int, heldMs);
+    QFETCH(QString, amka);
+    auto first = N32Backend::makeViewModel();
+    const QString code = halfDone(*first, amka);
+    QVERIFY(!code.isEmpty());
+    const QStringList files = QDir(AccountStore::folder()).entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kN32RecordHolder), QDir(AccountStore::folder()).filePath(files.first()) + QStringLiteral(".lock")});
+    QVERIFY(holder.waitForStarted());
+    const auto stop = qScopeGuard([&holder] {
+        holder.closeWriteChannel();
+        if (!holder.waitForFinished(10000))
+            holder.kill();
+    });
+    auto b = N32Backend::makeViewModel();
+    openByCode(*b, code);
+    QStringList veil;
+    connect(b.get(), &N32ViewModel::changed, this, [&veil, vm = b.get()] {
+        if (vm->busyMessage() && (veil.isEmpty() || veil.last() != *vm->busyMessage()))
+            veil << *vm->busyMessage();
+    });
+    const auto visitInsert = [](const FixtureServer::Request &r) { return n32IsInsert(r, "ER"); };
+    const size_t visitsSent = sentWhich("/er", visitInsert);
+    // B's update of the stay is held at the proxy while the other process
+    // takes the record.
+    _trap.arm("/hosp", ProxyTrap::hold, [](const FixtureServer::Request &r) { return !n32IsInsert(r, "Hosp"); });
+    auto bDone = std::make_shared<bool>(false);
+    auto bSaving = [](std::shared_ptr<N32ViewModel> vm, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await vm->saveTepDetails();
+        *done = true;
+    }(b, bDone);
+    QTRY_COMPARE(sentWhich("/hosp", [](const FixtureServer::Request &r) { return !n32IsInsert(r, "Hosp"); }), size_t(1));
+    if (heldMs != 0)
+        QVERIFY(n32TellHolder(holder, "hold"));
+    QTimer freed;
+    freed.setSingleShot(true);
+    connect(&freed, &QTimer::timeout, this, [&holder] { holder.write("free\n"); });
+    if (heldMs > 0)
+        freed.start(heldMs);
+    _trap.gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(*bDone, 30000);
+    const QString said = snack();
+    const QString waiting = QStringLiteral("χρησιμοποιείται από άλλο παράθυρο");
+    if (heldMs >= 0) {
+        QVERIFY2(said.startsWith(kSaved), qPrintable(said));
+        QCOMPARE(sentWhich("/er", visitInsert), visitsSent + 1);
+        QCOMPARE(veil.filter(waiting).isEmpty(), heldMs == 0);
+        return;
+    }
+    // Each wait said: the stay's outcome, then the visit's claim.
+    QVERIFY2(veil.filter(waiting).size() >= 2, qPrintable(veil.join(QLatin1Char('|'))));
+    const QString notChecked = N32ViewModel::kNotCheckedText.arg(QStringLiteral("Τ.Ε.Π."), AccountStore::kBusyText);
+    QVERIFY2(said.contains(notChecked), qPrintable(said));
+    QCOMPARE(sentWhich("/er", visitInsert), visitsSent);
+    QVERIFY(n32TellHolder(holder, "free"));
+    clearSheetsAndSnacks();
+    await(b->saveTepDetails());
+    QVERIFY2(snack().startsWith(kSaved), qPrintable(snack()));
+    QCOMPARE(sentWhich("/er", visitInsert), visitsSent + 1);
+    QCOMPARE(visitsOf(amka).size(), size_t(1));
+}
+
+// A debit note meets the admission record damaged first and sets it aside
+// without a word (it is not the wizard). A window of the account opened
+// after a restart, a process of its own, finds the copy on disk, says so
+// once and removes it; and an admission the record no longer knows, refused
+// for the patient's open stay, says why.
+void TestN32RecordDevserver::aRecordSetAsideIsToldInTheNextProcess()
+{
+    const QString amka = QStringLiteral("22222212301");
+    auto first = N32Backend::makeViewModel();
+    const QString code = halfDone(*first, amka);
+    QVERIFY(!code.isEmpty());
+    const QDir folder(AccountStore::folder());
+    const QStringList files = folder.entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    {
+        QFile spoilt(folder.filePath(files.first()));
+        QVERIFY(spoilt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        spoilt.write("{\"host\": ");
+    }
+    const QStringList asideName{QStringLiteral("admission-saves-*.unreadable-*")};
+    {
+        PdfPrintRecorder printer;
+        auto note = std::make_shared<XreostikaViewModel>(std::make_shared<HospRepository>(std::make_shared<HospService>()),
+                                                         std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+        await(note->createNewXreostiko(code));
+        QCOMPARE(printer.jobs.size(), 1);
+    }
+    QCOMPARE(folder.entryList(asideName, QDir::Files).size(), 1);
+    clearSheetsAndSnacks();
+
+    QProcess opener;
+    opener.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kN32Opener), _proxy.baseUrl(), AccountStore::folder()});
+    QVERIFY(opener.waitForStarted());
+    QVERIFY(opener.waitForFinished(60000));
+    QCOMPARE(opener.exitCode(), 0);
+    const QString told = QString::fromUtf8(opener.readAllStandardOutput());
+    QVERIFY2(told.contains(N32SaveRecord::kSetAsideText.section(QLatin1Char('('), 0, 0)),
+             qPrintable(told + QString::fromUtf8(opener.readAllStandardError())));
+    QVERIFY2(folder.entryList(asideName, QDir::Files).isEmpty(), qPrintable(folder.entryList().join(QLatin1Char(' '))));
+
+    // The patient's open stay, which the record knew as half done, is no
+    // longer known: the refusal says why and where to complete it.
+    auto again = N32Backend::makeViewModel();
+    fillNew(*again, amka, QString());
+    await(again->saveTepDetails());
+    const QString refused = snack();
+    QVERIFY2(refused.startsWith(QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.")), qPrintable(refused));
+    QVERIFY2(refused.contains(N32SaveRecord::kLostText.left(N32SaveRecord::kLostText.indexOf(QStringLiteral("%1")))),
+             qPrintable(refused));
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     if (argc > 1 && qstrcmp(argv[1], kN32ChildWriter) == 0)
         return n32ChildWriter(app.arguments());
+    if (argc > 1 && qstrcmp(argv[1], kN32RecordHolder) == 0)
+        return n32RecordHolder(app.arguments());
+    if (argc > 1 && qstrcmp(argv[1], kN32Opener) == 0)
+        return n32Opener(app.arguments());
     TestN32RecordDevserver test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -214,6 +214,14 @@ private Q_SLOTS:
     void recordHeldByAnotherWindowIsSaidOnTheVeil_data();
     void recordHeldByAnotherWindowIsSaidOnTheVeil();
     void lateLoadOfALeftEntryKeepsToItself();
+    void aClaimWhoseRequestNeverLeftIsCleared_data();
+    void aClaimWhoseRequestNeverLeftIsCleared();
+    void aSearchNamingTheStayKeepsItsEntry();
+    void searchOffersWhatTheRecordOwes_data();
+    void searchOffersWhatTheRecordOwes();
+    void documentsSaidAsWhatCame_data();
+    void documentsSaidAsWhatCame();
+    void aSlotFoundStoredIsRecordedStored();
 };
 
 void TestN32Save::stops_data()
@@ -1107,8 +1115,9 @@ void TestN32Save::recordHeldByAnotherWindowIsSaidOnTheVeil_data()
 }
 
 // Another window holds the record's lock: the veil says that the save waits
-// for it as the wait begins; freed, the save goes on, and held past the wait
-// the save goes on without the record and says so at its end.
+// for it as the wait begins; freed, the save goes on; held past the wait,
+// nothing is sent, since what another window has on its way could not be
+// read, and the save says so and what to do.
 void TestN32Save::recordHeldByAnotherWindowIsSaidOnTheVeil()
 {
     QFETCH(int, heldMs);
@@ -1134,11 +1143,16 @@ void TestN32Save::recordHeldByAnotherWindowIsSaidOnTheVeil()
     lock.reset();
     const QString waiting = QStringLiteral("χρησιμοποιείται από άλλο παράθυρο");
     QCOMPARE(veil.filter(waiting).size(), heldMs >= 0 ? 1 : 0);
+    if (heldMs > AccountStore::kLockWaitMs) {
+        QVERIFY2(s.snack() == N32ViewModel::kRecordUnreadText.arg(AccountStore::kBusyText), qPrintable(s.snack()));
+        QVERIFY2(s.b.savePaths().isEmpty(), s.b.savePaths().join(' ').constData());
+        return;
+    }
     // Said before anything was sent.
     if (heldMs >= 0)
         QCOMPARE(veil.indexOf(QRegularExpression(waiting)) < veil.indexOf(QStringLiteral("Αποθηκεύει εισαγωγή ...")), true);
     QVERIFY2(s.snack().startsWith(kSaved), qPrintable(s.snack()));
-    QCOMPARE(s.snack().contains(AccountStore::kBusyText), heldMs > 3000);
+    QVERIFY(!s.snack().contains(AccountStore::kBusyText));
     QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
 }
 
@@ -1200,4 +1214,278 @@ void TestN32Save::lateLoadOfALeftEntryKeepsToItself()
     const QString said = m && m->currentSnackBar() ? m->currentText() : QString();
     QVERIFY2(said.contains(N32ViewModel::kDoneElsewhereText.arg(QStringLiteral("Τ.Ε.Π."))), qPrintable(said));
     QCOMPARE(b.requestsTo("/er").size(), visits);
+}
+
+void TestN32Save::aClaimWhoseRequestNeverLeftIsCleared_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("store"); // the store whose claim waits for the record
+    for (const QString &how : sessionEnds())
+        for (const char *store : {"stay", "picture"})
+            QTest::addRow("%s, %s", store, sessionEndText(how)) << how << QString::fromLatin1(store);
+}
+
+// A claim waits for the record another window holds, and the session ends
+// meanwhile: the claim is taken, but its request never leaves. The record
+// does not say that it was sent: no stay of unknown outcome (the wizard
+// would advise completing an admission never sent), no picture of unknown
+// outcome (the next save would take another document of its type for it
+// and delete that one). Back in the session, the next save sends it as
+// any first one, looking nothing up.
+void TestN32Save::aClaimWhoseRequestNeverLeftIsCleared()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, store);
+    const bool picture = store == u"picture";
+    N32SaveSetup s;
+    FixtureServer other;
+    const SessionKey key = Session::key();
+    // A record of another admission, so that its file and lock exist.
+    N32SaveRecord::put(key, n32Recorded(QStringLiteral("older"), QStringLiteral("3051"), true));
+    const QStringList files = QDir(AccountStore::folder()).entryList({QStringLiteral("admission-saves-*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QLockFile lock(QDir(AccountStore::folder()).filePath(files.first()) + QStringLiteral(".lock"));
+    if (picture)
+        s.vm->onUpdateAdmissionImage1(N32PickedFile{makePng(), QStringLiteral("referral.png")});
+    // The request before the claim waits: the record is taken meanwhile.
+    ReplyGate before;
+    if (picture)
+        before.hold(s.b.server, "POST", "/hosp/intialState", Reply::json(N32Backend::initialStateReply(false)));
+    else
+        before.hold(s.b.server, "GET", "/hosp/admissionAllowed", Reply::text("true", "text/plain"));
+    int waits = 0;
+    connect(s.vm.get(), &N32ViewModel::changed, this, [&waits, vm = s.vm.get(), last = QString()]() mutable {
+        const QString now = vm->busyMessage().value_or(QString());
+        if (now != last && now == N32ViewModel::kRecordBusyText)
+            ++waits;
+        last = now;
+    });
+    bool done = false;
+    auto saving = [](std::shared_ptr<N32ViewModel> vm, bool &done) -> QCoro::Task<> {
+        co_await vm->saveTepDetails();
+        done = true;
+    }(s.vm, done);
+    QTRY_COMPARE(s.b.requestsTo(picture ? "/hosp/intialState" : "/hosp/admissionAllowed").size(), size_t(1));
+    QVERIFY(lock.tryLock(0));
+    before.release();
+    // The picture's claim is the second wait: the initial staff's outcome
+    // waits first.
+    QTRY_VERIFY_WITH_TIMEOUT(waits == (picture ? 2 : 1), 10000);
+    endSession(how, other.baseUrl());
+    lock.unlock();
+    QTRY_VERIFY(done);
+    QVERIFY(networkSettled());
+    QVERIFY(s.b.requestsTo(picture ? "/medImage" : "/hosp").empty());
+    QVERIFY(other.requests().empty());
+
+    const QList<N32RecordedSave> all = N32SaveRecord::all(key);
+    for (const N32RecordedSave &r : all) {
+        QVERIFY2(r.id == QStringLiteral("older") || !r.stayUnknown(), qPrintable(r.id));
+        for (const auto &[type, u] : r.uploads) {
+            QVERIFY2(u.outcomeNow() != N32StepOutcome::unknown, qPrintable(type));
+            QVERIFY(u.onItsWay.isEmpty());
+        }
+        for (const WriterMark &mark : r.onItsWay)
+            QVERIFY(mark.isEmpty());
+    }
+
+    // Back in the session: the next save sends it, looking nothing up.
+    if (how == u"environment")
+        Config::overrideHost(s.b.server.baseUrl());
+    else
+        N32Backend::signInDoctor();
+    s.win.host->messenger()->clearSnackBars();
+    auto again = s.vm->wizard()->open();
+    QVERIFY(networkSettled());
+    QVERIFY2(!s.snack().contains(N32ViewModel::kUnfinishedText), qPrintable(s.snack()));
+    await(again->goToTep());
+    N32Backend::fillAdmission(*again);
+    if (picture)
+        again->onUpdateAdmissionImage1(N32PickedFile{makePng(), QStringLiteral("referral.png")});
+    const size_t looks = s.b.requestsTo("/medImage/detail").size();
+    await(again->saveTepDetails());
+    QVERIFY2(s.snack().startsWith(kSaved), qPrintable(s.snack()));
+    // One insert of it: the stay's (the link goes to the same path), or the
+    // picture's.
+    const auto sent = s.b.requestsTo(picture ? "/medImage" : "/hosp");
+    const auto isInsert = [picture](const FixtureServer::Request &r) { return picture || !bodyJson(r)["Hosp"].is_string(); };
+    QCOMPARE(std::count_if(sent.begin(), sent.end(), isInsert), 1);
+    QCOMPARE(s.b.requestsTo("/medImage/detail").size(), looks);
+    QVERIFY(s.b.requestsTo("/medImage/delete").empty());
+}
+
+// The wizard opens while an admission whose stay's insert lost its reply is
+// in the record, and its check of the clinic's open stays answers late;
+// meanwhile the search by the stay's code names the entry's stay. The late
+// check decides on the record as it is then: the entry, named now, is not
+// another admission naming that stay, and it stays, so the stay can be
+// completed from the search's card.
+void TestN32Save::aSearchNamingTheStayKeepsItsEntry()
+{
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain"));
+    const SessionKey key = Session::key();
+    N32RecordedSave lost = n32Recorded(QStringLiteral("a"), QString(), false);
+    lost.admissionDate = kN32Day;
+    N32SaveRecord::put(key, lost);
+    b.answerStays({QStringLiteral("3060")}, {QStringLiteral("3060")}, -1, kN32Day);
+    ReplyGate open;
+    open.hold(b.server, "GET", "/patients/no_discharge",
+              Reply::json(R"([{"hosp": "3060", "npsCode": "453060", "patientName": "ΑΣΘΕΝΗΣ"}])"));
+    Json stay = N32Backend::hospRow("453060", "", "3060");
+    stay["HospPatient"] = "10005";
+    stay["HospAdmitionDate"] = kN32Day.toStdString();
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({stay}))));
+    b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3060", "453060")));
+
+    auto vm = b.makeViewModel();
+    QTRY_COMPARE(b.requestsTo("/patients/no_discharge").size(), size_t(1));
+    vm->npsSearchController->setText(QStringLiteral("453060"));
+    await(vm->onSearchForPendingAdmissionsByNps());
+    QCOMPARE(vm->tempER().size(), 1);
+    open.release();
+    QVERIFY(networkSettled());
+    QTRY_COMPARE(AccountStore::pending(), 0);
+    const std::optional<N32RecordedSave> kept = N32SaveRecord::find(key, QStringLiteral("a"));
+    QVERIFY(kept);
+    QCOMPARE(kept->hosp, QStringLiteral("3060"));
+
+    win.host->messenger()->clearSnackBars();
+    await(vm->goToTep(vm->tempER().first()));
+    QVERIFY(!vm->lastError());
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    const QString said = m && m->currentSnackBar() ? m->currentText() : QString();
+    QVERIFY2(said.startsWith(kSaved), qPrintable(said));
+    for (const auto &r : b.requestsTo("/hosp"))
+        QCOMPARE(bodyJson(r)["Hosp"], Json("3060"));
+}
+
+void TestN32Save::searchOffersWhatTheRecordOwes_data()
+{
+    QTest::addColumn<bool>("initialOwed");
+    QTest::newRow("the initial staff owed") << true;
+    QTest::newRow("nothing owed") << false;
+}
+
+// The stay's row shows its visit and note link, but the record says its
+// initial staff is still owed (its store was applied although answered with
+// a failure): the search by code offers it, as the wizard's advice says,
+// and its save sends the initial staff. One owing nothing is not offered.
+void TestN32Save::searchOffersWhatTheRecordOwes()
+{
+    QFETCH(bool, initialOwed);
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    N32RecordedSave save = n32Recorded(QStringLiteral("a"), QStringLiteral("3051"), true);
+    save.er = QStringLiteral("1201");
+    save.linkedEr = save.er;
+    save.noteLink = QStringLiteral("https://docs.orvanta.test/mednote/3");
+    if (initialOwed)
+        save.steps[kN32StepInitial] = N32StepOutcome::failed;
+    N32SaveRecord::put(Session::key(), save);
+    Json stay = N32Backend::hospRow("453051", "1201");
+    stay["HospPatient"] = "10005";
+    stay["MedNoteLink"] = save.noteLink.toStdString();
+    b.server.on("POST", "/hosp/detail", Reply::json(N32Backend::hospReply(Json::array({stay}))));
+    b.server.on("POST", "/er/detail", Reply::json(N32Backend::erReply(Json::array({N32Backend::erRow("1201", "453051")}))));
+    b.server.on("POST", "/patients/detail", Reply::json(N32Backend::patientReply(Json::array({N32Backend::patientRow("01031212345")}))));
+    b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain"));
+    b.answerStays({QStringLiteral("3051")}, {QStringLiteral("3051")});
+    b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "453051")));
+    auto vm = b.makeViewModel();
+    QVERIFY(networkSettled());
+    vm->npsSearchController->setText(QStringLiteral("453051"));
+    await(vm->onSearchForPendingAdmissionsByNps());
+    QVERIFY(!vm->lastError());
+    QCOMPARE(vm->tempER().size(), initialOwed ? 1 : 0);
+    if (!initialOwed)
+        return;
+    await(vm->goToTep(vm->tempER().first()));
+    QVERIFY(!vm->lastError());
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    Messenger *m = win.host->messenger();
+    const QString said = m && m->currentSnackBar() ? m->currentText() : QString();
+    QVERIFY2(said.startsWith(kSaved), qPrintable(said));
+    QCOMPARE(b.requestsTo("/hosp/intialState").size(), size_t(1));
+    QVERIFY(b.requestsTo("/mednote/n32/createMednoteLink").empty());
+    QVERIFY(N32SaveRecord::find(Session::key(), QStringLiteral("a"))->whole());
+}
+
+void TestN32Save::documentsSaidAsWhatCame_data()
+{
+    QTest::addColumn<QString>("reply"); // what the referral's upload gets
+    QTest::addColumn<QString>("said");  // the line that names it
+    QTest::addColumn<QString>("unsure"); // the outcome's own line, if any
+    const QString referral = QStringLiteral("Παραπεμπτικό εισαγωγής");
+    QTest::newRow("a failure") << "500" << QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + referral + QLatin1Char(']')
+                               << QString();
+    QTest::newRow("no reply") << "drop" << N32ViewModel::kSlotsUnknownText.arg(referral) << OVError::kOutcomeUnknownText;
+    QTest::newRow("a page instead of the record") << "page" << N32ViewModel::kSlotsUnknownText.arg(referral)
+                                                  << OVError::kOutcomeUnconfirmedText;
+}
+
+// A picture's upload is said as what came of it: one that failed as not
+// stored; one without a reply, or answered with something that is not the
+// record, as not known, never as both, and with what came (no reply, or a
+// reply that does not confirm).
+void TestN32Save::documentsSaidAsWhatCame()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, said);
+    QFETCH(QString, unsure);
+    N32SaveSetup s;
+    Reply answer = reply == u"500" ? Reply::withStatus(500) : Reply::text("<html><body>Πύλη</body></html>", "text/html");
+    answer.drop = reply == u"drop";
+    s.b.server.on("POST", "/medImage", answer);
+    s.vm->onUpdateAdmissionImage1(N32PickedFile{QByteArray("png-bytes"), QStringLiteral("scan.png")});
+    await(s.vm->saveTepDetails());
+    const QString snack = s.snack();
+    QVERIFY2(snack.contains(said), qPrintable(snack));
+    QCOMPARE(snack.contains(QStringLiteral("δεν αποθηκεύτηκαν")), reply == u"500");
+    for (const QString &text : OVError::outcomeUnknownTexts())
+        QCOMPARE(snack.contains(text), text == unsure);
+}
+
+// An upload the record holds as of unknown outcome, and the stay's document
+// of its type that a later save finds (loaded with the admission): the
+// record takes it as stored, and no later save looks for it again.
+void TestN32Save::aSlotFoundStoredIsRecordedStored()
+{
+    N32Backend b;
+    TestWindow win;
+    N32Backend::signInDoctor();
+    b.answerSave();
+    N32RecordedSave save = n32Recorded(QStringLiteral("a"), QStringLiteral("3051"), false);
+    save.nps = QStringLiteral("452000");
+    N32RecordedUpload upload;
+    upload.outcome = N32StepOutcome::unknown;
+    save.uploads[QStringLiteral("52")] = upload;
+    N32SaveRecord::put(Session::key(), save);
+    b.answerPending("1201", "452000");
+    b.server.on("POST", "/medImage/detail", Reply::json(R"({"Ok": "1", "Entity": "MedImage", "Data": [{"MedImage": "9050",
+        "MedImageNPSOnCreation": "452000", "MedImageLink": "https://drive.test/9050",
+        "MedImageTypeDescription": "Παραπεμπτικό εισαγωγής"}], "Warnings": "", "Error": ""})"));
+    b.server.on("POST", "/acquireImage", Reply::json(R"({"base64Image": "cG5n"})"));
+    b.server.on("GET", "/hosp/admissionAllowed", Reply::text("false", "text/plain"));
+    b.answerStays({QStringLiteral("3051")}, {QStringLiteral("3051")});
+    b.server.on("POST", "/hosp", Reply::json(N32Backend::storeHospReply("3051", "452000")));
+    auto vm = b.makeViewModel();
+    await(vm->goToTep(QStringLiteral("1201")));
+    QVERIFY2(!vm->lastError(), qPrintable(vm->lastError() ? vm->lastError()->toString() : QString()));
+    QCOMPARE(vm->admissionData().admissionImage1.medImage, std::optional(QStringLiteral("9050")));
+    N32Backend::fillAdmission(*vm);
+    await(vm->saveTepDetails());
+    const std::optional<N32RecordedSave> now = N32SaveRecord::find(Session::key(), QStringLiteral("a"));
+    QVERIFY(now);
+    QCOMPARE(int(now->uploads.at(QStringLiteral("52")).outcomeNow()), int(N32StepOutcome::stored));
+    QCOMPARE(now->uploads.at(QStringLiteral("52")).image, QStringLiteral("9050"));
 }

@@ -12,8 +12,14 @@
 #include "ui/screens/n32/widgets/n32_page.h"
 #include "ui/screens/n32/widgets/screen_widgets/admission_screen.h"
 
+#include "repositories/hosp_repository.h"
+#include "repositories/note_pdf_repository.h"
+#include "support/pdf_print_recorder.h"
 #include "support/reply_gate.h"
+#include "support/stepped_boot_clock.h"
 #include "ui/screens/n32/view_model/n32_saved.h"
+#include "ui/xreostika/view_model/xreostika_view_model.h"
+#include "utils/account_store.h"
 #include "support/user_input.h"
 #include "utils/bottom_sheet_service.h"
 
@@ -492,6 +498,10 @@ struct SaveWrite {
     QString before = {};
     QString step = {};
     QString after = {};
+    // For a write that does not stop the save and is said apart when no
+    // reply came (a document): what the save says then, before the
+    // outcome's own line.
+    QString unanswered = {};
 
     // How far the admission got when this write stopped the save.
     QString progress(bool unknown) const
@@ -511,7 +521,7 @@ struct SaveWrite {
     QString unknown() const
     {
         return stops ? OVError::kOutcomeUnknownText + QLatin1Char('\n') + progress(true)
-                     : failed + QLatin1Char('\n') + OVError::kOutcomeUnknownText;
+                     : (unanswered.isEmpty() ? failed : unanswered) + QLatin1Char('\n') + OVError::kOutcomeUnknownText;
     }
 };
 
@@ -542,7 +552,9 @@ const QList<SaveWrite> &saveWrites()
          QStringLiteral("Αποθηκεύτηκε με σφάλματα: Αρχικοποίηση στοιχείων εισαγωγής"), false, {}},
         {"document upload", "/medImage", 1,
          [] { return Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")); },
-         QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]"), false, admissionStored},
+         QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]"), false, admissionStored, {}, {}, {},
+         // Not known, not failed: said as such, never as both.
+         QStringLiteral("Αποθηκεύτηκε\n") + N32ViewModel::kSlotsUnknownText.arg(QStringLiteral("Παραπεμπτικό εισαγωγής"))},
     };
     return writes;
 }
@@ -733,6 +745,8 @@ private Q_SLOTS:
     void unknownInsertLocksItsOwnAdmission();
     void unknownNoteDocumentIsLookedFor_data();
     void unknownNoteDocumentIsLookedFor();
+    void aSaveWaitingForAnAnswerStillRuns();
+    void aRefusedNoteTextIsUnconfirmedAndAskedOnce();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -1301,6 +1315,112 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
     QVERIFY(networkSettled());
     s.closeSheets();
     QCOMPARE(s.records->made().size(), size_t(another ? 2 : 1));
+}
+
+// The first save's note document got a 504: the next save of the admission
+// asks whether to make another, and the user takes longer to answer than a
+// request may take. The save is still running all that time: another window
+// of the account makes no debit note for the stay, and a wizard opened
+// meanwhile does not call the save unfinished.
+void TestN32Session::aSaveWaitingForAnAnswerStillRuns()
+{
+    Session s;
+    s.keepRecords();
+    const QByteArray notePath = "/mednote/n32/createMednoteLink";
+    const FixtureServer::Handler made = s.routes.at(notePath);
+    auto seen = std::make_shared<std::atomic<size_t>>(0);
+    s.b.server.on("POST", notePath, [seen, made](const FixtureServer::Request &request) {
+        const Reply reply = made(request);
+        return ++*seen == 1 ? Reply::withStatus(504) : reply;
+    });
+    s.b.server.on("GET", "/notePdf/numberOfNotePdfs/3051", Reply::text("0", "text/plain"));
+    s.b.server.on("POST", "/notePdf/createNotePdf", Reply::text(makePdf(1), "application/pdf"));
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QVERIFY2(s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
+    s.closeSheets();
+
+    s.open(kFirst);
+    s.fillHospitalization();
+    QCoreApplication::processEvents();
+    s.admission()->saveButton()->click();
+    QTRY_VERIFY(s.questionButton("ovConfirmNo"));
+    // The app's session, not this test's fixture of the same name.
+    const SessionKey key = ::Session::key();
+    const auto saving = [&key] {
+        const auto recorded = N32SaveRecord::findStay(key, QString::fromStdString(kFirst.hosp),
+                                                      QString::fromStdString(kFirst.patient), std::nullopt);
+        return recorded ? recorded->saving : WriterMark{};
+    };
+    QVERIFY(saving().live());
+    // The user thinks it over, longer than a request may take.
+    SteppedBootClock boot;
+    for (int i = 0; i < 4; ++i) {
+        boot.step(WriterMark::lifeMs() / 3);
+        // Made young again by the save, as it waits.
+        const auto young = [&saving] { return saving().at >= BootClock::now().ms - N32SaveRecord::refreshMs(); };
+        QTRY_VERIFY(young());
+    }
+    QVERIFY(saving().live());
+    s.win.host->messenger()->clearSnackBars();
+    PdfPrintRecorder printer;
+    auto note = std::make_shared<XreostikaViewModel>(std::make_shared<HospRepository>(std::make_shared<HospService>()),
+                                                     std::make_shared<NotePdfRepository>(std::make_shared<NotePdfService>()));
+    await(note->createNewXreostiko(QString::fromStdString(kFirst.nps)));
+    QCOMPARE(s.snack(), XreostikaViewModel::kAdmissionSavingText);
+    QVERIFY(s.b.requestsTo("/notePdf/createNotePdf").empty());
+    QVERIFY(printer.jobs.isEmpty());
+    s.win.host->messenger()->clearSnackBars();
+    auto elsewhere = N32Backend::makeViewModel();
+    QVERIFY(networkSettled());
+    QTRY_COMPARE(AccountStore::pending(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY2(!s.snack().contains(N32ViewModel::kUnfinishedText), qPrintable(s.snack()));
+
+    s.questionButton("ovConfirmNo")->click();
+    QTRY_VERIFY(!s.vm->isBusy->value());
+    QVERIFY(networkSettled());
+    QVERIFY2(s.snack().startsWith(kSaved), qPrintable(s.snack()));
+}
+
+// The note document's reply is a page, not a link: the save says that the
+// server answered without confirming it, not that no reply came. The next
+// save asks once whether to make another; made and not confirmed either, a
+// later save asks no more, makes none, and says why.
+void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedOnce()
+{
+    Session s;
+    s.keepRecords();
+    const QByteArray notePath = "/mednote/n32/createMednoteLink";
+    s.b.server.on("POST", notePath, Reply::text("<!DOCTYPE html><html><body><p>Ενημερωτικό</p></body></html>", "text/html"));
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QVERIFY2(s.snack().contains(OVError::kOutcomeUnconfirmedText), qPrintable(s.snack()));
+    QVERIFY2(!s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
+    s.closeSheets();
+
+    s.open(kFirst);
+    s.fillHospitalization();
+    QCoreApplication::processEvents();
+    s.admission()->saveButton()->click();
+    QTRY_VERIFY(s.questionButton("ovConfirmYes"));
+    QCOMPARE(OVModal::shownIn(s.win.window.get()).last()->findChild<QLabel *>("ovDialogText")->text(),
+             N32ViewModel::kNoteMayExistText);
+    s.questionButton("ovConfirmYes")->click();
+    QTRY_VERIFY(!s.vm->isBusy->value());
+    QVERIFY(networkSettled());
+    QVERIFY2(s.snack().contains(OVError::kOutcomeUnconfirmedText), qPrintable(s.snack()));
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(2));
+    s.closeSheets();
+
+    s.open(kFirst);
+    s.fillHospitalization();
+    s.pressSave();
+    QVERIFY(!s.questionButton("ovConfirmYes"));
+    QVERIFY2(s.snack().contains(N32ViewModel::kNoteNotAgainText), qPrintable(s.snack()));
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(2));
 }
 
 QTEST_MAIN(TestN32Session)

@@ -405,9 +405,11 @@ void TestN32ViewModel::npsSearchStages_data()
     QTest::newRow("linked both ways, by a save of this client that stopped before its note")
         << hosp("471100", "1201") << visit("471100") << stopped << QStringList{"1201"} << 1 << QStringList{"1201/471100"}
         << real;
-    QTest::newRow("linked both ways with its note, the save completed elsewhere")
+    // The row shows its visit and note, but cannot show the initial staff
+    // the record still owes: it is offered, as the wizard's advice says.
+    QTest::newRow("linked both ways with its note, the initial staff still owed")
         << hosp("471100", "1201", {{"MedNoteLink", "https://docs.orvanta.test/mednote/3"}}) << visit("471100") << stopped
-        << none << 1 << none << real;
+        << QStringList{"1201"} << 1 << QStringList{"1201/471100"} << real;
     // The recorded stay's id, given by a restored backend to another
     // patient's stay: not this client's half-done one.
     QTest::newRow("its id, another patient's stay")
