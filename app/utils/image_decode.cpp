@@ -402,8 +402,11 @@ QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, Pi
                     : tooCostly(in.s, full, PictureRefusal::Cost::Time, double(plan.work), double(kDecodeWork) * 1000);
         return QImage();
     }
-    // The format Qt builds the picture in, as its reader tells it from the header.
-    const QImage::Format format = reader.imageFormat();
+    // The format Qt builds the picture in, as its reader tells it from the
+    // header; taken as a number, since a reader whose header failed may tell
+    // one that is none.
+    const int told = reader.imageFormat();
+    const QImage::Format format = told > QImage::Format_Invalid && told < QImage::NImageFormats ? QImage::Format(told) : QImage::Format_Invalid;
     if (plan.decoderScales)
         reader.setScaledSize(target);
     QImage image;

@@ -25,10 +25,11 @@ class QIODevice;
 // no picture it builds is larger than the plan counted. The reader's
 // orientation (EXIF) is applied, and sizes are in the orientation shown.
 //
-// An A4 page scanned at 600 dpi (4961 × 7016) decodes in black and white,
-// grey or palette colour as PNG or BMP, and in colour as a sequential JPEG; a
-// colour one that no decoder scales (BMP, GIF, an interlaced PNG, 139 MB
-// whole) or a progressive JPEG (104 MB of coefficients) does not. A camera's
+// An A4 page scanned at 600 dpi (4961 × 7016) decodes in black and white
+// or grey as PNG or BMP, in palette colour as BMP, and in colour as a
+// sequential JPEG; a colour one that no decoder scales (BMP, GIF, an
+// interlaced PNG, 139 MB whole) or a progressive JPEG (104 MB of
+// coefficients) does not. A camera's
 // photo of 12 MP shows everywhere, baseline or progressive, 4:2:0 or 4:4:4:
 // where the size asked would take a progressive one's coefficients past the
 // bound (the image opener), it is decoded at the largest DCT scale within it.

@@ -263,7 +263,8 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
             ++s.scans;
             if (frame.components.empty())
                 continue;
-            s.blockWalks += frame.walkedBy(ids);
+            // Counted no further than any bound can use.
+            s.blockWalks = qMin(s.blockWalks + frame.walkedBy(ids), qint64(1) << 48);
             if (!scanned && (frame.progressive || count < int(frame.components.size())))
                 s.coefficients = frame.coefficientBytes();
             scanned = true;

@@ -50,6 +50,22 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
     out.append(pngChunk(type, data));
 }
 
+// A PNG's signature and its header for an 8-bit colour picture of size.
+QByteArray colourPngStart(QSize size, bool interlaced)
+{
+    QByteArray out("\x89PNG\r\n\x1A\n", 8);
+    QByteArray header;
+    appendBig(header, quint32(size.width()), 4);
+    appendBig(header, quint32(size.height()), 4);
+    header.append(char(8)); // 8 bits a sample
+    header.append(char(2)); // RGB
+    header.append('\0');
+    header.append('\0');
+    header.append(char(interlaced ? 1 : 0)); // Adam7, or none
+    appendChunk(out, "IHDR", header);
+    return out;
+}
+
 } // namespace
 
 QByteArray pngChunkClaiming(const char *type, quint32 declared, const QByteArray &data)
@@ -64,12 +80,7 @@ QByteArray pngChunkClaiming(const char *type, quint32 declared, const QByteArray
 
 QByteArray pngChunk(const char *type, const QByteArray &data)
 {
-    QByteArray out;
-    appendBig(out, quint32(data.size()), 4);
-    const QByteArray typed = QByteArray(type) + data;
-    out.append(typed);
-    appendBig(out, crc32Of(typed), 4);
-    return out;
+    return pngChunkClaiming(type, quint32(data.size()), data);
 }
 
 QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks)
@@ -205,14 +216,7 @@ QImage cameraPhoto(QSize size)
 
 QByteArray plainPngOf(QSize size)
 {
-    QByteArray out("\x89PNG\r\n\x1A\n", 8);
-    QByteArray header;
-    appendBig(header, quint32(size.width()), 4);
-    appendBig(header, quint32(size.height()), 4);
-    header.append(char(8)); // 8 bits a sample
-    header.append(char(2)); // RGB
-    header.append(QByteArray(3, '\0'));
-    appendChunk(out, "IHDR", header);
+    QByteArray out = colourPngStart(size, false);
     // A band of rows, each its filter byte and its pixels of one colour.
     const qint64 rowBytes = 1 + qint64(size.width()) * 3;
     const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
@@ -356,16 +360,7 @@ QByteArray gif(const QImage &image, QSize screen)
 
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel)
 {
-    QByteArray out("\x89PNG\r\n\x1A\n", 8);
-    QByteArray header;
-    appendBig(header, quint32(size.width()), 4);
-    appendBig(header, quint32(size.height()), 4);
-    header.append(char(8)); // 8 bits a sample
-    header.append(char(2)); // RGB
-    header.append('\0');
-    header.append('\0');
-    header.append(char(1)); // Adam7
-    appendChunk(out, "IHDR", header);
+    QByteArray out = colourPngStart(size, true);
     // The seven passes: where each starts and how far it steps.
     constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
     constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};

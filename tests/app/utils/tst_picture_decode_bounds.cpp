@@ -1,12 +1,14 @@
 // A picture a clinic scans decodes, whatever format and depth its scanner
 // wrote it in: an A4 page at 400 dpi in black and white, grey or colour as
-// PNG, JPEG, BMP or GIF, at 600 dpi in black and white, grey or palette
-// colour as PNG or BMP, and in colour as JPEG (decoded scaled), a 4200 × 4200
-// GIF. It shows what the page holds, at the size asked, and the decode's
-// memory stays within its bound. A picture whose decode would cost more (a
-// colour PNG of 5000 × 5000 that its interlacing keeps from a scaled decode,
-// 86 KB on disk) is refused for its size before any of it is decoded, and the
-// refusal gives that size.
+// PNG or JPEG, in black and white or grey as BMP, at 300 dpi in colour as
+// BMP or an interlaced PNG, at 250 dpi as GIF, at 600 dpi in black and white
+// or grey as PNG or BMP, and in colour as JPEG (decoded scaled). It shows
+// what the page holds, at the size asked, and the decode's memory stays
+// within its bound. A picture whose decode would cost more (a colour PNG of
+// 5000 × 5000 that its interlacing keeps from a scaled decode, 86 KB on
+// disk), or take longer (the same page at 400 dpi as a GIF, a colour BMP or
+// an interlaced PNG, whose readers walk it slowly), is refused for its size
+// before any of it is decoded, and the refusal gives that size.
 //
 // What a reader spends besides the pixels counts as well, and a header is not
 // taken at its word: compressed text chunks that inflate far, a GIF's first

@@ -10,7 +10,7 @@ void checkPickedPictureSize(qint64 size, const QString &fileName)
         service::checkUploadSize(size, fileName);
     } catch (const OVFailure &failure) {
         throw OVFailure(FailureKind::Plain,
-                        failure.message() + QStringLiteral(" Σαρώστε τη σε μικρότερη ανάλυση ή αποθηκεύστε τη ως JPEG."));
+                        failure.message() + QStringLiteral(" Σαρώστε το σε μικρότερη ανάλυση ή αποθηκεύστε το ως JPEG."));
     }
 }
 

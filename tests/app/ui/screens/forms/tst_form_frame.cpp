@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("snack"); // empty: taken
         // With what to do about it.
         const QString over = QStringLiteral("Το αρχείο «σάρωση 1.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί. "
-                                            "Σαρώστε τη σε μικρότερη ανάλυση ή αποθηκεύστε τη ως JPEG.");
+                                            "Σαρώστε το σε μικρότερη ανάλυση ή αποθηκεύστε το ως JPEG.");
         QTest::newRow("N903 at the bound") << Which::N903 << service::kUploadMaxBytes << QString();
         QTest::newRow("N903 a byte over") << Which::N903 << service::kUploadMaxBytes + 1 << over;
         QTest::newRow("N901 a byte over") << Which::N901 << service::kUploadMaxBytes + 1 << over;
@@ -339,6 +339,8 @@ private Q_SLOTS:
         QTest::mouseClick(f.page->findChild<ImagePickField *>()->folderButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(f.b.snackText(), snack);
+        if (!snack.isEmpty())
+            saveForGallery(f.b.win.window.get(), QStringLiteral("forms_refused_over_the_upload_bound"));
         QCOMPARE(f.page->findChild<ImagePickField *>()->pickedFile().has_value(), snack.isEmpty());
     }
 
@@ -695,6 +697,8 @@ private Q_SLOTS:
             QCOMPARE(f.b.snackText(), QString());
         for (const QString &words : snack)
             QVERIFY2(f.b.snackText().contains(words), qPrintable(f.b.snackText()));
+        if (!snack.isEmpty())
+            saveForGallery(f.b.win.window.get(), QStringLiteral("forms_n903_refused_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         QCOMPARE(field->previewNote()->isVisible(), !note.isEmpty());
         QCOMPARE(field->preview()->isVisible(), kept && note.isEmpty());
         if (note.isEmpty())

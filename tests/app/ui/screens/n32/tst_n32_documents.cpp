@@ -494,7 +494,7 @@ void TestN32Documents::picking_data()
     QTest::newRow("larger than an upload takes")
         << "large" << int(OVStatusValue::unknown) << false
         << QStringLiteral("Το αρχείο «scan.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί. "
-                          "Σαρώστε τη σε μικρότερη ανάλυση ή αποθηκεύστε τη ως JPEG.");
+                          "Σαρώστε το σε μικρότερη ανάλυση ή αποθηκεύστε το ως JPEG.");
     // Only its re-encoding at the limit's width is sent.
     QTest::newRow("a wide picture in a file larger than an upload takes")
         << "wide large" << int(OVStatusValue::warning) << true << QString();
