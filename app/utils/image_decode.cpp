@@ -4,6 +4,7 @@
 #include "utils/picture_structure.h"
 
 #include <QBuffer>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QMutex>
 #include <QTransform>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -18,6 +20,35 @@ namespace {
 // decoder library's copy, Qt's string of it (two bytes a character), its
 // simplified copy and the description Qt builds of them all.
 constexpr qint64 kMetadataFactor = 10;
+
+// What a stored pixel of each decoder takes, in thousandths of a pixel of an
+// ordinary camera photo decoded whole (a colour JPEG of 12 MP, quality 90,
+// 3.4 MB, about 52 ms on one core here), as timed beside one on an idle
+// machine; a picture decoded whole counts its shrink. A JPEG's work is the
+// bytes libjpeg decodes (a progressive one's dearer), its blocks once for
+// each scan that walks them, and the picture it builds; a PNG's or a GIF's,
+// its pixels and the bytes it inflates them from. Qt's own readers of PNG,
+// BMP and GIF take several times a JPEG's pixel, and of 16 bits a channel
+// many. tst_picture_decode_bounds measures the time what the bound admits
+// takes against such a photo decoded in the same run.
+constexpr qint64 kJpegSequentialByte = 2500;
+constexpr qint64 kJpegProgressiveByte = 5000;
+constexpr qint64 kJpegBlockWalk = 2500;
+constexpr qint64 kJpegBuiltPixel = 250;
+constexpr qint64 kPngByte = 2000;
+constexpr qint64 kPngScaledPixel = 3500; // libpng's rows, summed by Qt as they come
+constexpr qint64 kPngBitPixel = 650;
+constexpr qint64 kPngGreyPixel = 1050;
+constexpr qint64 kPngPalettePixel = 1900;
+constexpr qint64 kPngGrey16Pixel = 2600;
+constexpr qint64 kPngColourPixel = 3500;
+constexpr qint64 kPngInterlacedPixel = 4500;
+constexpr qint64 kPngWidePixel = 17000; // colour at 16 bits a channel
+constexpr qint64 kBmpBitPixel = 600;
+constexpr qint64 kBmpBytePixel = 1000;
+constexpr qint64 kBmpColourPixel = 5000;
+constexpr qint64 kGifPixel = 7500;
+constexpr qint64 kGifByte = 2500;
 
 // What a picture of size takes at bits a pixel, its rows aligned as QImage keeps them.
 qint64 imageBytes(QSize size, int bits)
@@ -47,10 +78,34 @@ QSize jpegScaledSize(QSize stored, QSize target)
     return QSize((stored.width() * eighths + 7) / 8, (stored.height() * eighths + 7) / 8);
 }
 
+// What a decoder that builds the picture whole walks, for each stored pixel.
+qint64 wholePixelWork(const PictureStructure &s)
+{
+    switch (s.format) {
+    case PictureFormat::Png:
+        if (s.bits == 1)
+            return kPngBitPixel;
+        if (s.bits == 8)
+            return s.palette ? kPngPalettePixel : kPngGreyPixel;
+        if (s.bits == 16)
+            return kPngGrey16Pixel;
+        if (s.bits != 32)
+            return kPngWidePixel;
+        return s.interlaced ? kPngInterlacedPixel : kPngColourPixel;
+    case PictureFormat::Bmp:
+        return s.bits == 1 ? kBmpBitPixel : s.bits == 8 ? kBmpBytePixel : kBmpColourPixel;
+    case PictureFormat::Gif:
+        return kGifPixel;
+    default:
+        return kBmpColourPixel;
+    }
+}
+
 struct DecodePlan {
     bool decoderScales = false; // the decoder builds the picture at target
+    QSize built;                // the picture the decoder allocates
     qint64 cost = 0;            // what the decode holds at its peak
-    qint64 largestPixels = 0;   // the most pixels of one picture the decoder allocates
+    qint64 work = 0;            // what it walks, in thousandths of a photo's pixel
 };
 
 // How the picture s describes is best decoded at target (both as stored),
@@ -59,31 +114,38 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
 {
     const QSize stored = s.stored;
     const bool shrinking = target != stored;
-    DecodePlan plan{false, s.metadata * kMetadataFactor + s.working, s.largestPixels};
+    DecodePlan plan;
+    plan.built = stored;
+    const qint64 texts = s.metadata * kMetadataFactor;
     if (s.format == PictureFormat::Jpeg) {
-        plan.cost += s.coefficients;
-        if (shrinking) {
-            plan.decoderScales = true;
-            // Qt finishes the scale itself, through a copy of 32 bits a pixel.
-            const QSize built = jpegScaledSize(stored, target);
-            plan.cost += imageBytes(built, s.bits) + imageBytes(built, 32) + imageBytes(target, 32);
-            plan.largestPixels = pixelsOf(built);
-        } else {
-            plan.cost += imageBytes(stored, s.bits);
-        }
+        plan.decoderScales = shrinking;
+        plan.built = shrinking ? jpegScaledSize(stored, target) : stored;
+        // libjpeg's coefficients and rows go once the picture is built,
+        // before Qt scales it to target (a grey one through a copy of 32
+        // bits a pixel).
+        const qint64 decoding = s.coefficients + s.working + imageBytes(plan.built, s.bits);
+        const qint64 scaling = plan.built == target ? 0
+                                                    : imageBytes(plan.built, s.bits) + (s.bits == 32 ? 0 : imageBytes(plan.built, 32)) +
+                                                          imageBytes(target, 32);
+        plan.cost = texts + qMax(decoding, scaling);
+        plan.work = s.codedBytes * (s.coefficients > 0 ? kJpegProgressiveByte : kJpegSequentialByte) +
+                    s.blockWalks * kJpegBlockWalk + pixelsOf(plan.built) * kJpegBuiltPixel;
     } else if (shrinking && s.scalesItself) {
         plan.decoderScales = true;
+        plan.built = target;
         // It sums the stored rows of each row it builds.
-        plan.cost += imageBytes(target, 32) + qint64(stored.width()) * 24;
-        plan.largestPixels = pixelsOf(target);
+        plan.cost = texts + s.working + imageBytes(target, 32) + qint64(stored.width()) * 24;
+        plan.work = pixelsOf(stored) * kPngScaledPixel + s.codedBytes * kPngByte;
     } else {
-        plan.cost += imageBytes(stored, s.bits);
+        plan.cost = texts + s.working + imageBytes(stored, s.bits);
         if (shrinking)
             plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
+        plan.work = pixelsOf(stored) * wholePixelWork(s) +
+                    s.codedBytes * (s.format == PictureFormat::Png ? kPngByte : s.format == PictureFormat::Gif ? kGifByte : 0);
     }
-    // Shown as it is, a picture of fewer bits is still made 32 bits a pixel
-    // where it is shown (a pixmap).
-    if (!shrinking && s.bits < 32)
+    // Shown as it is, a picture of another depth is still made 32 bits a
+    // pixel where it is shown (a pixmap).
+    if (!shrinking && s.bits != 32)
         plan.cost += imageBytes(target, 32);
     // The orientation is applied to a copy.
     if (turned)
@@ -91,17 +153,21 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
     return plan;
 }
 
+bool withinDecodeBounds(const DecodePlan &plan) { return plan.cost <= kDecodeBytes && plan.work <= kDecodeWork * 1000; }
+
 // Qt's decoders refuse to allocate a picture past the reader's allocation
-// limit, which Qt 6.4 counts as four bytes a pixel whatever the depth: set
-// to the plan's largest picture while a reader works, so no decoder builds
-// more than the plan counted. The limit is the process's: one reader at a time.
+// limit, which Qt 6 counts at the depth of the format it allocates, though
+// never below 32 bits a pixel (QImageIOHandler::allocateImage): set for each
+// read to what it counts for the picture the plan has the decoder build, so
+// no decoder builds more than the plan counted. The limit is the process's:
+// one reader at a time.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(qint64 pixels)
+    explicit AllocationLimit(qint64 bytes)
     {
         mutex().lock();
         _before = QImageReader::allocationLimit();
-        const qint64 megabytes = (qMax<qint64>(pixels, 1) * 4 + (1 << 20) - 1) >> 20;
+        const qint64 megabytes = qMax<qint64>(1, (bytes + (1 << 20) - 1) >> 20);
         QImageReader::setAllocationLimit(int(qMin<qint64>(megabytes, std::numeric_limits<int>::max())));
     }
     ~AllocationLimit()
@@ -121,6 +187,14 @@ private:
     int _before = 0;
 };
 
+// What Qt's allocation limit counts for a picture of size in format (or, where
+// the reader does not tell its format before it reads, of bits a pixel).
+qint64 countedByQt(QSize size, QImage::Format format, int bits)
+{
+    const int depth = format == QImage::Format_Invalid ? bits : QImage::toPixelFormat(format).bitsPerPixel();
+    return imageBytes(size, qMax(32, depth));
+}
+
 // A scan states a scanner's resolution and a page's size at it; a camera
 // states 72 dpi, or nothing.
 bool isScan(const PictureStructure &s, QSize full)
@@ -128,20 +202,26 @@ bool isScan(const PictureStructure &s, QSize full)
     return s.dpi >= 150 && qMax(full.width(), full.height()) <= s.dpi * 18;
 }
 
-QString tooCostlyText(const PictureStructure &s, QSize full, qint64 cost)
+QString pictureSizeText(QSize size) { return QStringLiteral("%1 × %2 pixel").arg(size.width()).arg(size.height()); }
+
+// The refusal of a picture whose decode would take need where bound is all
+// it may: its size, and advice that fits it.
+PictureRefusal tooCostly(const PictureStructure &s, QSize full, PictureRefusal::Cost cost, double need, double bound)
 {
-    const QString size = QStringLiteral("%1 × %2 pixel").arg(full.width()).arg(full.height());
-    // Texts and profiles that alone spend half of what a decode may: the
-    // picture itself is not what is too large.
-    if (s.metadata * kMetadataFactor > kDecodeBytes / 2)
-        return QStringLiteral("Η εικόνα%1 δεν μπορεί να ανοίξει: τα κείμενα και τα προφίλ χρώματος που τη "
-                              "συνοδεύουν πιάνουν πάνω από %2 MB όταν διαβαστούν. Αποθηκεύστε τη ξανά από ένα "
-                              "πρόγραμμα εικόνων, χωρίς σχόλια και μεταδεδομένα.")
-            .arg(full.isValid() ? QStringLiteral(" (%1)").arg(size) : QString())
-            .arg(qMin(s.metadata * kMetadataFactor, kDecodeBytes) >> 20);
+    PictureRefusal refusal{PictureRefusal::Why::TooCostly, cost, full, {}};
+    if (cost == PictureRefusal::Cost::Texts) {
+        refusal.text = QStringLiteral("Η εικόνα%1 δεν μπορεί να ανοίξει: τα κείμενα και τα προφίλ χρώματος που τη "
+                                      "συνοδεύουν πιάνουν πάνω από %2 MB όταν διαβαστούν. Αποθηκεύστε τη ξανά από ένα "
+                                      "πρόγραμμα εικόνων, χωρίς σχόλια και μεταδεδομένα.")
+                           .arg(full.isValid() ? QStringLiteral(" (%1)").arg(pictureSizeText(full)) : QString())
+                           .arg(qMin(s.metadata * kMetadataFactor, kDecodeBytes) >> 20);
+        return refusal;
+    }
+    const QString opening = cost == PictureRefusal::Cost::Time ? QStringLiteral("Η εικόνα θα αργούσε πολύ να ανοίξει")
+                                                               : QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει");
     // Each side shrunk by this brings the cost, nearly in proportion to the
     // pixels, within the bound.
-    const double shrink = std::sqrt(0.9 * double(kDecodeBytes) / double(qMax(cost, qint64(1))));
+    const double shrink = std::sqrt(0.9 * bound / qMax(need, 1.0));
     if (isScan(s, full)) {
         int dpi = 75;
         for (int step : {400, 300, 200, 150, 100})
@@ -149,34 +229,40 @@ QString tooCostlyText(const PictureStructure &s, QSize full, qint64 cost)
                 dpi = step;
                 break;
             }
-        return QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει: %1, σάρωση στα %2 dpi. Σαρώστε τη σε "
-                              "μικρότερη ανάλυση (π.χ. στα %3 dpi).")
-            .arg(size)
-            .arg(s.dpi)
-            .arg(dpi);
+        refusal.text = QStringLiteral("%1: %2, σάρωση στα %3 dpi. Σαρώστε τη σε μικρότερη ανάλυση (π.χ. στα %4 dpi).")
+                           .arg(opening, pictureSizeText(full))
+                           .arg(s.dpi)
+                           .arg(dpi);
+        return refusal;
     }
     const auto side = [shrink](int pixels) { return qMax(100, int(pixels * shrink) / 100 * 100); };
-    return QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ανοίξει: %1. Αποθηκεύστε τη σε μικρότερες "
-                          "διαστάσεις (π.χ. %2 × %3 pixel).")
-        .arg(size)
-        .arg(side(full.width()))
-        .arg(side(full.height()));
+    refusal.text = QStringLiteral("%1: %2. Αποθηκεύστε τη σε μικρότερες διαστάσεις (π.χ. %3).")
+                       .arg(opening, pictureSizeText(full), pictureSizeText(QSize(side(full.width()), side(full.height()))));
+    return refusal;
+}
+
+// A JPEG whose scans, not its size, take the time: what it walks once over
+// is well within the bound.
+PictureRefusal tooManyScans(const PictureStructure &s, QSize full)
+{
+    return {PictureRefusal::Why::TooCostly, PictureRefusal::Cost::Time, full,
+            QStringLiteral("Η εικόνα (%1) θα αργούσε πολύ να ανοίξει: είναι JPEG αποθηκευμένο σε %2 διαδοχικές σαρώσεις "
+                           "(progressive). Αποθηκεύστε τη ξανά ως απλό JPEG από ένα πρόγραμμα εικόνων.")
+                .arg(pictureSizeText(full))
+                .arg(s.scans)};
 }
 
 PictureRefusal unreadable(const PictureStructure &s, QSize full)
 {
     const QString format = QString::fromLatin1(formatNameOf(s.format));
     if (!full.isValid())
-        return {PictureRefusal::Why::Unreadable, full,
+        return {PictureRefusal::Why::Unreadable, PictureRefusal::Cost::None, full,
                 QStringLiteral("Το αρχείο είναι εικόνα %1 που δεν διαβάζεται: είναι κατεστραμμένο ή δεν είναι "
                                "ολόκληρο.")
                     .arg(format)};
-    return {PictureRefusal::Why::Unreadable, full,
-            QStringLiteral("Η εικόνα (%1 × %2 pixel, %3) δεν διαβάστηκε: το αρχείο είναι κατεστραμμένο ή δεν "
-                           "είναι ολόκληρο.")
-                .arg(full.width())
-                .arg(full.height())
-                .arg(format)};
+    return {PictureRefusal::Why::Unreadable, PictureRefusal::Cost::None, full,
+            QStringLiteral("Η εικόνα (%1, %2) δεν διαβάστηκε: το αρχείο είναι κατεστραμμένο ή δεν είναι ολόκληρο.")
+                .arg(pictureSizeText(full), format)};
 }
 
 // The picture on device as the client would read it, before any decoder has
@@ -196,21 +282,26 @@ Inspected inspect(QIODevice *device, QImageReader &reader)
     in.s = readPictureStructure(device, kDecodeBytes / kMetadataFactor + 1);
     const PictureStructure &s = in.s;
     if (s.format == PictureFormat::None) {
-        in.refusal = {PictureRefusal::Why::NotAPicture, {}, {}};
+        in.refusal = {PictureRefusal::Why::NotAPicture, PictureRefusal::Cost::None, {}, {}};
         return in;
     }
     if (s.format == PictureFormat::Other) {
-        in.refusal = {PictureRefusal::Why::OtherFormat, {},
+        in.refusal = {PictureRefusal::Why::OtherFormat, PictureRefusal::Cost::None, {},
                       QStringLiteral("Το αρχείο είναι εικόνα %1, μορφή που δεν ανοίγει εδώ. Αποθηκεύστε τη ως PNG ή "
                                      "JPEG.")
                           .arg(s.otherName)};
         return in;
     }
     in.full = s.stored;
+    // Bytes that cannot be the picture they describe go to no decoder.
+    if (s.damaged) {
+        in.refusal = unreadable(s, s.stored.isValid() && !s.stored.isEmpty() ? s.stored : QSize());
+        return in;
+    }
     // Texts past the bound are refused before the decoder inflates them (the
     // walk stops counting there, perhaps before the picture's size).
     if (s.metadata * kMetadataFactor > kDecodeBytes) {
-        in.refusal = {PictureRefusal::Why::TooCostly, in.full, tooCostlyText(s, in.full, s.metadata * kMetadataFactor)};
+        in.refusal = tooCostly(s, in.full, PictureRefusal::Cost::Texts, 0, 0);
         return in;
     }
     if (!s.stored.isValid() || s.stored.isEmpty()) {
@@ -225,7 +316,7 @@ Inspected inspect(QIODevice *device, QImageReader &reader)
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     if (s.format == PictureFormat::Jpeg) {
-        const AllocationLimit limit(s.largestPixels);
+        const AllocationLimit limit(imageBytes(s.stored, 32));
         in.turn = reader.transformation();
     }
     if (in.turn.testFlag(QImageIOHandler::TransformationRotate90))
@@ -253,8 +344,27 @@ QSize shownIn(QSize full, QSize bound, Qt::AspectRatioMode mode)
     return qint64(scaled.width()) * scaled.height() < qint64(full.width()) * full.height() ? scaled : full;
 }
 
-// The inspected picture decoded at size (see readImageAt) by reader.
-QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, PictureRefusal *refusal)
+// How a JPEG that does not fit the bounds at target (as stored) fits them
+// decoded smaller: at the largest DCT scale below the one target takes that
+// does, the picture as libjpeg builds it there. Nothing when none does.
+std::optional<std::pair<QSize, DecodePlan>> smallerJpeg(const PictureStructure &s, QSize target, bool turned)
+{
+    const QSize stored = s.stored;
+    const int taken = qRound(8.0 * jpegScaledSize(stored, target).width() / stored.width());
+    for (int eighths = qMin(taken, 8) - 1; eighths >= 1; --eighths) {
+        // No larger than M/8 on either side, so libjpeg takes M itself.
+        const QSize smaller(qMax(1, stored.width() * eighths / 8), qMax(1, stored.height() * eighths / 8));
+        const DecodePlan plan = planDecode(s, smaller, turned);
+        if (withinDecodeBounds(plan))
+            return std::make_pair(smaller, plan);
+    }
+    return std::nullopt;
+}
+
+// The inspected picture decoded at size (see readImageAt) by reader; a JPEG
+// too costly there decoded smaller when smallerWithin is set.
+QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, PictureRefusal *refusal,
+                       bool smallerWithin = false)
 {
     PictureRefusal ignored;
     PictureRefusal &why = refusal ? *refusal : ignored;
@@ -267,18 +377,52 @@ QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, Pi
     const QSize shown = smaller ? size : full;
     // The decoder works on the picture as stored, before it is turned.
     const bool across = in.turn.testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize target = across ? shown.transposed() : shown;
-    const DecodePlan plan = planDecode(in.s, target, in.turn != QImageIOHandler::TransformationNone);
+    const bool turned = in.turn != QImageIOHandler::TransformationNone;
+    QSize target = across ? shown.transposed() : shown;
+    DecodePlan plan = planDecode(in.s, target, turned);
+    if (!withinDecodeBounds(plan) && smallerWithin && in.s.format == PictureFormat::Jpeg) {
+        if (const auto fits = smallerJpeg(in.s, target, turned)) {
+            target = fits->first;
+            plan = fits->second;
+        }
+    }
     if (plan.cost > kDecodeBytes) {
-        why = {PictureRefusal::Why::TooCostly, full, tooCostlyText(in.s, full, plan.cost)};
+        // Texts and profiles that alone spend half of what a decode may: the
+        // picture itself is not what is too large.
+        const bool texts = in.s.metadata * kMetadataFactor > kDecodeBytes / 2;
+        why = tooCostly(in.s, full, texts ? PictureRefusal::Cost::Texts : PictureRefusal::Cost::Memory, double(plan.cost),
+                        double(kDecodeBytes));
         return QImage();
     }
+    if (plan.work > kDecodeWork * 1000) {
+        // A JPEG whose scans walking its blocks again and again take half
+        // of what it may: its scans are what takes the time, not its size.
+        const bool scans = in.s.format == PictureFormat::Jpeg && (in.s.blockWalks - in.s.blocks) * kJpegBlockWalk * 2 > kDecodeWork * 1000;
+        why = scans ? tooManyScans(in.s, full)
+                    : tooCostly(in.s, full, PictureRefusal::Cost::Time, double(plan.work), double(kDecodeWork) * 1000);
+        return QImage();
+    }
+    // The format Qt builds the picture in, as its reader tells it from the
+    // header; taken as a number, since a reader whose header failed may tell
+    // one that is none.
+    const int told = reader.imageFormat();
+    const QImage::Format format = told > QImage::Format_Invalid && told < QImage::NImageFormats ? QImage::Format(told) : QImage::Format_Invalid;
     if (plan.decoderScales)
         reader.setScaledSize(target);
     QImage image;
+    bool refusedByLimit = false;
     {
-        const AllocationLimit limit(plan.largestPixels);
+        const AllocationLimit limit(countedByQt(plan.built, format, in.s.bits));
         image = reader.read();
+        // A read the limit refused is one Qt's own check refuses now.
+        QImage probe;
+        refusedByLimit = image.isNull() && format != QImage::Format_Invalid &&
+                         !QImageIOHandler::allocateImage(plan.built, format, &probe);
+    }
+    if (refusedByLimit) {
+        const double counted = double(countedByQt(plan.built, format, in.s.bits));
+        why = tooCostly(in.s, full, PictureRefusal::Cost::Memory, double(plan.cost) + counted, double(kDecodeBytes));
+        return QImage();
     }
     if (image.isNull()) {
         why = unreadable(in.s, full);
@@ -290,6 +434,25 @@ QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, Pi
 }
 
 } // namespace
+
+QString previewLeftOutText(const PictureRefusal &refusal)
+{
+    const QString picture = refusal.size.isValid() ? QStringLiteral("η εικόνα (%1)").arg(pictureSizeText(refusal.size))
+                                                   : QStringLiteral("η εικόνα");
+    switch (refusal.cost) {
+    case PictureRefusal::Cost::Time:
+        return QStringLiteral("Χωρίς προεπισκόπηση: %1 θα χρειαζόταν πολύ χρόνο για να εμφανιστεί.").arg(picture);
+    case PictureRefusal::Cost::Texts:
+        return QStringLiteral("Χωρίς προεπισκόπηση: τα κείμενα και τα προφίλ χρώματος που συνοδεύουν %1 χρειάζονται "
+                              "περισσότερη μνήμη από όση διατίθεται.")
+            .arg(refusal.size.isValid() ? QStringLiteral("την εικόνα (%1)").arg(pictureSizeText(refusal.size))
+                                        : QStringLiteral("την εικόνα"));
+    default:
+        return QStringLiteral("Χωρίς προεπισκόπηση: %1 χρειάζεται για να εμφανιστεί περισσότερη μνήμη από όση "
+                              "διατίθεται.")
+            .arg(picture);
+    }
+}
 
 QSize imageSizeOf(QIODevice *device)
 {
@@ -316,7 +479,7 @@ QImage decodeImageAtSize(QIODevice *device, QSize bound, Qt::AspectRatioMode mod
 {
     QImageReader reader;
     const Inspected in = inspect(device, reader);
-    return decodeInspected(in, reader, shownIn(in.full, bound, mode), refusal);
+    return decodeInspected(in, reader, shownIn(in.full, bound, mode), refusal, true);
 }
 
 QImage decodeImageAtSize(const QByteArray &bytes, QSize bound, Qt::AspectRatioMode mode, PictureRefusal *refusal)

@@ -27,6 +27,10 @@ std::optional<QByteArray> field(Bytes &in, qint64 &left, int max)
 
 int dpiOf(double dotsPerMetre) { return dotsPerMetre > 0 && dotsPerMetre < 1e6 ? qRound(dotsPerMetre * 0.0254) : 0; }
 
+// The most a zlib stream inflates to for each of its bytes: a match of 258
+// bytes coded in two bits.
+constexpr qint64 kMostInflatedPerByte = 1032;
+
 void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
 {
     in.skip(8);
@@ -36,11 +40,19 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     bool interlaced = false;
     bool palette = false;
     bool transparency = false;
+    bool ended = false;
+    qint64 pictureData = 0;
     while (s.metadata <= cap) {
         const quint32 length = in.big(4);
         const QByteArray type = in.take(4);
-        if (in.ended() || type.size() < 4 || length > 0x7FFFFFFFu)
+        if (in.ended() || type.size() < 4)
             break;
+        // A chunk longer than what is left of the file (and its CRC) is not
+        // read: libpng would allocate all it says first.
+        if (length > 0x7FFFFFFFu || qint64(length) + 4 > in.left()) {
+            s.damaged = true;
+            break;
+        }
         qint64 left = length;
         if (!header) {
             // libpng reads nothing before its header.
@@ -61,6 +73,8 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
             palette = length > 0 && length / 3 <= 256;
         } else if (type == "tRNS") {
             transparency = true;
+        } else if (type == "IDAT") {
+            pictureData += length;
         } else if (type == "pHYs" && length >= 9) {
             const quint32 x = in.big(4);
             in.big(4);
@@ -95,6 +109,7 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
                 }
             }
         } else if (type == "IEND") {
+            ended = true;
             break;
         }
         // The rest of the chunk, and its CRC. Texts after the picture count
@@ -104,6 +119,9 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     }
     if (!header)
         return;
+    s.codedBytes = pictureData;
+    s.interlaced = interlaced;
+    s.palette = colour == 3 && palette;
     const bool grey = colour == 0;
     if (grey)
         s.bits = depth == 1 ? 1 : depth == 16 ? (transparency ? 64 : 16) : 8;
@@ -116,7 +134,12 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     // libpng's current and previous rows at up to eight bytes a pixel, and
     // Qt's table of row addresses for a whole decode.
     s.working = qint64(s.stored.width()) * 16 + qint64(s.stored.height()) * 8 + (1 << 16);
-    s.largestPixels = qint64(s.stored.width()) * s.stored.height();
+    // The rows as stored, each after its filter byte, inflate from no fewer
+    // bytes than these (an interlaced picture's rows are more).
+    const int samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const qint64 rows = qint64(s.stored.height()) * (1 + (qint64(s.stored.width()) * samples * depth + 7) / 8);
+    if (ended && pictureData * kMostInflatedPerByte + 1024 < rows)
+        s.damaged = true;
 }
 
 // What libjpeg holds of coefficients, decided at the first scan: none when
@@ -124,6 +147,7 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
 // picture's, two bytes a sample in blocks of 8 × 8.
 struct JpegFrame {
     struct Component {
+        int id = 0;
         int h = 1;
         int v = 1;
     };
@@ -131,19 +155,60 @@ struct JpegFrame {
     int width = 0;
     int height = 0;
     bool progressive = false;
+    bool arithmetic = false;
+
+    int hMax() const
+    {
+        int most = 1;
+        for (const Component &c : components)
+            most = qMax(most, c.h);
+        return most;
+    }
+    int vMax() const
+    {
+        int most = 1;
+        for (const Component &c : components)
+            most = qMax(most, c.v);
+        return most;
+    }
+    // The blocks of a component's own samples: what a scan of it alone walks.
+    qint64 blocksOf(const Component &c) const
+    {
+        const qint64 across = (qint64(width) * c.h + hMax() - 1) / hMax();
+        const qint64 down = (qint64(height) * c.v + vMax() - 1) / vMax();
+        return (across + 7) / 8 * ((down + 7) / 8);
+    }
+    qint64 blocks() const
+    {
+        qint64 all = 0;
+        for (const Component &c : components)
+            all += blocksOf(c);
+        return all;
+    }
+    // What a scan of the components of ids walks: a component's own blocks
+    // when alone, whole MCUs when interleaved.
+    qint64 walkedBy(const std::vector<int> &ids) const
+    {
+        std::vector<const Component *> in;
+        for (int id : ids)
+            for (const Component &c : components)
+                if (c.id == id)
+                    in.push_back(&c);
+        if (in.size() == 1)
+            return blocksOf(*in.front());
+        const qint64 mcus = (qint64(width) + 8 * hMax() - 1) / (8 * hMax()) * ((qint64(height) + 8 * vMax() - 1) / (8 * vMax()));
+        qint64 perMcu = 0;
+        for (const Component *c : in)
+            perMcu += c->h * c->v;
+        return mcus * perMcu;
+    }
 
     qint64 coefficientBytes() const
     {
-        int hMax = 1;
-        int vMax = 1;
-        for (const Component &c : components) {
-            hMax = qMax(hMax, c.h);
-            vMax = qMax(vMax, c.v);
-        }
         qint64 bytes = 0;
         for (const Component &c : components) {
-            const qint64 across = (qint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
-            const qint64 down = (qint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
+            const qint64 across = (qint64(width) * c.h + 8 * hMax() - 1) / (8 * hMax());
+            const qint64 down = (qint64(height) * c.v + 8 * vMax() - 1) / (8 * vMax());
             bytes += (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v) * 128;
         }
         return bytes;
@@ -177,20 +242,32 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
             frame.width = int(in.big(2));
             const int count = in.next();
             frame.progressive = (marker & 0x03) == 0x02;
+            frame.arithmetic = marker >= 0xC9;
             int read = 6;
             for (int i = 0; i < count && read + 3 <= length; ++i, read += 3) {
-                in.next();
+                const int id = in.next();
                 const int factors = in.next();
                 in.next();
-                frame.components.push_back({qMax(1, factors >> 4), qMax(1, factors & 0x0F)});
+                frame.components.push_back({id, qMax(1, factors >> 4), qMax(1, factors & 0x0F)});
             }
             in.skip(length - read);
-        } else if (marker == 0xDA && !scanned) {
-            scanned = true;
-            const int first = in.next();
-            in.skip(length - 1);
-            if (!frame.components.empty() && (frame.progressive || first < int(frame.components.size())))
+        } else if (marker == 0xDA) {
+            const int count = in.next();
+            std::vector<int> ids;
+            int read = 1;
+            for (int i = 0; i < count && read + 2 <= length; ++i, read += 2) {
+                ids.push_back(in.next());
+                in.next();
+            }
+            in.skip(length - read);
+            ++s.scans;
+            if (frame.components.empty())
+                continue;
+            // Counted no further than any bound can use.
+            s.blockWalks = qMin(s.blockWalks + frame.walkedBy(ids), qint64(1) << 48);
+            if (!scanned && (frame.progressive || count < int(frame.components.size())))
                 s.coefficients = frame.coefficientBytes();
+            scanned = true;
         } else if (marker == 0xE0 && length >= 12) {
             const QByteArray app = in.take(length);
             if (app.startsWith(QByteArrayLiteral("JFIF\0"))) {
@@ -207,6 +284,7 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
                 break;
         }
     }
+    s.codedBytes = in.read();
     if (frame.components.empty() || frame.width <= 0 || frame.height <= 0)
         return;
     s.stored = QSize(frame.width, frame.height);
@@ -219,7 +297,12 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
     // libjpeg's rows: a band of 16 rows, with context above and below, for
     // each component.
     s.working = qint64(frame.width) * qint64(frame.components.size()) * 64;
-    s.largestPixels = qint64(frame.width) * frame.height;
+    s.blocks = frame.blocks();
+    // Huffman codes are a bit at least: a block takes one in a progressive
+    // JPEG's first scan, two (its DC and its end) in a sequential one.
+    // Arithmetic coding has no such floor.
+    if (!frame.arithmetic && s.blocks * (frame.progressive ? 1 : 2) > s.fileBytes * 8)
+        s.damaged = true;
 }
 
 void walkGif(Bytes &in, PictureStructure &s)
@@ -267,7 +350,6 @@ void walkGif(Bytes &in, PictureStructure &s)
         if (canvasWidth <= 0 || canvasHeight <= 0)
             return;
         s.stored = QSize(canvasWidth, canvasHeight);
-        s.largestPixels = qint64(canvasWidth) * canvasHeight;
         // A frame to be restored afterwards is copied aside first.
         if (disposal == 3) {
             const auto span = [](int from, int extent, int screen) {
@@ -276,19 +358,27 @@ void walkGif(Bytes &in, PictureStructure &s)
             };
             const qint64 pixels = qint64(qMax(0, span(left, width, canvasWidth))) * qMax(0, span(top, height, canvasHeight));
             s.working += pixels * 4;
-            s.largestPixels = qMax(s.largestPixels, pixels);
         }
+        // Its coded data: after its own colours and its code size, sub-blocks.
+        const int frameFlags = in.next();
+        if (frameFlags & 0x80)
+            in.skip(3 * (2 << (frameFlags & 7)));
+        in.next();
+        for (int size = in.next(); size > 0 && in.skip(size); size = in.next())
+            s.codedBytes += size;
         return;
     }
 }
 
 void walkBmp(Bytes &in, PictureStructure &s)
 {
-    in.skip(14);
+    in.skip(10);
+    const qint64 offset = in.little(4);
     const quint32 headerSize = in.little(4);
     qint64 width = 0;
     qint64 height = 0;
     int bitCount = 0;
+    quint32 compression = 0;
     if (headerSize == 12) {
         width = in.little(2);
         height = in.little(2);
@@ -299,7 +389,7 @@ void walkBmp(Bytes &in, PictureStructure &s)
         height = qint32(in.little(4));
         in.little(2);
         bitCount = int(in.little(2));
-        in.little(4);
+        compression = in.little(4);
         in.little(4);
         s.dpi = dpiOf(qint32(in.little(4)));
     }
@@ -309,7 +399,11 @@ void walkBmp(Bytes &in, PictureStructure &s)
     s.bits = bitCount == 1 ? 1 : bitCount == 4 || bitCount == 8 ? 8 : 32;
     // One row of the file's pixels at a time.
     s.working = width * 4;
-    s.largestPixels = width * qAbs(height);
+    // Rows stored as they are (no run-length coding), each to four bytes.
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    const qint64 rows = (width * bitCount + 31) / 32 * 4 * qAbs(height);
+    if (plain && qMax<qint64>(offset, 14 + headerSize) + rows > s.fileBytes)
+        s.damaged = true;
 }
 
 // The usual name of a picture format the client does not read; empty when
@@ -356,6 +450,7 @@ PictureStructure readPictureStructure(QIODevice *device, qint64 metadataCap)
     const qint64 at = device->pos();
     if (!device->seek(0))
         return s;
+    s.fileBytes = device->size();
     const QByteArray head = device->peek(1024);
     Bytes in(device);
     if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n"))) {

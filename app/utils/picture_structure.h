@@ -16,7 +16,16 @@ class QIODevice;
 // small its first frame. Besides the pixels, it counts what that decoder
 // keeps while it reads: a PNG's text chunks and colour profile (inflated, as
 // libpng inflates them), a JPEG's comments, EXIF and profile segments
-// anywhere in the file, and the rows and tables the decoder holds.
+// anywhere in the file, and the rows and tables the decoder holds. And what
+// its decoder walks: every stored pixel, and for a JPEG every block once for
+// each scan that holds it.
+//
+// A file whose bytes cannot hold what its header describes is damaged, and
+// no decoder is given it: a PNG chunk longer than the rest of the file (libpng
+// allocates the length before it reads), a PNG whose compressed rows are too
+// few to inflate to its size, a JPEG whose coded data are fewer than its
+// blocks need (a bit for each, two when sequential), an uncompressed BMP
+// shorter than its rows.
 enum class PictureFormat { None, Png, Jpeg, Gif, Bmp, Other };
 
 struct PictureStructure {
@@ -31,6 +40,9 @@ struct PictureStructure {
     // The decoder builds a smaller picture itself when asked (JPEG; a PNG
     // decoded to 32 bits a pixel and stored without interlacing).
     bool scalesItself = false;
+    // A PNG stored interlaced (Adam7), or as indices into its palette.
+    bool interlaced = false;
+    bool palette = false;
     // What libjpeg holds of a JPEG's coefficients (a progressive one, or one
     // whose first scan does not carry every component).
     qint64 coefficients = 0;
@@ -39,9 +51,17 @@ struct PictureStructure {
     qint64 metadata = 0;
     // Rows and tables the decoder holds besides the picture.
     qint64 working = 0;
-    // The most pixels one picture the decoder allocates has (the GIF's
-    // backing store may be another): what its allocation limit must admit.
-    qint64 largestPixels = 0;
+    // Its bytes cannot hold what its header describes.
+    bool damaged = false;
+    // A JPEG's blocks (of all its components), and the blocks its scans walk
+    // in all: as many again for each scan over the whole picture.
+    qint64 blocks = 0;
+    qint64 blockWalks = 0;
+    int scans = 0;
+    // The file's bytes, and those its decoder decodes the picture from (a
+    // PNG's picture data, a JPEG to its end, a GIF's first frame).
+    qint64 fileBytes = 0;
+    qint64 codedBytes = 0;
     // The resolution the file states, in dots an inch; 0 when none.
     int dpi = 0;
 };

@@ -3,9 +3,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace pictures {
 
@@ -46,16 +50,37 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
     out.append(pngChunk(type, data));
 }
 
+// A PNG's signature and its header for an 8-bit colour picture of size.
+QByteArray colourPngStart(QSize size, bool interlaced)
+{
+    QByteArray out("\x89PNG\r\n\x1A\n", 8);
+    QByteArray header;
+    appendBig(header, quint32(size.width()), 4);
+    appendBig(header, quint32(size.height()), 4);
+    header.append(char(8)); // 8 bits a sample
+    header.append(char(2)); // RGB
+    header.append('\0');
+    header.append('\0');
+    header.append(char(interlaced ? 1 : 0)); // Adam7, or none
+    appendChunk(out, "IHDR", header);
+    return out;
+}
+
 } // namespace
 
-QByteArray pngChunk(const char *type, const QByteArray &data)
+QByteArray pngChunkClaiming(const char *type, quint32 declared, const QByteArray &data)
 {
     QByteArray out;
-    appendBig(out, quint32(data.size()), 4);
+    appendBig(out, declared, 4);
     const QByteArray typed = QByteArray(type) + data;
     out.append(typed);
     appendBig(out, crc32Of(typed), 4);
     return out;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    return pngChunkClaiming(type, quint32(data.size()), data);
 }
 
 QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks)
@@ -74,6 +99,33 @@ QByteArray compressedTextChunk(const char *type, qint64 length)
     // translated keyword; the method for zTXt.
     const QByteArray head = international ? QByteArray("Comment\0\1\0\0\0", 12) : QByteArray("Comment\0\0", 9);
     return pngChunk(type, head + deflated);
+}
+
+QByteArray bmpHeaderAlone(QSize size)
+{
+    QByteArray out("BM");
+    const auto little32 = [&out](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const quint32 offset = 14 + 40 + 16 * 4;
+    little32(offset); // the file's size, as the header says it
+    little32(0);
+    little32(offset);
+    little32(40);
+    little32(quint32(size.width()));
+    little32(quint32(size.height()));
+    appendLittle16(out, 1); // planes
+    appendLittle16(out, 4); // bits a pixel
+    little32(0);            // no compression
+    little32(0);
+    little32(2835); // 72 dpi
+    little32(2835);
+    little32(16);
+    little32(0);
+    for (int i = 0; i < 16; ++i)
+        little32(quint32(i * 0x111111));
+    return out;
 }
 
 QByteArray icoAround(const QByteArray &png, QSize claimed)
@@ -136,14 +188,78 @@ QImage scannedPage(QSize size, QImage::Format format, int dpi)
     return out;
 }
 
-QByteArray written(const QImage &image, const char *format, bool progressive)
+QByteArray written(const QImage &image, const char *format, bool progressive, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(quality);
     return writer.write(image) ? bytes : QByteArray();
+}
+
+QImage cameraPhoto(QSize size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(grain.bounded(24)) - 12;
+            line[x] = qRgb(qBound(0, x * 255 / size.width() + n, 255), qBound(0, y * 255 / size.height() + n, 255),
+                           qBound(0, (x + y) / 16 % 200 + n, 255));
+        }
+    }
+    return photo;
+}
+
+QByteArray plainPngOf(QSize size)
+{
+    QByteArray out = colourPngStart(size, false);
+    // A band of rows, each its filter byte and its pixels of one colour.
+    const qint64 rowBytes = 1 + qint64(size.width()) * 3;
+    const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
+    QByteArray band;
+    for (int r = 0; r < bandRows; ++r) {
+        band.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            band.append("\x1B\x5B\xBB", 3);
+    }
+    // Each band deflated on its own (a full flush forgets what came before),
+    // so its blocks stand for it wherever they are repeated.
+    z_stream z{};
+    deflateInit(&z, 9);
+    const auto deflated = [&z](const QByteArray &in, int flush) {
+        QByteArray got(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(got.data());
+        z.avail_out = uInt(got.size());
+        deflate(&z, flush);
+        got.truncate(got.size() - int(z.avail_out));
+        return got;
+    };
+    QByteArray stream = deflated(band, Z_FULL_FLUSH); // the zlib header with the first band
+    const QByteArray repeated = deflated(band, Z_FULL_FLUSH);
+    const int bands = size.height() / bandRows;
+    const int rest = size.height() % bandRows;
+    for (int b = 1; b < bands; ++b)
+        stream.append(repeated);
+    stream.append(deflated(band.left(int(rest * rowBytes)), Z_FINISH).chopped(4));
+    deflateEnd(&z);
+    // The stream's check sum, of every row it holds.
+    uLong check = adler32(0, nullptr, 0);
+    const uLong bandCheck = adler32(1, reinterpret_cast<const Bytef *>(band.constData()), uInt(band.size()));
+    for (int b = 0; b < bands; ++b)
+        check = adler32_combine(check, bandCheck, z_off_t(band.size()));
+    check = adler32(check, reinterpret_cast<const Bytef *>(band.constData()), uInt(rest * rowBytes));
+    appendBig(stream, quint32(check), 4);
+    // Chunks of at most 1 GB.
+    for (qsizetype at = 0; at < stream.size(); at += qsizetype(1) << 30)
+        appendChunk(out, "IDAT", stream.mid(at, qsizetype(1) << 30));
+    appendChunk(out, "IEND", QByteArray());
+    return out;
 }
 
 QByteArray gif(const QImage &image, QSize screen)
@@ -170,33 +286,65 @@ QByteArray gif(const QImage &image, QSize screen)
     appendLittle16(out, indexed.height());
     out.append('\0');
     out.append(char(8)); // codes of 8 bits, sent in 9
-    // Every index sent as its own code, with a clear code before the table
-    // would need a tenth bit: valid LZW, only not compressed.
+    // LZW as a GIF encoder writes it: codes of 9 bits growing to 12, the
+    // table cleared before it fills.
     QByteArray codes;
     quint32 pending = 0;
     int bits = 0;
+    int width = 9;
     const auto put = [&](int code) {
         pending |= quint32(code) << bits;
-        bits += 9;
+        bits += width;
         while (bits >= 8) {
             codes.append(char(pending & 0xFF));
             pending >>= 8;
             bits -= 8;
         }
     };
-    int sinceClear = 0;
+    // The code of a string and a following index: table[string * 256 + index], 0 for none.
+    std::vector<quint16> table(size_t(4096) * 256, 0);
+    int next = 258;
+    // A code is added to the table as each code goes; the decoder adds it as
+    // it reads the next, and widens its codes once that one fills them.
+    const auto added = [&] {
+        ++next;
+        if (next > (1 << width) && width < 12)
+            ++width;
+    };
+    bool fresh = true; // no code sent since the table was cleared
     put(256);
+    int string = -1;
     for (int y = 0; y < indexed.height(); ++y) {
         const uchar *row = indexed.constScanLine(y);
         for (int x = 0; x < indexed.width(); ++x) {
-            if (sinceClear == 250) {
-                put(256);
-                sinceClear = 0;
+            const int index = row[x];
+            if (string < 0) {
+                string = index;
+                continue;
             }
-            put(row[x]);
-            ++sinceClear;
+            quint16 &known = table[size_t(string) * 256 + size_t(index)];
+            if (known) {
+                string = known;
+                continue;
+            }
+            put(string);
+            fresh = false;
+            known = quint16(next);
+            added();
+            if (next >= 4093) {
+                put(256);
+                std::fill(table.begin(), table.end(), 0);
+                next = 258;
+                width = 9;
+                fresh = true;
+            }
+            string = index;
         }
     }
+    put(string);
+    // The decoder adds a code after the last one too, unless it came first.
+    if (!fresh)
+        added();
     put(257);
     if (bits > 0)
         codes.append(char(pending & 0xFF));
@@ -212,16 +360,7 @@ QByteArray gif(const QImage &image, QSize screen)
 
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel)
 {
-    QByteArray out("\x89PNG\r\n\x1A\n", 8);
-    QByteArray header;
-    appendBig(header, quint32(size.width()), 4);
-    appendBig(header, quint32(size.height()), 4);
-    header.append(char(8)); // 8 bits a sample
-    header.append(char(2)); // RGB
-    header.append('\0');
-    header.append('\0');
-    header.append(char(1)); // Adam7
-    appendChunk(out, "IHDR", header);
+    QByteArray out = colourPngStart(size, true);
     // The seven passes: where each starts and how far it steps.
     constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
     constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};

@@ -24,8 +24,19 @@ QSize a4At(int dpi);
 // (a PNG's pHYs, a JPEG's JFIF density, a BMP's header).
 QImage scannedPage(QSize size, QImage::Format format, int dpi = 0);
 
-// image written by Qt in format ("png", "jpeg", "bmp"); progressive only for JPEG.
-QByteArray written(const QImage &image, const char *format, bool progressive = false);
+// image written by Qt in format ("png", "jpeg", "bmp"); progressive only for
+// JPEG; quality as QImageWriter takes it (-1: its default).
+QByteArray written(const QImage &image, const char *format, bool progressive = false, int quality = -1);
+
+// A scene as a camera gives it: light across it and a sensor's grain on every
+// pixel, so that a JPEG of quality 90 holds about 2 bits a pixel, as a
+// camera's does.
+QImage cameraPhoto(QSize size);
+
+// A colour PNG of one colour, as large as size says, its rows compressed once
+// and their deflate blocks repeated: a file of about a thousandth of its
+// rows, never held whole here.
+QByteArray plainPngOf(QSize size);
 
 // image as a GIF (its colours taken down to 256 first), its first frame;
 // with screen, on a logical screen of that size.
@@ -43,15 +54,37 @@ QByteArray pngChunk(const char *type, const QByteArray &data);
 // png with chunks put after its header, before its picture data.
 QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks);
 
+// A chunk of type whose length field says declared, holding data: a chunk
+// that claims more than it holds.
+QByteArray pngChunkClaiming(const char *type, quint32 declared, const QByteArray &data);
+
 // A compressed text chunk ("zTXt", or "iTXt" with its compression flag) whose
 // text is length bytes of one letter: about a thousandth of that on disk.
 QByteArray compressedTextChunk(const char *type, qint64 length);
+
+// A BMP header (file header, information header and a palette of 16
+// colours, 118 bytes) saying size at 4 bits a pixel, and no pixels.
+QByteArray bmpHeaderAlone(QSize size);
 
 // An icon file whose one entry says claimed, around png.
 QByteArray icoAround(const QByteArray &png, QSize claimed);
 
 // jpeg with comment segments (COM) of about bytes in all after its start.
 QByteArray withJpegComments(const QByteArray &jpeg, qint64 bytes);
+
+// JPEG files Qt's writer does not make (support/picture_jpeg.cpp).
+enum class JpegSampling { S420, S444 };
+// image as a colour JPEG at sampling: baseline, or progressive in five scans
+// (the DC of all components, then bands of each as libjpeg's progression
+// has them, without its refinement scans).
+QByteArray jpegOf(const QImage &image, JpegSampling sampling, bool progressive, int quality = 90);
+// A grey progressive JPEG of size, one level all over: its DC scan, then
+// scans more scans of the whole AC band, each ending every block at once
+// (a few bytes a scan, each walking every block).
+QByteArray manyScanJpeg(QSize size, int scans);
+// A baseline colour JPEG whose header says size and whose data end after
+// its first block.
+QByteArray jpegHeaderAlone(QSize size);
 
 // How far a and b differ, seen at a coarse grid (both reduced to one size):
 // the largest difference of a channel's mean, 0 to 255.

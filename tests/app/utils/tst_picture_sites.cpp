@@ -11,7 +11,9 @@
 // a black and white A4 scan at 600 dpi as PNG, which Qt's own allocation
 // limit (four bytes a pixel, whatever the depth) would refuse. A colour PNG
 // of 5000 × 5000 stored interlaced (100 MB whole) is refused without being
-// decoded, and the image opener says its size.
+// decoded, and the image opener says its size. A camera's photo of 12 MP
+// stored as a progressive JPEG at 4:4:4 (72 MB of coefficients while it is
+// read) shows at every site within the decode's bound.
 #include "../ui/core/kit_test_util.h"
 
 #include "auth/account_avatar.h"
@@ -35,7 +37,7 @@
 namespace {
 
 enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
-enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng, MonoScan };
+enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng, MonoScan, ProgressivePhoto };
 
 QSize fullSize(Picture picture)
 {
@@ -50,6 +52,8 @@ QSize fullSize(Picture picture)
         return QSize(5000, 5000);
     case Picture::MonoScan:
         return pictures::a4At(600);
+    case Picture::ProgressivePhoto:
+        return QSize(4000, 3000);
     default:
         return QSize(8000, 6000);
     }
@@ -77,6 +81,8 @@ bool shows(Picture picture) { return picture != Picture::InterlacedPng; }
 // was built whole (in colour) on the way.
 bool builtWhole(Picture picture) { return picture == Picture::Bmp; }
 
+
+
 QImage::Format formatOf(Picture picture)
 {
     return picture == Picture::GreyJpeg ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
@@ -84,8 +90,10 @@ QImage::Format formatOf(Picture picture)
 
 QByteArray encoded(Picture picture)
 {
-    static QByteArray made[7];
+    static QByteArray made[8];
     QByteArray &bytes = made[int(picture)];
+    if (bytes.isEmpty() && picture == Picture::ProgressivePhoto)
+        bytes = pictures::jpegOf(pictures::cameraPhoto(fullSize(picture)), pictures::JpegSampling::S444, true);
     if (bytes.isEmpty() && picture == Picture::InterlacedPng)
         bytes = pictures::interlacedPng(fullSize(picture), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); });
     if (bytes.isEmpty()) {
@@ -143,6 +151,7 @@ private Q_SLOTS:
             QTest::addRow("%s, black and white A4 scan at 600 dpi, PNG", name) << site << Picture::MonoScan;
             if (site != Site::AccountAvatar)
                 QTest::addRow("%s, interlaced PNG of 5000 × 5000", name) << site << Picture::InterlacedPng;
+            QTest::addRow("%s, camera photo of 12 MP, 4:4:4, progressive", name) << site << Picture::ProgressivePhoto;
         }
     }
     void decodedAtTheSizeShown()
@@ -210,7 +219,11 @@ private Q_SLOTS:
         QVERIFY2(!decoded.isValid() || (!decoded.isEmpty() && within(decoded, shown)),
                  qPrintable(QStringLiteral("decoded at %1 × %2 to show at most %3 × %4")
                                 .arg(decoded.width()).arg(decoded.height()).arg(shown.width()).arg(shown.height())));
-        QVERIFY2(builtWhole(picture) || peak.rise() < fullBytes(picture) / 2,
+        // A progressive JPEG's coefficients alone are more than half its
+        // picture: its decode is held to the decode's bound, and the site to
+        // what it may hold besides.
+        const qint64 most = fullBytes(picture) / 2 + (picture == Picture::ProgressivePhoto ? kDecodeBytes : 0);
+        QVERIFY2(builtWhole(picture) || peak.rise() < most,
                  qPrintable(QStringLiteral("memory rose by %1 MB; the whole picture is %2 MB")
                                 .arg(peak.rise() >> 20)
                                 .arg(fullBytes(picture) >> 20)));

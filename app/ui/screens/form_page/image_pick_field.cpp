@@ -1,6 +1,7 @@
 #include "ui/screens/form_page/image_pick_field.h"
 
 #include "ui/core/themes/ov_theme.h"
+#include "ui/core/view_model/ov_picked_picture.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "utils/file_picker.h"
@@ -18,14 +19,9 @@
 const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
 const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
 
-QString ImagePickField::noPreviewText(QSize size)
+QString ImagePickField::noPreviewText(const PictureRefusal &refusal)
 {
-    // A picture whose texts alone are too many may not have told its size.
-    const QString picture = size.isValid() ? QStringLiteral("η εικόνα (%1 × %2 pixel)").arg(size.width()).arg(size.height())
-                                           : QStringLiteral("η εικόνα");
-    return QStringLiteral("Χωρίς προεπισκόπηση: %1 χρειάζεται για να εμφανιστεί περισσότερη μνήμη από όση "
-                          "διατίθεται. Θα σταλεί όπως είναι.")
-        .arg(picture);
+    return previewLeftOutText(refusal) + QStringLiteral(" Θα σταλεί όπως είναι.");
 }
 
 ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
@@ -83,7 +79,7 @@ bool ImagePickField::setPicked(const QString &path)
     // refuse is refused here, where it was picked.
     service::UploadFile file;
     try {
-        file = service::readUploadFile(path);
+        file = readPickedPicture(path);
     } catch (const OVFailure &failure) {
         SnackbarService::show(failure.message());
         return false;
@@ -104,7 +100,7 @@ bool ImagePickField::setPicked(const QString &path)
     _preview->setVisible(!withoutPreview);
     if (withoutPreview) {
         _preview->clear();
-        _note->setText(noPreviewText(refusal.size));
+        _note->setText(noPreviewText(refusal));
     } else {
         showDecoded();
     }

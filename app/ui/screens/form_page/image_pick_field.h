@@ -18,10 +18,12 @@ struct PictureRefusal;
 // scanner that writes each scan under one name). The preview is decoded at
 // the width the page has, in device pixels, and again when the field grows
 // past it. A file is refused (with a snack bar) when an upload would not take
-// it (its size is said), when it is no picture, a picture in a format the
-// client does not read, or a damaged one; a picture too costly to preview is
-// kept without one, and a note says so: the page sends the file itself,
-// without decoding it. There is no camera and no compression.
+// it (its size is said, and what to do), when it is no picture, a picture in
+// a format the client does not read, or a damaged one (bytes that cannot
+// hold the picture they claim among them); a picture too costly to preview
+// is kept without one, and a note says what it would take: the page sends
+// the file itself, without decoding it. There is no camera and no
+// compression.
 class ImagePickField : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +46,8 @@ public:
     static const QString kNotAnImage;
     // What a save says when no image is picked.
     static const QString kNoImage;
-    // The note of a picture of size kept without a preview.
-    static QString noPreviewText(QSize size);
+    // The note of a picture kept without a preview, refused it for its cost.
+    static QString noPreviewText(const PictureRefusal &refusal);
 
 Q_SIGNALS:
     // A new image was kept.

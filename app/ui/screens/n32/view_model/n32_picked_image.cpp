@@ -1,6 +1,7 @@
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 
 #include "services/core/multipart.h"
+#include "ui/core/view_model/ov_picked_picture.h"
 #include "utils/image_decode.h"
 
 #include <QBuffer>
@@ -67,19 +68,19 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     // bytes kept, whatever is written to the file afterwards.
     if (file.size() <= service::kUploadMaxBytes) {
         file.close();
-        const service::UploadFile whole = service::readUploadFile(path);
+        const service::UploadFile whole = readPickedPicture(path);
         return preparePickedImage(whole.bytes, name);
     }
     // A larger one is taken only as a wide picture's re-encoding, decoded
     // from the file rather than from a copy of it in memory.
     const QSize full = imageSizeOf(&file);
     if (full.isValid() && full.width() <= kPickedImageMaxWidth)
-        service::checkUploadSize(file.size(), name);
+        checkPickedPictureSize(file.size(), name);
     const N32Decoded decoded = n32ReadForUpload(&file, full);
     if (decoded.image.isNull())
         return std::nullopt;
     const QByteArray encoded = decoded.scaled ? n32Encode(decoded.image, name) : QByteArray();
-    service::checkUploadSize(encoded.isEmpty() ? file.size() : encoded.size(), name);
+    checkPickedPictureSize(encoded.isEmpty() ? file.size() : encoded.size(), name);
     return N32PickedFile{encoded, name};
 }
 

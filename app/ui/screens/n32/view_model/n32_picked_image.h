@@ -18,8 +18,9 @@ constexpr int kPickedImageMaxWidth = 1024;
 // quality 90); otherwise the file's own bytes, read once, the same that were
 // decoded. Nothing when it is no picture; a file that cannot be read, or
 // whose bytes to be sent are more than an upload takes, throws an OVFailure
-// that names it, and a picture that is not decoded (its format, its cost, a
-// damaged file) one that says why, with its size. A large file of a wide
+// that names it (and, for its size, says what to do), and a picture that is
+// not decoded (its format, its cost, a damaged file) one that says why, with
+// its size. A large file of a wide
 // picture is taken: only its re-encoding is sent.
 std::optional<N32PickedFile> readPickedImage(const QString &path);
 std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);

@@ -310,13 +310,16 @@ private Q_SLOTS:
     }
 
     // A picked file past the upload bound is refused where it is picked,
-    // before it is read, with its size; one at the bound is taken.
+    // before it is read, with its size and the way on; one at the bound is
+    // taken.
     void oversizedFileIsRefusedAtThePick_data()
     {
         QTest::addColumn<Which>("which");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("snack"); // empty: taken
-        const QString over = QStringLiteral("Το αρχείο «σάρωση 1.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
+        // With what to do about it.
+        const QString over = QStringLiteral("Το αρχείο «σάρωση 1.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί. "
+                                            "Σαρώστε το σε μικρότερη ανάλυση ή αποθηκεύστε το ως JPEG.");
         QTest::newRow("N903 at the bound") << Which::N903 << service::kUploadMaxBytes << QString();
         QTest::newRow("N903 a byte over") << Which::N903 << service::kUploadMaxBytes + 1 << over;
         QTest::newRow("N901 a byte over") << Which::N901 << service::kUploadMaxBytes + 1 << over;
@@ -336,6 +339,8 @@ private Q_SLOTS:
         QTest::mouseClick(f.page->findChild<ImagePickField *>()->folderButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(f.b.snackText(), snack);
+        if (!snack.isEmpty())
+            saveForGallery(f.b.win.window.get(), QStringLiteral("forms_refused_over_the_upload_bound"));
         QCOMPARE(f.page->findChild<ImagePickField *>()->pickedFile().has_value(), snack.isEmpty());
     }
 
@@ -613,43 +618,62 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QStringList>("snack"); // what the snack bar says; empty: nothing
-        QTest::addColumn<bool>("note");         // kept without a preview, and a note says so
+        QTest::addColumn<QStringList>("note");  // kept without a preview: what the note says; empty: no note
         const QStringList nothing;
-        QTest::newRow("an image") << "x.png" << makePng() << true << nothing << false;
-        QTest::newRow("a cancel") << "" << QByteArray() << false << nothing << false;
+        const QStringList memory{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("μνήμη"), QStringLiteral("Θα σταλεί όπως είναι")};
+        QTest::newRow("an image") << "x.png" << makePng() << true << nothing << nothing;
+        QTest::newRow("a cancel") << "" << QByteArray() << false << nothing << nothing;
         QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false
-                                      << QStringList{ImagePickField::kNotAnImage} << false;
+                                      << QStringList{ImagePickField::kNotAnImage} << nothing;
         // A scanner's black and white BMP of an A4 page at 400 dpi, under the
         // name the picker lets through.
         QTest::newRow("a black and white A4 scan")
             << "scan.png" << pictures::written(pictures::scannedPage(pictures::a4At(400), QImage::Format_Mono), "bmp") << true
-            << nothing << false;
+            << nothing << nothing;
         QTest::newRow("a black and white A4 scan at 600 dpi")
             << "scan.png" << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_Mono), "png") << true
-            << nothing << false;
+            << nothing << nothing;
+        // A camera's photo, whatever way its JPEG was written.
+        QTest::newRow("a camera photo of 12 MP, 4:4:4, progressive")
+            << "photo.jpg"
+            << pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true) << true << nothing
+            << nothing;
         // Too costly to preview (100 MB decoded whole, as Qt's decoder does an
         // interlaced PNG; a progressive JPEG's coefficients, 104 MB), but the
         // page sends the file as it is.
         QTest::newRow("an interlaced colour PNG of 5000 × 5000")
             << "big.png" << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); }) << true
-            << nothing << true;
+            << nothing << (QStringList(memory) << QStringLiteral("5000 × 5000 pixel"));
         QTest::newRow("a colour A4 scan at 600 dpi, progressive JPEG")
             << "scan.jpg"
             << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32, 600), "jpeg", true) << true
-            << nothing << true;
+            << nothing << (QStringList(memory) << QStringLiteral("4961 × 7016 pixel"));
         // 12 MB at one bit, but 400 MB as the preview's pixmap at its own size.
         QImage strip(QSize(100, 1000000), QImage::Format_Mono);
         strip.fill(0);
         QTest::newRow("a black and white strip of 100 × 1000000") << "strip.png" << pictures::written(strip, "png") << true
-                                                                 << nothing << true;
+                                                                 << nothing << memory;
+        // Too slow to preview, and said so.
+        QTest::newRow("a colour PNG of 20000 × 20000 in 1.2 MB")
+            << "big.png" << pictures::plainPngOf(QSize(20000, 20000)) << true << nothing
+            << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("20000 × 20000 pixel"), QStringLiteral("χρόνο"),
+                           QStringLiteral("Θα σταλεί όπως είναι")};
         // The content decides, never the name.
         QTest::newRow("an icon under a PNG's name")
             << "scan.png" << pictures::icoAround(makePng(QSize(64, 64)), QSize(64, 64)) << false << QStringList{QStringLiteral("ICO")}
-            << false;
-        QTest::newRow("a PNG under an icon's name") << "scan.ico" << makePng() << true << nothing << false;
+            << nothing;
+        QTest::newRow("a PNG under an icon's name") << "scan.ico" << makePng() << true << nothing << nothing;
         const QByteArray whole = pictures::written(pictures::scannedPage(pictures::a4At(400), QImage::Format_RGB32), "png");
         QTest::newRow("a scan cut short") << "scan.png" << whole.left(whole.size() / 2) << false
-                                          << QStringList{QStringLiteral("3307 × 4677 pixel")} << false;
+                                          << QStringList{QStringLiteral("3307 × 4677 pixel")} << nothing;
+        // A header that claims a picture its bytes cannot hold is a damaged
+        // file, not one too large to preview.
+        QTest::newRow("a JPEG saying 60000 × 60000 in 619 bytes")
+            << "scan.jpg" << pictures::jpegHeaderAlone(QSize(60000, 60000)) << false
+            << QStringList{QStringLiteral("60000 × 60000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a BMP saying 30000 × 30000 in 118 bytes")
+            << "scan.png" << pictures::bmpHeaderAlone(QSize(30000, 30000)) << false
+            << QStringList{QStringLiteral("30000 × 30000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
     }
 
     void pickingThroughThePicker()
@@ -658,7 +682,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, kept);
         QFETCH(QStringList, snack);
-        QFETCH(bool, note);
+        QFETCH(QStringList, note);
         OpenedForm f(Which::N903, FixtureServer::Reply::json(FormsBackend::envelope(kCaptureData)));
         QVERIFY(FormsBackend::loaded(f.page));
         if (!file.isEmpty())
@@ -673,11 +697,15 @@ private Q_SLOTS:
             QCOMPARE(f.b.snackText(), QString());
         for (const QString &words : snack)
             QVERIFY2(f.b.snackText().contains(words), qPrintable(f.b.snackText()));
-        QCOMPARE(field->previewNote()->isVisible(), note);
-        QCOMPARE(field->preview()->isVisible(), kept && !note);
-        if (!note)
+        if (!snack.isEmpty())
+            saveForGallery(f.b.win.window.get(), QStringLiteral("forms_n903_refused_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        QCOMPARE(field->previewNote()->isVisible(), !note.isEmpty());
+        QCOMPARE(field->preview()->isVisible(), kept && note.isEmpty());
+        if (note.isEmpty())
             return;
         QVERIFY(field->previewNote()->text().startsWith(QStringLiteral("Χωρίς προεπισκόπηση")));
+        for (const QString &words : note)
+            QVERIFY2(field->previewNote()->text().contains(words), qPrintable(field->previewNote()->text()));
         saveForGallery(f.b.win.window.get(), QStringLiteral("forms_n903_without_preview"));
         // The save goes on with the file as it is.
         QVERIFY(tapDropdownItem(f.capture()->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS-2")));

@@ -2,6 +2,7 @@
 
 #include "ui/core/ui/messenger.h"
 #include "services/core/multipart.h"
+#include "support/picture_files.h"
 #include "support/reply_gate.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void picking_data();
     void picking();
     void previewDecodedAtItsSize();
+    void previewSaysWhyAPictureIsNotShown_data();
+    void previewSaysWhyAPictureIsNotShown();
 };
 
 void TestN32Documents::loadFillsTheSlots()
@@ -490,7 +493,8 @@ void TestN32Documents::picking_data()
     QTest::newRow("an image") << "image" << int(OVStatusValue::warning) << true << QString();
     QTest::newRow("larger than an upload takes")
         << "large" << int(OVStatusValue::unknown) << false
-        << QStringLiteral("Το αρχείο «scan.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί.");
+        << QStringLiteral("Το αρχείο «scan.png» (32,1 MB) είναι μεγαλύτερο από 32 MB και δεν μπορεί να σταλεί. "
+                          "Σαρώστε το σε μικρότερη ανάλυση ή αποθηκεύστε το ως JPEG.");
     // Only its re-encoding at the limit's width is sent.
     QTest::newRow("a wide picture in a file larger than an upload takes")
         << "wide large" << int(OVStatusValue::warning) << true << QString();
@@ -562,4 +566,43 @@ void TestN32Documents::previewDecodedAtItsSize()
 }
 
 QTEST_MAIN(TestN32Documents)
+// A stored document the preview does not show says why where the picture
+// would be: too costly, with its size and what it would take, or damaged; an
+// ordinary one shows, and one that is no picture keeps the document's icon.
+void TestN32Documents::previewSaysWhyAPictureIsNotShown_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("said"); // empty: no word, the picture or the icon
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a scan") << n32ImageBytes(2000, 1500, "jpeg") << QStringList() << true;
+    QTest::newRow("a colour A4 scan at 600 dpi, progressive JPEG")
+        << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32), "jpeg", true)
+        << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("4961 × 7016 pixel"), QStringLiteral("μνήμη")} << false;
+    QTest::newRow("a progressive JPEG of 2000 scans")
+        << pictures::manyScanJpeg(QSize(4000, 3000), 2000)
+        << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("4000 × 3000 pixel"), QStringLiteral("χρόνο")} << false;
+    const QByteArray whole = n32ImageBytes(1200, 900, "png");
+    QTest::newRow("a PNG cut short") << whole.left(whole.size() / 2) << QStringList{QStringLiteral("κατεστραμμένο")} << false;
+    QTest::newRow("no picture") << QByteArray("%PDF-1.4 a stored letter") << QStringList() << false;
+}
+
+void TestN32Documents::previewSaysWhyAPictureIsNotShown()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, said);
+    QFETCH(bool, shown);
+    OVDocumentSelector card(QStringLiteral("Παραπεμπτικό εισαγωγής"), {});
+    card.resize(400, 300);
+    card.show();
+    card.setState(true, stored, std::nullopt, OVStatusValue::unknown);
+    QCOMPARE(!card.preview()->pixmap().isNull(), shown);
+    const auto *note = card.preview()->findChild<QLabel *>(QStringLiteral("n32PreviewNote"));
+    const bool noted = note && !note->isHidden();
+    QCOMPARE(noted, !said.isEmpty());
+    for (const QString &words : said)
+        QVERIFY2(note->text().contains(words), qPrintable(note->text()));
+    if (noted)
+        saveForGallery(&card, QStringLiteral("n32_preview_too_costly_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+}
+
 #include "tst_n32_documents.moc"

@@ -75,8 +75,20 @@ N32DocumentPreview::N32DocumentPreview(QWidget *parent) : QWidget(parent)
     _icon = new QLabel(this);
     _icon->setTextFormat(Qt::PlainText);
     _icon->setPixmap(OVIcons::icon(QStringLiteral("description"), kN32PreviewGrey700, 50).pixmap(50, 50));
+    _note = new QLabel(this);
+    _note->setObjectName(QStringLiteral("n32PreviewNote"));
+    _note->setTextFormat(Qt::PlainText);
+    _note->setWordWrap(true);
+    _note->setAlignment(Qt::AlignCenter);
+    QFont small = _note->font();
+    small.setPixelSize(12);
+    _note->setFont(small);
+    QPalette ink = _note->palette();
+    ink.setColor(QPalette::WindowText, kN32PreviewGrey700);
+    _note->setPalette(ink);
     centre->addWidget(_spinner, 0, Qt::AlignCenter);
     centre->addWidget(_icon, 0, Qt::AlignCenter);
+    centre->addWidget(_note);
     display(N32PreviewKind::placeholder, {});
 }
 
@@ -98,13 +110,21 @@ void N32DocumentPreview::display(N32PreviewKind kind, const QByteArray &bytes)
         _pixmap = QPixmap();
         _bytes = QByteArray();
         _decodedFor = QSize();
+        _note->clear();
     } else if (bytes.constData() != _bytes.constData() || bytes.size() != _bytes.size()) {
         _bytes = bytes;
         decode();
     }
-    // Bytes that do not decode show the grey box.
-    _spinner->setVisible(kind == N32PreviewKind::spinner);
-    _icon->setVisible(kind != N32PreviewKind::spinner && _pixmap.isNull());
+    showDecoded();
+}
+
+void N32DocumentPreview::showDecoded()
+{
+    // Bytes that do not decode show the grey box, with why where there is a
+    // picture in them.
+    _spinner->setVisible(_kind == N32PreviewKind::spinner);
+    _note->setVisible(!_bytes.isEmpty() && _pixmap.isNull() && !_note->text().isEmpty());
+    _icon->setVisible(_kind != N32PreviewKind::spinner && _pixmap.isNull() && _note->isHidden());
     update();
 }
 
@@ -119,15 +139,22 @@ QSize N32DocumentPreview::box() const
 void N32DocumentPreview::decode()
 {
     _decodedFor = box();
-    _pixmap = QPixmap::fromImage(decodeImageAtSize(_bytes, _decodedFor, Qt::KeepAspectRatioByExpanding));
+    PictureRefusal refusal;
+    _pixmap = QPixmap::fromImage(decodeImageAtSize(_bytes, _decodedFor, Qt::KeepAspectRatioByExpanding, &refusal));
+    // The document stays as it is stored: only its preview is left out.
+    _note->setText(refusal.why == PictureRefusal::Why::TooCostly ? previewLeftOutText(refusal)
+                   : refusal.why == PictureRefusal::Why::NotAPicture ? QString()
+                                                                      : refusal.text);
 }
 
 void N32DocumentPreview::resizeEvent(QResizeEvent *)
 {
     // Grown past what was decoded: decoded again at the new size.
     const QSize wanted = box();
-    if (!_bytes.isEmpty() && (wanted.width() > _decodedFor.width() || wanted.height() > _decodedFor.height()))
+    if (!_bytes.isEmpty() && (wanted.width() > _decodedFor.width() || wanted.height() > _decodedFor.height())) {
         decode();
+        showDecoded();
+    }
 }
 
 void N32DocumentPreview::paintEvent(QPaintEvent *)

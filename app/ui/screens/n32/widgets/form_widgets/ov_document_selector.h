@@ -29,7 +29,9 @@ private:
 };
 
 // What a slot's preview shows: the stored image, the picked one, or a grey
-// box (with a spinner while the slot is processed, a document icon otherwise).
+// box (with a spinner while the slot is processed, a document icon otherwise,
+// or why a picture is not shown: too costly, said with what it would take,
+// or damaged).
 enum class N32PreviewKind { stored, picked, spinner, placeholder };
 
 // The preview, 200 pixels high and as wide as the card; an image covers it
@@ -55,6 +57,8 @@ private:
     QSize box() const;
     // A scan is decoded at the size it is shown at, not its own.
     void decode();
+    // The picture, or the grey box with what stands on it.
+    void showDecoded();
 
     N32PreviewKind _kind = N32PreviewKind::placeholder;
     QPixmap _pixmap;
@@ -64,6 +68,7 @@ private:
     QSize _decodedFor;
     QWidget *_spinner;
     QLabel *_icon;
+    QLabel *_note;
 };
 
 // The card of one document slot: the title with a folder button at its right,
