@@ -58,13 +58,36 @@ QCoro::Task<> appendTurnRenew(SessionKey key, QString record, QString writer)
 {
     const AccountStore::Change change = [record, writer](Json &kept) {
         const std::string name = json::str(record);
-        const WriterMark now = WriterMark::now(writer);
-        if (appendTurnOwn(kept, name, writer) && now.live())
+        if (!appendTurnOwn(kept, name, writer))
+            return;
+        // When its write left is kept: renewed, the write may still land.
+        const WriterMark now = WriterMark::fromJson(json::find(kept, name)).refreshed();
+        if (now.live())
             kept[name] = now.toJson();
     };
     const AccountStore::Check check = appendTurnsReadable;
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
     Q_UNUSED(done); // the next renewal tries again
+}
+
+// The record's mark says that writer's write leaves now. Whether it does:
+// not while the record is no longer writer's, or the store cannot be written.
+QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QString writer)
+{
+    auto marked = std::make_shared<bool>(false);
+    const AccountStore::Change change = [record, writer, marked](Json &kept) {
+        const std::string name = json::str(record);
+        *marked = appendTurnOwn(kept, name, writer);
+        if (*marked)
+            kept[name] = WriterMark::fromJson(json::find(kept, name)).leaving().toJson();
+    };
+    const AccountStore::Check check = appendTurnsReadable;
+    Result<Unit> done = Error(FailureKind::Plain, AccountStore::kBusyText);
+    for (int tries = 0; tries < AppendTurn::kBusyLooks && done.isError() && done.error().message() == AccountStore::kBusyText; ++tries)
+        done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
+    if (done.isError())
+        co_return done.error();
+    co_return Ok<bool>{*marked};
 }
 
 // The record's mark goes, when it is writer's. Left on a busy store, it would
@@ -86,7 +109,25 @@ QCoro::Task<> appendTurnRelease(SessionKey key, QString record, QString writer)
 
 } // namespace
 
-bool appendTurnHeld(const WriterMark &mark, const QString &writer) { return mark.heldBy(writer); }
+bool appendTurnHeld(const WriterMark &mark, const QString &writer)
+{
+    return mark.writer != writer && (mark.live() || mark.mayStillLand());
+}
+
+WholeTextAppend AppendTurn::marked(std::shared_ptr<AppendTurn> turn, WholeTextAppend steps)
+{
+    if (!turn)
+        return steps;
+    steps.write = [turn, write = std::move(steps.write)](QString whole) -> QCoro::Task<FormReply> {
+        const Result<bool> marked = co_await appendTurnLeaving(turn->_key, turn->_record, turn->_writer.id);
+        if (marked.isError())
+            throw OVFailure(FailureKind::Plain, notTakenText(marked.error()));
+        if (!marked.value())
+            throw OVFailure(FailureKind::Plain, notTakenText(Error(FailureKind::Plain, QString())));
+        co_return co_await write(std::move(whole));
+    };
+    return steps;
+}
 
 AppendTurn::AppendTurn(SessionKey key, QString record) : _key(std::move(key)), _record(std::move(record)) {}
 

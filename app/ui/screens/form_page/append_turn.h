@@ -11,6 +11,7 @@
 // record, under its lock), so it holds across the windows of the account,
 // also as processes of their own; two people on two machines are beyond it.
 
+#include "ui/screens/form_page/whole_text_append.h"
 #include "utils/result.h"
 #include "utils/session.h"
 #include "utils/writer_mark.h"
@@ -25,7 +26,8 @@
 namespace forms {
 
 // Whether a mark another append left on a record still holds the record
-// against writer: the one place that decides it.
+// against writer: the one place that decides it. Its writer still runs, or
+// its write left and may still land, whatever became of its window.
 bool appendTurnHeld(const WriterMark &mark, const QString &writer);
 
 class AppendTurn {
@@ -44,6 +46,13 @@ public:
     // append then sends nothing, since it cannot know that no other window
     // writes the record meanwhile.
     static QCoro::Task<Result<std::shared_ptr<AppendTurn>>> take(SessionKey key, QString record, Wait wait);
+
+    // The steps of an append under turn: each write is marked in the store
+    // as on its way before it leaves, so that a window that finds this one
+    // gone leaves the record alone until that write can no longer land. A
+    // write that could not be marked does not leave (it throws, as a write
+    // that failed before it was sent).
+    static WholeTextAppend marked(std::shared_ptr<AppendTurn> turn, WholeTextAppend steps);
 
     // Gives the turn back, once the last read-back is in and before the
     // outcome is told: another window's append may go on. Nothing for none.

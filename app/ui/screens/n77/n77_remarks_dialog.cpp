@@ -598,7 +598,7 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
                     n77Saves()[key].putting = true;
                     heldBefore = forms::linesHeld(stored.value(), remark.line);
                     const forms::AppendOutcome kept =
-                        co_await forms::appendKept(stored.value(), n77Append(key.id, remark.line, heldBefore, remark.scope));
+                        co_await forms::appendKept(stored.value(), forms::AppendTurn::marked(held, n77Append(key.id, remark.line, heldBefore, remark.scope)));
                     using State = forms::AppendOutcome::State;
                     whole = kept.stored;
                     status = kept.reply.status;

@@ -312,7 +312,7 @@ QCoro::Task<> CommunicationFormPage::save()
     std::optional<forms::AppendOutcome> outcome;
     std::optional<Error> thrown;
     try {
-        forms::AppendOutcome done = co_await forms::appendKept(stored.report, std::move(steps));
+        forms::AppendOutcome done = co_await forms::appendKept(stored.report, forms::AppendTurn::marked(held, std::move(steps)));
         outcome = std::move(done);
     } catch (...) {
         thrown = Error::fromCurrentException();

@@ -17,6 +17,7 @@
 
 #include "support/lagging_store.h"
 #include "support/reply_gate.h"
+#include "support/stepped_boot_clock.h"
 #include "support/spoiled_reply.h"
 
 #include <QApplication>
@@ -562,10 +563,11 @@ private Q_SLOTS:
         first->save();
         QTRY_VERIFY(first->busyVeil());
         QTRY_COMPARE(veilText(first), CommunicationFormPage::kWaitingTurn);
+        SteppedBootClock boot;
         if (aged)
-            // In two steps, each marked again between them.
+            // In two steps of the clock marks age on, each marked again between them.
             for (int step = 0; step < 2; ++step) {
-                *now = now->addMSecs(WriterMark::lifeMs() * 6 / 10);
+                boot.step(WriterMark::lifeMs() * 6 / 10);
                 QTest::qWait(2 * forms::AppendTurn::renewEveryMs() + 3 * forms::AppendTurn::kLookEveryMs);
             }
         QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
@@ -601,13 +603,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status"); // how the other window's update is answered
         QTest::addColumn<bool>("stores"); // whether the backend keeps it
-        QTest::newRow("the other's update stored") << 200 << true;
-        QTest::newRow("the other's update refused with 500") << 500 << false;
+        QTest::addColumn<bool>("killed"); // the other window is killed while its update is on its way
+        QTest::newRow("the other's update stored") << 200 << true << false;
+        QTest::newRow("the other's update refused with 500") << 500 << false << false;
+        QTest::newRow("the other window killed, its update stored after") << 200 << true << true;
+        QTest::newRow("the other window killed, its update not stored") << 500 << false << true;
     }
+    // A window killed while its update is on its way leaves a request that
+    // may still land: this window waits until that request's longest time
+    // has passed since it left, whether it lands or not, and only then reads
+    // the report and appends.
     void twoWindowsAsProcessesTakeTurns()
     {
         QFETCH(int, status);
         QFETCH(bool, stores);
+        QFETCH(bool, killed);
         const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
         const QString otherLine = QStringLiteral("05/03/2026 14:30:00: Από το άλλο παράθυρο");
         const QString mine = QStringLiteral("05/03/2026 14:30:00: Από αυτό το παράθυρο");
@@ -632,6 +642,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(updates() == 1 || other.state() == QProcess::NotRunning, 60000);
         QCOMPARE(updates(), size_t(1));
         const size_t readsBefore = log.recordReads().size();
+        if (killed) {
+            other.kill();
+            QVERIFY(other.waitForFinished());
+        }
 
         log.page->lineController()->setText(QStringLiteral("Από αυτό το παράθυρο"));
         log.page->save();
@@ -642,10 +656,21 @@ private Q_SLOTS:
         QCOMPARE(log.recordReads().size(), readsBefore);
 
         otherAnswered.release();
-        QVERIFY(other.waitForFinished(60000));
-        QCOMPARE(other.exitCode(), 0);
-        const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
-        QCOMPARE(otherSaid, stores ? QStringLiteral("Καταχωρήθηκε!") : refused500());
+        SteppedBootClock boot;
+        if (killed) {
+            // Landed or not, nobody is left to say: the record stays the
+            // other window's until its update can no longer land.
+            QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+            QCOMPARE(updates(), size_t(1));
+            QCOMPARE(log.recordReads().size(), readsBefore);
+            QCOMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
+            boot.pastLanding();
+        } else {
+            QVERIFY(other.waitForFinished(60000));
+            QCOMPARE(other.exitCode(), 0);
+            const QString otherSaid = QString::fromUtf8(other.readAllStandardOutput());
+            QCOMPARE(otherSaid, stores ? QStringLiteral("Καταχωρήθηκε!") : refused500());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!log.page->isBusy() && log.page->state() == FormPage::State::Loaded, 10000);
         QVERIFY(networkSettled());
 
