@@ -25,6 +25,15 @@ std::optional<QByteArray> field(Bytes &in, qint64 &left, int max)
     return std::nullopt;
 }
 
+// Whether count rows of rowBytes each take more than bytes. Compared by
+// division: a header's numbers multiplied can pass any integer.
+bool rowsPast(qint64 count, qint64 rowBytes, qint64 bytes)
+{
+    if (bytes < 0)
+        return true;
+    return rowBytes > 0 && count > bytes / rowBytes;
+}
+
 int dpiOf(double dotsPerMetre) { return dotsPerMetre > 0 && dotsPerMetre < 1e6 ? qRound(dotsPerMetre * 0.0254) : 0; }
 
 // The most a zlib stream inflates to for each of its bytes: a match of 258
@@ -137,8 +146,8 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     // The rows as stored, each after its filter byte, inflate from no fewer
     // bytes than these (an interlaced picture's rows are more).
     const int samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    const qint64 rows = qint64(s.stored.height()) * (1 + (qint64(s.stored.width()) * samples * depth + 7) / 8);
-    if (ended && pictureData * kMostInflatedPerByte + 1024 < rows)
+    const qint64 rowBytes = 1 + (qint64(s.stored.width()) * samples * depth + 7) / 8;
+    if (ended && rowsPast(s.stored.height(), rowBytes, pictureData * kMostInflatedPerByte + 1024))
         s.damaged = true;
 }
 
@@ -401,8 +410,8 @@ void walkBmp(Bytes &in, PictureStructure &s)
     s.working = width * 4;
     // Rows stored as they are (no run-length coding), each to four bytes.
     const bool plain = compression == 0 || compression == 3 || compression == 6;
-    const qint64 rows = (width * bitCount + 31) / 32 * 4 * qAbs(height);
-    if (plain && qMax<qint64>(offset, 14 + headerSize) + rows > s.fileBytes)
+    const qint64 rowBytes = (width * bitCount + 31) / 32 * 4;
+    if (plain && rowsPast(qAbs(height), rowBytes, s.fileBytes - qMax<qint64>(offset, 14 + headerSize)))
         s.damaged = true;
 }
 

@@ -101,7 +101,7 @@ QByteArray compressedTextChunk(const char *type, qint64 length)
     return pngChunk(type, head + deflated);
 }
 
-QByteArray bmpHeaderAlone(QSize size)
+QByteArray bmpHeaderAlone(QSize size, int bits)
 {
     QByteArray out("BM");
     const auto little32 = [&out](quint32 v) {
@@ -116,7 +116,7 @@ QByteArray bmpHeaderAlone(QSize size)
     little32(quint32(size.width()));
     little32(quint32(size.height()));
     appendLittle16(out, 1); // planes
-    appendLittle16(out, 4); // bits a pixel
+    appendLittle16(out, quint16(bits)); // bits a pixel
     little32(0);            // no compression
     little32(0);
     little32(2835); // 72 dpi

@@ -63,8 +63,8 @@ QByteArray pngChunkClaiming(const char *type, quint32 declared, const QByteArray
 QByteArray compressedTextChunk(const char *type, qint64 length);
 
 // A BMP header (file header, information header and a palette of 16
-// colours, 118 bytes) saying size at 4 bits a pixel, and no pixels.
-QByteArray bmpHeaderAlone(QSize size);
+// colours, 118 bytes) saying size at bits a pixel, and no pixels.
+QByteArray bmpHeaderAlone(QSize size, int bits = 4);
 
 // An icon file whose one entry says claimed, around png.
 QByteArray icoAround(const QByteArray &png, QSize claimed);

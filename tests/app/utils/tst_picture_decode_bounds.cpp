@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -99,6 +100,7 @@ enum class Made {
     PngClaimingAHugePicture,
     JpegClaimingAHugePicture,
     BmpClaimingAHugePicture,
+    BmpClaimingRowsPastAnyInteger,
     Text,
 };
 
@@ -162,6 +164,9 @@ QByteArray madeFile(Made made)
     }
     case Made::JpegClaimingAHugePicture: return pictures::jpegHeaderAlone(QSize(60000, 60000));
     case Made::BmpClaimingAHugePicture: return pictures::bmpHeaderAlone(QSize(30000, 30000));
+    // Its rows' bytes, multiplied out, pass the largest integer.
+    case Made::BmpClaimingRowsPastAnyInteger:
+        return pictures::bmpHeaderAlone(QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()), 32);
     case Made::Text: return QByteArray("Γνωμάτευση: καμία εικόνα εδώ.\n");
     }
     return {};
@@ -405,6 +410,9 @@ private Q_SLOTS:
         QTest::newRow("BMP saying 30000 × 30000 in 118 bytes")
             << Made::BmpClaimingAHugePicture << QSize() << PictureRefusal::Why::Unreadable
             << QStringList{QStringLiteral("30000 × 30000 pixel"), damaged} << QStringList{QStringLiteral("μικρότερες")};
+        QTest::newRow("BMP saying 2147483647 × 2147483647 at 32 bits in 118 bytes")
+            << Made::BmpClaimingRowsPastAnyInteger << QSize() << PictureRefusal::Why::Unreadable << QStringList{damaged}
+            << QStringList{QStringLiteral("μικρότερες")};
         QTest::newRow("a text file") << Made::Text << QSize() << PictureRefusal::Why::NotAPicture << none << none;
     }
     void whatTheReaderSpends()
