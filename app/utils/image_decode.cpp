@@ -10,6 +10,7 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -50,13 +51,20 @@ constexpr qint64 kBmpColourPixel = 5000;
 constexpr qint64 kGifPixel = 7500;
 constexpr qint64 kGifByte = 2500;
 
+// A header's numbers can be any: what is counted from them stops here, far
+// past every bound, where sums and weights of it still fit in a qint64.
+constexpr qint64 kCountedAtMost = qint64(1) << 40;
+
 // What a picture of size takes at bits a pixel, its rows aligned as QImage keeps them.
 qint64 imageBytes(QSize size, int bits)
 {
-    return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
+    const qint64 row = (qint64(size.width()) * bits + 31) / 32 * 4;
+    if (size.height() > 0 && row > kCountedAtMost / size.height())
+        return kCountedAtMost;
+    return row * size.height();
 }
 
-qint64 pixelsOf(QSize size) { return qint64(size.width()) * size.height(); }
+qint64 pixelsOf(QSize size) { return std::min(qint64(size.width()) * size.height(), kCountedAtMost); }
 
 const char *formatNameOf(PictureFormat format)
 {
