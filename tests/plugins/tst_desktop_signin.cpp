@@ -19,6 +19,20 @@
 
 using orv::signin::LoopbackSignIn;
 using orv::signin::RedirectResult;
+
+// Built with AddressSanitizer: times measured here say nothing of the client's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 Q_DECLARE_METATYPE(orv::signin::RedirectResult)
 
 // How another program keeps the port busy while a browser signs in.
@@ -457,8 +471,11 @@ private Q_SLOTS:
     // Another program opening connections as fast as it can, each given up
     // at its deadline, leaves the window's thread, which the listener
     // shares, turning, and the browser's redirect is answered meanwhile.
-    // Measured as how often a timer on that thread fires while the churn
-    // runs, against how often it fires with none, in the same run.
+    // Measured as the longest wait between two beats of a timer on that
+    // thread while the churn runs, and how often it beats against how often
+    // it does with none, in the same run. A sanitizer's build takes each
+    // connection many times longer than the client's: there the times are
+    // only told, and the redirect must still be answered.
     void aChurnLeavesTheThreadFree()
     {
         using std::chrono::milliseconds;
@@ -472,33 +489,47 @@ private Q_SLOTS:
         session.authorize(authorizationFor(session, QStringLiteral("s")), std::chrono::minutes(5));
 
         int beats = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
         QTimer beat;
         beat.setInterval(10);
-        connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
+        connect(&beat, &QTimer::timeout, this, [&beats, &longestGap, &sinceBeat] {
+            ++beats;
+            longestGap = std::max(longestGap, sinceBeat.restart());
+        });
         beat.start();
         // Beats a millisecond over a span of the thread's own events.
-        const auto beatRate = [&beats](milliseconds span) {
+        const auto beatRate = [&beats, &longestGap, &sinceBeat](milliseconds span) {
             QElapsedTimer clock;
             clock.start();
             const int before = beats;
+            sinceBeat.restart();
+            longestGap = 0;
             QTest::qWait(int(span.count()));
+            longestGap = std::max(longestGap, sinceBeat.elapsed());
             return double(beats - before) / double(std::max<qint64>(1, clock.elapsed()));
         };
         const double idle = beatRate(milliseconds(1000));
         auto churn = LoopbackFlood::churn(port);
         const double churning = beatRate(milliseconds(1500));
+        const qint64 stalled = longestGap;
         const int opened = churn->opened();
         std::atomic<int> status = -1;
         std::thread browser([&status, port] { status = browserGet(port, "/?code=c&state=s", milliseconds(10)); });
         (void)QTest::qWaitFor([&status] { return status != -1; }, 30000);
         browser.join();
         churn.reset();
-        qInfo("%d connections; %.3f beats a millisecond churning, %.3f idle", opened, churning, idle);
+        qInfo("%d connections; %.3f beats a millisecond churning, %.3f idle; the longest wait for a beat %lld ms", opened, churning,
+              idle, stalled);
         QVERIFY2(opened > 1000, "the churn did not get going");
         QCOMPARE(status.load(), 200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().value<RedirectResult>().outcome, RedirectResult::Outcome::Redirected);
-        QVERIFY2(churning >= idle / 4, qPrintable(QStringLiteral("%1 beats a millisecond churning, %2 idle").arg(churning).arg(idle)));
+        if (!kSanitized) {
+            QVERIFY2(stalled < 1000, qPrintable(QStringLiteral("the thread waited %1 ms for a beat of 10 ms").arg(stalled)));
+            QVERIFY2(churning >= idle / 4, qPrintable(QStringLiteral("%1 beats a millisecond churning, %2 idle").arg(churning).arg(idle)));
+        }
     }
 
     // A connection that has not sent its whole request by the deadline is
