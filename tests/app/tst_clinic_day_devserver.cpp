@@ -161,8 +161,10 @@ class TestClinicDayDevserver : public QObject {
     ScriptedAuth auth{backendDoctor(QStringLiteral("100000000000000000101"))};
     // What each step stored, for the next one.
     QString er, hosp, patient, patientName, mednote;
-    // The diagnosis its discharge note gives.
+    // The diagnosis its discharge note gives, and the day it sends as the
+    // exit (the clinic's day, which past midnight there is not this machine's).
     MDiagnosis diagnosis;
+    QDate exitDay;
     // The lines the admission billed, and the one the clerk added.
     qsizetype admissionLines = 0;
     QString billingLine;
@@ -634,6 +636,7 @@ private Q_SLOTS:
         // time of day the test runs at (the lists compare with Greek time).
         const QDateTime greek = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Europe/Athens")).addSecs(-3600);
         const QDateTime exit(greek.date(), QTime(greek.time().hour(), greek.time().minute()));
+        exitDay = exit.date();
         const QString exitField = QLocale(QLocale::Greek, QLocale::Greece).toString(exit, n908::kExitFormat);
         const Discharge active = n908::enrichDischarge(note, n908::kActive, exitField);
         auto save = registry().get<N908SaveDialogViewModel>();
@@ -673,7 +676,7 @@ private Q_SLOTS:
         QVERIFY2(archived, qPrintable(failure));
         QCOMPARE(archived->text("exitLink"), stored.value().first().link);
         QCOMPARE(archived->text("patientName"), patientName);
-        QVERIFY2(archived->text("exitDate").startsWith(dayText(QDate::currentDate(), "dd/MM/yyyy")), qPrintable(archived->text("exitDate")));
+        QVERIFY2(archived->text("exitDate").startsWith(dayText(exitDay, "dd/MM/yyyy")), qPrintable(archived->text("exitDate")));
         // What the archive opens is the case's own certificate: the child,
         // the code, the bed, the diagnosis and the attending doctor.
         const auto opened = await(registry().get<ImageRepository>()->getImageByGoogleDriveLink(archived->text("exitLink")));
