@@ -365,16 +365,25 @@ private Q_SLOTS:
         const QString childName = json::textFormOf(page.value().rows[0], "patientName");
         QVERIFY(!child.isEmpty() && !childName.isEmpty());
         PatientsRepository patients(std::make_shared<PatientsService>());
-        Json everyone = {{"PageKey", "1"}, {"PageMaxSize", "5"}, {"Filter", Json::object()}};
+        Json everyone = {{"PageKey", "1"}, {"PageMaxSize", "20"}, {"Filter", Json::object()}};
         const auto listed = await(patients.getPatientsList(everyone));
         QVERIFY2(listed.isOk(), qPrintable(listed.errorText()));
+        // Another child without an open stay of its own, which the stay may
+        // move to: which children have one depends on the day the sample
+        // clinic is run on.
         QString other;
         QString otherName;
-        for (const Json &row : listed.value().patients)
-            if (json::textFormOf(row, "Patient") != child) {
-                other = json::textFormOf(row, "Patient");
+        for (const Json &row : listed.value().patients) {
+            const QString candidate = json::textFormOf(row, "Patient");
+            if (candidate == child)
+                continue;
+            const auto allowed = await(hosps.admissionAllowed(candidate));
+            if (allowed.isOk() && allowed.value()) {
+                other = candidate;
                 otherName = json::textFormOf(row, "PatientName");
+                break;
             }
+        }
         QVERIFY(!other.isEmpty() && !otherName.isEmpty());
 
         const auto editor = [&] {
