@@ -70,6 +70,15 @@ QCoro::Task<> appendTurnRenew(SessionKey key, QString record, QString writer)
     Q_UNUSED(done); // the next renewal tries again
 }
 
+// One change of the store, tried again while its lock is busy, a few times.
+QCoro::Task<Result<Unit>> appendTurnsChange(SessionKey key, AccountStore::Change change)
+{
+    Result<Unit> done = Error(FailureKind::Plain, AccountStore::kBusyText);
+    for (int tries = 0; tries < AppendTurn::kBusyLooks && done.isError() && done.error().message() == AccountStore::kBusyText; ++tries)
+        done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, appendTurnsReadable);
+    co_return done;
+}
+
 // The record's mark says that writer's write leaves now. Whether it does:
 // not while the record is no longer writer's, or the store cannot be written.
 QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QString writer)
@@ -81,10 +90,7 @@ QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QStr
         if (*marked)
             kept[name] = WriterMark::fromJson(json::find(kept, name)).leaving().toJson();
     };
-    const AccountStore::Check check = appendTurnsReadable;
-    Result<Unit> done = Error(FailureKind::Plain, AccountStore::kBusyText);
-    for (int tries = 0; tries < AppendTurn::kBusyLooks && done.isError() && done.error().message() == AccountStore::kBusyText; ++tries)
-        done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
+    const Result<Unit> done = co_await appendTurnsChange(key, change);
     if (done.isError())
         co_return done.error();
     co_return Ok<bool>{*marked};
@@ -99,12 +105,7 @@ QCoro::Task<> appendTurnRelease(SessionKey key, QString record, QString writer)
         if (appendTurnOwn(kept, name, writer))
             kept.erase(name);
     };
-    const AccountStore::Check check = appendTurnsReadable;
-    for (int tries = 0; tries < AppendTurn::kBusyLooks; ++tries) {
-        const Result<Unit> done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
-        if (done.isOk() || done.error().message() != AccountStore::kBusyText)
-            co_return;
-    }
+    (void)co_await appendTurnsChange(key, change);
 }
 
 } // namespace
