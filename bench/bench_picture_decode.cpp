@@ -2,7 +2,8 @@
 // 1200 × 1200), against an ordinary camera photo decoded whole (12 MP, a
 // JPEG of quality 90, 3.4 MB): pictures the decode's bound admits near its
 // edge (a grey A4 scan at 600 dpi, a colour one at 400 dpi as PNG, a
-// progressive 4:4:4 photo, a JPEG with 120 scans more than it needs), and
+// progressive 4:4:4 photo, a JPEG with 120 scans more than it needs, a 4K
+// picture of 16 bits a channel as PNG), and
 // what it refuses (a PNG of 20000 × 20000 in 1.2 MB, a JPEG of 2000 scans),
 // which took seconds before the bound. Each ratio is the picture over the
 // photo; the aim of those shown is the few times the bound allows.
@@ -17,11 +18,11 @@
 
 namespace {
 
-enum class PictureBench { Photo, GreyScan, ColourPng, ProgressivePhoto, ManyScans, HugePng, TooManyScans };
+enum class PictureBench { Photo, GreyScan, ColourPng, ProgressivePhoto, ManyScans, WidePng, HugePng, TooManyScans };
 
 const QByteArray &pictureBenchFile(PictureBench which)
 {
-    static QByteArray made[7];
+    static QByteArray made[8];
     QByteArray &bytes = made[int(which)];
     if (!bytes.isEmpty())
         return bytes;
@@ -36,6 +37,9 @@ const QByteArray &pictureBenchFile(PictureBench which)
         bytes = pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true);
         break;
     case PictureBench::ManyScans: bytes = pictures::manyScanJpeg(QSize(4000, 3000), 120); break;
+    case PictureBench::WidePng:
+        bytes = pictures::written(pictures::cameraPhoto(QSize(3840, 2160)).convertToFormat(QImage::Format_RGBX64), "png");
+        break;
     case PictureBench::HugePng: bytes = pictures::plainPngOf(QSize(20000, 20000)); break;
     case PictureBench::TooManyScans: bytes = pictures::manyScanJpeg(QSize(4000, 3000), 2000); break;
     }
@@ -62,6 +66,7 @@ void BM_GreyScanAt600(benchmark::State &state) { pictureBenchDecode(state, Pictu
 void BM_ColourPngAt400(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ColourPng); }
 void BM_ProgressivePhoto444(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ProgressivePhoto); }
 void BM_ManyScans120(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ManyScans); }
+void BM_WidePng4K(benchmark::State &state) { pictureBenchDecode(state, PictureBench::WidePng); }
 void BM_HugePngRefused(benchmark::State &state) { pictureBenchDecode(state, PictureBench::HugePng); }
 void BM_TooManyScansRefused(benchmark::State &state) { pictureBenchDecode(state, PictureBench::TooManyScans); }
 
@@ -70,7 +75,7 @@ void BM_TooManyScansRefused(benchmark::State &state) { pictureBenchDecode(state,
 int main(int argc, char **argv)
 {
     for (auto *run : {ORV_BENCHMARK(BM_OrdinaryPhoto), ORV_BENCHMARK(BM_GreyScanAt600), ORV_BENCHMARK(BM_ColourPngAt400),
-                      ORV_BENCHMARK(BM_ProgressivePhoto444), ORV_BENCHMARK(BM_ManyScans120), ORV_BENCHMARK(BM_HugePngRefused),
+                      ORV_BENCHMARK(BM_ProgressivePhoto444), ORV_BENCHMARK(BM_ManyScans120), ORV_BENCHMARK(BM_WidePng4K), ORV_BENCHMARK(BM_HugePngRefused),
                       ORV_BENCHMARK(BM_TooManyScansRefused)})
         run->Unit(benchmark::kMillisecond)->MinTime(1.0);
     return benchMain(argc, argv, {
@@ -78,6 +83,7 @@ int main(int argc, char **argv)
         {"colour A4 scan at 400 dpi, PNG / photo", "BM_ColourPngAt400", "BM_OrdinaryPhoto", "at most 6"},
         {"progressive 4:4:4 photo / photo", "BM_ProgressivePhoto444", "BM_OrdinaryPhoto", "at most 6"},
         {"JPEG of 120 scans more / photo", "BM_ManyScans120", "BM_OrdinaryPhoto", "at most 6"},
+        {"4K picture, 16-bit colour PNG / photo", "BM_WidePng4K", "BM_OrdinaryPhoto", "at most 6"},
         {"PNG of 20000 x 20000, refused / photo", "BM_HugePngRefused", "BM_OrdinaryPhoto", "below 0.1"},
         {"JPEG of 2000 scans, refused / photo", "BM_TooManyScansRefused", "BM_OrdinaryPhoto", "below 0.1"},
     });

@@ -2,6 +2,7 @@
 
 #include "utils/image_shrink.h"
 #include "utils/picture_structure.h"
+#include "utils/png_wide_decode.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -29,8 +30,8 @@ constexpr qint64 kMetadataFactor = 10;
 // bytes libjpeg decodes (a progressive one's dearer), its blocks once for
 // each scan that walks them, and the picture it builds; a PNG's or a GIF's,
 // its pixels and the bytes it inflates them from. Qt's own readers of PNG,
-// BMP and GIF take several times a JPEG's pixel, and of 16 bits a channel
-// many. tst_picture_decode_bounds measures the time what the bound admits
+// BMP and GIF take several times a JPEG's pixel; one of 16 bits a channel,
+// read here at 8 (png_wide_decode.h), near its 8-bit twin. tst_picture_decode_bounds measures the time what the bound admits
 // takes against such a photo decoded in the same run.
 constexpr qint64 kJpegSequentialByte = 2500;
 constexpr qint64 kJpegProgressiveByte = 5000;
@@ -41,10 +42,10 @@ constexpr qint64 kPngScaledPixel = 3500; // libpng's rows, summed by Qt as they 
 constexpr qint64 kPngBitPixel = 650;
 constexpr qint64 kPngGreyPixel = 1050;
 constexpr qint64 kPngPalettePixel = 1900;
-constexpr qint64 kPngGrey16Pixel = 2600;
+constexpr qint64 kPngGrey16Pixel = 600;
 constexpr qint64 kPngColourPixel = 3500;
 constexpr qint64 kPngInterlacedPixel = 4500;
-constexpr qint64 kPngWidePixel = 17000; // colour at 16 bits a channel
+constexpr qint64 kPngWidePixel = 1500; // colour at 16 bits a channel
 constexpr qint64 kBmpBitPixel = 600;
 constexpr qint64 kBmpBytePixel = 1000;
 constexpr qint64 kBmpColourPixel = 5000;
@@ -91,14 +92,12 @@ qint64 wholePixelWork(const PictureStructure &s)
 {
     switch (s.format) {
     case PictureFormat::Png:
+        if (s.wideChannels)
+            return s.bits == 8 ? kPngGrey16Pixel : kPngWidePixel;
         if (s.bits == 1)
             return kPngBitPixel;
         if (s.bits == 8)
             return s.palette ? kPngPalettePixel : kPngGreyPixel;
-        if (s.bits == 16)
-            return kPngGrey16Pixel;
-        if (s.bits != 32)
-            return kPngWidePixel;
         return s.interlaced ? kPngInterlacedPixel : kPngColourPixel;
     case PictureFormat::Bmp:
         return s.bits == 1 ? kBmpBitPixel : s.bits == 8 ? kBmpBytePixel : kBmpColourPixel;
@@ -419,7 +418,9 @@ QImage decodeInspected(const Inspected &in, QImageReader &reader, QSize size, Pi
         reader.setScaledSize(target);
     QImage image;
     bool refusedByLimit = false;
-    {
+    if (in.s.wideChannels) {
+        image = decodeWidePng(reader.device());
+    } else {
         const AllocationLimit limit(countedByQt(plan.built, format, in.s.bits));
         image = reader.read();
         // A read the limit refused is one Qt's own check refuses now.

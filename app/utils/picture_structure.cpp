@@ -132,12 +132,13 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     s.interlaced = interlaced;
     s.palette = colour == 3 && palette;
     const bool grey = colour == 0;
-    if (grey)
-        s.bits = depth == 1 ? 1 : depth == 16 ? (transparency ? 64 : 16) : 8;
+    s.wideChannels = depth == 16;
+    if (s.wideChannels)
+        s.bits = grey && !transparency ? 8 : 32;
+    else if (grey)
+        s.bits = depth == 1 ? 1 : 8;
     else if (colour == 3 && palette)
         s.bits = depth == 1 ? 1 : 8;
-    else if (depth == 16)
-        s.bits = 64;
     else
         s.scalesItself = !interlaced;
     // libpng's current and previous rows at up to eight bytes a pixel, and

@@ -43,6 +43,8 @@ struct PictureStructure {
     // A PNG stored interlaced (Adam7), or as indices into its palette.
     bool interlaced = false;
     bool palette = false;
+    // A PNG of 16 bits a channel, which the client reads itself at 8.
+    bool wideChannels = false;
     // What libjpeg holds of a JPEG's coefficients (a progressive one, or one
     // whose first scan does not carry every component).
     qint64 coefficients = 0;

@@ -50,20 +50,59 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
     out.append(pngChunk(type, data));
 }
 
-// A PNG's signature and its header for an 8-bit colour picture of size.
-QByteArray colourPngStart(QSize size, bool interlaced)
+// A PNG's signature and its header for a picture of size at depth bits a
+// sample, of colour type colour.
+QByteArray pngStart(QSize size, int depth, int colour, bool interlaced)
 {
     QByteArray out("\x89PNG\r\n\x1A\n", 8);
     QByteArray header;
     appendBig(header, quint32(size.width()), 4);
     appendBig(header, quint32(size.height()), 4);
-    header.append(char(8)); // 8 bits a sample
-    header.append(char(2)); // RGB
+    header.append(char(depth));
+    header.append(char(colour));
     header.append('\0');
     header.append('\0');
     header.append(char(interlaced ? 1 : 0)); // Adam7, or none
     appendChunk(out, "IHDR", header);
     return out;
+}
+
+QByteArray colourPngStart(QSize size, bool interlaced) { return pngStart(size, 8, 2, interlaced); }
+
+// A PNG's rows, each after its filter byte (none), in Adam7's seven passes
+// when interlaced; sample appends a pixel's samples.
+QByteArray pngRows(QSize size, bool interlaced, const std::function<void(QByteArray &, int x, int y)> &sample)
+{
+    constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
+    constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};
+    constexpr int stepX[7] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    const int passes = interlaced ? 7 : 1;
+    QByteArray raw;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int x0 = interlaced ? startX[pass] : 0;
+        const int y0 = interlaced ? startY[pass] : 0;
+        const int dx = interlaced ? stepX[pass] : 1;
+        const int dy = interlaced ? stepY[pass] : 1;
+        if (x0 >= size.width())
+            continue;
+        for (int y = y0; y < size.height(); y += dy) {
+            raw.append('\0');
+            for (int x = x0; x < size.width(); x += dx)
+                sample(raw, x, y);
+        }
+    }
+    return raw;
+}
+
+// start, then chunks, the rows compressed, and the end.
+QByteArray pngOf(QByteArray start, const QByteArray &chunks, const QByteArray &rows)
+{
+    start += chunks;
+    // qCompress gives a zlib stream after four bytes of length.
+    appendChunk(start, "IDAT", qCompress(rows, 9).mid(4));
+    appendChunk(start, "IEND", QByteArray());
+    return start;
 }
 
 } // namespace
@@ -360,30 +399,29 @@ QByteArray gif(const QImage &image, QSize screen)
 
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel)
 {
-    QByteArray out = colourPngStart(size, true);
-    // The seven passes: where each starts and how far it steps.
-    constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
-    constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};
-    constexpr int stepX[7] = {8, 8, 4, 4, 2, 2, 1};
-    constexpr int stepY[7] = {8, 8, 8, 4, 4, 2, 2};
-    QByteArray raw;
-    for (int pass = 0; pass < 7; ++pass) {
-        if (startX[pass] >= size.width())
-            continue;
-        for (int y = startY[pass]; y < size.height(); y += stepY[pass]) {
-            raw.append('\0'); // no filter
-            for (int x = startX[pass]; x < size.width(); x += stepX[pass]) {
-                const QRgb c = pixel(x, y);
-                raw.append(char(qRed(c)));
-                raw.append(char(qGreen(c)));
-                raw.append(char(qBlue(c)));
-            }
+    return pngOf(colourPngStart(size, true), {}, pngRows(size, true, [&pixel](QByteArray &raw, int x, int y) {
+        const QRgb c = pixel(x, y);
+        raw.append(char(qRed(c)));
+        raw.append(char(qGreen(c)));
+        raw.append(char(qBlue(c)));
+    }));
+}
+
+QByteArray widePng(QSize size, int colour, bool interlaced, const std::function<QRgba64(int x, int y)> &pixel,
+                   const QByteArray &chunks)
+{
+    const bool grey = !(colour & 2);
+    const bool alpha = colour & 4;
+    return pngOf(pngStart(size, 16, colour, interlaced), chunks, pngRows(size, interlaced, [&](QByteArray &raw, int x, int y) {
+        const QRgba64 c = pixel(x, y);
+        appendBig(raw, c.red(), 2);
+        if (!grey) {
+            appendBig(raw, c.green(), 2);
+            appendBig(raw, c.blue(), 2);
         }
-    }
-    // qCompress gives a zlib stream after four bytes of length.
-    appendChunk(out, "IDAT", qCompress(raw, 9).mid(4));
-    appendChunk(out, "IEND", QByteArray());
-    return out;
+        if (alpha)
+            appendBig(raw, c.alpha(), 2);
+    }));
 }
 
 QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRgb>
+#include <QRgba64>
 #include <QSize>
 
 #include <functional>
@@ -44,6 +45,12 @@ QByteArray gif(const QImage &image, QSize screen = QSize());
 
 // An 8-bit colour PNG stored interlaced (Adam7), each pixel from pixel(x, y).
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel);
+
+// A PNG of 16 bits a sample of PNG colour type colour (0 grey, taken from
+// red; 2 colour; 4 grey and alpha; 6 colour and alpha), each pixel from
+// pixel(x, y), with chunks (a tRNS, say) before its picture data.
+QByteArray widePng(QSize size, int colour, bool interlaced, const std::function<QRgba64(int x, int y)> &pixel,
+                   const QByteArray &chunks = {});
 
 // jpeg with an EXIF orientation tag (6: the camera was turned a quarter clockwise).
 QByteArray withExifOrientation(const QByteArray &jpeg, int orientation);

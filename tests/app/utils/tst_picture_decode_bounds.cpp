@@ -223,6 +223,91 @@ class TestPictureDecodeBounds : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A PNG of 16 bits a channel, of every colour type, shows each pixel as
+    // stored, rounded to 8 bits, its transparency kept; one whose rows do
+    // not inflate is said to be damaged.
+    void widePngsShowAsStored_data()
+    {
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<bool>("transparentKey");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("grey") << 0 << false << false << false;
+        QTest::newRow("grey, interlaced") << 0 << true << false << false;
+        QTest::newRow("grey with a transparent grey") << 0 << false << true << false;
+        QTest::newRow("grey and alpha") << 4 << false << false << false;
+        QTest::newRow("colour") << 2 << false << false << false;
+        QTest::newRow("colour with a transparent colour") << 2 << false << true << false;
+        QTest::newRow("colour and alpha") << 6 << false << false << false;
+        QTest::newRow("colour and alpha, interlaced") << 6 << true << false << false;
+        QTest::newRow("colour, rows that do not inflate") << 2 << false << false << true;
+    }
+    void widePngsShowAsStored()
+    {
+        QFETCH(int, colour);
+        QFETCH(bool, interlaced);
+        QFETCH(bool, transparentKey);
+        QFETCH(bool, damaged);
+        const QSize size(37, 23);
+        const bool grey = !(colour & 2);
+        const bool alpha = colour & 4;
+        const QRgba64 key = QRgba64::fromRgba64(0x1234, grey ? 0x1234 : 0xABCD, grey ? 0x1234 : 0x5678, 0xFFFF);
+        // Every level apart in its low byte, so a read of the high byte alone
+        // or of the wrong byte of two is seen.
+        const auto stored = [&](int x, int y) {
+            if (transparentKey && (x + y) % 5 == 0)
+                return key;
+            const quint16 r = quint16(x * 1789 + y * 977 + 0x80);
+            const quint16 g = grey ? r : quint16(x * 521 + y * 2711 + 0x7F);
+            const quint16 b = grey ? r : quint16(0xFFFF - x * 1301 - y * 131);
+            return QRgba64::fromRgba64(r, g, b, alpha ? quint16(x * y * 389 + 0x3F) : quint16(0xFFFF));
+        };
+        QByteArray key16;
+        for (const quint16 v : grey ? std::vector<quint16>{key.red()} : std::vector<quint16>{key.red(), key.green(), key.blue()}) {
+            key16.append(char(v >> 8));
+            key16.append(char(v & 0xFF));
+        }
+        QByteArray bytes = pictures::widePng(size, colour, interlaced, stored,
+                                             transparentKey ? pictures::pngChunk("tRNS", key16) : QByteArray());
+        if (damaged) {
+            // The rows replaced by a zlib stream of noise.
+            QByteArray noise("\x78\x9C", 2);
+            for (int i = 0; i < 2048; ++i)
+                noise.append(char((i * 151 + 7) & 0xFF));
+            bytes = bytes.left(bytes.indexOf("IDAT") - 4) + pictures::pngChunk("IDAT", noise) + pictures::pngChunk("IEND", {});
+        }
+        PictureRefusal refusal;
+        const QImage shown = decodeImageAtSize(bytes, size, Qt::KeepAspectRatio, &refusal);
+        if (damaged) {
+            QVERIFY(shown.isNull());
+            QCOMPARE(refusal.why, PictureRefusal::Why::Unreadable);
+            QVERIFY2(refusal.text.contains(QStringLiteral("κατεστραμμένο")), qPrintable(refusal.text));
+            return;
+        }
+        QVERIFY2(!shown.isNull(), qPrintable(refusal.text));
+        QCOMPARE(shown.size(), size);
+        QCOMPARE(shown.hasAlphaChannel(), alpha || transparentKey);
+        const QImage argb = shown.convertToFormat(QImage::Format_ARGB32);
+        const auto eight = [](quint16 v) { return (int(v) * 255 + 32767) / 65535; };
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgba64 s = stored(x, y);
+                const int a = transparentKey && s == key ? 0 : eight(s.alpha());
+                const QRgb got = argb.pixel(x, y);
+                const QString at = QStringLiteral("at %1, %2: got %3, stored %4 %5 %6 %7")
+                                       .arg(x).arg(y).arg(got, 8, 16, QLatin1Char('0'))
+                                       .arg(s.red(), 4, 16).arg(s.green(), 4, 16).arg(s.blue(), 4, 16).arg(s.alpha(), 4, 16);
+                QVERIFY2(qAbs(qAlpha(got) - a) <= 1, qPrintable(at));
+                // A pixel nearly transparent keeps little of its colour through Qt's conversion.
+                if (a < 32)
+                    continue;
+                QVERIFY2(qAbs(qRed(got) - eight(s.red())) <= 1 + 255 / a, qPrintable(at));
+                QVERIFY2(qAbs(qGreen(got) - eight(s.green())) <= 1 + 255 / a, qPrintable(at));
+                QVERIFY2(qAbs(qBlue(got) - eight(s.blue())) <= 1 + 255 / a, qPrintable(at));
+            }
+        }
+    }
+
     void scansDecodeAndAHostileOneStaysBounded_data()
     {
         QTest::addColumn<QSize>("stored");
@@ -278,26 +363,25 @@ private Q_SLOTS:
             << pictures::a4At(600) << QImage::Format_RGB32 << PictureFile::ProgressiveJpeg << false;
         // No BMP decoder scales: 139 MB whole.
         QTest::newRow("A4 at 600 dpi, colour BMP") << pictures::a4At(600) << QImage::Format_RGB32 << PictureFile::Bmp << false;
-        // 16 bits a channel beside 8: Qt builds the colour ones at 64 bits a
-        // pixel (a grey one at 16), and counts them so against its limit. Its
-        // reader takes many times a JPEG's pixel for each: a screenshot
-        // opens, a 4K picture or a 48-bit A4 scan is refused for the time it
-        // would take, with its size, never said to be damaged.
+        // 16 bits a channel beside 8: each opens as its twin does, read at 8
+        // bits a channel; one too large for memory is refused with its size,
+        // never said to be damaged.
         const std::pair<const char *, QSize> wide[] = {
             {"screenshot of 1920 × 1080", QSize(1920, 1080)}, {"picture of 3840 × 2160", QSize(3840, 2160)}, {"A4 at 300 dpi", pictures::a4At(300)}};
         for (const auto &[name, size] : wide) {
-            QTest::addRow("%s, 16-bit colour PNG", name) << size << QImage::Format_RGBX64 << PictureFile::Png << (size.width() == 1920);
+            QTest::addRow("%s, 16-bit colour PNG", name) << size << QImage::Format_RGBX64 << PictureFile::Png << true;
             QTest::addRow("%s, colour PNG", name) << size << QImage::Format_RGB32 << PictureFile::Png << true;
         }
         QTest::newRow("A4 at 300 dpi, 16-bit grey PNG") << pictures::a4At(300) << QImage::Format_Grayscale16 << PictureFile::Png << true;
         QTest::newRow("A4 at 300 dpi, grey PNG") << pictures::a4At(300) << QImage::Format_Grayscale8 << PictureFile::Png << true;
         QTest::newRow("screenshot of 1920 × 1080, RGBA64 PNG") << QSize(1920, 1080) << QImage::Format_RGBA64 << PictureFile::Png << true;
         QTest::newRow("screenshot of 1920 × 1080, RGBA PNG") << QSize(1920, 1080) << QImage::Format_ARGB32 << PictureFile::Png << true;
-        QTest::newRow("picture of 3840 × 2160, RGBA64 PNG") << QSize(3840, 2160) << QImage::Format_RGBA64 << PictureFile::Png << false;
+        QTest::newRow("picture of 3840 × 2160, RGBA64 PNG") << QSize(3840, 2160) << QImage::Format_RGBA64 << PictureFile::Png << true;
         QTest::newRow("picture of 3840 × 2160, RGBA PNG") << QSize(3840, 2160) << QImage::Format_ARGB32 << PictureFile::Png << true;
-        // 96 MB at 64 bits a pixel: too costly, said with its size.
         QTest::newRow("camera photo of 4000 × 3000, 16-bit colour PNG")
-            << QSize(4000, 3000) << QImage::Format_RGBX64 << PictureFile::Png << false;
+            << QSize(4000, 3000) << QImage::Format_RGBX64 << PictureFile::Png << true;
+        // 144 MB even at 32 bits a pixel: too costly, said with its size.
+        QTest::newRow("picture of 6000 × 6000, 16-bit colour PNG") << QSize(6000, 6000) << QImage::Format_RGBX64 << PictureFile::Png << false;
     }
     void scansDecodeAndAHostileOneStaysBounded()
     {
@@ -482,6 +566,17 @@ private Q_SLOTS:
         }, Outcome::Shows);
         row("screenshot of 1920 × 1080, 16-bit colour PNG",
             [] { return pictures::written(pictures::scannedPage(QSize(1920, 1080), QImage::Format_RGBX64), "png"); }, Outcome::Shows);
+        // 16 bits a channel: a photo's low bits are noise, which leaves its
+        // file little smaller than its pixels.
+        const auto widePhoto = [](QSize size, QImage::Format depth) {
+            return [=] { return pictures::written(pictures::cameraPhoto(size).convertToFormat(depth), "png"); };
+        };
+        row("picture of 3840 × 2160, 16-bit colour PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBX64), Outcome::Shows);
+        row("picture of 3840 × 2160, RGBA64 PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBA64), Outcome::Shows);
+        row("A4 at 300 dpi, 16-bit colour PNG", scan(300, QImage::Format_RGBX64, "png"), Outcome::Shows);
+        row("A4 at 300 dpi, 16-bit grey PNG", scan(300, QImage::Format_Grayscale16, "png"), Outcome::Shows);
+        row("A4 at 300 dpi, 16-bit colour photo PNG", widePhoto(pictures::a4At(300), QImage::Format_RGBX64), Outcome::Shows);
+        row("camera photo of 12 MP, 16-bit colour PNG", widePhoto(QSize(4000, 3000), QImage::Format_RGBX64), Outcome::Either);
         row("progressive JPEG of 12 MP, 10 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 10); }, Outcome::Shows);
         // Between: whatever the bound makes of them, within it.
         row("colour PNG of 4500 × 4500", [] { return pictures::plainPngOf(QSize(4500, 4500)); }, Outcome::Either);
@@ -508,8 +603,6 @@ private Q_SLOTS:
         }, Outcome::Refused, {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε")});
         row("A4 at 600 dpi, colour PNG", scan(600, QImage::Format_RGB32, "png"), Outcome::Refused,
             {QStringLiteral("4961 × 7016 pixel"), QStringLiteral("600 dpi"), QStringLiteral("Σαρώστε")});
-        row("A4 at 300 dpi, 16-bit colour PNG", scan(300, QImage::Format_RGBX64, "png"), Outcome::Refused,
-            {QStringLiteral("2480 × 3508 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 20000 × 20000 in 1.2 MB", [] { return pictures::plainPngOf(QSize(20000, 20000)); }, Outcome::Refused,
             {QStringLiteral("20000 × 20000 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 40000 × 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); }, Outcome::Refused,
