@@ -30,8 +30,8 @@ constexpr qint64 kMetadataFactor = 10;
 // bytes libjpeg decodes (a progressive one's dearer), its blocks once for
 // each scan that walks them, and the picture it builds; a PNG's or a GIF's,
 // its pixels and the bytes it inflates them from. Qt's own readers of PNG,
-// BMP and GIF take several times a JPEG's pixel; one of 16 bits a channel,
-// read here at 8 (png_wide_decode.h), near its 8-bit twin. tst_picture_decode_bounds measures the time what the bound admits
+// BMP and GIF take several times a JPEG's pixel, and libpng's of 16 bits a
+// channel read at 8 (png_wide_decode.h) more. tst_picture_decode_bounds measures the time what the bound admits
 // takes against such a photo decoded in the same run.
 constexpr qint64 kJpegSequentialByte = 2500;
 constexpr qint64 kJpegProgressiveByte = 5000;
@@ -41,11 +41,15 @@ constexpr qint64 kPngByte = 2000;
 constexpr qint64 kPngScaledPixel = 3500; // libpng's rows, summed by Qt as they come
 constexpr qint64 kPngBitPixel = 650;
 constexpr qint64 kPngGreyPixel = 1050;
-constexpr qint64 kPngPalettePixel = 1900;
-constexpr qint64 kPngGrey16Pixel = 600;
+constexpr qint64 kPngPalettePixel = 1600;
+constexpr qint64 kPngGrey16Pixel = 2600;
 constexpr qint64 kPngColourPixel = 3500;
 constexpr qint64 kPngInterlacedPixel = 4500;
-constexpr qint64 kPngWidePixel = 1500; // colour at 16 bits a channel
+constexpr qint64 kPngWidePixel = 6000; // colour at 16 bits a channel
+constexpr qint64 kPngWideAlphaPixel = 7000;
+// Its rows inflate to six or eight bytes a pixel whatever the file's size:
+// what a byte of it adds is little.
+constexpr qint64 kPngWideByte = 500;
 constexpr qint64 kBmpBitPixel = 600;
 constexpr qint64 kBmpBytePixel = 1000;
 constexpr qint64 kBmpColourPixel = 5000;
@@ -93,7 +97,7 @@ qint64 wholePixelWork(const PictureStructure &s)
     switch (s.format) {
     case PictureFormat::Png:
         if (s.wideChannels)
-            return s.bits == 8 ? kPngGrey16Pixel : kPngWidePixel;
+            return s.bits == 8 ? kPngGrey16Pixel : s.wideAlpha ? kPngWideAlphaPixel : kPngWidePixel;
         if (s.bits == 1)
             return kPngBitPixel;
         if (s.bits == 8)
@@ -147,8 +151,10 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
         plan.cost = texts + s.working + imageBytes(stored, s.bits);
         if (shrinking)
             plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
-        plan.work = pixelsOf(stored) * wholePixelWork(s) +
-                    s.codedBytes * (s.format == PictureFormat::Png ? kPngByte : s.format == PictureFormat::Gif ? kGifByte : 0);
+        const qint64 byteWork = s.format == PictureFormat::Png ? (s.wideChannels ? kPngWideByte : kPngByte)
+                                : s.format == PictureFormat::Gif ? kGifByte
+                                                                 : 0;
+        plan.work = pixelsOf(stored) * wholePixelWork(s) + s.codedBytes * byteWork;
     }
     // Shown as it is, a picture of another depth is still made 32 bits a
     // pixel where it is shown (a pixmap).

@@ -133,6 +133,7 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     s.palette = colour == 3 && palette;
     const bool grey = colour == 0;
     s.wideChannels = depth == 16;
+    s.wideAlpha = s.wideChannels && (colour == 4 || colour == 6 || transparency);
     if (s.wideChannels)
         s.bits = grey && !transparency ? 8 : 32;
     else if (grey)

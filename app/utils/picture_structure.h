@@ -43,8 +43,10 @@ struct PictureStructure {
     // A PNG stored interlaced (Adam7), or as indices into its palette.
     bool interlaced = false;
     bool palette = false;
-    // A PNG of 16 bits a channel, which the client reads itself at 8.
+    // A PNG of 16 bits a channel, which the client reads itself at 8; and
+    // whether it is transparent anywhere (an alpha channel or a colour).
     bool wideChannels = false;
+    bool wideAlpha = false;
     // What libjpeg holds of a JPEG's coefficients (a progressive one, or one
     // whose first scan does not carry every component).
     qint64 coefficients = 0;

@@ -348,9 +348,8 @@ private Q_SLOTS:
             << pictures::a4At(600) << QImage::Format_Mono << PictureFile::Bmp << true;
         QTest::newRow("A4 at 600 dpi, grey PNG") << pictures::a4At(600) << QImage::Format_Grayscale8 << PictureFile::Png << true;
         QTest::newRow("A4 at 600 dpi, grey BMP") << pictures::a4At(600) << QImage::Format_Grayscale8 << PictureFile::Bmp << true;
-        // A palette's colours take longer to read and sum than a grey level.
         QTest::newRow("A4 at 500 dpi, palette PNG") << pictures::a4At(500) << QImage::Format_Indexed8 << PictureFile::Png << true;
-        QTest::newRow("A4 at 600 dpi, palette PNG") << pictures::a4At(600) << QImage::Format_Indexed8 << PictureFile::Png << false;
+        QTest::newRow("A4 at 600 dpi, palette PNG") << pictures::a4At(600) << QImage::Format_Indexed8 << PictureFile::Png << true;
         QTest::newRow("GIF of 2400 × 2400") << QSize(2400, 2400) << QImage::Format_RGB32 << PictureFile::Gif << true;
         QTest::newRow("GIF of 4200 × 4200") << QSize(4200, 4200) << QImage::Format_RGB32 << PictureFile::Gif << false;
         QTest::newRow("camera JPEG turned by its EXIF tag")
@@ -378,9 +377,11 @@ private Q_SLOTS:
         QTest::newRow("screenshot of 1920 × 1080, RGBA PNG") << QSize(1920, 1080) << QImage::Format_ARGB32 << PictureFile::Png << true;
         QTest::newRow("picture of 3840 × 2160, RGBA64 PNG") << QSize(3840, 2160) << QImage::Format_RGBA64 << PictureFile::Png << true;
         QTest::newRow("picture of 3840 × 2160, RGBA PNG") << QSize(3840, 2160) << QImage::Format_ARGB32 << PictureFile::Png << true;
+        // libpng's reading of 16 bits a channel takes several times a JPEG's
+        // pixel: a picture of 12 MP is refused for the time, one of 36 MP
+        // for memory too, each with its size.
         QTest::newRow("camera photo of 4000 × 3000, 16-bit colour PNG")
-            << QSize(4000, 3000) << QImage::Format_RGBX64 << PictureFile::Png << true;
-        // 144 MB even at 32 bits a pixel: too costly, said with its size.
+            << QSize(4000, 3000) << QImage::Format_RGBX64 << PictureFile::Png << false;
         QTest::newRow("picture of 6000 × 6000, 16-bit colour PNG") << QSize(6000, 6000) << QImage::Format_RGBX64 << PictureFile::Png << false;
     }
     void scansDecodeAndAHostileOneStaysBounded()
@@ -556,6 +557,7 @@ private Q_SLOTS:
         row("A4 at 600 dpi, black and white BMP", scan(600, QImage::Format_Mono, "bmp"), Outcome::Shows);
         row("A4 at 600 dpi, grey BMP", scan(600, QImage::Format_Grayscale8, "bmp"), Outcome::Shows);
         row("A4 at 500 dpi, palette PNG", scan(500, QImage::Format_Indexed8, "png"), Outcome::Shows);
+        row("A4 at 600 dpi, palette PNG", scan(600, QImage::Format_Indexed8, "png"), Outcome::Shows);
         row("A4 at 400 dpi, colour PNG", scan(400, QImage::Format_RGB32, "png"), Outcome::Shows);
         row("A4 at 300 dpi, colour BMP", scan(300, QImage::Format_RGB32, "bmp"), Outcome::Shows);
         row("A4 at 250 dpi, colour GIF",
@@ -572,11 +574,9 @@ private Q_SLOTS:
             return [=] { return pictures::written(pictures::cameraPhoto(size).convertToFormat(depth), "png"); };
         };
         row("picture of 3840 × 2160, 16-bit colour PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBX64), Outcome::Shows);
-        row("picture of 3840 × 2160, RGBA64 PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBA64), Outcome::Shows);
         row("A4 at 300 dpi, 16-bit colour PNG", scan(300, QImage::Format_RGBX64, "png"), Outcome::Shows);
         row("A4 at 300 dpi, 16-bit grey PNG", scan(300, QImage::Format_Grayscale16, "png"), Outcome::Shows);
         row("A4 at 300 dpi, 16-bit colour photo PNG", widePhoto(pictures::a4At(300), QImage::Format_RGBX64), Outcome::Shows);
-        row("camera photo of 12 MP, 16-bit colour PNG", widePhoto(QSize(4000, 3000), QImage::Format_RGBX64), Outcome::Either);
         row("progressive JPEG of 12 MP, 10 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 10); }, Outcome::Shows);
         // Between: whatever the bound makes of them, within it.
         row("colour PNG of 4500 × 4500", [] { return pictures::plainPngOf(QSize(4500, 4500)); }, Outcome::Either);
@@ -589,9 +589,15 @@ private Q_SLOTS:
             return pictures::written(page, "png");
         }, Outcome::Either);
         row("A4 at 350 dpi, colour BMP", scan(350, QImage::Format_RGB32, "bmp"), Outcome::Either);
+        row("picture of 3840 × 2160, RGBA64 PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBA64), Outcome::Either);
+        row("photo of A4 at 600 dpi in 256 colours, PNG", [] {
+            return pictures::written(pictures::cameraPhoto(pictures::a4At(600)).convertToFormat(QImage::Format_Indexed8), "png");
+        }, Outcome::Either);
         row("progressive JPEG of 12 MP, 60 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 60); }, Outcome::Either);
         row("progressive JPEG of 12 MP, 120 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 120); }, Outcome::Either);
         // What took seconds: refused, said with its size and why.
+        row("A4 at 600 dpi, colour PNG", scan(600, QImage::Format_RGB32, "png"), Outcome::Refused,
+            {QStringLiteral("4961 × 7016 pixel"), QStringLiteral("600 dpi"), QStringLiteral("Σαρώστε")});
         row("A4 at 400 dpi, colour BMP", scan(400, QImage::Format_RGB32, "bmp"), Outcome::Refused,
             {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε"), QStringLiteral("400 dpi")});
         row("A4 at 400 dpi, colour GIF",
@@ -601,8 +607,8 @@ private Q_SLOTS:
             const QImage page = pictures::scannedPage(pictures::a4At(400), QImage::Format_RGB32);
             return pictures::interlacedPng(page.size(), [&page](int x, int y) { return page.pixel(x, y); });
         }, Outcome::Refused, {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε")});
-        row("A4 at 600 dpi, colour PNG", scan(600, QImage::Format_RGB32, "png"), Outcome::Refused,
-            {QStringLiteral("4961 × 7016 pixel"), QStringLiteral("600 dpi"), QStringLiteral("Σαρώστε")});
+        row("camera photo of 12 MP, 16-bit colour PNG", widePhoto(QSize(4000, 3000), QImage::Format_RGBX64), Outcome::Refused,
+            {QStringLiteral("4000 × 3000 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 20000 × 20000 in 1.2 MB", [] { return pictures::plainPngOf(QSize(20000, 20000)); }, Outcome::Refused,
             {QStringLiteral("20000 × 20000 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 40000 × 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); }, Outcome::Refused,
