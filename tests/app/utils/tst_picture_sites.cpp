@@ -13,7 +13,8 @@
 // of 5000 × 5000 stored interlaced (100 MB whole) is refused without being
 // decoded, and the image opener says its size. A camera's photo of 12 MP
 // stored as a progressive JPEG at 4:4:4 (72 MB of coefficients while it is
-// read) shows at every site within the decode's bound.
+// read) shows at every site within the decode's bound, and so does a 4K
+// picture of 16 bits a channel, read whole at 8.
 #include "../ui/core/kit_test_util.h"
 
 #include "auth/account_avatar.h"
@@ -37,7 +38,7 @@
 namespace {
 
 enum class Site { DocumentPreview, ImageOpener, AccountAvatar, DashboardAvatar };
-enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng, MonoScan, ProgressivePhoto };
+enum class Picture { GreyJpeg, ColourJpeg, Png, Bmp, LargeBmp, InterlacedPng, MonoScan, ProgressivePhoto, WidePng };
 
 QSize fullSize(Picture picture)
 {
@@ -54,6 +55,8 @@ QSize fullSize(Picture picture)
         return pictures::a4At(600);
     case Picture::ProgressivePhoto:
         return QSize(4000, 3000);
+    case Picture::WidePng:
+        return QSize(3840, 2160);
     default:
         return QSize(8000, 6000);
     }
@@ -65,6 +68,7 @@ const char *formatName(Picture picture)
     case Picture::Png:
     case Picture::InterlacedPng:
     case Picture::MonoScan:
+    case Picture::WidePng:
         return "PNG";
     case Picture::Bmp:
     case Picture::LargeBmp:
@@ -79,7 +83,7 @@ bool shows(Picture picture) { return picture != Picture::InterlacedPng; }
 
 // Whether the site keeps the picture decoded no larger than shown, though it
 // was built whole (in colour) on the way.
-bool builtWhole(Picture picture) { return picture == Picture::Bmp; }
+bool builtWhole(Picture picture) { return picture == Picture::Bmp || picture == Picture::WidePng; }
 
 
 
@@ -90,7 +94,7 @@ QImage::Format formatOf(Picture picture)
 
 QByteArray encoded(Picture picture)
 {
-    static QByteArray made[8];
+    static QByteArray made[9];
     QByteArray &bytes = made[int(picture)];
     if (bytes.isEmpty() && picture == Picture::ProgressivePhoto)
         bytes = pictures::jpegOf(pictures::cameraPhoto(fullSize(picture)), pictures::JpegSampling::S444, true);
@@ -102,6 +106,8 @@ QByteArray encoded(Picture picture)
         QPainter(&image).fillRect(QRect(QPoint(100, 100), image.size() / 2), Qt::yellow);
         if (picture == Picture::LargeBmp || picture == Picture::MonoScan)
             image = image.convertToFormat(QImage::Format_Mono); // a file of 2 MB as BMP
+        if (picture == Picture::WidePng)
+            image = image.convertToFormat(QImage::Format_RGBX64);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, formatName(picture), 50);
@@ -152,6 +158,7 @@ private Q_SLOTS:
             if (site != Site::AccountAvatar)
                 QTest::addRow("%s, interlaced PNG of 5000 × 5000", name) << site << Picture::InterlacedPng;
             QTest::addRow("%s, camera photo of 12 MP, 4:4:4, progressive", name) << site << Picture::ProgressivePhoto;
+            QTest::addRow("%s, 16-bit colour PNG of 3840 × 2160", name) << site << Picture::WidePng;
         }
     }
     void decodedAtTheSizeShown()
