@@ -187,7 +187,9 @@ QTcpSocket *LoopbackSignIn::chooseToClose(qsizetype heldCount) const
     // connection within that moment is not given up, however many come
     // after it. Otherwise the oldest request begun goes: it has had longest
     // to arrive. Else every held one connected a moment ago and the newcomer
-    // is held beside them, up to four times the cap.
+    // is held beside them, up to sixteen times the cap: a program opening
+    // thousands a second then pushes a browser's connection out only after
+    // some tens of milliseconds, past the moment a browser takes to write.
     const Clock::time_point silentSince = Clock::now() - _limits.writeGrace;
     const auto first = [this](auto matches) -> QTcpSocket * {
         const auto at = std::find_if(_open.begin(), _open.end(), [&](const Connection &c) { return c.held && matches(c); });
@@ -197,7 +199,7 @@ QTcpSocket *LoopbackSignIn::chooseToClose(qsizetype heldCount) const
         return silent;
     if (QTcpSocket *begun = first([](const Connection &c) { return c.begun.has_value(); }))
         return begun;
-    if (heldCount >= 4 * qMax(1, _limits.maxConnections))
+    if (heldCount >= 16 * qMax(1, _limits.maxConnections))
         return first([](const Connection &) { return true; });
     return nullptr;
 }

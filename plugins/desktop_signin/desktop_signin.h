@@ -89,8 +89,8 @@ public:
     // request. One that connected within writeGrace and has sent nothing is
     // never given up for a newcomer: a browser writes a moment after it
     // connects, however many connections come meanwhile. While all the held
-    // are such, a newcomer is held beside them, up to four times the cap in
-    // all; past that the oldest goes.
+    // are such, a newcomer is held beside them, up to sixteen times the cap
+    // in all; past that the oldest goes.
     struct Limits {
         int maxConnections = 16;
         std::chrono::milliseconds readDeadline = std::chrono::seconds(10);

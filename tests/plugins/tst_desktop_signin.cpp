@@ -313,7 +313,7 @@ private Q_SLOTS:
     // since it connected; otherwise the oldest, however its request is
     // coming. One within its first moment that has sent nothing is not given
     // up, however many come after it: while all the held are such, newcomers
-    // are held beside them, up to four times the cap. A newcomer whose
+    // are held beside them, up to sixteen times the cap. A newcomer whose
     // request came whole is answered without taking a place, whatever the
     // held ones sent.
     void makesRoomPastTheCap_data()
@@ -344,13 +344,15 @@ private Q_SLOTS:
         // a crowd after the browser: only the first goes.
         QTest::newRow("a crowd after the browser: the one silent for long goes, the browser stays")
             << RoomRow{{none, none, none, none}, {none, none, none}, milliseconds(1000), {false, true, true, true, true, true, true}, 0, true};
-        QByteArrayList sixteen;
-        for (int i = 0; i < 16; ++i)
-            sixteen << none;
-        QList<bool> allButTheFirst(17, true);
+        QByteArrayList sixtyFour;
+        for (int i = 0; i < 64; ++i)
+            sixtyFour << none;
+        QTest::newRow("fifteen times the cap sent nothing a moment ago: the newcomer is held beside them")
+            << RoomRow{sixtyFour.mid(4), {none}, within, QList<bool>(61, true)};
+        QList<bool> allButTheFirst(65, true);
         allButTheFirst[0] = false;
-        QTest::newRow("four times the cap sent nothing a moment ago: the oldest goes")
-            << RoomRow{sixteen, {none}, within, allButTheFirst};
+        QTest::newRow("sixteen times the cap sent nothing a moment ago: the oldest goes")
+            << RoomRow{sixtyFour, {none}, within, allButTheFirst};
     }
     void makesRoomPastTheCap()
     {
