@@ -45,11 +45,15 @@ constexpr qint64 kPngPalettePixel = 1600;
 constexpr qint64 kPngGrey16Pixel = 2600;
 constexpr qint64 kPngColourPixel = 3500;
 constexpr qint64 kPngInterlacedPixel = 4500;
-constexpr qint64 kPngWidePixel = 6000; // colour at 16 bits a channel
+// 16 bits a channel, read by libpng at 8: a picture whose rows inflate
+// easily costs by its pixels; one whose low bits are noise, as a camera's
+// are, by its bytes besides a lesser cost of its pixels. Whichever is more.
+constexpr qint64 kPngWidePixel = 6000;
 constexpr qint64 kPngWideAlphaPixel = 7000;
-// Its rows inflate to six or eight bytes a pixel whatever the file's size:
-// what a byte of it adds is little.
-constexpr qint64 kPngWideByte = 500;
+constexpr qint64 kPngWideInflatedPixel = 3000;
+constexpr qint64 kPngWideInflatedAlphaPixel = 4500;
+constexpr qint64 kPngWideInflatedGreyPixel = 1300;
+constexpr qint64 kPngWideByte = 1900;
 constexpr qint64 kBmpBitPixel = 600;
 constexpr qint64 kBmpBytePixel = 1000;
 constexpr qint64 kBmpColourPixel = 5000;
@@ -151,10 +155,14 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
         plan.cost = texts + s.working + imageBytes(stored, s.bits);
         if (shrinking)
             plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
-        const qint64 byteWork = s.format == PictureFormat::Png ? (s.wideChannels ? kPngWideByte : kPngByte)
-                                : s.format == PictureFormat::Gif ? kGifByte
-                                                                 : 0;
+        const qint64 byteWork = s.format == PictureFormat::Png ? kPngByte : s.format == PictureFormat::Gif ? kGifByte : 0;
         plan.work = pixelsOf(stored) * wholePixelWork(s) + s.codedBytes * byteWork;
+        if (s.wideChannels) {
+            const qint64 inflated = s.bits == 8 ? kPngWideInflatedGreyPixel
+                                    : s.wideAlpha ? kPngWideInflatedAlphaPixel
+                                                  : kPngWideInflatedPixel;
+            plan.work = std::max(pixelsOf(stored) * wholePixelWork(s), pixelsOf(stored) * inflated + s.codedBytes * kPngWideByte);
+        }
     }
     // Shown as it is, a picture of another depth is still made 32 bits a
     // pixel where it is shown (a pixmap).

@@ -609,6 +609,20 @@ private Q_SLOTS:
         }, Outcome::Refused, {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε")});
         row("camera photo of 12 MP, 16-bit colour PNG", widePhoto(QSize(4000, 3000), QImage::Format_RGBX64), Outcome::Refused,
             {QStringLiteral("4000 × 3000 pixel"), QStringLiteral("αργούσε")});
+        // Each sample's low byte noise, as a sensor's is: 44 MB that inflate
+        // slowly (a file of 30 MB took seven photos' time).
+        row("picture of 3840 × 2160, 16-bit colour PNG, its low bits noise", [] {
+            QImage wide = pictures::cameraPhoto(QSize(3840, 2160)).convertToFormat(QImage::Format_RGBX64);
+            quint32 noise = 12345;
+            for (int y = 0; y < wide.height(); ++y) {
+                auto *samples = reinterpret_cast<quint16 *>(wide.scanLine(y));
+                for (int x = 0; x < wide.width() * 4; ++x) {
+                    noise = noise * 1664525u + 1013904223u;
+                    samples[x] = quint16((samples[x] & 0xFF00) | (noise >> 24));
+                }
+            }
+            return pictures::written(wide, "png");
+        }, Outcome::Refused, {QStringLiteral("3840 × 2160 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 20000 × 20000 in 1.2 MB", [] { return pictures::plainPngOf(QSize(20000, 20000)); }, Outcome::Refused,
             {QStringLiteral("20000 × 20000 pixel"), QStringLiteral("αργούσε")});
         row("colour PNG of 40000 × 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); }, Outcome::Refused,
