@@ -15,6 +15,11 @@ namespace devserver {
 
 namespace {
 
+// How many hours ahead of now the sample clinic is built (tests).
+qint64 g_sampleHoursAhead = 0;
+QDateTime sampleNow() { return QDateTime::currentDateTime().addSecs(g_sampleHoursAhead * 3600); }
+QDate sampleToday() { return sampleNow().date(); }
+
 QString clinicQ(const std::string &s) { return QString::fromStdString(s); }
 std::string clinicS(const QString &s) { return s.toStdString(); }
 
@@ -49,7 +54,7 @@ Json generatedPatients(const Json &data, const Json &lookups)
     };
     auto pk = [&next](const Json &list) { return textField(list[next(unsigned(list.size()))], "pk"); };
     auto value = [&next](const Json &items) { return textField(items[next(unsigned(items.size()))], "value"); };
-    const QDate today = QDate::currentDate();
+    const QDate today = sampleToday();
     for (int i = 0; i < count; ++i) {
         const bool girl = next(2) == 1;
         const Json &pair = surnames[next(unsigned(surnames.size()))];
@@ -100,7 +105,7 @@ Json generatedPatients(const Json &data, const Json &lookups)
 // Age as the stored procedure writes it, with its parts.
 void putAge(Json &row, const QDate &dob)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = sampleToday();
     const qint64 days = dob.isValid() ? std::max<qint64>(0, dob.daysTo(today)) : 0;
     const qint64 years = days / 365, months = (days % 365) / 30, rest = (days % 365) % 30;
     row["Age"] = years > 0 ? std::to_string(years) + (years == 1 ? " έτους" : " ετών")
@@ -289,6 +294,8 @@ void expandTodayDates(Json &value, const QDate &today, const QString &format)
 
 // ---- the clinic ---------------------------------------------------------------
 
+void Clinic::buildSampleHoursAhead(int hours) { g_sampleHoursAhead = hours; }
+
 Clinic &Clinic::of(const Context &ctx)
 {
     // Built once; the routes are registered on one thread before serving.
@@ -299,7 +306,7 @@ Clinic &Clinic::of(const Context &ctx)
 Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
 {
     Json data = ctx.loadData("clinic.json");
-    expandTodayDates(data, QDate::currentDate());
+    expandTodayDates(data, sampleToday());
     lookups = ctx.loadData("lookups.json");
     Json allDoctors = lookups.at("doctors");
     for (const char *key : {"familyDoctors", "staffDoctors"})
@@ -357,7 +364,7 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
     const long long firstNps = history.at("firstNps").get<long long>();
     const int inHospitalDays = history.at("inHospitalDays").get<int>();
     const int stayDays = history.at("stayDays").get<int>();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = sampleNow();
     std::vector<const Json *> register_;
     for (size_t i = 0; i < generated; ++i)
         if (clinicText(patients[i], "Deleted") != "1")
@@ -466,14 +473,18 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
 
     // The notes: an active one for every discharged case, a draft where the
     // samples ask for one; an open case without one gets a fresh note.
+    // Each stay keeps its note's id whether it has one yet or not: which
+    // stays are discharged by now changes with the hour the sample is built,
+    // and a note's id must never move onto one the server gave before.
     for (Json &h : hosps) {
         const std::string id = clinicText(h, "Hosp");
         const bool draft = clinicText(h, "note") == "draft";
         h.erase("note");
+        const std::string noteId = std::to_string(_nextNote++);
         if (isDeleted(h) || (!draft && clinicText(h, "HospDischargeDate").empty()))
             continue;
         const std::string exit = draft ? "" : clinicText(h, "HospDischargeDate") + " " + clinicText(h, "HospDischargeTime");
-        notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), std::to_string(_nextNote++),
+        notes[id] = noteFromTemplate(templates.at(size_t(wholeNumber(id)) % templates.size()), noteId,
                                      draft ? "1" : "3", exit, clinicText(h, "HospAttendingDoctor"),
                                      clinicText(h, "HospAdmitionDate") + " 20:00:00");
     }
@@ -489,7 +500,7 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
     // The medical notes, each on a hospitalization of the clinic; a note
     // without a link of its own opens the note document of its case.
     Json written = ctx.loadData("mednotes.json").at("notes");
-    expandTodayDates(written, QDate::currentDate());
+    expandTodayDates(written, sampleToday());
     mednotes = std::move(written);
     for (Json &note : mednotes)
         if (const Json *h = hosp(textOf(note.value("mednoteHosp", Json()))); h && clinicText(note, "mednoteLink").empty())
@@ -506,12 +517,16 @@ Clinic::Clinic(const Context &ctx) : _ids(ctx.ids)
 
     // The older discharged cases whose discharge picture is the note have it
     // stored as their certificate, as the discharge module stores one.
+    // As for the notes, each such case keeps its certificate's id, stored or not yet.
     for (const Json &h : hosps) {
-        if (isDeleted(h) || clinicText(h, "HospDischargeDate").empty() || clinicText(h, "ExitirioXrayCategory") != kClinicCertificate)
+        if (clinicText(h, "ExitirioXrayCategory") != kClinicCertificate)
+            continue;
+        const std::string documentId = std::to_string(_nextDocument++);
+        if (isDeleted(h) || clinicText(h, "HospDischargeDate").empty())
             continue;
         const std::string nps = clinicText(h, "HospNpsCode");
         const std::string by = name("staffDoctors", clinicText(h, "HospAttendingDoctor"));
-        documents.push_back({{"MedImage", std::to_string(_nextDocument++)}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", ""},
+        documents.push_back({{"MedImage", documentId}, {"MedImageNPSOnCreation", nps}, {"MedImageUserDefinedCategory", ""},
                              {"MedImageWriterName", by}, {"MedImageSendTimeStamp", clinicText(h, "HospDischargeDate") + " 12:30:00"},
                              {"MedImageSenderName", by}, {"MedImageLink", clinicText(h, "ExitirioXrayLink")},
                              {"MedImagePDFFileName", "Εξιτήριο - " + nps}, {"MedImageER", clinicText(h, "HospER")},

@@ -53,6 +53,9 @@ private:
 
 class Clinic {
 public:
+    // Builds the sample clinic as it stands hours from now (tests); before
+    // the first call of of().
+    static void buildSampleHoursAhead(int hours);
     // Built at the first call, from the server's data folder.
     static Clinic &of(const Context &ctx);
 

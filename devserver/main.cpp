@@ -2,8 +2,9 @@
 //
 //   orvanta-devserver [--host 127.0.0.1] [--port 8080] [--data DIR] [--state DIR]
 //                     [--min-version 2.2.30] [--auto-account EMAIL]
-//                     [--token-lifetime SECONDS] [--quiet] [--refuse-id N]
+//                     [--token-lifetime SECONDS] [--quiet] [--refuse-id N] [--sample-hours-ahead N]
 
+#include "clinic.h"
 #include "connection_threads.h"
 #include "devserver.h"
 #include "id_ledger.h"
@@ -22,7 +23,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: orvanta-devserver [--host H] [--port N] [--data DIR] [--state DIR] [--min-version V]\n"
-                 "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet] [--refuse-id N]\n");
+                 "                         [--auto-account EMAIL] [--token-lifetime SECONDS] [--quiet] [--refuse-id N]\n"
+                 "                         [--sample-hours-ahead N]\n");
 }
 
 // The threads kept for the whole run, as many as cpp-httplib's own pool has,
@@ -72,6 +74,8 @@ int main(int argc, char **argv)
             quiet = true;
         else if (arg == "--refuse-id")
             refusedId = std::atoll(next().c_str());
+        else if (arg == "--sample-hours-ahead")
+            devserver::Clinic::buildSampleHoursAhead(std::atoi(next().c_str()));
         else {
             usage();
             return 2;

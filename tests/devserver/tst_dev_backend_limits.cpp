@@ -673,6 +673,31 @@ private Q_SLOTS:
     // The ledger is replaced by a file of its own: a link planted under the
     // name its new copy is written to is not written through, and ids are
     // still handed out.
+    // The sample clinic is built afresh at each start, which of its stays
+    // are discharged by then depending on the hour: built at any hour of the
+    // day it needs the same ids (a fresh ledger is the same), and an hour
+    // later it holds no id the ledger of the first start may have given, so
+    // it starts on that ledger and leaves it as it was.
+    void theSampleNeedsTheSameIdsAtEveryHour()
+    {
+        DevBackend first;
+        QVERIFY2(first.start({QStringLiteral("--quiet")}), first.output().constData());
+        first.stop();
+        const QString file = first.stateFolder() + QStringLiteral("/ids.json");
+        const std::string written = ledgerIn(file).dump();
+        for (int hours = 2; hours <= 24; hours += 2) {
+            const QStringList later{QStringLiteral("--quiet"), QStringLiteral("--sample-hours-ahead"), QString::number(hours)};
+            DevBackend fresh;
+            QVERIFY2(fresh.start(later), fresh.output().constData());
+            fresh.stop();
+            QCOMPARE(QString::fromStdString(ledgerIn(fresh.stateFolder() + QStringLiteral("/ids.json")).dump()),
+                     QString::fromStdString(written));
+            QVERIFY2(first.start(later), first.output().constData());
+            first.stop();
+            QCOMPARE(QString::fromStdString(ledgerIn(file).dump()), QString::fromStdString(written));
+        }
+    }
+
     void ledgerIsNeverWrittenThroughALink()
     {
         QTemporaryDir elsewhere;
