@@ -941,7 +941,13 @@ private Q_SLOTS:
 
         const auto [answered, f] = outcomeOf(sendAs(method, url("/framed")));
         QVERIFY(networkSettled());
-        QCOMPARE(server->requestsTo("/framed").size(), std::size_t(1));
+        // A body read to the connection's close may meet the close before its
+        // end: Qt then sends a read again by itself, once, never a write.
+        const std::size_t sent = server->requestsTo("/framed").size();
+        if (method == "GET" && !lengths.oneNumber)
+            QVERIFY2(sent == 1 || sent == 2, qPrintable(QString::number(sent)));
+        else
+            QCOMPARE(sent, std::size_t(1));
         if (lengths.oneNumber) {
             QVERIFY2(answered, f ? qPrintable(f->message()) : "");
             QCOMPARE(answered->body, reply.body);

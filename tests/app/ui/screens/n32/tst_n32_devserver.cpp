@@ -288,6 +288,12 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(patientVisits.size()), std::max<qsizetype>(visitsBefore, 1));
         QCOMPARE(QString::fromStdString(patientVisits.at(0).value("er", std::string())), linked);
         QCOMPARE(QString::fromStdString(patientVisits.at(0).value("hospNpsCode", std::string())), code);
+        // Both entries gone before the next row changes the session: one
+        // still open then would tell that end too, in the same message.
+        const std::weak_ptr<N32ViewModel> first = vm, restarted = again;
+        vm.reset();
+        again.reset();
+        QTRY_VERIFY2(first.expired() && restarted.expired(), "an entry outlived its row");
     }
 
     // A stay without an ER visit may be complete: these were admitted
