@@ -31,8 +31,9 @@ constexpr qint64 kMetadataFactor = 10;
 // each scan that walks them, and the picture it builds; a PNG's or a GIF's,
 // its pixels and the bytes it inflates them from. Qt's own readers of PNG,
 // BMP and GIF take several times a JPEG's pixel, and libpng's of 16 bits a
-// channel read at 8 (png_wide_decode.h) more. tst_picture_decode_bounds measures the time what the bound admits
-// takes against such a photo decoded in the same run.
+// channel read at 8 (png_wide_decode.h) more. tst_picture_decode_bounds
+// measures the time what the bound admits takes against such a photo decoded
+// in the same run.
 constexpr qint64 kJpegSequentialByte = 2500;
 constexpr qint64 kJpegProgressiveByte = 5000;
 constexpr qint64 kJpegBlockWalk = 2500;
@@ -100,8 +101,6 @@ qint64 wholePixelWork(const PictureStructure &s)
 {
     switch (s.format) {
     case PictureFormat::Png:
-        if (s.wideChannels)
-            return s.bits == 8 ? kPngGrey16Pixel : s.wideAlpha ? kPngWideAlphaPixel : kPngWidePixel;
         if (s.bits == 1)
             return kPngBitPixel;
         if (s.bits == 8)
@@ -114,6 +113,21 @@ qint64 wholePixelWork(const PictureStructure &s)
     default:
         return kBmpColourPixel;
     }
+}
+
+// What a decoder that builds the picture whole walks: its stored pixels and
+// the bytes it inflates or unpacks them from.
+qint64 wholeWork(const PictureStructure &s)
+{
+    const qint64 pixels = pixelsOf(s.stored);
+    if (s.wideChannels) {
+        const bool grey = s.bits == 8;
+        const qint64 byPixels = pixels * (grey ? kPngGrey16Pixel : s.wideAlpha ? kPngWideAlphaPixel : kPngWidePixel);
+        const qint64 inflated = grey ? kPngWideInflatedGreyPixel : s.wideAlpha ? kPngWideInflatedAlphaPixel : kPngWideInflatedPixel;
+        return std::max(byPixels, pixels * inflated + s.codedBytes * kPngWideByte);
+    }
+    const qint64 byteWork = s.format == PictureFormat::Png ? kPngByte : s.format == PictureFormat::Gif ? kGifByte : 0;
+    return pixels * wholePixelWork(s) + s.codedBytes * byteWork;
 }
 
 struct DecodePlan {
@@ -155,14 +169,7 @@ DecodePlan planDecode(const PictureStructure &s, QSize target, bool turned)
         plan.cost = texts + s.working + imageBytes(stored, s.bits);
         if (shrinking)
             plan.cost += imageBytes(target, 32) + kShrinkRowBytes * stored.width();
-        const qint64 byteWork = s.format == PictureFormat::Png ? kPngByte : s.format == PictureFormat::Gif ? kGifByte : 0;
-        plan.work = pixelsOf(stored) * wholePixelWork(s) + s.codedBytes * byteWork;
-        if (s.wideChannels) {
-            const qint64 inflated = s.bits == 8 ? kPngWideInflatedGreyPixel
-                                    : s.wideAlpha ? kPngWideInflatedAlphaPixel
-                                                  : kPngWideInflatedPixel;
-            plan.work = std::max(pixelsOf(stored) * wholePixelWork(s), pixelsOf(stored) * inflated + s.codedBytes * kPngWideByte);
-        }
+        plan.work = wholeWork(s);
     }
     // Shown as it is, a picture of another depth is still made 32 bits a
     // pixel where it is shown (a pixmap).
