@@ -49,23 +49,30 @@ QString accountStorePath(const SessionKey &key, const QString &name)
 // Says nothing of the work itself: what is kept only helps it, and it goes on.
 [[noreturn]] void accountStoreUnwritable(const QString &path)
 {
-    throw OVFailure(FailureKind::Plain,
-                    QStringLiteral("Η εφαρμογή δεν μπόρεσε να γράψει στο αρχείο %1 την πορεία της εργασίας. Ελέγξτε τον "
-                                   "φάκελο.")
-                        .arg(QDir::toNativeSeparators(path)));
+    throw OVFailure(FailureKind::Plain, AccountStore::kUnwritablePrefix + QDir::toNativeSeparators(path) +
+                                            QStringLiteral(" την πορεία της εργασίας. Ελέγξτε τον φάκελο."));
+}
+
+// A file that is there but does not open is not an empty one: what it holds
+// is not known (another program may hold it), so nothing is decided on it.
+[[noreturn]] void accountStoreUnreadable(const QString &path)
+{
+    throw OVFailure(FailureKind::Plain, QStringLiteral("Η εφαρμογή δεν μπόρεσε να διαβάσει το αρχείο %1 με την πορεία της "
+                                                       "εργασίας· ίσως το κρατά ανοιχτό άλλο πρόγραμμα. Ελέγξτε τον φάκελο.")
+                                            .arg(QDir::toNativeSeparators(path)));
 }
 
 // What a file holds: nothing, the object kept for this backend and account
-// (an empty one when the file is another's), or something its writer never
-// writes.
-enum class Held { none, kept, damaged };
+// (an empty one when the file is another's), something its writer never
+// writes, or what cannot be known: it is there and does not open.
+enum class Held { none, kept, damaged, unopened };
 
 Held accountStoreLoad(const SessionKey &key, const QString &path, const AccountStore::Check &check, Json &out)
 {
     out = Json::object();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? Held::damaged : Held::none;
+        return file.exists() ? Held::unopened : Held::none;
     if (file.size() > AccountStore::kMaxBytes)
         return Held::damaged;
     const QByteArray bytes = file.read(AccountStore::kMaxBytes + 1);
@@ -141,12 +148,17 @@ Json accountStoreRead(const SessionKey &key, const QString &name, const AccountS
         return Json::object();
     const auto lock = accountStoreLock(path, waitMs);
     Json kept;
-    if (accountStoreLoad(key, path, check, kept) != Held::damaged)
+    const Held held = accountStoreLoad(key, path, check, kept);
+    if (held == Held::unopened)
+        accountStoreUnreadable(path);
+    if (held != Held::damaged)
         return kept;
+    // Set aside, it counts as none; left where it is, what it held is not
+    // known, and the read says so.
     try {
         accountStoreSetAside(path);
     } catch (...) {
-        // Left where it is: the next change tries again, and says so.
+        accountStoreUnreadable(path);
     }
     return Json::object();
 }
@@ -158,7 +170,10 @@ void accountStoreUpdate(const SessionKey &key, const QString &name, const Accoun
     accountStoreFolderReady(path);
     const auto lock = accountStoreLock(path, waitMs);
     Json kept;
-    if (accountStoreLoad(key, path, check, kept) == Held::damaged) {
+    const Held held = accountStoreLoad(key, path, check, kept);
+    if (held == Held::unopened)
+        accountStoreUnreadable(path);
+    if (held == Held::damaged) {
         accountStoreSetAside(path);
         kept = Json::object();
     }
@@ -281,6 +296,19 @@ QCoro::Task<Result<Unit>> AccountStore::updateOffThread(SessionKey key, QString 
 }
 
 int AccountStore::pending() { return accountStorePending; }
+
+bool AccountStore::cannotWrite(const Error &error)
+{
+    return error.kind() == FailureKind::Plain && error.message().startsWith(kUnwritablePrefix);
+}
+
+QString AccountStore::unguardedText(const QString &what)
+{
+    return QStringLiteral("Ο φάκελος %1, όπου η εφαρμογή κρατά την πορεία των εργασιών της, δεν μπορεί να γραφτεί, και %2 "
+                          "στάλθηκε χωρίς αυτόν, μία φορά: άλλα παράθυρα της εφαρμογής δεν μπορούν να ξέρουν τι στάλθηκε "
+                          "από εδώ, ούτε αυτό τι στέλνουν εκείνα. Ελέγξτε τον φάκελο.")
+        .arg(QDir::toNativeSeparators(folder()), what);
+}
 
 QList<AccountStore::SetAside> AccountStore::takeSetAside(const SessionKey &key, const QString &name)
 {

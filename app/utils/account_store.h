@@ -79,6 +79,14 @@ public:
     };
     static QList<SetAside> takeSetAside(const SessionKey &key, const QString &name);
 
+    // The store cannot be written at all (its folder, its lock or its file;
+    // not a lock another window holds): the work it only keeps apart from
+    // other windows' may go on once without it, said as such (unguardedText,
+    // with what went: "η αποθήκευση της εισαγωγής").
+    static bool cannotWrite(const Error &error);
+    static QString unguardedText(const QString &what);
+    static inline const QString kUnwritablePrefix = QStringLiteral("Η εφαρμογή δεν μπόρεσε να γράψει στο αρχείο ");
+
     // The largest file taken: a larger one is set aside as unreadable.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
     // How long a change waits for a lock another window holds.

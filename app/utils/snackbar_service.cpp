@@ -45,7 +45,7 @@ bool snackbarShowsNotice(Messenger *m, const SessionNoticeShown &notice)
 
 void snackbarShowOf(quint64 epoch, const QString &text, std::optional<int> durationMs, bool atEnd)
 {
-    const int duration = durationMs.value_or(SnackbarService::kDefaultDurationMs);
+    const int duration = durationMs.value_or(SnackbarService::readingMs(text));
     SnackbarService::show(text, duration);
     sessionNoticeShown() = {text, epoch, duration, atEnd};
 }
@@ -78,7 +78,16 @@ void SnackbarService::show(const QString &text, std::optional<int> durationMs)
     if (!m)
         return;
     m->clearSnackBars();
-    m->showSnackBar(text, durationMs.value_or(kDefaultDurationMs));
+    m->showSnackBar(text, durationMs.value_or(readingMs(text)));
+}
+
+int SnackbarService::readingMs(const QString &text)
+{
+    // A message that says what to do and when (a time to come back, a list
+    // of what was not sent) is read, not glanced at: a few words a second.
+    constexpr int kPerCharacterMs = 60;
+    constexpr int kLongestMs = 30000;
+    return int(std::clamp<qint64>(qint64(text.size()) * kPerCharacterMs, kDefaultDurationMs, kLongestMs));
 }
 
 void SnackbarService::showFor(const SessionScope &scope, const QString &text, std::optional<int> durationMs)
@@ -99,8 +108,9 @@ void SnackbarService::showAtEnd(const QString &text, std::optional<int> duration
     // One end, one message: what else it said stays above.
     const SessionNoticeShown &before = sessionNoticeShown();
     if (before.atEnd && before.epoch == ending && snackbarShowsNotice(snackbarMessenger(), before)) {
-        const int duration = std::max(before.durationMs, durationMs.value_or(kDefaultDurationMs));
-        snackbarShowOf(ending, before.text + QLatin1Char('\n') + text, duration, true);
+        const QString both = before.text + QLatin1Char('\n') + text;
+        const int duration = std::max(before.durationMs, durationMs.value_or(readingMs(both)));
+        snackbarShowOf(ending, both, duration, true);
         return;
     }
     snackbarShowOf(ending, text, durationMs, true);

@@ -11,8 +11,11 @@
 // replaces the one on screen; nothing happens before the window exists.
 class SnackbarService {
 public:
+    // Without a duration, a message stays as long as it takes to read
+    // (readingMs), four seconds at least.
     static void show(const QString &text, std::optional<int> durationMs = std::nullopt);
     static constexpr int kDefaultDurationMs = 4000;
+    static int readingMs(const QString &text);
 
     // A run's message (a late "saved", a step that failed): shown while the
     // session the run started under is current, or as that session ends (the

@@ -68,6 +68,13 @@ WriterMark WriterMark::refreshed() const
     return mark;
 }
 
+WriterMark WriterMark::releasedNow() const
+{
+    WriterMark mark = *this;
+    mark.released = true;
+    return mark;
+}
+
 qint64 WriterMark::lifeMs()
 {
     // The reply's deadline runs from the moment the body has left; the body
@@ -77,7 +84,7 @@ qint64 WriterMark::lifeMs()
 
 bool WriterMark::live() const
 {
-    if (isEmpty() || pid <= 0 || pid > kWriterMarkMaxPid)
+    if (isEmpty() || released || pid <= 0 || pid > kWriterMarkMaxPid)
         return false;
     const BootTime now = BootClock::now();
     // Of another start of the machine: its process is gone, whatever runs
@@ -123,6 +130,10 @@ WriterMark WriterMark::fromJson(const Json *obj)
             json::formatFailure(QStringLiteral("mark"));
         mark.*field = v && !v->is_null() ? v->get<qint64>() : 0;
     }
+    const Json *released = json::find(*obj, "released");
+    if (released && !released->is_null() && !released->is_boolean())
+        json::formatFailure(QStringLiteral("mark"));
+    mark.released = released && released->is_boolean() && released->get<bool>();
     return mark;
 }
 
@@ -133,6 +144,8 @@ Json WriterMark::toJson() const
     Json out{{"writer", json::str(writer)}, {"pid", pid}, {"boot", json::str(boot)}, {"at", at}};
     if (left > 0)
         out["left"] = left;
+    if (released)
+        out["released"] = true;
     return out;
 }
 

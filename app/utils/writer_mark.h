@@ -20,6 +20,9 @@ struct WriterMark {
     qint64 at = 0;
     // When its request left; 0 while it has not.
     qint64 left = 0;
+    // Its writer gave it up with its request's outcome unknown: it holds
+    // nothing for that writer any more, but the request may still land.
+    bool released = false;
 
     bool isEmpty() const { return writer.isEmpty(); }
     // Made now by this process for `writer`; its request has not left.
@@ -28,12 +31,15 @@ struct WriterMark {
     WriterMark leaving() const;
     // The same mark made now: a writer that lives keeps its marks young.
     WriterMark refreshed() const;
+    // The same request, given up by its writer (its reply failed or never
+    // came): held by nobody, landing as long as the request may.
+    WriterMark releasedNow() const;
     // Its writer still runs (a writer of this process is known to it;
     // another process is alive) and the mark was made in this start of the
     // machine and is younger than the longest a request of the HTTP client
     // can take: past that, a writer that still ran would have made it
     // again. A mark dated ahead of the clock, or naming no process there can
-    // be, is no writer's.
+    // be, is no writer's; nor is one its writer released.
     bool live() const;
     // Live, and not `writer`'s own.
     bool heldBy(const QString &other) const { return live() && writer != other; }

@@ -2,6 +2,11 @@
 
 #include "ui/core/widgets/ov_error.h"
 #include "utils/account_store.h"
+#include "utils/boot_clock.h"
+#include "utils/clock.h"
+#include "utils/store_fate.h"
+
+#include <QDir>
 
 #include <qcorotimer.h>
 
@@ -13,43 +18,124 @@ namespace forms {
 
 namespace {
 
-// The store holds a writer's mark per record, nothing else.
+// What the store keeps of a record's turn: the mark of the append holding
+// it and, once a write of it left, the line that write carries and how many
+// times the text held that line before it went: the stored text shows the
+// write landed once it holds the line more often.
+struct AppendTurnEntry {
+    WriterMark mark;
+    QString line;
+    int heldBefore = 0;
+};
+
+AppendTurnEntry appendTurnEntryOf(const Json *value)
+{
+    AppendTurnEntry entry;
+    entry.mark = WriterMark::fromJson(value);
+    if (!value || !value->is_object())
+        return entry;
+    entry.line = json::text(*value, "line");
+    const Json *before = json::find(*value, "heldBefore");
+    if (before && !before->is_null() && !before->is_number_integer())
+        json::formatFailure(QStringLiteral("heldBefore"));
+    entry.heldBefore = before && before->is_number_integer() ? before->get<int>() : 0;
+    return entry;
+}
+
+Json appendTurnJson(const AppendTurnEntry &entry)
+{
+    Json out = entry.mark.toJson();
+    if (!entry.line.isEmpty()) {
+        out["line"] = json::str(entry.line);
+        out["heldBefore"] = entry.heldBefore;
+    }
+    return out;
+}
+
+// The turn as the one decision reads it: a write of it that may still land
+// holds the record until its time has passed, unless the stored text shows
+// it; an append is built on the newest text, so once nothing of it may land
+// the record is free, whatever came of it.
+StoreFacts appendTurnFacts(const AppendTurnEntry &entry, const QString &writer, bool canLook)
+{
+    StoreFacts f;
+    f.mark = entry.mark;
+    f.writer = writer;
+    f.update = true;
+    f.lookable = canLook && !entry.line.isEmpty();
+    return f;
+}
+
+bool appendTurnHolds(StoreFate fate) { return fate == StoreFate::held || fate == StoreFate::mayLand || fate == StoreFate::lookUp; }
+
+// The store holds an entry per record, nothing else.
 bool appendTurnsReadable(const Json &kept)
 {
     for (const auto &[record, mark] : kept.items())
-        if (!mark.is_object() || WriterMark::fromJson(&mark).isEmpty())
+        if (!mark.is_object() || appendTurnEntryOf(&mark).mark.isEmpty())
             return false;
     return true;
 }
 
-// The record's mark, when it is writer's.
+// The record's mark, when it is writer's and held by it.
 bool appendTurnOwn(const Json &kept, const std::string &record, const QString &writer)
 {
     const Json *mark = json::find(kept, record);
-    return mark && WriterMark::fromJson(mark).writer == writer;
+    if (!mark)
+        return false;
+    const WriterMark own = WriterMark::fromJson(mark);
+    return own.writer == writer && !own.released;
 }
 
-// One change of the store under its lock: marks that no longer hold go, and
-// the record becomes writer's unless another's mark holds it. Whether it did.
-QCoro::Task<Result<bool>> appendTurnClaim(SessionKey key, QString record, QString writer)
+// What a waiting append learnt of the stored text, on the record's turn as it
+// stood (storeStateOf): it shows the write that may still land, or does not.
+struct AppendTurnLook {
+    QString foundOn;
+    QString notFoundOn;
+    bool canLook = false;
+};
+
+// What the record's turn is to the append asking.
+struct AppendTurnSays {
+    StoreFate fate = StoreFate::send;
+    AppendTurnEntry entry;
+    QString state;
+};
+
+// One change of the store under its lock: entries that no longer hold go,
+// and the record becomes writer's unless another's entry holds it.
+QCoro::Task<Result<AppendTurnSays>> appendTurnClaim(SessionKey key, QString record, QString writer, AppendTurnLook look)
 {
-    auto taken = std::make_shared<bool>(false);
-    const AccountStore::Change change = [record, writer, taken](Json &kept) {
-        Json left = Json::object();
-        for (const auto &[name, mark] : kept.items())
-            if (appendTurnHeld(WriterMark::fromJson(&mark), writer))
-                left[name] = mark;
+    auto says = std::make_shared<AppendTurnSays>();
+    const AccountStore::Change change = [record, writer, look, says](Json &kept) {
         const std::string name = json::str(record);
-        *taken = !left.contains(name);
-        if (*taken)
+        Json left = Json::object();
+        for (const auto &[other, value] : kept.items()) {
+            const AppendTurnEntry entry = appendTurnEntryOf(&value);
+            if (other == name) {
+                StoreFacts f = appendTurnFacts(entry, writer, look.canLook);
+                says->entry = entry;
+                says->state = storeStateOf(f.recorded, f.mark);
+                f.shown = !look.foundOn.isEmpty() && look.foundOn == says->state;
+                f.notFoundOn = look.notFoundOn;
+                says->fate = decideStore(f);
+                if (appendTurnHolds(says->fate))
+                    left[other] = value;
+            } else if (appendTurnHolds(decideStore(appendTurnFacts(entry, writer, false)))) {
+                left[other] = value;
+            }
+        }
+        if (!left.contains(name)) {
+            says->fate = StoreFate::send;
             left[name] = WriterMark::now(writer).toJson();
+        }
         kept = std::move(left);
     };
     const AccountStore::Check check = appendTurnsReadable;
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
     if (done.isError())
         co_return done.error();
-    co_return Ok<bool>{*taken};
+    co_return Ok<AppendTurnSays>{*says};
 }
 
 // Marked again now, while the record is still writer's and writer still
@@ -61,9 +147,10 @@ QCoro::Task<> appendTurnRenew(SessionKey key, QString record, QString writer)
         if (!appendTurnOwn(kept, name, writer))
             return;
         // When its write left is kept: renewed, the write may still land.
-        const WriterMark now = WriterMark::fromJson(json::find(kept, name)).refreshed();
-        if (now.live())
-            kept[name] = now.toJson();
+        AppendTurnEntry entry = appendTurnEntryOf(json::find(kept, name));
+        entry.mark = entry.mark.refreshed();
+        if (entry.mark.live())
+            kept[name] = appendTurnJson(entry);
     };
     const AccountStore::Check check = appendTurnsReadable;
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
@@ -79,16 +166,17 @@ QCoro::Task<Result<Unit>> appendTurnsChange(SessionKey key, AccountStore::Change
     co_return done;
 }
 
-// The record's mark says that writer's write leaves now. Whether it does:
-// not while the record is no longer writer's, or the store cannot be written.
-QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QString writer)
+// The record's mark says that writer's write of `line` leaves now. Whether
+// it does: not while the record is no longer writer's, or the store cannot
+// be written.
+QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QString writer, QString line, int heldBefore)
 {
     auto marked = std::make_shared<bool>(false);
-    const AccountStore::Change change = [record, writer, marked](Json &kept) {
+    const AccountStore::Change change = [record, writer, line, heldBefore, marked](Json &kept) {
         const std::string name = json::str(record);
         *marked = appendTurnOwn(kept, name, writer);
         if (*marked)
-            kept[name] = WriterMark::fromJson(json::find(kept, name)).leaving().toJson();
+            kept[name] = appendTurnJson({WriterMark::fromJson(json::find(kept, name)).leaving(), line, heldBefore});
     };
     const Result<Unit> done = co_await appendTurnsChange(key, change);
     if (done.isError())
@@ -96,36 +184,58 @@ QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QStr
     co_return Ok<bool>{*marked};
 }
 
-// The record's mark goes, when it is writer's. Left on a busy store, it would
+// The record's mark goes, when it is writer's; one whose write got no reply
+// stays, released, while that write may land. Left on a busy store, it would
 // keep other windows waiting while this process lives: tried again then.
-QCoro::Task<> appendTurnRelease(SessionKey key, QString record, QString writer)
+QCoro::Task<> appendTurnRelease(SessionKey key, QString record, QString writer, bool landing)
 {
-    const AccountStore::Change change = [record, writer](Json &kept) {
+    const AccountStore::Change change = [record, writer, landing](Json &kept) {
         const std::string name = json::str(record);
-        if (appendTurnOwn(kept, name, writer))
+        if (!appendTurnOwn(kept, name, writer))
+            return;
+        AppendTurnEntry entry = appendTurnEntryOf(json::find(kept, name));
+        if (landing && entry.mark.left > 0) {
+            entry.mark = entry.mark.releasedNow();
+            kept[name] = appendTurnJson(entry);
+        } else {
             kept.erase(name);
+        }
     };
     (void)co_await appendTurnsChange(key, change);
 }
+
+const QString kAppendTurnsSetAsideText = QStringLiteral(
+    "Το αρχείο όπου η εφαρμογή σημειώνει ποιο παράθυρό της γράφει σε παρατηρήσεις και αναφορές δεν διαβάστηκε και "
+    "αφαιρέθηκε (%1). Η εφαρμογή συνεχίζει με νέο.");
 
 } // namespace
 
 bool appendTurnHeld(const WriterMark &mark, const QString &writer)
 {
-    return mark.writer != writer && (mark.live() || mark.mayStillLand());
+    return appendTurnHolds(decideStore(appendTurnFacts({mark, {}, 0}, writer, false)));
 }
 
 WholeTextAppend AppendTurn::marked(std::shared_ptr<AppendTurn> turn, WholeTextAppend steps)
 {
-    if (!turn)
+    if (!turn || turn->_unguarded)
         return steps;
-    steps.write = [turn, write = std::move(steps.write)](QString whole) -> QCoro::Task<FormReply> {
-        const Result<bool> marked = co_await appendTurnLeaving(turn->_key, turn->_record, turn->_writer.id);
+    steps.write = [turn, write = std::move(steps.write), line = steps.line,
+                   heldBefore = steps.heldBefore](QString whole) -> QCoro::Task<FormReply> {
+        const Result<bool> marked = co_await appendTurnLeaving(turn->_key, turn->_record, turn->_writer.id, line, heldBefore);
         if (marked.isError())
             throw OVFailure(FailureKind::Plain, notTakenText(marked.error()));
         if (!marked.value())
             throw OVFailure(FailureKind::Plain, notTakenText(Error(FailureKind::Plain, QString())));
-        co_return co_await write(std::move(whole));
+        // Left: until a reply says how it ended, it may land at any time.
+        turn->_landing = true;
+        try {
+            FormReply reply = co_await write(std::move(whole));
+            turn->_landing = false;
+            co_return reply;
+        } catch (...) {
+            turn->_landing = Error::fromCurrentException().outcomeUnknown();
+            throw;
+        }
     };
     return steps;
 }
@@ -135,7 +245,7 @@ AppendTurn::AppendTurn(SessionKey key, QString record) : _key(std::move(key)), _
 AppendTurn::~AppendTurn()
 {
     if (_renew.isActive())
-        appendTurnRelease(_key, _record, _writer.id);
+        appendTurnRelease(_key, _record, _writer.id, _landing);
 }
 
 int AppendTurn::renewEveryMs()
@@ -149,7 +259,7 @@ QCoro::Task<> AppendTurn::end(std::shared_ptr<AppendTurn> turn)
     if (!turn || !turn->_renew.isActive())
         co_return;
     turn->_renew.stop();
-    co_await appendTurnRelease(turn->_key, turn->_record, turn->_writer.id);
+    co_await appendTurnRelease(turn->_key, turn->_record, turn->_writer.id, turn->_landing);
 }
 
 void AppendTurn::renewWhileHeld()
@@ -164,22 +274,56 @@ QCoro::Task<Result<std::shared_ptr<AppendTurn>>> AppendTurn::take(SessionKey key
 {
     using Taken = Result<std::shared_ptr<AppendTurn>>;
     const std::shared_ptr<AppendTurn> turn(new AppendTurn(key, record));
-    bool told = false;
+    // What the wait was last said as: nothing yet, another append now (""),
+    // or a write that may land until a minute.
+    std::optional<QString> told;
     int busy = 0;
+    AppendTurnLook look;
+    look.canLook = bool(wait.stored);
+    qint64 lookedAt = 0;
     for (;;) {
         if (wait.wanted && !wait.wanted())
             co_return Taken(Ok<std::shared_ptr<AppendTurn>>{nullptr});
-        const Result<bool> taken = co_await appendTurnClaim(key, record, turn->_writer.id);
-        if (taken.isOk() && taken.value()) {
+        const Result<AppendTurnSays> said = co_await appendTurnClaim(key, record, turn->_writer.id, look);
+        if (said.isOk() && !appendTurnHolds(said.value().fate)) {
             turn->renewWhileHeld();
+            QStringList copies;
+            for (const AccountStore::SetAside &copy : AccountStore::takeSetAside(key, kStoreName))
+                copies << QDir::toNativeSeparators(copy.path);
+            if (!copies.isEmpty())
+                turn->_notice = kAppendTurnsSetAsideText.arg(copies.join(QStringLiteral(", ")));
+            co_return Taken(Ok<std::shared_ptr<AppendTurn>>{turn});
+        }
+        if (said.isError() && AccountStore::cannotWrite(said.error())) {
+            turn->_unguarded = true;
+            turn->_notice = AccountStore::unguardedText(wait.unguardedWhat);
             co_return Taken(Ok<std::shared_ptr<AppendTurn>>{turn});
         }
         // A lock that stays busy is another window's change under way: waited for, a few times.
-        if (taken.isError() && (taken.error().message() != AccountStore::kBusyText || ++busy >= kBusyLooks))
-            co_return Taken(taken.error());
-        if (!std::exchange(told, true) && wait.told)
-            wait.told();
+        if (said.isError() && (said.error().message() != AccountStore::kBusyText || ++busy >= kBusyLooks))
+            co_return Taken(said.error());
+        std::optional<QDateTime> until;
+        if (said.isOk() && said.value().fate != StoreFate::held)
+            until = Clock::now().addMSecs(said.value().entry.mark.landsInMs());
+        // A write that may still land has landed once the stored text shows
+        // its line; looked at again now and then while it may.
+        if (said.isOk() && said.value().fate == StoreFate::lookUp) {
+            const std::optional<QString> stored = co_await wait.stored();
+            const AppendTurnEntry &entry = said.value().entry;
+            if (stored && linesHeld(*stored, entry.line) > entry.heldBefore) {
+                look.foundOn = said.value().state;
+                continue;
+            }
+            look.notFoundOn = said.value().state;
+            lookedAt = BootClock::now().ms;
+        }
+        const QString now = until ? until->addSecs(59).toString(QStringLiteral("HH:mm")) : QString();
+        if (told != now && wait.told)
+            wait.told(until);
+        told = now;
         co_await QCoro::sleepFor(std::chrono::milliseconds(kLookEveryMs));
+        if (!look.notFoundOn.isEmpty() && BootClock::now().ms - lookedAt >= kLookStoredEveryMs)
+            look.notFoundOn.clear();
     }
 }
 
@@ -188,6 +332,21 @@ QString AppendTurn::waitText(const QString &doing, const QString &onto)
     return QStringLiteral("Άλλο παράθυρο της εφαρμογής %1 αυτή τη στιγμή. Η δική σας θα σταλεί μόλις τελειώσει εκείνο, "
                           "πάνω %2 όπως θα είναι τότε.")
         .arg(doing, onto);
+}
+
+QString AppendTurn::withNotice(const std::shared_ptr<AppendTurn> &turn, const QString &text)
+{
+    if (!turn || turn->_notice.isEmpty())
+        return text;
+    return text.isEmpty() ? turn->_notice : text + QLatin1Char('\n') + turn->_notice;
+}
+
+QString AppendTurn::landingText(const QString &onto, const QDateTime &until)
+{
+    return QStringLiteral("Μια προηγούμενη αποθήκευση στο ίδιο κείμενο, από αυτό ή άλλο παράθυρο της εφαρμογής, δεν "
+                          "πήρε απάντηση και μπορεί ακόμη να φτάσει στον server, έως τις %1. Η δική σας θα σταλεί μόλις "
+                          "φανεί αποθηκευμένη ή μετά από τότε, πάνω %2 όπως θα είναι τότε.")
+        .arg(until.addSecs(59).toString(QStringLiteral("HH:mm")), onto);
 }
 
 QString AppendTurn::notTakenText(const Error &error)

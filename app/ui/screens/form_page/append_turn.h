@@ -16,28 +16,39 @@
 #include "utils/session.h"
 #include "utils/writer_mark.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTimer>
 #include <qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace forms {
 
-// Whether a mark another append left on a record still holds the record
-// against writer: the one place that decides it. Its writer still runs, or
-// its write left and may still land, whatever became of its window.
+// Whether a mark an append left on a record still holds the record against
+// writer (decideStore over it): its writer still runs, or its write left and
+// may still land, whoever sent it and whatever became of that window.
 bool appendTurnHeld(const WriterMark &mark, const QString &writer);
 
 class AppendTurn {
 public:
     struct Wait {
-        // Told once, as the wait for another window's append begins.
-        std::function<void()> told;
+        // Told as the wait begins, and again when what it waits for changes:
+        // without a time, another window's append runs now; with one, a
+        // write of an earlier append got no reply and may still land until
+        // then (unless the stored text shows it first).
+        std::function<void(std::optional<QDateTime> landsUntil)> told;
         // Asked before each look at the record: false gives the wait up (the
         // page went, the session ended, the line was given back).
         std::function<bool()> wanted;
+        // The text as stored now (none when it cannot be read): whether a
+        // write that may still land has landed shows there.
+        std::function<QCoro::Task<std::optional<QString>>()> stored;
+        // What goes without turns when the account's store cannot be written
+        // at all, as the warning names it ("η παρατήρηση").
+        QString unguardedWhat;
     };
 
     // The record's turn for one append. Waits, on timers, while another
@@ -55,7 +66,10 @@ public:
     static WholeTextAppend marked(std::shared_ptr<AppendTurn> turn, WholeTextAppend steps);
 
     // Gives the turn back, once the last read-back is in and before the
-    // outcome is told: another window's append may go on. Nothing for none.
+    // outcome is told: another window's append may go on. A write that left
+    // and got no reply keeps the record as one that may still land, for
+    // every window, this one's next append too, until its time has passed or
+    // the stored text shows it. Nothing for none.
     static QCoro::Task<> end(std::shared_ptr<AppendTurn> turn);
     // Gives the turn back when end was not awaited (a page closed meanwhile).
     ~AppendTurn();
@@ -67,11 +81,21 @@ public:
     // what the user's own line (a feminine noun) goes onto once it is done
     // ("στις παρατηρήσεις").
     static QString waitText(const QString &doing, const QString &onto);
+    // The same while an earlier write to it may still land, until `until`.
+    static QString landingText(const QString &onto, const QDateTime &until);
+    // What taking the turn found to tell once: the store's copies set aside
+    // since (by any window, also before a restart), or a store that cannot
+    // be written at all, without which the append went; "" for nothing.
+    QString notice() const { return _notice; }
+    // `text` with the turn's notice, if it has one.
+    static QString withNotice(const std::shared_ptr<AppendTurn> &turn, const QString &text);
     // What the user reads when the turn could not be taken: nothing went.
     static QString notTakenText(const Error &error);
 
-    // How long apart the looks at a record another append holds are.
+    // How long apart the looks at a record another append holds are, and
+    // those at the stored text while a write to it may still land.
     static constexpr int kLookEveryMs = 200;
+    static constexpr int kLookStoredEveryMs = 5000;
     // How often a held turn is marked again: well within a mark's life, so
     // that it stays held however long the append waits for its requests.
     static int renewEveryMs();
@@ -87,6 +111,12 @@ private:
     const SessionKey _key;
     const QString _record;
     const LiveWriter _writer;
+    // A write left and no reply said how it ended: the record is given back
+    // as one that may still land.
+    bool _landing = false;
+    // The store cannot be written: the append goes once without a turn.
+    bool _unguarded = false;
+    QString _notice;
     // Marks the turn again while it is held, so that it stays held while the
     // append runs, whatever it waits for, and no longer once it has ended.
     QTimer _renew;

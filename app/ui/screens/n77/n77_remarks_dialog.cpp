@@ -183,8 +183,9 @@ const QString N77RemarksDialog::kNotCheckedText =
 const QString N77RemarksDialog::kNotConfirmedText =
     forms::notConfirmedText(QStringLiteral("Η παρατήρηση"), QStringLiteral("στις παρατηρήσεις")) +
     forms::lookedForFirstText(QStringLiteral("Στείλτε την"), QStringLiteral("αποθηκευμένη"));
-const QString N77RemarksDialog::kWaitingTurnText = forms::AppendTurn::waitText(
-    QStringLiteral("προσθέτει παρατήρηση στην ίδια περίπτωση"), QStringLiteral("στις παρατηρήσεις"));
+const QString N77RemarksDialog::kOntoRemarks = QStringLiteral("στις παρατηρήσεις");
+const QString N77RemarksDialog::kWaitingTurnText =
+    forms::AppendTurn::waitText(QStringLiteral("προσθέτει παρατήρηση στην ίδια περίπτωση"), kOntoRemarks);
 const QString N77RemarksDialog::kAlreadySavedText =
     QStringLiteral("Η παρατήρηση είχε ήδη αποθηκευτεί· δεν στάλθηκε ξανά.");
 const QString N77RemarksDialog::kNoDisplayNameText =
@@ -565,16 +566,25 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             // remark holds the case's turn: another window's remark, built on
             // a read from before this one was stored, cannot land over it.
             const QPointer<N77RemarksDialog> from = remark.dialog;
-            const forms::AppendTurn::Wait wait{[from] {
-                                                   if (from && from->_sending)
-                                                       from->showMessage(kWaitingTurnText, false);
+                const forms::AppendTurn::Wait wait{[from](std::optional<QDateTime> until) {
+                                                   if (from && from->_sending) {
+                                                       from->showMessage(until ? forms::AppendTurn::landingText(kOntoRemarks, *until)
+                                                                               : kWaitingTurnText,
+                                                                         false);
+                                                       from->_waitingTurn = true;
+                                                   }
                                                },
-                                               [current, scope = remark.scope] { return current() && scope.isCurrent(); }};
+                                               [current, scope = remark.scope] { return current() && scope.isCurrent(); },
+                                               [id = key.id]() -> QCoro::Task<std::optional<QString>> {
+                                                   const Result<QString> stored = co_await n77StoredRemarks(id);
+                                                   co_return stored.isOk() ? std::optional(stored.value()) : std::nullopt;
+                                               },
+                                               QStringLiteral("η παρατήρηση")};
             const Result<std::shared_ptr<forms::AppendTurn>> taken =
                 co_await forms::AppendTurn::take(key.session, QStringLiteral("n77/%1").arg(key.id), wait);
             if (taken.isOk())
                 held = taken.value();
-            if (from && from->_message->text() == kWaitingTurnText)
+            if (from && std::exchange(from->_waitingTurn, false))
                 from->_message->hide();
             if (!current()) {
                 passed = true;
@@ -614,6 +624,9 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
         }
         // Before anything is told: another window's remark may go on.
         co_await forms::AppendTurn::end(held);
+        const QString aside = held ? held->notice() : QString();
+        if (!aside.isEmpty())
+            SnackbarService::showFor(remark.scope, aside);
         if (passed)
             continue;
         N77RecordSaves &saves = n77Saves()[key];

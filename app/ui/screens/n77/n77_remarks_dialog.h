@@ -96,6 +96,7 @@ public:
     // Written, but the reads lagged: the remark had not shown when they stopped.
     static const QString kNotConfirmedText;
     // Said while another window's remark to the same case is on its way.
+    static const QString kOntoRemarks;
     static const QString kWaitingTurnText;
     static const QString kAlreadySavedText;
     static const QString kNoDisplayNameText;
@@ -146,6 +147,8 @@ private:
     bool _sending = false;
     OVTextArea *_box = nullptr;
     QLabel *_message = nullptr;
+    // The message says that the remark waits for the case's turn.
+    bool _waitingTurn = false;
     QPlainTextEdit *_field = nullptr;
     QPushButton *_send = nullptr;
     QPushButton *_close = nullptr;

@@ -39,8 +39,9 @@ const QString CommunicationFormPage::kAlreadySaved = QStringLiteral("Η αναφ
 const QString CommunicationFormPage::kNotConfirmed =
     forms::notConfirmedText(QStringLiteral("Η αναφορά"), QStringLiteral("στο ιστορικό της επικοινωνίας")) +
     forms::lookedForFirstText(QStringLiteral("Αποθηκεύστε"), QStringLiteral("καταχωρημένη"));
-const QString CommunicationFormPage::kWaitingTurn = forms::AppendTurn::waitText(
-    QStringLiteral("καταχωρεί αναφορά στην ίδια επικοινωνία"), QStringLiteral("στο ιστορικό"));
+const QString CommunicationFormPage::kOntoReport = QStringLiteral("στο ιστορικό");
+const QString CommunicationFormPage::kWaitingTurn =
+    forms::AppendTurn::waitText(QStringLiteral("καταχωρεί αναφορά στην ίδια επικοινωνία"), kOntoReport);
 const QString CommunicationFormPage::kNotKept =
     forms::notKeptText(QStringLiteral("Η αναφορά"), QStringLiteral("το ιστορικό της επικοινωνίας γραφόταν"),
                        QStringLiteral("η γραμμή σας"));
@@ -240,11 +241,18 @@ QCoro::Task<> CommunicationFormPage::save()
     // From its read of the report to its last read-back the save holds the
     // record's turn: another window's report, built on a read from before
     // this line was stored, cannot land over it meanwhile.
-    const forms::AppendTurn::Wait wait{[self] {
+    const forms::AppendTurn::Wait wait{[self](std::optional<QDateTime> until) {
                                            if (self)
-                                               self->setBusyText(kWaitingTurn);
+                                               self->setBusyText(until ? forms::AppendTurn::landingText(kOntoReport, *until)
+                                                                       : kWaitingTurn);
                                        },
-                                       [self, scope] { return self && Navigator::isMounted(self) && scope.isCurrent(); }};
+                                       [self, scope] { return self && Navigator::isMounted(self) && scope.isCurrent(); },
+                                       [scope, id]() -> QCoro::Task<std::optional<QString>> {
+                                           auto record = std::make_shared<std::optional<N905Communication>>();
+                                           const Result<QString> stored = co_await readReport(scope, id, record);
+                                           co_return stored.isOk() ? std::optional(stored.value()) : std::nullopt;
+                                       },
+                                       QStringLiteral("η αναφορά")};
     const Result<std::shared_ptr<forms::AppendTurn>> turn =
         co_await forms::AppendTurn::take(scope.key(), QStringLiteral("n905/%1").arg(id), wait);
     if (!self || !Navigator::isMounted(this))
@@ -271,9 +279,10 @@ QCoro::Task<> CommunicationFormPage::save()
         const Error &error = before.error();
         setState(State::Loaded);
         // Another record under the id would take this one's values.
-        showFailureDialog(this, error.message() == kRecordGone         ? kRecordGone
-                                : OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
-                                                                     : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error));
+        showFailureDialog(this, forms::AppendTurn::withNotice(
+                                    held, error.message() == kRecordGone       ? kRecordGone
+                                          : OVError::isUpgradeRequired(error) ? Utils::kUpgradeText
+                                                                               : kNotReadAgain + QLatin1Char('\n') + OVError::userText(error)));
         co_return;
     }
     const N905Communication stored = **latest;
@@ -293,7 +302,7 @@ QCoro::Task<> CommunicationFormPage::save()
         if (!self || !Navigator::isMounted(this))
             co_return;
         setState(State::Loaded);
-        SnackbarService::show(kAlreadySaved);
+        SnackbarService::show(forms::AppendTurn::withNotice(held, kAlreadySaved));
         co_await showRecord(id);
         co_return;
     }
@@ -320,6 +329,9 @@ QCoro::Task<> CommunicationFormPage::save()
     co_await forms::AppendTurn::end(held);
     if (!self || !Navigator::isMounted(this))
         co_return;
+    // Said once, above whatever the save's end opens.
+    if (!held->notice().isEmpty())
+        SnackbarService::show(held->notice());
     if (thrown) {
         if (thrown->outcomeUnknown())
             _unsure = UnsureLine{scope.key(), id, entry, line};
@@ -334,7 +346,7 @@ QCoro::Task<> CommunicationFormPage::save()
         _unsure = UnsureLine{scope.key(), id, entry, line};
     switch (kept.state) {
     case Outcome::Kept:
-        SnackbarService::show(QStringLiteral("Καταχωρήθηκε!"));
+        SnackbarService::show(forms::AppendTurn::withNotice(held, QStringLiteral("Καταχωρήθηκε!")));
         onCommunicationLoaded(*latest, scope);
         break;
     case Outcome::Refused:

@@ -86,6 +86,7 @@ public:
     // Written, but the reads lagged: the line had not shown when they stopped.
     static const QString kNotConfirmed;
     // Said on the veil while another window's save of the record's report runs.
+    static const QString kOntoReport;
     static const QString kWaitingTurn;
     // Follows a failure status: the backend may have stored the line all the same.
     static const QString kMayBeKept;

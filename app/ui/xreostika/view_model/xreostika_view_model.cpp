@@ -3,6 +3,8 @@
 #include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ui_host.h"
 #include "ui/core/view_model/ov_step.h"
+#include "utils/account_store.h"
+#include "utils/boot_clock.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
 #include "utils/pdf_print.h"
@@ -110,10 +112,18 @@ QString xreostikaQuestionOf(const N32NoteAnswer &answer)
 QCoro::Task<N32NoteAnswer> XreostikaViewModel::_claimNote(SessionScope session, N32NoteAsk ask)
 {
     const Result<N32NoteAnswer> claimed = co_await N32SaveRecord::claimDebitNote(session.key(), ask);
+    // A record that cannot be written at all keeps nothing apart: the note
+    // goes once without it, and that is said.
+    if (claimed.isError() && AccountStore::cannotWrite(claimed.error())) {
+        _unguarded = true;
+        co_return N32NoteAnswer{};
+    }
     if (claimed.isError()) {
         // What another window has on its way cannot be known: nothing goes.
         _failureEnding(session, kNotCheckedText.arg(OVError::userText(claimed.error())));
-        co_return N32NoteAnswer{N32NoteClaim::unchecked, {}};
+        N32NoteAnswer unchecked;
+        unchecked.claim = N32NoteClaim::unchecked;
+        co_return unchecked;
     }
     const N32NoteAnswer answer = claimed.value();
     switch (answer.claim) {
@@ -133,9 +143,10 @@ QCoro::Task<N32NoteAnswer> XreostikaViewModel::_claimNote(SessionScope session, 
     case N32NoteClaim::mayExistHere:
     case N32NoteClaim::unconfirmedHere:
     case N32NoteClaim::madeNotCounted:
-        // Asked of the user first; past the question it is one on its way.
+        // Asked of the user first. Past the question, the note changed
+        // since the user was asked: what it is now is told, and nothing goes.
         if (!ask.dryRun)
-            _failureEnding(session, kMakingText);
+            _failureEnding(session, xreostikaQuestionOf(answer));
         break;
     case N32NoteClaim::send:
     case N32NoteClaim::unchecked:
@@ -148,6 +159,8 @@ QCoro::Task<> XreostikaViewModel::_endNote(SessionScope session, QString hospId,
 {
     // Named, not temporaries in the await: the compiler destroys those twice.
     const SessionKey key = session.key();
+    if (_unguarded)
+        co_return;
     const Result<Unit> ended = co_await N32SaveRecord::endDebitNote(key, hospId, _writer.id, end);
     if (ended.isError())
         SnackbarService::showFor(session, kRecordTroubleText.arg(OVError::userText(ended.error())));
@@ -157,7 +170,7 @@ void XreostikaViewModel::_failureEnding(const SessionScope &session, const QStri
 {
     OverlayManager::hideCustomOverlay();
     // A flow that ended in the next account's session tells it nothing.
-    SnackbarService::showFor(session, text);
+    SnackbarService::showFor(session, _unguarded ? text + QLatin1Char('\n') + AccountStore::unguardedText(kUnguardedWhat) : text);
 }
 
 QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
@@ -167,6 +180,7 @@ QCoro::Task<> XreostikaViewModel::createNewXreostiko(QString npsCode)
     // The registry keeps the view model for the run; a test's may go sooner.
     auto keep = shared_from_this();
     _running = true;
+    _unguarded = false;
     const SessionScope session;
     // What the flow leaves undone is told as its session ends, not after:
     // nothing of it reaches the next account.
@@ -211,7 +225,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
         co_return;
     }
     session.ensureCurrent();
-    const qint64 countAskedAt = Clock::now().toMSecsSinceEpoch();
+    const BootTime countAsked = BootClock::now();
     co_await getNumberOfNotePdfs->execute(hospId);
     if (_lastError) {
         _failureEnding(session, OVError::userText(*_lastError));
@@ -239,7 +253,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     ask.patient = _hospPatient;
     ask.nps = code;
     ask.count = _numberOfNotePdfs;
-    ask.countAskedAt = countAskedAt;
+    ask.countAsked = countAsked;
     ask.writer = _writer.id;
     ask.dryRun = true;
     const N32NoteAnswer before = co_await _claimNote(session, ask);
@@ -263,10 +277,12 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     }
 
     // Claimed now, after any question: another window may have made one
-    // meanwhile.
+    // meanwhile. The answer covers the note the user was asked about, as it
+    // stood: one stored or sent since is judged afresh.
     session.ensureCurrent();
     ask.dryRun = false;
-    ask.overUnknown = !recordQuestion.isEmpty();
+    if (!recordQuestion.isEmpty())
+        ask.anotherOn = before.state;
     const N32NoteAnswer claimed = co_await _claimNote(session, ask);
     if (claimed.claim != N32NoteClaim::send)
         co_return;
@@ -276,15 +292,22 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
     // written sends nothing.
     const SessionKey key = session.key();
     std::optional<Error> unmarked;
-    if (session.isCurrent()) {
-        const Result<Unit> leaving = co_await N32SaveRecord::debitNoteLeaving(key, hospId, _writer.id);
-        if (leaving.isError())
+    bool takenOver = false;
+    if (session.isCurrent() && !_unguarded) {
+        const Result<bool> leaving = co_await N32SaveRecord::debitNoteLeaving(key, hospId, _writer.id);
+        if (leaving.isError() && AccountStore::cannotWrite(leaving.error()))
+            _unguarded = true;
+        else if (leaving.isError())
             unmarked = leaving.error();
+        else
+            takenOver = !leaving.value();
     }
-    if (unmarked || !session.isCurrent()) {
+    if (unmarked || takenOver || !session.isCurrent()) {
         co_await _endNote(session, hospId, N32NoteEnd::failed);
         if (unmarked)
             _failureEnding(session, kNotCheckedText.arg(OVError::userText(*unmarked)));
+        else if (takenOver)
+            _failureEnding(session, kTakenOverText);
         co_return;
     }
     co_await createNotePdf->execute(_hospData.toRequest());
@@ -309,5 +332,7 @@ QCoro::Task<> XreostikaViewModel::_runFlow(SessionScope session, QString npsCode
         host->window()->repaint();
     const PrintOutcome printed = co_await PdfPrint::print(*_pdf, QStringLiteral("Χρεωστικό ") + code);
     if (printed.kind == PrintOutcome::Kind::Failed)
-        SnackbarService::showFor(session, printed.error);
+        _failureEnding(session, printed.error);
+    else if (_unguarded)
+        SnackbarService::showFor(session, AccountStore::unguardedText(kUnguardedWhat));
 }

@@ -82,15 +82,22 @@ public:
     static inline const QString kNotCheckedText = QStringLiteral(
         "Δεν ελέγχθηκε αν χρεωστικό για αυτή τη νοσηλεία δημιουργείται σε άλλο παράθυρο της εφαρμογής, γιατί δεν "
         "διαβάστηκε το αρχείο της εφαρμογής, και δεν στάλθηκε. %1 Δοκιμάστε ξανά.");
-    // Another window sent one before it closed, and it may still arrive.
+    // A create sent earlier without an answer (by this window or another,
+    // one still open or one that closed) may still arrive.
     static inline const QString kMayLandText = QStringLiteral(
-        "Χρεωστικό για αυτή τη νοσηλεία στάλθηκε για δημιουργία από άλλο παράθυρο της εφαρμογής, που έκλεισε, και "
-        "μπορεί ακόμη να φτάσει στον server· δεν στάλθηκε δεύτερο. Δοκιμάστε ξανά μετά τις %1.");
+        "Χρεωστικό για αυτή τη νοσηλεία στάλθηκε νωρίτερα για δημιουργία και δεν ήρθε απάντηση· το αίτημα μπορεί ακόμη "
+        "να φτάσει στον server. Δεν στάλθηκε δεύτερο. Δοκιμάστε ξανά μετά τις %1.");
+    // The claim was taken over by another window while this one was held up
+    // between its claim and its send.
+    static inline const QString kTakenOverText = QStringLiteral(
+        "Δεν στάλθηκε χρεωστικό: όσο αυτό το παράθυρο καθυστερούσε, τη δημιουργία του ανέλαβε άλλο παράθυρο της "
+        "εφαρμογής. Ελέγξτε τα χρεωστικά της νοσηλείας πριν δημιουργήσετε νέο.");
     // Asked before another: another window's create got no answer, or one
     // stored a while ago is still not counted.
     static inline const QString kOtherMayExistText = QStringLiteral(
         "Χρεωστικό για αυτή τη νοσηλεία στάλθηκε για δημιουργία από άλλο παράθυρο της εφαρμογής και δεν έγινε γνωστό "
         "αν δημιουργήθηκε: μπορεί να υπάρχει. Ελέγξτε τα χρεωστικά της νοσηλείας πριν δημιουργήσετε νέο.");
+    static inline const QString kUnguardedWhat = QStringLiteral("το χρεωστικό");
     static inline const QString kMadeNotCountedText = QStringLiteral(
         "Χρεωστικό για αυτή τη νοσηλεία δημιουργήθηκε στις %1, σε αυτό ή σε άλλο παράθυρο της εφαρμογής, αλλά ο server "
         "δεν το μετρά ακόμη. Ελέγξτε τα χρεωστικά της νοσηλείας πριν δημιουργήσετε νέο.");
@@ -126,4 +133,7 @@ private:
     // known as running while it lives.
     const LiveWriter _writer;
     bool _running = false;
+    // The account's record cannot be written at all: this flow's note goes
+    // once without it, and says so.
+    bool _unguarded = false;
 };

@@ -8,6 +8,7 @@
 #include "support/reply_gate.h"
 #include "support/scripted_auth.h"
 #include "support/state_folder.h"
+#include "support/stepped_boot_clock.h"
 #include "support/test_support.h"
 #include "support/user_input.h"
 
@@ -57,6 +58,19 @@
 using namespace legacy;
 
 namespace {
+
+// A remark whose write got no reply and that the stored remarks do not show
+// may still land: the dialog says until when, and the next remark waits for
+// it, in this window too. The clock is then moved past that time.
+bool waitsForALandingWrite(N77RemarksDialog *dialog, SteppedBootClock &boot)
+{
+    const bool said = QTest::qWaitFor([dialog] {
+        return dialog && dialog->messageLine()->text().startsWith(QStringLiteral("Μια προηγούμενη αποθήκευση"));
+    }, 10000);
+    boot.pastLanding();
+    return said;
+}
+
 
 const DataSetScreenEntry &dsbEntry(const QString &code)
 {
@@ -993,6 +1007,9 @@ private Q_SLOTS:
         // BRAVO's own update is answered as stored.
         onRemarkPut(Ending::Ok);
         gate.release();
+        SteppedBootClock boot;
+        if (ending == Ending::Dropped)
+            QVERIFY(waitsForALandingWrite(again, boot));
         QVERIFY(replied.wait(5000));
         QVERIFY(networkSettled());
 
@@ -1094,6 +1111,9 @@ private Q_SLOTS:
         if (!next.isEmpty())
             dialog->field()->setPlainText(next);
         dialog->sendButton()->click();
+        SteppedBootClock boot;
+        if (!answered && !stored)
+            QVERIFY(waitsForALandingWrite(dialog, boot));
         QVERIFY(replied->wait(5000));
         QVERIFY(networkSettled());
 
@@ -1132,6 +1152,9 @@ private Q_SLOTS:
         server->on("POST", "/db/dataset/exec", FixtureServer::Reply::json("{}", 503));
         replied.clear();
         dialog->sendButton()->click();
+        // Not seen in remarks that cannot be read, it may still land.
+        SteppedBootClock boot;
+        QVERIFY(waitsForALandingWrite(dialog, boot));
         QVERIFY(replied.wait(5000));
         QVERIFY(networkSettled());
         QCOMPARE(requestsTo("/screen/n77/update").size(), std::size_t(1));

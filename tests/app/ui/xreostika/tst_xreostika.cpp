@@ -13,6 +13,7 @@
 #include "ui/screens/n32/view_model/n32_save_record.h"
 #include "ui/xreostika/view_model/xreostika_view_model.h"
 #include "utils/account_store.h"
+#include "utils/boot_clock.h"
 #include "utils/clock.h"
 #include "utils/overlay_manager.h"
 #include "utils/pdf_print.h"
@@ -514,10 +515,11 @@ private Q_SLOTS:
         QTest::newRow("same stay, the count shows the note")
             << QByteArray("77") << QByteArray("1") << XreostikaViewModel::confirmationText(2) << "cancel" << 1 << 0;
     }
-    // A note whose create got no reply may exist: the user reads so, and a
-    // later press for the same stay asks before it sends another, even while
-    // the count still shows none. Once the backend's count shows it, it is
-    // known to be stored.
+    // A note whose create got no reply may exist: the user reads so. While
+    // its request may still reach the backend, a later press for the same
+    // stay, in this window too, sends nothing and says until when; after
+    // that it asks before it sends another, even while the count still shows
+    // none. Once the backend's count shows it, it is known to be stored.
     void createWithoutReply()
     {
         QFETCH(QByteArray, secondHosp);
@@ -537,6 +539,18 @@ private Q_SLOTS:
         UnansweredFirstPress first;
         QVERIFY(first.press(*_server));
 
+        SteppedBootClock boot;
+        if (question == OVError::kOutcomeUnknownText) {
+            bool landingDone = false;
+            auto landing = startFlow(first.vm, QStringLiteral("0451"), landingDone);
+            QVERIFY(!flowQuestion(first.tw.window.get(), landingDone));
+            QTRY_VERIFY(landingDone);
+            const QString said = first.tw.host->messenger()->currentText();
+            QVERIFY2(said.startsWith(XreostikaViewModel::kMayLandText.left(XreostikaViewModel::kMayLandText.indexOf(u"%1"))),
+                     qPrintable(said));
+            QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+            boot.pastLanding();
+        }
         bool done = false;
         auto running = startFlow(first.vm, QStringLiteral("0451"), done);
         OVModal *asked = flowQuestion(first.tw.window.get(), done);
@@ -580,8 +594,19 @@ private Q_SLOTS:
         QVERIFY(flow.press());
         QTRY_VERIFY(flow.done);
         QCOMPARE(flow.shown(), answered ? OVError::kOutcomeUnconfirmedText : OVError::kOutcomeUnknownText);
-        bool done = false;
         auto vm = otherWindow ? xreostikaViewModel() : flow.vm;
+        // Asked only once it can no longer land: until then, whoever sent
+        // it, nothing goes.
+        bool landingDone = false;
+        auto landing = startFlow(vm, QStringLiteral("0451"), landingDone);
+        QVERIFY(!flowQuestion(flow.tw.window.get(), landingDone));
+        QTRY_VERIFY(landingDone);
+        QVERIFY2(flow.shown().startsWith(XreostikaViewModel::kMayLandText.left(XreostikaViewModel::kMayLandText.indexOf(u"%1"))),
+                 qPrintable(flow.shown()));
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        SteppedBootClock boot;
+        boot.pastLanding();
+        bool done = false;
         auto again = startFlow(vm, QStringLiteral("0451"), done);
         OVModal *asked = flowQuestion(flow.tw.window.get(), done);
         QVERIFY(asked);
@@ -628,6 +653,8 @@ private Q_SLOTS:
         QCOMPARE(first.printer.jobs.size(), 1);
 
         back();
+        SteppedBootClock boot;
+        boot.pastLanding();
         bool doneAgain = false;
         auto underFirst = startFlow(first.vm, QStringLiteral("0451"), doneAgain);
         OVModal *question = flowQuestion(first.tw.window.get(), doneAgain);
@@ -726,7 +753,7 @@ private Q_SLOTS:
         N32NoteAsk ask;
         ask.hosp = QStringLiteral("77");
         ask.count = 1;
-        ask.countAskedAt = Clock::now().toMSecsSinceEpoch();
+        ask.countAsked = BootClock::now();
         ask.writer = QStringLiteral("another window");
         ask.dryRun = true;
         // An admission of another stay, so that the record and its lock exist.

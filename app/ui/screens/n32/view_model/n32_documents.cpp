@@ -342,7 +342,8 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         }
         if (claim != N32Claim::lookUp)
             break;
-        const qint64 looked = run->recorded ? run->recorded->revision : 0;
+        const QString lookedOn = run->claimState;
+        const bool lookedLanding = run->claimLanding;
         QString recordedDigest;
         if (run->recorded)
             if (const auto it = run->recorded->uploads.find(type); it != run->recorded->uploads.end())
@@ -357,7 +358,28 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
         // The same picture is there: taken as this upload, not sent again.
         if (same)
             break;
-        ask.lookedAt = looked;
+        if (earlier) {
+            // The backend shows the slot's upload stored: whatever request of
+            // it may have been on its way has landed. Recorded so, in one
+            // change; this picture then replaces it.
+            const QString image = earlier->medImage.value_or(QString());
+            const N32SaveRecord::Change landed = [type, image](N32RecordedSave &save) {
+                N32RecordedUpload &u = save.uploads[type];
+                u.outcome = N32StepOutcome::stored;
+                u.image = image;
+                if (!u.onItsWay.live())
+                    u.onItsWay = WriterMark{};
+            };
+            const Result<N32RecordedSave> recorded =
+                co_await N32SaveRecord::change(run->scope.key(), run->recordId, run->writer, landed, _recordWait(run));
+            _recordAnswered(run, recorded);
+            if (recorded.isOk() && !recorded.value().id.isEmpty())
+                run->recorded = recorded.value();
+            if (recorded.isOk())
+                continue;
+        }
+        ask.notFoundOn = lookedOn;
+        ask.notFoundPastLanding = !lookedLanding;
     }
     N32StoredImage fresh;
     if (same) {

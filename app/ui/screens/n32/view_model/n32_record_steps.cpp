@@ -56,8 +56,6 @@ struct N32RecordFacts {
     // Sent by this save (or on its way).
     std::array<bool, kN32StepCount> sent{};
     std::map<QString, N32RecordedUpload> uploads;
-    // The user answered whether to make another note document.
-    bool noteAsked = false;
     // The save's window, the store it has claimed and the one whose request
     // left (a step, or an upload's type) with its mark, and whether the save
     // still runs.
@@ -73,9 +71,11 @@ struct N32RecordFacts {
 enum class N32MarkNow { none, claimed, left };
 
 // This writer's marks follow the save: on the store claimed (its request
-// not left) or on its way (since it left), off every other; another
-// writer's marks stay.
-void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f)
+// not left) or on its way (since it left), off every other. A request of
+// this save that ended without an outcome is released, not cleared: it may
+// still land, for every window and for this one. Another writer's marks,
+// and what this writer released before, stay.
+void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f, bool landing = false)
 {
     switch (now) {
     case N32MarkNow::left:
@@ -85,8 +85,8 @@ void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f)
         mark = WriterMark::now(f.writer);
         break;
     case N32MarkNow::none:
-        if (mark.writer == f.writer)
-            mark = WriterMark{};
+        if (mark.writer == f.writer && !mark.released)
+            mark = landing && mark.left > 0 ? mark.releasedNow() : WriterMark{};
         break;
     }
 }
@@ -94,6 +94,14 @@ void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f)
 N32MarkNow n32MarkNow(bool claimed, bool left)
 {
     return left ? N32MarkNow::left : claimed ? N32MarkNow::claimed : N32MarkNow::none;
+}
+
+// A store done needs no mark but that of a writer still on it: what a
+// request of it may still do is done already.
+void n32Settle(WriterMark &mark, N32StepOutcome outcome)
+{
+    if (n32StepDone(outcome) && !mark.live())
+        mark = WriterMark{};
 }
 
 void n32Take(QString &kept, const QString &value)
@@ -118,7 +126,6 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         save.savedAt = f.savedAt;
     if (f.linkMade || save.noteLink.isEmpty())
         n32Take(save.noteLink, f.noteLink);
-    save.noteAsked = save.noteAsked || f.noteAsked;
     // A store this save sent ended as it says (on its way: of unknown
     // outcome), unless one stored it already; one it did not send keeps the
     // furthest any save got.
@@ -134,7 +141,8 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
     for (const auto &[type, u] : f.uploads) {
         if (u.outcome == N32StepOutcome::kept) {
             // The slot names a stored document of its type: an upload of it
-            // without a reply, that nobody has on its way, is done.
+            // without a reply, that nobody has on its way and that can no
+            // longer land, is done.
             const auto it = save.uploads.find(type);
             if (it != save.uploads.end() && it->second.outcomeNow() == N32StepOutcome::unknown &&
                 !it->second.onItsWay.live() && !it->second.onItsWay.mayStillLand()) {
@@ -150,10 +158,17 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         n32Take(kept.image, u.image);
         n32Take(kept.digest, u.digest);
     }
-    for (int i = 0; i < kN32StepCount; ++i)
-        n32Mark(save.onItsWay[i], n32MarkNow(i == f.claimed, i == f.inFlight), f);
-    for (auto &[type, u] : save.uploads)
-        n32Mark(u.onItsWay, n32MarkNow(type == f.uploadClaimed, type == f.uploadInFlight), f);
+    for (int i = 0; i < kN32StepCount; ++i) {
+        const bool landing = f.sent[i] && f.steps[i] == N32StepOutcome::unknown;
+        n32Mark(save.onItsWay[i], n32MarkNow(i == f.claimed, i == f.inFlight), f, landing);
+        n32Settle(save.onItsWay[i], save.steps[i]);
+    }
+    for (auto &[type, u] : save.uploads) {
+        const auto sent = f.uploads.find(type);
+        const bool landing = sent != f.uploads.end() && sent->second.outcome == N32StepOutcome::unknown;
+        n32Mark(u.onItsWay, n32MarkNow(type == f.uploadClaimed, type == f.uploadInFlight), f, landing);
+        n32Settle(u.onItsWay, u.outcome);
+    }
     n32Mark(save.saving, f.saving ? N32MarkNow::claimed : N32MarkNow::none, f);
 }
 
@@ -170,7 +185,6 @@ N32RecordFacts n32FactsOf(const N32SaveRun &run)
     f.savedAt = run.savedAt;
     f.noteLink = run.mednoteLink.value_or(QString());
     f.linkMade = run.linkMade;
-    f.noteAsked = run.noteAsked;
     f.linkedEr = run.linkedEr;
     f.writer = run.writer;
     f.claimed = run.claimed;
@@ -269,6 +283,8 @@ QCoro::Task<bool> N32ViewModel::_openRecord(std::shared_ptr<N32SaveRun> run)
     const QString patient = run->patient.patient.value_or(QString());
     const Result<QList<N32RecordedSave>> read = co_await N32SaveRecord::load(key, _recordWait(run));
     _recordAnswered(run, read);
+    if (read.isError() && _goUnguarded(run, read.error()))
+        co_return true;
     // Unread, it cannot say what another window has on its way: nothing is
     // sent.
     if (read.isError()) {
@@ -313,16 +329,36 @@ QCoro::Task<bool> N32ViewModel::_leaving(std::shared_ptr<N32SaveRun> run, N32Sto
 QCoro::Task<bool> N32ViewModel::_markLeaving(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    const std::optional<Error> unwritten = co_await _persist(run);
-    const bool sent = !unwritten && run->scope.isCurrent();
+    std::optional<Error> unwritten;
+    bool ours = true;
+    if (!run->recordId.isEmpty()) {
+        // Only while the store is still this save's claim: a window held up
+        // between its claim and its send (a debugger, a paused machine) may
+        // find another window has taken the store over meanwhile.
+        const N32Store store = run->uploadInFlight.isEmpty() ? N32Store{run->inFlight, {}} : N32Store{-1, run->uploadInFlight};
+        const bool claimed = !(store.upload.isEmpty() && store.step == kN32StepPatient);
+        const SessionKey key = run->scope.key();
+        const N32SaveRecord::Change merge = [f = n32FactsOf(*run)](N32RecordedSave &save) { n32Merge(save, f); };
+        const Result<std::optional<N32RecordedSave>> left =
+            co_await N32SaveRecord::leave(key, run->recordId, run->writer, store, claimed, merge, _recordWait(run));
+        _recordAnswered(run, left);
+        if (left.isError() && !_goUnguarded(run, left.error()))
+            unwritten = left.error();
+        else if (!left.value())
+            ours = false;
+        else if (!left.value()->id.isEmpty())
+            run->recorded = *left.value();
+    }
+    const bool sent = !unwritten && ours && run->scope.isCurrent();
     if (!sent) {
         // Nothing leaves: not marked as on its way, nor left so.
         if (unwritten)
             run->recordUnread = OVError::userText(*unwritten);
+        run->takenOver = !ours;
         run->inFlight = -1;
         run->uploadInFlight.clear();
         run->leftMark = WriterMark{};
-        if (!unwritten)
+        if (!unwritten && ours)
             co_await _persist(run);
         run->scope.ensureCurrent();
     }
@@ -353,6 +389,11 @@ QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32C
     const SessionKey key = run->scope.key();
     const Result<N32ClaimAnswer> answer = co_await N32SaveRecord::claim(key, run->recordId, ask, merge, _recordWait(run));
     _recordAnswered(run, answer);
+    if (answer.isError() && _goUnguarded(run, answer.error())) {
+        run->claimed = -1;
+        run->uploadClaimed.clear();
+        co_return N32Claim::send;
+    }
     // A claim that could not read the record is no claim: nothing leaves.
     const N32Claim claim = answer.isOk() ? answer.value().claim : N32Claim::unchecked;
     if (answer.isError())
@@ -361,6 +402,10 @@ QCoro::Task<N32Claim> N32ViewModel::_claim(std::shared_ptr<N32SaveRun> run, N32C
         run->recorded = answer.value().save;
     if (claim == N32Claim::mayLand)
         run->landsAt = std::max(run->landsAt, Clock::now().addMSecs(answer.value().landsInMs));
+    if (answer.isOk()) {
+        run->claimState = answer.value().state;
+        run->claimLanding = answer.value().landing;
+    }
     if (claim != N32Claim::send) {
         run->claimed = -1;
         run->uploadClaimed.clear();
@@ -401,9 +446,24 @@ QCoro::Task<std::optional<Error>> N32ViewModel::_persist(std::shared_ptr<N32Save
     _recordAnswered(run, written);
     if (written.isOk() && !written.value().id.isEmpty())
         run->recorded = written.value();
-    if (written.isError())
+    if (written.isError() && !_goUnguarded(run, written.error()))
         co_return written.error();
     co_return std::nullopt;
+}
+
+bool N32ViewModel::_goUnguarded(const std::shared_ptr<N32SaveRun> &run, const Error &failure)
+{
+    // Busy or unreadable, the record may say another window sends: nothing
+    // goes. Unwritable at all, it can say nothing to anyone: the save goes
+    // on without it, each store once, and says so.
+    if (!AccountStore::cannotWrite(failure))
+        return false;
+    run->unguarded = true;
+    run->recordId.clear();
+    run->recorded.reset();
+    run->claimed = -1;
+    run->uploadClaimed.clear();
+    return true;
 }
 
 void N32ViewModel::_keepMarksYoung(const std::shared_ptr<N32SaveRun> &run)
@@ -498,6 +558,17 @@ bool n32MayBeInsertOf(const N32RecordedSave &candidate, const QString &hosp, con
     return candidate.nps.isEmpty() || candidate.nps == code;
 }
 
+// The advice to press «Αποθήκευση» while the save can act; while a request
+// of the admission may still land, the same advice for when it can.
+QString n32AdviceWhen(const N32RecordedSave &save, const QString &advice)
+{
+    const qint64 lands = N32SaveRecord::landsInMs(save);
+    if (lands <= 0)
+        return advice;
+    return N32ViewModel::kUnfinishedAfterText.arg(Clock::now().addMSecs(lands).addSecs(59).toString(QStringLiteral("HH:mm")),
+                                                  advice);
+}
+
 } // namespace
 
 QCoro::Task<Result<bool>> N32ViewModel::_adoptUnknownStay(std::shared_ptr<N32SaveRun> run)
@@ -533,7 +604,7 @@ QCoro::Task<Result<bool>> N32ViewModel::_adoptUnknownStay(std::shared_ptr<N32Sav
         ask.store.step = kN32StepHosp;
         ask.update = true;
         // The stay is open on the backend: whatever insert made it landed.
-        ask.overLanding = true;
+        ask.shown = true;
         const N32Claim claim = co_await _claim(run, ask);
         run->claimed = -1;
         if (claim == N32Claim::held || claim == N32Claim::unchecked) {
@@ -565,8 +636,7 @@ QCoro::Task<> N32ViewModel::_endUnknownStays(std::shared_ptr<N32SaveRun> run)
     // land, or whose save runs, is not over. Decided on the record as it is
     // when it is forgotten, not on the copy read before the check.
     const N32SaveRecord::StillEnds ended = [](const N32RecordedSave &now, const QList<N32RecordedSave> &) {
-        const WriterMark &insert = now.onItsWay[kN32StepHosp];
-        return now.stayUnknown() && !insert.live() && !insert.mayStillLand() && !now.savingNow();
+        return now.stayUnknown() && N32SaveRecord::stayInsertSettled(now) && !now.savingNow();
     };
     for (const N32RecordedSave &s : std::as_const(run->unknownStays)) {
         const Result<bool> gone = co_await N32SaveRecord::forgetIf(run->scope.key(), s.id, ended, _recordWait(run));
@@ -598,7 +668,8 @@ QCoro::Task<Result<std::optional<QString>>> N32ViewModel::_findUnknownVisit(std:
         co_return cannot;
     try {
         const GetERResponse read = GetERResponse::fromJson(reply.value());
-        QStringList sameVisit;
+        const QString patient = run->patient.patient.value_or(QString()).trimmed();
+        QStringList sameVisit, unnamed;
         for (const GetERResponseData &row : read.data) {
             if (!n32SaveHas(row.er) || (!amka.isEmpty() && row.erAmka.value_or(QString()).trimmed() != amka))
                 continue;
@@ -608,12 +679,21 @@ QCoro::Task<Result<std::optional<QString>>> N32ViewModel::_findUnknownVisit(std:
                     co_return Ok<Answer>{*row.er};
                 continue;
             }
-            // A row need not carry its stay: every row carries the AMKA and
-            // the date as the insert sent them.
+            // A row need not carry its stay: every row carries the date as
+            // the insert sent it, and the AMKA or the patient it named.
             const auto date = N32ViewModel::_parseSqlDate(row.erDate.value_or(QString()).trimmed());
-            if (sent && date && *date == *sent && !amka.isEmpty())
+            if (!sent || !date || *date != *sent)
+                continue;
+            const QString rowPatient = row.patient.value_or(QString()).trimmed();
+            if (!amka.isEmpty() || (!rowPatient.isEmpty() && rowPatient == patient))
                 sameVisit << *row.er;
+            else if (rowPatient.isEmpty())
+                unnamed << *row.er;
         }
+        // A visit of that moment naming nobody may be this one: not taken,
+        // and none sent blindly over it.
+        if (sameVisit.isEmpty() && !unnamed.isEmpty())
+            co_return wizardFailure(kVisitUnnamedText);
         if (sameVisit.size() == 1)
             co_return Ok<Answer>{sameVisit.first()};
         // More than one visit of the patient at that moment: which one the
@@ -814,8 +894,7 @@ QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope
         // meanwhile, another window may have claimed it.
         const QList<OpenStay> stays = *open.value();
         const N32SaveRecord::StillEnds ended = [stays](const N32RecordedSave &now, const QList<N32RecordedSave> &all) {
-            const WriterMark &insert = now.onItsWay[kN32StepHosp];
-            if (!now.stayUnknown() || insert.live() || insert.mayStillLand() || now.savingNow())
+            if (!now.stayUnknown() || !N32SaveRecord::stayInsertSettled(now) || now.savingNow())
                 return false;
             for (const OpenStay &stay : stays)
                 if (n32MayBeInsertOf(now, stay.hosp, stay.code, stay.admissionDate, all))
@@ -833,28 +912,30 @@ QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope
             if (now.id == save.id) {
                 if (!now.unfinished())
                     co_return std::nullopt;
-                co_return now.hosp.isEmpty() ? kUnfinishedByAmkaText : kUnfinishedByCodeText;
+                co_return n32AdviceWhen(now, now.hosp.isEmpty() ? kUnfinishedByAmkaText : kUnfinishedByCodeText);
             }
         co_return std::nullopt;
     }
     if (save.nps.isEmpty())
-        co_return kUnfinishedByCodeText;
+        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
     // The stay by its code: discharged or deleted, or shown done, it ends.
     const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(save.nps);
     if (reply.isError())
-        co_return kUnfinishedByCodeText;
+        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
     std::optional<GetHospResponseData> row;
     try {
         for (const GetHospResponseData &r : GetHospResponse::fromJson(reply.value()).data)
             if (r.hosp.value_or(QString()) == save.hosp && r.npsCode.value_or(QString()) == save.nps)
                 row = r;
     } catch (...) {
-        co_return kUnfinishedByCodeText;
+        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
     }
     if (!row)
-        co_return kUnfinishedByCodeText;
+        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
+    // What the stay's row shows done is done, whatever request may still
+    // land for it.
     const std::optional<N32RecordedSave> now = co_await _recordedStay(*row);
     if (!now || !now->unfinished())
         co_return std::nullopt;
-    co_return kUnfinishedByCodeText;
+    co_return n32AdviceWhen(*now, kUnfinishedByCodeText);
 }

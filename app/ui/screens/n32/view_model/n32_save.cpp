@@ -191,6 +191,10 @@ const QString kN32NoteExistedText = QStringLiteral("Υπήρχε ήδη για �
 const QString kN32NoteLookText = QStringLiteral("Αναζήτηση ενημερωτικού εγγράφου ...");
 // Looking for a visit an earlier save may have stored.
 const QString kN32VisitLookText = QStringLiteral("Αναζήτηση επίσκεψης Τ.Ε.Π. ...");
+// What went without the record, as its warning names it.
+const QString kN32UnguardedWhat = QStringLiteral("η αποθήκευση της εισαγωγής");
+// Looking for a link an earlier request may have stored.
+const QString kN32LinkLookText = QStringLiteral("Αναζήτηση σύνδεσης εισαγωγής με Τ.Ε.Π. ...");
 
 // Keeps the veil down however the save ends, unless a new entry took over.
 struct N32SaveBusyGuard {
@@ -329,11 +333,6 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             snack = n32SaveStopped(*run, run->lastError ? OVError::userText(*run->lastError) : QString());
         } else {
             const QStringList failedDocuments = co_await _saveDocuments(run);
-            snack = run->failedSteps.isEmpty() ? QStringLiteral("Αποθηκεύτηκε")
-                                               : QStringLiteral("Αποθηκεύτηκε με σφάλματα: ") + run->failedSteps.join(QStringLiteral(", "));
-            if (!failedDocuments.isEmpty())
-                snack = run->failedSteps.isEmpty() ? n32SaveDocumentsLine(failedDocuments)
-                                                   : *snack + QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
             // Each slot not stored is said once, by why: another window
             // sends it or may have, the record was not read, no reply said.
             std::array<bool, kSlotCount> unknown{};
@@ -343,6 +342,19 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             const QStringList landingDocuments = n32SaveSlotsWhere(*run, run->slotMayLand);
             const QStringList uncheckedDocuments = n32SaveSlotsWhere(*run, run->slotUnchecked);
             const QStringList unknownDocuments = n32SaveSlotsWhere(*run, unknown);
+            // A save whose documents may not be stored is not told as done:
+            // they are said first.
+            const QString unknownLine = kSlotsUnknownText.arg(unknownDocuments.join(QStringLiteral(", ")));
+            if (!run->failedSteps.isEmpty())
+                snack = QStringLiteral("Αποθηκεύτηκε με σφάλματα: ") + run->failedSteps.join(QStringLiteral(", "));
+            else if (!failedDocuments.isEmpty())
+                snack = n32SaveDocumentsLine(failedDocuments);
+            else if (!unknownDocuments.isEmpty())
+                snack = unknownLine + QLatin1Char(' ') + kRestStoredText;
+            else
+                snack = QStringLiteral("Αποθηκεύτηκε");
+            if (!run->failedSteps.isEmpty() && !failedDocuments.isEmpty())
+                *snack += QLatin1Char('\n') + n32SaveDocumentsLine(failedDocuments);
             if (!heldDocuments.isEmpty())
                 *snack += QLatin1Char('\n') + kSlotsHeldText.arg(heldDocuments.join(QStringLiteral(", ")));
             if (!landingDocuments.isEmpty())
@@ -351,10 +363,10 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
             if (!uncheckedDocuments.isEmpty())
                 *snack += QLatin1Char('\n') + kSlotsUncheckedText.arg(uncheckedDocuments.join(QStringLiteral(", "))) +
                           QLatin1Char(' ') + run->recordUnread;
-            if (!unknownDocuments.isEmpty())
-                *snack += QLatin1Char('\n') + kSlotsUnknownText.arg(unknownDocuments.join(QStringLiteral(", ")));
+            if (!unknownDocuments.isEmpty() && !snack->startsWith(unknownLine))
+                *snack += QLatin1Char('\n') + unknownLine;
             if (run->noteWithheld)
-                *snack += QLatin1Char('\n') + (run->noteNotAgain ? kNoteNotAgainText : N32ViewModel::kNoteWithheldText);
+                *snack += QLatin1Char('\n') + N32ViewModel::kNoteWithheldText;
             *snack += n32SaveNotDeletedLines(*run);
             // Said as what came: no reply, or a reply that does not confirm.
             if (run->unsure)
@@ -409,8 +421,11 @@ QCoro::Task<> N32ViewModel::_endSave(std::shared_ptr<N32SaveRun> run, std::optio
         _saved->toldUnfinished.insert(run->recordId);
     if (!run->doneElsewhere.isEmpty())
         told = told.value_or(QString()) + QLatin1Char('\n') + kDoneElsewhereText.arg(run->doneElsewhere.join(QStringLiteral(", ")));
-    // A save stopped because the record could not be read said so already.
-    if (!run->recordTrouble.isEmpty() && run->recordUnread.isEmpty())
+    // A save stopped because the record could not be read said so already;
+    // one that went on without a record that cannot be written says that.
+    if (run->unguarded)
+        told = told.value_or(QString()) + QLatin1Char('\n') + AccountStore::unguardedText(kN32UnguardedWhat);
+    else if (!run->recordTrouble.isEmpty() && run->recordUnread.isEmpty())
         told = told.value_or(QString()) + QLatin1Char('\n') + kRecordTroubleText.arg(run->recordTrouble);
     // Taken only where it can be told: in the session it belongs to.
     QStringList aside;
@@ -471,9 +486,12 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             return std::nullopt;
         }
     };
-    // A store whose "on its way" could not be written does not leave.
-    const auto notLeft = [&unchecked, run](N32StoreStep step) {
+    // A store whose "on its way" could not be written does not leave; nor
+    // one another window took over while this one was held up.
+    const auto notLeft = [&unchecked, &stop, run](N32StoreStep step) {
         run->lastError.reset();
+        if (run->takenOver)
+            return stop(kTakenOverText.arg(kN32StepNames[step]));
         return unchecked(step);
     };
     const auto ask = [](N32StoreStep step) {
@@ -577,7 +595,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             break;
         }
         _saveBusyText(run, kN32VisitLookText);
-        const qint64 looked = run->recorded ? run->recorded->revision : 0;
+        const QString lookedOn = run->claimState;
+        const bool lookedLanding = run->claimLanding;
         const Result<std::optional<QString>> found = co_await _findUnknownVisit(run);
         if (found.isError()) {
             _saveError(run, found.error());
@@ -589,9 +608,10 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             co_await ended();
             break;
         }
-        // Not found, and nobody had it on its way when looked for: absent,
-        // unless another window claims it before this one does.
-        visit.lookedAt = looked;
+        // Not found: absent once nothing of it could still land when looked
+        // for, unless another window claims it before this one does.
+        visit.notFoundOn = lookedOn;
+        visit.notFoundPastLanding = !lookedLanding;
     }
     if (!visitSent && n32SaveHas(run->er.er)) {
         if (run->recorded && run->recorded->doneElsewhere(kN32StepER, run->writer, run->seen)) {
@@ -614,12 +634,31 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
 
     N32ClaimAsk link = ask(kN32StepLink);
     link.er = run->er.er.value_or(QString());
-    const N32Claim linkClaim = co_await _claim(run, link);
+    N32Claim linkClaim = co_await _claim(run, link);
+    // A link that may still land: the stay's row shows whether it has.
+    bool linkFound = false;
+    if (linkClaim == N32Claim::lookUp) {
+        const QString lookedOn = run->claimState;
+        const bool lookedLanding = run->claimLanding;
+        _saveBusyText(run, kN32LinkLookText);
+        const std::optional<GetHospResponseData> row = co_await _stayRow(run);
+        if (row && row->er.value_or(QString()).trimmed() == link.er) {
+            run->outcome[kN32StepLink] = N32StepOutcome::stored;
+            run->linkedEr = link.er;
+            co_await ended();
+            linkFound = true;
+            linkClaim = N32Claim::done;
+        } else {
+            link.notFoundOn = lookedOn;
+            link.notFoundPastLanding = !lookedLanding;
+            linkClaim = co_await _claim(run, link);
+        }
+    }
     if (const auto stopped = stopsAt(linkClaim, kN32StepLink))
         co_return *stopped;
-    if (linkClaim == N32Claim::done) {
+    if (linkClaim == N32Claim::done && !linkFound) {
         doneElsewhere(kN32StepLink);
-    } else {
+    } else if (!linkFound) {
         _saveBusyText(run, kN32SaveLinkText);
         co_await linkERToHosp->execute(run);
         if (run->notLeft)
@@ -637,7 +676,7 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
     N32ClaimAsk note = ask(kN32StepNote);
     while (!n32SaveHas(run->mednoteLink) && !run->noteWithheld) {
         const N32Claim claim = co_await _claim(run, note);
-        if (claim == N32Claim::held || claim == N32Claim::unchecked)
+        if (claim == N32Claim::held || claim == N32Claim::unchecked || claim == N32Claim::mayLand)
             co_return *stopsAt(claim, kN32StepNote);
         if (claim == N32Claim::done && run->recorded) {
             run->mednoteLink = run->recorded->noteLink;
@@ -653,18 +692,30 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
                 run->failedSteps << n32SaveStepName(kN32SaveMednoteText);
             break;
         }
-        // One an earlier save may have made, or another window's that may
-        // still land, is looked for, and not made again unless the user
-        // wants it, asked once for the admission; by then another window
-        // may have claimed it.
-        const qint64 looked = run->recorded ? run->recorded->revision : 0;
+        const QString on = run->claimState;
+        if (claim == N32Claim::lookUp) {
+            // One an earlier request may have made, whoever sent it: the
+            // stay's row names it once a save linked it.
+            const bool landing = run->claimLanding;
+            _saveBusyText(run, kN32NoteLookText);
+            const std::optional<GetHospResponseData> row = co_await _stayRow(run);
+            if (row && n32SaveHas(row->medNoteLink)) {
+                run->mednoteLink = row->medNoteLink;
+                break;
+            }
+            note.notFoundOn = on;
+            note.notFoundPastLanding = !landing;
+            continue;
+        }
+        // Not made again unless the user wants it, asked at this save on
+        // the store as it stands now; by the answer another window may have
+        // changed it, and then it is judged afresh.
         const bool another = co_await _noteMayBeMade(run);
         if (!another) {
             run->noteWithheld = true;
             break;
         }
-        note.lookedAt = looked;
-        note.overLanding = true;
+        note.anotherOn = on;
     }
     if (run->outcome[kN32StepNote] == N32StepOutcome::notSent && n32SaveHas(run->mednoteLink))
         run->outcome[kN32StepNote] = N32StepOutcome::kept;
@@ -696,40 +747,32 @@ void N32ViewModel::_takeVisit(const std::shared_ptr<N32SaveRun> &run, const QStr
         _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, er));
 }
 
+QCoro::Task<std::optional<GetHospResponseData>> N32ViewModel::_stayRow(std::shared_ptr<N32SaveRun> run)
+{
+    const auto keep = weak_from_this().lock();
+    run->scope.ensureCurrent();
+    const QString nps = run->hosp.nps.value_or(QString());
+    if (nps.isEmpty())
+        co_return std::nullopt;
+    const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(nps);
+    try {
+        if (reply.isOk())
+            for (const GetHospResponseData &row : GetHospResponse::fromJson(reply.value()).data)
+                if (row.hosp == run->hosp.hosp)
+                    co_return row;
+    } catch (...) {
+        // Unreadable: as when the backend cannot be looked at.
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
 {
     const auto keep = weak_from_this().lock();
-    // Looked for with the hospitalization first: a save that went on
-    // elsewhere may have linked it.
-    _saveBusyText(run, kN32NoteLookText);
-    run->scope.ensureCurrent();
-    const QString nps = run->hosp.nps.value_or(QString());
-    std::optional<QString> linked;
-    if (!nps.isEmpty()) {
-        const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(nps);
-        try {
-            if (reply.isOk())
-                for (const GetHospResponseData &row : GetHospResponse::fromJson(reply.value()).data)
-                    if (row.hosp == run->hosp.hosp && n32SaveHas(row.medNoteLink))
-                        linked = row.medNoteLink;
-        } catch (...) {
-            // Unreadable: asked as when the backend cannot be looked at.
-        }
-    }
-    if (linked) {
-        run->mednoteLink = linked;
-        co_return true;
-    }
-    // Asked once for the admission: once answered, a save that again does
-    // not know whether one was made makes none and says so; the step is
-    // settled.
-    if (run->recorded && run->recorded->noteAsked) {
-        run->noteNotAgain = true;
-        run->outcome[kN32StepNote] = N32StepOutcome::kept;
-        co_return false;
-    }
     // The backend keeps no list of the note documents made: the user is
-    // asked, on the wizard of the save, and nothing is made blindly.
+    // asked, on the wizard of the save, and nothing is made blindly. A
+    // question nobody answers (the page left, the dialog closed) is no
+    // answer: nothing is made, nothing is recorded, and the next save asks.
     UiHost *host = UiHost::current();
     const QPointer<QWidget> page = host && host->navigator() ? host->navigator()->current() : nullptr;
     if (!_runShown(*run) || !page || !Navigator::isMounted(page))
@@ -737,11 +780,6 @@ QCoro::Task<bool> N32ViewModel::_noteMayBeMade(std::shared_ptr<N32SaveRun> run)
     OVConfirmDialog::Options options;
     options.yes = QStringLiteral("Δημιουργία νέου");
     const bool yes = co_await OVConfirmDialog::ask(page, kN32NoteStepName, kNoteMayExistText, options);
-    // The answer holds for the admission, in every window: none made is the
-    // user's choice, and the step is settled.
-    run->noteAsked = true;
-    if (!yes)
-        run->outcome[kN32StepNote] = N32StepOutcome::kept;
     co_return yes;
 }
 

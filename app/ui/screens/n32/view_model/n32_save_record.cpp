@@ -126,7 +126,6 @@ N32RecordedSave n32RecordFrom(const Json &obj)
         s.onItsWay[i] = onItsWay ? n32RecordMark(json::find(*onItsWay, kN32StepKeys[i])) : WriterMark{};
     }
     s.saving = n32RecordMark(json::find(obj, "saving"));
-    s.noteAsked = n32RecordFlag(obj, "noteAsked");
     if (const Json *uploads = n32RecordObject(obj, "uploads"))
         for (const auto &[type, u] : uploads->items()) {
             if (!u.is_object())
@@ -162,8 +161,6 @@ Json n32RecordJson(const N32RecordedSave &s)
     obj["stepAt"] = at;
     obj["onItsWay"] = onItsWay;
     obj["saving"] = s.saving.toJson();
-    if (s.noteAsked)
-        obj["noteAsked"] = true;
     Json uploads = Json::object();
     for (const auto &[type, u] : s.uploads)
         uploads[json::str(type)] = {{"outcome", kN32OutcomeNames[int(u.outcome)]}, {"image", json::str(u.image)},
@@ -440,78 +437,162 @@ QCoro::Task<Result<QList<N32RecordedSave>>> N32SaveRecord::load(SessionKey key, 
 
 namespace {
 
-// What another window's mark on a store says to `writer`: its writer still
-// has it (held), or is gone while its request may still land (mayLand);
-// nothing otherwise. A claim whose request never left sent nothing.
-std::optional<N32Claim> n32MarkSays(const WriterMark &mark, const QString &writer, bool overLanding, qint64 *landsInMs)
+N32Claim n32ClaimOf(StoreFate fate)
 {
-    if (mark.heldBy(writer))
+    switch (fate) {
+    case StoreFate::send:
+        return N32Claim::send;
+    case StoreFate::held:
         return N32Claim::held;
-    if (overLanding || mark.isEmpty() || mark.writer == writer || !mark.mayStillLand())
-        return std::nullopt;
-    if (landsInMs)
-        *landsInMs = std::max(*landsInMs, mark.landsInMs());
-    return N32Claim::mayLand;
+    case StoreFate::mayLand:
+        return N32Claim::mayLand;
+    case StoreFate::lookUp:
+        return N32Claim::lookUp;
+    case StoreFate::done:
+        return N32Claim::done;
+    case StoreFate::ask:
+        break;
+    }
+    return N32Claim::ask;
+}
+
+// Another admission's insert of a stay for the patient, as a store of this
+// one: held while its writer sends it, landing while its request may, and
+// nothing to wait for otherwise (the admission check showed whether it
+// stored an open stay).
+StoreFacts n32OtherInsertFacts(const N32RecordedSave &other, const QString &writer)
+{
+    StoreFacts f;
+    f.recorded = other.steps[kN32StepHosp];
+    f.mark = other.onItsWay[kN32StepHosp];
+    f.writer = writer;
+    f.lookable = false;
+    return f;
+}
+
+// What the record knows of the store asked of, as the one decision reads it.
+StoreFacts n32StoreFacts(const N32ClaimAsk &ask, const N32RecordedSave &save)
+{
+    const int step = ask.store.step;
+    const QString &upload = ask.store.upload;
+    StoreFacts f;
+    f.mark = save.markOf(step, upload);
+    f.writer = ask.writer;
+    f.notFoundOn = ask.notFoundOn;
+    f.notFoundPastLanding = ask.notFoundPastLanding;
+    f.anotherOn = ask.anotherOn;
+    f.update = ask.update;
+    f.shown = ask.shown;
+    // An update names what it changes: what the backend shows of it says
+    // nothing of the request that may still land.
+    f.lookable = !ask.update;
+    if (!upload.isEmpty()) {
+        const auto it = save.uploads.find(upload);
+        // A slot stored before takes a new picture as a new upload.
+        if (it != save.uploads.end() && !storeDone(it->second.outcome))
+            f.recorded = it->second.outcome;
+        if (it != save.uploads.end())
+            f.version = it->second.at;
+        // Another window stored one since this one read the admission: the
+        // stay's documents say whether it is this slot's picture.
+        if (save.uploadDoneElsewhere(upload, ask.writer, ask.seen))
+            f.recorded = StoreOutcome::unknown;
+        return f;
+    }
+    f.recorded = save.steps[step];
+    f.version = save.stepAt[step];
+    if (ask.update && storeDone(f.recorded))
+        f.recorded = StoreOutcome::notSent;
+    switch (step) {
+    case kN32StepHosp:
+        // Found by the admission check among the patient's open stays, not
+        // by a look of its own.
+        f.lookable = false;
+        break;
+    case kN32StepER:
+        if (storeDone(f.recorded) && save.er.isEmpty())
+            f.recorded = StoreOutcome::notSent;
+        break;
+    case kN32StepLink:
+        // Sent with each save (it names the visit), unless another window
+        // linked the same visit since this one read the admission; the
+        // stay's row shows which visit it is linked to.
+        f.update = true;
+        f.lookable = true;
+        f.shown = f.shown || (save.doneElsewhere(step, ask.writer, ask.seen) && !ask.er.isEmpty() && save.linkedEr == ask.er);
+        if (storeDone(f.recorded))
+            f.recorded = StoreOutcome::notSent;
+        break;
+    case kN32StepNote:
+        f.shown = f.shown || !save.noteLink.isEmpty();
+        // The backend keeps no list of the documents it makes: one of
+        // unknown outcome that the stay does not name is asked about. Not
+        // needed without a link is what older clients recorded for a
+        // question answered "no": it stays unknown.
+        f.asks = true;
+        f.asksWhileLanding = true;
+        if (f.recorded == StoreOutcome::kept && save.noteLink.isEmpty())
+            f.recorded = StoreOutcome::unknown;
+        break;
+    case kN32StepInitial:
+        // No row shows it: sent again once nothing of it may still land.
+        f.update = true;
+        f.lookable = false;
+        f.shown = f.shown || save.doneElsewhere(step, ask.writer, ask.seen);
+        if (storeDone(f.recorded))
+            f.recorded = StoreOutcome::notSent;
+        break;
+    default:
+        break;
+    }
+    return f;
 }
 
 } // namespace
 
 N32Claim N32SaveRecord::decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all,
-                               qint64 *landsInMs)
+                               N32ClaimAnswer *answer)
 {
-    const int step = ask.store.step;
-    const QString &upload = ask.store.upload;
-    if (const auto said = n32MarkSays(save.markOf(step, upload), ask.writer, ask.overLanding, landsInMs))
-        return *said;
+    const StoreFacts facts = n32StoreFacts(ask, save);
+    if (answer) {
+        answer->state = storeStateOf(facts.recorded, facts.mark, facts.version);
+        answer->landing = facts.mark.mayStillLand();
+        answer->landsInMs = 0;
+    }
+    const auto said = [answer](N32Claim claim, const WriterMark &mark) {
+        if (answer && claim == N32Claim::mayLand)
+            answer->landsInMs = std::max(answer->landsInMs, mark.landsInMs());
+        return claim;
+    };
+    const N32Claim own = n32ClaimOf(decideStore(facts));
+    if (own == N32Claim::held || own == N32Claim::mayLand)
+        return said(own, facts.mark);
     // Another save's insert of a stay for the patient is on its way, or may
     // still land: the stay it makes may be this one.
-    if (upload.isEmpty() && step == kN32StepHosp && !ask.update && !ask.patient.isEmpty())
+    if (ask.store.upload.isEmpty() && ask.store.step == kN32StepHosp && !ask.update && !ask.patient.isEmpty())
         for (const N32RecordedSave &other : all)
-            if (other.id != save.id && other.patient == ask.patient && other.hosp.isEmpty())
-                if (const auto said = n32MarkSays(other.onItsWay[kN32StepHosp], ask.writer, false, landsInMs))
-                    return *said;
-    if (ask.update)
-        return N32Claim::send;
-    N32StepOutcome outcome = N32StepOutcome::notSent;
-    qint64 at = 0;
-    if (!upload.isEmpty()) {
-        const auto it = save.uploads.find(upload);
-        if (it != save.uploads.end()) {
-            outcome = it->second.outcomeNow();
-            at = it->second.at;
-        }
-        if (save.uploadDoneElsewhere(upload, ask.writer, ask.seen))
-            outcome = N32StepOutcome::unknown;
-    } else {
-        outcome = save.outcomeOf(step);
-        at = save.stepAt[step];
-        switch (step) {
-        case kN32StepER:
-            if (!save.er.isEmpty() && n32StepDone(outcome))
-                return N32Claim::done;
-            break;
-        case kN32StepLink:
-            if (save.doneElsewhere(step, ask.writer, ask.seen) && !ask.er.isEmpty() && save.linkedEr == ask.er)
-                return N32Claim::done;
-            return N32Claim::send;
-        case kN32StepNote:
-            if (!save.noteLink.isEmpty())
-                return N32Claim::done;
-            break;
-        case kN32StepInitial:
-            if (save.doneElsewhere(step, ask.writer, ask.seen))
-                return N32Claim::done;
-            return N32Claim::send;
-        default:
-            break;
-        }
-    }
-    // Sent before without a reply (or left by a writer gone since), past the
-    // time it could land, and nobody has it on its way now: what it may have
-    // stored is looked for, unless this save has looked since.
-    if (outcome == N32StepOutcome::unknown && at > ask.lookedAt)
-        return N32Claim::lookUp;
-    return N32Claim::send;
+            if (other.id != save.id && other.patient == ask.patient && other.hosp.isEmpty()) {
+                const N32Claim theirs = n32ClaimOf(decideStore(n32OtherInsertFacts(other, ask.writer)));
+                if (theirs == N32Claim::held || theirs == N32Claim::mayLand)
+                    return said(theirs, other.onItsWay[kN32StepHosp]);
+            }
+    return own;
+}
+
+bool N32SaveRecord::stayInsertSettled(const N32RecordedSave &save)
+{
+    const StoreFate fate = decideStore(n32OtherInsertFacts(save, QString()));
+    return fate != StoreFate::held && fate != StoreFate::mayLand;
+}
+
+qint64 N32SaveRecord::landsInMs(const N32RecordedSave &save)
+{
+    qint64 most = 0;
+    for (const WriterMark &mark : save.onItsWay)
+        most = std::max(most, mark.landsInMs());
+    for (const auto &[type, u] : save.uploads)
+        most = std::max(most, u.onItsWay.landsInMs());
+    return most;
 }
 
 namespace {
@@ -578,13 +659,20 @@ QCoro::Task<Result<N32ClaimAnswer>> N32SaveRecord::claim(SessionKey key, QString
     auto answer = std::make_shared<N32ClaimAnswer>();
     const std::function<void(QList<N32RecordedSave> &)> work = [id, ask, change, answer](QList<N32RecordedSave> &list) {
         const N32RecordedSave before = n32RecordOf(list, id);
-        answer->claim = decide(ask, before, list, &answer->landsInMs);
-        if (answer->claim != N32Claim::send) {
+        answer->claim = decide(ask, before, list, answer.get());
+        // What the backend shows is recorded as it is found, by whichever
+        // window finds it.
+        const bool found = answer->claim == N32Claim::done && ask.shown;
+        if (answer->claim != N32Claim::send && !found) {
             answer->save = n32RecordKeeps(before) ? before : N32RecordedSave{};
             return;
         }
         N32RecordedSave after = before;
         change(after);
+        if (found) {
+            answer->save = n32RecordPut(list, before, after, ask.writer);
+            return;
+        }
         // Claimed: this writer's, its request not left yet.
         const WriterMark mine = WriterMark::now(ask.writer);
         if (ask.store.upload.isEmpty())
@@ -598,6 +686,31 @@ QCoro::Task<Result<N32ClaimAnswer>> N32SaveRecord::claim(SessionKey key, QString
     if (done.isError())
         co_return done.error();
     co_return Ok<N32ClaimAnswer>{*answer};
+}
+
+QCoro::Task<Result<std::optional<N32RecordedSave>>> N32SaveRecord::leave(SessionKey key, QString id, QString writer,
+                                                                         N32Store store, bool claimed, Change change,
+                                                                         AccountStore::OnBusy onBusy)
+{
+    auto written = std::make_shared<std::optional<N32RecordedSave>>();
+    const std::function<void(QList<N32RecordedSave> &)> work = [id, writer, store, claimed, change,
+                                                                 written](QList<N32RecordedSave> &list) {
+        const bool kept = std::any_of(list.begin(), list.end(), [&id](const N32RecordedSave &s) { return s.id == id; });
+        const N32RecordedSave before = n32RecordOf(list, id);
+        const WriterMark &mark = before.markOf(store.step, store.upload);
+        const bool mine = mark.writer == writer && !mark.released && mark.left <= 0;
+        // An admission the record does not keep yet (no stay) kept no claim
+        // for anyone to take over.
+        if (kept && (claimed ? !mine : !(mark.isEmpty() || mark.writer == writer || !mark.live())))
+            return;
+        N32RecordedSave after = before;
+        change(after);
+        *written = n32RecordPut(list, before, after, writer);
+    };
+    const Result<Unit> done = co_await n32RecordRewrite(key, work, std::move(onBusy));
+    if (done.isError())
+        co_return done.error();
+    co_return Ok<std::optional<N32RecordedSave>>{*written};
 }
 
 QCoro::Task<Result<Unit>> N32SaveRecord::forget(SessionKey key, QString id)
@@ -729,45 +842,61 @@ N32NoteAnswer n32NoteSays(QList<N32RecordedNote> &notes, const N32NoteAsk &ask)
     if (it == notes.end())
         return answer;
     const WriterMark &mark = it->onItsWay;
-    if (mark.heldBy(ask.writer)) {
-        answer.claim = N32NoteClaim::making;
-        return answer;
-    }
-    // The backend counts it now.
-    if (ask.count > it->countBefore) {
-        notes.erase(it);
-        return answer;
-    }
+    // The backend's count is its look at the note: it shows the note once it
+    // counts more than before it was made. A count asked while the create
+    // could still land proves nothing of it.
+    StoreFacts f;
+    f.recorded = it->outcome;
+    f.mark = mark;
+    f.version = it->changedAt;
+    f.writer = ask.writer;
+    f.shown = ask.count > it->countBefore;
+    f.notFoundOn = storeStateOf(f.recorded, mark, f.version);
+    f.notFoundPastLanding = mark.left <= 0 || ask.countAsked.boot != mark.boot ||
+                            ask.countAsked.ms - mark.left >= WriterMark::lifeMs();
+    f.anotherOn = ask.anotherOn;
+    f.asks = true;
+    // A backend's reads may lag its writes for a while: not longer than a
+    // request may take, or its count says what it holds.
+    f.storedUnshown = it->outcome == N32StepOutcome::stored &&
+                      BootClock::elapsedSince(it->ended.boot, it->ended.at) > WriterMark::lifeMs();
+    answer.state = f.notFoundOn;
     const qint64 now = Clock::now().toMSecsSinceEpoch();
-    N32StepOutcome outcome = it->outcome;
-    bool here = it->ended.writer == ask.writer;
-    if (!mark.isEmpty()) {
-        // Claimed by a window gone before its create left: nothing was sent.
-        if (mark.left <= 0) {
+    switch (decideStore(f)) {
+    case StoreFate::held:
+        answer.claim = N32NoteClaim::making;
+        break;
+    case StoreFate::send:
+        break;
+    case StoreFate::done:
+        // Counted: the note asked for now is another. Stored a moment ago
+        // and not counted yet: made.
+        if (f.shown) {
             notes.erase(it);
-            return answer;
+            break;
         }
-        // Left, and its window gone without saying how it ended.
-        if (mark.mayStillLand()) {
-            answer.claim = N32NoteClaim::mayLand;
-            answer.at = QDateTime::fromMSecsSinceEpoch(now + mark.landsInMs());
-            return answer;
-        }
-        outcome = N32StepOutcome::unknown;
-        here = false;
-    }
-    if (ask.overUnknown)
-        return answer;
-    if (outcome == N32StepOutcome::stored) {
-        // A backend's reads may lag its writes for a while: not longer than
-        // a request may take, or its count says what it holds.
-        const bool lately = BootClock::elapsedSince(it->ended.boot, it->ended.at) <= WriterMark::lifeMs();
-        answer.claim = lately ? N32NoteClaim::made : N32NoteClaim::madeNotCounted;
+        answer.claim = N32NoteClaim::made;
         answer.at = QDateTime::fromMSecsSinceEpoch(it->changedAt);
-    } else if (outcome == N32StepOutcome::unknown) {
-        answer.claim = !here ? N32NoteClaim::mayExist
-                       : it->answered ? N32NoteClaim::unconfirmedHere
-                                      : N32NoteClaim::mayExistHere;
+        break;
+    case StoreFate::mayLand:
+    case StoreFate::lookUp:
+        // Counted while its create could still land: counted again later.
+        answer.claim = N32NoteClaim::mayLand;
+        answer.at = QDateTime::fromMSecsSinceEpoch(now + mark.landsInMs());
+        break;
+    case StoreFate::ask:
+        if (f.storedUnshown) {
+            answer.claim = N32NoteClaim::madeNotCounted;
+            answer.at = QDateTime::fromMSecsSinceEpoch(it->changedAt);
+        } else {
+            // This window's own create, told as what came of it; a window
+            // that went without saying how it ended is another's.
+            const bool here = mark.writer == ask.writer || (mark.isEmpty() && it->ended.writer == ask.writer);
+            answer.claim = !here ? N32NoteClaim::mayExist
+                           : it->answered ? N32NoteClaim::unconfirmedHere
+                                          : N32NoteClaim::mayExistHere;
+        }
+        break;
     }
     return answer;
 }
@@ -839,16 +968,24 @@ QCoro::Task<Result<Unit>> n32NoteChange(SessionKey key, QString hosp, QString wr
 
 } // namespace
 
-QCoro::Task<Result<Unit>> N32SaveRecord::debitNoteLeaving(SessionKey key, QString hosp, QString writer)
+QCoro::Task<Result<bool>> N32SaveRecord::debitNoteLeaving(SessionKey key, QString hosp, QString writer)
 {
+    auto left = std::make_shared<bool>(false);
     // Named, not temporaries in the await: the compiler destroys those twice.
-    const N32NoteChange leaving = [](QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator it) {
+    const N32NoteChange leaving = [left](QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator it) {
+        // Only a claim whose create has not left: what is there otherwise is
+        // another window's.
+        if (it->onItsWay.released || it->onItsWay.left > 0)
+            return;
         it->onItsWay = it->onItsWay.leaving();
         it->outcome = N32StepOutcome::unknown;
         it->changedAt = Clock::now().toMSecsSinceEpoch();
+        *left = true;
     };
     const Result<Unit> done = co_await n32NoteChange(key, hosp, writer, leaving);
-    co_return done;
+    if (done.isError())
+        co_return done.error();
+    co_return Ok<bool>{*left};
 }
 
 QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString hosp, QString writer, N32NoteEnd end)
@@ -859,7 +996,9 @@ QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString ho
             notes.erase(it);
             return;
         }
-        it->onItsWay = WriterMark{};
+        // Without an outcome, its create may still land: for every window,
+        // this one too, until its time has passed or the count shows it.
+        it->onItsWay = end == N32NoteEnd::stored ? WriterMark{} : it->onItsWay.releasedNow();
         it->ended = WriterMark::now(writer);
         it->outcome = end == N32NoteEnd::stored ? N32StepOutcome::stored : N32StepOutcome::unknown;
         it->answered = end == N32NoteEnd::unconfirmed;

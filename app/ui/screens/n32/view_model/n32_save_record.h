@@ -1,8 +1,10 @@
 #pragma once
 
 #include "utils/account_store.h"
+#include "utils/boot_clock.h"
 #include "utils/result.h"
 #include "utils/session.h"
+#include "utils/store_fate.h"
 #include "utils/writer_mark.h"
 
 #include <QList>
@@ -17,13 +19,14 @@
 
 // The admission's stores, in the save's order, as a stopped save names them.
 enum N32StoreStep { kN32StepPatient, kN32StepHosp, kN32StepER, kN32StepLink, kN32StepNote, kN32StepInitial, kN32StepCount };
-// How far one store got: not sent, sent and refused (or failed), stored,
-// sent without a reply that says how it ended, or not needed because the
-// admission had it already (a patient found, a note document it has).
-enum class N32StepOutcome { notSent, failed, stored, unknown, kept };
+// How far one store got (StoreOutcome): not sent, sent and refused (or
+// failed), stored, sent without a reply that says how it ended, or not
+// needed because the admission had it already (a patient found, a note
+// document it has).
+using N32StepOutcome = StoreOutcome;
 
 // Stored, or not needed: the store is done.
-inline bool n32StepDone(N32StepOutcome o) { return o == N32StepOutcome::stored || o == N32StepOutcome::kept; }
+inline bool n32StepDone(N32StepOutcome o) { return storeDone(o); }
 
 // One document upload of an admission, by its slot's type.
 struct N32RecordedUpload {
@@ -89,9 +92,6 @@ struct N32RecordedSave {
     // starts, made young again while it runs (whatever it waits for), and
     // cleared as it ends.
     WriterMark saving;
-    // The user was asked once whether to make a note document over one an
-    // earlier save may have made: no save asks again.
-    bool noteAsked = false;
     // Raised by every change.
     qint64 revision = 0;
     // When it last changed (Clock, milliseconds since the epoch).
@@ -140,40 +140,46 @@ struct N32ClaimAsk {
     // The admission's revision when this window last read it from the
     // backend: what another window did after that is not on its form.
     qint64 seen = 0;
-    // The revision up to which this save has looked on the backend for what
-    // an earlier store without a reply may have stored: "not found" then.
-    qint64 lookedAt = -1;
-    // The store names what it changes (an id): it is sent whatever was done
-    // before it, unless on its way elsewhere.
+    // This save looked on the backend for what an earlier request of the
+    // store may have stored, on the store as a claim's answer named it
+    // (`N32ClaimAnswer::state`), and found nothing; and whether that look
+    // began once nothing of it could still land.
+    QString notFoundOn;
+    bool notFoundPastLanding = false;
+    // The user said to make another, asked on the store as it stood then.
+    QString anotherOn;
+    // The store names what it changes (an id): once nothing of an earlier
+    // request of it may still land, it is sent whatever became of that one.
     bool update = false;
     // The stay's insert: another insert for this patient on its way is one
     // for the same stay.
     QString patient;
     // The link: the visit it links.
     QString er;
-    // A request of it that may still land is not waited for: it is known to
-    // have landed (its stay is open on the backend), or the user chose to
-    // make another.
-    bool overLanding = false;
+    // The backend shows the store (an open stay an insert without a reply
+    // made): only a writer that still has it on its way stops it.
+    bool shown = false;
 };
 
-// What the record says of a store, under its lock.
+// What the record says of a store, under its lock (StoreFate, and one more).
 enum class N32Claim {
     // This writer's now: marked on its way, to be sent.
     send,
     // Done already (by another window since this one read the admission, or
-    // named by the record): taken, not sent.
+    // named by the record), or shown by the backend: taken, not sent.
     done,
     // On its way in another window whose writer still runs: left to it.
     held,
-    // Sent by a window that has ended or is gone, and its request may still
-    // reach the backend: not looked for (not found would prove nothing yet)
-    // nor sent again until its longest time has passed.
+    // A request of it left and may still reach the backend, whoever sent it
+    // and whatever became of that window: neither sent again nor taken as
+    // absent until its longest time has passed, unless the backend shows it.
     mayLand,
-    // Sent before without a reply by a writer that has ended, and past the
-    // time it could land: looked for on the backend first ("not found"
-    // proves absence only then).
+    // Sent before without a reply: looked for on the backend first ("not
+    // found" proves absence only once nothing of it could still land).
     lookUp,
+    // Of unknown outcome and not found: the user says whether to make
+    // another (the note document).
+    ask,
     // The record could not be read: no claim, so nothing is sent.
     unchecked,
 };
@@ -181,9 +187,13 @@ struct N32ClaimAnswer {
     N32Claim claim = N32Claim::send;
     // The admission as the record holds it after the claim.
     N32RecordedSave save;
-    // For mayLand: in how many milliseconds the other window's request can
-    // no longer land.
+    // For mayLand: in how many milliseconds no request it waits for can land.
     qint64 landsInMs = 0;
+    // The store as it stood when decided (storeStateOf), for a look on the
+    // backend or a question to name; whether a request of it could still
+    // land then.
+    QString state;
+    bool landing = false;
 };
 
 // The records of one backend and account, on disk (AccountStore). A read
@@ -224,8 +234,24 @@ QCoro::Task<Result<N32RecordedSave>> change(SessionKey key, QString id, QString 
 // of the record under its lock.
 QCoro::Task<Result<N32ClaimAnswer>> claim(SessionKey key, QString id, N32ClaimAsk ask, Change change,
                                           AccountStore::OnBusy onBusy = {});
+// The store's request leaves now: `change` (which marks it so) is written
+// only while the store is still `writer`'s claim (or, for a store that is
+// not claimed, while nobody else's mark is on it), in one change of the
+// record under its lock. The admission as written; none when the store was
+// no longer the writer's (another window took it over while this one was
+// held up), and then nothing is written and nothing may leave.
+QCoro::Task<Result<std::optional<N32RecordedSave>>> leave(SessionKey key, QString id, QString writer, N32Store store,
+                                                          bool claimed, Change change, AccountStore::OnBusy onBusy = {});
+// What the store asked of is now (and, into `answer` when given, its state
+// and landing time): decideStore over the admission's record of it.
 N32Claim decide(const N32ClaimAsk &ask, const N32RecordedSave &save, const QList<N32RecordedSave> &all,
-                qint64 *landsInMs = nullptr);
+                N32ClaimAnswer *answer = nullptr);
+// Whether the admission's stay insert is settled: neither on its way in a
+// writer that runs nor a request that may still land.
+bool stayInsertSettled(const N32RecordedSave &save);
+// When the latest request the admission waits for can no longer land, in
+// milliseconds from now; 0 when none may.
+qint64 landsInMs(const N32RecordedSave &save);
 QCoro::Task<Result<Unit>> forget(SessionKey key, QString id);
 // Forgets the admission of this id only when `still`, asked under the lock
 // of the record as it is then (the admission, and every admission), says it
@@ -271,13 +297,14 @@ struct N32NoteAsk {
     QString patient;
     QString nps;
     // The notes the backend counts for it, and when that count was asked
-    // (Clock, milliseconds since the epoch): a note stored since may not be
-    // in it.
+    // (on the boot clock): a note stored since may not be in it, and a note
+    // whose create could still land then may come after it.
     qint64 count = 0;
-    qint64 countAskedAt = 0;
+    BootTime countAsked;
     QString writer;
-    // The user was told that an earlier note may exist, and wants another.
-    bool overUnknown = false;
+    // The user was asked about the stay's note as it stood then
+    // (N32NoteAnswer::state) and wants another: only that note is covered.
+    QString anotherOn;
     // Only asked: nothing is marked.
     bool dryRun = false;
 };
@@ -317,6 +344,9 @@ enum class N32NoteClaim {
 };
 struct N32NoteAnswer {
     N32NoteClaim claim = N32NoteClaim::send;
+    // The stay's note as the record held it when decided, for a question to
+    // name.
+    QString state;
     // For made, madeNotCounted and mayLand: when the note was stored, or
     // when the other window's create can no longer land (Clock).
     QDateTime at;
@@ -324,8 +354,10 @@ struct N32NoteAnswer {
 
 namespace N32SaveRecord {
 QCoro::Task<Result<N32NoteAnswer>> claimDebitNote(SessionKey key, N32NoteAsk ask);
-// The note this writer claimed is leaving now: its create left.
-QCoro::Task<Result<Unit>> debitNoteLeaving(SessionKey key, QString hosp, QString writer);
+// The note this writer claimed is leaving now: its create left. False, and
+// nothing written, when the claim is no longer this writer's (another window
+// took the stay's note over while this one was held up): nothing may leave.
+QCoro::Task<Result<bool>> debitNoteLeaving(SessionKey key, QString hosp, QString writer);
 // How the note this writer claimed ended; failed drops it (nothing was
 // stored, or nothing left).
 QCoro::Task<Result<Unit>> endDebitNote(SessionKey key, QString hosp, QString writer, N32NoteEnd end);

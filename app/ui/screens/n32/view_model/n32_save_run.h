@@ -84,6 +84,9 @@ struct N32SaveRun {
     QString recordTrouble;
     // Why the record could not be read for a claim: nothing was sent then.
     QString recordUnread;
+    // The record cannot be written at all: the save goes on without it,
+    // each store once, and says so.
+    bool unguarded = false;
     // When another window's request a store waits for can no longer land.
     QDateTime landsAt;
     // What the record's copies set aside, taken during the save, say.
@@ -94,15 +97,19 @@ struct N32SaveRun {
     std::array<QString, N32ViewModel::kSlotCount> slotDigest{};
     // The admission date its stay was first stored with; empty before.
     QString admissionDate;
-    // A note document an earlier save may have made was not made again: the
-    // user chose not to, or had answered once already (noteNotAgain).
+    // A note document an earlier save may have made was not made again in
+    // this save: the user said no, or was not there to answer.
     bool noteWithheld = false;
-    bool noteNotAgain = false;
-    // The user answered, in this save, whether to make another.
-    bool noteAsked = false;
     // A store's "on its way" could not be written: it did not leave, and the
-    // save stops.
+    // save stops. Or it was no longer this save's: another window took it
+    // over while this one was held up.
     bool notLeft = false;
+    bool takenOver = false;
+    // The store the last claim decided on, as it stood (storeStateOf), and
+    // whether a request of it could still land then: what a look on the
+    // backend or a question that follows was made on.
+    QString claimState;
+    bool claimLanding = false;
     // Each slot's upload; kept for a slot with nothing to send. The slot
     // whose upload is on its way, if any.
     std::array<N32StepOutcome, N32ViewModel::kSlotCount> slotOutcome{};

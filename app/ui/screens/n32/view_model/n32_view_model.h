@@ -326,6 +326,9 @@ public:
         QStringLiteral("Εισαγωγές που δεν ολοκληρώθηκαν σε προηγούμενη αποθήκευση:");
     static inline const QString kUnfinishedByCodeText =
         QStringLiteral("αναζητήστε τη με τον κωδικό ΝΠΣ, ανοίξτε τη και πατήστε «Αποθήκευση».");
+    // The same advice while a request of the admission may still land.
+    static inline const QString kUnfinishedAfterText = QStringLiteral(
+        "μετά τις %1 (ως τότε μπορεί ακόμη να φτάσει στον server αίτημα που στάλθηκε χωρίς απάντηση), %2");
     static inline const QString kUnfinishedByAmkaText = QStringLiteral(
         "ξεκινήστε νέα εισαγωγή με το ΑΜΚΑ του ασθενή και πατήστε «Αποθήκευση»· η νοσηλεία που ίσως αποθηκεύτηκε "
         "βρίσκεται και συμπληρώνεται.");
@@ -335,14 +338,20 @@ public:
         "ξανά από εδώ· πατήστε «Αποθήκευση» όταν ολοκληρωθεί εκεί.");
     static inline const QString kSlotsHeldText =
         QStringLiteral("Τα στέλνει αυτή τη στιγμή άλλο παράθυρο της εφαρμογής και δεν στάλθηκαν ξανά από εδώ: [%1]");
-    // A store another window sent before it closed, whose request may still
-    // reach the backend: not sent again until its time has passed (%2).
+    // A store whose request left earlier without a reply (from this window
+    // or another, open or closed since) and may still reach the backend: not
+    // sent again until its time has passed (%2), unless the backend shows it.
     static inline const QString kMayLandText = QStringLiteral(
-        "Άλλο παράθυρο της εφαρμογής, που έκλεισε, είχε στείλει: %1, και το αίτημά του μπορεί ακόμη να φτάσει στον "
-        "server. Δεν στάλθηκε ξανά από εδώ· πατήστε «Αποθήκευση» μετά τις %2.");
+        "Αίτημα αποθήκευσης που στάλθηκε νωρίτερα χωρίς να έρθει απάντηση (%1), από αυτό ή άλλο παράθυρο της "
+        "εφαρμογής, μπορεί ακόμη να φτάσει στον server. Δεν στάλθηκε ξανά· πατήστε «Αποθήκευση» μετά τις %2.");
     static inline const QString kSlotsMayLandText = QStringLiteral(
-        "Τα είχε στείλει άλλο παράθυρο της εφαρμογής, που έκλεισε, και μπορεί ακόμη να φτάσουν στον server· δεν "
-        "στάλθηκαν ξανά από εδώ. Πατήστε «Αποθήκευση» μετά τις %2: [%1]");
+        "Είχαν σταλεί νωρίτερα χωρίς να έρθει απάντηση, από αυτό ή άλλο παράθυρο της εφαρμογής, και μπορεί ακόμη να "
+        "φτάσουν στον server· δεν στάλθηκαν ξανά. Πατήστε «Αποθήκευση» μετά τις %2: [%1]");
+    // A store this save had claimed was taken over by another window while
+    // this one was held up before sending it.
+    static inline const QString kTakenOverText = QStringLiteral(
+        "Δεν στάλθηκε: %1. Όσο αυτό το παράθυρο καθυστερούσε, την αποθήκευση αυτή ανέλαβε άλλο παράθυρο της "
+        "εφαρμογής. Ανοίξτε ξανά την εισαγωγή από την αναζήτηση για να δείτε τι αποθηκεύτηκε.");
     // The record could not be read for a store: it was not sent.
     static inline const QString kNotCheckedText = QStringLiteral(
         "Δεν ελέγχθηκε αν άλλο παράθυρο της εφαρμογής στέλνει ήδη: %1, γιατί δεν διαβάστηκε το αρχείο με την πορεία "
@@ -353,14 +362,15 @@ public:
     static inline const QString kSlotsUncheckedText = QStringLiteral(
         "Δεν ελέγχθηκε αν τα στέλνει ήδη άλλο παράθυρο της εφαρμογής, γιατί δεν διαβάστηκε το αρχείο με την πορεία "
         "των αποθηκεύσεων, και δεν στάλθηκαν· πατήστε ξανά «Αποθήκευση»: [%1]");
-    // Documents whose upload got no reply, or a reply that did not confirm it.
+    // Documents whose upload got no reply, or a reply that did not confirm it;
+    // said first when the rest of the admission was stored.
     static inline const QString kSlotsUnknownText = QStringLiteral("Δεν είναι γνωστό αν αποθηκεύτηκαν τα έγγραφα: [%1]");
-    // The user was asked once whether to make another note document; a
-    // later save that again does not know whether one was made asks no more.
-    static inline const QString kNoteNotAgainText = QStringLiteral(
-        "Δεν δημιουργήθηκε νέο ενημερωτικό έγγραφο: για αυτή την εισαγωγή έχετε ήδη απαντήσει, και ούτε τώρα έγινε "
-        "γνωστό αν δημιουργήθηκε. Ελέγξτε τα ενημερωτικά έγγραφα του περιστατικού.");
+    static inline const QString kRestStoredText = QStringLiteral("Τα υπόλοιπα στοιχεία της εισαγωγής αποθηκεύτηκαν.");
     // A visit an earlier save may have stored, found more than once.
+    static inline const QString kVisitUnnamedText = QStringLiteral(
+        "Σε προηγούμενη αποθήκευση δεν έγινε γνωστό αν αποθηκεύτηκε η επίσκεψη Τ.Ε.Π., και βρέθηκε επίσκεψη με την ίδια "
+        "ημερομηνία και ώρα που δεν αναφέρει ασθενή· δεν είναι γνωστό αν είναι αυτή, και δεν στάλθηκε νέα. Ελέγξτε τις "
+        "επισκέψεις Τ.Ε.Π. της ημέρας.");
     static inline const QString kVisitAmbiguousText = QStringLiteral(
         "Σε προηγούμενη αποθήκευση δεν έγινε γνωστό αν αποθηκεύτηκε η επίσκεψη Τ.Ε.Π., και βρέθηκαν περισσότερες από μία "
         "επισκέψεις του ασθενή με την ίδια ημερομηνία και ώρα· δεν στάλθηκε νέα. Ελέγξτε τις επισκέψεις Τ.Ε.Π. του "
@@ -495,6 +505,8 @@ private:
     QCoro::Task<> _release(std::shared_ptr<N32SaveRun> run);
     // Tells each wait for a record another window holds on the veil.
     AccountStore::OnBusy _recordWait(const std::shared_ptr<N32SaveRun> &run);
+    // A record that cannot be written at all: the save goes on without it.
+    bool _goUnguarded(const std::shared_ptr<N32SaveRun> &run, const Error &failure);
     void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const std::optional<Error> &failure);
     template <typename T>
     void _recordAnswered(const std::shared_ptr<N32SaveRun> &run, const Result<T> &answer)
@@ -545,6 +557,8 @@ private:
     // have made one that is neither found nor to be made again (the user's
     // answer). A link found with the hospitalization is taken.
     QCoro::Task<bool> _noteMayBeMade(std::shared_ptr<N32SaveRun> run);
+    // The stay's row on the backend, by its code: what it shows linked.
+    QCoro::Task<std::optional<GetHospResponseData>> _stayRow(std::shared_ptr<N32SaveRun> run);
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     // A visit found for the admission: the save's, and the form's while its
     // entry is current.

@@ -21,6 +21,7 @@
 #include "support/spoiled_reply.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QProcess>
 #include <QSignalSpy>
@@ -610,9 +611,9 @@ private Q_SLOTS:
         QTest::newRow("the other window killed, its update not stored") << 500 << false << true;
     }
     // A window killed while its update is on its way leaves a request that
-    // may still land: this window waits until that request's longest time
-    // has passed since it left, whether it lands or not, and only then reads
-    // the report and appends.
+    // may still land: this window waits, saying until when, until the report
+    // shows that update or its longest time has passed since it left, and
+    // only then appends onto the report as it is.
     void twoWindowsAsProcessesTakeTurns()
     {
         QFETCH(int, status);
@@ -649,22 +650,31 @@ private Q_SLOTS:
 
         log.page->lineController()->setText(QStringLiteral("Από αυτό το παράθυρο"));
         log.page->save();
-        QTRY_COMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
-        saveForGallery(log.b.win.window.get(), QStringLiteral("forms_n905_waiting_turn"));
+        const QString landing = forms::AppendTurn::landingText(CommunicationFormPage::kOntoReport, QDateTime::currentDateTime());
+        const QString landingHead = landing.left(landing.indexOf(QLatin1Char(',')));
+        if (killed)
+            QTRY_VERIFY2(veilText(log.page).startsWith(landingHead), qPrintable(veilText(log.page)));
+        else
+            QTRY_COMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
+        saveForGallery(log.b.win.window.get(), killed ? QStringLiteral("forms_n905_waiting_landing") : QStringLiteral("forms_n905_waiting_turn"));
         QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
         QCOMPARE(updates(), size_t(1));
-        QCOMPARE(log.recordReads().size(), readsBefore);
+        // A window that runs says when its update ended; one killed is looked
+        // for in the report.
+        if (!killed)
+            QCOMPARE(log.recordReads().size(), readsBefore);
 
         otherAnswered.release();
         SteppedBootClock boot;
-        if (killed) {
-            // Landed or not, nobody is left to say: the record stays the
-            // other window's until its update can no longer land.
-            QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+        if (killed && !stores) {
+            // Not in the report: nobody is left to say, and the record stays
+            // the other window's until its update can no longer land.
+            QTest::qWait(forms::AppendTurn::kLookStoredEveryMs + 3 * forms::AppendTurn::kLookEveryMs);
             QCOMPARE(updates(), size_t(1));
-            QCOMPARE(log.recordReads().size(), readsBefore);
-            QCOMPARE(veilText(log.page), CommunicationFormPage::kWaitingTurn);
+            QVERIFY2(veilText(log.page).startsWith(landingHead), qPrintable(veilText(log.page)));
             boot.pastLanding();
+        } else if (killed) {
+            // The report shows it: the wait ends there, the clock where it was.
         } else {
             QVERIFY(other.waitForFinished(60000));
             QCOMPARE(other.exitCode(), 0);
@@ -793,28 +803,31 @@ private Q_SLOTS:
         QCOMPARE(log.page->communication()->id, 41);
     }
 
-    // A save that cannot take its turn at the record (the account's folder
-    // cannot be written) neither reads nor sends anything: another window
-    // may be appending to it. The user reads why, and what was typed stays.
-    void saveSendsNothingWithoutItsTurn()
+    // A save whose account folder cannot be written at all cannot keep its
+    // turn at the record, nor can any window: it goes once without it, and
+    // the user reads that, with the folder named.
+    void saveGoesOnceWhereTheFolderCannotBeWritten()
     {
-        OpenedLog log(record(41));
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        OpenedLog log(record(41, old));
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
         // A file where the folder should be; the fixture puts its own back.
-        AccountStore::setFolder(log.b.writeFile(QStringLiteral("kept"), "not a folder"));
+        const QString notAFolder = log.b.writeFile(QStringLiteral("kept"), "not a folder");
+        AccountStore::setFolder(notAFolder);
         log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
         log.page->save();
-        QTRY_VERIFY(log.b.dialogText().has_value());
         QVERIFY(FormsBackend::idle(log.page));
         QVERIFY(networkSettled());
-        const QString said = *log.b.dialogText();
-        QCOMPARE(said.section(QLatin1Char('\n'), 0, 0),
-                 forms::AppendTurn::notTakenText(Error(FailureKind::Plain, QString())).section(QLatin1Char('\n'), 0, 0));
-        QVERIFY2(said.contains(QStringLiteral("Ελέγξτε τον φάκελο.")), qPrintable(said));
-        QVERIFY(log.b.requestsTo("/screen/communication/update").empty());
-        QCOMPARE(log.recordReads().size(), size_t(1));
-        QCOMPARE(log.page->state(), FormPage::State::Loaded);
-        QCOMPARE(log.page->lineController()->text(), QStringLiteral("Ενημερώθηκε"));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+        QCOMPARE(QString::fromStdString(log.storedRecord()["report"].get<std::string>()),
+                 old + QStringLiteral("\n05/03/2026 14:30:00: Ενημερώθηκε"));
+        const QString said = log.b.snackText();
+        QVERIFY2(said.startsWith(QStringLiteral("Καταχωρήθηκε!")), qPrintable(said));
+        QVERIFY2(said.contains(AccountStore::unguardedText(QStringLiteral("η αναφορά"))), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(notAFolder)), qPrintable(said));
+        QVERIFY(!log.b.dialogText());
+        QCOMPARE(log.page->lineController()->text(), QString());
     }
 
     // A line whose save lost its reply, or was answered with a failure
@@ -863,6 +876,16 @@ private Q_SLOTS:
         if (!climate.isEmpty())
             log.page->climateController()->setText(climate);
         log.page->save();
+        SteppedBootClock boot;
+        if (!answered && !stored) {
+            // Its reply lost and the report not showing it, the update may
+            // still land over whatever goes now: this window waits too,
+            // saying until when, until it can no longer land.
+            QTRY_VERIFY2(veilText(log.page).startsWith(QStringLiteral("Μια προηγούμενη αποθήκευση")), qPrintable(veilText(log.page)));
+            QTest::qWait(3 * forms::AppendTurn::kLookEveryMs);
+            QCOMPARE(log.b.requestsTo("/screen/communication/update").size(), size_t(1));
+            boot.pastLanding();
+        }
         QVERIFY(FormsBackend::idle(log.page));
         QVERIFY(networkSettled());
         QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);

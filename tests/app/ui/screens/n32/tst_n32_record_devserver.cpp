@@ -112,6 +112,12 @@ struct ProxyTrap {
     }
 };
 
+// What a save that waits for a request that may still land begins to say.
+QString n32LandingHead()
+{
+    return N32ViewModel::kMayLandText.left(N32ViewModel::kMayLandText.indexOf(QStringLiteral("%1")));
+}
+
 // A surname of its own for each AMKA: the backend refuses a second patient
 // of the same name.
 QString n32SurnameOf(const QString &amka)
@@ -350,6 +356,16 @@ void TestN32RecordDevserver::stayInsertWithoutReplyIsCompleted()
     fillNew(*again, amka, QStringLiteral("Χαμένη"));
     QVERIFY(!again->isNewPatient->value());
     await(again->saveTepDetails());
+    SteppedBootClock boot;
+    if (!reached) {
+        // The patient has no open stay yet, which says nothing of an insert
+        // that may still land: nothing goes until it can no longer.
+        QVERIFY2(snack().contains(n32LandingHead()), qPrintable(snack()));
+        QCOMPARE(sent("/hosp", "Hosp", true), stayInserts);
+        clearSheetsAndSnacks();
+        boot.pastLanding();
+        await(again->saveTepDetails());
+    }
     QCOMPARE(snack(), kSaved);
     // Lost on its way, the insert is sent again: the admission check showed
     // the patient no open stay.
@@ -410,6 +426,16 @@ void TestN32RecordDevserver::visitInsertWithoutReplyIsLookedFor()
     auto again = anotherWindow ? N32Backend::makeViewModel() : vm;
     openByCode(*again, code);
     await(again->saveTepDetails());
+    SteppedBootClock boot;
+    if (!stored) {
+        // Not found while it may still land: nothing goes until it can no
+        // longer, then it is looked for again and inserted.
+        QVERIFY2(snack().contains(n32LandingHead()), qPrintable(snack()));
+        QCOMPARE(sent("/er", "ER", true), size_t(1));
+        clearSheetsAndSnacks();
+        boot.pastLanding();
+        await(again->saveTepDetails());
+    }
     QCOMPARE(snack(), kSaved);
     const Json visits = visitsOf(amka);
     QCOMPARE(visits.size(), size_t(1));

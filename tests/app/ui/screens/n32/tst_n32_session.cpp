@@ -553,8 +553,10 @@ const QList<SaveWrite> &saveWrites()
         {"document upload", "/medImage", 1,
          [] { return Reply::json(N32Backend::imageReply("9001", "https://drive.test/9001")); },
          QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[Παραπεμπτικό εισαγωγής]"), false, admissionStored, {}, {}, {},
-         // Not known, not failed: said as such, never as both.
-         QStringLiteral("Αποθηκεύτηκε\n") + N32ViewModel::kSlotsUnknownText.arg(QStringLiteral("Παραπεμπτικό εισαγωγής"))},
+         // Not known, not failed: said as such, never as both, and first: the
+         // save is not told as done.
+         N32ViewModel::kSlotsUnknownText.arg(QStringLiteral("Παραπεμπτικό εισαγωγής")) + QLatin1Char(' ') +
+             N32ViewModel::kRestStoredText},
     };
     return writes;
 }
@@ -746,7 +748,7 @@ private Q_SLOTS:
     void unknownNoteDocumentIsLookedFor_data();
     void unknownNoteDocumentIsLookedFor();
     void aSaveWaitingForAnAnswerStillRuns();
-    void aRefusedNoteTextIsUnconfirmedAndAskedOnce();
+    void aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -1050,9 +1052,19 @@ void TestN32Session::unknownOutcome()
     QCOMPARE(s.b.requestsTo(w.path).size(), w.nth);
 
     s.win.host->messenger()->clearSnackBars();
+    const size_t initialBefore = s.b.requestsTo("/hosp/intialState").size();
     s.pressSave();
     if (w.refusal.isEmpty()) {
-        // An update may go again.
+        // An update goes again, once the one without a reply can no longer
+        // land: until then it is not sent, and the user reads until when.
+        const QString landing = N32ViewModel::kMayLandText.left(N32ViewModel::kMayLandText.indexOf(QStringLiteral("%1")));
+        QVERIFY2(s.snack().contains(landing), qPrintable(s.snack()));
+        // Stopped there: the stay's own update went, nothing after it.
+        QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), initialBefore);
+        SteppedBootClock boot;
+        boot.pastLanding();
+        s.win.host->messenger()->clearSnackBars();
+        s.pressSave();
         QCOMPARE(s.snack(), kSaved);
         return;
     }
@@ -1385,10 +1397,11 @@ void TestN32Session::aSaveWaitingForAnAnswerStillRuns()
 }
 
 // The note document's reply is a page, not a link: the save says that the
-// server answered without confirming it, not that no reply came. The next
-// save asks once whether to make another; made and not confirmed either, a
-// later save asks no more, makes none, and says why.
-void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedOnce()
+// server answered without confirming it, not that no reply came. Every later
+// save asks whether to make another, and makes none without a "yes": a "no"
+// holds for that save only, a question left open is no answer, and a create
+// again unconfirmed is asked about again.
+void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave()
 {
     Session s;
     s.keepRecords();
@@ -1401,26 +1414,36 @@ void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedOnce()
     QVERIFY2(!s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
     s.closeSheets();
 
-    s.open(kFirst);
-    s.fillHospitalization();
-    QCoreApplication::processEvents();
-    s.admission()->saveButton()->click();
-    QTRY_VERIFY(s.questionButton("ovConfirmYes"));
-    QCOMPARE(OVModal::shownIn(s.win.window.get()).last()->findChild<QLabel *>("ovDialogText")->text(),
-             N32ViewModel::kNoteMayExistText);
-    s.questionButton("ovConfirmYes")->click();
-    QTRY_VERIFY(!s.vm->isBusy->value());
-    QVERIFY(networkSettled());
+    const auto saveAndAnswer = [&s](const char *answer) {
+        s.open(kFirst);
+        s.fillHospitalization();
+        QCoreApplication::processEvents();
+        s.admission()->saveButton()->click();
+        QTRY_VERIFY(s.questionButton(answer));
+        QCOMPARE(OVModal::shownIn(s.win.window.get()).last()->findChild<QLabel *>("ovDialogText")->text(),
+                 N32ViewModel::kNoteMayExistText);
+        s.questionButton(answer)->click();
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QVERIFY(networkSettled());
+    };
+    saveAndAnswer("ovConfirmYes");
     QVERIFY2(s.snack().contains(OVError::kOutcomeUnconfirmedText), qPrintable(s.snack()));
     QCOMPARE(s.b.requestsTo(notePath).size(), size_t(2));
     s.closeSheets();
 
-    s.open(kFirst);
-    s.fillHospitalization();
-    s.pressSave();
-    QVERIFY(!s.questionButton("ovConfirmYes"));
-    QVERIFY2(s.snack().contains(N32ViewModel::kNoteNotAgainText), qPrintable(s.snack()));
+    // Unconfirmed again: asked again, and "no" makes none.
+    saveAndAnswer("ovConfirmNo");
+    QVERIFY2(s.snack().contains(N32ViewModel::kNoteWithheldText), qPrintable(s.snack()));
     QCOMPARE(s.b.requestsTo(notePath).size(), size_t(2));
+    s.closeSheets();
+
+    // A "no" was for that save: the next one asks again, and only a "yes"
+    // makes another.
+    saveAndAnswer("ovConfirmNo");
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(2));
+    s.closeSheets();
+    saveAndAnswer("ovConfirmYes");
+    QCOMPARE(s.b.requestsTo(notePath).size(), size_t(3));
 }
 
 QTEST_MAIN(TestN32Session)

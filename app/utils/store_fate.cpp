@@ -1,0 +1,47 @@
+#include "utils/store_fate.h"
+
+QString storeStateOf(StoreOutcome recorded, const WriterMark &mark, qint64 version)
+{
+    // A claim is named by its writer and when it was made; a request by when
+    // it left. How old the mark is, or whether its writer still runs, is no
+    // change of the write.
+    const qint64 when = mark.left > 0 ? mark.left : -mark.at;
+    return QString::number(int(recorded)) + QLatin1Char('|') + mark.writer + QLatin1Char('|') + mark.boot + QLatin1Char('|') +
+           QString::number(when) + QLatin1Char('|') + QString::number(version);
+}
+
+StoreFate decideStore(const StoreFacts &f)
+{
+    const WriterMark &mark = f.mark;
+    if (mark.heldBy(f.writer))
+        return StoreFate::held;
+    if (f.shown)
+        return StoreFate::done;
+    const QString state = storeStateOf(f.recorded, mark, f.version);
+    const bool another = !f.anotherOn.isEmpty() && f.anotherOn == state;
+    if (storeDone(f.recorded)) {
+        if (!f.storedUnshown)
+            return StoreFate::done;
+        return another ? StoreFate::send : StoreFate::ask;
+    }
+    // Neither sent before without an outcome, nor left by a writer that then
+    // said nothing: what a claim whose request never left stands for is
+    // nothing.
+    if (f.recorded != StoreOutcome::unknown && !(mark.left > 0 && !mark.isEmpty()))
+        return StoreFate::send;
+    const bool notFound = !f.notFoundOn.isEmpty() && f.notFoundOn == state;
+    if (mark.mayStillLand()) {
+        if (f.lookable && !notFound)
+            return StoreFate::lookUp;
+        if (f.asksWhileLanding)
+            return another ? StoreFate::send : StoreFate::ask;
+        return StoreFate::mayLand;
+    }
+    if (f.update)
+        return StoreFate::send;
+    if (f.lookable && !(notFound && f.notFoundPastLanding))
+        return StoreFate::lookUp;
+    if (f.asks)
+        return another ? StoreFate::send : StoreFate::ask;
+    return StoreFate::send;
+}
