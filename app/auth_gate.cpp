@@ -25,8 +25,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Ορβάντα");
-// The record's e-mail goes into a header of every request; one that cannot go
-// there as it is must not open the application.
+// The record's e-mail, trimmed, goes into a header of every request; one that
+// cannot go there as it is must not open the application.
 const QString kUnsendableEmail = QStringLiteral(
     "Η διεύθυνση e-mail του λογαριασμού σας στο σύστημα περιέχει χαρακτήρες που δεν επιτρέπονται. "
     "Επικοινωνήστε με τον διαχειριστή του συστήματος.");
@@ -222,12 +222,8 @@ QCoro::Task<AppInfo> AuthGate::verifyUserOn(QString host)
         info.staff.reset();
         info.otherAccount = true;
     }
-    if (info.staff) {
-        // The account's own e-mail, written one way, is whom every request
-        // names from here on, not the backend's spelling of it.
-        info.staff->staffeMail = legacy::normalisedEmail(user->email);
+    if (info.staff)
         info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
-    }
     co_return info;
 }
 
@@ -262,7 +258,9 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
         return info;
     json::expectObject(*staff, QStringLiteral("\"staff\""));
     info.staff = legacy::Staff::fromJson(*staff);
-    if (!OVHttpClient::isSendableHeaderValue(info.staff->staffeMail.toUtf8()))
+    // Judged as it is sent, after the trimming the comparison does too: a
+    // line end after the address is the record's writing, not its address.
+    if (!OVHttpClient::isSendableHeaderValue(info.staff->identity().toUtf8()))
         throw OVFailure(FailureKind::Plain, kUnsendableEmail);
     return info;
 }

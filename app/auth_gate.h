@@ -46,9 +46,10 @@ public:
     // GET /user for the signed-in account on the current backend. Throws
     // OVFailure when the check itself fails (no connection, a reply that
     // cannot be read, a status that answers nothing about the account, no
-    // e-mail). A record for another e-mail is no record (otherAccount); an
-    // accepted one carries the account's own e-mail, normalised, as its
-    // staffeMail: the identity of every request from then on.
+    // e-mail, a record's e-mail that cannot go into a header). A record for
+    // another e-mail is no record (otherAccount); an accepted one names the
+    // user to every request from then on by its own e-mail, trimmed
+    // (legacy::Staff::identity).
     static QCoro::Task<AppInfo> verifyUser();
     // The same on another backend: the request names nobody there, since
     // the record held is the current backend's.

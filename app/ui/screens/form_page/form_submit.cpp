@@ -46,8 +46,7 @@ FormReply formReplyOf(const HttpResponse &reply, SuccessStatus success)
 
 QString staffEmail()
 {
-    const auto &staff = StaffManager::instance().staff();
-    return staff ? staff->staffeMail : QString();
+    return StaffManager::instance().identity();
 }
 
 QString staffRealName()
