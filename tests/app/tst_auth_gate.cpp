@@ -373,9 +373,27 @@ private slots:
     // Not registered in an environment other than production: signed out,
     // and the sign-in page it lands on names that environment and leads to
     // the environment choice, where another is chosen without signing in, so
-    // a choice stored for the next start does not lock the user out.
+    // a choice stored for the next start does not lock the user out. Back on
+    // the page, what it said follows the environment chosen: the refusal
+    // stays the one environment's it came from, the page says where it signs
+    // in now, and points to the choice only where the page still offers it.
+    void notRegisteredLeavesTheWayToAnotherEnvironment_data()
+    {
+        QTest::addColumn<QString>("option");    // on the environment page, kept for the next start
+        QTest::addColumn<QString>("named");     // the page's environment line; empty: none shown
+        QTest::addColumn<QString>("afterward"); // what the page says after the refusal
+        QTest::newRow("Dev") << QStringLiteral("dev") << QStringLiteral("Περιβάλλον εργασίας: Dev")
+                             << QStringLiteral("Το περιβάλλον εργασίας είναι τώρα «Dev»: συνδεθείτε ξανά για να συνεχίσετε σε αυτό "
+                                               "ή επιλέξτε άλλο με το «Αλλαγή περιβάλλοντος».");
+        QTest::newRow("production") << QStringLiteral("prod") << QString()
+                                    << QStringLiteral("Το περιβάλλον εργασίας είναι τώρα «Prod»: συνδεθείτε ξανά για να "
+                                                      "συνεχίσετε σε αυτό.");
+    }
     void notRegisteredLeavesTheWayToAnotherEnvironment()
     {
+        QFETCH(QString, option);
+        QFETCH(QString, named);
+        QFETCH(QString, afterward);
         MemoryStore *store = installMemoryStore();
         server->on("GET", "/user", FixtureServer::Reply::json("{}", 404));
         TestWindow tw;
@@ -385,30 +403,41 @@ private slots:
         QCOMPARE(auth->signOuts, 1);
         QPointer<SignInPage> page = qobject_cast<SignInPage *>(gate->content());
         QVERIFY(page);
-        QVERIFY2(page->messageLabel()->text().contains(QStringLiteral("«%1»").arg(server->baseUrl())),
-                 qPrintable(page->messageLabel()->text()));
+        const QString refused = QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι "
+                                               "καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%1».")
+                                    .arg(server->baseUrl());
+        const QString here = QStringLiteral(" Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος ή "
+                                            "επιλέξτε άλλο περιβάλλον με το «Αλλαγή περιβάλλοντος».");
+        QCOMPARE(page->messageLabel()->text(), refused + here);
         QVERIFY(environmentButtonOf(*gate));
 
         environmentButtonOf(*gate)->click();
         QPointer<SwitchEnv> choice = qobject_cast<SwitchEnv *>(tw.nav->current());
         QVERIFY2(choice, tw.nav->current()->metaObject()->className());
-        choice->option(QStringLiteral("dev"))->click();
+        choice->option(option)->click();
         await(choice->settled());
         QVERIFY(choice->messageLabel()->isHidden());
-        QCOMPARE(Config::host(), Config::devHost());
-        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("dev"));
+        QCOMPARE(Config::host(), Config::hostForEnvironment(option));
+        QCOMPARE(store->values[Config::envOverrideKey], option);
         QVERIFY(server->requests().size() == 1);
 
-        // Back on the same sign-in page: what it said stays, and it names the
-        // environment now chosen.
+        // Back on the same sign-in page: it names the environment now chosen,
+        // and says the refusal as the other one's.
         QVERIFY(tw.nav->pop());
         QTRY_COMPARE(tw.nav->current(), static_cast<QWidget *>(gate));
         QCOMPARE(gate->content(), page.data());
-        QVERIFY(page->messageLabel()->text().contains(QStringLiteral("δεν είναι καταχωρισμένος")));
-        QVERIFY(environmentOf(*page));
-        QCOMPARE(environmentOf(*page)->text(), QStringLiteral("Περιβάλλον εργασίας: Dev"));
-        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+        QVERIFY(!page->messageLabel()->isHidden());
+        QCOMPARE(page->messageLabel()->text(), refused + QLatin1Char(' ') + afterward);
+        QCOMPARE(environmentOf(*page) && !environmentOf(*page)->isHidden(), !named.isEmpty());
+        if (!named.isEmpty())
+            QCOMPARE(environmentOf(*page)->text(), named);
+        QCOMPARE(environmentButtonOf(*gate) != nullptr, !named.isEmpty());
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty() && option == u"dev")
             tw.window->grab().save(dir + QStringLiteral("/sign_in_not_registered.png"));
+
+        // Chosen back, it says the refusal as it first did.
+        Config::overrideHost(server->baseUrl());
+        QCOMPARE(page->messageLabel()->text(), refused + here);
     }
 
     // The sign-in page names the environment it signs in to, and offers
