@@ -33,7 +33,8 @@ struct FormReply {
     std::optional<QString> errorCode;
     // The status is the one the page reads as done.
     bool done = false;
-    // The body is a web page (a gateway's, a proxy's), not the backend's answer.
+    // The body is a web page (a gateway's, a proxy's), not the backend's
+    // answer: told by what it holds, not by its label (service::isPageText).
     bool webPage = false;
 };
 
