@@ -4,6 +4,7 @@
 #include "ui/screens/form_page/form_data.h"
 #include "ui/screens/form_page/token_form.h"
 #include "utils/json.h"
+#include "utils/typed_number.h"
 
 #include <QStringList>
 #include <qcorotask.h>
@@ -77,7 +78,7 @@ private:
     bool _fillingInsurer = false;
     bool _fillingPrice = false;
     // Whether the price holds the lookup's text, untouched by the user.
-    bool _priceLookedUp = false;
+    NumberFieldOrigin _priceOrigin;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
     widgets::OVSelect *_actionSelect = nullptr;
     widgets::OVSelect *_outcomeSelect = nullptr;
