@@ -77,7 +77,7 @@ private:
     QString _insuranceCode;
     bool _fillingInsurer = false;
     bool _fillingPrice = false;
-    // Whether the price holds the lookup's text, untouched by the user.
+    // Whose text the price holds: the lookup's, untouched, or the user's.
     NumberFieldOrigin _priceOrigin;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
     widgets::OVSelect *_actionSelect = nullptr;
