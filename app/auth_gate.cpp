@@ -25,8 +25,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Ορβάντα");
-// The record's e-mail goes into a header of every request; one that cannot go
-// there as it is must not open the application.
+// The record's e-mail, trimmed, goes into a header of every request; one that
+// cannot go there as it is must not open the application.
 const QString kUnsendableEmail = QStringLiteral(
     "Η διεύθυνση e-mail του λογαριασμού σας στο σύστημα περιέχει χαρακτήρες που δεν επιτρέπονται. "
     "Επικοινωνήστε με τον διαχειριστή του συστήματος.");
@@ -113,7 +113,7 @@ std::optional<AcceptedSwitch> &acceptedSwitch()
 
 } // namespace
 
-QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, CheckFor when)
+QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, CheckFor when, const QString &checkedOn)
 {
     const QString account = email.isEmpty() ? QStringLiteral("σας") : email;
     if (info.otherAccount)
@@ -132,15 +132,22 @@ QString AuthGate::notAdmittedText(const AppInfo &info, const QString &email, Che
         return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής").arg(account),
                      kAskAdministrator},
                     when);
-    // Said on the sign-in page: which environment said no, and, off
-    // production, that another can be chosen there.
+    // Said on the sign-in page: which environment said no, and what the page
+    // offers where it signs in now, which the user may have chosen since:
+    // off production, the choice of another.
+    const QString checked = checkedOn.isEmpty() ? Config::host() : checkedOn;
+    const QString clause = QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%2»")
+                               .arg(account, Config::environmentLabelOf(checked));
     const bool production = Config::onProduction();
-    return told({QStringLiteral("ο λογαριασμός %1 δεν είναι καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%2»")
-                     .arg(account, Config::currentEnvironmentLabel()),
-                 production ? kAskAdministrator
-                            : QStringLiteral("Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του "
-                                             "συστήματος ή επιλέξτε άλλο περιβάλλον με το «%1».")
-                                  .arg(kSwitchEnvText)},
+    if (checked != Config::host())
+        return told({clause, QStringLiteral("Το περιβάλλον εργασίας είναι τώρα «%1»: συνδεθείτε ξανά για να συνεχίσετε σε αυτό%2.")
+                                 .arg(Config::currentEnvironmentLabel(),
+                                      production ? QString() : QStringLiteral(" ή επιλέξτε άλλο με το «%1»").arg(kSwitchEnvText))},
+                    when);
+    return told({clause, production ? kAskAdministrator
+                                    : QStringLiteral("Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του "
+                                                     "συστήματος ή επιλέξτε άλλο περιβάλλον με το «%1».")
+                                          .arg(kSwitchEnvText)},
                 when);
 }
 
@@ -222,12 +229,8 @@ QCoro::Task<AppInfo> AuthGate::verifyUserOn(QString host)
         info.staff.reset();
         info.otherAccount = true;
     }
-    if (info.staff) {
-        // The account's own e-mail, written one way, is whom every request
-        // names from here on, not the backend's spelling of it.
-        info.staff->staffeMail = legacy::normalisedEmail(user->email);
+    if (info.staff)
         info.staff->photoURL = user->photoUrl.isEmpty() ? std::nullopt : std::optional<QString>(user->photoUrl);
-    }
     co_return info;
 }
 
@@ -262,7 +265,9 @@ AppInfo AuthGate::readUserReply(const HttpResponse &reply)
         return info;
     json::expectObject(*staff, QStringLiteral("\"staff\""));
     info.staff = legacy::Staff::fromJson(*staff);
-    if (!OVHttpClient::isSendableHeaderValue(info.staff->staffeMail.toUtf8()))
+    // Judged as it is sent, after the trimming the comparison does too: a
+    // line end after the address is the record's writing, not its address.
+    if (!OVHttpClient::isSendableHeaderValue(info.staff->identity().toUtf8()))
         throw OVFailure(FailureKind::Plain, kUnsendableEmail);
     return info;
 }
@@ -388,7 +393,7 @@ void AuthGate::rebuild()
         if (Navigator *nav = Navigator::of(this))
             nav->closeAbove(this);
         auto *page = new SignInPage(_getProviders());
-        page->showMessage(std::exchange(_signedOutBecause, QString()));
+        page->showEnvironmentMessage(std::exchange(_signedOutBecause, nullptr));
         connect(page, &SignInPage::environmentChoiceAsked, this,
                 [this] { Screens::navigateToScreen(this, QStringLiteral("switch_env")); });
         showPage(page, Shows::SignIn);
@@ -431,14 +436,18 @@ QCoro::Task<> AuthGate::check(quint64 generation)
         co_return;
     }
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
-    const QString why = notAdmittedText(*info, user ? user->email : QString());
+    const QString email = user ? user->email : QString();
     if (isClearNo(*info)) {
-        detach(signOutNotStaff(why));
+        // Told on the sign-in page, where another environment can be chosen:
+        // the words follow the choice, the refusal stays this backend's.
+        detach(signOutNotStaff([refusal = *info, email, checkedOn = Config::host()] {
+            return notAdmittedText(refusal, email, CheckFor::SignIn, checkedOn);
+        }));
         co_return;
     }
     // The check refused: said on the failure page, still signed in, so the
     // user can try again, sign out or choose another environment.
-    showFailure(why, std::nullopt);
+    showFailure(notAdmittedText(*info, email), std::nullopt);
 }
 
 bool AuthGate::isClearNo(const AppInfo &info)
@@ -446,7 +455,7 @@ bool AuthGate::isClearNo(const AppInfo &info)
     return !info.needsUpgrade && !info.staff && !info.otherAccount && (info.status == 404 || info.status == 0);
 }
 
-QCoro::Task<> AuthGate::signOutNotStaff(QString why)
+QCoro::Task<> AuthGate::signOutNotStaff(std::function<QString()> why)
 {
     // The account is not staff: it is not kept signed in (nor remembered for
     // the next start), and the sign-in page that follows says why.
@@ -461,8 +470,8 @@ QCoro::Task<> AuthGate::signOutNotStaff(QString why)
         co_return;
     // Still signed in: the sign-out did not happen, and the failure page says
     // why with its ways on.
-    _signedOutBecause.clear();
-    showFailure(why, std::nullopt);
+    _signedOutBecause = nullptr;
+    showFailure(why(), std::nullopt);
 }
 
 #include "moc_auth_gate.cpp"

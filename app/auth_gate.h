@@ -46,9 +46,10 @@ public:
     // GET /user for the signed-in account on the current backend. Throws
     // OVFailure when the check itself fails (no connection, a reply that
     // cannot be read, a status that answers nothing about the account, no
-    // e-mail). A record for another e-mail is no record (otherAccount); an
-    // accepted one carries the account's own e-mail, normalised, as its
-    // staffeMail: the identity of every request from then on.
+    // e-mail, a record's e-mail that cannot go into a header). A record for
+    // another e-mail is no record (otherAccount); an accepted one names the
+    // user to every request from then on by its own e-mail, trimmed
+    // (legacy::Staff::identity).
     static QCoro::Task<AppInfo> verifyUser();
     // The same on another backend: the request names nobody there, since
     // the record held is the current backend's.
@@ -89,8 +90,12 @@ public:
     // staff, at sign-in in which environment, and off production how to
     // choose another; a record for another e-mail says so, and whom to ask;
     // 401 and 403 say that the check was refused; for a switch, 412 says that
-    // the new backend asks for a newer version.
-    static QString notAdmittedText(const AppInfo &info, const QString &email, CheckFor when = CheckFor::SignIn);
+    // the new backend asks for a newer version. checkedOn is the backend that
+    // answered ("" for the current one): a "not registered" said on the
+    // sign-in page after another environment was chosen there names the
+    // environment that said it, and offers what the current one offers.
+    static QString notAdmittedText(const AppInfo &info, const QString &email, CheckFor when = CheckFor::SignIn,
+                                   const QString &checkedOn = QString());
     // Why a check that failed by itself let the account no further: it could
     // not be completed (with the status when one came), or the failure's own
     // Greek text.
@@ -111,7 +116,7 @@ private:
     QCoro::Task<> check(quint64 generation);
     // A 404 or a 200 without a record: the backend says the account is not staff.
     static bool isClearNo(const AppInfo &info);
-    QCoro::Task<> signOutNotStaff(QString why);
+    QCoro::Task<> signOutNotStaff(std::function<QString()> why);
     void showFailure(const QString &why, const std::optional<Error> &failure);
     void showLoading();
     void showPage(QWidget *page, Shows kind);
@@ -123,6 +128,7 @@ private:
     quint64 _generation = 0;
     // The backend whose staff record the gate holds or is reading.
     QString _checkedHost;
-    // Why the gate signed the account out, told on the sign-in page that follows.
-    QString _signedOutBecause;
+    // Why the gate signed the account out, told on the sign-in page that
+    // follows, in the words of the environment current when it is told.
+    std::function<QString()> _signedOutBecause;
 };

@@ -144,6 +144,18 @@ SignInPage::SignInPage(QList<AuthProvider> providers, QWidget *parent) : QWidget
 
 void SignInPage::showMessage(const QString &text)
 {
+    _messageOf = nullptr;
+    setMessage(text);
+}
+
+void SignInPage::showEnvironmentMessage(std::function<QString()> text)
+{
+    _messageOf = std::move(text);
+    setMessage(_messageOf ? _messageOf() : QString());
+}
+
+void SignInPage::setMessage(const QString &text)
+{
     _message->setText(text);
     _message->setVisible(!text.isEmpty());
 }
@@ -154,6 +166,9 @@ void SignInPage::showEnvironment()
     _environment->setText(QStringLiteral("Περιβάλλον εργασίας: %1").arg(Config::currentEnvironmentLabel()));
     _environment->setVisible(!production);
     _switchEnvironment->setVisible(!production);
+    // What the message offers is what the page offers now.
+    if (_messageOf)
+        setMessage(_messageOf());
 }
 
 void SignInPage::setWaiting(bool waiting)
@@ -172,7 +187,7 @@ QCoro::Task<> SignInPage::signIn(AuthProvider provider)
     if (_waiting)
         co_return;
     QPointer<SignInPage> self(this);
-    _message->hide();
+    showMessage(QString());
     setWaiting(true);
     Result<Unit> outcome = Error(FailureKind::Unexpected, QString());
     try {

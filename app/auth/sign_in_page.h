@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -27,6 +29,10 @@ public:
     // A message of the client's own under the buttons (why the last sign-in
     // ended); the next sign-in attempt clears it.
     void showMessage(const QString &text);
+    // The same for a message whose words depend on the environment (a
+    // refusal, and the choice of another): made again whenever the
+    // environment changes. Nothing shows nothing.
+    void showEnvironmentMessage(std::function<QString()> text);
 
 Q_SIGNALS:
     // The environment choice was pressed.
@@ -34,8 +40,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> signIn(AuthProvider provider);
-    // Names the environment requests go to now, off production.
+    // Names the environment requests go to now, off production, and says the
+    // message in its words.
     void showEnvironment();
+    void setMessage(const QString &text);
     void setWaiting(bool waiting);
 
     QList<AuthProvider> _providers;
@@ -45,5 +53,6 @@ private:
     QLabel *_waitingText = nullptr;
     QLabel *_environment = nullptr;
     QPushButton *_switchEnvironment = nullptr;
+    std::function<QString()> _messageOf;
     bool _waiting = false;
 };

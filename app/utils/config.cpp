@@ -146,17 +146,27 @@ QString Config::environmentLabel(const QString &name)
 
 QString Config::currentEnvironmentLabel()
 {
-    const std::optional<QString> name = _mapHostToEnv();
-    return name ? environmentLabel(*name) : _host;
+    return environmentLabelOf(_host);
+}
+
+QString Config::environmentLabelOf(const QString &host)
+{
+    const std::optional<QString> name = environmentOf(host);
+    return name ? environmentLabel(*name) : host;
 }
 
 std::optional<QString> Config::_mapHostToEnv()
 {
-    if (_host == localHost())
+    return environmentOf(_host);
+}
+
+std::optional<QString> Config::environmentOf(const QString &host)
+{
+    if (host == localHost())
         return QStringLiteral("local");
-    if (_host == devHost())
+    if (host == devHost())
         return QStringLiteral("dev");
-    if (_host == prodHost())
+    if (host == prodHost())
         return QStringLiteral("prod");
     return std::nullopt;
 }

@@ -70,12 +70,16 @@ public:
 
     // "local", "dev", "prod" for the current host, or nothing.
     static std::optional<QString> _mapHostToEnv();
+    // The same for any backend address.
+    static std::optional<QString> environmentOf(const QString &host);
     // What the user calls an environment, as the environment page names its
     // options: "local" → "Local", "dev" → "Dev", "prod" → "Prod".
     static QString environmentLabel(const QString &name);
     // The current environment's, or the address itself when the host is
     // none of the three.
     static QString currentEnvironmentLabel();
+    // The same for the environment of any backend address.
+    static QString environmentLabelOf(const QString &host);
     // Whether requests go to the production backend.
     static bool onProduction() { return _host == prodHost(); }
 

@@ -665,12 +665,7 @@ OVHttpClient::Bound OVHttpClient::exceeded(const QNetworkReply *reply)
 
 void OVHttpClient::stamp(QNetworkRequest &request, const SessionScope *session)
 {
-    QString email;
-    if (session) {
-        email = session->email();
-    } else if (const auto &staff = StaffManager::instance().staff()) {
-        email = staff->staffeMail;
-    }
+    const QString email = session ? session->email() : StaffManager::instance().identity();
     // Non-null even when empty: a null value would drop the header instead of sending it empty.
     QByteArray value = email.toUtf8();
     if (value.isNull())

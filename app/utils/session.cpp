@@ -47,7 +47,7 @@ quint64 Session::endingEpoch()
 SessionScope::SessionScope() : _key(Session::key()), _epoch(Session::epoch())
 {
     if (const auto &staff = StaffManager::instance().staff()) {
-        _email = staff->staffeMail;
+        _email = staff->identity();
         _staffName = staff->staffName;
     }
     if (const auto user = AuthService::instance().currentUser())

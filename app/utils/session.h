@@ -72,8 +72,8 @@ public:
 
     const SessionKey &key() const { return _key; }
     quint64 epoch() const { return _epoch; }
-    // The signed-in account's own e-mail, normalised once when its staff
-    // record was accepted ("" with nobody signed in): what the identity
+    // The staff record's e-mail as requests name the user
+    // (legacy::Staff::identity; "" with nobody signed in): what the identity
     // header carries.
     const QString &email() const { return _email; }
     // The account's e-mail as the sign-in service knows it ("" with nobody

@@ -82,6 +82,16 @@ QString typedNumberAsSent(const QString &text)
     return r.kind == Kind::Number ? r.ungrouped : text;
 }
 
+QString NumberFieldOrigin::asSent(const QString &text) const
+{
+    return _typed ? typedNumberAsSent(text) : text;
+}
+
+std::optional<QString> NumberFieldOrigin::toCheck(const QString &text) const
+{
+    return _typed ? std::optional<QString>(text) : std::nullopt;
+}
+
 std::optional<QString> typedNumberRefusal(std::span<const TypedNumberField> fields,
                                           const std::function<std::optional<QString>(const QString &key)> &text)
 {

@@ -39,6 +39,30 @@ QString typedNumberError(const QString &text);
 // dots when it reads as a number, as typed otherwise.
 QString typedNumberAsSent(const QString &text);
 
+// Whose text a number field holds. What the backend wrote there (a stored
+// record, a lookup's answer) is the backend's to read: it is sent as written
+// and judged by no typing rule, since a guess at its grouping would send
+// another number ("1.500" is 1500 to one backend and 1.5 to another). Once
+// the user edits the field the text is the user's, read by the rules above:
+// judged before a save (the field is a number field, setNumeric) and sent
+// without its thousands dots. An empty field is typed into: the user's.
+class NumberFieldOrigin {
+public:
+    // The backend's text was put in the field.
+    void backendWrote() { _typed = false; }
+    // The user changed the field's text.
+    void userEdited() { _typed = true; }
+    bool isTyped() const { return _typed; }
+    // The field's text as a body sends it.
+    QString asSent(const QString &text) const;
+    // The field's text for a save's check (typedNumberRefusal): nothing while
+    // it is the backend's.
+    std::optional<QString> toCheck(const QString &text) const;
+
+private:
+    bool _typed = true;
+};
+
 // A field the user types a number into: its record key, and its label as the
 // user reads it on the page.
 struct TypedNumberField {
@@ -50,8 +74,8 @@ struct TypedNumberField {
 bool isTypedNumberKey(std::span<const TypedNumberField> fields, const QString &key);
 
 // Why a save is refused: the first of fields whose text (text(key); nothing
-// for a field the save does not send) is neither blank nor a number, named by
-// its label (with the forms to type when it is ambiguous). Nothing when there
-// is none.
+// for a field the save does not send, or whose text is the backend's) is
+// neither blank nor a number, named by its label (with the forms to type when
+// it is ambiguous). Nothing when there is none.
 std::optional<QString> typedNumberRefusal(std::span<const TypedNumberField> fields,
                                           const std::function<std::optional<QString>(const QString &key)> &text);

@@ -373,9 +373,27 @@ private slots:
     // Not registered in an environment other than production: signed out,
     // and the sign-in page it lands on names that environment and leads to
     // the environment choice, where another is chosen without signing in, so
-    // a choice stored for the next start does not lock the user out.
+    // a choice stored for the next start does not lock the user out. Back on
+    // the page, what it said follows the environment chosen: the refusal
+    // stays the one environment's it came from, the page says where it signs
+    // in now, and points to the choice only where the page still offers it.
+    void notRegisteredLeavesTheWayToAnotherEnvironment_data()
+    {
+        QTest::addColumn<QString>("option");    // on the environment page, kept for the next start
+        QTest::addColumn<QString>("named");     // the page's environment line; empty: none shown
+        QTest::addColumn<QString>("afterward"); // what the page says after the refusal
+        QTest::newRow("Dev") << QStringLiteral("dev") << QStringLiteral("Περιβάλλον εργασίας: Dev")
+                             << QStringLiteral("Το περιβάλλον εργασίας είναι τώρα «Dev»: συνδεθείτε ξανά για να συνεχίσετε σε αυτό "
+                                               "ή επιλέξτε άλλο με το «Αλλαγή περιβάλλοντος».");
+        QTest::newRow("production") << QStringLiteral("prod") << QString()
+                                    << QStringLiteral("Το περιβάλλον εργασίας είναι τώρα «Prod»: συνδεθείτε ξανά για να "
+                                                      "συνεχίσετε σε αυτό.");
+    }
     void notRegisteredLeavesTheWayToAnotherEnvironment()
     {
+        QFETCH(QString, option);
+        QFETCH(QString, named);
+        QFETCH(QString, afterward);
         MemoryStore *store = installMemoryStore();
         server->on("GET", "/user", FixtureServer::Reply::json("{}", 404));
         TestWindow tw;
@@ -385,30 +403,41 @@ private slots:
         QCOMPARE(auth->signOuts, 1);
         QPointer<SignInPage> page = qobject_cast<SignInPage *>(gate->content());
         QVERIFY(page);
-        QVERIFY2(page->messageLabel()->text().contains(QStringLiteral("«%1»").arg(server->baseUrl())),
-                 qPrintable(page->messageLabel()->text()));
+        const QString refused = QStringLiteral("Η σύνδεση δεν ολοκληρώθηκε: ο λογαριασμός g.papadopoulos@orvanta.test δεν είναι "
+                                               "καταχωρισμένος στο προσωπικό της κλινικής στο περιβάλλον «%1».")
+                                    .arg(server->baseUrl());
+        const QString here = QStringLiteral(" Αν πρέπει να έχετε πρόσβαση, επικοινωνήστε με τον διαχειριστή του συστήματος ή "
+                                            "επιλέξτε άλλο περιβάλλον με το «Αλλαγή περιβάλλοντος».");
+        QCOMPARE(page->messageLabel()->text(), refused + here);
         QVERIFY(environmentButtonOf(*gate));
 
         environmentButtonOf(*gate)->click();
         QPointer<SwitchEnv> choice = qobject_cast<SwitchEnv *>(tw.nav->current());
         QVERIFY2(choice, tw.nav->current()->metaObject()->className());
-        choice->option(QStringLiteral("dev"))->click();
+        choice->option(option)->click();
         await(choice->settled());
         QVERIFY(choice->messageLabel()->isHidden());
-        QCOMPARE(Config::host(), Config::devHost());
-        QCOMPARE(store->values[Config::envOverrideKey], QStringLiteral("dev"));
+        QCOMPARE(Config::host(), Config::hostForEnvironment(option));
+        QCOMPARE(store->values[Config::envOverrideKey], option);
         QVERIFY(server->requests().size() == 1);
 
-        // Back on the same sign-in page: what it said stays, and it names the
-        // environment now chosen.
+        // Back on the same sign-in page: it names the environment now chosen,
+        // and says the refusal as the other one's.
         QVERIFY(tw.nav->pop());
         QTRY_COMPARE(tw.nav->current(), static_cast<QWidget *>(gate));
         QCOMPARE(gate->content(), page.data());
-        QVERIFY(page->messageLabel()->text().contains(QStringLiteral("δεν είναι καταχωρισμένος")));
-        QVERIFY(environmentOf(*page));
-        QCOMPARE(environmentOf(*page)->text(), QStringLiteral("Περιβάλλον εργασίας: Dev"));
-        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty())
+        QVERIFY(!page->messageLabel()->isHidden());
+        QCOMPARE(page->messageLabel()->text(), refused + QLatin1Char(' ') + afterward);
+        QCOMPARE(environmentOf(*page) && !environmentOf(*page)->isHidden(), !named.isEmpty());
+        if (!named.isEmpty())
+            QCOMPARE(environmentOf(*page)->text(), named);
+        QCOMPARE(environmentButtonOf(*gate) != nullptr, !named.isEmpty());
+        if (const QString dir = qEnvironmentVariable("ORV_GALLERY_DIR"); !dir.isEmpty() && option == u"dev")
             tw.window->grab().save(dir + QStringLiteral("/sign_in_not_registered.png"));
+
+        // Chosen back, it says the refusal as it first did.
+        Config::overrideHost(server->baseUrl());
+        QCOMPARE(page->messageLabel()->text(), refused + here);
     }
 
     // The sign-in page names the environment it signs in to, and offers
@@ -445,20 +474,25 @@ private slots:
     }
 
     // The record is the account's only when its e-mail is the account's,
-    // spaces around it and the letters A to Z in capitals aside: no other
-    // character is folded into another (the Kelvin sign is not K, a long s is
-    // not s, σ is not ς, a no-break space is not nothing). Once accepted, the
-    // account's own e-mail, so written, is whom every request names.
+    // spaces, tabs and line ends around it and the letters A to Z in capitals
+    // aside: no other character is folded into another (the Kelvin sign is
+    // not K, a long s is not s, σ is not ς, a no-break space is not nothing).
+    // Once accepted, the record's own e-mail, without what surrounds it, is
+    // whom every request names: a backend may compare it as it stores it.
     void acceptsOnlyTheAccountsOwnEmail_data()
     {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QByteArray>("record"); // as written in the JSON reply
-        QTest::addColumn<QByteArray>("identity"); // sent as "X-USER-EMAIL"; empty: refused
+        QTest::addColumn<QByteArray>("identity"); // sent as "X-USER-EMAIL" and as the user's; empty: refused
         const QString gp = QStringLiteral("g.papadopoulos@orvanta.test");
         const QString greek = QStringLiteral("γιώργος@παράδειγμα.ελ");
         QTest::newRow("as written") << gp << QByteArray("g.papadopoulos@orvanta.test") << QByteArray("g.papadopoulos@orvanta.test");
         QTest::newRow("capitals and spaces around it in the record")
-            << gp << QByteArray(" G.Papadopoulos@ORVANTA.test ") << QByteArray("g.papadopoulos@orvanta.test");
+            << gp << QByteArray(" G.Papadopoulos@ORVANTA.test ") << QByteArray("G.Papadopoulos@ORVANTA.test");
+        QTest::newRow("a line end after it in the record")
+            << gp << QByteArray("g.papadopoulos@orvanta.test\\r\\n") << QByteArray("g.papadopoulos@orvanta.test");
+        QTest::newRow("a tab before it and a line end after it in the record")
+            << gp << QByteArray("\\tG.Papadopoulos@orvanta.test\\n") << QByteArray("G.Papadopoulos@orvanta.test");
         QTest::newRow("capitals in the account") << QStringLiteral("G.Papadopoulos@Orvanta.TEST")
                                                  << QByteArray("g.papadopoulos@orvanta.test") << QByteArray("g.papadopoulos@orvanta.test");
         QTest::newRow("Greek, as written") << greek << greek.toUtf8() << greek.toUtf8();
@@ -488,12 +522,21 @@ private slots:
             return;
         }
         waitShows(gate, AuthGate::Shows::Dashboard);
-        QCOMPARE(Session::key().account, QString::fromUtf8(identity));
+        // The session's account is compared as the check compares it.
+        QCOMPARE(Session::key().account, legacy::normalisedEmail(QString::fromUtf8(identity)));
         // A write's session and a read without one name the same account.
         const QUrl probe(server->baseUrl() + QStringLiteral("/probe"));
         await(httpClient().send(SessionScope(), QByteArrayLiteral("GET"), QNetworkRequest(probe)));
         await(httpClient().get(probe));
+        // So does a query that names the user: the user's own dashboard.
+        auto *dashboard = qobject_cast<Dashboard *>(gate.content());
+        QVERIFY(dashboard);
+        dashboard->tabButton(3)->click();
+        QTRY_COMPARE(server->requestsTo("/screen/userdashboard/data").size(), size_t(1));
         QVERIFY(networkSettled());
+        const QByteArray userQuery = server->requestsTo("/screen/userdashboard/data").front().query;
+        QVERIFY2(userQuery.startsWith("user="), userQuery.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(userQuery.mid(int(qstrlen("user=")))), identity);
         int probes = 0;
         for (const auto &r : server->requests()) {
             if (r.path == "/user")
@@ -669,6 +712,8 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("CR LF and a header") << QByteArray("a@b.c\\r\\nX-Injected: yes") << false;
         QTest::newRow("LF and a header") << QByteArray("a@b.c\\nX-Injected: yes") << false;
+        // Trimmed, it still holds a line end of its own.
+        QTest::newRow("CR LF and a header, a line end after it") << QByteArray("a@b.c\\r\\nX-Injected: yes\\r\\n") << false;
         QTest::newRow("NUL") << QByteArray("a@b.c\\u0000X-Injected") << false;
         QTest::newRow("Greek letters") << QByteArray("γιώργος@παράδειγμα.ελ") << true;
     }
@@ -925,6 +970,8 @@ private slots:
         QTest::addColumn<int>("status"); // 0: nothing listens at the new backend
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("why"); // empty: the switch is made
+        // Whom requests name once the switch is made: the new backend's record.
+        QTest::addColumn<QByteArray>("identity");
         QByteArray other = kFullStaff;
         other.replace("\"restrictScreens\": [\"w11\"]", "\"restrictScreens\": [\"w500\"]");
         other.replace("\"staffName\": \"gpapadopoulos\"", "\"staffName\": \"gpapadopoulos-b\"");
@@ -937,37 +984,39 @@ private slots:
                                                       "συστήματος.");
         const QString incomplete = lead + QStringLiteral("ο έλεγχος του λογαριασμού σας δεν μπόρεσε να γίνει, γιατί %1. "
                                                          "Δοκιμάστε ξανά σε λίγο.");
-        QTest::newRow("staff there") << 200 << other << QString();
+        QTest::newRow("staff there") << 200 << other << QString() << QByteArray("g.papadopoulos@orvanta.test");
         QByteArray otherWritten = other;
         otherWritten.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"G.PAPADOPOULOS@orvanta.test \"");
-        QTest::newRow("staff there, e-mail written otherwise") << 200 << otherWritten << QString();
+        QTest::newRow("staff there, e-mail written otherwise") << 200 << otherWritten << QString()
+                                                            << QByteArray("G.PAPADOPOULOS@orvanta.test");
         QByteArray otherAccount = other;
         otherAccount.replace("\"staffeMail\": \"g.papadopoulos@orvanta.test\"", "\"staffeMail\": \"k.nikolaou@orvanta.test\"");
         QTest::newRow("another account's record there")
             << 200 << otherAccount
             << lead + QStringLiteral("η καταχώρισή σας στο προσωπικό της κλινικής αναφέρει άλλον λογαριασμό από τον "
                                      "g.papadopoulos@orvanta.test. Επικοινωνήστε με τον διαχειριστή του συστήματος για να "
-                                     "τη διορθώσει.");
-        QTest::newRow("not staff there") << 404 << QByteArray("{}") << notStaff;
-        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << notStaff;
-        QTest::newRow("401") << 401 << QByteArray("{}") << refused.arg(401);
-        QTest::newRow("403") << 403 << QByteArray("{}") << refused.arg(403);
-        QTest::newRow("302") << 302 << QByteArray() << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 302"));
+                                     "τη διορθώσει.") << QByteArray();
+        QTest::newRow("not staff there") << 404 << QByteArray("{}") << notStaff << QByteArray();
+        QTest::newRow("200 without a record") << 200 << QByteArray(R"({"responseEntity":{"staff":null}})") << notStaff << QByteArray();
+        QTest::newRow("401") << 401 << QByteArray("{}") << refused.arg(401) << QByteArray();
+        QTest::newRow("403") << 403 << QByteArray("{}") << refused.arg(403) << QByteArray();
+        QTest::newRow("302") << 302 << QByteArray() << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 302")) << QByteArray();
         QTest::newRow("503") << 503 << QByteArray("<html>Service Unavailable</html>")
-                             << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 503"));
+                             << incomplete.arg(QStringLiteral("η υπηρεσία του συστήματος απάντησε με κωδικό 503")) << QByteArray();
         QTest::newRow("unreachable") << 0 << QByteArray()
-                                     << incomplete.arg(QStringLiteral("δεν ήταν δυνατή η επικοινωνία με την υπηρεσία του συστήματος"));
+                                     << incomplete.arg(QStringLiteral("δεν ήταν δυνατή η επικοινωνία με την υπηρεσία του συστήματος")) << QByteArray();
         QTest::newRow("unreadable") << 200 << QByteArray("<html>Gateway</html>")
                                     << incomplete.arg(QStringLiteral("η απάντηση της υπηρεσίας του συστήματος δεν ήταν δυνατό να "
-                                                                     "διαβαστεί"));
+                                                                     "διαβαστεί")) << QByteArray();
         QTest::newRow("upgrade") << 412 << QByteArray()
-                                 << lead + QStringLiteral("η υπηρεσία του συστήματος ζητά νεότερη έκδοση της εφαρμογής.");
+                                 << lead + QStringLiteral("η υπηρεσία του συστήματος ζητά νεότερη έκδοση της εφαρμογής.") << QByteArray();
     }
     void switchIsKeptOnlyOnceTheNewBackendAccepts()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, why);
+        QFETCH(QByteArray, identity);
         TestWindow tw;
         const SignedIn in = openSignedIn(tw, QStringLiteral("local"));
         QVERIFY(in.gate);
@@ -1000,6 +1049,10 @@ private slots:
             QVERIFY(gate->content() != in.dashboard);
             QTRY_VERIFY(!above);
             QCOMPARE(b.requests().size(), size_t(1)); // not asked a second time
+            b.on("GET", "/probe", FixtureServer::Reply::json("{}"));
+            await(httpClient().get(QUrl(bHost + QStringLiteral("/probe"))));
+            QCOMPARE(b.requestsTo("/probe").size(), size_t(1));
+            QCOMPARE(b.requestsTo("/probe").front().header("X-USER-EMAIL"), identity);
             return;
         }
         QVERIFY(told);

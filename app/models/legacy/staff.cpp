@@ -4,7 +4,7 @@
 
 namespace legacy {
 
-QString normalisedEmail(const QString &email)
+QString trimmedEmail(const QString &email)
 {
     const auto isAsciiSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     qsizetype from = 0;
@@ -13,7 +13,12 @@ QString normalisedEmail(const QString &email)
         ++from;
     while (to > from && isAsciiSpace(email.at(to - 1)))
         --to;
-    QString out = email.mid(from, to - from);
+    return email.mid(from, to - from);
+}
+
+QString normalisedEmail(const QString &email)
+{
+    QString out = trimmedEmail(email);
     for (QChar &c : out) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + (u'a' - u'A'));

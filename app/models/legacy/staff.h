@@ -10,11 +10,13 @@
 
 namespace legacy {
 
-// An e-mail address as the client compares and sends it: without the spaces,
-// tabs and line ends around it, its letters A to Z in lower case, every other
-// character as written. Nothing else is folded or mapped: the Kelvin sign is
-// not K, a long s is not s, a final ς is not σ, and a no-break space is part
-// of the address.
+// An e-mail address without the spaces, tabs and line ends around it, every
+// character as written: how the client sends the address a record holds.
+QString trimmedEmail(const QString &email);
+// An e-mail address as the client compares it: trimmedEmail with its letters
+// A to Z in lower case, every other character as written. Nothing else is
+// folded or mapped: the Kelvin sign is not K, a long s is not s, a final ς is
+// not σ, and a no-break space is part of the address.
 QString normalisedEmail(const QString &email);
 
 // One row of the staff member's rights; only the function name is kept.
@@ -40,10 +42,13 @@ struct Staff {
     // Whether the route key is hidden from this user (exact comparison).
     bool restrictScreen(const QString &routeKey) const;
     // Whether this is the record of the sign-in account with this e-mail:
-    // both the same once normalised (normalisedEmail). Once the record is
-    // accepted, the account's own e-mail, normalised, takes the place of
-    // staffeMail: it is the identity every request carries.
+    // both the same once normalised (normalisedEmail).
     bool isAccount(const QString &email) const;
+    // Whom requests name this member of staff by: staffeMail as the backend
+    // wrote it, trimmed (trimmedEmail), since a backend may compare it as it
+    // stores it. The sign-in check holds a record only once it is the
+    // account's and this text can go into a header.
+    QString identity() const { return trimmedEmail(staffeMail); }
 };
 
 } // namespace legacy
@@ -54,6 +59,10 @@ public:
     static StaffManager &instance();
 
     const std::optional<legacy::Staff> &staff() const { return _staff; }
+    // The held record's identity(), "" with none: where every request that
+    // names the user reads it (the identity header, the queries and bodies
+    // that carry the user's e-mail, the lists' "mine").
+    QString identity() const { return _staff ? _staff->identity() : QString(); }
     // A change of account (or of having one) ends the session; the same
     // account's record stored again does not.
     void setStaff(std::optional<legacy::Staff> staff);

@@ -291,6 +291,8 @@ QString linkBody(const HttpResponse &reply, const QString &what)
 {
     return readReplyBody(reply, [&reply, &what] {
         const QString text = textBody(reply).trimmed();
+        if (isPageText(reply))
+            json::formatFailure(QStringLiteral("%1 response is a web page, not a web link.").arg(what));
         if (!Utils::isWebLink(text) || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
             json::formatFailure(QStringLiteral("%1 response is not a web link: \"%2\"").arg(what, text.left(80)));
         return text;
@@ -363,10 +365,10 @@ QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply)
     });
 }
 
-bool isHtmlReply(const HttpResponse &reply)
+bool isPageText(const HttpResponse &reply)
 {
-    const QByteArray type = reply.header(QByteArrayLiteral("Content-Type")).split(';').value(0).trimmed().toLower();
-    return type == "text/html" || type == "application/xhtml+xml";
+    // Markup begins with "<" in every charset a reply names, so the bytes tell.
+    return QByteArrayView(reply.body).trimmed().startsWith('<');
 }
 
 } // namespace service

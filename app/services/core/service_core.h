@@ -112,8 +112,9 @@ QString textBody(const HttpResponse &reply);
 // A text that must be a web link (what is recorded and later opened as the
 // link of a document): the whole text, bar white space around it, an http or
 // https address with a host. Judged by the text, whatever Content-Type the
-// reply names: a link labelled text/html is a link, and a page, a cut or an
-// empty text is a format failure saying so, of unknown outcome for a write.
+// reply names: a link labelled text/html is a link, and a page (isPageText),
+// a cut or an empty text is a format failure saying so, of unknown outcome
+// for a write.
 QString linkBody(const HttpResponse &reply, const QString &what);
 // A text that must be "true" or "false", in any case, with any line ends and
 // spaces around it, whatever Content-Type the reply names: anything else, a
@@ -136,9 +137,13 @@ bool isWholePdfOrNothing(const HttpResponse &reply);
 // isWholePdfOrNothing; anything else is a format failure naming the service
 // (for a write, one of unknown outcome: the document may have been made).
 QByteArray pdfBody(const ServiceName &service, const HttpResponse &reply);
-// Whether a reply's Content-Type names a web page. A label only: a value's
-// reader judges the text itself (linkBody, booleanBody).
-bool isHtmlReply(const HttpResponse &reply);
+// Whether a reply's body is a page of markup (a gateway's, a proxy's, a
+// sign-in page's) rather than a value or a message: judged by what it holds,
+// its first character past white space "<", whatever Content-Type the reply
+// names, since frameworks label their plain messages and links text/html. A
+// value's reader refuses such a text (linkBody); a failure's text is not
+// shown as it is (forms::failureText).
+bool isPageText(const HttpResponse &reply);
 
 // Every element of a JSON array read as T::fromJson; each must be an object.
 template <typename T>

@@ -25,7 +25,7 @@ QString DataSetScreenEntry::currentIdentity() const
     case ScreenIdentity::None:
         return {};
     case ScreenIdentity::StaffEmail:
-        return staff ? staff->staffeMail : QString();
+        return StaffManager::instance().identity();
     case ScreenIdentity::StaffName:
         return staff ? staff->staffName : QString();
     case ScreenIdentity::AccountName: {

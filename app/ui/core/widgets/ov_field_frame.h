@@ -34,8 +34,13 @@ public:
     bool isRequired() const { return _required; }
     // A number field: a text that is not a number fails validation with
     // "Μη έγκυρος αριθμός", an ambiguous one ("1.500") with the forms to type
-    // (typedNumberError); an empty one passes unless required.
-    void setNumeric(bool numeric) { _numeric = numeric; }
+    // (typedNumberError); an empty one passes unless required. A validation
+    // text the field no longer earns goes at once.
+    void setNumeric(bool numeric)
+    {
+        _numeric = numeric;
+        valueChanged();
+    }
     void setDecoration(Decoration d);
     Decoration decoration() const { return _decoration; }
     // Space on every side of the whole field.

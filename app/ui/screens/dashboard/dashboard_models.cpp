@@ -258,10 +258,9 @@ QCoro::Task<DashboardModel> loadDutyRoaster(QString sqlDate)
 
 QCoro::Task<UserDashboardModel> loadUserDashboard()
 {
-    const auto &staff = StaffManager::instance().staff();
-    if (!staff)
+    if (!StaffManager::instance().staff())
         throw OVFailure(FailureKind::NotSignedIn, QStringLiteral("Δεν υπάρχει συνδεδεμένος χρήστης."));
-    const QUrl url = userDashboardUrl(staff->staffeMail);
+    const QUrl url = userDashboardUrl(StaffManager::instance().identity());
     const HttpResponse reply = co_await httpClient().get(url);
     co_return UserDashboardModel::fromJson(readEntity(reply));
 }

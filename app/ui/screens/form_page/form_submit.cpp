@@ -35,9 +35,9 @@ FormReply formReplyOf(const HttpResponse &reply, SuccessStatus success)
             if (const Json *code = json::find(*error, "errorMessage"); code && code->is_string())
                 out.errorCode = json::qs(code->get_ref<const std::string &>());
     } catch (const OVFailure &) {
-        // Not JSON: no code; a page, whatever type it names (an empty body is none).
-        const QByteArrayView body = QByteArrayView(reply.body).trimmed();
-        out.webPage = !body.isEmpty() && (service::isHtmlReply(reply) || body.startsWith('<'));
+        // Not JSON: no code. The backend's message is text under whatever
+        // label its framework gives it; a page is told by what it holds.
+        out.webPage = service::isPageText(reply);
     }
     return out;
 }
@@ -46,8 +46,7 @@ FormReply formReplyOf(const HttpResponse &reply, SuccessStatus success)
 
 QString staffEmail()
 {
-    const auto &staff = StaffManager::instance().staff();
-    return staff ? staff->staffeMail : QString();
+    return StaffManager::instance().identity();
 }
 
 QString staffRealName()

@@ -33,16 +33,18 @@ struct FormReply {
     std::optional<QString> errorCode;
     // The status is the one the page reads as done.
     bool done = false;
-    // The body is a web page (a gateway's, a proxy's), not the backend's answer.
+    // The body is a web page (a gateway's, a proxy's), not the backend's
+    // answer: told by what it holds, not by its label (service::isPageText).
     bool webPage = false;
 };
 
 // The signed-in member of staff as the forms send and show them; "" when
-// nobody is signed in.
+// nobody is signed in. The e-mail is the one requests name the user by
+// (StaffManager::identity).
 QString staffEmail();
 QString staffRealName();
 
-// <host><path>?<key>=<the session's staffeMail, fully percent-encoded>
+// <host><path>?<key>=<the session's e-mail (SessionScope::email), fully percent-encoded>
 QUrl addressWithUser(const SessionScope &session, const QString &encodedPath, const char *key);
 
 // The Authorization header's value for the silent access token, or nothing.

@@ -16,7 +16,6 @@
 #include "utils/clock.h"
 #include "utils/http_client.h"
 #include "utils/snackbar_service.h"
-#include "utils/typed_number.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -145,7 +144,7 @@ void N81::buildForm()
     auto *date = new widgets::OVDatePicker(_date, QStringLiteral("Ημερομηνία Εκτέλεσης"), day, form);
     _actionSelect = makeSelect(_action, QStringLiteral("Ιατρική πράξη"), actions);
     auto *price = new widgets::OVText(_price, QStringLiteral("Τιμή Πράξης"), false, false, 1, 1, form);
-    price->setNumeric(!_priceLookedUp);
+    price->setNumeric(_priceOrigin.isTyped());
     _priceField = price;
     _outcomeSelect = makeSelect(_outcome, QStringLiteral("Έκβαση πράξης"), outcomes);
     _performingSelect = makeSelect(_performing, QStringLiteral("Εκτελέσας ιατρός"), staff);
@@ -185,7 +184,7 @@ void N81::fillPrice(const QString &price)
     // The backend's own text is no typing: its grouping and its currency
     // are the backend's to read, and a guess at them would send another price.
     _fillingPrice = true;
-    _priceLookedUp = true;
+    _priceOrigin.backendWrote();
     if (_priceField)
         _priceField->setNumeric(false);
     _price->setText(price);
@@ -194,9 +193,9 @@ void N81::fillPrice(const QString &price)
 
 void N81::priceChanged()
 {
-    if (_fillingPrice || !_priceLookedUp)
+    if (_fillingPrice || _priceOrigin.isTyped())
         return;
-    _priceLookedUp = false;
+    _priceOrigin.userEdited();
     if (_priceField)
         _priceField->setNumeric(true);
 }
@@ -272,7 +271,7 @@ Json N81::body() const
     b["medProcedure"] = json::str(_action->text());
     // A typed price goes without thousands dots, which a backend may read as
     // a decimal point; the lookup's goes as the backend wrote it.
-    b["procedurePrice"] = json::str(_priceLookedUp ? _price->text() : typedNumberAsSent(_price->text()));
+    b["procedurePrice"] = json::str(_priceOrigin.asSent(_price->text()));
     b["executionDate"] = json::str(_date->text());
     b["performingDoctor"] = json::str(_performing->text());
     b["assignedDoctor"] = json::str(_assigned->text());

@@ -4,6 +4,7 @@
 #include "ui/screens/form_page/form_data.h"
 #include "ui/screens/form_page/token_form.h"
 #include "utils/json.h"
+#include "utils/typed_number.h"
 
 #include <QStringList>
 #include <qcorotask.h>
@@ -76,8 +77,8 @@ private:
     QString _insuranceCode;
     bool _fillingInsurer = false;
     bool _fillingPrice = false;
-    // Whether the price holds the lookup's text, untouched by the user.
-    bool _priceLookedUp = false;
+    // Whose text the price holds: the lookup's, untouched, or the user's.
+    NumberFieldOrigin _priceOrigin;
     TextController *_date, *_action, *_price, *_outcome, *_performing, *_assigned, *_insurance, *_comments;
     widgets::OVSelect *_actionSelect = nullptr;
     widgets::OVSelect *_outcomeSelect = nullptr;

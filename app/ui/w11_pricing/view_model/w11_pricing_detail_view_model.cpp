@@ -8,7 +8,6 @@
 #include "repositories/clinic_repository.h"
 #include "repositories/pricing_repository.h"
 #include "utils/stack_trace.h"
-#include "utils/typed_number.h"
 
 #include <QPointer>
 
@@ -150,6 +149,19 @@ bool W11PricingDetailViewModel::isTypedNumberKey(const QString &key)
     return ::isTypedNumberKey(kW11TypedNumbers, key);
 }
 
+bool W11PricingDetailViewModel::holdsTypedNumber(const QString &key) const
+{
+    return isTypedNumberKey(key) && numberOrigin(key).isTyped();
+}
+
+void W11PricingDetailViewModel::holdLoaded(Json record)
+{
+    _record = std::move(record);
+    _numberOrigins.clear();
+    for (const TypedNumberField &field : kW11TypedNumbers)
+        _numberOrigins[QLatin1String(field.key)].backendWrote();
+}
+
 QString W11PricingDetailViewModel::getValue(const QString &key) const { return json::textFormOf(_record, json::str(key)); }
 
 void W11PricingDetailViewModel::updateField(const QString &key, const std::optional<QString> &value)
@@ -160,6 +172,8 @@ void W11PricingDetailViewModel::updateField(const QString &key, const std::optio
     if (held && held->is_string() && json::qs(held->get<std::string>()) == text)
         return;
     _record[k] = json::str(text);
+    if (isTypedNumberKey(key))
+        _numberOrigins[key].userEdited();
     if (key == u"Pricing")
         pricingId = text;
     else if (key == u"PricingHosp")
@@ -217,8 +231,9 @@ Json W11PricingDetailViewModel::buildStoreRequest() const
     Json data = Json::object();
     for (const char *key : kW11StoreDataKeys) {
         const QString text = getValue(QLatin1String(key));
-        // An amount goes without its thousands dots, so no backend reads "1.500" as 1.5.
-        data[key] = json::str(isTypedNumberKey(QLatin1String(key)) ? typedNumberAsSent(text) : text);
+        // A typed amount goes without its thousands dots, so no backend reads
+        // "1.500" as 1.5; the stored one goes as the backend wrote it.
+        data[key] = json::str(isTypedNumberKey(QLatin1String(key)) ? numberOrigin(QLatin1String(key)).asSent(text) : text);
     }
     if (data["PricingPatientName"].get_ref<const std::string &>().empty())
         data["PricingPatientName"] = data["PatientName"];
@@ -314,15 +329,15 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
                 co_return failLoad(reply.error());
             if (reply.value().rows.isEmpty()) {
                 // The identifiers stay, so that the next reload asks again.
-                _record = emptyPricing();
+                holdLoaded(emptyPricing());
             } else {
-                _record = normalizePricing(reply.value().rows.first());
+                holdLoaded(normalizePricing(reply.value().rows.first()));
                 pricingId = getValue(QStringLiteral("Pricing"));
                 pricingHospId = getValue(QStringLiteral("PricingHosp"));
                 pricingErId = getValue(QStringLiteral("PricingER"));
             }
         } else {
-            _record = emptyPricing();
+            holdLoaded(emptyPricing());
         }
         co_return succeeded();
     } catch (...) {
@@ -352,8 +367,8 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             co_return Result<Unit>(*_lastError);
         }
         // A typed amount that is not a number is not sent.
-        if (const std::optional<QString> refusal =
-                typedNumberRefusal(kW11TypedNumbers, [this](const QString &key) { return std::optional(getValue(key)); })) {
+        if (const std::optional<QString> refusal = typedNumberRefusal(
+                kW11TypedNumbers, [this](const QString &key) { return numberOrigin(key).toCheck(getValue(key)); })) {
             _saveErrors = QStringList{*refusal};
             _lastError = Error(FailureKind::Format, *refusal);
             _lastStackTrace = currentStackTrace();

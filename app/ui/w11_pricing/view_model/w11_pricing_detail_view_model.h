@@ -7,6 +7,7 @@
 #include "ui/w11_pricing/view_model/w11_reference_step.h"
 #include "utils/command.h"
 #include "utils/json.h"
+#include "utils/typed_number.h"
 
 #include <QHash>
 #include <QObject>
@@ -76,6 +77,10 @@ public:
     static bool looksGreek(const QString &text);
     // The keys the user types a number into (the request's amount).
     static bool isTypedNumberKey(const QString &key);
+    // Whether key holds a number the user typed, judged and sent as typed:
+    // one the user edited since the record was loaded. A stored amount is
+    // sent as the backend wrote it.
+    bool holdsTypedNumber(const QString &key) const;
     static QString toGreekFailureMessage(const QString &text);
     static QString toGreekLoadFailureMessage(const QString &text);
 
@@ -96,6 +101,10 @@ private:
     Result<Unit> failLoad(const Error &error);
     Result<Unit> failSave(const Error &error);
     void normalizeStorePatch(const Json &row);
+    // The record a load gave (an empty one when it found none): its number
+    // fields hold the backend's text until the user edits them.
+    void holdLoaded(Json record);
+    NumberFieldOrigin numberOrigin(const QString &key) const { return _numberOrigins.value(key); }
 
     std::shared_ptr<ClinicRepository> _clinicRepository;
     std::shared_ptr<PricingRepository> _pricingRepository;
@@ -106,6 +115,8 @@ private:
     OVReferenceFailures _referenceFailures;
     OVChoiceLists _refData;
     Json _record;
+    // Whose text each number field holds; a key not here is the user's.
+    QHash<QString, NumberFieldOrigin> _numberOrigins;
     QStringList _successMessages;
     QStringList _saveErrors;
     std::optional<Error> _lastError;

@@ -53,14 +53,14 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
         OVEditorField field = openRow(row, QStringLiteral("w11Section"));
         // The date is the one field a save cannot go without.
         field.required = field.kind == W11Kind::IsoDate;
-        if (auto *text = qobject_cast<OVTextFormField *>(addField(field)))
-            text->setNumeric(W11PricingDetailViewModel::isTypedNumberKey(field.key));
+        addField(field);
     }
 
     connect(toolbar(), &OVEditorToolbar::saveRequested, this, &W11PricingDetail::save);
     connect(toolbar(), &OVEditorToolbar::reloadRequested, this, &W11PricingDetail::reload);
     connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshFields);
     connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshCards);
+    connect(_vm.get(), &W11PricingDetailViewModel::changed, this, &W11PricingDetail::refreshNumberFields);
     const QList<CommandBase *> commands{_vm->loadPricing, _vm->storePricing};
     for (CommandBase *command : commands)
         connect(command, &CommandBase::changed, this, &W11PricingDetail::refreshCards);
@@ -69,6 +69,7 @@ W11PricingDetail::W11PricingDetail(std::shared_ptr<W11PricingDetailViewModel> vi
     setWrites({ovPageWrite(_vm->storePricing, [this] { return _vm->saveErrors().isEmpty(); })});
     refreshFields();
     refreshCards();
+    refreshNumberFields();
 }
 
 W11PricingDetail::~W11PricingDetail() = default;
@@ -85,6 +86,14 @@ void W11PricingDetail::refreshCards()
 {
     const std::optional<QString> loadFailure = _vm->errorMessageGreek();
     showMessages({loadFailure ? QStringList{*loadFailure} : QStringList(), _vm->saveErrors(), _vm->successMessages()});
+}
+
+void W11PricingDetail::refreshNumberFields()
+{
+    for (const QString &key : fieldKeys())
+        if (W11PricingDetailViewModel::isTypedNumberKey(key))
+            if (auto *text = qobject_cast<OVTextFormField *>(fieldWidget(key)))
+                text->setNumeric(_vm->holdsTypedNumber(key));
 }
 
 void W11PricingDetail::save()

@@ -35,6 +35,8 @@ public:
 
 private:
     void refreshCards();
+    // A number field judges what the user typed there, never the stored text.
+    void refreshNumberFields();
 
     std::shared_ptr<W11PricingDetailViewModel> _vm;
 };

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void emptyDateBlocksTheSave();
     void typedAmount_data();
     void typedAmount();
+    void storedAmount_data();
+    void storedAmount();
     void saveShowsItsOutcome_data();
     void saveShowsItsOutcome();
     void clearedSelectStoresEmptyText();
@@ -359,6 +361,75 @@ void TestW11PricingPages::typedAmount()
     if (error.isEmpty())
         QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(sent.toStdString()));
     QCOMPARE(amount->text(), typed);
+}
+
+// The stored amount is the backend's text, not the user's typing: a save
+// sends it as the backend wrote it, however it groups or marks it, and is not
+// refused for it. Once the user edits the field, what it holds is read as
+// typed, even the same text.
+void TestW11PricingPages::storedAmount_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<std::optional<QString>>("typed"); // nothing: left as loaded
+    QTest::addColumn<QString>("error");                // under the field; "" when the save is sent
+    QTest::addColumn<QString>("sent");
+    const std::optional<QString> untouched;
+    const QString ambiguous = QStringLiteral("Ασαφής αριθμός· γράψτε 1500 ή 1,5");
+    QTest::newRow("a dot before the decimals") << "605.50" << untouched << "" << "605.50";
+    QTest::newRow("one thousands dot") << "1.500" << untouched << "" << "1.500";
+    QTest::newRow("three decimals") << "140.000" << untouched << "" << "140.000";
+    QTest::newRow("thousands dot and decimals") << "1.500,00" << untouched << "" << "1.500,00";
+    QTest::newRow("comma decimals and the euro") << "140,00 €" << untouched << "" << "140,00 €";
+    QTest::newRow("one thousands dot, typed again by the user") << "1.500" << std::optional<QString>("1.500") << ambiguous << "";
+    QTest::newRow("thousands dot, typed over with decimals") << "1.500" << std::optional<QString>("1.500,00") << "" << "1500,00";
+    QTest::newRow("the euro, typed over") << "140,00 €" << std::optional<QString>("140,00") << "" << "140,00";
+}
+
+void TestW11PricingPages::storedAmount()
+{
+    QFETCH(QString, stored);
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QString, error);
+    QFETCH(QString, sent);
+    W11Backend b;
+    Json row = w11PageRow();
+    row["pricingRequestTotalAmount"] = json::str(stored);
+    b.server.on("POST", "/pricing/detail", FixtureServer::Reply::json(w11PageDetailReply(row)));
+    b.server.on("POST", "/pricing", FixtureServer::Reply::json(w11PageDetailReply(row)));
+    ShownEditor e(b, "5001");
+    QVERIFY(w11WaitIdle(e.vm->loadPricing));
+    auto *amount = e.field<OVTextFormField>("PricingRequestTotalAmount");
+    QVERIFY(amount);
+    QTRY_COMPARE(amount->text(), stored);
+    if (typed) {
+        amount->lineEdit()->setFocus();
+        amount->lineEdit()->selectAll();
+        QTest::keyClick(amount->lineEdit(), Qt::Key_Backspace);
+        typeText(amount->lineEdit(), *typed);
+    }
+    e.page->toolbar()->saveButton()->click();
+    QVERIFY(w11WaitIdle(e.vm->storePricing));
+    QVERIFY(networkSettled());
+    QCOMPARE(amount->errorText(), error);
+    QCOMPARE(b.requestsTo("/pricing").size(), size_t(error.isEmpty() ? 1 : 0));
+    if (error.isEmpty()) {
+        QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(json::str(sent)));
+        QVERIFY(e.vm->saveErrors().isEmpty());
+    }
+    QCOMPARE(amount->text(), typed.value_or(stored));
+
+    // Loaded again, the field holds the backend's text once more.
+    if (typed) {
+        e.page->toolbar()->reloadButton()->click();
+        QVERIFY(w11WaitIdle(e.vm->loadPricing));
+        QTRY_COMPARE(amount->text(), stored);
+        e.page->toolbar()->saveButton()->click();
+        QVERIFY(w11WaitIdle(e.vm->storePricing));
+        QVERIFY(networkSettled());
+        QCOMPARE(amount->errorText(), QString());
+        QVERIFY(!b.requestsTo("/pricing").empty());
+        QCOMPARE(bodyJson(b.requestsTo("/pricing").back())["Data"]["PricingRequestTotalAmount"], Json(json::str(stored)));
+    }
 }
 
 void TestW11PricingPages::saveShowsItsOutcome_data()

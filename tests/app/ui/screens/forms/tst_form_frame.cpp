@@ -168,6 +168,10 @@ private Q_SLOTS:
         QTest::newRow("N901 another code") << Which::N901 << 400 << other << QString() << prefix + "400 / " + other + "]" << false;
         QTest::newRow("N903 500 empty") << Which::N903 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
         QTest::newRow("N901 500 empty") << Which::N901 << 500 << QByteArray() << QString() << prefix + "500 / Internal Server Error]" << false;
+        // The backend's message under the label its framework gives it is shown.
+        const QString message = QStringLiteral("Η κατηγορία δεν επιτρέπεται για αυτόν τον ασθενή.");
+        QTest::newRow("N903 400 message") << Which::N903 << 400 << message.toUtf8() << QString()
+                                          << prefix + "400 / " + message + "]" << false;
         // A page's markup is never the message: what failed is said in Greek.
         QTest::newRow("N903 HTML") << Which::N903 << 500 << html << QString() << prefix + "500 / " + OVError::kServerFailureText + "]"
                                    << false;

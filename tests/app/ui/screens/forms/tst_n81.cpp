@@ -503,27 +503,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type"); // the reply's Content-Type
         QTest::addColumn<QString>("dialog");
         const QString prefix = QStringLiteral("Η αποστολή δεν ήταν επιτυχής. Παρουσιάστηκε σφάλμα [");
-        QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << N81::kDuplicate;
-        QTest::newRow("duplicate in an envelope") << 400 << FormsBackend::errorEnvelope("-260002") << N81::kDuplicate;
+        const QByteArray json = "application/json";
+        const QByteArray html = "text/html";
+        QTest::newRow("duplicate") << 400 << QByteArray(R"({"error":{"errorMessage":"-260002"}})") << json << N81::kDuplicate;
+        QTest::newRow("duplicate in an envelope") << 400 << FormsBackend::errorEnvelope("-260002") << json << N81::kDuplicate;
         const QByteArray other = FormsBackend::errorEnvelope("-1001");
-        QTest::newRow("another code") << 400 << other << prefix + "400 / " + QString::fromUtf8(other) + "]";
-        // A page's markup is never the message: what failed is said in Greek.
-        QTest::newRow("500 not JSON") << 500 << QByteArray("<html>down</html>") << prefix + "500 / " + OVError::kServerFailureText + "]";
-        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body
+        QTest::newRow("another code") << 400 << other << json << prefix + "400 / " + QString::fromUtf8(other) + "]";
+        // The backend's own message is shown whatever its framework labels it.
+        const QString message = QStringLiteral("Η πράξη δεν αντιστοιχεί σε ενεργή νοσηλεία του ασθενούς.");
+        QTest::newRow("a message labelled as a page") << 400 << message.toUtf8() << QByteArray("text/html; charset=UTF-8")
+                                                      << prefix + "400 / " + message + "]";
+        QTest::newRow("a message labelled as text") << 400 << message.toUtf8() << QByteArray("text/plain; charset=UTF-8")
+                                                    << prefix + "400 / " + message + "]";
+        // A page's markup is never the message, whatever it is labelled: what
+        // failed is said in Greek.
+        QTest::newRow("500 not JSON") << 500 << QByteArray("<html>down</html>") << json
+                                      << prefix + "500 / " + OVError::kServerFailureText + "]";
+        QTest::newRow("400 page labelled as text") << 400 << QByteArray("\r\n<!DOCTYPE html><html><body>Bad Request</body></html>")
+                                                   << QByteArray("text/plain") << prefix + "400 / " + OVError::kServerFailureText + "]";
+        QTest::newRow("503 gateway page") << 503 << gatewayPage(503, "503 Service Temporarily Unavailable").body << html
                                           << prefix + "503 / " + OVError::kServerFailureText + "]";
-        QTest::newRow("412") << 412 << QByteArray() << prefix + "412 / ]";
+        QTest::newRow("412") << 412 << QByteArray() << json << prefix + "412 / ]";
     }
 
     void refusal()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
         QFETCH(QString, dialog);
         N81Form f;
         QVERIFY(FormsBackend::loaded(f.page));
-        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::text(body, "application/json", status));
+        f.b.server.on("PUT", "/screen/n81/update", FixtureServer::Reply::text(body, type, status));
         QVERIFY(f.choosePricedAct());
         f.page->commentsController()->setText(QStringLiteral("Σημείωση"));
         QTest::mouseClick(f.page->saveButton(), Qt::LeftButton);
