@@ -33,8 +33,6 @@ StoreFate decideStore(const StoreFacts &f)
     if (mark.mayStillLand()) {
         if (f.lookable && !notFound)
             return StoreFate::lookUp;
-        if (f.asksWhileLanding)
-            return another ? StoreFate::send : StoreFate::ask;
         return StoreFate::mayLand;
     }
     if (f.update)
@@ -44,4 +42,33 @@ StoreFate decideStore(const StoreFacts &f)
     if (f.asks)
         return another ? StoreFate::send : StoreFate::ask;
     return StoreFate::send;
+}
+
+bool StoreMarks::stillClaimed(const WriterMark &mark, const QString &writer)
+{
+    return !mark.isEmpty() && mark.writer == writer && !mark.released;
+}
+
+WriterMark StoreMarks::endedMark(const WriterMark &mark, StoreOutcome how)
+{
+    return how == StoreOutcome::unknown && mark.left > 0 ? mark.releasedNow() : WriterMark{};
+}
+
+void StoreMarks::ended(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how)
+{
+    outcome = how;
+    mark = endedMark(mark, how);
+}
+
+void StoreMarks::settled(StoreOutcome outcome, WriterMark &mark)
+{
+    if (storeDone(outcome) && !mark.live())
+        mark = WriterMark{};
+}
+
+void StoreMarks::shown(StoreOutcome &outcome, WriterMark &mark)
+{
+    if (!storeDone(outcome))
+        outcome = StoreOutcome::stored;
+    settled(outcome, mark);
 }

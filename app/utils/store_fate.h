@@ -75,14 +75,31 @@ struct StoreFacts {
     bool update = false;
     // The backend can show it (a visit, a picture, a stay's link).
     bool lookable = true;
-    // Of unknown outcome and not shown, the user is asked before another is
-    // sent; and asked even while it may still land, where waiting would tell
-    // nothing more (the backend keeps no list of what it makes).
+    // Of unknown outcome, not shown, and past the time it could land, the
+    // user is asked before another is sent.
     bool asks = false;
-    bool asksWhileLanding = false;
     // Recorded as stored, but the backend, asked, does not count it, longer
     // after than its reads may lag: the user is asked.
     bool storedUnshown = false;
 };
 
 StoreFate decideStore(const StoreFacts &facts);
+
+// How a write's record changes, the same for every store: the claim that
+// decides to send it, the request leaving, how it ended, and the backend
+// showing it.
+namespace StoreMarks {
+// The store is still `writer`'s own claim, neither released nor taken over
+// by another window while this one was held up (a debugger, a paused
+// machine): only then may its request leave.
+bool stillClaimed(const WriterMark &mark, const QString &writer);
+// The request ended as `how` (stored, failed, or unknown: no reply, or one
+// that does not confirm it). Stored or failed, the mark goes; unknown, it is
+// released and may still land, for every window, its sender's too.
+WriterMark endedMark(const WriterMark &mark, StoreOutcome how);
+void ended(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how);
+// Once the write is done (stored, or shown by the backend), no request of it
+// is waited for: only a writer still on it keeps its mark.
+void settled(StoreOutcome outcome, WriterMark &mark);
+void shown(StoreOutcome &outcome, WriterMark &mark);
+} // namespace StoreMarks

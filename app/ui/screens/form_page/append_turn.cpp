@@ -83,30 +83,14 @@ bool appendTurnOwn(const Json &kept, const std::string &record, const QString &w
     const Json *mark = json::find(kept, record);
     if (!mark)
         return false;
-    const WriterMark own = WriterMark::fromJson(mark);
-    return own.writer == writer && !own.released;
+    return StoreMarks::stillClaimed(WriterMark::fromJson(mark), writer);
 }
 
-// What a waiting append learnt of the stored text, on the record's turn as it
-// stood (storeStateOf): it shows the write that may still land, or does not.
-struct AppendTurnLook {
-    QString foundOn;
-    QString notFoundOn;
-    bool canLook = false;
-};
+} // namespace
 
-// What the record's turn is to the append asking.
-struct AppendTurnSays {
-    StoreFate fate = StoreFate::send;
-    AppendTurnEntry entry;
-    QString state;
-};
-
-// One change of the store under its lock: entries that no longer hold go,
-// and the record becomes writer's unless another's entry holds it.
-QCoro::Task<Result<AppendTurnSays>> appendTurnClaim(SessionKey key, QString record, QString writer, AppendTurnLook look)
+QCoro::Task<Result<appendTurns::Says>> appendTurns::claim(SessionKey key, QString record, QString writer, Look look)
 {
-    auto says = std::make_shared<AppendTurnSays>();
+    auto says = std::make_shared<Says>();
     const AccountStore::Change change = [record, writer, look, says](Json &kept) {
         const std::string name = json::str(record);
         Json left = Json::object();
@@ -114,7 +98,9 @@ QCoro::Task<Result<AppendTurnSays>> appendTurnClaim(SessionKey key, QString reco
             const AppendTurnEntry entry = appendTurnEntryOf(&value);
             if (other == name) {
                 StoreFacts f = appendTurnFacts(entry, writer, look.canLook);
-                says->entry = entry;
+                says->mark = entry.mark;
+                says->line = entry.line;
+                says->heldBefore = entry.heldBefore;
                 says->state = storeStateOf(f.recorded, f.mark);
                 f.shown = !look.foundOn.isEmpty() && look.foundOn == says->state;
                 f.notFoundOn = look.notFoundOn;
@@ -135,8 +121,10 @@ QCoro::Task<Result<AppendTurnSays>> appendTurnClaim(SessionKey key, QString reco
     const Result<Unit> done = co_await AccountStore::updateOffThread(key, AppendTurn::kStoreName, change, check);
     if (done.isError())
         co_return done.error();
-    co_return Ok<AppendTurnSays>{*says};
+    co_return Ok<Says>{*says};
 }
+
+namespace {
 
 // Marked again now, while the record is still writer's and writer still
 // runs: a renewal that comes after the turn was given back marks nothing.
@@ -166,10 +154,9 @@ QCoro::Task<Result<Unit>> appendTurnsChange(SessionKey key, AccountStore::Change
     co_return done;
 }
 
-// The record's mark says that writer's write of `line` leaves now. Whether
-// it does: not while the record is no longer writer's, or the store cannot
-// be written.
-QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QString writer, QString line, int heldBefore)
+} // namespace
+
+QCoro::Task<Result<bool>> appendTurns::leaving(SessionKey key, QString record, QString writer, QString line, int heldBefore)
 {
     auto marked = std::make_shared<bool>(false);
     const AccountStore::Change change = [record, writer, line, heldBefore, marked](Json &kept) {
@@ -184,31 +171,34 @@ QCoro::Task<Result<bool>> appendTurnLeaving(SessionKey key, QString record, QStr
     co_return Ok<bool>{*marked};
 }
 
-// The record's mark goes, when it is writer's; one whose write got no reply
-// stays, released, while that write may land. Left on a busy store, it would
-// keep other windows waiting while this process lives: tried again then.
-QCoro::Task<> appendTurnRelease(SessionKey key, QString record, QString writer, bool landing)
+QCoro::Task<> appendTurns::release(SessionKey key, QString record, QString writer, bool landing)
 {
     const AccountStore::Change change = [record, writer, landing](Json &kept) {
         const std::string name = json::str(record);
         if (!appendTurnOwn(kept, name, writer))
             return;
         AppendTurnEntry entry = appendTurnEntryOf(json::find(kept, name));
-        if (landing && entry.mark.left > 0) {
-            entry.mark = entry.mark.releasedNow();
-            kept[name] = appendTurnJson(entry);
-        } else {
+        entry.mark = StoreMarks::endedMark(entry.mark, landing ? StoreOutcome::unknown : StoreOutcome::stored);
+        if (entry.mark.isEmpty())
             kept.erase(name);
-        }
+        else
+            kept[name] = appendTurnJson(entry);
     };
     (void)co_await appendTurnsChange(key, change);
 }
+
+namespace {
 
 const QString kAppendTurnsSetAsideText = QStringLiteral(
     "Το αρχείο όπου η εφαρμογή σημειώνει ποιο παράθυρό της γράφει σε παρατηρήσεις και αναφορές δεν διαβάστηκε και "
     "αφαιρέθηκε (%1). Η εφαρμογή συνεχίζει με νέο.");
 
 } // namespace
+
+bool appendTurns::shows(const QString &stored, const Says &says)
+{
+    return !says.line.isEmpty() && linesHeld(stored, says.line) > says.heldBefore;
+}
 
 bool appendTurnHeld(const WriterMark &mark, const QString &writer)
 {
@@ -221,7 +211,7 @@ WholeTextAppend AppendTurn::marked(std::shared_ptr<AppendTurn> turn, WholeTextAp
         return steps;
     steps.write = [turn, write = std::move(steps.write), line = steps.line,
                    heldBefore = steps.heldBefore](QString whole) -> QCoro::Task<FormReply> {
-        const Result<bool> marked = co_await appendTurnLeaving(turn->_key, turn->_record, turn->_writer.id, line, heldBefore);
+        const Result<bool> marked = co_await appendTurns::leaving(turn->_key, turn->_record, turn->_writer.id, line, heldBefore);
         if (marked.isError())
             throw OVFailure(FailureKind::Plain, notTakenText(marked.error()));
         if (!marked.value())
@@ -245,7 +235,7 @@ AppendTurn::AppendTurn(SessionKey key, QString record) : _key(std::move(key)), _
 AppendTurn::~AppendTurn()
 {
     if (_renew.isActive())
-        appendTurnRelease(_key, _record, _writer.id, _landing);
+        appendTurns::release(_key, _record, _writer.id, _landing);
 }
 
 int AppendTurn::renewEveryMs()
@@ -259,7 +249,7 @@ QCoro::Task<> AppendTurn::end(std::shared_ptr<AppendTurn> turn)
     if (!turn || !turn->_renew.isActive())
         co_return;
     turn->_renew.stop();
-    co_await appendTurnRelease(turn->_key, turn->_record, turn->_writer.id, turn->_landing);
+    co_await appendTurns::release(turn->_key, turn->_record, turn->_writer.id, turn->_landing);
 }
 
 void AppendTurn::renewWhileHeld()
@@ -278,13 +268,13 @@ QCoro::Task<Result<std::shared_ptr<AppendTurn>>> AppendTurn::take(SessionKey key
     // or a write that may land until a minute.
     std::optional<QString> told;
     int busy = 0;
-    AppendTurnLook look;
+    appendTurns::Look look;
     look.canLook = bool(wait.stored);
     qint64 lookedAt = 0;
     for (;;) {
         if (wait.wanted && !wait.wanted())
             co_return Taken(Ok<std::shared_ptr<AppendTurn>>{nullptr});
-        const Result<AppendTurnSays> said = co_await appendTurnClaim(key, record, turn->_writer.id, look);
+        const Result<appendTurns::Says> said = co_await appendTurns::claim(key, record, turn->_writer.id, look);
         if (said.isOk() && !appendTurnHolds(said.value().fate)) {
             turn->renewWhileHeld();
             QStringList copies;
@@ -304,13 +294,12 @@ QCoro::Task<Result<std::shared_ptr<AppendTurn>>> AppendTurn::take(SessionKey key
             co_return Taken(said.error());
         std::optional<QDateTime> until;
         if (said.isOk() && said.value().fate != StoreFate::held)
-            until = Clock::now().addMSecs(said.value().entry.mark.landsInMs());
+            until = Clock::now().addMSecs(said.value().mark.landsInMs());
         // A write that may still land has landed once the stored text shows
         // its line; looked at again now and then while it may.
         if (said.isOk() && said.value().fate == StoreFate::lookUp) {
             const std::optional<QString> stored = co_await wait.stored();
-            const AppendTurnEntry &entry = said.value().entry;
-            if (stored && linesHeld(*stored, entry.line) > entry.heldBefore) {
+            if (stored && appendTurns::shows(*stored, said.value())) {
                 look.foundOn = said.value().state;
                 continue;
             }

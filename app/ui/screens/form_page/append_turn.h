@@ -14,6 +14,7 @@
 #include "ui/screens/form_page/whole_text_append.h"
 #include "utils/result.h"
 #include "utils/session.h"
+#include "utils/store_fate.h"
 #include "utils/writer_mark.h"
 
 #include <QDateTime>
@@ -31,6 +32,40 @@ namespace forms {
 // writer (decideStore over it): its writer still runs, or its write left and
 // may still land, whoever sent it and whatever became of that window.
 bool appendTurnHeld(const WriterMark &mark, const QString &writer);
+
+// The account's record of turns, each call one change of it under its lock:
+// what AppendTurn does with it, open to tools and tests.
+namespace appendTurns {
+// What a waiting append learnt of the stored text, on the record's turn as
+// it stood (Says::state): it shows the write that may still land, or not.
+struct Look {
+    QString foundOn;
+    QString notFoundOn;
+    bool canLook = false;
+};
+// What the record's turn is to the append asking (decideStore over it), and
+// the write of it that may still land: its line, and how many times the
+// text held that line before it went.
+struct Says {
+    StoreFate fate = StoreFate::send;
+    WriterMark mark;
+    QString line;
+    int heldBefore = 0;
+    QString state;
+};
+// Entries that no longer hold go, and the record becomes writer's unless
+// another's entry holds it (send, or done: the turn is taken).
+QCoro::Task<Result<Says>> claim(SessionKey key, QString record, QString writer, Look look);
+// The record's mark says that writer's write of `line` leaves now. Whether
+// it does: not while the record is no longer writer's own.
+QCoro::Task<Result<bool>> leaving(SessionKey key, QString record, QString writer, QString line, int heldBefore);
+// The record's mark goes, when it is writer's; one whose write got no reply
+// (landing) stays, released, while that write may land. Tried again a few
+// times while the store is busy.
+QCoro::Task<> release(SessionKey key, QString record, QString writer, bool landing);
+// The stored text shows the write the record waits for.
+bool shows(const QString &stored, const Says &says);
+} // namespace appendTurns
 
 class AppendTurn {
 public:

@@ -85,8 +85,8 @@ void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f, bool lan
         mark = WriterMark::now(f.writer);
         break;
     case N32MarkNow::none:
-        if (mark.writer == f.writer && !mark.released)
-            mark = landing && mark.left > 0 ? mark.releasedNow() : WriterMark{};
+        if (StoreMarks::stillClaimed(mark, f.writer))
+            mark = StoreMarks::endedMark(mark, landing ? N32StepOutcome::unknown : N32StepOutcome::failed);
         break;
     }
 }
@@ -94,14 +94,6 @@ void n32Mark(WriterMark &mark, N32MarkNow now, const N32RecordFacts &f, bool lan
 N32MarkNow n32MarkNow(bool claimed, bool left)
 {
     return left ? N32MarkNow::left : claimed ? N32MarkNow::claimed : N32MarkNow::none;
-}
-
-// A store done needs no mark but that of a writer still on it: what a
-// request of it may still do is done already.
-void n32Settle(WriterMark &mark, N32StepOutcome outcome)
-{
-    if (n32StepDone(outcome) && !mark.live())
-        mark = WriterMark{};
 }
 
 void n32Take(QString &kept, const QString &value)
@@ -161,13 +153,13 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
     for (int i = 0; i < kN32StepCount; ++i) {
         const bool landing = f.sent[i] && f.steps[i] == N32StepOutcome::unknown;
         n32Mark(save.onItsWay[i], n32MarkNow(i == f.claimed, i == f.inFlight), f, landing);
-        n32Settle(save.onItsWay[i], save.steps[i]);
+        StoreMarks::settled(save.steps[i], save.onItsWay[i]);
     }
     for (auto &[type, u] : save.uploads) {
         const auto sent = f.uploads.find(type);
         const bool landing = sent != f.uploads.end() && sent->second.outcome == N32StepOutcome::unknown;
         n32Mark(u.onItsWay, n32MarkNow(type == f.uploadClaimed, type == f.uploadInFlight), f, landing);
-        n32Settle(u.onItsWay, u.outcome);
+        StoreMarks::settled(u.outcome, u.onItsWay);
     }
     n32Mark(save.saving, f.saving ? N32MarkNow::claimed : N32MarkNow::none, f);
 }

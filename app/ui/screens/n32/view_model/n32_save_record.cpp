@@ -526,11 +526,10 @@ StoreFacts n32StoreFacts(const N32ClaimAsk &ask, const N32RecordedSave &save)
     case kN32StepNote:
         f.shown = f.shown || !save.noteLink.isEmpty();
         // The backend keeps no list of the documents it makes: one of
-        // unknown outcome that the stay does not name is asked about. Not
-        // needed without a link is what older clients recorded for a
-        // question answered "no": it stays unknown.
+        // unknown outcome that the stay does not name is asked about once it
+        // can no longer land. Not needed without a link is what older
+        // clients recorded for a question answered "no": it stays unknown.
         f.asks = true;
-        f.asksWhileLanding = true;
         if (f.recorded == StoreOutcome::kept && save.noteLink.isEmpty())
             f.recorded = StoreOutcome::unknown;
         break;
@@ -698,7 +697,7 @@ QCoro::Task<Result<std::optional<N32RecordedSave>>> N32SaveRecord::leave(Session
         const bool kept = std::any_of(list.begin(), list.end(), [&id](const N32RecordedSave &s) { return s.id == id; });
         const N32RecordedSave before = n32RecordOf(list, id);
         const WriterMark &mark = before.markOf(store.step, store.upload);
-        const bool mine = mark.writer == writer && !mark.released && mark.left <= 0;
+        const bool mine = StoreMarks::stillClaimed(mark, writer);
         // An admission the record does not keep yet (no stay) kept no claim
         // for anyone to take over.
         if (kept && (claimed ? !mine : !(mark.isEmpty() || mark.writer == writer || !mark.live())))
@@ -972,10 +971,10 @@ QCoro::Task<Result<bool>> N32SaveRecord::debitNoteLeaving(SessionKey key, QStrin
 {
     auto left = std::make_shared<bool>(false);
     // Named, not temporaries in the await: the compiler destroys those twice.
-    const N32NoteChange leaving = [left](QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator it) {
-        // Only a claim whose create has not left: what is there otherwise is
-        // another window's.
-        if (it->onItsWay.released || it->onItsWay.left > 0)
+    const N32NoteChange leaving = [left, writer](QList<N32RecordedNote> &, QList<N32RecordedNote>::iterator it) {
+        // Only while the claim is still this writer's: what is there
+        // otherwise is another window's.
+        if (!StoreMarks::stillClaimed(it->onItsWay, writer))
             return;
         it->onItsWay = it->onItsWay.leaving();
         it->outcome = N32StepOutcome::unknown;
@@ -998,9 +997,8 @@ QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString ho
         }
         // Without an outcome, its create may still land: for every window,
         // this one too, until its time has passed or the count shows it.
-        it->onItsWay = end == N32NoteEnd::stored ? WriterMark{} : it->onItsWay.releasedNow();
+        StoreMarks::ended(it->outcome, it->onItsWay, end == N32NoteEnd::stored ? N32StepOutcome::stored : N32StepOutcome::unknown);
         it->ended = WriterMark::now(writer);
-        it->outcome = end == N32NoteEnd::stored ? N32StepOutcome::stored : N32StepOutcome::unknown;
         it->answered = end == N32NoteEnd::unconfirmed;
         it->changedAt = Clock::now().toMSecsSinceEpoch();
     };

@@ -670,8 +670,7 @@ void TestN32RecordDevserver::aStoreOfAWindowGoneMayStillLand_data()
 // Window A's store is on its way (held at the proxy) when A goes: a store
 // that left may still reach the backend until its longest time has passed
 // since it left, whatever became of its window. B, saving the same admission
-// meanwhile, sends none of it and says until when (the note document, which
-// B cannot ask about without its page, is left out as one that may exist);
+// meanwhile, sends none of it and says until when, the note document too;
 // then A's request reaches the backend, its reply lost. Past that time B
 // saves again: the backend holds one stay, one visit and one referral.
 void TestN32RecordDevserver::aStoreOfAWindowGoneMayStillLand()
@@ -688,12 +687,8 @@ void TestN32RecordDevserver::aStoreOfAWindowGoneMayStillLand()
     const auto &b = h.b;
     const size_t before = h.before;
     const bool note = r.path == "/mednote/n32/createMednoteLink";
-    if (note) {
-        QVERIFY2(said.contains(N32ViewModel::kNoteWithheldText), qPrintable(said));
-    } else {
-        const QString text = r.bOpensWhileHeld ? N32ViewModel::kSlotsMayLandText : N32ViewModel::kMayLandText.arg(r.named);
-        QVERIFY2(said.contains(text.left(text.indexOf(QStringLiteral("μετά τις")))), qPrintable(said));
-    }
+    const QString text = r.bOpensWhileHeld ? N32ViewModel::kSlotsMayLandText : N32ViewModel::kMayLandText.arg(r.named);
+    QVERIFY2(said.contains(text.left(text.indexOf(QStringLiteral("μετά τις")))), qPrintable(said));
 
     // A's request reaches the backend after A is gone; its reply is lost.
     _trap.loseHeldReply = true;

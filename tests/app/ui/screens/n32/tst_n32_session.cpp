@@ -1240,8 +1240,9 @@ void TestN32Session::unknownNoteDocumentIsLookedFor_data()
 
 // The first save's note document is made by the backend, but no reply says
 // so. The admission completed later (in the same client, or in a new one
-// after the first went away) looks for it first, and makes another only when
-// the user wants one, told that the first may exist.
+// after the first went away) looks for it first; not found, it waits while
+// that create may still land, and then makes another only when the user
+// wants one, told that the first may exist.
 void TestN32Session::unknownNoteDocumentIsLookedFor()
 {
     QFETCH(int, row);
@@ -1286,6 +1287,23 @@ void TestN32Session::unknownNoteDocumentIsLookedFor()
     }
     s.win.host->messenger()->clearSnackBars();
     QCoreApplication::processEvents();
+    SteppedBootClock boot;
+    if (*r.answer) {
+        // Not found while the first create may still land: nothing is asked
+        // or made until it can no longer, whoever sent it; the user reads
+        // until when.
+        s.admission()->saveButton()->click();
+        QTRY_VERIFY(!s.vm->isBusy->value());
+        QVERIFY(!s.questionButton(r.answer));
+        const QString landing = N32ViewModel::kMayLandText.arg(QStringLiteral("ενημερωτικό έγγραφο"), QString());
+        QVERIFY2(s.snack().contains(landing.left(landing.indexOf(QStringLiteral("μετά τις")))), qPrintable(s.snack()));
+        QCOMPARE(s.b.requestsTo(notePath).size(), size_t(1));
+        s.closeSheets();
+        boot.pastLanding();
+        s.open(kFirst);
+        s.fillHospitalization();
+        QCoreApplication::processEvents();
+    }
     s.admission()->saveButton()->click();
     if (*r.answer) {
         QTRY_VERIFY(s.questionButton(r.answer));
@@ -1353,6 +1371,9 @@ void TestN32Session::aSaveWaitingForAnAnswerStillRuns()
     QVERIFY2(s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
     s.closeSheets();
 
+    // Asked once that create can no longer land.
+    SteppedBootClock boot;
+    boot.pastLanding();
     s.open(kFirst);
     s.fillHospitalization();
     QCoreApplication::processEvents();
@@ -1367,7 +1388,6 @@ void TestN32Session::aSaveWaitingForAnAnswerStillRuns()
     };
     QVERIFY(saving().live());
     // The user thinks it over, longer than a request may take.
-    SteppedBootClock boot;
     for (int i = 0; i < 4; ++i) {
         boot.step(WriterMark::lifeMs() / 3);
         // Made young again by the save, as it waits.
@@ -1398,9 +1418,9 @@ void TestN32Session::aSaveWaitingForAnAnswerStillRuns()
 
 // The note document's reply is a page, not a link: the save says that the
 // server answered without confirming it, not that no reply came. Every later
-// save asks whether to make another, and makes none without a "yes": a "no"
-// holds for that save only, a question left open is no answer, and a create
-// again unconfirmed is asked about again.
+// save, once that create can no longer land, asks whether to make another,
+// and makes none without a "yes": a "no" holds for that save only, and a
+// create again unconfirmed is asked about again.
 void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave()
 {
     Session s;
@@ -1414,7 +1434,10 @@ void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave()
     QVERIFY2(!s.snack().contains(OVError::kOutcomeUnknownText), qPrintable(s.snack()));
     s.closeSheets();
 
-    const auto saveAndAnswer = [&s](const char *answer) {
+    // Each question comes once the create before it can no longer land.
+    SteppedBootClock boot;
+    const auto saveAndAnswer = [&s, &boot](const char *answer) {
+        boot.pastLanding();
         s.open(kFirst);
         s.fillHospitalization();
         QCoreApplication::processEvents();
