@@ -138,7 +138,7 @@ struct W12Editor : Editor {
     {
         loadDelayMs = delay;
         b.server.on("POST", "/er/w12/detail", loadReply(kW12StoredRow));
-        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository, b.visitOfStay());
         vm->erId = QStringLiteral("5001");
         vm->loadER->execute();
         open(new W12ERDetail(vm));
