@@ -44,6 +44,8 @@ public:
     QString pricingErId;
 
     const Json &record() const { return _record; }
+    // Whether the record holds an edit since it was last read or stored.
+    bool hasUnsavedEdits() const { return !json::sameTexts(_record, _asStored); }
     // The record's value as text; "" when absent or null.
     QString getValue(const QString &key) const;
     QList<Enum> getItems(const QString &refDataKey) const { return _refData.items(refDataKey); }
@@ -106,6 +108,8 @@ private:
     OVReferenceFailures _referenceFailures;
     OVChoiceLists _refData;
     Json _record;
+    // The record as the backend holds it: read, or stored by the last save.
+    Json _asStored;
     QStringList _successMessages;
     QStringList _saveErrors;
     std::optional<Error> _lastError;

@@ -50,6 +50,7 @@ public:
 
     const Json &record() const { return _record; }
     const QSet<QString> &dirtyKeys() const { return _dirty; }
+    bool hasUnsavedEdits() const { return !_dirty.isEmpty(); }
     const std::optional<Error> &loadError() const { return _loadError; }
     const QStringList &loadWarnings() const { return _loadWarnings; }
     const QStringList &saveErrors() const { return _saveErrors; }

@@ -81,6 +81,7 @@ public:
     const std::optional<QString> &loadedNpsCode() const { return _loadedNpsCode; }
     const Json &record() const { return _record; }
     const QSet<QString> &dirtyKeys() const { return _dirty; }
+    bool hasUnsavedEdits() const { return !_dirty.isEmpty(); }
     bool refDataLoaded() const { return _refDataLoaded; }
     // Grows whenever a reference list is stored: a page re-reads its
     // drop-down items only when it has changed.

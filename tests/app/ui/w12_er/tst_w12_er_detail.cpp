@@ -317,7 +317,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!vm->storeER->running());
         QVERIFY(b.requestsTo("/er/w12").empty());
         QCOMPARE(vm->saveErrors(), QStringList{W12ERDetailViewModel::kNotLoaded});
+        // The reload drops what was typed: it asks first.
         QTest::mouseClick(page->toolbar()->reloadButton(), Qt::LeftButton);
+        QVERIFY(answerQuestion(tw.window.get(), true));
         QTRY_VERIFY(!vm->loadER->running());
         QVERIFY(!vm->loadError());
         QVERIFY(!card->isVisible());
