@@ -17,6 +17,19 @@ namespace {
 
 Error ovVisitOfStayFailure(const QString &why) { return Error(FailureKind::Plain, why); }
 
+// A query's reply read as R, or why it could not be, in the user's words.
+template <typename R>
+Result<R> ovVisitOfStayRead(const Result<Json> &reply)
+{
+    if (reply.isError())
+        return Result<R>(ovVisitOfStayFailure(OVError::userText(reply.error())));
+    try {
+        return Result<R>(Ok<R>{R::fromJson(reply.value())});
+    } catch (...) {
+        return Result<R>(ovVisitOfStayFailure(OVError::userText(Error::fromCurrentException())));
+    }
+}
+
 QString ovVisitOfStayAmka(const QString &amka) { return amka.isEmpty() ? QStringLiteral("κενό") : amka; }
 
 } // namespace
@@ -46,15 +59,11 @@ std::optional<qint64> OVVisitOfStay::codeNumber(const QString &code)
 QCoro::Task<Result<std::optional<OVVisitOfStay::Visit>>> OVVisitOfStay::visit(qint64 number)
 {
     using Found = Result<std::optional<Visit>>;
-    const Result<Json> reply = co_await _visits->searchWithER(QString::number(number));
+    const Result<Json> answered = co_await _visits->searchWithER(QString::number(number));
+    const Result<GetERResponse> reply = ovVisitOfStayRead<GetERResponse>(answered);
     if (reply.isError())
-        co_return Found(ovVisitOfStayFailure(OVError::userText(reply.error())));
-    GetERResponse read;
-    try {
-        read = GetERResponse::fromJson(reply.value());
-    } catch (...) {
-        co_return Found(ovVisitOfStayFailure(OVError::userText(Error::fromCurrentException())));
-    }
+        co_return Found(reply.error());
+    const GetERResponse &read = reply.value();
     for (const GetERResponseData &row : std::as_const(read.data))
         if (codeNumber(row.er.value_or(QString()).trimmed()) == number)
             co_return Found(Ok<std::optional<Visit>>{
@@ -97,15 +106,11 @@ QCoro::Task<Result<std::optional<QString>>> OVVisitOfStay::patientAmka(qint64 nu
     request.filter = GetPatientRequestFilter{};
     request.filter->patient = QString::number(number);
     Json map = request.toJson();
-    const Result<Json> reply = co_await _patients->getPatient(map);
+    const Result<Json> answered = co_await _patients->getPatient(map);
+    const Result<PatientResponse> reply = ovVisitOfStayRead<PatientResponse>(answered);
     if (reply.isError())
-        co_return Found(ovVisitOfStayFailure(OVError::userText(reply.error())));
-    PatientResponse read;
-    try {
-        read = PatientResponse::fromJson(reply.value());
-    } catch (...) {
-        co_return Found(ovVisitOfStayFailure(OVError::userText(Error::fromCurrentException())));
-    }
+        co_return Found(reply.error());
+    const PatientResponse &read = reply.value();
     for (const PatientRow &row : std::as_const(read.data)) {
         bool ok = false;
         if (row.patient.value_or(QString()).trimmed().toLongLong(&ok) == number && ok)
