@@ -161,6 +161,20 @@ inline QString textFormOf(const Json &obj, std::string_view key)
     return v ? textForm(*v).value_or(QString()) : QString();
 }
 
+// Whether two records read the same: every key of either has the same text
+// form in both (a key one lacks reads as ""), so a code typed as "5" over a
+// stored 5 is no change.
+inline bool sameTexts(const Json &a, const Json &b)
+{
+    if (!a.is_object() || !b.is_object())
+        return a == b;
+    for (const Json *one : {&a, &b})
+        for (auto it = one->begin(); it != one->end(); ++it)
+            if (textFormOf(a, it.key()) != textFormOf(b, it.key()))
+                return false;
+    return true;
+}
+
 inline const Json &expectObject(const Json &v, const QString &what = QStringLiteral("The reply"))
 {
     if (!v.is_object())

@@ -243,7 +243,8 @@ private Q_SLOTS:
     // The clerk records the child's visit in the ER register.
     void aClerkRecordsTheVisit()
     {
-        auto visit = std::make_shared<W12ERDetailViewModel>(registry().get<W12Repository>());
+        auto visit = std::make_shared<W12ERDetailViewModel>(registry().get<W12Repository>(),
+                                                            OVVisitOfStay::fromRegistry(registry()));
         await(visit->loadER->execute());
         QVERIFY(!visit->loadError());
         const QDate today = QDate::currentDate();

@@ -8,6 +8,7 @@ OVDetailCardState::OVDetailCardState(QString recordLead, QString notLoaded)
 void OVDetailCardState::newForm()
 {
     ++_form;
+    _asStored = Json::object();
     _loadError.reset();
     _recordShown = false;
     _insertLock.release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/core/view_model/ov_insert_lock.h"
+#include "utils/json.h"
 #include "utils/result.h"
 
 #include <QString>
@@ -19,6 +20,9 @@
 //   load says which failed, and retrying the lists keeps what the user typed.
 // - An insert the card cannot name (no id came back, or no reply came at
 //   all) locks saving until a new form or a read of a stored record.
+// - What the form held when it last matched the backend (read, stored, or a
+//   new empty form) is kept: an edit since is unsaved, and a reload asks
+//   before it drops it.
 class OVDetailCardState {
 public:
     // recordLead: the note's first line when the record failed to load;
@@ -44,6 +48,11 @@ public:
     const QString &loadFailureLead() const { return _lead; }
     bool isRecordShown() const { return _recordShown; }
 
+    // The record as the backend holds it: read, or stored by the last save.
+    void asStored(const Json &record) { _asStored = record; }
+    // Whether record holds an edit since then (a new form: since it was emptied).
+    bool edited(const Json &record) const { return !json::sameTexts(record, _asStored); }
+
     // An insert that came back without an id.
     void lockInserts() { _insertLock.lock(); }
     // An insert that failed with error: locks when its outcome is unknown,
@@ -61,5 +70,6 @@ private:
     QString _lead = kListsNotLoadedText;
     std::optional<Error> _loadError;
     bool _recordShown = false;
+    Json _asStored = Json::object();
     OVInsertLock _insertLock{kNoIdText};
 };

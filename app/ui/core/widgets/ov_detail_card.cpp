@@ -16,6 +16,7 @@ OVEditorSource ovDetailCardEditorSource(OVDetailCardSource card)
     source.items = card.items;
     source.itemForValue = card.itemForValue;
     source.revision = card.revision;
+    source.edited = card.edited;
     source.editText = [update = card.update](const QString &key, const QString &text) { update(key, json::fromText(text)); };
     source.editChoice = [update = card.update](const QString &key, const std::optional<Enum> &item) {
         update(key, item && item->value ? *item->value : Json(nullptr));

@@ -20,11 +20,14 @@ struct OVDetailCardSource {
     std::function<void(const QString &key, const Json &value)> update;
     // Moves whenever the reference lists are replaced.
     std::function<int()> revision;
+    // Whether the record holds edits not yet stored.
+    std::function<bool()> edited;
 };
 
 // The source of a card's view model: getItems, getItemForValue, updateField
-// with a JSON value and refDataRevision, its record read by recordOf (the
-// record as a JSON map). The card never keeps the view model alive.
+// with a JSON value, refDataRevision and hasUnsavedEdits, its record read by
+// recordOf (the record as a JSON map). The card never keeps the view model
+// alive.
 template <typename VM, typename RecordOf>
 OVDetailCardSource ovDetailCardSourceOf(const std::shared_ptr<VM> &viewModel, RecordOf recordOf)
 {
@@ -49,6 +52,10 @@ OVDetailCardSource ovDetailCardSourceOf(const std::shared_ptr<VM> &viewModel, Re
     source.revision = [weak] {
         const auto vm = weak.lock();
         return vm ? vm->refDataRevision() : 0;
+    };
+    source.edited = [weak] {
+        const auto vm = weak.lock();
+        return vm && vm->hasUnsavedEdits();
     };
     return source;
 }

@@ -16,8 +16,11 @@
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_choice_items.h"
 #include "utils/whole_pdf.h"
+#include "utils/writer_mark.h"
 
 #include <qcorosignal.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -317,12 +320,52 @@ QCoro::Task<> N908DischargeViewModel::lookUpCertificate(N908NoteKey key, QString
     const Result<QList<GetMedImageResponseData>> found = co_await findCertificates(std::move(hosp), scope);
     CertificateMark &mark = _marks[key];
     mark.looking = false;
-    if (mark.stores == stores && !_certificateTurns.contains(key))
-        mark.stored = found.isError() ? N908Stored::Unread : found.value().isEmpty() ? N908Stored::None : N908Stored::Some;
+    if (mark.stores == stores && !_certificateTurns.contains(key)) {
+        if (found.isError())
+            mark.stored = N908Stored::Unread;
+        else if (mark.stillLanding(found.value()))
+            mark.stored = N908Stored::MayLand;
+        else
+            mark.stored = found.value().isEmpty() ? N908Stored::None : N908Stored::Some;
+    }
     Q_EMIT changed();
 }
 
-void N908DischargeViewModel::endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<bool> earlier)
+qint64 N908DischargeViewModel::Unconfirmed::landsInMs() const
+{
+    return std::max<qint64>(0, WriterMark::lifeMs() - BootClock::elapsedSince(left.boot, left.ms));
+}
+
+bool N908DischargeViewModel::CertificateMark::stillLanding(const QList<GetMedImageResponseData> &found)
+{
+    if (!unconfirmed)
+        return false;
+    const bool landed = std::any_of(found.cbegin(), found.cend(), [this](const GetMedImageResponseData &image) {
+        return !unconfirmed->before.contains(image.medImage);
+    });
+    if (!landed && unconfirmed->landsInMs() > 0)
+        return true;
+    // Shown, or its time has passed without it: it never landed.
+    unconfirmed.reset();
+    newNotStored = !landed;
+    return false;
+}
+
+qint64 N908DischargeViewModel::certificateLandsInMs(const N908NoteKey &key, const QList<GetMedImageResponseData> &found)
+{
+    const auto at = _marks.find(key);
+    if (at == _marks.end() || !at->stillLanding(found))
+        return 0;
+    return at->unconfirmed->landsInMs();
+}
+
+qint64 N908DischargeViewModel::certificateLandsInMs(const N908NoteKey &key) const
+{
+    const auto at = _marks.constFind(key);
+    return at != _marks.cend() && at->unconfirmed ? at->unconfirmed->landsInMs() : 0;
+}
+
+void N908DischargeViewModel::endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<QStringList> earlier)
 {
     CertificateMark &mark = _marks[key];
     ++mark.stores;
@@ -330,15 +373,22 @@ void N908DischargeViewModel::endCertificateStore(const N908NoteKey &key, N908Sto
     case N908StoreEnd::Stored:
         mark.stored = N908Stored::Some;
         mark.newNotStored = false;
+        mark.unconfirmed.reset();
         break;
     case N908StoreEnd::MayBeStored:
+        // Only a certificate the store did not find before its upload shows
+        // that upload stored; until its time has passed it may still land.
         mark.stored = N908Stored::Unknown;
         mark.newNotStored = false;
+        mark.unconfirmed = Unconfirmed{earlier.value_or(QStringList()), BootClock::now()};
         break;
     case N908StoreEnd::NotStored:
         mark.newNotStored = true;
         if (earlier)
-            mark.stored = *earlier ? N908Stored::Some : N908Stored::None;
+            mark.stored = earlier->isEmpty() ? N908Stored::None : N908Stored::Some;
+        break;
+    case N908StoreEnd::Held:
+        mark.stored = N908Stored::MayLand;
         break;
     }
     Q_EMIT changed();

@@ -5,6 +5,7 @@
 #include "models/medImage/get_med_image_response.h"
 #include "models/patient/hosp_case.h"
 #include "ui/core/view_model/ov_step.h"
+#include "utils/boot_clock.h"
 #include "utils/command.h"
 #include "utils/session.h"
 
@@ -55,6 +56,9 @@ enum class N908Stored {
     Unread,  // the read failed: asked again at the next load
     None,
     Some,
+    // An upload of unknown outcome that the backend does not show yet (what
+    // it shows, if anything, was there before) and that may still land.
+    MayLand,
 };
 
 // How a store of a note's certificate ended.
@@ -62,6 +66,7 @@ enum class N908StoreEnd {
     Stored,
     MayBeStored, // the upload got no reply: the backend is asked again
     NotStored,
+    Held,        // nothing sent: an earlier upload of unknown outcome may still land
 };
 
 // The floor and room texts a room lookup read.
@@ -135,12 +140,22 @@ public:
     bool newCertificateNotStored(const N908NoteKey &key) const { return _marks.value(key).newNotStored; }
     // Reads whether the backend holds a certificate of the note (its
     // hospitalization hosp) and marks it. A read that a store of the note
-    // overtook changes nothing: the store's outcome is newer.
+    // overtook changes nothing: the store's outcome is newer. After an upload
+    // of unknown outcome only a certificate that was not there before it
+    // shows it stored; until then it may still land (MayLand), and once its
+    // time has passed without it, it never did.
     QCoro::Task<> lookUpCertificate(N908NoteKey key, QString hosp);
     bool lookingUpCertificate(const N908NoteKey &key) const { return _marks.value(key).looking; }
-    // A store of the note's certificate ended; earlier: whether it found an
-    // earlier certificate stored, when it looked.
-    void endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<bool> earlier);
+    // A store of the note's certificate ended; earlier: the ids of the
+    // certificates it found stored before its upload, when it looked.
+    void endCertificateStore(const N908NoteKey &key, N908StoreEnd end, std::optional<QStringList> earlier);
+    // Milliseconds until the note's upload of unknown outcome can no longer
+    // land, found being what the backend shows now; 0 once it has landed
+    // (found holds a certificate it did not find before it), has had its
+    // time, or there is none. What it learns is marked.
+    qint64 certificateLandsInMs(const N908NoteKey &key, const QList<GetMedImageResponseData> &found);
+    // The same, as last read.
+    qint64 certificateLandsInMs(const N908NoteKey &key) const;
 
     static inline const QString kEnumNames = QStringLiteral("Gender,ExitirioStatus");
     static inline const QString kCertificateType = QStringLiteral("Εξιτήριο");
@@ -183,12 +198,22 @@ private:
     quint64 _listsEpoch = 0;
     std::optional<Error> _lastError;
 
+    // An upload of unknown outcome: the certificates its store found before
+    // it, and when it left, on the boot clock.
+    struct Unconfirmed {
+        QStringList before;
+        BootTime left;
+        qint64 landsInMs() const;
+    };
     struct CertificateMark {
         N908Stored stored = N908Stored::Unknown;
         bool newNotStored = false;
         bool looking = false;
         // Grows with each store's end: a read started before it is stale.
         quint64 stores = 0;
+        std::optional<Unconfirmed> unconfirmed;
+        // What found shows of the unconfirmed upload: true while it may still land.
+        bool stillLanding(const QList<GetMedImageResponseData> &found);
     };
     QSet<N908NoteKey> _certificateTurns;
     QHash<N908NoteKey, CertificateMark> _marks;

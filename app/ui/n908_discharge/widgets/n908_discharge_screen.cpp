@@ -176,7 +176,9 @@ void N908DischargeScreen::updateActions()
     if (_missingLine) {
         QString line;
         const N908Stored stored = _vm->certificateStored(key);
-        if (_vm->newCertificateNotStored(key))
+        if (stored == N908Stored::MayLand)
+            line = n908::kCertificateMayLandLine.arg(n908::landsAtText(_vm->certificateLandsInMs(key)));
+        else if (_vm->newCertificateNotStored(key))
             line = stored == N908Stored::Some ? n908::kNewCertificateNotStoredLine : n908::kCertificateMissingLine;
         else if (stored == N908Stored::None)
             line = n908::kCertificateMissingLine;
@@ -226,6 +228,7 @@ void N908DischargeScreen::buildNote()
     if (canPrint(code)) {
         _missingLine = new QLabel(_header);
         _missingLine->setTextFormat(Qt::PlainText);
+        _missingLine->setWordWrap(true);
         _missingLine->setStyleSheet(QStringLiteral("color: #E74C3C;"));
         col->addWidget(_missingLine);
     }

@@ -4,6 +4,7 @@
 #include "ui/n908_discharge/view_model/n908_discharge_view_model.h"
 #include "ui/n908_discharge/view_model/n908_entry.h"
 #include "ui/n908_discharge/view_model/n908_statuses.h"
+#include "utils/clock.h"
 #include "utils/pdf_print.h"
 #include "utils/snackbar_service.h"
 
@@ -56,23 +57,29 @@ Discharge n908PrintCopy(Discharge copy, const N908RoomTexts &room)
 struct N908StoreOutcome {
     QString failure;
     QString notice;
-    std::optional<bool> earlier; // an earlier certificate was found, when one was looked for
-    bool mayBeStored = false;    // the upload got no reply
+    std::optional<QStringList> earlier; // the certificates found stored, when they were looked for
+    bool mayBeStored = false;           // the upload got no reply
+    bool held = false;                  // not sent: an earlier upload of unknown outcome may still land
 };
 
 N908StoreEnd n908StoreEnd(const N908StoreOutcome &outcome)
 {
     if (outcome.failure.isEmpty())
         return N908StoreEnd::Stored;
+    if (outcome.held)
+        return N908StoreEnd::Held;
     return outcome.mayBeStored ? N908StoreEnd::MayBeStored : N908StoreEnd::NotStored;
 }
 
-// Stores the certificate of hospitalization hosp: the earlier ones are
-// retired only once the new one is safely stored, every one found, so a
-// second certificate left by a failed retirement goes with the next store.
-// Each call is this run's own.
-QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, QString hosp,
-                                                   N908Certificate certificate, SessionScope scope, QString &atEnd)
+// Stores the certificate of hospitalization hosp (the note of key): the
+// earlier ones are retired only once the new one is safely stored, every one
+// found, so a second certificate left by a failed retirement goes with the
+// next store. Nothing is sent while an earlier upload of unknown outcome,
+// which the backend does not show yet, may still land. Each call is this
+// run's own.
+QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908DischargeViewModel> vm, N908NoteKey key,
+                                                   QString hosp, N908Certificate certificate, SessionScope scope,
+                                                   QString &atEnd)
 {
     N908StoreOutcome outcome;
     QList<GetMedImageResponseData> earlier;
@@ -84,7 +91,15 @@ QCoro::Task<N908StoreOutcome> n908StoreCertificate(std::shared_ptr<N908Discharge
             co_return outcome;
         }
         earlier = found.value();
-        outcome.earlier = !earlier.isEmpty();
+        QStringList ids;
+        for (const GetMedImageResponseData &image : std::as_const(earlier))
+            ids << image.medImage;
+        outcome.earlier = ids;
+        if (const qint64 landsInMs = vm->certificateLandsInMs(key, earlier); landsInMs > 0) {
+            outcome.held = true;
+            outcome.failure = n908::kStoreHeldText.arg(key.code, n908::landsAtText(landsInMs));
+            co_return outcome;
+        }
     }
     const QString code = certificate.npsCode;
     atEnd = n908::kStoppedWhileStoringText.arg(code);
@@ -193,7 +208,7 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
         outcome.failure = kPrepareFailedText;
     else if (!reprint) {
         N908Certificate certificate{nps, pdf};
-        N908StoreOutcome stored = co_await n908StoreCertificate(vm, hosp, std::move(certificate), scope, atEnd->text);
+        N908StoreOutcome stored = co_await n908StoreCertificate(vm, key, hosp, std::move(certificate), scope, atEnd->text);
         outcome = std::move(stored);
     }
     if (!reprint) {
@@ -210,7 +225,7 @@ QCoro::Task<> n908Certify(std::shared_ptr<N908DischargeViewModel> vm, Discharge 
     // save the user did not ask for the certificate: they are told what to do.
     if (!outcome.failure.isEmpty()) {
         QString message = outcome.failure;
-        if (run == N908Run::AfterSave && !outcome.mayBeStored)
+        if (run == N908Run::AfterSave && !outcome.mayBeStored && !outcome.held)
             message = kNotStoredAfterSaveText;
         // A store of unknown outcome names its note already.
         if (outcome.mayBeStored)
@@ -234,6 +249,12 @@ bool n908Active(const Discharge &note) { return note.exitirio && n908::canPrint(
 } // namespace
 
 namespace n908 {
+
+QString landsAtText(qint64 landsInMs)
+{
+    // Rounded up: at the minute said it can no longer land.
+    return Clock::now().addMSecs(landsInMs).addSecs(59).toString(QStringLiteral("HH:mm"));
+}
 
 void sayOf(const SessionScope &scope, const QString &code, const QPointer<QWidget> &page, const QString &message,
            std::optional<int> durationMs)

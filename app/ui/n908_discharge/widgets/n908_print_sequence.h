@@ -27,6 +27,18 @@ inline const QString kStoreFailedText =
 inline const QString kStoreUnknownText = QStringLiteral(
     "Δεν ήρθε απάντηση από τον server για το ψηφιακό εκτυπωτικό του εξιτηρίου %1: μπορεί να έχει αποθηκευτεί. "
     "Αποθηκεύστε το ξανά μόνο αν η σελίδα του εξιτηρίου δείχνει ότι λείπει.");
+// A store of note %1's certificate that sent nothing: the upload before it got
+// no reply and the backend does not show it yet; it may still land until %2.
+inline const QString kStoreHeldText = QStringLiteral(
+    "Το ψηφιακό εκτυπωτικό του εξιτηρίου %1 που στάλθηκε πριν χωρίς απάντηση μπορεί ακόμη να αποθηκευτεί: δεν "
+    "στάλθηκε δεύτερο. Δοκιμάστε ξανά μετά τις %2.");
+// The page's line while such an upload may still land (until %1).
+inline const QString kCertificateMayLandLine = QStringLiteral(
+    "Δεν ήρθε απάντηση για το νέο ψηφιακό εκτυπωτικό: μπορεί να έχει αποθηκευτεί ή να αποθηκευτεί έως τις %1, αν "
+    "και δεν φαίνεται ακόμη. Πατήστε F5 μετά τις %1 για να ελεγχθεί ξανά· αποθηκεύστε το ξανά μόνο αν τότε λείπει.");
+// The wall-clock minute (HH:mm) by which something that may land for
+// landsInMs more can no longer land.
+QString landsAtText(qint64 landsInMs);
 // The page's action that stores an active note's certificate, and what a
 // certificate that failed after a save tells the user to do with it.
 inline const QString kStoreCertificateAction = QStringLiteral("Αποθήκευση ψηφιακού εκτυπωτικού");

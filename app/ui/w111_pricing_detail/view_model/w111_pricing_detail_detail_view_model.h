@@ -69,6 +69,7 @@ public:
     bool isLineLoaded() const { return _lineLoaded; }
 
     const QStringList &dirtyKeys() const { return _dirtyKeys; }
+    bool hasUnsavedEdits() const { return !_dirtyKeys.isEmpty(); }
     const QStringList &loadErrors() const { return _loadErrors; }
     const QStringList &loadWarnings() const { return _loadWarnings; }
     const QStringList &loadInfo() const { return _loadInfo; }

@@ -105,7 +105,7 @@ W11PricingDetailViewModel::W11PricingDetailViewModel(std::shared_ptr<ClinicRepos
     : QObject(parent), loadPricing(new Command0<Unit>([this] { return _loadPricing(); }, this)),
       storePricing(new Command0<Unit>([this] { return _storePricing(); }, this)),
       _clinicRepository(std::move(clinicRepository)), _pricingRepository(std::move(pricingRepository)),
-      _record(emptyPricing())
+      _record(emptyPricing()), _asStored(_record)
 {
 }
 
@@ -339,6 +339,7 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_loadPricing()
         } else {
             holdLoaded(emptyPricing());
         }
+        _asStored = _record;
         co_return succeeded();
     } catch (...) {
         const Error error = Error::fromCurrentException();
@@ -398,6 +399,8 @@ QCoro::Task<Result<Unit>> W11PricingDetailViewModel::_storePricing()
             pricingId = target;
             _record["Pricing"] = json::str(target);
         }
+        if (_saveErrors.isEmpty())
+            _asStored = _record;
         co_return succeeded();
     } catch (...) {
         const Error error = Error::fromCurrentException();

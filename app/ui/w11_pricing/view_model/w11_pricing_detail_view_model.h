@@ -45,6 +45,8 @@ public:
     QString pricingErId;
 
     const Json &record() const { return _record; }
+    // Whether the record holds an edit since it was last read or stored.
+    bool hasUnsavedEdits() const { return !json::sameTexts(_record, _asStored); }
     // The record's value as text; "" when absent or null.
     QString getValue(const QString &key) const;
     QList<Enum> getItems(const QString &refDataKey) const { return _refData.items(refDataKey); }
@@ -115,6 +117,8 @@ private:
     OVReferenceFailures _referenceFailures;
     OVChoiceLists _refData;
     Json _record;
+    // The record as the backend holds it: read, or stored by the last save.
+    Json _asStored;
     // Whose text each number field holds; a key not here is the user's.
     QHash<QString, NumberFieldOrigin> _numberOrigins;
     QStringList _successMessages;

@@ -114,10 +114,11 @@ Result<Unit> w12Ok() { return Result<Unit>(Ok<Unit>{}); }
 
 } // namespace
 
-W12ERDetailViewModel::W12ERDetailViewModel(std::shared_ptr<W12Repository> repository, QObject *parent)
+W12ERDetailViewModel::W12ERDetailViewModel(std::shared_ptr<W12Repository> repository, OVVisitOfStay visitOfStay,
+                                           QObject *parent)
     : QObject(parent), loadER(new Command0<Unit>([this] { return _loadER(); }, this)),
       storeER(new Command0<Unit>([this] { return _storeER(); }, this)), _repository(std::move(repository)),
-      _record(emptyER()), _loadedRecord(emptyER())
+      _visitOfStay(std::move(visitOfStay)), _record(emptyER()), _loadedRecord(emptyER())
 {
 }
 
@@ -403,6 +404,11 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore(SessionScope session)
     }
     const bool wasNew = isNew();
     Json request = buildStoreRequest();
+    if (const std::optional<QString> refusal = co_await stayRefusal(request)) {
+        _saveErrors = QStringList{*refusal};
+        Q_EMIT changed();
+        co_return Result<Unit>(Error(FailureKind::Plain, *refusal));
+    }
     const Result<W12Envelope> reply = co_await _repository->upsertW12(session, request);
     if (reply.isError()) {
         if (wasNew)
@@ -437,6 +443,50 @@ QCoro::Task<Result<Unit>> W12ERDetailViewModel::_sendStore(SessionScope session)
     _dirty.clear();
     Q_EMIT changed();
     co_return w12Ok();
+}
+
+QCoro::Task<std::optional<QString>> W12ERDetailViewModel::stayRefusal(Json request)
+{
+    // What is checked is what goes: the body's link and AMKA, whatever is typed meanwhile.
+    const QString stay = json::textFormOf(request, "ERHosp").trimmed();
+    if (stay.isEmpty() || !(_dirty.contains(QStringLiteral("ERHosp")) || _dirty.contains(QStringLiteral("ERAMKA"))))
+        co_return std::nullopt;
+    const std::optional<qint64> stayNumber = OVVisitOfStay::codeNumber(stay);
+    if (!stayNumber)
+        co_return kNoSuchStay.arg(stay);
+    const auto failed = [&stay](const Error &why) { return kStayCheckFailed.arg(stay) + QLatin1Char('\n') + why.message(); };
+    const Result<std::optional<OVVisitOfStay::Stay>> found = co_await _visitOfStay.stay(*stayNumber);
+    if (found.isError())
+        co_return failed(found.error());
+    if (!found.value())
+        co_return kNoSuchStay.arg(stay);
+    const std::optional<qint64> patient = found.value()->patient;
+    if (!patient)
+        co_return kStayWithoutPatient.arg(stay);
+    // The visit's row, when the backend has it, may name its patient; the
+    // AMKA is the one this store sends.
+    OVVisitOfStay::Visit visit{std::nullopt, json::textFormOf(request, "ERAMKA").trimmed()};
+    if (const std::optional<qint64> er = OVVisitOfStay::codeNumber(erId.trimmed())) {
+        const Result<std::optional<OVVisitOfStay::Visit>> row = co_await _visitOfStay.visit(*er);
+        if (row.isError())
+            co_return failed(row.error());
+        if (row.value())
+            visit.patient = row.value()->patient;
+    }
+    const Result<OVVisitOfStay::Verdict> judged = co_await _visitOfStay.judge(*patient, std::nullopt, visit);
+    if (judged.isError())
+        co_return failed(judged.error());
+    const OVVisitOfStay::Verdict &verdict = judged.value();
+    const QString patientCode = QString::number(*patient);
+    switch (verdict.kind) {
+    case OVVisitOfStay::Kind::Ours:
+        break;
+    case OVVisitOfStay::Kind::AnotherPatient:
+        co_return kStayOfAnotherPatient.arg(stay, patientCode, QString::number(*verdict.owner));
+    case OVVisitOfStay::Kind::AmkasDiffer:
+        co_return kStayAmkasDiffer.arg(stay, patientCode, OVVisitOfStay::amkasText(verdict));
+    }
+    co_return std::nullopt;
 }
 
 #include "moc_w12_er_detail_view_model.cpp"

@@ -4,6 +4,7 @@
 #include "models/grid/grid_bootstrap.h"
 #include "models/grid/grid_envelope.h"
 #include "ui/core/view_model/ov_insert_lock.h"
+#include "ui/core/view_model/ov_visit_of_stay.h"
 #include "utils/command.h"
 #include "utils/json.h"
 #include "utils/session.h"
@@ -22,11 +23,12 @@ class W12Repository;
 // keys, the reference lists of its choices, the keys changed since the last
 // load, and the messages of the last load and store. Owned by its page
 // through a shared pointer, so a load or store still running when the page
-// closes ends on a live object.
+// closes ends on a live object. visitOfStay checks, before a store, that the
+// stay the visit is linked to («Hosp») is its child's.
 class W12ERDetailViewModel : public QObject, public std::enable_shared_from_this<W12ERDetailViewModel> {
     Q_OBJECT
 public:
-    explicit W12ERDetailViewModel(std::shared_ptr<W12Repository> repository, QObject *parent = nullptr);
+    W12ERDetailViewModel(std::shared_ptr<W12Repository> repository, OVVisitOfStay visitOfStay, QObject *parent = nullptr);
     ~W12ERDetailViewModel() override;
 
     Command0<Unit> *const loadER;
@@ -48,6 +50,7 @@ public:
 
     const Json &record() const { return _record; }
     const QSet<QString> &dirtyKeys() const { return _dirty; }
+    bool hasUnsavedEdits() const { return !_dirty.isEmpty(); }
     const std::optional<Error> &loadError() const { return _loadError; }
     const QStringList &loadWarnings() const { return _loadWarnings; }
     const QStringList &saveErrors() const { return _saveErrors; }
@@ -82,6 +85,25 @@ public:
         QStringLiteral("Η επίσκεψη καταχωρήθηκε χωρίς κωδικό από τον server· ανοίξτε την από τη λίστα.");
     static inline const QString kNotLoaded =
         QStringLiteral("Η επίσκεψη δεν φορτώθηκε· πατήστε «Επαναφόρτωση» πριν από την αποθήκευση.");
+    // The stay of the «Hosp» link is another child's, or cannot be told to
+    // be this visit's child's: the visit would hang on another child's stay.
+    static inline const QString kNoSuchStay =
+        QStringLiteral("Το πεδίο «Hosp» γράφει «%1», που δεν είναι κωδικός νοσηλείας. Δεν στάλθηκε τίποτα.");
+    static inline const QString kStayWithoutPatient = QStringLiteral(
+        "Η νοσηλεία «%1» του πεδίου «Hosp» δεν έχει ασθενή: δεν φαίνεται αν η επίσκεψη είναι δική της. Συμπληρώστε "
+        "τον ασθενή της στη «W300 Νοσηλείες» ή αδειάστε το «Hosp». Δεν στάλθηκε τίποτα.");
+    static inline const QString kStayOfAnotherPatient = QStringLiteral(
+        "Η νοσηλεία «%1» του πεδίου «Hosp» είναι του ασθενούς «%2», ενώ η επίσκεψη είναι του ασθενούς «%3». "
+        "Διορθώστε ή αδειάστε το «Hosp». Δεν στάλθηκε τίποτα.");
+    static inline const QString kStayAmkasDiffer = QStringLiteral(
+        "Η νοσηλεία «%1» του πεδίου «Hosp» είναι του ασθενούς «%2», και δεν φαίνεται ότι η επίσκεψη είναι δική του: "
+        "η επίσκεψη δεν γράφει κωδικό ασθενούς και τα ΑΜΚΑ δεν ταιριάζουν (%3). Αν είναι επίσκεψη του ασθενούς, "
+        "διορθώστε το ΑΜΚΑ που είναι λάθος: της επίσκεψης στο πεδίο «AMKA», του ασθενούς στην καρτέλα του (W500 "
+        "Ασθενής). Αλλιώς διορθώστε ή αδειάστε το «Hosp». Δεν στάλθηκε τίποτα.");
+    // The backend could not say whose the stay is; the reason follows.
+    static inline const QString kStayCheckFailed = QStringLiteral(
+        "Ο έλεγχος του πεδίου «Hosp» («%1») απέτυχε: δεν είναι γνωστό αν η νοσηλεία είναι του ασθενούς της "
+        "επίσκεψης. Δεν στάλθηκε τίποτα· δοκιμάστε ξανά.");
 
 Q_SIGNALS:
     void changed();
@@ -92,12 +114,17 @@ private:
     QCoro::Task<Result<Unit>> _loadERInternal();
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _sendStore(SessionScope session);
+    // Why the store body's «Hosp» link is not sent, or nothing: no link, one
+    // the store does not change (neither it nor the AMKA), or the stay of the
+    // visit's child.
+    QCoro::Task<std::optional<QString>> stayRefusal(Json request);
     Result<Unit> failLoad(const Error &error);
     void buildRefData();
     void clearSaveMessages();
     QString extractTargetER(const W12Envelope &envelope) const;
 
     std::shared_ptr<W12Repository> _repository;
+    OVVisitOfStay _visitOfStay;
     std::optional<W12Data> _bootstrap;
     QHash<QString, QList<Enum>> _refItems;
     int _refRevision = 0;

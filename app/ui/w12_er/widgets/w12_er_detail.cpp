@@ -171,7 +171,7 @@ namespace {
 
 W12ERDetail *w12NewDetail(std::shared_ptr<W12Repository> repository, const QString &erId)
 {
-    auto vm = std::make_shared<W12ERDetailViewModel>(std::move(repository));
+    auto vm = std::make_shared<W12ERDetailViewModel>(std::move(repository), OVVisitOfStay::fromRegistry(registry()));
     vm->erId = erId;
     vm->loadER->execute();
     return new W12ERDetail(vm);

@@ -235,6 +235,7 @@ QCoro::Task<Result<Unit>> W201DoctorViewModel::_loadDoctor()
             if (_state.isCurrent(form)) {
                 _data = row.value();
                 _state.recordShown();
+                _state.asStored(_data);
             }
         }
         Q_EMIT changed();
@@ -261,6 +262,7 @@ void W201DoctorViewModel::_readStoreReply(const Json &reply, bool apply, bool in
         return;
     if (rows->is_array() && !rows->empty() && (*rows)[0].is_object())
         _data = (*rows)[0];
+    _state.asStored(_data);
     if (!inserted)
         return;
     // A new doctor takes the id the backend gave it; without one, this card

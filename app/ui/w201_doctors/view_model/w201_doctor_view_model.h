@@ -48,6 +48,8 @@ public:
     // doctor whose record has not loaded, or a new doctor stored without an
     // id or without a reply.
     std::optional<QString> saveRefusal() const { return _state.saveRefusal(_doctor.has_value()); }
+    // Whether the record holds an edit the backend does not hold yet.
+    bool hasUnsavedEdits() const { return _state.edited(_data); }
     // The failure of the last load, if it failed.
     const std::optional<Error> &loadError() const { return _state.loadError(); }
     // What the last failed load could not read: the drop-down lists or the

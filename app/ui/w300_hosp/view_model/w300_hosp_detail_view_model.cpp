@@ -3,43 +3,23 @@
 
 #include "ui/core/view_model/ov_choice_items.h"
 
-#include "models/er/get_er_response.h"
 #include "models/grid/grid_envelope.h"
-#include "models/patient/patient_request.h"
-#include "models/patient/patient_response.h"
 #include "repositories/clinic_repository.h"
 #include "repositories/doctor_repository.h"
 #include "repositories/enums_repository.h"
-#include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/insurance_repository.h"
 #include "repositories/insurer_repository.h"
-#include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
 #include "ui/core/view_model/ov_envelope_messages.h"
 #include "ui/core/view_model/ov_kept_action.h"
 
-#include <algorithm>
 
 namespace {
 
 Result<Unit> w300DetailOk() { return Result<Unit>(Ok<Unit>{}); }
 
 QString w300DetailText(const Json &map, const QString &key) { return json::textFormOf(map, json::str(key)); }
-
-// The record a code names: a whole number above 0 written in digits alone,
-// leading zeros read as the number they write ("07102" is 7102). Nothing for
-// any other text.
-std::optional<qint64> w300CodeNumber(const QString &code)
-{
-    if (code.isEmpty() || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    bool whole = false;
-    const qint64 number = code.toLongLong(&whole);
-    if (!whole || number <= 0)
-        return std::nullopt;
-    return number;
-}
 
 } // namespace
 
@@ -56,7 +36,7 @@ W300HospDetailViewModel::W300HospDetailViewModel(std::shared_ptr<ClinicRepositor
       updateHosp(new Command0<Unit>([this] { return _updateHosp(); }, this)), _clinics(std::move(clinics)),
       _doctors(std::move(doctors)), _enums(std::move(enums)), _hosps(std::move(hosps)),
       _insurances(std::move(insurances)), _insurers(std::move(insurers)), _staff(std::move(staff)),
-      _patients(std::move(patients)), _visits(std::move(visits)), _record(emptyHosp()), _loadedRecord(emptyHosp())
+      _visitOfStay(std::move(patients), std::move(visits), _hosps), _record(emptyHosp()), _loadedRecord(emptyHosp())
 {
 }
 
@@ -354,7 +334,7 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     const QString typedPatient = json::textFormOf(request, "HospPatient");
     const QString typedVisit = json::textFormOf(request, "HospER");
     for (const char *key : {"HospPatient", "HospER"})
-        if (const auto number = w300CodeNumber(json::textFormOf(request, key)); number && request.contains(key))
+        if (const auto number = OVVisitOfStay::codeNumber(json::textFormOf(request, key)); number && request.contains(key))
             request[key] = json::str(QString::number(*number));
     const bool patientChanged = request.contains("HospPatient");
     const bool visitChanged = request.contains("HospER");
@@ -390,46 +370,16 @@ QCoro::Task<Result<Unit>> W300HospDetailViewModel::_sendUpdate()
     co_return reload;
 }
 
-QCoro::Task<Result<std::optional<QString>>> W300HospDetailViewModel::patientAmka(qint64 number)
-{
-    using Found = Result<std::optional<QString>>;
-    GetPatientRequest request;
-    request.top = QStringLiteral("1");
-    request.filter = GetPatientRequestFilter{};
-    request.filter->patient = QString::number(number);
-    Json map = request.toJson();
-    const Result<Json> reply = co_await _patients->getPatient(map);
-    if (reply.isError())
-        co_return Found(Error(FailureKind::Plain, OVError::userText(reply.error())));
-    PatientResponse read;
-    try {
-        read = PatientResponse::fromJson(reply.value());
-    } catch (...) {
-        co_return Found(Error(FailureKind::Plain, OVError::userText(Error::fromCurrentException())));
-    }
-    for (const PatientRow &row : std::as_const(read.data)) {
-        bool ok = false;
-        if (row.patient.value_or(QString()).trimmed().toLongLong(&ok) == number && ok)
-            co_return Found(Ok<std::optional<QString>>{row.amka.value_or(QString()).trimmed()});
-    }
-    // Only an answer with no patient and no error is a "no".
-    if (!read.errors.isEmpty())
-        co_return Found(Error(FailureKind::Plain, read.errors.join(QLatin1Char('\n'))));
-    if (!read.data.isEmpty())
-        co_return Found(Error(FailureKind::Plain, OVError::kUnreadableReplyText));
-    co_return Found(Ok<std::optional<QString>>{std::nullopt});
-}
-
 QCoro::Task<std::optional<QString>> W300HospDetailViewModel::patientCodeRefusal(QString code, QString *amka)
 {
     if (code.isEmpty())
         co_return kPatientCodeEmpty;
     // Patients are numbered: anything but a number (a sign, a letter) names
     // no patient, and the backend is not asked.
-    const std::optional<qint64> wanted = w300CodeNumber(code);
+    const std::optional<qint64> wanted = OVVisitOfStay::codeNumber(code);
     if (!wanted)
         co_return kNoSuchPatient.arg(code);
-    const Result<std::optional<QString>> found = co_await patientAmka(*wanted);
+    const Result<std::optional<QString>> found = co_await _visitOfStay.patientAmka(*wanted);
     if (found.isError())
         co_return kPatientCheckFailed.arg(code) + QLatin1Char('\n') + found.error().message();
     if (!found.value())
@@ -444,60 +394,33 @@ QCoro::Task<std::optional<QString>> W300HospDetailViewModel::erCodeRefusal(QStri
     // A stay may have no ER visit: emptied, the code unlinks it.
     if (code.isEmpty())
         co_return std::nullopt;
-    const std::optional<qint64> number = w300CodeNumber(code);
+    const std::optional<qint64> number = OVVisitOfStay::codeNumber(code);
     if (!number)
         co_return kERCodeNotANumber.arg(code);
     const auto failed = [&code](const QString &why) { return kVisitCheckFailed.arg(code) + QLatin1Char('\n') + why; };
-    const std::optional<qint64> stayPatient = w300CodeNumber(patient.trimmed());
-    // The AMKA of a patient the save does not change is asked for here.
-    if (!amka && stayPatient) {
-        const Result<std::optional<QString>> found = co_await patientAmka(*stayPatient);
-        if (found.isError())
-            co_return failed(found.error().message());
-        amka = found.value().value_or(QString());
-    }
-    const QString childAmka = amka.value_or(QString());
-    const Result<Json> reply = co_await _visits->searchWithER(QString::number(*number));
-    if (reply.isError())
-        co_return failed(OVError::userText(reply.error()));
-    GetERResponse read;
-    try {
-        read = GetERResponse::fromJson(reply.value());
-    } catch (...) {
-        co_return failed(OVError::userText(Error::fromCurrentException()));
-    }
-    for (const GetERResponseData &row : std::as_const(read.data)) {
-        if (w300CodeNumber(row.er.value_or(QString()).trimmed()) != number)
-            continue;
-        // Every ER row carries its child's AMKA, as the admission's own
-        // lookup matches it; the patient's code is a key a row may leave out.
-        const QString rowAmka = row.erAmka.value_or(QString()).trimmed();
-        const std::optional<qint64> owner = w300CodeNumber(row.patient.value_or(QString()).trimmed());
-        bool ours = false;
-        if (!childAmka.isEmpty() && !rowAmka.isEmpty())
-            ours = rowAmka == childAmka;
-        else if (owner && stayPatient)
-            ours = owner == stayPatient;
-        else
-            co_return failed(OVError::kUnreadableReplyText); // nothing tells whose it is
-        if (ours)
-            co_return std::nullopt;
+    const Result<std::optional<OVVisitOfStay::Visit>> visit = co_await _visitOfStay.visit(*number);
+    if (visit.isError())
+        co_return failed(visit.error().message());
+    if (!visit.value())
+        co_return kNoSuchVisit.arg(code);
+    const std::optional<qint64> stayPatient = OVVisitOfStay::codeNumber(patient.trimmed());
+    if (!stayPatient)
+        co_return kStayWithoutPatient.arg(code);
+    const Result<OVVisitOfStay::Verdict> judged = co_await _visitOfStay.judge(*stayPatient, amka, *visit.value());
+    if (judged.isError())
+        co_return failed(judged.error().message());
+    const OVVisitOfStay::Verdict &verdict = judged.value();
+    switch (verdict.kind) {
+    case OVVisitOfStay::Kind::Ours:
+        break;
+    case OVVisitOfStay::Kind::AnotherPatient:
         if (!typed)
             co_return kStayVisitOfAnotherPatient.arg(code, patient);
-        if (owner)
-            co_return kVisitOfAnotherPatient.arg(code).arg(*owner);
-        co_return kVisitOfAnotherChild.arg(code);
+        co_return kVisitOfAnotherPatient.arg(code).arg(*verdict.owner);
+    case OVVisitOfStay::Kind::AmkasDiffer:
+        co_return kVisitAmkasDiffer.arg(code, patient, OVVisitOfStay::amkasText(verdict));
     }
-    // Only an answer with no visit and no error is a "no".
-    if (!read.errors.isEmpty()) {
-        QStringList codes;
-        for (const GetERResponseError &e : std::as_const(read.errors))
-            codes << e.code;
-        co_return failed(codes.join(QLatin1Char('\n')));
-    }
-    if (!read.data.isEmpty())
-        co_return failed(OVError::kUnreadableReplyText);
-    co_return kNoSuchVisit.arg(code);
+    co_return std::nullopt;
 }
 
 Result<Unit> W300HospDetailViewModel::afterUpdate(const W300WriteEnvelope &envelope)

@@ -4,6 +4,7 @@
 
 #include "ui/core/view_model/ov_choice_items.h"
 #include "ui/core/view_model/ov_insert_lock.h"
+#include "ui/core/view_model/ov_visit_of_stay.h"
 #include "utils/command.h"
 #include "utils/json.h"
 
@@ -80,6 +81,7 @@ public:
     const std::optional<QString> &loadedNpsCode() const { return _loadedNpsCode; }
     const Json &record() const { return _record; }
     const QSet<QString> &dirtyKeys() const { return _dirty; }
+    bool hasUnsavedEdits() const { return !_dirty.isEmpty(); }
     bool refDataLoaded() const { return _refDataLoaded; }
     // Grows whenever a reference list is stored: a page re-reads its
     // drop-down items only when it has changed.
@@ -132,9 +134,17 @@ public:
     static inline const QString kVisitOfAnotherPatient = QStringLiteral(
         "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», επίσκεψη ΤΕΠ άλλου ασθενούς (κωδικός ασθενούς %2). Δεν στάλθηκε "
         "τίποτα.");
-    // The visit of another child, whose code its row leaves out.
-    static inline const QString kVisitOfAnotherChild = QStringLiteral(
-        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», επίσκεψη ΤΕΠ άλλου ασθενούς. Δεν στάλθηκε τίποτα.");
+    // A visit whose row names no patient and whose AMKA is not the patient
+    // card's (one may be a typo): said as that, with where each is corrected.
+    static inline const QString kVisitAmkasDiffer = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1»: δεν φαίνεται ότι η επίσκεψη ΤΕΠ είναι του ασθενούς «%2». Η "
+        "επίσκεψη δεν γράφει κωδικό ασθενούς και τα ΑΜΚΑ δεν ταιριάζουν (%3). Αν είναι επίσκεψη του ασθενούς, "
+        "διορθώστε το ΑΜΚΑ που είναι λάθος: της επίσκεψης στη «W12 Εξωτερικά ιατρεία», του ασθενούς στην καρτέλα του "
+        "(W500 Ασθενής). Αλλιώς διορθώστε ή αδειάστε τον «Κωδικό επειγόντων». Δεν στάλθηκε τίποτα.");
+    // A stay whose patient code is not a patient's: nothing tells whose visit it may keep.
+    static inline const QString kStayWithoutPatient = QStringLiteral(
+        "Το πεδίο «Κωδικός επειγόντων» γράφει «%1», αλλά η νοσηλεία δεν έχει ασθενή στο πεδίο «Κωδικός ασθενούς»: δεν "
+        "φαίνεται αν η επίσκεψη ΤΕΠ είναι δική του. Συμπληρώστε πρώτα τον «Κωδικό ασθενούς». Δεν στάλθηκε τίποτα.");
     // A changed patient code whose child the stay's ER visit is not.
     static inline const QString kStayVisitOfAnotherPatient = QStringLiteral(
         "Η νοσηλεία είναι συνδεδεμένη με την επίσκεψη ΤΕΠ «%1» («Κωδικός επειγόντων»), που δεν είναι του ασθενούς "
@@ -154,17 +164,13 @@ private:
     QCoro::Task<Result<Unit>> _loadBootstrap();
     QCoro::Task<Result<Unit>> _loadEnumRef(const QString &refKey, const QString &enumName);
     QCoro::Task<Result<Unit>> _sendUpdate();
-    // The AMKA of the patient numbered so ("" when the backend keeps none),
-    // nothing when the backend names no patient by it; a failure, whose text
-    // says why, when it could not say.
-    QCoro::Task<Result<std::optional<QString>>> patientAmka(qint64 number);
     // Why a changed patient code is not sent, or nothing when it names a
     // patient, whose AMKA goes to amka.
     QCoro::Task<std::optional<QString>> patientCodeRefusal(QString code, QString *amka);
     // Why the stay's ER code is not sent, or nothing when it names an ER
-    // visit of patient (whose AMKA is amka, asked for when not given), or is
-    // empty: the stay keeps no visit. typed: the code was changed, not only
-    // the patient.
+    // visit of patient (whose AMKA is amka, asked for when needed and not
+    // given), or is empty: the stay keeps no visit. typed: the code was
+    // changed, not only the patient.
     QCoro::Task<std::optional<QString>> erCodeRefusal(QString code, QString patient, std::optional<QString> amka,
                                                       bool typed);
     Result<Unit> afterUpdate(const W300WriteEnvelope &envelope);
@@ -180,8 +186,8 @@ private:
     std::shared_ptr<InsuranceRepository> _insurances;
     std::shared_ptr<InsurerRepository> _insurers;
     std::shared_ptr<StaffRepository> _staff;
-    std::shared_ptr<PatientsRepository> _patients;
-    std::shared_ptr<ERRepository> _visits;
+    // Whose the stay's visit is: the check W12 makes of its link too.
+    OVVisitOfStay _visitOfStay;
 
     Json _record;
     Json _loadedRecord;

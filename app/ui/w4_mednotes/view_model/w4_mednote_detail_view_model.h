@@ -75,6 +75,7 @@ public:
 
     const Json &record() const { return _record; }
     const QStringList &dirtyFields() const { return _dirtyFields; }
+    bool hasUnsavedEdits() const { return !_dirtyFields.isEmpty(); }
     const QStringList &loadErrors() const { return _loadErrors; }
     const QStringList &writeErrors() const { return _writeErrors; }
     const QStringList &writeInfo() const { return _writeInfo; }

@@ -231,6 +231,7 @@ QCoro::Task<Result<Unit>> W500PatientViewModel::_loadPatientSteps()
             record = response.data.first().toJson();
             _refusals.clear();
             _state.recordShown();
+            _state.asStored(record);
         }
     }
     Q_EMIT changed();
@@ -310,6 +311,9 @@ void W500PatientViewModel::readStoreReply(const Json &obj, bool apply, bool inse
         for (const Json &e : *errors)
             storeMessages << json::textForm(e).value_or(QString());
     }
+    // Stored: what the form holds is what the backend holds.
+    if (success && apply)
+        _state.asStored(record);
     if (!success) {
         if (storeMessages.isEmpty())
             storeFailure = code.isEmpty() ? kNotSavedText : kNotSavedText + QStringLiteral(" (ResultCode: %1)").arg(code);

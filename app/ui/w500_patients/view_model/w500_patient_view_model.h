@@ -52,6 +52,8 @@ public:
     // Until it does, the card is not saved: a save over a record that never
     // loaded would overwrite the patient with an empty form.
     bool isLoaded() const { return !patientId || _state.isRecordShown(); }
+    // Whether record holds an edit the backend does not hold yet.
+    bool hasUnsavedEdits() const { return _state.edited(record); }
     // Why a save is refused now (the patient not loaded, or a new patient
     // stored without an id or without a reply), or nothing.
     std::optional<QString> saveRefusal() const { return _state.saveRefusal(patientId.has_value()); }

@@ -69,6 +69,8 @@ public:
     const Json &baseline() const { return _baseline; }
     // The keys changed in edit mode, in the order of the update keys.
     QStringList dirtyKeys() const;
+    // Whether any value was typed since the record was read or stored.
+    bool hasUnsavedEdits() const { return !_dirty.isEmpty(); }
 
     const QStringList &loadWarnings() const { return _loadWarnings; }
     const QStringList &loadInfo() const { return _loadInfo; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/ui_host.h"
 
 #include <QBuffer>
@@ -28,6 +29,20 @@ inline void saveForGallery(QWidget *w, const QString &name)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Presses the yes or the no button of the one question (OVConfirmDialog)
+// shown over window; false, pressing nothing, unless exactly one is shown.
+inline bool answerQuestion(QWidget *window, bool yes)
+{
+    const QList<OVModal *> shown = OVModal::shownIn(window);
+    if (shown.size() != 1)
+        return false;
+    auto *button = shown.first()->findChild<QPushButton *>(yes ? QStringLiteral("ovConfirmYes") : QStringLiteral("ovConfirmNo"));
+    if (!button)
+        return false;
+    button->click();
+    return true;
 }
 
 // The button under root that shows this text, or null.

@@ -70,6 +70,8 @@ struct Editor {
     virtual QByteArray writePath() const = 0;
     virtual QByteArray savedReply() const = 0;
     virtual QString editedKey() const = 0;
+    // Where the record is read.
+    virtual QByteArray loadPath() const = 0;
 
     // The record's reply comes after loadDelayMs.
     int loadDelayMs = 0;
@@ -111,7 +113,10 @@ struct Editor {
         line->end(false);
         typeText(line, QStringLiteral(" ΝΕΟ"));
     }
-    QPushButton *saveButton() const { return qobject_cast<OVEditorToolbar *>(page->toolbarWidget())->saveButton(); }
+    OVEditorToolbar *toolbar() const { return qobject_cast<OVEditorToolbar *>(page->toolbarWidget()); }
+    QPushButton *saveButton() const { return toolbar()->saveButton(); }
+    QPushButton *reloadButton() const { return toolbar()->reloadButton(); }
+    size_t loads() { return server().requestsTo(loadPath()).size(); }
     size_t writes() { return server().requestsTo(writePath()).size(); }
     // What the page says about its record: the lines of every message card
     // that has some, and the banner.
@@ -138,7 +143,7 @@ struct W12Editor : Editor {
     {
         loadDelayMs = delay;
         b.server.on("POST", "/er/w12/detail", loadReply(kW12StoredRow));
-        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository, b.visitOfStay());
         vm->erId = QStringLiteral("5001");
         vm->loadER->execute();
         open(new W12ERDetail(vm));
@@ -147,6 +152,7 @@ struct W12Editor : Editor {
     QByteArray writePath() const override { return "/er/w12"; }
     QByteArray savedReply() const override { return R"({"Data": [{"er": 5001, "action": "UPDATE"}], "Errors": []})"; }
     QString editedKey() const override { return QStringLiteral("ERMobilePhone"); }
+    QByteArray loadPath() const override { return "/er/w12/detail"; }
 };
 
 struct W300Editor : Editor {
@@ -164,6 +170,7 @@ struct W300Editor : Editor {
     QByteArray writePath() const override { return "/hosp/w300/update"; }
     QByteArray savedReply() const override { return R"({"Data": {"Hosp": "4100", "IsInsert": "0"}, "Errors": []})"; }
     QString editedKey() const override { return QStringLiteral("HospComments"); }
+    QByteArray loadPath() const override { return "/hosp/w300/detail"; }
 };
 
 struct W11Editor : Editor {
@@ -184,6 +191,7 @@ struct W11Editor : Editor {
     QByteArray writePath() const override { return "/pricing"; }
     QByteArray savedReply() const override { return R"({"Data": [], "Metrics": {}, "Errors": []})"; }
     QString editedKey() const override { return QStringLiteral("PricingComments"); }
+    QByteArray loadPath() const override { return "/pricing/detail"; }
 };
 
 struct W111Editor : Editor {
@@ -202,6 +210,7 @@ struct W111Editor : Editor {
     QByteArray writePath() const override { return "/pricingDetail"; }
     QByteArray savedReply() const override { return R"({"Data": [], "Metrics": {}})"; }
     QString editedKey() const override { return QStringLiteral("pricingDetailComments"); }
+    QByteArray loadPath() const override { return "/pricingDetail/detail"; }
 };
 
 struct W57Editor : Editor {
@@ -220,6 +229,7 @@ struct W57Editor : Editor {
     QByteArray writePath() const override { return "/mailer/w57/update"; }
     QByteArray savedReply() const override { return R"({"Data": []})"; }
     QString editedKey() const override { return QStringLiteral("comments"); }
+    QByteArray loadPath() const override { return "/mailer/w57/detail"; }
 };
 
 struct W4Editor : Editor {
@@ -242,6 +252,7 @@ struct W4Editor : Editor {
         return jsonBytes(Json{{"Data", Json::array({W4Backend::note("501")})}, {"Info", Json::array({"από τον server"})}});
     }
     QString editedKey() const override { return QStringLiteral("mednoteComments"); }
+    QByteArray loadPath() const override { return "/mednote/w4/detail"; }
 };
 
 Json w500Row()
@@ -270,6 +281,7 @@ struct W500Editor : Editor {
         return jsonBytes(Json{{"ResultCode", "2"}, {"Errors", Json::array()}, {"Data", Json::array({w500Row()})}});
     }
     QString editedKey() const override { return QStringLiteral("PatientName"); }
+    QByteArray loadPath() const override { return "/patients/detail"; }
 };
 
 struct W201Editor : Editor {
@@ -290,6 +302,7 @@ struct W201Editor : Editor {
         return jsonBytes(Json{{"ResultCode", "2"}, {"Data", Json::array({W201Backend::row(42)})}});
     }
     QString editedKey() const override { return QStringLiteral("DoctorName"); }
+    QByteArray loadPath() const override { return "/doctors/detail"; }
 };
 
 // The editor of a register, its record answered after loadDelayMs.
@@ -854,6 +867,89 @@ private Q_SLOTS:
         if (edited)
             QCOMPARE(QString::fromStdString(bodyJson(saves.front())[e->editedKey().toStdString()].get<std::string>()), typed);
         QVERIFY(e->win.host->messenger()->currentText() != OVWriteGuard::kNoChangesText || !edited);
+    }
+
+    // «Επαναφόρτωση» while a save is on its way would read the stored record
+    // in beside it and, the save failing, lose what was typed: it stays
+    // disabled until the save has answered, a press meanwhile reads nothing,
+    // and the failed save leaves the typed value for another try.
+    void reloadWaitsForTheSave_data() { editorRows(); }
+    void reloadWaitsForTheSave()
+    {
+        QFETCH(QString, editor);
+        std::unique_ptr<Editor> e = editorOf(editor);
+        FixtureServer::Reply failing = FixtureServer::Reply::json("{}", 500);
+        failing.delayMs = 600;
+        e->server().on("POST", e->writePath(), failing);
+        e->edit();
+        const QString typed = e->field()->text();
+        const size_t loads = e->loads();
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(e->writes(), size_t(1), 10000);
+        QVERIFY(!e->reloadButton()->isEnabled());
+        QTest::mouseClick(e->reloadButton(), Qt::LeftButton);
+        QTest::keyClick(e->reloadButton(), Qt::Key_Space);
+        e->settle();
+        QVERIFY(OVModal::shownIn(e->win.window.get()).isEmpty());
+        QCOMPARE(e->loads(), loads);
+        QCOMPARE(e->field()->text(), typed);
+        QVERIFY(e->reloadButton()->isEnabled());
+    }
+
+    // A reload over edits not yet stored asks first: "Άκυρο" keeps them and
+    // reads nothing, «Επαναφόρτωση» reads the record as stored. With nothing
+    // edited it reads at once. An edit typed before a delete whose outcome
+    // is unknown is as unsaved after it as before.
+    void reloadAsksBeforeDroppingEdits_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QByteArray>("deleteDropped"); // a delete, its reply dropped, after the edit
+        for (const char *name : kEditors)
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray();
+        QTest::newRow("W111 after a delete of unknown outcome") << "W111" << QByteArray("/pricingDetail");
+        QTest::newRow("W4 after a delete of unknown outcome") << "W4" << QByteArray("/mednote/w4/soft-delete");
+        QTest::newRow("W57 after a delete of unknown outcome") << "W57" << QByteArray("/mailer/w57/update");
+    }
+    void reloadAsksBeforeDroppingEdits()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QByteArray, deleteDropped);
+        std::unique_ptr<Editor> e = deleteDropped.isEmpty() ? editorOf(editor) : deletableEditorOf(editor, false);
+        const QString stored = e->field()->text();
+        const auto answer = [&e](bool yes) {
+            QVERIFY(answerQuestion(e->win.window.get(), yes));
+            e->settle();
+        };
+        size_t loads = e->loads();
+        QTest::mouseClick(e->reloadButton(), Qt::LeftButton);
+        e->settle();
+        QVERIFY(OVModal::shownIn(e->win.window.get()).isEmpty());
+        QCOMPARE(e->loads(), loads + 1);
+
+        e->edit();
+        const QString typed = e->field()->text();
+        if (!deleteDropped.isEmpty()) {
+            FixtureServer::Reply dropped;
+            dropped.drop = true;
+            e->server().on("POST", deleteDropped, dropped);
+            QTest::mouseClick(e->toolbar()->deleteButton(), Qt::LeftButton);
+            answer(true);
+            QTRY_COMPARE_WITH_TIMEOUT(e->server().requestsTo(deleteDropped).size(), size_t(1), 10000);
+            e->settle();
+            QVERIFY(e->page->bannerTellsUnknownOutcome());
+            QCOMPARE(e->field()->text(), typed);
+        }
+        loads = e->loads();
+        QTest::mouseClick(e->reloadButton(), Qt::LeftButton);
+        answer(false);
+        QCOMPARE(e->loads(), loads);
+        QCOMPARE(e->field()->text(), typed);
+
+        QTest::mouseClick(e->reloadButton(), Qt::LeftButton);
+        answer(true);
+        QVERIFY(OVModal::shownIn(e->win.window.get()).isEmpty());
+        QCOMPARE(e->loads(), loads + 1);
+        QCOMPARE(e->field()->text(), stored);
     }
 
     // A delete or a restore whose reply never comes may have been done: the

@@ -54,7 +54,7 @@ struct LockedEditor {
 
 struct W12Locked : LockedEditor {
     W12Backend b;
-    std::shared_ptr<W12ERDetailViewModel> vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+    std::shared_ptr<W12ERDetailViewModel> vm = std::make_shared<W12ERDetailViewModel>(b.repository, b.visitOfStay());
     W12Locked()
     {
         b.server.on("POST", "/er/w12", FixtureServer::Reply::json(R"({"Data": [{"action": "INSERT"}], "Errors": []})"));

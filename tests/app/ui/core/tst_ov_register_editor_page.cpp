@@ -55,6 +55,7 @@ struct OptionalTextRecord {
     QString getValue(const QString &) const { return QString(); }
     QList<Enum> getItems(const QString &) const { return {}; }
     std::optional<Enum> getItemForValue(const QString &, const QString &) const { return std::nullopt; }
+    bool hasUnsavedEdits() const { return !edits.isEmpty(); }
     void updateField(const QString &key, const std::optional<QString> &value)
     {
         edits << key + QLatin1Char('=') + (value ? *value : QStringLiteral("<none>"));
@@ -65,6 +66,7 @@ struct JsonRecord {
     QString getValue(const QString &) const { return QString(); }
     QList<Enum> getItems(const QString &) const { return {}; }
     std::optional<Enum> getItemForValue(const QString &, const QString &) const { return std::nullopt; }
+    bool hasUnsavedEdits() const { return !edits.isEmpty(); }
     void updateField(const QString &key, const Json &value) { edits << key + QLatin1Char('=') + QString::fromStdString(value.dump()); }
 };
 
@@ -266,12 +268,14 @@ private Q_SLOTS:
         const QRect formRect(page.scrollArea()->mapTo(&page, QPoint(0, 0)), page.scrollArea()->size());
         QCOMPARE(veilRect, formRect);
         QVERIFY(!veilRect.intersects(QRect(toolbar->mapTo(&page, QPoint(0, 0)), toolbar->size())));
-        // Saving waits for the command: the record it would send is not there yet.
+        // Saving waits for the command: the record it would send is not there
+        // yet; nor is a reload read in beside it.
         QVERIFY(!toolbar->saveButton()->isEnabled());
-        QVERIFY(toolbar->reloadButton()->isEnabled());
+        QVERIFY(!toolbar->reloadButton()->isEnabled());
         released = true;
         QTRY_VERIFY(!page.veil());
         QVERIFY(toolbar->saveButton()->isEnabled());
+        QVERIFY(toolbar->reloadButton()->isEnabled());
     }
 
     // The buttons wrap onto a further line instead of widening the page.

@@ -15,6 +15,7 @@
 #include "ui/n908_discharge/widgets/n908_print_sequence.h"
 #include "ui/n908_discharge/widgets/n908_save_dialog.h"
 #include "utils/clock.h"
+#include "support/stepped_boot_clock.h"
 #include "support/user_input.h"
 #include "ui/core/ui/ov_modal.h"
 #include "ui/core/ui/messenger.h"
@@ -138,11 +139,16 @@ const QString kN908MissingLine = QStringLiteral("Το ψηφιακό εκτυπ�
 const QString kN908NewNotStoredLine =
     QStringLiteral("Το νέο ψηφιακό εκτυπωτικό δεν αποθηκεύτηκε· παραμένει αποθηκευμένο το προηγούμενο.");
 
-// What page says of its note's certificate: one of the two lines, or "".
+// The line said while an upload of unknown outcome may still land, up to its time.
+const QString kN908MayLandLead = n908::kCertificateMayLandLine.section(QStringLiteral("%1"), 0, 0);
+
+// What page says of its note's certificate: one of its lines, or "".
 QString n908CertificateLineShown(QWidget *page)
 {
     for (auto *line : page->findChildren<QLabel *>())
-        if ((line->text() == kN908MissingLine || line->text() == kN908NewNotStoredLine) && line->isVisible())
+        if ((line->text() == kN908MissingLine || line->text() == kN908NewNotStoredLine ||
+             line->text().startsWith(kN908MayLandLead)) &&
+            line->isVisible())
             return line->text();
     return QString();
 }
@@ -772,6 +778,100 @@ private Q_SLOTS:
         else
             QCOMPARE(shown, message);
         QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    void certificateOfUnknownOutcome_data()
+    {
+        QTest::addColumn<int>("answer");       // the upload's answer: a status, or -1 for a dropped connection
+        QTest::addColumn<bool>("earlier");     // an earlier certificate (7700) is stored
+        QTest::addColumn<bool>("lands");       // the upload reaches the backend (8801)
+        QTest::addColumn<bool>("timePasses");  // the longest a request takes passes, and F5
+        QTest::addColumn<QString>("line");     // the page's line then; "may land" for that one
+        QTest::addColumn<bool>("secondGoes");  // a press of the store action then uploads
+        const QString mayLand = QStringLiteral("may land");
+        QTest::newRow("502, only the earlier one shown") << 502 << true << false << false << mayLand << false;
+        QTest::newRow("no reply, none shown") << -1 << false << false << false << mayLand << false;
+        QTest::newRow("502, the new one shown beside the earlier") << 502 << true << true << false << "" << true;
+        QTest::newRow("no reply, the new one shown") << -1 << false << true << false << "" << true;
+        QTest::newRow("502, only the earlier one shown once its time has passed")
+            << 502 << true << false << true << kN908NewNotStoredLine << true;
+        QTest::newRow("no reply, none shown once its time has passed") << -1 << false << false << true << kN908MissingLine
+                                                                       << true;
+    }
+    // B-2 is saved active and its certificate's upload gets no answer (a
+    // gateway's 502, a dropped connection): it may have been stored. Only a
+    // certificate the backend did not hold before shows that it was; the one
+    // that was there before proves nothing. Until the upload's time has
+    // passed the page says it may still land and the store action sends no
+    // second one beside it; after that a lookup that shows nothing new says
+    // that it never did, and the store action stores it.
+    void certificateOfUnknownOutcome()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, earlier);
+        QFETCH(bool, lands);
+        QFETCH(bool, timePasses);
+        QFETCH(QString, line);
+        QFETCH(bool, secondGoes);
+        SteppedBootClock boot;
+        N908Backend b;
+        auto *page = n908OpenDraftThatStoresActive(b);
+        QVERIFY(page->tabs());
+        auto landed = std::make_shared<std::atomic_bool>(false);
+        b.server.on("POST", "/medImage/detail", [landed, earlier](const FixtureServer::Request &) {
+            const char *before = earlier ? "7700" : nullptr;
+            if (landed->load())
+                return FixtureServer::Reply::json(N908Backend::imagesReply(true, "8801", before));
+            return FixtureServer::Reply::json(N908Backend::imagesReply(earlier));
+        });
+        b.server.on("POST", "/medImage", [landed, lands, answer](const FixtureServer::Request &) {
+            if (lands)
+                landed->store(true);
+            FixtureServer::Reply failed = FixtureServer::Reply::withStatus(answer > 0 ? answer : 200);
+            failed.drop = answer < 0;
+            return failed;
+        });
+        b.server.clear();
+        auto saving = page->save();
+        QVERIFY(n908SaveActive(b));
+        await(std::move(saving));
+        QVERIFY(networkSettled());
+        QCOMPARE(b.window.host->messenger()->currentText(), n908::kStoreUnknownText.arg(QStringLiteral("B-2")));
+        QCOMPARE(b.requestsTo("/medImage/detail").size(), size_t(2));
+        if (timePasses) {
+            QTRY_VERIFY(n908CertificateLineShown(page).startsWith(kN908MayLandLead));
+            boot.pastLanding();
+            QTest::keyClick(page, Qt::Key_F5);
+            QTRY_COMPARE(b.requestsTo("/medImage/detail").size(), size_t(3));
+            QVERIFY(networkSettled());
+        }
+        const QString shown = n908CertificateLineShown(page);
+        if (line == u"may land")
+            QVERIFY2(shown.startsWith(kN908MayLandLead), qPrintable(shown));
+        else
+            QCOMPARE(shown, line);
+
+        b.server.on("POST", "/medImage", FixtureServer::Reply::json(N908Backend::imagesReply(true, "8802")));
+        b.window.host->messenger()->clearSnackBars();
+        const size_t uploads = b.requestsTo("/medImage").size();
+        QToolButton *store = n908StoreAction(page);
+        QVERIFY(store);
+        QVERIFY(store->isEnabled());
+        store->click();
+        QTRY_VERIFY(store->isEnabled());
+        QVERIFY(networkSettled());
+        if (secondGoes) {
+            QTRY_COMPARE(b.printer.jobs.size(), 1);
+            QCOMPARE(b.requestsTo("/medImage").size(), uploads + 1);
+            QTRY_COMPARE(n908CertificateLineShown(page), QString());
+            return;
+        }
+        QCOMPARE(b.requestsTo("/medImage").size(), uploads);
+        QVERIFY(b.printer.jobs.isEmpty());
+        const QString heldLead = n908::kStoreHeldText.section(QStringLiteral("%2"), 0, 0).arg(QStringLiteral("B-2"));
+        QTRY_VERIFY2(b.window.host->messenger()->currentText().startsWith(heldLead),
+                     qPrintable(b.window.host->messenger()->currentText()));
+        QVERIFY(n908CertificateLineShown(page).startsWith(kN908MayLandLead));
     }
 
     void doubleClickOnSaveSavesOnce_data()

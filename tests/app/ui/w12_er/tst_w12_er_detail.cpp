@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kW12StoredRow = R"({"Data": [{
@@ -32,7 +34,7 @@ const QByteArray kW12Stored = R"({"Data": [{"er": 5001, "action": "UPDATE"}], "E
 
 std::shared_ptr<W12ERDetailViewModel> w12Opened(W12Backend &b, const QString &id)
 {
-    auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+    auto vm = std::make_shared<W12ERDetailViewModel>(b.repository, b.visitOfStay());
     vm->erId = id;
     await(vm->loadER->execute());
     return vm;
@@ -315,7 +317,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!vm->storeER->running());
         QVERIFY(b.requestsTo("/er/w12").empty());
         QCOMPARE(vm->saveErrors(), QStringList{W12ERDetailViewModel::kNotLoaded});
+        // The reload drops what was typed: it asks first.
         QTest::mouseClick(page->toolbar()->reloadButton(), Qt::LeftButton);
+        QVERIFY(answerQuestion(tw.window.get(), true));
         QTRY_VERIFY(!vm->loadER->running());
         QVERIFY(!vm->loadError());
         QVERIFY(!card->isVisible());
@@ -353,6 +357,99 @@ private Q_SLOTS:
         QCOMPARE(vm->dirtyKeys(), QSet<QString>{"ERMobilePhone"});
     }
 
+    // A visit linked to a stay («Hosp») is that stay's child's: a store that
+    // links it, or changes the AMKA of a linked visit, goes only when the
+    // visit's row names the stay's patient or, naming none, carries the
+    // AMKA of the patient card; otherwise nothing goes, the user reads why
+    // (the check of W300's «Κωδικός επειγόντων») and the values stay.
+    void hospLinkIsChecked_data()
+    {
+        QTest::addColumn<QString>("er");         // the stored visit; "" for a new one
+        QTest::addColumn<QString>("storedHosp"); // its stored link
+        QTest::addColumn<QString>("hosp");       // the link after the edit; "=" unchanged
+        QTest::addColumn<QString>("amka");       // the AMKA after the edit; "=" unchanged
+        QTest::addColumn<QByteArray>("failing"); // a lookup answering 500
+        QTest::addColumn<bool>("asked");         // the stay is looked up
+        QTest::addColumn<QString>("refusal");    // what the user reads; "" when the store goes
+        using VM = W12ERDetailViewModel;
+        const QString amka77 = QStringLiteral("02021507701"), amka78 = QStringLiteral("02021507802");
+        QTest::newRow("a new visit linked to its child's stay") << "" << "" << "3051" << amka77 << QByteArray() << true << "";
+        QTest::newRow("a new visit linked to another child's stay")
+            << "" << "" << "3052" << amka77 << QByteArray() << true
+            << VM::kStayAmkasDiffer.arg("3052", "78", "επίσκεψη: 02021507701, ασθενής: 02021507802");
+        QTest::newRow("a new visit without an AMKA linked to a stay")
+            << "" << "" << "3051" << "" << QByteArray() << true
+            << VM::kStayAmkasDiffer.arg("3051", "77", "επίσκεψη: κενό, ασθενής: 02021507701");
+        QTest::newRow("a visit whose row names the stay's patient, its AMKA mistyped")
+            << "5005" << "" << "3051" << "=" << QByteArray() << true << "";
+        QTest::newRow("another patient's visit") << "5002" << "" << "3051" << "=" << QByteArray() << true
+                                                 << VM::kStayOfAnotherPatient.arg("3051", "77", "78");
+        QTest::newRow("a linked visit's AMKA changed to another child's")
+            << "5003" << "3051" << "=" << amka78 << QByteArray() << true
+            << VM::kStayAmkasDiffer.arg("3051", "77", "επίσκεψη: 02021507802, ασθενής: 02021507701");
+        QTest::newRow("a linked visit's AMKA corrected to its child's") << "5004" << "3051" << "=" << amka77 << QByteArray()
+                                                                        << true << "";
+        QTest::newRow("the link emptied") << "5002" << "3051" << "" << "=" << QByteArray() << false << "";
+        QTest::newRow("neither the link nor the AMKA changed") << "5002" << "3051" << "=" << "=" << QByteArray() << false
+                                                               << "";
+        QTest::newRow("the stay lookup answered 500")
+            << "" << "" << "3051" << amka77 << QByteArray("/hosp/w300/detail") << true
+            << VM::kStayCheckFailed.arg("3051") + QLatin1Char('\n') + OVError::kServerFailureText;
+        QTest::newRow("the patient lookup answered 500")
+            << "" << "" << "3051" << amka77 << QByteArray("/patients/detail") << true
+            << VM::kStayCheckFailed.arg("3051") + QLatin1Char('\n') + OVError::kServerFailureText;
+    }
+    void hospLinkIsChecked()
+    {
+        QFETCH(QString, er);
+        QFETCH(QString, storedHosp);
+        QFETCH(QString, hosp);
+        QFETCH(QString, amka);
+        QFETCH(QByteArray, failing);
+        QFETCH(bool, asked);
+        QFETCH(QString, refusal);
+        W12Backend b;
+        if (!er.isEmpty()) {
+            const auto child = std::find_if(ClinicChildren::kVisits.cbegin(), ClinicChildren::kVisits.cend(),
+                                            [&er](const ClinicChildren::Visit &v) { return v.er == er; });
+            Json stored = Json::parse(kW12StoredRow.toStdString());
+            stored["Data"][0]["er"] = er.toStdString();
+            stored["Data"][0]["erAmka"] = child->amka.toStdString();
+            stored["Data"][0]["hosp"] = storedHosp.isEmpty() ? Json(nullptr) : Json(storedHosp.toStdString());
+            b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(QByteArray::fromStdString(stored.dump())));
+        }
+        b.server.on("POST", "/er/w12", FixtureServer::Reply::json(kW12Stored));
+        if (!failing.isEmpty())
+            b.server.on("POST", failing, FixtureServer::Reply::withStatus(500));
+        auto vm = w12Opened(b, er);
+        QVERIFY(!vm->loadError());
+        if (er.isEmpty())
+            w12FillRequired(*vm);
+        vm->updateField("ERComments", QStringLiteral("σχόλιο"));
+        if (hosp != u"=")
+            vm->updateField("ERHosp", hosp);
+        if (amka != u"=")
+            vm->updateField("ERAMKA", amka);
+        const QString typedHosp = vm->getValue("ERHosp"), typedAmka = vm->getValue("ERAMKA");
+        b.server.clear();
+        await(vm->storeER->execute());
+
+        QCOMPARE(!b.requestsTo("/hosp/w300/detail").empty(), asked);
+        const auto stores = b.requestsTo("/er/w12");
+        if (refusal.isEmpty()) {
+            QVERIFY2(vm->saveErrors().isEmpty(), qPrintable(vm->saveErrors().join(" | ")));
+            QCOMPARE(stores.size(), size_t(1));
+            QCOMPARE(json::textFormOf(bodyJson(stores[0]), "ERHosp"), typedHosp);
+            return;
+        }
+        QVERIFY(stores.empty());
+        QCOMPARE(vm->saveErrors(), QStringList{refusal});
+        QVERIFY(refusal.contains(QStringLiteral("«Hosp»")));
+        QCOMPARE(vm->getValue("ERHosp"), typedHosp);
+        QCOMPARE(vm->getValue("ERAMKA"), typedAmka);
+        QVERIFY(vm->dirtyKeys().contains("ERComments"));
+    }
+
     void failureMessage_data()
     {
         QTest::addColumn<QString>("text");
@@ -388,7 +485,7 @@ private Q_SLOTS:
     {
         W12Backend b;
         b.server.on("POST", "/er/w12/detail", FixtureServer::Reply::json(kW12StoredRow));
-        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository);
+        auto vm = std::make_shared<W12ERDetailViewModel>(b.repository, b.visitOfStay());
         vm->erId = "5001";
         TestWindow tw;
         vm->loadER->execute();

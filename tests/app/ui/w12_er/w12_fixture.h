@@ -1,12 +1,14 @@
 #pragma once
 
 #include "repositories/w12_repository.h"
+#include "support/clinic_children.h"
 #include "support/test_support.h"
 
 #include <memory>
 
 // The ER-visit backend on the loopback fixture: the bootstrap, a page of
-// visits, one visit and the store.
+// visits, one visit and the store; and the children, visits and stays
+// (3051 of patient 77, 3052 of 78) a visit's «Hosp» link is checked against.
 struct W12Backend {
     // "Today" is one fixed day for the whole test.
     PinnedClock clock;
@@ -23,7 +25,7 @@ struct W12Backend {
         "staff": [{"pk": 101, "name": "Γεώργιος Παπαδόπουλος"}],
         "familyDoctors": [{"pk": 201, "name": "Δρ. Σπυρίδων Λαμπρόπουλος"}],
         "insurances": [{"pk": 1, "name": "ΕΟΠΥΥ"}],
-        "hosps": [{"pk": 3051, "name": "Ν64-2231"}]
+        "hosps": [{"pk": 3051, "name": "Ν64-2231"}, {"pk": 3052, "name": "Ν64-2232"}]
     }, "error": null})";
 
     W12Backend()
@@ -32,7 +34,18 @@ struct W12Backend {
         signInAs(QStringLiteral("dpapadopoulos"));
         server.on("GET", "/screen/w12/data", FixtureServer::Reply::json(kBootstrap));
         setRows(3, 3);
+        ClinicChildren::serve(server);
+        server.on("POST", "/hosp/w300/detail", [](const FixtureServer::Request &r) {
+            const QString stay = json::textFormOf(bodyJson(r), "Hosp");
+            const QString patient = stay == u"3051" ? QStringLiteral("77") : stay == u"3052" ? QStringLiteral("78") : QString();
+            Json reply{{"Data", Json::array()}, {"Errors", Json::array()}, {"Warnings", Json::array()}};
+            if (!patient.isEmpty())
+                reply["Data"].push_back(Json{{"hosp", json::str(stay)}, {"hospPatient", json::str(patient)}});
+            return FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump()));
+        });
     }
+
+    OVVisitOfStay visitOfStay() const { return ClinicChildren::visitOfStay(); }
 
     // A page of n visits (ids 100, 101, …) out of total.
     void setRows(int n, int total, int delayMs = 0)

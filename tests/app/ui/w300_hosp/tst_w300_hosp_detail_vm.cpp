@@ -543,11 +543,21 @@ private Q_SLOTS:
                                                  << VM::kVisitOfAnotherPatient.arg(QStringLiteral("5002")).arg(78);
         QTest::newRow("the visit of the patient typed with it") << "5002" << "78" << 0 << 1 << "5002" << "";
         QTest::newRow("a visit of the patient, a leading zero") << "05001" << "77" << 0 << 1 << "5001" << "";
-        // Every ER row carries its child's AMKA; the patient's code is a key
-        // a row may leave out, and its absence is no failed check.
+        // The patient's code is a key a row may leave out, and its absence is
+        // no failed check: the AMKA the row carries ties the visit to the
+        // patient card. Where neither does, the user reads that the AMKAs
+        // differ and where each is corrected.
         QTest::newRow("a visit whose patient is not said") << "5003" << "77" << 0 << 1 << "5003" << "";
-        QTest::newRow("another child's visit, its patient not said") << "5004" << "77" << 0 << 1 << "5004"
-                                                                     << VM::kVisitOfAnotherChild.arg(QStringLiteral("5004"));
+        QTest::newRow("another child's visit, its patient not said")
+            << "5004" << "77" << 0 << 1 << "5004"
+            << VM::kVisitAmkasDiffer.arg(QStringLiteral("5004"), QStringLiteral("77"),
+                                         QStringLiteral("επίσκεψη: 02021507802, ασθενής: 02021507701"));
+        QTest::newRow("a visit without an AMKA, its patient not said")
+            << "5006" << "77" << 0 << 1 << "5006"
+            << VM::kVisitAmkasDiffer.arg(QStringLiteral("5006"), QStringLiteral("77"),
+                                         QStringLiteral("επίσκεψη: κενό, ασθενής: 02021507701"));
+        // A row that names the stay's patient decides, whatever its AMKA.
+        QTest::newRow("the patient's visit, its AMKA mistyped") << "5005" << "77" << 0 << 1 << "5005" << "";
         QTest::newRow("the visit of the patient typed with it, its patient not said") << "5004" << "78" << 0 << 1 << "5004" << "";
         QTest::newRow("emptied") << "" << "77" << 0 << 0 << "" << "";
         QTest::newRow("the check answered 500") << "5002" << "78" << 500 << 1 << "5002"
@@ -581,9 +591,9 @@ private Q_SLOTS:
     }
 
     // A stay's ER visit is its child's: changing only the patient code
-    // sends it only when the visit the stay keeps is the new child's (by
-    // the AMKA every ER row carries, whether or not the row names its
-    // patient), or the ER code is changed or emptied with it. Otherwise
+    // sends it only when the visit the stay keeps is the new child's (the
+    // patient its row names or, where it names none, the AMKA it carries),
+    // or the ER code is changed or emptied with it. Otherwise
     // nothing goes, and the user reads which visit does not fit and how to
     // go on; a check that could not be made is said as a failed check.
     void patientChangeKeepsTheStayOnItsChild_data()
@@ -596,8 +606,12 @@ private Q_SLOTS:
         using VM = W300HospDetailViewModel;
         QTest::newRow("the stay's visit is the former child's") << 5001 << "=" << 0 << 1
                                                               << VM::kStayVisitOfAnotherPatient.arg(QStringLiteral("5001"), QStringLiteral("78"));
-        QTest::newRow("the former child's visit, its patient not said") << 5003 << "=" << 0 << 1
-                                                                       << VM::kStayVisitOfAnotherPatient.arg(QStringLiteral("5003"), QStringLiteral("78"));
+        QTest::newRow("the former child's visit, its patient not said")
+            << 5003 << "=" << 0 << 1
+            << VM::kVisitAmkasDiffer.arg(QStringLiteral("5003"), QStringLiteral("78"),
+                                         QStringLiteral("επίσκεψη: 02021507701, ασθενής: 02021507802"));
+        QTest::newRow("the former child's visit, its AMKA mistyped") << 5005 << "=" << 0 << 1
+                                                                    << VM::kStayVisitOfAnotherPatient.arg(QStringLiteral("5005"), QStringLiteral("78"));
         QTest::newRow("the stay's visit is the new child's, its patient not said") << 5004 << "=" << 0 << 1 << "";
         QTest::newRow("the visit changed to the new child's with it") << 5001 << "5002" << 0 << 1 << "";
         QTest::newRow("the visit emptied with it") << 5001 << "" << 0 << 0 << "";

@@ -9,6 +9,7 @@
 #include "repositories/insurer_repository.h"
 #include "repositories/patients_repository.h"
 #include "repositories/staff_repository.h"
+#include "support/clinic_children.h"
 #include "support/test_support.h"
 #include "ui/w300_hosp/view_model/w300_hosp_detail_view_model.h"
 #include "ui/w300_hosp/view_model/w300_hosp_view_model.h"
@@ -45,58 +46,8 @@ struct W300Backend {
         server.on("GET", "/enums/HandlingSuccessRate",
                   FixtureServer::Reply::json(R"([{"description": "Καλή", "value": "4"}, {"description": "Άλλη", "value": "4"}])"));
         server.on("POST", "/hosp/w300/detail", FixtureServer::Reply::json(kStoredHosp));
-        server.on("POST", "/patients/detail", patientQuery());
-        server.on("POST", "/er/detail", visitQuery());
+        ClinicChildren::serve(server);
         setRows(3, 3);
-    }
-
-    // The patients the backend knows, by code, with their AMKA.
-    static inline const QList<std::pair<QString, QString>> kPatients{
-        {QStringLiteral("77"), QStringLiteral("02021507701")}, {QStringLiteral("78"), QStringLiteral("02021507802")}};
-
-    // The ER visits the backend knows: code, their patient's code ("" for a
-    // row that leaves it out, as an ER row may) and their child's AMKA,
-    // which every row carries.
-    struct Visit {
-        QString er, patient, amka;
-    };
-    static inline const QList<Visit> kVisits{{QStringLiteral("5001"), QStringLiteral("77"), QStringLiteral("02021507701")},
-                                             {QStringLiteral("5002"), QStringLiteral("78"), QStringLiteral("02021507802")},
-                                             {QStringLiteral("5003"), QString(), QStringLiteral("02021507701")},
-                                             {QStringLiteral("5004"), QString(), QStringLiteral("02021507802")}};
-
-    // The ER query: the known visit its "ER" names, else no row and NO_RESULTS.
-    static FixtureServer::Handler visitQuery()
-    {
-        return [](const FixtureServer::Request &r) {
-            const QString wanted = json::textFormOf(bodyJson(r), "ER");
-            Json reply{{"Data", Json::array()}, {"Errors", Json::array()}, {"Warnings", Json::array()}, {"Info", Json::array()}};
-            for (const Visit &v : kVisits)
-                if (v.er == wanted) {
-                    Json row{{"er", json::str(v.er)}, {"erAmka", json::str(v.amka)}};
-                    if (!v.patient.isEmpty())
-                        row["patient"] = json::str(v.patient);
-                    reply["Data"].push_back(row);
-                }
-            if (reply["Data"].empty())
-                reply["Info"].push_back(Json{{"code", "NO_RESULTS"}});
-            return FixtureServer::Reply::json(QByteArray::fromStdString(reply.dump()));
-        };
-    }
-
-    // The patient query: the known patient its filter names, else no row.
-    static FixtureServer::Handler patientQuery()
-    {
-        return [](const FixtureServer::Request &r) {
-            const auto body = bodyJson(r);
-            const QString wanted = body.contains("Filter") ? json::textFormOf(body["Filter"], "Patient") : QString();
-            Json data = Json::array();
-            for (const auto &[patient, amka] : kPatients)
-                if (patient == wanted)
-                    data.push_back(Json{{"Patient", json::str(patient)}, {"PatientName", "ΠΑΠΑΔΑΚΗΣ ΝΙΚΟΣ"}, {"AMKA", json::str(amka)}});
-            return FixtureServer::Reply::json(QByteArray::fromStdString(
-                Json{{"ResultCode", "0"}, {"Errors", Json::array()}, {"Data", data}}.dump()));
-        };
     }
 
     // The editor's reference paths, in the order of one opening.

@@ -524,8 +524,10 @@ void TestW500PatientCard::reloadClearsValidationTexts()
     QCOMPARE(field->errorText(), text);
     QCOMPARE(b.requestsTo("/patients").size(), size_t(0));
 
-    // "Update" brings the stored values back, and nothing stale stays under them.
+    // "Update", once the user agrees to drop the edit, brings the stored
+    // values back, and nothing stale stays under them.
     QTest::mouseClick(page->toolbar()->updateButton(), Qt::LeftButton);
+    QVERIFY(answerQuestion(card.win.window.get(), true));
     QTRY_COMPARE_WITH_TIMEOUT(b.requestsTo("/patients/detail").size(), size_t(2), 10000);
     waitIdle(*vm);
     QTRY_VERIFY(!page->veil());

@@ -1,5 +1,6 @@
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 
+#include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/ui/windows/list/ov_flow_layout.h"
 #include "ui/core/ui/windows/list/ov_toolbar_button.h"
@@ -27,7 +28,8 @@ QPushButton *OVEditorToolbar::addSave(const char *text)
 QPushButton *OVEditorToolbar::addReload(const char *text)
 {
     _reload = addButton("refresh", text);
-    connect(_reload, &QPushButton::clicked, this, &OVEditorToolbar::reloadRequested);
+    connect(_reload, &QPushButton::clicked, this, &OVEditorToolbar::reloadPressed);
+    showSaveState();
     return _reload;
 }
 
@@ -91,8 +93,29 @@ bool OVEditorToolbar::commandRunning() const
     return false;
 }
 
+void OVEditorToolbar::reloadPressed()
+{
+    if (isBusy())
+        return;
+    if (!_edited || !_edited()) {
+        Q_EMIT reloadRequested();
+        return;
+    }
+    const QPointer<OVEditorToolbar> self(this);
+    const OVConfirmDialog::Options options{kReloadYes, kReloadNo};
+    OVConfirmDialog::show(this, kReloadTitle, kReloadQuestion, [self](bool yes) {
+        // A save that started while the question stood is not read over.
+        if (yes && self && !self->isBusy())
+            Q_EMIT self->reloadRequested();
+    }, options);
+}
+
 void OVEditorToolbar::showSaveState()
 {
+    // A load or a write running: a reload now would read the record in
+    // beside it.
+    if (_reload)
+        _reload->setEnabled(!isBusy());
     if (!_save)
         return;
     _save->setEnabled(!_followedBusy && !_saveRefusal && !commandRunning());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CommandBase;
@@ -17,6 +18,10 @@ class QPushButton;
 // register adds its own buttons in order; the common ones come with their
 // signals. The save button is a guarded write button (OVWriteGuard): a
 // double-click is one saveRequested, and none comes while a busy command runs.
+// The reload button never drops an edit unasked: it is disabled while a busy
+// command runs (a save in flight would otherwise have the old record read in
+// beside it, and a failed save lose what was typed), and over edits not yet
+// stored it asks first.
 class OVEditorToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +30,8 @@ public:
     // A button at the end of the row.
     QPushButton *addButton(const char *icon, const char *text);
     // The save button (saveRequested, through its write guard) and the reload
-    // button (reloadRequested), under the texts a register gives them.
+    // button (reloadRequested, once the user has agreed to drop the edits
+    // setUnsavedEdits tells of), under the texts a register gives them.
     QPushButton *addSave(const char *text = "Αποθήκευση");
     QPushButton *addReload(const char *text = "Επαναφόρτωση");
     // "Αποθήκευση" and "Επαναφόρτωση".
@@ -33,6 +39,14 @@ public:
     // "Διαγραφή" (deleteRequested) and "Επαναφορά" (restoreRequested), of which
     // follow() shows one in the same place; both guarded as the save button is.
     void addDeleteAndRestore(const char *deleteIcon = "delete");
+
+    // The question a reload over unsaved edits asks.
+    static inline const QString kReloadTitle = QStringLiteral("Επαναφόρτωση");
+    static inline const QString kReloadQuestion = QStringLiteral(
+        "Οι αλλαγές που δεν έχουν αποθηκευτεί θα χαθούν: η εγγραφή θα διαβαστεί ξανά όπως είναι αποθηκευμένη. "
+        "Να γίνει επαναφόρτωση;");
+    static inline const QString kReloadYes = QStringLiteral("Επαναφόρτωση");
+    static inline const QString kReloadNo = QStringLiteral("Άκυρο");
 
     QPushButton *saveButton() const { return _save; }
     OVWriteGuard *saveGuard() const { return _saveGuard; }
@@ -61,6 +75,8 @@ public:
     void setBusyCommands(const QList<CommandBase *> &commands);
     // Why saving is refused now (the save button's tool tip), or nothing.
     void setSaveRefusal(const std::optional<QString> &why);
+    // Whether the page holds edits not yet stored, which a reload would drop.
+    void setUnsavedEdits(std::function<bool()> edited) { _edited = std::move(edited); }
     const std::optional<QString> &saveRefusal() const { return _saveRefusal; }
     // A command of the page runs: the save button waits for it.
     bool isBusy() const { return _followedBusy || commandRunning(); }
@@ -76,6 +92,7 @@ Q_SIGNALS:
 private:
     bool commandRunning() const;
     void showSaveState();
+    void reloadPressed();
 
     OVFlowLayout *_flow;
     QList<QPushButton *> _buttons;
@@ -85,6 +102,7 @@ private:
     bool _followedBusy = false;
     std::optional<QString> _saveRefusal;
     QPushButton *_reload = nullptr;
+    std::function<bool()> _edited;
     QPushButton *_delete = nullptr;
     QPushButton *_restore = nullptr;
 };

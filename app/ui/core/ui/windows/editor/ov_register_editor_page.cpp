@@ -118,8 +118,10 @@ OVRegisterEditorPage::OVRegisterEditorPage(const QString &title, const QString &
     col->addWidget(_scroll, 1);
     outer->addWidget(new OVScaffold(title, body));
     Navigator::setCloseHold(this, [this] { return holdClose(); });
-    if (auto *editorToolbar = qobject_cast<OVEditorToolbar *>(_toolbar))
+    if (auto *editorToolbar = qobject_cast<OVEditorToolbar *>(_toolbar)) {
         connect(editorToolbar, &OVEditorToolbar::saveStateChanged, this, &OVRegisterEditorPage::showSaveNoteLater);
+        editorToolbar->setUnsavedEdits(_source.edited);
+    }
     if (OVWriteGuard *guard = saveGuard())
         guard->setState([this] { return fieldState(); });
 }

@@ -94,6 +94,9 @@ struct OVEditorSource {
     std::function<void(const QString &key, const QString &text)> editText;
     // A select's choice (nothing when cleared).
     std::function<void(const QString &key, const std::optional<Enum> &item)> editChoice;
+    // Whether the record holds edits not yet stored: the toolbar's reload asks
+    // before it drops them.
+    std::function<bool()> edited;
 };
 
 // A write of an editor page: its command, whether its last run ended well,
@@ -258,8 +261,9 @@ private:
 };
 
 // The source of a view model with the editors' usual operations (getValue,
-// getItems, getItemForValue, updateField, and refDataRevision when it counts
-// its lists). The page never keeps the view model alive.
+// getItems, getItemForValue, updateField, hasUnsavedEdits, and
+// refDataRevision when it counts its lists). The page never keeps the view
+// model alive.
 template <typename VM>
 OVEditorSource ovEditorSourceOf(const std::shared_ptr<VM> &viewModel)
 {
@@ -302,6 +306,10 @@ OVEditorSource ovEditorSourceOf(const std::shared_ptr<VM> &viewModel)
             vm->updateField(key, item ? item->valueText() : QString());
         else // a record of JSON values: the item's own value, null when cleared
             vm->updateField(key, item && item->value ? *item->value : Json(nullptr));
+    };
+    s.edited = [weak] {
+        const auto vm = weak.lock();
+        return vm && vm->hasUnsavedEdits();
     };
     return s;
 }
