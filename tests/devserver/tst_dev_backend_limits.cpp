@@ -172,6 +172,10 @@ LedgerEdit setting(std::string kind, Json next)
     };
 }
 
+// What a row does to a stopped backend's ledger, whose last patient id
+// given is known; false when it could not.
+using LedgerDamage = std::function<bool(const QString &file, long long lastPatient)>;
+
 // A write that fails part way: the id refused (counted from the backend's
 // start), what comes before it (its ids counted too), the write, what it
 // changes as read back, and that once the write is whole.
@@ -186,6 +190,7 @@ struct PartWay {
 } // namespace
 
 Q_DECLARE_METATYPE(LedgerEdit)
+Q_DECLARE_METATYPE(LedgerDamage)
 Q_DECLARE_METATYPE(PartWay)
 
 class TestDevBackendLimits : public BackendTestCase {
@@ -533,6 +538,40 @@ private Q_SLOTS:
             QCOMPARE(next.at("ResultCode"), std::string("500"));
             QVERIFY2(next.at("Message").find("ids.json") != std::string::npos, next.body.c_str());
         }
+    }
+
+    // An id handed out is not handed out again after a restart, whatever
+    // became of the ledger meanwhile: its next id set back by hand below ids
+    // given (though not below the sample's), or the ledger deleted beside
+    // its lock, is counted on from the ids given.
+    void idsGivenOutliveTheLedger_data()
+    {
+        QTest::addColumn<LedgerDamage>("damage");
+        QTest::newRow("patient ids set back below the last given") << LedgerDamage([](const QString &file, long long last) {
+            Json ledger = ledgerIn(file);
+            ledger["Patient"] = last - 1;
+            return writeFile(file, QByteArray::fromStdString(ledger.dump()));
+        });
+        QTest::newRow("deleted beside its lock") << LedgerDamage([](const QString &file, long long) { return QFile::remove(file); });
+    }
+    void idsGivenOutliveTheLedger()
+    {
+        QFETCH(LedgerDamage, damage);
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const auto made = [&started] {
+            const Answer a = post(started.port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Μετρητής")}}}});
+            return std::atoll(a.at("Data/0/Patient").c_str());
+        };
+        long long last = 0;
+        for (int i = 0; i < 3; ++i)
+            last = made();
+        QVERIFY(last > 0);
+        started.stop();
+        QVERIFY(damage(started.stateFolder() + QStringLiteral("/ids.json"), last));
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const long long next = made();
+        QVERIFY2(next > last, qPrintable(QStringLiteral("gave %1 after %2").arg(next).arg(last)));
     }
 
     // A write whose id cannot be issued part way (the state folder's disk
