@@ -241,18 +241,21 @@ std::string nowText(const char *format)
     return buf;
 }
 
-bool sameNps(const std::string &a, const std::string &b)
+namespace {
+// A case code as codes are compared: trimmed, and a number written in
+// digits alone as the number it writes.
+std::string npsKey(const std::string &code)
 {
-    if (a == b)
-        return true;
-    auto number = [](const std::string &s) {
-        if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return -1LL;
-        return std::stoll(s);
-    };
-    const long long x = number(a);
-    return x >= 0 && x == number(b);
+    std::string key = trimmedText(code);
+    if (key.empty() || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return key;
+    // The number it writes, however many zeros lead it.
+    key.erase(0, std::min(key.find_first_not_of('0'), key.size() - 1));
+    return key;
 }
+} // namespace
+
+bool sameNps(const std::string &a, const std::string &b) { return npsKey(a) == npsKey(b); }
 
 long long wholeNumber(const std::string &text, long long fallback)
 {
@@ -607,12 +610,19 @@ Json *Clinic::hospByNps(const std::string &nps)
 
 const Json *Clinic::hospByNps(const std::string &nps) const
 {
-    if (nps.empty())
+    const std::string key = npsKey(nps);
+    if (key.empty())
         return nullptr;
+    // A stay deleted as entered in error leaves its code to the one entered anew.
+    const Json *deleted = nullptr;
     for (const Json &h : hosps)
-        if (sameNps(clinicText(h, "HospNpsCode"), nps))
-            return &h;
-    return nullptr;
+        if (npsKey(clinicText(h, "HospNpsCode")) == key) {
+            if (!isDeleted(h))
+                return &h;
+            if (!deleted)
+                deleted = &h;
+        }
+    return deleted;
 }
 
 const Json *Clinic::roomOf(const std::string &hospId) const
@@ -1007,14 +1017,22 @@ std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clin
     for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate", "HospDischargeDate"})
         if (const auto date = changed(key); date && !date->empty() && !clinicDate(*date).isValid())
             return clinicNotADate(key, *date);
-    // One case code is one stay, as the national system and /discharge/<code> read it.
-    if (const auto nps = changed("HospNpsCode"); nps && !nps->empty()) {
+    // One case code is one stay, as the national system and /discharge/<code>
+    // read it: among the stays not deleted (one deleted as entered in error
+    // leaves its code to the stay entered anew), checked when the code
+    // changes or the stay is no longer deleted. A stay's code is never blanked.
+    const auto nps = changed("HospNpsCode");
+    const bool undeleted = before && clinic.isDeleted(*before) && !clinic.isDeleted(after);
+    const std::string code = nps ? trimmedText(*nps) : npsKey(textField(after, "HospNpsCode"));
+    if (nps && code.empty() && before)
+        return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) μιας νοσηλείας δεν σβήνεται.");
+    if ((nps || undeleted) && !code.empty() && !clinic.isDeleted(after)) {
         const std::string id = before ? textField(*before, "Hosp") : std::string();
-        if (nps->rfind(kTemporaryNps, 0) == 0)
-            return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" είναι προσωρινός: τον δίνει ο server.");
+        if (nps && code.rfind(kTemporaryNps, 0) == 0)
+            return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + code.substr(0, 40) + "\" είναι προσωρινός: τον δίνει ο server.");
         for (const Json &h : clinic.hosps)
-            if (textField(h, "Hosp") != id && sameNps(textField(h, "HospNpsCode"), *nps))
-                return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" ανήκει ήδη στη νοσηλεία " +
+            if (textField(h, "Hosp") != id && !clinic.isDeleted(h) && sameNps(textField(h, "HospNpsCode"), code))
+                return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + code.substr(0, 40) + "\" ανήκει ήδη στη νοσηλεία " +
                                                   textField(h, "Hosp") + ".");
     }
     return std::nullopt;

@@ -258,7 +258,9 @@ std::string uiDayTime(const std::string &stored);
 long long leaveDays(const std::string &start, const std::string &finish);
 // The local time now in a strftime format.
 std::string nowText(const char *format);
-// Whether two NPS codes are one: equal texts, or equal numbers.
+// Whether two NPS codes are one: equal texts once trimmed, or the same
+// number written in digits alone, whatever zeros lead it ("0462231" and
+// " 462231 " are "462231").
 bool sameNps(const std::string &a, const std::string &b);
 // "@today", "@today-3" or "@today+1" at the start of a text, optionally
 // followed by "THH:mm:ss" or " HH:mm", becomes that day counted from today,

@@ -3,6 +3,7 @@
 // the clinic for the rest of the run, so every other route sees them.
 
 #include "clinic.h"
+#include "text_match.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,6 +183,9 @@ void applyHospSave(Json &row, const Json &body)
     for (const char *key : kHospSavedTexts)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);
+    // A case code is kept as typed, without the spaces around it.
+    if (!textField(body, "HospNpsCode").empty())
+        row["HospNpsCode"] = trimmedText(textField(body, "HospNpsCode"));
     for (const char *key : kHospCodeKeys)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);

@@ -117,6 +117,8 @@ void w300DevApply(Json &row, const Json &body)
         const std::string day = k.find("Date") != std::string::npos ? isoDay(text) : std::string();
         if (k == "Deleted")
             row[k] = text == "1" || text == "ΝΑΙ" ? "1" : "0";
+        else if (k == "HospNpsCode")
+            row[k] = trimmedText(text);
         else
             row[k] = day.empty() ? text : day;
     }

@@ -576,6 +576,32 @@ private Q_SLOTS:
             << Refused::refused(recoded("462232"), "Errors/0/message", "HospNpsCode", stayCoded("462232"));
         QTest::newRow("W300 giving a stay another stay's code with leading zeros")
             << Refused::refused(recoded("0462233"), "Errors/0/message", "HospNpsCode", stayCoded("462233"));
+        // A code is compared as the number it is, whatever spaces or zeros
+        // surround it, and never blanked; a stay deleted as entered in error
+        // holds its code no more, until it is undeleted.
+        QTest::newRow("admission save under another stay's code in spaces")
+            << Refused::refused(admittedAs(" 462231 "), "Errors/0/Field", "HospNpsCode", stayCoded("462231"));
+        QTest::newRow("W300 giving a stay another stay's code in 25 digits")
+            << Refused::refused(recoded(std::string(19, '0') + "462234"), "Errors/0/message", "HospNpsCode", stayCoded("462234"));
+        QTest::newRow("W300 blanking a stay's code")
+            << Refused::refused(recoded(""), "Errors/0/message", "HospNpsCode", stayCoded(""));
+        QTest::newRow("W300 blanking a stay's code with spaces")
+            << Refused::refused(recoded("   "), "Errors/0/message", "HospNpsCode", stayCoded(""));
+        const auto deletedThen = [](std::string code, bool undeleted) {
+            return [code, undeleted](quint16 p) {
+                const std::string first =
+                    post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}, {"HospNpsCode", code}})
+                        .at("Data/Hosp");
+                updateStay(p, {{"Hosp", first}, {"Deleted", "ΝΑΙ"}});
+                const Answer again =
+                    post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}, {"HospNpsCode", code}});
+                return undeleted ? updateStay(p, {{"Hosp", first}, {"Deleted", "ΟΧΙ"}}) : again;
+            };
+        };
+        QTest::newRow("admission save under the code of a stay deleted as entered in error")
+            << Refused::taken(deletedThen("981003", false), stayCoded("981003"), 2);
+        QTest::newRow("W300 undeleting a stay whose code a new stay holds")
+            << Refused::refused(deletedThen("981004", true), "Errors/0/message", "HospNpsCode");
         // What a stay's save or update names is the clinic's: its lists' codes,
         // its ER visit, dates that are dates.
         const auto admittedWith = [](std::string key, std::string code) {
@@ -660,6 +686,23 @@ private Q_SLOTS:
         QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body))));
         if (row.count)
             QCOMPARE(row.count(port()), before + row.stored);
+    }
+
+    // A code left by a stay deleted as entered in error names the stay
+    // entered under it anew: its note, and the documents filed under it.
+    void codeOfADeletedStayNamesTheNewStay()
+    {
+        const auto admitted = [this](const std::string &code) {
+            return post(port(), "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(port()).first}, {"HospNpsCode", code}})
+                .at("Data/Hosp");
+        };
+        const std::string wrong = admitted("981005");
+        QVERIFY(!wrong.empty());
+        QVERIFY(noErrors(updateStay(port(), {{"Hosp", wrong}, {"Deleted", "ΝΑΙ"}})));
+        const std::string right = admitted("0981005");
+        QVERIFY(!right.empty());
+        QCOMPARE(send(port(), "GET", "/discharge/981005").json().value("ExitirioHosp", std::string()), right);
+        QCOMPARE(upload(port(), " 981005 ").at("Data/0/Hosp"), right);
     }
 
     // Every write that can open a stay keeps a child to one open stay: the
