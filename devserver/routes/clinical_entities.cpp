@@ -238,18 +238,6 @@ std::string dischargeTypeRefusal(const Json &body)
     return {};
 }
 
-// The ER save's keys and the visit keys they fill.
-const std::pair<const char *, const char *> kErSaveKeys[] = {
-    {"ERDate", "erDate"}, {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
-    {"ERInsurance", "insurance"}, {"ERExaminationTime", "erExaminationTime"}, {"EROutcome", "erOutcome"},
-    {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"}, {"ERRefferalNPS", "erRefferalNps"},
-    {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"}, {"ERPrintNPS", "erPrintNps"},
-    {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"}, {"ERPatientNameNPS", "erPatientNameNps"},
-    {"ERTypeOfService", "erTypeOfService"}, {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"EROCRText", "erOcrText"},
-    {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"}, {"ERIdentityNumber", "erIdentityNumber"},
-    {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
-    {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
-
 } // namespace
 
 DEVSERVER_ROUTES(clinical_entities)
@@ -469,10 +457,6 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        if (const auto refusal = visitWriteRefusal(clinic, *body)) {
-            sendJson(res, 400, erRefusal(refusal->first, refusal->second));
-            return;
-        }
         // An update of a visit the clinic does not have stores nothing (and
         // inserts no other visit in its place).
         const std::string id = textField(*body, "ER");
@@ -482,17 +466,16 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 200, reply);
             return;
         }
+        // A value sent empty leaves the stored one; what the visit would name
+        // is the clinic's, or nothing is stored.
+        if (const auto refusal = visitWriteRefusal(clinic, row, *body, true)) {
+            sendJson(res, 400, erRefusal(refusal->first, refusal->second));
+            return;
+        }
         const bool insert = !row;
         if (insert)
             row = &clinic.addVisit();
-        for (const auto &[from, to] : kErSaveKeys)
-            if (!textField(*body, from).empty())
-                (*row)[to] = textField(*body, from);
-        // Stored as the backend writes its dates.
-        (*row)["erDate"] = isoDateTime(textField(*row, "erDate"));
-        if (const std::string dob = isoDay(textField(*row, "erPatientDob")); !dob.empty())
-            (*row)["erPatientDob"] = dob;
-        (*row)["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        writeVisit(*row, *body, true);
         reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", textField(*row, "er")}, {"rowsAffected", "1"}});
         sendJson(res, 200, reply);
     });

@@ -89,6 +89,23 @@ const char *const kPatientSavedKeys[] = {
     "MotherMobile", "MotherEmail", "Address", "CityId", "Phone", "Notes", "PrimaryInsuranceId", "SecondaryInsuranceId",
     "FamilyStatusId", "AttendanceId", "RecommenderDoctorId", "SystemRecommenderDoctorId", "FamilyDoctorId", "InsurerId", "Deleted"};
 
+// The codes a patient's row keeps, each of a list the register names it from.
+std::vector<Named> patientCodes(const Json &lookups)
+{
+    const Json &enums = lookups.at("enums");
+    return {Named::code("CityId", lookups.at("cities"), "pk"),
+            Named::code("FamilyDoctorId", lookups.at("allDoctors"), "pk"),
+            Named::code("RecommenderDoctorId", lookups.at("allDoctors"), "pk"),
+            Named::code("SystemRecommenderDoctorId", lookups.at("allDoctors"), "pk"),
+            Named::code("PrimaryInsuranceId", lookups.at("insurances"), "pk"),
+            Named::code("SecondaryInsuranceId", lookups.at("insurances"), "pk"),
+            Named::code("InsurerId", lookups.at("insurers"), "pk"),
+            Named::code("GenderId", enums.at("Gender"), "value"),
+            Named::code("IsForeignerId", enums.at("YesNo"), "value"),
+            Named::code("FamilyStatusId", enums.at("FamilyStatus"), "value"),
+            Named::code("AttendanceId", enums.at("Attendance"), "value")};
+}
+
 } // namespace
 
 DEVSERVER_ROUTES(patients)
@@ -171,6 +188,12 @@ DEVSERVER_ROUTES(patients)
         // Folded once, before the lock: compared with every patient's name.
         const FoldedText folded(name);
         std::lock_guard lock(clinic.mutex);
+        // What the patient would name is the register's: a value the save
+        // leaves as it was is not judged again.
+        if (const WriteRefusal unnamed = unnamedValue(incoming, match.empty() ? nullptr : clinic.patient(match), patientCodes(clinic.lookups))) {
+            sendRefused(req, res, unnamed->second);
+            return;
+        }
 
         auto apply = [&](Json &row) {
             for (const char *key : kPatientSavedKeys)

@@ -614,7 +614,7 @@ private Q_SLOTS:
         const auto bedIn = [](const char *room) {
             return [room](quint16 p) {
                 Json bed = {{"npsCode", "462237"}, {"patientName", "Ασθενής"}, {"room", room},       {"bed", "1"},
-                            {"floor", "1"},        {"building", "1"},         {"clinic", "1"},     {"billingType", "1"},
+                            {"floor", "1"},        {"building", "1"},         {"clinic", "Α' Παιδιατρική"}, {"billingType", "INSURANCE"},
                             {"comments", ""},      {"admissionDate", "01/03/2026"}, {"admissionTime", "10:00"}};
                 return send(p, "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test", bed.dump());
             };
