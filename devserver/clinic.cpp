@@ -898,8 +898,12 @@ Json Clinic::dischargeNote(const Json &h) const
     const Json none = Json::object();
     const Json &pat = p ? *p : none;
     const Json *room = roomOf(id);
+    // The names the doctor saved, else the visit's name in the national
+    // system, else the register's.
     const Json *erVisit = visit(clinicText(h, "HospER"));
-    std::string npsName = erVisit ? clinicText(*erVisit, "erPatientNameNps") : std::string();
+    std::string npsName = nameOnNote(id);
+    if (npsName.empty() && erVisit)
+        npsName = clinicText(*erVisit, "erPatientNameNps");
     if (npsName.empty())
         npsName = plainCapitals(clinicText(joined, "PatientName"));
     // The note's own value of a patient field, else the register's.
@@ -951,6 +955,12 @@ Json Clinic::dischargeNote(const Json &h) const
     note["Deleted"] = own.contains("Deleted") ? textField(own, "Deleted") : "ΟΧΙ";
     note["FoolDescription"] = room ? clinicText(*room, "RoomFloorDescription") : "";
     return note;
+}
+
+std::string Clinic::nameOnNote(const std::string &hospId) const
+{
+    const auto stored = notes.find(hospId);
+    return stored == notes.end() ? std::string() : clinicText(stored->second, "Ονοματεπώνυμο στο ΝΠΣ");
 }
 
 Json Clinic::withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const

@@ -145,6 +145,10 @@ public:
     // hospitalization's and the patient's data with the note's own fields; a
     // case without a note yet answers a fresh one.
     Json dischargeNote(const Json &hosp) const;
+    // The child's last and first names as the case's discharge note keeps
+    // them once a doctor saved them ("Ονοματεπώνυμο στο ΝΠΣ"), "" before:
+    // what the note, its certificate and the debit notes name the child by.
+    std::string nameOnNote(const std::string &hospId) const;
     Json roomRow(const Json &room) const;
     Json documentRow(const Json &document) const;
     Json mednoteRow(const Json &note) const;

@@ -517,6 +517,11 @@ DEVSERVER_ROUTES(clinical_entities)
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
                 note[key] = (*body)[key];
+        // The child's last and first names as the doctor gave them: read back,
+        // the note splits them so, and its certificate and debit notes print
+        // them. A name the client could not split comes blank and changes nothing.
+        if (const std::string named = trimmedText(textField(*body, "Ονοματεπώνυμο στο ΝΠΣ")); !named.empty())
+            note["Ονοματεπώνυμο στο ΝΠΣ"] = named;
         if (const auto diagnoses = body->find("Διαγνώσεις εξόδου (ICD-10)"); diagnoses != body->end() && diagnoses->is_array())
             note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, *icd10);
         if (!textField(*body, "Κατάσταση").empty())

@@ -845,6 +845,21 @@ private Q_SLOTS:
         QTest::newRow("patient in city 987654") << Refused::refused(patientWith({{"CityId", "987654"}}, Json()), "Errors/0", "CityId", patientCount);
         QTest::newRow("register's save moving a patient to city 987654")
             << Refused::refused(patientWith({{"PatientName", "Νικολάου Ελένη"}, {"CityId", "987654"}}, {{"Patient", "7002"}}), "Errors/0", "CityId");
+        // The admission wizard joins the parents' names to the child's and
+        // sends them beside it: a child the register holds under its own name
+        // is the same patient, unless a parent's name tells them apart.
+        const auto admittedChild = [](std::string joined, std::string father) {
+            return [joined, father](quint16 p) {
+                return post(p, "/patients", {{"Data", {{"Patient", nullptr}, {"PatientName", joined}, {"DOB", "12/03/2018"}, {"AMKA", ""},
+                                                       {"FatherName", father}, {"MotherName", nullptr}, {"Address", nullptr},
+                                                       {"Phone", nullptr}, {"FamilyDoctorId", ""}}},
+                                             {"Options", {{"StrictNames", "1"}, {"NormalizePhones", "1"}}}});
+            };
+        };
+        QTest::newRow("admission's new patient of a registered child's name and father")
+            << Refused{admittedChild("Παπαδόπουλος Γεώργιος Νικόλαος", "Νικόλαος"), 200, "ResultCode", "12", patientCount, 0};
+        QTest::newRow("admission's new patient of a registered child's name and another father")
+            << Refused::taken(admittedChild("Παπαδόπουλος Γεώργιος Σπυρίδων", "Σπυρίδων"), patientCount, 1);
         // The forms file on the clinic's cases, by its staff, with values of their lists.
         const auto leave = [](Json change) { return [change](quint16 p) { return formSent(p, "POST", "/screen/dutyoff/create", leaveAsSent(), change); }; };
         const auto leaves = [](quint16 p) { return datasetCount(p, "N63List"); };
