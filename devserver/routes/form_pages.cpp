@@ -49,15 +49,32 @@ std::optional<std::string> formPagesPixelsOnly(const std::string &bytes)
     return out;
 }
 
-// The code of the first barcode ZXing finds in the image bytes, or "".
+// The picture formats the route takes, as the client picks them (a png, jpg
+// or jpeg file), known by their first bytes; nothing for any other.
+const char *formPagesScanFormat(const std::string &bytes)
+{
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0)
+        return "png";
+    if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
+        return "jpeg";
+    return nullptr;
+}
+
+// The code of the first barcode ZXing finds in the image bytes, or "". Only
+// a PNG or a JPEG is decoded, by its own reader: another picture (an SVG,
+// whose drawing Qt would render, a GIF, …) is a scan without a code.
 std::string formPagesReadBarcode(const std::string &bytes)
 {
+    const char *format = formPagesScanFormat(bytes);
+    if (!format)
+        return {};
     const std::optional<std::string> stripped = formPagesPixelsOnly(bytes);
     const std::string &pixels = stripped ? *stripped : bytes;
     QByteArray data = QByteArray::fromRawData(pixels.data(), qsizetype(pixels.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     QImage image;
     try {
         image = reader.read();

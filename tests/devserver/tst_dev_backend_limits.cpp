@@ -387,6 +387,18 @@ private Q_SLOTS:
             texts += pictures::compressedTextChunk(i % 2 ? "iTXt" : "zTXt", 7900000);
         QTest::newRow("the sample scan with a gigabyte of compressed texts")
             << pictures::withPngChunks(scan, texts) << 201 << QStringLiteral("TEP2026120503");
+        // Only the formats the route takes are read: the same scan drawn by an
+        // SVG is a scan without a code; the same scan as a JPEG is read.
+        const QImage page = QImage::fromData(scan, "png");
+        const QByteArray drawn = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                                "width=\"%1\" height=\"%2\"><image width=\"%1\" height=\"%2\" "
+                                                "xlink:href=\"data:image/png;base64,%3\"/></svg>")
+                                     .arg(page.width())
+                                     .arg(page.height())
+                                     .arg(QString::fromLatin1(scan.toBase64()))
+                                     .toUtf8();
+        QTest::newRow("the sample scan drawn by an SVG") << drawn << 400 << QString();
+        QTest::newRow("the sample scan as a JPEG") << pictures::written(page, "jpeg") << 201 << QStringLiteral("TEP2026120503");
         QImage wide(QSize(60000, 60000), QImage::Format_Mono);
         wide.fill(1);
         QTest::newRow("a black and white picture of 60000 × 60000") << pictures::written(wide, "png") << 400 << QString();
