@@ -104,6 +104,24 @@ std::unique_ptr<QTcpSocket> connected(quint16 port)
     return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
 }
 
+// A request's head, and as much of its body as is sent.
+QByteArray requestHead(const QByteArray &line, const QByteArray &headers)
+{
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+QByteArray chunk(const QByteArray &data) { return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"; }
+
+// Whether a reply has come whole: its head, and as many bytes as its length says.
+bool replyWhole(const QByteArray &reply)
+{
+    const qsizetype head = reply.indexOf("\r\n\r\n");
+    if (head < 0)
+        return false;
+    const qsizetype at = reply.toLower().indexOf("content-length:");
+    const qsizetype length = at < 0 || at > head ? 0 : reply.mid(at + 15, reply.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+    return reply.size() >= head + 4 + length;
+}
+
 // A scan sent for its barcode to be read, as the barcode forms send one.
 Answer scanSent(quint16 port, const QByteArray &picture)
 {
@@ -419,6 +437,55 @@ private Q_SLOTS:
         QCOMPARE(a.status, status);
         if (!barcode.isEmpty())
             QCOMPARE(QString::fromStdString(a.at("responseEntity/barcode")), barcode);
+        QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
+    }
+
+    // A body is read only as far as its request's limit (1 MiB for JSON,
+    // 40 MiB for an upload): one announced longer is refused, in the route's
+    // shape, while the body is still held back, and one sent in chunks as
+    // soon as it passes the limit; before, the server waited for the body
+    // and read it whole (a chunked one however long it ran) before a route
+    // could refuse it. A body within its limit, in chunks too, is taken.
+    void bodyIsReadOnlyAsFarAsItsLimit_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("mentions");
+        const QByteArray json = "Content-Type: application/json\r\n";
+        QTest::newRow("JSON announced at 2 MiB, its first byte sent")
+            << requestHead("POST /patients/list", json + "Content-Length: 2097152\r\n") + "{" << 413 << QByteArray("2097152");
+        QTest::newRow("an upload announced at 50 MiB, its first line sent")
+            << requestHead("POST /medImage", "Content-Type: multipart/form-data; boundary=orvanta\r\nContent-Length: 52428800\r\n") + "--orvanta\r\n"
+            << 413 << QByteArray("52428800");
+        QByteArray past;
+        for (int i = 0; i < 40; ++i)
+            past += chunk(QByteArray(32768, 'a'));
+        QTest::newRow("JSON sent in chunks past 1 MiB, more to come")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + past << 413 << QByteArray("1048576");
+        QTest::newRow("JSON of one chunk announced at 2 MiB")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + "200000\r\n{" << 413 << QByteArray("1048576");
+        QTest::newRow("JSON sent in chunks within 1 MiB")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + chunk(R"({"PageKey":"1",)") +
+                   chunk(R"("PageMaxSize":"1"})") + "0\r\n\r\n"
+            << 200 << QByteArray("TotalMatches");
+    }
+    void bodyIsReadOnlyAsFarAsItsLimit()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, mentions);
+        std::unique_ptr<QTcpSocket> socket = connected(port());
+        QVERIFY(socket);
+        socket->write(sent);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(30000)) {
+        }
+        // The reply, read while the rest of an announced body is held back.
+        QByteArray reply = socket->readAll();
+        while (!replyWhole(reply) && socket->waitForReadyRead(30000))
+            reply += socket->readAll();
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status)), reply.left(400).constData());
+        QVERIFY2(reply.contains(mentions), reply.left(600).constData());
+        QVERIFY2(backend.running(), backend.output().right(400).constData());
         QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
     }
 
