@@ -102,21 +102,22 @@ std::string childName(const std::string &joined, const std::string &father, cons
     return trimmedText(joined.substr(0, joined.size() - parents.size()));
 }
 
-// The codes a patient's row keeps, each of a list the register names it from.
+// The codes a patient's row keeps, each of a list the register names it
+// from: a list of lookups.json by its pk, or an enumeration by its value.
 std::vector<Named> patientCodes(const Json &lookups)
 {
-    const Json &enums = lookups.at("enums");
-    return {Named::code("CityId", lookups.at("cities"), "pk"),
-            Named::code("FamilyDoctorId", lookups.at("allDoctors"), "pk"),
-            Named::code("RecommenderDoctorId", lookups.at("allDoctors"), "pk"),
-            Named::code("SystemRecommenderDoctorId", lookups.at("allDoctors"), "pk"),
-            Named::code("PrimaryInsuranceId", lookups.at("insurances"), "pk"),
-            Named::code("SecondaryInsuranceId", lookups.at("insurances"), "pk"),
-            Named::code("InsurerId", lookups.at("insurers"), "pk"),
-            Named::code("GenderId", enums.at("Gender"), "value"),
-            Named::code("IsForeignerId", enums.at("YesNo"), "value"),
-            Named::code("FamilyStatusId", enums.at("FamilyStatus"), "value"),
-            Named::code("AttendanceId", enums.at("Attendance"), "value")};
+    static const std::pair<const char *, const char *> lists[] = {
+        {"CityId", "cities"},           {"FamilyDoctorId", "allDoctors"},       {"RecommenderDoctorId", "allDoctors"},
+        {"SystemRecommenderDoctorId", "allDoctors"}, {"PrimaryInsuranceId", "insurances"}, {"SecondaryInsuranceId", "insurances"},
+        {"InsurerId", "insurers"}};
+    static const std::pair<const char *, const char *> enumerations[] = {
+        {"GenderId", "Gender"}, {"IsForeignerId", "YesNo"}, {"FamilyStatusId", "FamilyStatus"}, {"AttendanceId", "Attendance"}};
+    std::vector<Named> named;
+    for (const auto &[key, list] : lists)
+        named.push_back(Named::code(key, lookups.at(list), "pk"));
+    for (const auto &[key, enumeration] : enumerations)
+        named.push_back(Named::code(key, lookups.at("enums").at(enumeration), "value"));
+    return named;
 }
 
 // Whether a parent's name sent tells a patient apart from one of the same
