@@ -928,6 +928,21 @@ private Q_SLOTS:
         QCOMPARE(upload(port(), " 981005 ").at("Data/0/Hosp"), right);
     }
 
+    // A pricing record's clinic name follows the clinic an update gives it,
+    // none when the clinic is taken off, never the one it had before.
+    void pricingClinicNameFollowsItsClinic()
+    {
+        const auto clinicOf = [this](const char *clinic) {
+            const Answer a = post(port(), "/pricing", {{"Match", {{"Pricing", "5010"}}}, {"Data", {{"PricingClinic", clinic}}}});
+            QVERIFY2(noErrors(a), a.body.c_str());
+        };
+        const auto nameRead = [this] { return post(port(), "/pricing/detail", {{"Filter", {{"Pricing", "5010"}}}}).at("Data/0/pricingClinicName"); };
+        clinicOf("3");
+        QCOMPARE(nameRead(), std::string("Παιδοχειρουργική Κλινική"));
+        clinicOf("");
+        QCOMPARE(nameRead(), std::string());
+    }
+
     // Every write that can open a stay keeps a child to one open stay: the
     // editor's update moving a stay to a child in hospital, undeleting one or
     // clearing its discharge after the child was admitted again is refused,
