@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <utility>
 
@@ -129,13 +130,28 @@ QDate clinicDate(const std::string &text)
     return iso.empty() ? QDate() : QDate::fromString(clinicQ(iso), QStringLiteral("yyyy-MM-dd"));
 }
 
-// A key and a message of a write refused for what it names.
-using ClinicRefusal = std::optional<std::pair<std::string, std::string>>;
-
-ClinicRefusal clinicNotADate(const std::string &key, const std::string &text)
+bool clinicTimeOfDay(const std::string &text)
 {
-    return std::pair<std::string, std::string>(key, "Το πεδίο \"" + key + "\" δεν είναι ημερομηνία: " + text.substr(0, 40));
+    const auto number = [&text](std::size_t at, int most) {
+        return std::isdigit(static_cast<unsigned char>(text[at])) && std::isdigit(static_cast<unsigned char>(text[at + 1])) &&
+               (text[at] - '0') * 10 + (text[at + 1] - '0') <= most;
+    };
+    return (text.size() == 5 || (text.size() == 8 && text[5] == ':' && number(6, 59))) && text[2] == ':' && number(0, 23) && number(3, 59);
 }
+
+// The keys of a write of an ER visit and the visit's keys they fill.
+const std::pair<const char *, const char *> kVisitWriteKeys[] = {
+    {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
+    {"ERInsurance", "insurance"}, {"ERDate", "erDate"}, {"ERExaminationTime", "erExaminationTime"},
+    {"EROutcome", "erOutcome"}, {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"},
+    {"ERRefferalNPS", "erRefferalNps"}, {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"},
+    {"ERPrintNPS", "erPrintNps"}, {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"},
+    {"ERPatientNameNPS", "erPatientNameNps"}, {"ERAdressNPS", "erAdressNps"}, {"ERTypeOfService", "erTypeOfService"},
+    {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"ERMedicalInfoLink", "erMedicalInfoLink"},
+    {"EROCRText", "erOcrText"}, {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"},
+    {"ERIdentityNumber", "erIdentityNumber"}, {"ERPassportNumber", "erPassportNumber"},
+    {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"}, {"ERAMKA", "erAmka"},
+    {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
 
 // A stay's codes: the name its rows carry, and the list of lookups.json the
 // code is one of; then those that are values of an enumeration.
@@ -241,18 +257,21 @@ std::string nowText(const char *format)
     return buf;
 }
 
-bool sameNps(const std::string &a, const std::string &b)
+namespace {
+// A case code as codes are compared: trimmed, and a number written in
+// digits alone as the number it writes.
+std::string npsKey(const std::string &code)
 {
-    if (a == b)
-        return true;
-    auto number = [](const std::string &s) {
-        if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return -1LL;
-        return std::stoll(s);
-    };
-    const long long x = number(a);
-    return x >= 0 && x == number(b);
+    std::string key = trimmedText(code);
+    if (key.empty() || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return key;
+    // The number it writes, however many zeros lead it.
+    key.erase(0, std::min(key.find_first_not_of('0'), key.size() - 1));
+    return key;
 }
+} // namespace
+
+bool sameNps(const std::string &a, const std::string &b) { return npsKey(a) == npsKey(b); }
 
 long long wholeNumber(const std::string &text, long long fallback)
 {
@@ -607,12 +626,19 @@ Json *Clinic::hospByNps(const std::string &nps)
 
 const Json *Clinic::hospByNps(const std::string &nps) const
 {
-    if (nps.empty())
+    const std::string key = npsKey(nps);
+    if (key.empty())
         return nullptr;
+    // A stay deleted as entered in error leaves its code to the one entered anew.
+    const Json *deleted = nullptr;
     for (const Json &h : hosps)
-        if (sameNps(clinicText(h, "HospNpsCode"), nps))
-            return &h;
-    return nullptr;
+        if (npsKey(clinicText(h, "HospNpsCode")) == key) {
+            if (!isDeleted(h))
+                return &h;
+            if (!deleted)
+                deleted = &h;
+        }
+    return deleted;
 }
 
 const Json *Clinic::roomOf(const std::string &hospId) const
@@ -744,6 +770,14 @@ std::string Clinic::staffNameOf(const std::string &email) const
     return {};
 }
 
+bool Clinic::isStaffName(const std::string &name) const
+{
+    const auto named = [&name](const Json &records, const char *key) {
+        return std::any_of(records.begin(), records.end(), [&](const Json &r) { return clinicText(r, key) == name; });
+    };
+    return !name.empty() && (named(lookups.at("staffDoctors"), "name") || named(staff, "staffName"));
+}
+
 std::string Clinic::staffEmailOf(const std::string &pk) const
 {
     for (const Json &s : staff)
@@ -864,8 +898,12 @@ Json Clinic::dischargeNote(const Json &h) const
     const Json none = Json::object();
     const Json &pat = p ? *p : none;
     const Json *room = roomOf(id);
+    // The names the doctor saved, else the visit's name in the national
+    // system, else the register's.
     const Json *erVisit = visit(clinicText(h, "HospER"));
-    std::string npsName = erVisit ? clinicText(*erVisit, "erPatientNameNps") : std::string();
+    std::string npsName = nameOnNote(id);
+    if (npsName.empty() && erVisit)
+        npsName = clinicText(*erVisit, "erPatientNameNps");
     if (npsName.empty())
         npsName = plainCapitals(clinicText(joined, "PatientName"));
     // The note's own value of a patient field, else the register's.
@@ -917,6 +955,12 @@ Json Clinic::dischargeNote(const Json &h) const
     note["Deleted"] = own.contains("Deleted") ? textField(own, "Deleted") : "ΟΧΙ";
     note["FoolDescription"] = room ? clinicText(*room, "RoomFloorDescription") : "";
     return note;
+}
+
+std::string Clinic::nameOnNote(const std::string &hospId) const
+{
+    const auto stored = notes.find(hospId);
+    return stored == notes.end() ? std::string() : clinicText(stored->second, "Ονοματεπώνυμο στο ΝΠΣ");
 }
 
 Json Clinic::withCase(Json row, const std::string &hospId, std::initializer_list<std::pair<const char *, const char *>> keys) const
@@ -972,19 +1016,100 @@ std::vector<const Json *> Clinic::billedVisits() const
     return out;
 }
 
-std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body)
+Named Named::code(const char *key, const Json &items, const char *codeKey)
 {
-    if (const std::string stay = textField(body, "ERHosp"); !stay.empty() && !clinic.hosp(stay))
-        return std::pair<std::string, std::string>("ERHosp", "Δεν βρέθηκε η νοσηλεία " + stay + ".");
-    for (const char *key : {"ERDate", "ERPatientDOB"})
-        if (const std::string date = textField(body, key); !date.empty() && !clinicDate(date).isValid())
-            return clinicNotADate(key, date);
+    return {key, Kind::code, [&items, codeKey](const std::string &code) {
+                return std::any_of(items.begin(), items.end(), [&](const Json &item) { return (codeKey ? textField(item, codeKey) : textOf(item)) == code; });
+            }};
+}
+
+Named Named::found(const char *key, std::function<bool(const std::string &)> holds) { return {key, Kind::code, std::move(holds)}; }
+
+Named Named::day(const char *key)
+{
+    return {key, Kind::day, [](const std::string &text) { return clinicDate(text).isValid(); }};
+}
+
+Named Named::time(const char *key) { return {key, Kind::time, clinicTimeOfDay}; }
+
+WriteRefusal unnamedValue(const Json &after, const Json *before, const std::vector<Named> &values)
+{
+    for (const Named &value : values) {
+        const auto now = after.find(value.key);
+        if (now == after.end())
+            continue;
+        const std::string text = textOf(*now);
+        if (text.empty())
+            continue;
+        if (before && before->is_object())
+            if (const auto was = before->find(value.key); was != before->end() && textOf(*was) == text)
+                continue;
+        if (value.names(text))
+            continue;
+        const std::string key = value.key;
+        switch (value.kind) {
+        case Named::Kind::day:
+            return std::pair(key, "Το πεδίο \"" + key + "\" δεν είναι ημερομηνία: " + shownText(text));
+        case Named::Kind::time:
+            return std::pair(key, "Το πεδίο \"" + key + "\" δεν είναι ώρα: " + shownText(text));
+        case Named::Kind::code:
+            break;
+        }
+        return std::pair(key, "Άγνωστη τιμή του \"" + key + "\": " + shownText(text) + ".");
+    }
     return std::nullopt;
+}
+
+Json visitAsWritten(const Json &visit)
+{
+    Json sent = Json::object();
+    for (const auto &[key, own] : kVisitWriteKeys)
+        sent[key] = clinicText(visit, own);
+    return sent;
+}
+
+namespace {
+// The write's values under its own keys, laid over what it leaves as it was.
+void clinicVisitValues(Json &into, const Json &body, bool keepOnEmpty, bool asStored)
+{
+    for (const auto &[key, own] : kVisitWriteKeys) {
+        const auto it = body.find(key);
+        if (it == body.end() || (keepOnEmpty && textOf(*it).empty()))
+            continue;
+        into[asStored ? own : key] = textOf(*it);
+    }
+}
+} // namespace
+
+void writeVisit(Json &visit, const Json &body, bool keepOnEmpty)
+{
+    clinicVisitValues(visit, body, keepOnEmpty, true);
+    // Stored as the backend writes its dates: a day alone is its midnight.
+    visit["erDate"] = isoDateTime(clinicText(visit, "erDate"));
+    if (const std::string dob = isoDay(clinicText(visit, "erPatientDob")); !dob.empty())
+        visit["erPatientDob"] = dob;
+    visit["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+}
+
+WriteRefusal visitWriteRefusal(Clinic &clinic, const Json *stored, const Json &body, bool keepOnEmpty)
+{
+    const Json before = stored ? visitAsWritten(*stored) : Json::object();
+    Json after = before;
+    clinicVisitValues(after, body, keepOnEmpty, false);
+    const Json &lookups = clinic.lookups, &enums = clinic.erEnums;
+    return unnamedValue(after, stored ? &before : nullptr,
+                        {Named::found("ERHosp", [&clinic](const std::string &stay) { return clinic.hosp(stay) != nullptr; }),
+                         Named::code("ERClinic", lookups.at("clinics"), "pk"), Named::code("ERDoctor", lookups.at("staffDoctors"), "pk"),
+                         Named::code("ERFamilyDoctor", lookups.at("allDoctors"), "pk"),
+                         Named::code("ERInsurance", lookups.at("insurances"), "pk"),
+                         Named::code("EROutcome", enums.at("EROutcome"), "value"), Named::code("ERScannedOCR", enums.at("YesNo"), "value"),
+                         Named::code("ERRemakePhoto", enums.at("YesNo"), "value"), Named::day("ERDate"), Named::day("ERPatientDOB"),
+                         Named::time("ERExaminationTime")});
 }
 
 std::string temporaryNps(const std::string &hospId) { return kTemporaryNps + hospId; }
 
-std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after)
+WriteRefusal stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after)
 {
     // What the write changes: a key of the stay as it leaves it that it did not hold so before.
     const auto changed = [before, &after](const char *key) -> std::optional<std::string> {
@@ -995,26 +1120,36 @@ std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clin
     };
     const auto refused = [](const std::string &key, const std::string &message) { return std::pair<std::string, std::string>(key, message); };
     if (const auto patient = changed("HospPatient"); patient && !clinic.patient(*patient))
-        return refused("HospPatient", "Δεν βρέθηκε ο ασθενής \"" + patient->substr(0, 40) + "\" (HospPatient).");
+        return refused("HospPatient", "Δεν βρέθηκε ο ασθενής \"" + shownText(*patient) + "\" (HospPatient).");
     if (const auto visit = changed("HospER"); visit && !visit->empty() && !clinic.visit(*visit))
-        return refused("HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. \"" + visit->substr(0, 40) + "\" (HospER).");
+        return refused("HospER", "Δεν βρέθηκε η επίσκεψη Τ.Ε.Π. \"" + shownText(*visit) + "\" (HospER).");
+    std::vector<Named> named;
     for (const auto &[shown, source] : kStayCodeNames)
-        if (const auto code = changed(source.second); code && !code->empty() && clinic.name(source.first, *code).empty())
-            return refused(source.second, std::string("Άγνωστη τιμή του \"") + source.second + "\": " + code->substr(0, 40) + ".");
+        named.push_back(Named::code(source.second, clinic.lookups.at(source.first), "pk"));
     for (const auto &[shown, source] : kStayCodeDescriptions)
-        if (const auto code = changed(source.second); code && !code->empty() && clinic.description(source.first, *code).empty())
-            return refused(source.second, std::string("Άγνωστη τιμή του \"") + source.second + "\": " + code->substr(0, 40) + ".");
+        named.push_back(Named::code(source.second, clinic.lookups.at("enums").at(source.first), "value"));
     for (const char *key : {"HospAdmitionDate", "HospScheduledDischargeDate", "HospDischargeDate"})
-        if (const auto date = changed(key); date && !date->empty() && !clinicDate(*date).isValid())
-            return clinicNotADate(key, *date);
-    // One case code is one stay, as the national system and /discharge/<code> read it.
-    if (const auto nps = changed("HospNpsCode"); nps && !nps->empty()) {
+        named.push_back(Named::day(key));
+    for (const char *key : {"HospAdmitionTime", "HospDischargeTime"})
+        named.push_back(Named::time(key));
+    if (WriteRefusal unnamed = unnamedValue(after, before, named))
+        return unnamed;
+    // One case code is one stay, as the national system and /discharge/<code>
+    // read it: among the stays not deleted (one deleted as entered in error
+    // leaves its code to the stay entered anew), checked when the code
+    // changes or the stay is no longer deleted. A stay's code is never blanked.
+    const auto nps = changed("HospNpsCode");
+    const bool undeleted = before && clinic.isDeleted(*before) && !clinic.isDeleted(after);
+    const std::string code = nps ? trimmedText(*nps) : npsKey(textField(after, "HospNpsCode"));
+    if (nps && code.empty() && before)
+        return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) μιας νοσηλείας δεν σβήνεται.");
+    if ((nps || undeleted) && !code.empty() && !clinic.isDeleted(after)) {
         const std::string id = before ? textField(*before, "Hosp") : std::string();
-        if (nps->rfind(kTemporaryNps, 0) == 0)
-            return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" είναι προσωρινός: τον δίνει ο server.");
+        if (nps && code.rfind(kTemporaryNps, 0) == 0)
+            return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + shownText(code) + "\" είναι προσωρινός: τον δίνει ο server.");
         for (const Json &h : clinic.hosps)
-            if (textField(h, "Hosp") != id && sameNps(textField(h, "HospNpsCode"), *nps))
-                return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + nps->substr(0, 40) + "\" ανήκει ήδη στη νοσηλεία " +
+            if (textField(h, "Hosp") != id && !clinic.isDeleted(h) && sameNps(textField(h, "HospNpsCode"), code))
+                return refused("HospNpsCode", "Ο κωδικός ΝΠΣ (HospNpsCode) \"" + shownText(code) + "\" ανήκει ήδη στη νοσηλεία " +
                                                   textField(h, "Hosp") + ".");
     }
     return std::nullopt;

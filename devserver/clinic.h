@@ -145,6 +145,10 @@ public:
     // hospitalization's and the patient's data with the note's own fields; a
     // case without a note yet answers a fresh one.
     Json dischargeNote(const Json &hosp) const;
+    // The child's last and first names as the case's discharge note keeps
+    // them once a doctor saved them ("Ονοματεπώνυμο στο ΝΠΣ"), "" before:
+    // what the note, its certificate and the debit notes name the child by.
+    std::string nameOnNote(const std::string &hospId) const;
     Json roomRow(const Json &room) const;
     Json documentRow(const Json &document) const;
     Json mednoteRow(const Json &note) const;
@@ -155,6 +159,9 @@ public:
 
     // The staff member's name ("" when the clinic knows nobody by the e-mail).
     std::string staffNameOf(const std::string &email) const;
+    // Whether a name is a member of staff's: of the staff doctors' list, or
+    // the name of a staff record (who signs in).
+    bool isStaffName(const std::string &name) const;
     // The e-mail of the staff member with this pk ("" when none).
     std::string staffEmailOf(const std::string &pk) const;
     // The names the staff lists offer, as the signed-in staff carry them.
@@ -222,10 +229,50 @@ private:
     mutable RecordIndex _amkas{"AMKA", [](const Json &p) { return textField(p, "Deleted") != "1"; }};
 };
 
-// Why a write of an ER visit (the admission wizard's, W12's) is refused: the
-// key it names and a message; nothing when it is taken. A stay it refers to
-// that the clinic does not have, or a date that is none.
-std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &clinic, const Json &body);
+// A write refused for what it names: the key and a message.
+using WriteRefusal = std::optional<std::pair<std::string, std::string>>;
+
+// One value a write must be able to name whenever it changes the value and
+// leaves it not empty: a code of a list, a day, a time of day, or what a
+// check finds (a stay, a visit, a member of staff).
+struct Named {
+    enum class Kind { code, day, time };
+    const char *key;
+    Kind kind;
+    std::function<bool(const std::string &)> names;
+
+    // One of the items' codes: the text of each item's codeKey ("pk",
+    // "value"), or of the item itself without one (a list of names). The
+    // items are read when a write is judged.
+    static Named code(const char *key, const Json &items, const char *codeKey = nullptr);
+    // Whatever holds says the clinic has.
+    static Named found(const char *key, std::function<bool(const std::string &)> holds);
+    // A day in any of the forms isoDay reads.
+    static Named day(const char *key);
+    // A time of day, "HH:mm" or "HH:mm:ss".
+    static Named time(const char *key);
+};
+
+// Why a write is refused for a value the server cannot name (the record as
+// the write leaves it, after, against the record as stored, before; none for
+// a new one); nothing when it names every value it changes. A value left as
+// stored is not judged again, so a record that holds a code since gone is
+// still edited.
+WriteRefusal unnamedValue(const Json &after, const Json *before, const std::vector<Named> &values);
+
+// An ER visit as a write sends it, under the keys of the write ("ERClinic",
+// "ERDate", …): the admission wizard's ER save and W12's store send the same.
+Json visitAsWritten(const Json &visit);
+// The write's values stored into a visit; with keepOnEmpty (the ER save), a
+// value sent empty or null leaves the stored one. Dates as the backend keeps
+// them; the visit is modified now.
+void writeVisit(Json &visit, const Json &body, bool keepOnEmpty);
+// Why a write of an ER visit is refused, judged on the visit as it would be
+// written (visitAsWritten of the stored one, none for a new one, with the
+// write's values as writeVisit stores them): what it names is the clinic's,
+// its stay, clinic, doctors, insurance, outcome and flags, its dates are
+// days and its examination time a time.
+WriteRefusal visitWriteRefusal(Clinic &clinic, const Json *stored, const Json &body, bool keepOnEmpty);
 // Why a write of a stay (the admission save, its initial state, W300's
 // update) is refused, judged on the stay as the write would leave it (after)
 // against the stay as stored (before; none for a new one): the key and a
@@ -234,7 +281,7 @@ std::optional<std::pair<std::string, std::string>> visitWriteRefusal(Clinic &cli
 // lists and enumerations (or none), dates that are dates, and a case code
 // that no other stay holds, deleted or not. A value left as stored is not
 // judged again.
-std::optional<std::pair<std::string, std::string>> stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after);
+WriteRefusal stayWriteRefusal(Clinic &clinic, const Json *before, const Json &after);
 // The case code a stay saved without one holds until it is given its own.
 std::string temporaryNps(const std::string &hospId);
 
@@ -258,7 +305,9 @@ std::string uiDayTime(const std::string &stored);
 long long leaveDays(const std::string &start, const std::string &finish);
 // The local time now in a strftime format.
 std::string nowText(const char *format);
-// Whether two NPS codes are one: equal texts, or equal numbers.
+// Whether two NPS codes are one: equal texts once trimmed, or the same
+// number written in digits alone, whatever zeros lead it ("0462231" and
+// " 462231 " are "462231").
 bool sameNps(const std::string &a, const std::string &b);
 // "@today", "@today-3" or "@today+1" at the start of a text, optionally
 // followed by "THH:mm:ss" or " HH:mm", becomes that day counted from today,

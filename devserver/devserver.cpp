@@ -338,6 +338,14 @@ std::string keyNotScalar(const Json &obj)
     return {};
 }
 
+std::string shownText(const std::string &text, std::size_t most)
+{
+    std::size_t end = std::min(text.size(), most);
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 std::string wrongTypeMessage(const std::string &key, const char *expected)
 {
     return "Το πεδίο \"" + key + "\" πρέπει να είναι " + expected + ".";

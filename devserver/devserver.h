@@ -137,6 +137,8 @@ bool pagingRefused(const httplib::Request &req, httplib::Response &res, const Pa
 std::string keyNotText(const Json &obj);
 // The first key of an object whose value is a list or an object, or "".
 std::string keyNotScalar(const Json &obj);
+// A value as a message shows it: its first most bytes, never half a letter.
+std::string shownText(const std::string &text, std::size_t most = 40);
 // "«key»: <value> is not text" and the like, naming a key refused for its type.
 std::string wrongTypeMessage(const std::string &key, const char *expected);
 // The signed-in staff member's e-mail as the client stamps it.

@@ -133,6 +133,68 @@ void writeLedger(const std::filesystem::path &file, const LedgerJson &ledger)
         throw ledgerFailure(file, std::strerror(errno));
 }
 
+// The counts the lock file keeps beside the ledger, {"<kind>": next id}: a
+// second record of every id handed out, written before the ledger, that a
+// ledger set back by hand or deleted does not take with it. Nothing when the
+// lock holds none yet (a lock made by a server before this record).
+std::map<std::string, long long> readCounts(int fd, const std::filesystem::path &lockFile)
+{
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ledgerFailure(lockFile, std::strerror(errno));
+        if (got == 0)
+            break;
+        text.append(buffer, std::size_t(got));
+        at += got;
+    }
+    std::map<std::string, long long> counts;
+    if (text.find_first_not_of(" \n") == std::string::npos)
+        return counts;
+    const LedgerJson kept = LedgerJson::parse(text, nullptr, false);
+    if (!kept.is_object())
+        throw ledgerFailure(lockFile, "the lock of the ledger of ids keeps a copy of its counts that is not a JSON object; "
+                                      "repair it or move both files aside");
+    for (const auto &[kind, value] : kept.items()) {
+        const std::optional<long long> next = nextIdOf(value);
+        if (!next)
+            throw ledgerFailure(lockFile, "the lock of the ledger of ids keeps the next " + kind + " id as " + shownValue(value) +
+                                              ", not a whole number from 1; repair it or move both files aside");
+        counts[kind] = *next;
+    }
+    return counts;
+}
+
+// Written over the lock's text in one write at its start, padded to the
+// length it had: its counts only grow, so the text never shrinks, and one
+// write of less than a page is never left half done by a server killed
+// meanwhile.
+void writeCounts(int fd, const std::filesystem::path &lockFile, const std::map<std::string, long long> &counts)
+{
+    LedgerJson kept = LedgerJson::object();
+    for (const auto &[kind, next] : counts)
+        kept[kind] = next;
+    std::string text = kept.dump() + "\n";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw ledgerFailure(lockFile, std::strerror(errno));
+    if (std::size_t(info.st_size) > text.size())
+        text.insert(text.size() - 1, std::size_t(info.st_size) - text.size(), ' ');
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, off_t(written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw ledgerFailure(lockFile, std::string("cannot be written: ") + std::strerror(n < 0 ? errno : ENOSPC));
+        written += std::size_t(n);
+    }
+}
+
 class LedgerLock {
 public:
     explicit LedgerLock(int fd) : _fd(fd)
@@ -172,13 +234,13 @@ void ownFolder(const std::filesystem::path &folder)
 
 } // namespace
 
-IdLedger::IdLedger(std::filesystem::path folder) : _folder(std::move(folder)), _file(_folder / "ids.json")
+IdLedger::IdLedger(std::filesystem::path folder)
+    : _folder(std::move(folder)), _file(_folder / "ids.json"), _lockFile(_folder / "ids.lock")
 {
     ownFolder(_folder);
-    const std::filesystem::path lockFile = _folder / "ids.lock";
-    _lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    _lock = ::open(_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (_lock < 0)
-        throw ledgerFailure(lockFile, std::strerror(errno));
+        throw ledgerFailure(_lockFile, std::strerror(errno));
 }
 
 IdLedger::~IdLedger()
@@ -203,12 +265,17 @@ void IdLedger::settle()
 {
     const std::lock_guard inProcess(_mutex);
     const LedgerLock held(_lock);
+    std::map<std::string, long long> counts = readCounts(_lock, _lockFile);
     std::optional<LedgerJson> ledger = readLedger(_file);
-    // The first write holds every kind, so that a kind missing later is damage.
+    // The first write holds every kind, so that a kind missing later is
+    // damage; a ledger deleted beside its lock starts where the lock's
+    // counts say the ids handed out end.
     if (!ledger) {
         ledger = LedgerJson::object();
         for (const auto &[kind, floor] : _floors)
             (*ledger)[kind] = floor;
+        for (const auto &[kind, next] : counts)
+            (*ledger)[kind] = next;
     }
     for (const auto &[kind, floor] : _floors) {
         const auto it = ledger->find(kind);
@@ -217,7 +284,14 @@ void IdLedger::settle()
         if (*nextIdOf(*it) < floor)
             throw wrongNextId(_file, kind, *it, floor);
     }
+    // A next id set back by hand below ids handed out is counted on from them.
+    for (auto it = ledger->begin(); it != ledger->end(); ++it) {
+        long long &kept = counts[it.key()];
+        kept = std::max(kept, *nextIdOf(it.value()));
+        it.value() = kept;
+    }
     // Written back now, so that a ledger the server cannot write stops it before it serves.
+    writeCounts(_lock, _lockFile, counts);
     writeLedger(_file, *ledger);
 }
 
@@ -231,13 +305,18 @@ long long IdLedger::issue(const std::string &kind, long long floor)
     if (!ledger || !ledger->contains(kind))
         throw lostKind(_file, kind);
     // Never below what this run gave, whatever the file says now.
-    long long id = std::max({floor, _floors[kind], *nextIdOf(ledger->at(kind))});
+    std::map<std::string, long long> counts = readCounts(_lock, _lockFile);
+    long long id = std::max({floor, _floors[kind], *nextIdOf(ledger->at(kind)), counts[kind]});
     if (const auto given = _given.find(kind); given != _given.end())
         id = std::max(id, given->second + 1);
     if (id == std::numeric_limits<long long>::max())
         throw ledgerFailure(_file, "no " + kind + " id is left to hand out");
     if (++_asked == _refused)
         throw ledgerFailure(_file, std::string("cannot be written: ") + std::strerror(ENOSPC));
+    // The lock's count first: stopped between the two writes, the server
+    // skips an id rather than give one again.
+    counts[kind] = id + 1;
+    writeCounts(_lock, _lockFile, counts);
     (*ledger)[kind] = id + 1;
     writeLedger(_file, *ledger);
     _given[kind] = id;

@@ -6,10 +6,11 @@
 // one (a client keeps records of its own by id). The ledger is one small
 // JSON file, {"<kind>": next id, …}, in the server's state folder, written
 // with every kind the first time; each id is written there before it is
-// handed out, under a lock that other servers on
-// the same folder respect too. The folder is the user's own (made 0700, and
-// refused when others may write to it), and the ledger is replaced by a new
-// file, never written through a link.
+// handed out, under a lock that other servers on the same folder respect
+// too. The lock file keeps the same counts: a ledger set back by hand or
+// deleted is counted on from them, never from below an id handed out. The
+// folder is the user's own (made 0700, and refused when others may write to
+// it), and the ledger is replaced by a new file, never written through a link.
 
 #include <filesystem>
 #include <map>
@@ -35,11 +36,13 @@ public:
     void expect(const std::string &kind, long long floor);
     void expect(const std::vector<std::pair<std::string, long long>> &floors);
     // Once every kind is declared, before serving: a ledger that is not there
-    // yet is written with every kind at its floor. One that is there must
-    // keep a next id of every kind, a whole number at least its floor: a
-    // ledger that lacks a kind (emptied, cut) or is below the records has
-    // lost what it kept, and started on it the server would give ids again.
-    // Throws a std::runtime_error that names the file.
+    // yet is written with every kind at its floor, or where the lock's counts
+    // say the ids handed out end. One that is there must keep a next id of
+    // every kind, a whole number at least its floor: a ledger that lacks a
+    // kind (emptied, cut) or is below the records has lost what it kept, and
+    // started on it the server would give ids again; one set back below the
+    // lock's counts is raised to them. Throws a std::runtime_error that names
+    // the file.
     void settle();
 
     // A new id of a kind: at least floor, and above every id of that kind
@@ -56,8 +59,8 @@ public:
     const std::filesystem::path &file() const { return _file; }
 
 private:
-    std::filesystem::path _folder, _file;
-    int _lock = -1; // the lock file, held with flock while the ledger is read and written
+    std::filesystem::path _folder, _file, _lockFile;
+    int _lock = -1; // the lock file, held with flock while the ledger is read and written; it keeps the counts too
     std::mutex _mutex;
     std::map<std::string, long long> _floors; // the kinds declared, each with its least id
     std::map<std::string, long long> _given;  // the largest id of each kind this run handed out

@@ -8,6 +8,7 @@
 #include "connection_threads.h"
 #include "devserver.h"
 #include "id_ledger.h"
+#include "listener.h"
 
 #include <QGuiApplication>
 
@@ -36,6 +37,18 @@ constexpr std::size_t kConnectionLimit = 256;
 bool isUpload(const httplib::Request &req)
 {
     return req.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0;
+}
+
+// A body refused for its size is answered 413 in the route's shape, and
+// its connection closed: the rest of the body is not read.
+bool refusedForItsSize(const httplib::Request &req, httplib::Response &res)
+{
+    const auto refused = devserver::Listener::bodyRefused();
+    if (!refused)
+        return false;
+    devserver::sendTooLarge(res, refused->first, refused->second, devserver::refusalFor(req.path));
+    res.set_header("Connection", "close");
+    return true;
 }
 
 } // namespace
@@ -104,27 +117,30 @@ int main(int argc, char **argv)
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QGuiApplication gui(guiArgc, guiArgv);
 
-    httplib::Server server;
+    // A body is read only as far as its request's limit: one announced
+    // longer is refused before it is read, one sent in chunks once it passes
+    // the limit (listener.h).
+    devserver::Listener server([](const httplib::Request &req) { return isUpload(req) ? devserver::kUploadLimit : devserver::kBodyLimit; });
     // A connection that waits (a keep-alive connection between requests, a
     // slow upload) holds the thread it is served on: a new one gets another
     // thread rather than wait behind it, up to kConnectionLimit at once.
     server.new_task_queue = [] {
         return new devserver::ConnectionThreads(kThreadsKept, kConnectionLimit, std::chrono::seconds(30));
     };
-    // A body over the larger limit is read and thrown away by the server
-    // itself, and answered 413: a client that sends all of its body before it
-    // reads the reply reads that too. Bodies under it are read, and a route
-    // refuses one over its own limit before it parses it (jsonBody).
+    // cpp-httplib's own limit stays the larger one, in case a body ever got
+    // past the listener's; it reads such a body whole.
     server.set_payload_max_length(devserver::kUploadLimit);
+    // A body cut as it came (in chunks, past its limit) fails its read: the
+    // failure is answered as the refusal it is.
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &req, httplib::Response &res) {
-        if (res.status != 413 || !res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const std::size_t limit = isUpload(req) ? devserver::kUploadLimit : devserver::kBodyLimit;
-        devserver::sendTooLarge(res, std::size_t(std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)), limit,
-                                devserver::refusalFor(req.path));
-        return httplib::Server::HandlerResponse::Handled;
+        return refusedForItsSize(req, res) ? httplib::Server::HandlerResponse::Handled : httplib::Server::HandlerResponse::Unhandled;
     }));
+    // A client that waits to be told to send its body is told no at once.
+    server.set_expect_100_continue_handler([](const httplib::Request &req, httplib::Response &res) { return refusedForItsSize(req, res) ? 413 : 100; });
     server.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+        // A body announced longer than its limit, before a byte of it is read.
+        if (refusedForItsSize(req, res))
+            return httplib::Server::HandlerResponse::Handled;
         // An outdated client is told so on every backend call, as production does.
         if (ctx.minVersion.empty() || req.path.rfind("/dev-idp/", 0) == 0)
             return httplib::Server::HandlerResponse::Unhandled;

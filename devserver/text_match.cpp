@@ -150,6 +150,13 @@ bool holdsText(const std::string &text, const std::string &part)
     return findFolded(folded, needle, bordersOf(needle)) != std::string_view::npos;
 }
 
+std::string trimmedText(const std::string &text)
+{
+    static const char *const white = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(white);
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(white) - first + 1);
+}
+
 bool sameText(const std::string &a, const std::string &b)
 {
     const std::string folded = foldText(a);

@@ -31,6 +31,9 @@ bool likeText(const std::string &text, const std::string &pattern);
 // Whether text holds part, over folded texts; an empty part is held by any text.
 bool holdsText(const std::string &text, const std::string &part);
 
+// The text without the white space (spaces, tabs, line ends) at either end.
+std::string trimmedText(const std::string &text);
+
 // Whether the two texts are the same once folded.
 bool sameText(const std::string &a, const std::string &b);
 

@@ -3,6 +3,7 @@
 // the clinic for the rest of the run, so every other route sees them.
 
 #include "clinic.h"
+#include "text_match.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,6 +183,9 @@ void applyHospSave(Json &row, const Json &body)
     for (const char *key : kHospSavedTexts)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);
+    // A case code is kept as typed, without the spaces around it.
+    if (!textField(body, "HospNpsCode").empty())
+        row["HospNpsCode"] = trimmedText(textField(body, "HospNpsCode"));
     for (const char *key : kHospCodeKeys)
         if (!textField(body, key).empty())
             row[key] = textField(body, key);
@@ -233,18 +237,6 @@ std::string dischargeTypeRefusal(const Json &body)
     }
     return {};
 }
-
-// The ER save's keys and the visit keys they fill.
-const std::pair<const char *, const char *> kErSaveKeys[] = {
-    {"ERDate", "erDate"}, {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
-    {"ERInsurance", "insurance"}, {"ERExaminationTime", "erExaminationTime"}, {"EROutcome", "erOutcome"},
-    {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"}, {"ERRefferalNPS", "erRefferalNps"},
-    {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"}, {"ERPrintNPS", "erPrintNps"},
-    {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"}, {"ERPatientNameNPS", "erPatientNameNps"},
-    {"ERTypeOfService", "erTypeOfService"}, {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"EROCRText", "erOcrText"},
-    {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"}, {"ERIdentityNumber", "erIdentityNumber"},
-    {"ERPassportNumber", "erPassportNumber"}, {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"},
-    {"ERAMKA", "erAmka"}, {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
 
 } // namespace
 
@@ -465,10 +457,6 @@ DEVSERVER_ROUTES(clinical_entities)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        if (const auto refusal = visitWriteRefusal(clinic, *body)) {
-            sendJson(res, 400, erRefusal(refusal->first, refusal->second));
-            return;
-        }
         // An update of a visit the clinic does not have stores nothing (and
         // inserts no other visit in its place).
         const std::string id = textField(*body, "ER");
@@ -478,17 +466,16 @@ DEVSERVER_ROUTES(clinical_entities)
             sendJson(res, 200, reply);
             return;
         }
+        // A value sent empty leaves the stored one; what the visit would name
+        // is the clinic's, or nothing is stored.
+        if (const auto refusal = visitWriteRefusal(clinic, row, *body, true)) {
+            sendJson(res, 400, erRefusal(refusal->first, refusal->second));
+            return;
+        }
         const bool insert = !row;
         if (insert)
             row = &clinic.addVisit();
-        for (const auto &[from, to] : kErSaveKeys)
-            if (!textField(*body, from).empty())
-                (*row)[to] = textField(*body, from);
-        // Stored as the backend writes its dates.
-        (*row)["erDate"] = isoDateTime(textField(*row, "erDate"));
-        if (const std::string dob = isoDay(textField(*row, "erPatientDob")); !dob.empty())
-            (*row)["erPatientDob"] = dob;
-        (*row)["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        writeVisit(*row, *body, true);
         reply["Data"].push_back({{"action", insert ? "INSERT" : "UPDATE"}, {"er", textField(*row, "er")}, {"rowsAffected", "1"}});
         sendJson(res, 200, reply);
     });
@@ -530,6 +517,11 @@ DEVSERVER_ROUTES(clinical_entities)
                                 "Οδηγίες εξόδου", "FollowUps", "ExitirioDateTime"})
             if (body->contains(key) && !(*body)[key].is_null())
                 note[key] = (*body)[key];
+        // The child's last and first names as the doctor gave them: read back,
+        // the note splits them so, and its certificate and debit notes print
+        // them. A name the client could not split comes blank and changes nothing.
+        if (const std::string named = trimmedText(textField(*body, "Ονοματεπώνυμο στο ΝΠΣ")); !named.empty())
+            note["Ονοματεπώνυμο στο ΝΠΣ"] = named;
         if (const auto diagnoses = body->find("Διαγνώσεις εξόδου (ICD-10)"); diagnoses != body->end() && diagnoses->is_array())
             note["Διαγνώσεις εξόδου (ICD-10)"] = describedDiagnoses(*diagnoses, *icd10);
         if (!textField(*body, "Κατάσταση").empty())

@@ -52,11 +52,29 @@ std::optional<Json> clinicalBody(const httplib::Request &req, httplib::Response 
     return body;
 }
 
-// Whether a filed record is of the case a code names: the same stay, or, for
-// a code the clinic does not know, the same code.
-bool clinicalSameCase(const Json &record, const Json *hosp, const std::string &code)
+// Whether a submission names what the clinic cannot (a case, a member of
+// staff, a value of its lists, a day or a time that is none): then it is
+// refused with 400 in the forms' error envelope and stores nothing.
+bool clinicalUnnamed(httplib::Response &res, const Json &body, const std::vector<Named> &values)
 {
-    return hosp ? textField(record, "Hosp") == textField(*hosp, "Hosp") : sameNps(textField(record, "NpsCode"), code);
+    const WriteRefusal refusal = unnamedValue(body, nullptr, values);
+    if (refusal)
+        sendJson(res, 400, errorEnvelope(refusal->second));
+    return refusal.has_value();
+}
+
+// A case the clinic has, by its code; a member of staff by e-mail or by name.
+Named clinicalCase(const Clinic &clinic, const char *key)
+{
+    return Named::found(key, [&clinic](const std::string &code) { return clinic.hospByNps(code) != nullptr; });
+}
+Named clinicalStaffEmail(const Clinic &clinic, const char *key)
+{
+    return Named::found(key, [&clinic](const std::string &email) { return !clinic.staffNameOf(email).empty(); });
+}
+Named clinicalStaffName(const Clinic &clinic, const char *key)
+{
+    return Named::found(key, [&clinic](const std::string &name) { return clinic.isStaffName(name); });
 }
 
 // Whether a bed is still held: its case has not left (a discharged or
@@ -82,13 +100,13 @@ std::tm clinicalNow()
 
 void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
 {
-    Json reference = {{"staff", sample.at("staff")}, {"enums", Json::object()}};
+    auto reference = std::make_shared<Json>(Json{{"staff", sample.at("staff")}, {"enums", Json::object()}});
     for (const char *name : {"DutyOffTypeOfAbsence", "DutyOffReason", "DutyOffApplicationSeverity"})
-        reference["enums"][name] = clinic.lookups.at("enums").at(name);
+        (*reference)["enums"][name] = clinic.lookups.at("enums").at(name);
     server.Get("/screen/dutyoff/data", [reference](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, 200, envelope(reference));
+        sendJson(res, 200, envelope(*reference));
     });
-    server.Post("/screen/dutyoff/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/screen/dutyoff/create", [&clinic, reference](const httplib::Request &req, httplib::Response &res) {
         const auto body = clinicalBody(req, res,
                                        {"applicationCreatedDateTime", "staff", "reason", "typeOfAbsence", "applicationSeverity",
                                         "startApplied", "finishApplied", "approvalBy", "substitutePerson1", "substitutePerson2",
@@ -110,7 +128,18 @@ void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
             sendJson(res, 400, errorEnvelope("Η άδεια τελειώνει πριν αρχίσει."));
             return;
         }
+        // Who applies, approves and stands in are of the staff, and the
+        // leave's kind, reason and severity values of their lists.
+        const Json &enums = reference->at("enums"), &staff = reference->at("staff");
         std::lock_guard lock(clinic.mutex);
+        if (clinicalUnnamed(res, *body,
+                            {clinicalStaffEmail(clinic, "staff"), clinicalStaffEmail(clinic, "operator"),
+                             Named::code("typeOfAbsence", enums.at("DutyOffTypeOfAbsence"), "value"),
+                             Named::code("reason", enums.at("DutyOffReason"), "value"),
+                             Named::code("applicationSeverity", enums.at("DutyOffApplicationSeverity"), "value"),
+                             Named::code("approvalBy", staff), Named::code("substitutePerson1", staff),
+                             Named::code("substitutePerson2", staff)}))
+            return;
         Json &leave = clinic.add(clinic.leaves, "DutyOff");
         static const std::pair<const char *, const char *> kept[] = {
             {"Staff", "staff"}, {"Start", "startApplied"}, {"Finish", "finishApplied"}, {"TypeOfAbsence", "typeOfAbsence"},
@@ -203,18 +232,28 @@ void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic)
         if (!body)
             return;
         const std::string code = textField(*body, "npsCode"), action = textField(*body, "medProcedure");
-        const std::string day = isoDay(textField(*body, "executionDate"));
-        const std::string executed = day.empty() ? textField(*body, "executionDate") : day;
+        const std::string executed = isoDay(textField(*body, "executionDate"));
         std::lock_guard lock(clinic.mutex);
+        // An act is of a case of the clinic, performed and charged by its
+        // staff, its act, outcome and insurance company of the form's lists.
+        const Json &enums = clinic.lookups.at("enums");
+        if (clinicalUnnamed(res, *body,
+                            {clinicalCase(clinic, "npsCode"), clinicalStaffEmail(clinic, "enteredBy"),
+                             Named::code("medProcedure", enums.at("MedicalAction"), "value"),
+                             Named::code("medOutcome", enums.at("MedProcedureOutcome"), "value"),
+                             clinicalStaffName(clinic, "performingDoctor"), clinicalStaffName(clinic, "assignedDoctor"),
+                             Named::code("insurance", clinic.lookups.at("insurances"), "name"), Named::day("executionDate")}))
+            return;
         const Json *hosp = clinic.hospByNps(code);
+        const std::string id = hosp ? textField(*hosp, "Hosp") : std::string();
         for (const Json &act : clinic.acts)
-            if (clinicalSameCase(act, hosp, code) && textField(act, "MedicalAction") == action &&
+            if (textField(act, "Hosp") == id && textField(act, "MedicalAction") == action &&
                 textField(act, "ExecutionDate").substr(0, 10) == executed.substr(0, 10)) {
                 clinicalDuplicate(res);
                 return;
             }
         Json &act = clinic.add(clinic.acts, "MedProcedure");
-        act["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        act["Hosp"] = id;
         act["NpsCode"] = code;
         act["PatientName"] = textField(*body, "patientName");
         act["ExecutionDate"] = executed;
@@ -234,7 +273,8 @@ void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clini
         sendJson(res, 200, envelope(withInPatients(clinic, sample)));
     });
     // The referral is ordered by the user of "currentUser", invited now.
-    server.Post("/screen/n260/create", [&clinic](const httplib::Request &req, httplib::Response &res) {
+    const auto specialists = std::make_shared<const Json>(sample.at("staff"));
+    server.Post("/screen/n260/create", [&clinic, specialists](const httplib::Request &req, httplib::Response &res) {
         if (!clinicalTokenAccepted(req, res))
             return;
         const auto body = clinicalBody(req, res, {"hosp", "externalDoctor", "specialDoctor", "comments", "report"});
@@ -242,14 +282,20 @@ void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clini
             return;
         const std::string code = textField(*body, "hosp"), specialist = textField(*body, "specialDoctor");
         std::lock_guard lock(clinic.mutex);
+        // A case of the clinic, referred to one of the form's specialists.
+        if (clinicalUnnamed(res, *body,
+                            {clinicalCase(clinic, "hosp"), Named::code("specialDoctor", *specialists),
+                             Named::found("report", [](const std::string &flag) { return flag == "true" || flag == "false"; })}))
+            return;
         const Json *hosp = clinic.hospByNps(code);
+        const std::string id = hosp ? textField(*hosp, "Hosp") : std::string();
         for (const Json &referral : clinic.referrals)
-            if (clinicalSameCase(referral, hosp, code) && textField(referral, "SpecialDoctor") == specialist) {
+            if (textField(referral, "Hosp") == id && textField(referral, "SpecialDoctor") == specialist) {
                 clinicalDuplicate(res);
                 return;
             }
         Json &referral = clinic.add(clinic.referrals, "Consultation");
-        referral["Hosp"] = hosp ? textField(*hosp, "Hosp") : "";
+        referral["Hosp"] = id;
         referral["NpsCode"] = code;
         referral["Invited"] = nowText("%Y-%m-%d %H:%M:%S");
         referral["SpecialDoctor"] = specialist;
@@ -289,6 +335,14 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
             sendJson(res, 400, errorEnvelope("Το περιστατικό " + code + " δεν νοσηλεύεται: δεν του δίνεται κλίνη."));
             return;
         }
+        // The bed, floor, building, charge and clinic are of the form's lists.
+        const Json &enums = sample.at("enums");
+        if (clinicalUnnamed(res, *body,
+                            {Named::code("bed", enums.at("RoomBed"), "value"), Named::code("floor", enums.at("RoomFloor"), "value"),
+                             Named::code("building", enums.at("RoomBuilding"), "value"),
+                             Named::code("billingType", enums.at("RoomAssigmentType"), "value"), Named::code("clinic", sample.at("clinics")),
+                             Named::day("admissionDate"), Named::time("admissionTime")}))
+            return;
         const std::string id = textField(*hosp, "Hosp");
         for (const Json &room : clinic.rooms)
             if (textField(room, "Hosp") != id && clinicalHeld(clinic, room) && textField(room, "RoomBuilding") == textField(*body, "building") &&
@@ -305,7 +359,6 @@ void clinicalRoom(httplib::Server &server, const Json &sample, Clinic &clinic)
                 kept.push_back(std::move(room));
         clinic.rooms = std::move(kept);
         Json &room = clinic.rooms.back();
-        const Json &enums = sample.at("enums");
         room["RoomName"] = textField(*body, "room");
         room["RoomBed"] = textField(*body, "bed");
         room["RoomBedDescription"] = enumDescription(enums.at("RoomBed"), textField(*body, "bed"));

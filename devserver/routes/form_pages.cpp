@@ -49,15 +49,32 @@ std::optional<std::string> formPagesPixelsOnly(const std::string &bytes)
     return out;
 }
 
-// The code of the first barcode ZXing finds in the image bytes, or "".
+// The picture formats the route takes, as the client picks them (a png, jpg
+// or jpeg file), known by their first bytes; nothing for any other.
+const char *formPagesScanFormat(const std::string &bytes)
+{
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0)
+        return "png";
+    if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
+        return "jpeg";
+    return nullptr;
+}
+
+// The code of the first barcode ZXing finds in the image bytes, or "". Only
+// a PNG or a JPEG is decoded, by its own reader: another picture (an SVG,
+// whose drawing Qt would render, a GIF, …) is a scan without a code.
 std::string formPagesReadBarcode(const std::string &bytes)
 {
+    const char *format = formPagesScanFormat(bytes);
+    if (!format)
+        return {};
     const std::optional<std::string> stripped = formPagesPixelsOnly(bytes);
     const std::string &pixels = stripped ? *stripped : bytes;
     QByteArray data = QByteArray::fromRawData(pixels.data(), qsizetype(pixels.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     QImage image;
     try {
         image = reader.read();
@@ -244,10 +261,16 @@ void formPagesCommunication(httplib::Server &server, const Json &sample, Clinic 
         const auto at = formPagesCommunicationAt(clinic, req.matches[1].str());
         sendJson(res, 200, envelope(at ? Json{{"communication", clinic.communicationRow(*at)}} : Json::object()));
     });
-    server.Put("/screen/communication/update", [&clinic](const httplib::Request &req, httplib::Response &res) {
+    const auto enums = std::make_shared<const Json>(sample.at("enums"));
+    server.Put("/screen/communication/update", [&clinic, enums](const httplib::Request &req, httplib::Response &res) {
         const auto body = jsonBody(req, res);
         if (!body)
             return;
+        // Every value is one text, as the form sends it: a list is none.
+        if (const std::string key = keyNotText(*body); !key.empty()) {
+            sendJson(res, 400, errorEnvelope(wrongTypeMessage(key, "κείμενο")));
+            return;
+        }
         std::lock_guard lock(clinic.mutex);
         const std::string id = textField(*body, "id");
         const auto at = id.empty() || id == "0" ? std::nullopt : formPagesCommunicationAt(clinic, id);
@@ -256,6 +279,16 @@ void formPagesCommunication(httplib::Server &server, const Json &sample, Clinic 
             return;
         }
         Json &record = clinic.communications[*at];
+        // Who told the doctor is of the staff, and how it went values of the form's lists.
+        if (const WriteRefusal refusal = unnamedValue(
+                *body, &record,
+                {Named::code("communicationDone", enums->at("CommunicationDone"), "value"),
+                 Named::code("communicationWay", enums->at("CommunicationWay"), "value"),
+                 Named::code("docContactClimate", enums->at("DocContactClimate"), "value"),
+                 Named::found("communicationDoneBy", [&clinic](const std::string &name) { return clinic.isStaffName(name); })})) {
+            sendJson(res, 400, errorEnvelope(refusal->second));
+            return;
+        }
         for (const char *key : {"communicationDone", "communicationDoneBy", "communicationWay", "docContactClimate", "report"})
             if (body->contains(key))
                 record[key] = textField(*body, key);

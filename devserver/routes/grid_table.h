@@ -85,36 +85,6 @@ inline Json written(const Json *stored, const Json &body, const std::set<std::st
     return row;
 }
 
-// A key whose value is one of a list's codes: the list's items, and the key
-// of an item that holds its code ("pk", "value").
-struct CodeList {
-    const char *key;
-    const Json &items;
-    const char *codeKey;
-};
-
-// Why a row as a write leaves it (after) is refused for a code that none of
-// its lists has, naming the key; "" when it is taken. A value the write
-// changes from the row as stored (before; none for a new row) is empty or
-// one of its list's codes; a value left as stored is not judged again.
-inline std::string unknownCode(const Json &after, const Json *before, std::initializer_list<CodeList> lists)
-{
-    for (const CodeList &list : lists) {
-        const Json *now = find(after, list.key);
-        const Json *was = before ? find(*before, list.key) : nullptr;
-        const std::string code = now ? text(*now) : std::string();
-        if (code.empty() || (was && text(*was) == code))
-            continue;
-        const auto named = std::any_of(list.items.begin(), list.items.end(), [&](const Json &item) {
-            const Json *itemCode = find(item, list.codeKey);
-            return itemCode && text(*itemCode) == code;
-        });
-        if (!named)
-            return std::string("Άγνωστη τιμή του \"") + list.key + "\": " + code.substr(0, 40) + ".";
-    }
-    return {};
-}
-
 // A request value as text, or the fallback when the body lacks it (of any type).
 inline std::string textOr(const Json &body, const std::string &key, const std::string &fallback)
 {

@@ -100,6 +100,15 @@ bool w300DevMatches(const Json &row, const std::string &key, const std::string &
     return grid::text(*have) == wanted;
 }
 
+// The keys an update may send: the stay's, the editor's fields and the
+// discharge's, with the stay it names and its user.
+const std::set<std::string> kW300DevUpdateKeys = {
+    "Hosp", "ActiveUser", "HospNpsCode", "ERInstanceCodeNPS", "ERPatientCodeNPS", "HospAdmitionDate", "HospAdmitionTime",
+    "HospScheduledDischargeDate", "HospDischargeDate", "HospDischargeTime", "HospClinic", "HospPatient", "HospER",
+    "HospReferralDoctor", "HospFamilyDoctor", "HospAdmitionDoctor", "HospRealRefferal", "HospTypeOfReferral", "HospInsurance",
+    "HospSecondaryInsurance", "HospInsurer", "HospInsurancePercentage", "HospSecondaryInsurancePercentage",
+    "HospCustomerSatisfaction", "HospOverallRating", "HospComments", "Deleted"};
+
 // The update's reply when it stores nothing.
 Json w300DevRefused(const std::string &message, int status = 400)
 {
@@ -117,6 +126,8 @@ void w300DevApply(Json &row, const Json &body)
         const std::string day = k.find("Date") != std::string::npos ? isoDay(text) : std::string();
         if (k == "Deleted")
             row[k] = text == "1" || text == "ΝΑΙ" ? "1" : "0";
+        else if (k == "HospNpsCode")
+            row[k] = trimmedText(text);
         else
             row[k] = day.empty() ? text : day;
     }
@@ -183,6 +194,12 @@ DEVSERVER_ROUTES(hosp_w300)
             sendRefused(req, res, wrongTypeMessage(key, "κείμενο"));
             return;
         }
+        // A key no stay keeps would be stored as one of its own.
+        for (const auto &[key, value] : body->items())
+            if (!kW300DevUpdateKeys.count(key)) {
+                sendRefused(req, res, "Άγνωστο πεδίο νοσηλείας \"" + shownText(key, 60) + "\".");
+                return;
+            }
         const std::string id = grid::text(body->value("Hosp", Json()));
         std::lock_guard lock(clinic.mutex);
         Json *row = clinic.hosp(id);

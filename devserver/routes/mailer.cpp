@@ -106,23 +106,21 @@ Json mailerWritten(const Json *stored, const Json &body)
 
 // Why an entry as a write leaves it is refused, naming the key ("" when it
 // is taken): its values are texts and numbers, its caller one of the staff
-// the screen offers, its kind and flags values of their enumerations, and an
-// entry on a stay names one of the clinic's. A value left as stored is not
-// judged again.
+// the screen offers, its kind and flags values of their enumerations, its
+// send date and time days, and an entry on a stay names one of the
+// clinic's. A value left as stored is not judged again.
 std::string mailerRefusal(const Json &written, const Json *stored, const Json &bootstrap, Clinic &clinic)
 {
     if (const std::string key = keyNotScalar(written); !key.empty())
         return wrongTypeMessage(key, "κείμενο ή αριθμός");
     const Json &enums = bootstrap.at("enums"), &yesNo = enums.at("YesNo");
-    if (std::string refusal = grid::unknownCode(written, stored,
-                                                {{"staffCalledBy", bootstrap.at("staff"), "pk"},
-                                                 {"mailerType", enums.at("MailerType"), "value"},
-                                                 {"sendSuccess", enums.at("MailerSendSuccess"), "value"},
-                                                 {"blocked", yesNo, "value"},
-                                                 {"noReply", yesNo, "value"},
-                                                 {"daemon", yesNo, "value"}});
-        !refusal.empty())
-        return refusal;
+    if (const WriteRefusal refusal = unnamedValue(written, stored,
+                                                  {Named::code("staffCalledBy", bootstrap.at("staff"), "pk"),
+                                                   Named::code("mailerType", enums.at("MailerType"), "value"),
+                                                   Named::code("sendSuccess", enums.at("MailerSendSuccess"), "value"),
+                                                   Named::code("blocked", yesNo, "value"), Named::code("noReply", yesNo, "value"),
+                                                   Named::code("daemon", yesNo, "value"), Named::day("sendDate"), Named::day("sendDateTime")}))
+        return refusal->second;
     const auto field = [](const Json *row, const char *key) { return row ? grid::textOr(*row, key, "") : std::string(); };
     const std::string stay = field(&written, "mailerPk");
     const bool changed = field(stored, "mailerTable") != field(&written, "mailerTable") || field(stored, "mailerPk") != stay;

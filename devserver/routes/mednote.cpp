@@ -104,22 +104,27 @@ Json mednoteDevWritten(const Json *stored, const Json &body)
     return grid::written(stored, body, {"operation", "activeUser", "mednote"});
 }
 
-// Why a write is refused for a code no list has ("" when every code it
-// changes is one): the status, the file's place and the priority are values
-// of their enumerations, the clinic one of the clinics, the four roles
-// doctors of the staff.
+// Why a write is refused for a value the server cannot name ("" when it
+// names every value it changes): the status, the file's place and the
+// priority are values of their enumerations, the clinic one of the clinics,
+// the four roles doctors of the staff, and its dates days.
 std::string mednoteDevCodeRefusal(const Json &written, const Json *stored, const Json &lookups)
 {
     const Json &enums = lookups.at("enums"), &staff = lookups.at("staffDoctors");
-    return grid::unknownCode(written, stored,
-                             {{"mednoteStatus", enums.at("MednoteStatus"), "value"},
-                              {"mednotePhysicalFileLocation", enums.at("MednotePhysicalFileLocation"), "value"},
-                              {"medNotePriority", enums.at("MedNotePriority"), "value"},
-                              {"mednoteClinic", lookups.at("clinics"), "pk"},
-                              {"mednoteWriter", staff, "pk"},
-                              {"mednoteEditor", staff, "pk"},
-                              {"mednoteEditSupervisor", staff, "pk"},
-                              {"mednoteDraftOperator", staff, "pk"}});
+    std::vector<Named> named{Named::code("mednoteStatus", enums.at("MednoteStatus"), "value"),
+                             Named::code("mednotePhysicalFileLocation", enums.at("MednotePhysicalFileLocation"), "value"),
+                             Named::code("medNotePriority", enums.at("MedNotePriority"), "value"),
+                             Named::code("mednoteClinic", lookups.at("clinics"), "pk"),
+                             Named::code("mednoteWriter", staff, "pk"),
+                             Named::code("mednoteEditor", staff, "pk"),
+                             Named::code("mednoteEditSupervisor", staff, "pk"),
+                             Named::code("mednoteDraftOperator", staff, "pk")};
+    for (const char *day : {"mednoteFiling", "mednoteDraftCreation", "mednoteGrammateiaStart", "mednoteGrammateiaEnd", "medNoteEditorStart",
+                            "medNoteEditorEnd", "medNoteWriterStart", "medNoteWriterEnd", "medNoteSupervisorStart", "medNoteSupervisorEnd",
+                            "mednoteSendDate"})
+        named.push_back(Named::day(day));
+    const WriteRefusal refusal = unnamedValue(written, stored, named);
+    return refusal ? refusal->second : std::string();
 }
 
 // The notes the list's "deletedMode" asks for: ACTIVE (default), DELETED or ALL.

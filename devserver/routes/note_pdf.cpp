@@ -14,8 +14,8 @@ using namespace devserver;
 namespace {
 
 // The debit note of a stay, as HTML: the case as the clinic holds it now
-// (its child, code, dates, bed and doctors), each value the client sent
-// standing in where the clinic has none.
+// (its child as the discharge note names it, code, dates, bed and doctors),
+// each value the client sent standing in where the clinic has none.
 QString debitNoteHtml(const Clinic &clinic, const Json &stay, const Json &sent, int number, const std::string &id)
 {
     const Json joined = clinic.hospRow(stay);
@@ -24,8 +24,10 @@ QString debitNoteHtml(const Clinic &clinic, const Json &stay, const Json &sent, 
         const std::string own = textField(joined, key);
         return QString::fromStdString(own.empty() ? textField(sent, sentKey) : own).trimmed();
     };
+    // The child as its discharge note names it, once a doctor saved the names.
+    const std::string onNote = clinic.nameOnNote(textField(stay, "Hosp"));
     const std::pair<const char *, QString> lines[] = {
-        {"Ασθενής", value("PatientName", "patient")},
+        {"Ασθενής", onNote.empty() ? value("PatientName", "patient") : QString::fromStdString(onNote)},
         {"Κωδικός ΝΠΣ", value("HospNpsCode", "nps")},
         {"Νοσηλεία", QString::fromStdString(textField(stay, "Hosp"))},
         {"Ημ/νια εισόδου", QString::fromStdString(uiDay(textField(joined, "HospAdmitionDate").empty() ? textField(sent, "admissionDate")

@@ -89,6 +89,41 @@ const char *const kPatientSavedKeys[] = {
     "MotherMobile", "MotherEmail", "Address", "CityId", "Phone", "Notes", "PrimaryInsuranceId", "SecondaryInsuranceId",
     "FamilyStatusId", "AttendanceId", "RecommenderDoctorId", "SystemRecommenderDoctorId", "FamilyDoctorId", "InsurerId", "Deleted"};
 
+// The child's own name in the name the admission wizard sends: it joins the
+// last and first names and then the father's and the mother's, each trimmed,
+// one space apart (two where the father's is missing), and sends the
+// parents' names beside it. The parents' names at its end are taken off.
+std::string childName(const std::string &joined, const std::string &father, const std::string &mother)
+{
+    std::string parents = " " + father + " " + mother;
+    parents.erase(parents.find_last_not_of(' ') + 1);
+    if (parents.empty() || joined.size() <= parents.size() || joined.compare(joined.size() - parents.size(), parents.size(), parents) != 0)
+        return joined;
+    return trimmedText(joined.substr(0, joined.size() - parents.size()));
+}
+
+// The codes a patient's row keeps, each of a list the register names it
+// from: a list of lookups.json by its pk, or an enumeration by its value.
+std::vector<Named> patientCodes(const Json &lookups)
+{
+    static const std::pair<const char *, const char *> lists[] = {
+        {"CityId", "cities"},           {"FamilyDoctorId", "allDoctors"},       {"RecommenderDoctorId", "allDoctors"},
+        {"SystemRecommenderDoctorId", "allDoctors"}, {"PrimaryInsuranceId", "insurances"}, {"SecondaryInsuranceId", "insurances"},
+        {"InsurerId", "insurers"}};
+    static const std::pair<const char *, const char *> enumerations[] = {
+        {"GenderId", "Gender"}, {"IsForeignerId", "YesNo"}, {"FamilyStatusId", "FamilyStatus"}, {"AttendanceId", "Attendance"}};
+    std::vector<Named> named;
+    for (const auto &[key, list] : lists)
+        named.push_back(Named::code(key, lookups.at(list), "pk"));
+    for (const auto &[key, enumeration] : enumerations)
+        named.push_back(Named::code(key, lookups.at("enums").at(enumeration), "value"));
+    return named;
+}
+
+// Whether a parent's name sent tells a patient apart from one of the same
+// name: one given that the stored patient does not have.
+bool patientToldApart(const std::string &sent, const std::string &stored) { return !sent.empty() && !sameText(sent, stored); }
+
 } // namespace
 
 DEVSERVER_ROUTES(patients)
@@ -157,7 +192,7 @@ DEVSERVER_ROUTES(patients)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        const Json incoming = body->contains("Data") && (*body)["Data"].is_object() ? (*body)["Data"] : Json::object();
+        Json incoming = body->contains("Data") && (*body)["Data"].is_object() ? (*body)["Data"] : Json::object();
         // A saved value is a text (or a number, as the register's card may hold one).
         for (const char *key : kPatientSavedKeys)
             if (incoming.contains(key) && incoming.at(key).is_structured()) {
@@ -167,10 +202,23 @@ DEVSERVER_ROUTES(patients)
         const std::string user = textField(*body, "ActiveUser");
         const std::string now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
         const std::string match = body->contains("Match") ? textField((*body)["Match"], "Patient") : textField(incoming, "Patient");
-        const std::string name = QString::fromStdString(textField(incoming, "PatientName")).trimmed().toStdString();
+        const std::string father = trimmedText(textField(incoming, "FatherName")), mother = trimmedText(textField(incoming, "MotherName"));
+        std::string name = QString::fromStdString(textField(incoming, "PatientName")).trimmed().toStdString();
+        // The admission wizard (which sends no "Match") joins the parents'
+        // names to the child's: the child is registered under its own.
+        if (!body->contains("Match") && incoming.contains("PatientName")) {
+            name = childName(name, father, mother);
+            incoming["PatientName"] = name;
+        }
         // Folded once, before the lock: compared with every patient's name.
         const FoldedText folded(name);
         std::lock_guard lock(clinic.mutex);
+        // What the patient would name is the register's: a value the save
+        // leaves as it was is not judged again.
+        if (const WriteRefusal unnamed = unnamedValue(incoming, match.empty() ? nullptr : clinic.patient(match), patientCodes(clinic.lookups))) {
+            sendRefused(req, res, unnamed->second);
+            return;
+        }
 
         auto apply = [&](Json &row) {
             for (const char *key : kPatientSavedKeys)
@@ -193,8 +241,10 @@ DEVSERVER_ROUTES(patients)
             sendJson(res, 200, reply("0", Json::array(), Json::object(), Json::array({"Ο ασθενής " + match + " δεν βρέθηκε."})));
             return;
         }
+        // A namesake is the same patient unless a parent's name sent tells them apart.
         for (const Json &row : clinic.patients)
-            if (folded.comparedWith(textField(row, "PatientName")) == 0) {
+            if (folded.comparedWith(textField(row, "PatientName")) == 0 && !patientToldApart(father, textField(row, "FatherName")) &&
+                !patientToldApart(mother, textField(row, "MotherName"))) {
                 sendJson(res, 200, reply("12", Json::array(), Json::object(),
                                          Json::array({"Υπάρχει ήδη ασθενής με το ίδιο ονοματεπώνυμο (" + textField(row, "Patient") + ")."})));
                 return;

@@ -399,6 +399,22 @@ DEVSERVER_ROUTES(pricing)
             return;
         }
         const Json &enums = state->src.bootstrap.at("enums");
+        // What the record would name is the clinic's: its stay or visit, its
+        // clinic, its status and whether it is completed; a value the update
+        // leaves as it was is not judged again. Nothing is stored otherwise.
+        Json stored = Json::object();
+        for (const auto &[key, value] : fields->items())
+            if (const Json *own = grid::find(*target, pricingRowKey(key)))
+                stored[key] = *own;
+        if (const WriteRefusal refusal = unnamedValue(
+                *fields, &stored,
+                {Named::found("PricingHosp", [&clinic](const std::string &stay) { return clinic.hosp(stay) != nullptr; }),
+                 Named::found("PricingER", [&clinic](const std::string &visit) { return clinic.visit(visit) != nullptr; }),
+                 Named::code("PricingClinic", state->src.clinics, "pk"), Named::code("PricingStatus", enums.at("PricingStatus"), "value"),
+                 Named::code("PricingCompleted", enums.at("YesNo"), "value")})) {
+            sendRefused(req, res, refusal->second);
+            return;
+        }
         for (const auto &[key, value] : fields->items()) {
             if (key == "Pricing" || key == "PricingPatientName")
                 continue;
@@ -406,11 +422,15 @@ DEVSERVER_ROUTES(pricing)
         }
         (*target)["pricingStatusDescription"] = enumDescription(enums.at("PricingStatus"), grid::text((*target)["pricingStatus"]));
         (*target)["pricingCompletedDescription"] = enumDescription(enums.at("YesNo"), grid::text((*target)["pricingCompleted"]));
-        for (const Json &c : state->src.clinics)
-            if (grid::text(c.at("pk")) == grid::text((*target)["pricingClinic"])) {
-                (*target)["pricingClinicName"] = c.at("name");
-                (*target)["pricingClinicNameValue"] = c.at("name");
-            }
+        // The clinic's name follows a code the update changes, none for none.
+        if (const Json *sent = grid::find(*fields, "PricingClinic"); sent && grid::text(*sent) != textField(stored, "PricingClinic")) {
+            std::string clinicName;
+            for (const Json &c : state->src.clinics)
+                if (grid::text(c.at("pk")) == grid::text(*sent))
+                    clinicName = grid::text(c.at("name"));
+            (*target)["pricingClinicName"] = clinicName;
+            (*target)["pricingClinicNameValue"] = clinicName;
+        }
         (*target)["pricingModified"] = pricingLocalTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
         sendJson(res, 200, grid::envelope(Json::array({pricingReplyRow(*target)}), {{"rowsTotal", 1}, {"targetPricing", id}}));
     });

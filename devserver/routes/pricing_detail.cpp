@@ -261,22 +261,38 @@ std::string pricingDetailUnknownStay(const Clinic &clinic, const Json &body)
 }
 
 // Why a written line is refused for a value no line holds ("" when it is
-// taken): amounts are numbers, the quantity a whole number, and a recipient
-// one of the staff the screen offers.
-std::string pricingDetailValueRefusal(const Json &body, const Json &bootstrap)
+// taken): every value is a text or a number, amounts are numbers and the
+// quantity a whole number.
+std::string pricingDetailValueRefusal(const Json &body)
 {
+    if (const std::string key = keyNotScalar(body); !key.empty())
+        return wrongTypeMessage(key, "κείμενο ή αριθμός");
     for (const char *key : {"pricingDetailPrice", "pricingDetailTotal"})
         if (const Json *v = grid::find(body, key); v && !v->is_number() && !v->is_null() && *v != "")
             return std::string("Μη αριθμητική τιμή στο \"") + key + "\".";
     if (const Json *v = grid::find(body, "pricingDetailQuantity"); v && !wholeNumberOrBlank(*v))
-        return "Η ποσότητα (\"pricingDetailQuantity\") δεν είναι ακέραιος αριθμός: " + grid::text(*v).substr(0, 40) + ".";
-    for (const char *key : {"pricingDetailRecipient", "pricingDetailRealRecipient"}) {
-        const Json *v = grid::find(body, key);
-        const std::string pk = v ? grid::text(*v) : std::string();
-        if (v && (v->is_structured() || (!pk.empty() && pricingDetailLookupName(bootstrap, "staff", pk).empty())))
-            return std::string("Άγνωστος αποδέκτης στο \"") + key + "\": " + pk.substr(0, 40) + ".";
-    }
+        return "Η ποσότητα (\"pricingDetailQuantity\") δεν είναι ακέραιος αριθμός: " + shownText(grid::text(*v)) + ".";
     return {};
+}
+
+// Why a line as a write leaves it (after; as stored, before, none for a new
+// one) is refused for a value the screen cannot name ("" when it names every
+// value it changes): its recipients are of the staff the screen offers, its
+// mail one of its mails, its status, validity, payment and price category
+// values of their enumerations, and its dates days.
+std::string pricingDetailUnnamed(const Json &after, const Json *before, const Json &bootstrap)
+{
+    const Json &enums = bootstrap.at("enums");
+    const WriteRefusal refusal = unnamedValue(after, before,
+                                              {Named::code("pricingDetailRecipient", bootstrap.at("staff"), "pk"),
+                                               Named::code("pricingDetailRealRecipient", bootstrap.at("staff"), "pk"),
+                                               Named::code("pricingDetailMailer", bootstrap.at("mailers"), "pk"),
+                                               Named::code("pricingDetailStatus", enums.at("PricingStatus"), "value"),
+                                               Named::code("pricingDetailNotValid", enums.at("YesNo"), "value"),
+                                               Named::code("pricingDetailTypeOfPay", enums.at("TypeOfPay"), "value"),
+                                               Named::code("pricingDetailPriceCategory", enums.at("PriceCategory"), "value"),
+                                               Named::day("pricingDetailDate"), Named::day("pricingDetailCollectionDate")});
+    return refusal ? refusal->second : std::string();
 }
 
 // A code of the stay as the lines keep it: the number it is, or null.
@@ -440,7 +456,7 @@ DEVSERVER_ROUTES(pricing_detail)
         const auto body = jsonBody(req, res);
         if (!body)
             return;
-        if (const std::string refusal = pricingDetailValueRefusal(*body, state->src.bootstrap); !refusal.empty()) {
+        if (const std::string refusal = pricingDetailValueRefusal(*body); !refusal.empty()) {
             sendRefused(req, res, refusal);
             return;
         }
@@ -452,9 +468,11 @@ DEVSERVER_ROUTES(pricing_detail)
         }
         const Json &bootstrap = state->src.bootstrap;
         if (mode == "INSERT") {
-            Json row = *body;
-            row.erase("mode");
-            row.erase("ActiveUser");
+            Json row = grid::written(nullptr, *body, {"mode", "ActiveUser"});
+            if (const std::string unnamed = pricingDetailUnnamed(row, nullptr, bootstrap); !unnamed.empty()) {
+                sendRefused(req, res, unnamed);
+                return;
+            }
             row["pricingDetail"] = clinic.issueId("pricingDetail", grid::nextId(clinic.billingLines, "pricingDetail"));
             if (!row.contains("pricingDetailDate"))
                 row["pricingDetailDate"] = pricingDetailLocal(std::time(nullptr), "%Y-%m-%dT%H:%M:%S");
@@ -474,9 +492,12 @@ DEVSERVER_ROUTES(pricing_detail)
             if (grid::text(row.value("pricingDetail", Json())) != id)
                 continue;
             if (mode == "UPDATE") {
-                for (const auto &[k, v] : body->items())
-                    if (k != "mode" && k != "ActiveUser" && k != "pricingDetail")
-                        row[k] = v;
+                Json written = grid::written(&row, *body, {"mode", "ActiveUser", "pricingDetail"});
+                if (const std::string unnamed = pricingDetailUnnamed(written, &row, bootstrap); !unnamed.empty()) {
+                    sendRefused(req, res, unnamed);
+                    return;
+                }
+                row = std::move(written);
                 pricingDetailDescribe(row, bootstrap);
                 pricingDetailJoinWritten(row, clinic);
             } else {

@@ -67,20 +67,6 @@ Json w12DevBootstrap(const Clinic &clinic)
     return boot;
 }
 
-// The store body's keys and the row keys they fill.
-const std::pair<const char *, const char *> kW12DevStoreKeys[] = {
-    {"ERClinic", "clinic"}, {"ERDoctor", "doctor"}, {"ERFamilyDoctor", "familyDoctor"}, {"ERHosp", "hosp"},
-    {"ERInsurance", "insurance"}, {"ERDate", "erDate"}, {"ERExaminationTime", "erExaminationTime"},
-    {"EROutcome", "erOutcome"}, {"ERInstanceCodeNPS", "erInstanceCodeNps"}, {"ERPerformingNPS", "erPerformingNps"},
-    {"ERRefferalNPS", "erRefferalNps"}, {"ERDAttendingNPS", "erDAttendingNps"}, {"ERCuractorNPS", "erCuractorNps"},
-    {"ERPrintNPS", "erPrintNps"}, {"EROrderNPS", "erOrderNps"}, {"ERRequestNPS", "erRequestNps"},
-    {"ERPatientNameNPS", "erPatientNameNps"}, {"ERAdressNPS", "erAdressNps"}, {"ERTypeOfService", "erTypeOfService"},
-    {"ERReport", "erReport"}, {"ERLink", "erLink"}, {"ERMedicalInfoLink", "erMedicalInfoLink"},
-    {"EROCRText", "erOcrText"}, {"ERComments", "erComments"}, {"ERMobilePhone", "erMobilePhone"},
-    {"ERIdentityNumber", "erIdentityNumber"}, {"ERPassportNumber", "erPassportNumber"},
-    {"ERScannedOCR", "erScannedOcr"}, {"ERRemakePhoto", "erRemakePhoto"}, {"ERAMKA", "erAmka"},
-    {"ERPatientDOB", "erPatientDob"}, {"Deleted", "deleted"}, {"ERPatientName", "erPatientName"}};
-
 } // namespace
 
 DEVSERVER_ROUTES(w12)
@@ -134,25 +120,22 @@ DEVSERVER_ROUTES(w12)
             return;
         }
         std::lock_guard lock(clinic.mutex);
-        // A stay or a date that is none stores nothing.
-        if (const auto refusal = visitWriteRefusal(clinic, *body)) {
-            sendRefused(req, res, refusal->second);
-            return;
-        }
         const std::string id = w12DevText(body->value("ER", Json()));
-        Json *target = id.empty() ? &clinic.addVisit() : clinic.visit(id);
-        if (!target) {
+        Json *target = id.empty() ? nullptr : clinic.visit(id);
+        if (!id.empty() && !target) {
             sendJson(res, 200, grid::envelope(Json::array(), Json::object(), grid::errorList("Η επίσκεψη δεν βρέθηκε.")));
             return;
         }
-        for (const auto &[bodyKey, rowKey] : kW12DevStoreKeys)
-            if (const Json *v = grid::find(*body, bodyKey))
-                (*target)[rowKey] = w12DevText(*v);
-        // Stored as the backend writes its dates: a day alone is its midnight.
-        (*target)["erDate"] = isoDateTime(textField(*target, "erDate"));
-        if (const std::string dob = isoDay(textField(*target, "erPatientDob")); !dob.empty())
-            (*target)["erPatientDob"] = dob;
-        (*target)["erModified"] = nowText("%Y-%m-%d %H:%M:%S");
+        // What the visit would name that the clinic does not have (a stay, a
+        // clinic, a doctor, an insurance, an outcome), or a date that is none,
+        // stores nothing.
+        if (const auto refusal = visitWriteRefusal(clinic, target, *body, false)) {
+            sendRefused(req, res, refusal->second);
+            return;
+        }
+        if (!target)
+            target = &clinic.addVisit();
+        writeVisit(*target, *body, false);
         const std::string er = textField(*target, "er");
         sendJson(res, 200, grid::envelope(Json::array({{{"er", er}, {"action", id.empty() ? "INSERT" : "UPDATE"}}}), {{"targetER", std::stoll(er)}}));
     });

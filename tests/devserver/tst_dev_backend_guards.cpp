@@ -90,11 +90,55 @@ QStringList beds(quint16 port)
     return out;
 }
 
+// How many rows a dataset screen lists now.
+int datasetCount(quint16 port, const char *dataset)
+{
+    const Answer a = post(port, "/db/dataset/exec", {{"datasetId", dataset}, {"filters", Json::array()}, {"paging", {{"pageKey", 1}, {"pageSize", 1}}}});
+    return std::atoi(a.at("responseEntity/totalRecords").c_str());
+}
+// How many billing lines (W111) and pricing records (W11) hold a value as stored.
+int linesWith(quint16 port, const std::string &key, const std::string &value)
+{
+    return std::atoi(post(port, "/pricingDetail/list", {{"page", 1}, {"pageSize", 1}, {key, value}}).at("Metrics/rowsTotal").c_str());
+}
+int pricingsWith(quint16 port, const std::string &key, const std::string &value)
+{
+    return std::atoi(post(port, "/pricing/list", {{"Page", 1}, {"PageSize", 1}, {"Filter", {{key, value}}}}).at("Metrics/rowsTotal").c_str());
+}
+// Whether a record of the communication log holds a value as stored (1) or not (0).
+int communicationHolds(quint16 port, const std::string &id, const std::string &key, const std::string &value)
+{
+    return send(port, "GET", "/screen/communication/" + id).at("responseEntity/communication/" + key) == value ? 1 : 0;
+}
+// A form's submission as its page sends it (no access token), with changes.
+Answer formSent(quint16 port, const char *method, const std::string &path, Json body, const Json &changes)
+{
+    body.update(changes);
+    return send(port, method, path + "?currentUser=g.papadopoulos%40orvanta.test", body.dump());
+}
+Json leaveAsSent()
+{
+    return {{"applicationCreatedDateTime", "2026-03-01 09:00:00"}, {"staff", "g.papadopoulos@orvanta.test"}, {"reason", "PERSONAL"},
+            {"typeOfAbsence", "REGULAR"}, {"applicationSeverity", "NORMAL"}, {"startApplied", "2026-03-10"}, {"finishApplied", "2026-03-12"},
+            {"approvalBy", "Μαρία Νικολάου"}, {"substitutePerson1", ""}, {"substitutePerson2", ""}, {"operator", "g.papadopoulos@orvanta.test"},
+            {"modified", "2026-03-01 09:00:00"}, {"comments", "Παρακαλώ να μου χορηγήσετε άδεια"}};
+}
+Json actAsSent(const char *day)
+{
+    return {{"npsCode", "462240"}, {"patientName", "Ασθενής"}, {"enteredBy", "g.papadopoulos@orvanta.test"}, {"medProcedure", "NG02"},
+            {"procedurePrice", "40.00"}, {"executionDate", day}, {"performingDoctor", "Γεώργιος Παπαδόπουλος"},
+            {"assignedDoctor", "Μαρία Νικολάου"}, {"medOutcome", "1"}, {"insurance", "Interamerican"}, {"comments", ""}};
+}
+Json referralAsSent(const char *specialist)
+{
+    return {{"hosp", "462231"}, {"externalDoctor", ""}, {"specialDoctor", specialist}, {"comments", "Ιστορικό"}, {"report", "false"}};
+}
+
 // A bed asked for a case, as N301 sends it.
 Json bedFor(const char *nps, const char *room)
 {
     return {{"npsCode", nps},   {"patientName", "Ασθενής"}, {"room", room},        {"bed", "1"},           {"floor", "1"},
-            {"building", "1"},  {"clinic", "1"},            {"billingType", "1"},  {"comments", ""},       {"admissionDate", "01/03/2026"},
+            {"building", "1"},  {"clinic", "Α' Παιδιατρική"}, {"billingType", "INSURANCE"},  {"comments", ""},       {"admissionDate", "01/03/2026"},
             {"admissionTime", "10:00"}};
 }
 
@@ -576,6 +620,32 @@ private Q_SLOTS:
             << Refused::refused(recoded("462232"), "Errors/0/message", "HospNpsCode", stayCoded("462232"));
         QTest::newRow("W300 giving a stay another stay's code with leading zeros")
             << Refused::refused(recoded("0462233"), "Errors/0/message", "HospNpsCode", stayCoded("462233"));
+        // A code is compared as the number it is, whatever spaces or zeros
+        // surround it, and never blanked; a stay deleted as entered in error
+        // holds its code no more, until it is undeleted.
+        QTest::newRow("admission save under another stay's code in spaces")
+            << Refused::refused(admittedAs(" 462231 "), "Errors/0/Field", "HospNpsCode", stayCoded("462231"));
+        QTest::newRow("W300 giving a stay another stay's code in 25 digits")
+            << Refused::refused(recoded(std::string(19, '0') + "462234"), "Errors/0/message", "HospNpsCode", stayCoded("462234"));
+        QTest::newRow("W300 blanking a stay's code")
+            << Refused::refused(recoded(""), "Errors/0/message", "HospNpsCode", stayCoded(""));
+        QTest::newRow("W300 blanking a stay's code with spaces")
+            << Refused::refused(recoded("   "), "Errors/0/message", "HospNpsCode", stayCoded(""));
+        const auto deletedThen = [](std::string code, bool undeleted) {
+            return [code, undeleted](quint16 p) {
+                const std::string first =
+                    post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}, {"HospNpsCode", code}})
+                        .at("Data/Hosp");
+                updateStay(p, {{"Hosp", first}, {"Deleted", "ΝΑΙ"}});
+                const Answer again =
+                    post(p, "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(p).first}, {"HospNpsCode", code}});
+                return undeleted ? updateStay(p, {{"Hosp", first}, {"Deleted", "ΟΧΙ"}}) : again;
+            };
+        };
+        QTest::newRow("admission save under the code of a stay deleted as entered in error")
+            << Refused::taken(deletedThen("981003", false), stayCoded("981003"), 2);
+        QTest::newRow("W300 undeleting a stay whose code a new stay holds")
+            << Refused::refused(deletedThen("981004", true), "Errors/0/message", "HospNpsCode");
         // What a stay's save or update names is the clinic's: its lists' codes,
         // its ER visit, dates that are dates.
         const auto admittedWith = [](std::string key, std::string code) {
@@ -651,6 +721,185 @@ private Q_SLOTS:
             << Refused::taken(remarked("Ελέγχθηκε ξανά"), remarksReading("Ελέγχθηκε ξανά"), 1);
         QTest::newRow("N77 remark as a list")
             << Refused::refused(remarked(Json::array({1, 2})), "error/errorMessage", "arbitrationDetailComments", remarksReading("[1,2]"));
+        // An ER visit names the clinic's clinics, doctors, insurances and
+        // outcomes, in the admission wizard's ER save and in W12's store.
+        for (const auto &[route, path] : {std::pair<const char *, const char *>{"ER", "/er"}, {"W12", "/er/w12"}}) {
+            const auto visitNaming = [path = std::string(path)](Json names) {
+                return [path, names](quint16 p) {
+                    Json body = {{"ActiveUser", kStaff}, {"ERDate", "2026-03-01 10:00"}, {"ERPatientName", "ΔΟΚΙΜΗ"}};
+                    body.update(names);
+                    return post(p, path, body);
+                };
+            };
+            const std::string name = route;
+            QTest::newRow((name + " visit naming its clinic, doctors, insurance, outcome and time").c_str())
+                << Refused::taken(visitNaming({{"ERClinic", "5"}, {"ERDoctor", "101"}, {"ERFamilyDoctor", "201"}, {"ERInsurance", "21"},
+                                               {"EROutcome", "2"}, {"ERExaminationTime", "10:30"}}),
+                                  visitCount, 1);
+            for (const char *key : {"ERClinic", "ERDoctor", "ERFamilyDoctor", "ERInsurance", "EROutcome"})
+                QTest::newRow((name + " visit naming " + key + " 987654").c_str())
+                    << Refused::refused(visitNaming({{key, "987654"}}), "Errors/0/message", key, visitCount);
+            QTest::newRow((name + " visit examined at 25:99").c_str())
+                << Refused::refused(visitNaming({{"ERExaminationTime", "25:99"}}), "Errors/0/message", "ERExaminationTime", visitCount);
+        }
+        // A billing line's values are texts and numbers of its lists, and its dates days.
+        const auto lineUpdated = [](int line, Json change) {
+            return [line, change](quint16 p) {
+                Json body = {{"mode", "UPDATE"}, {"pricingDetail", line}};
+                body.update(change);
+                return post(p, "/pricingDetail", body);
+            };
+        };
+        const auto linesHolding = [](std::string key, std::string value) { return [key, value](quint16 p) { return linesWith(p, key, value); }; };
+        QTest::newRow("W111 update of a line's status and collection date")
+            << Refused::taken(lineUpdated(70010, {{"pricingDetailStatus", "PAID"}, {"pricingDetailCollectionDate", "2025-01-15"}}),
+                              linesHolding("pricingDetailCollectionDate", "2025-01-15"), 1);
+        QTest::newRow("W111 update of a line's comments as an object")
+            << Refused::refused(lineUpdated(70011, {{"pricingDetailComments", {{"a", 1}}}}), "Errors/0/message", "pricingDetailComments",
+                                linesHolding("pricingDetailComments", R"({"a":1})"));
+        QTest::newRow("W111 update of a line's comments as a list")
+            << Refused::refused(lineUpdated(70012, {{"pricingDetailComments", Json::array({1, 2})}}), "Errors/0/message",
+                                "pricingDetailComments", linesHolding("pricingDetailComments", "[1,2]"));
+        QTest::newRow("W111 update of a line's status LOST")
+            << Refused::refused(lineUpdated(70013, {{"pricingDetailStatus", "LOST"}}), "Errors/0/message", "pricingDetailStatus",
+                                linesHolding("pricingDetailStatus", "LOST"));
+        QTest::newRow("W111 update of a line's collection date abc")
+            << Refused::refused(lineUpdated(70014, {{"pricingDetailCollectionDate", "abc"}}), "Errors/0/message",
+                                "pricingDetailCollectionDate", linesHolding("pricingDetailCollectionDate", "abc"));
+        // A pricing record names a stay, clinic and status the clinic has.
+        const auto pricingUpdated = [](const char *pricing, Json data) {
+            return [pricing, data](quint16 p) { return post(p, "/pricing", {{"Match", {{"Pricing", pricing}}}, {"Data", data}}); };
+        };
+        const auto pricingsHolding = [](std::string key, std::string value) { return [key, value](quint16 p) { return pricingsWith(p, key, value); }; };
+        QTest::newRow("W11 update of its clinic, status and completion")
+            << Refused::taken(pricingUpdated("5001", {{"PricingClinic", "2"}, {"PricingStatus", "PAID"}, {"PricingCompleted", "1"}}),
+                              pricingsHolding("PricingClinic", "2"), 1);
+        QTest::newRow("W11 update naming stay 987654")
+            << Refused::refused(pricingUpdated("5002", {{"PricingHosp", "987654"}}), "Errors/0/message", "PricingHosp",
+                                pricingsHolding("PricingHosp", "987654"));
+        QTest::newRow("W11 update naming clinic 987654")
+            << Refused::refused(pricingUpdated("5003", {{"PricingClinic", "987654"}}), "Errors/0/message", "PricingClinic",
+                                pricingsHolding("PricingClinic", "987654"));
+        QTest::newRow("W11 update of status LOST")
+            << Refused::refused(pricingUpdated("5004", {{"PricingStatus", "LOST"}}), "Errors/0/message", "PricingStatus",
+                                pricingsHolding("PricingStatus", "LOST"));
+        // The communication log keeps one text a value, of its lists and staff, as N77's remarks.
+        const auto communicated = [](const char *id, Json change) {
+            return [id, change](quint16 p) {
+                Json body = {{"id", id}, {"communicationDone", "1"}, {"communicationDoneBy", "Μαρία Νικολάου"}, {"communicationWay", "EMAIL"},
+                             {"docContactClimate", "NEU"}, {"report", "01/03/2026 10:00:00: Ενημερώθηκε."}};
+                body.update(change);
+                return send(p, "PUT", "/screen/communication/update", body.dump());
+            };
+        };
+        const auto communicationReading = [](const char *id, std::string key, std::string value) {
+            return [id, key, value](quint16 p) { return communicationHolds(p, id, key, value); };
+        };
+        QTest::newRow("N905 update as the form sends it")
+            << Refused::taken(communicated("503", Json::object()), communicationReading("503", "communicationWay", "EMAIL"), 1);
+        QTest::newRow("N905 update with its report as a list")
+            << Refused::refused(communicated("504", {{"report", Json::array({1, 2})}}), "error/errorMessage", "report",
+                                communicationReading("504", "report", "[1,2]"));
+        QTest::newRow("N905 update done by nobody the clinic knows")
+            << Refused::refused(communicated("505", {{"communicationDoneBy", "Κανένας Άγνωστος"}}), "error/errorMessage",
+                                "communicationDoneBy", communicationReading("505", "communicationDoneBy", "Κανένας Άγνωστος"));
+        QTest::newRow("N905 update by way of a pigeon")
+            << Refused::refused(communicated("506", {{"communicationWay", "PIGEON"}}), "error/errorMessage", "communicationWay",
+                                communicationReading("506", "communicationWay", "PIGEON"));
+        // W300's update keeps the keys a stay has, and its times are times.
+        QTest::newRow("W300 update of its admission time")
+            << Refused::taken(updatedWith("HospAdmitionTime", "09:47"), staysHolding("HospAdmitionTime", "09:47"), 1);
+        QTest::newRow("W300 update of its admission time 25:99")
+            << Refused::refused(updatedWith("HospAdmitionTime", "25:99"), "Errors/0/message", "HospAdmitionTime",
+                                staysHolding("HospAdmitionTime", "25:99"));
+        QTest::newRow("W300 update of a key no stay keeps")
+            << Refused::refused(updatedWith("HospColour", "κόκκινο"), "Errors/0/message", "HospColour");
+        // Dates that are days, in W4 and W57.
+        const auto noteSent = [](std::string day) {
+            return [day](quint16 p) {
+                const Json written = {{"operation", "INSERT"}, {"mednoteHosp", 3051}, {"mednoteSendDate", "2025-01-01"}};
+                const std::string note = post(p, "/mednote/w4", written).at("Data/0/mednote");
+                return post(p, "/mednote/w4/update", {{"operation", "UPDATE"}, {"mednote", std::atoll(note.c_str())}, {"mednoteSendDate", day}});
+            };
+        };
+        QTest::newRow("W4 update of its send date")
+            << Refused::taken(noteSent("2025-01-16"), notesHolding({{"mednoteSendDate", "2025-01-16"}}), 1);
+        QTest::newRow("W4 update of its send date abc")
+            << Refused::refused(noteSent("abc"), "Errors/0/message", "mednoteSendDate", notesHolding({{"mednoteSendDate", "abc"}}));
+        QTest::newRow("W57 update of its send date abc")
+            << Refused::refused(mailUpdated({{"sendDate", "abc"}}), "Errors/0/message", "sendDate", mailsHolding("sendDate", "abc"));
+        // A patient's family doctor and city are of the register's lists.
+        const auto patientWith = [](Json data, Json match) {
+            return [data, match](quint16 p) {
+                Json body = {{"ActiveUser", kStaff}, {"Data", data}};
+                if (!match.is_null())
+                    body["Match"] = match;
+                body["Data"]["PatientName"] = body["Data"].value("PatientName", uniqueName("Νέος Ασθενής"));
+                return post(p, "/patients", body);
+            };
+        };
+        QTest::newRow("patient with a family doctor and city of the lists")
+            << Refused::taken(patientWith({{"FamilyDoctorId", "201"}, {"CityId", "3"}}, Json()), patientCount, 1);
+        QTest::newRow("patient with family doctor 987654")
+            << Refused::refused(patientWith({{"FamilyDoctorId", "987654"}}, Json()), "Errors/0", "FamilyDoctorId", patientCount);
+        QTest::newRow("patient in city 987654") << Refused::refused(patientWith({{"CityId", "987654"}}, Json()), "Errors/0", "CityId", patientCount);
+        QTest::newRow("register's save moving a patient to city 987654")
+            << Refused::refused(patientWith({{"PatientName", "Νικολάου Ελένη"}, {"CityId", "987654"}}, {{"Patient", "7002"}}), "Errors/0", "CityId");
+        // The admission wizard joins the parents' names to the child's and
+        // sends them beside it: a child the register holds under its own name
+        // is the same patient, unless a parent's name tells them apart.
+        const auto admittedChild = [](std::string joined, std::string father) {
+            return [joined, father](quint16 p) {
+                return post(p, "/patients", {{"Data", {{"Patient", nullptr}, {"PatientName", joined}, {"DOB", "12/03/2018"}, {"AMKA", ""},
+                                                       {"FatherName", father}, {"MotherName", nullptr}, {"Address", nullptr},
+                                                       {"Phone", nullptr}, {"FamilyDoctorId", ""}}},
+                                             {"Options", {{"StrictNames", "1"}, {"NormalizePhones", "1"}}}});
+            };
+        };
+        QTest::newRow("admission's new patient of a registered child's name and father")
+            << Refused{admittedChild("Παπαδόπουλος Γεώργιος Νικόλαος", "Νικόλαος"), 200, "ResultCode", "12", patientCount, 0};
+        QTest::newRow("admission's new patient of a registered child's name and another father")
+            << Refused::taken(admittedChild("Παπαδόπουλος Γεώργιος Σπυρίδων", "Σπυρίδων"), patientCount, 1);
+        // The forms file on the clinic's cases, by its staff, with values of their lists.
+        const auto leave = [](Json change) { return [change](quint16 p) { return formSent(p, "POST", "/screen/dutyoff/create", leaveAsSent(), change); }; };
+        const auto leaves = [](quint16 p) { return datasetCount(p, "N63List"); };
+        QTest::newRow("N904 leave as the form sends it") << Refused{leave(Json::object()), 201, {}, {}, leaves, 1};
+        QTest::newRow("N904 leave of a staff member nobody knows")
+            << Refused::refused(leave({{"staff", "nobody@example.test"}}), "error/errorMessage", "staff", leaves);
+        QTest::newRow("N904 leave approved by nobody the clinic knows")
+            << Refused::refused(leave({{"approvalBy", "Κανένας Άγνωστος"}}), "error/errorMessage", "approvalBy", leaves);
+        QTest::newRow("N904 leave for reason WHIM")
+            << Refused::refused(leave({{"reason", "WHIM"}}), "error/errorMessage", "reason", leaves);
+        const auto act = [](const char *day, Json change) {
+            return [day, change](quint16 p) { return formSent(p, "PUT", "/screen/n81/update", actAsSent(day), change); };
+        };
+        const auto acts = [](quint16 p) { return datasetCount(p, "N80List"); };
+        QTest::newRow("N81 act as the form sends it") << Refused::taken(act("02/01/2025", Json::object()), acts, 1);
+        QTest::newRow("N81 act on case 999999")
+            << Refused::refused(act("03/01/2025", {{"npsCode", "999999"}}), "error/errorMessage", "999999", acts);
+        QTest::newRow("N81 act performed by nobody the clinic knows")
+            << Refused::refused(act("04/01/2025", {{"performingDoctor", "Κανένας Άγνωστος"}}), "error/errorMessage", "performingDoctor", acts);
+        QTest::newRow("N81 act XX99") << Refused::refused(act("05/01/2025", {{"medProcedure", "XX99"}}), "error/errorMessage", "medProcedure", acts);
+        QTest::newRow("N81 act on day abc") << Refused::refused(act("abc", Json::object()), "error/errorMessage", "executionDate", acts);
+        const auto referral = [](const char *specialist, Json change) {
+            return [specialist, change](quint16 p) { return formSent(p, "POST", "/screen/n260/create", referralAsSent(specialist), change); };
+        };
+        const auto referrals = [](quint16 p) { return datasetCount(p, "N26List"); };
+        QTest::newRow("N260 referral as the form sends it")
+            << Refused{referral("Δρ. Σωτηρίου (Νευρολόγος)", Json::object()), 201, {}, {}, referrals, 1};
+        QTest::newRow("N260 referral of case 999999")
+            << Refused::refused(referral("Δρ. Αλεξίου (Ορθοπαιδικός)", {{"hosp", "999999"}}), "error/errorMessage", "999999", referrals);
+        QTest::newRow("N260 referral to a specialist nobody knows")
+            << Refused::refused(referral("Δρ. Κανένας", Json::object()), "error/errorMessage", "specialDoctor", referrals);
+        const auto bed = [](Json change) {
+            return [change](quint16 p) { return formSent(p, "PUT", "/screen/n301/update", bedFor("462237", "51"), change); };
+        };
+        QTest::newRow("N301 bed in a clinic nobody knows")
+            << Refused::refused(bed({{"clinic", "Πουθενά"}}), "error/errorMessage", "clinic", bedCount);
+        QTest::newRow("N301 bed charged as 1")
+            << Refused::refused(bed({{"billingType", "1"}}), "error/errorMessage", "billingType", bedCount);
+        QTest::newRow("N301 bed held from 25:99")
+            << Refused::refused(bed({{"admissionTime", "25:99"}}), "error/errorMessage", "admissionTime", bedCount);
     }
     void wrongTypesAndUnknownIdsAreRefused()
     {
@@ -660,6 +909,38 @@ private Q_SLOTS:
         QVERIFY2(row.readIn(a), qPrintable(QStringLiteral("HTTP %1: %2").arg(a.status).arg(QString::fromStdString(a.body))));
         if (row.count)
             QCOMPARE(row.count(port()), before + row.stored);
+    }
+
+    // A code left by a stay deleted as entered in error names the stay
+    // entered under it anew: its note, and the documents filed under it.
+    void codeOfADeletedStayNamesTheNewStay()
+    {
+        const auto admitted = [this](const std::string &code) {
+            return post(port(), "/hosp", {{"ActiveUser", kStaff}, {"HospClinic", "1"}, {"HospPatient", newPatient(port()).first}, {"HospNpsCode", code}})
+                .at("Data/Hosp");
+        };
+        const std::string wrong = admitted("981005");
+        QVERIFY(!wrong.empty());
+        QVERIFY(noErrors(updateStay(port(), {{"Hosp", wrong}, {"Deleted", "ΝΑΙ"}})));
+        const std::string right = admitted("0981005");
+        QVERIFY(!right.empty());
+        QCOMPARE(send(port(), "GET", "/discharge/981005").json().value("ExitirioHosp", std::string()), right);
+        QCOMPARE(upload(port(), " 981005 ").at("Data/0/Hosp"), right);
+    }
+
+    // A pricing record's clinic name follows the clinic an update gives it,
+    // none when the clinic is taken off, never the one it had before.
+    void pricingClinicNameFollowsItsClinic()
+    {
+        const auto clinicOf = [this](const char *clinic) {
+            const Answer a = post(port(), "/pricing", {{"Match", {{"Pricing", "5010"}}}, {"Data", {{"PricingClinic", clinic}}}});
+            QVERIFY2(noErrors(a), a.body.c_str());
+        };
+        const auto nameRead = [this] { return post(port(), "/pricing/detail", {{"Filter", {{"Pricing", "5010"}}}}).at("Data/0/pricingClinicName"); };
+        clinicOf("3");
+        QCOMPARE(nameRead(), std::string("Παιδοχειρουργική Κλινική"));
+        clinicOf("");
+        QCOMPARE(nameRead(), std::string());
     }
 
     // Every write that can open a stay keeps a child to one open stay: the

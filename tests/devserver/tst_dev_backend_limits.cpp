@@ -104,6 +104,24 @@ std::unique_ptr<QTcpSocket> connected(quint16 port)
     return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
 }
 
+// A request's head, and as much of its body as is sent.
+QByteArray requestHead(const QByteArray &line, const QByteArray &headers)
+{
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+QByteArray chunk(const QByteArray &data) { return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"; }
+
+// Whether a reply has come whole: its head, and as many bytes as its length says.
+bool replyWhole(const QByteArray &reply)
+{
+    const qsizetype head = reply.indexOf("\r\n\r\n");
+    if (head < 0)
+        return false;
+    const qsizetype at = reply.toLower().indexOf("content-length:");
+    const qsizetype length = at < 0 || at > head ? 0 : reply.mid(at + 15, reply.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+    return reply.size() >= head + 4 + length;
+}
+
 // A scan sent for its barcode to be read, as the barcode forms send one.
 Answer scanSent(quint16 port, const QByteArray &picture)
 {
@@ -172,6 +190,10 @@ LedgerEdit setting(std::string kind, Json next)
     };
 }
 
+// What a row does to a stopped backend's ledger, whose last patient id
+// given is known; false when it could not.
+using LedgerDamage = std::function<bool(const QString &file, long long lastPatient)>;
+
 // A write that fails part way: the id refused (counted from the backend's
 // start), what comes before it (its ids counted too), the write, what it
 // changes as read back, and that once the write is whole.
@@ -186,6 +208,7 @@ struct PartWay {
 } // namespace
 
 Q_DECLARE_METATYPE(LedgerEdit)
+Q_DECLARE_METATYPE(LedgerDamage)
 Q_DECLARE_METATYPE(PartWay)
 
 class TestDevBackendLimits : public BackendTestCase {
@@ -382,6 +405,18 @@ private Q_SLOTS:
             texts += pictures::compressedTextChunk(i % 2 ? "iTXt" : "zTXt", 7900000);
         QTest::newRow("the sample scan with a gigabyte of compressed texts")
             << pictures::withPngChunks(scan, texts) << 201 << QStringLiteral("TEP2026120503");
+        // Only the formats the route takes are read: the same scan drawn by an
+        // SVG is a scan without a code; the same scan as a JPEG is read.
+        const QImage page = QImage::fromData(scan, "png");
+        const QByteArray drawn = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                                "width=\"%1\" height=\"%2\"><image width=\"%1\" height=\"%2\" "
+                                                "xlink:href=\"data:image/png;base64,%3\"/></svg>")
+                                     .arg(page.width())
+                                     .arg(page.height())
+                                     .arg(QString::fromLatin1(scan.toBase64()))
+                                     .toUtf8();
+        QTest::newRow("the sample scan drawn by an SVG") << drawn << 400 << QString();
+        QTest::newRow("the sample scan as a JPEG") << pictures::written(page, "jpeg") << 201 << QStringLiteral("TEP2026120503");
         QImage wide(QSize(60000, 60000), QImage::Format_Mono);
         wide.fill(1);
         QTest::newRow("a black and white picture of 60000 × 60000") << pictures::written(wide, "png") << 400 << QString();
@@ -402,6 +437,55 @@ private Q_SLOTS:
         QCOMPARE(a.status, status);
         if (!barcode.isEmpty())
             QCOMPARE(QString::fromStdString(a.at("responseEntity/barcode")), barcode);
+        QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
+    }
+
+    // A body is read only as far as its request's limit (1 MiB for JSON,
+    // 40 MiB for an upload): one announced longer is refused, in the route's
+    // shape, while the body is still held back, and one sent in chunks as
+    // soon as it passes the limit; before, the server waited for the body
+    // and read it whole (a chunked one however long it ran) before a route
+    // could refuse it. A body within its limit, in chunks too, is taken.
+    void bodyIsReadOnlyAsFarAsItsLimit_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("mentions");
+        const QByteArray json = "Content-Type: application/json\r\n";
+        QTest::newRow("JSON announced at 2 MiB, its first byte sent")
+            << requestHead("POST /patients/list", json + "Content-Length: 2097152\r\n") + "{" << 413 << QByteArray("2097152");
+        QTest::newRow("an upload announced at 50 MiB, its first line sent")
+            << requestHead("POST /medImage", "Content-Type: multipart/form-data; boundary=orvanta\r\nContent-Length: 52428800\r\n") + "--orvanta\r\n"
+            << 413 << QByteArray("52428800");
+        QByteArray past;
+        for (int i = 0; i < 40; ++i)
+            past += chunk(QByteArray(32768, 'a'));
+        QTest::newRow("JSON sent in chunks past 1 MiB, more to come")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + past << 413 << QByteArray("1048576");
+        QTest::newRow("JSON of one chunk announced at 2 MiB")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + "200000\r\n{" << 413 << QByteArray("1048576");
+        QTest::newRow("JSON sent in chunks within 1 MiB")
+            << requestHead("POST /patients/list", json + "Transfer-Encoding: chunked\r\n") + chunk(R"({"PageKey":"1",)") +
+                   chunk(R"("PageMaxSize":"1"})") + "0\r\n\r\n"
+            << 200 << QByteArray("TotalMatches");
+    }
+    void bodyIsReadOnlyAsFarAsItsLimit()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, mentions);
+        std::unique_ptr<QTcpSocket> socket = connected(port());
+        QVERIFY(socket);
+        socket->write(sent);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(30000)) {
+        }
+        // The reply, read while the rest of an announced body is held back.
+        QByteArray reply = socket->readAll();
+        while (!replyWhole(reply) && socket->waitForReadyRead(30000))
+            reply += socket->readAll();
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status)), reply.left(400).constData());
+        QVERIFY2(reply.contains(mentions), reply.left(600).constData());
+        QVERIFY2(backend.running(), backend.output().right(400).constData());
         QCOMPARE(send(port(), "GET", "/hosp/admissionAllowed?patient=7001").status, 200);
     }
 
@@ -535,6 +619,40 @@ private Q_SLOTS:
         }
     }
 
+    // An id handed out is not handed out again after a restart, whatever
+    // became of the ledger meanwhile: its next id set back by hand below ids
+    // given (though not below the sample's), or the ledger deleted beside
+    // its lock, is counted on from the ids given.
+    void idsGivenOutliveTheLedger_data()
+    {
+        QTest::addColumn<LedgerDamage>("damage");
+        QTest::newRow("patient ids set back below the last given") << LedgerDamage([](const QString &file, long long last) {
+            Json ledger = ledgerIn(file);
+            ledger["Patient"] = last - 1;
+            return writeFile(file, QByteArray::fromStdString(ledger.dump()));
+        });
+        QTest::newRow("deleted beside its lock") << LedgerDamage([](const QString &file, long long) { return QFile::remove(file); });
+    }
+    void idsGivenOutliveTheLedger()
+    {
+        QFETCH(LedgerDamage, damage);
+        DevBackend started;
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const auto made = [&started] {
+            const Answer a = post(started.port(), "/patients", {{"ActiveUser", kStaff}, {"Data", {{"PatientName", uniqueName("Μετρητής")}}}});
+            return std::atoll(a.at("Data/0/Patient").c_str());
+        };
+        long long last = 0;
+        for (int i = 0; i < 3; ++i)
+            last = made();
+        QVERIFY(last > 0);
+        started.stop();
+        QVERIFY(damage(started.stateFolder() + QStringLiteral("/ids.json"), last));
+        QVERIFY2(started.start({QStringLiteral("--quiet")}), started.output().constData());
+        const long long next = made();
+        QVERIFY2(next > last, qPrintable(QStringLiteral("gave %1 after %2").arg(next).arg(last)));
+    }
+
     // A write whose id cannot be issued part way (the state folder's disk
     // full) is answered as a server fault and stores nothing of itself; sent
     // again, it is stored whole.
@@ -575,7 +693,7 @@ private Q_SLOTS:
         const auto bedIn = [](const char *room) {
             return [room](quint16 p) {
                 Json bed = {{"npsCode", "462237"}, {"patientName", "Ασθενής"}, {"room", room},       {"bed", "1"},
-                            {"floor", "1"},        {"building", "1"},         {"clinic", "1"},     {"billingType", "1"},
+                            {"floor", "1"},        {"building", "1"},         {"clinic", "Α' Παιδιατρική"}, {"billingType", "INSURANCE"},
                             {"comments", ""},      {"admissionDate", "01/03/2026"}, {"admissionTime", "10:00"}};
                 return send(p, "PUT", "/screen/n301/update?currentUser=g.papadopoulos%40orvanta.test", bed.dump());
             };

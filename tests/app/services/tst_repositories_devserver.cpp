@@ -6,6 +6,7 @@
 #include "models/er/get_er_response.h"
 #include "models/hosp/get_hosp_response.h"
 #include "models/medImage/get_med_image_request.h"
+#include "models/note_pdf/create_note_pdf_request.h"
 #include "models/medImage/get_med_image_response.h"
 #include "models/medImage/set_med_image_request.h"
 #include "models/medImage/set_med_image_response.h"
@@ -37,6 +38,7 @@
 #include "repositories/staff_repository.h"
 #include "repositories/w12_repository.h"
 #include "support/dev_backend.h"
+#include "support/pdf_text.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -238,6 +240,58 @@ private Q_SLOTS:
             QCOMPARE(diagnoses[i].name, icd10.value()[1 - i].name);
         }
         QCOMPARE(diagnoses[0].primaryFlag, std::optional<bool>(true));
+    }
+
+    // A child registered under a name of four words (as the admission once
+    // joined the parents' names to it) is split wrongly by the discharge; the
+    // doctor corrects the last and first names in N908 and saves. Read back,
+    // the note splits them as the doctor gave them, and its certificate and
+    // the case's debit note print them.
+    void dischargeKeepsTheNamesTheDoctorGave()
+    {
+        const QString code = QStringLiteral("981020");
+        Json patient = {{"Match", {{"Patient", nullptr}}}, {"Data", {{"PatientName", "ΔΙΟΡΘΩΣΗ ΕΛΕΝΗ ΓΙΩΡΓΟΣ ΑΝΝΑ"}}}};
+        const auto stored = await(repo<PatientsRepository>()->storePatient(SessionScope(), patient));
+        QVERIFY2(stored.isOk(), qPrintable(stored.errorText()));
+        const std::string id = stored.value().at("Data").at(0).value("Patient", std::string());
+        Json stay = {{"ActiveUser", "Γεώργιος Παπαδόπουλος"}, {"HospClinic", "1"}, {"HospPatient", id}, {"HospNpsCode", json::str(code)}};
+        const auto admitted = await(repo<HospRepository>()->storeHosp(SessionScope(), stay));
+        QVERIFY2(admitted.isOk(), qPrintable(admitted.errorText()));
+        const QString hosp = json::textFormOf(admitted.value().at("Data"), "Hosp");
+        QVERIFY(!hosp.isEmpty());
+
+        auto loaded = await(repo<DischargeRepository>()->getDischarge(code));
+        QVERIFY2(loaded.isOk(), qPrintable(loaded.errorText()));
+        Discharge note = loaded.value();
+        QCOMPARE(note.patient->lastName, std::optional<QString>(QStringLiteral("ΔΙΟΡΘΩΣΗ ΕΛΕΝΗ")));
+        note.patient->lastName = QStringLiteral("ΔΙΟΡΘΩΣΗ");
+        note.patient->firstName = QStringLiteral("ΕΛΕΝΗ");
+        note.exitirio->exitirioStatus = QStringLiteral("Ενεργό");
+        note.exitirio->exitirioDateTime = QStringLiteral("2026-03-01 12:00:00");
+        const auto saved = await(repo<DischargeRepository>()->storeDischarge(SessionScope(), note));
+        QVERIFY2(saved.isOk(), qPrintable(saved.errorText()));
+
+        const auto reread = await(repo<DischargeRepository>()->getDischarge(code));
+        QVERIFY2(reread.isOk(), qPrintable(reread.errorText()));
+        QCOMPARE(reread.value().patient->lastName, std::optional<QString>(QStringLiteral("ΔΙΟΡΘΩΣΗ")));
+        QCOMPARE(reread.value().patient->firstName, std::optional<QString>(QStringLiteral("ΕΛΕΝΗ")));
+
+        Json print = Json::object();
+        print["Ασθενείς"] = Json::array({reread.value().toJson()});
+        const auto certificate = await(repo<PrintRepository>()->generateDocument(json::qs(print.dump())));
+        QVERIFY2(certificate.isOk(), qPrintable(certificate.errorText()));
+        CreateNotePdfRequest debit;
+        debit.hosp = hosp;
+        debit.nps = code;
+        debit.patient = QStringLiteral("ΔΙΟΡΘΩΣΗ ΕΛΕΝΗ ΓΙΩΡΓΟΣ ΑΝΝΑ");
+        Json debitBody = debit.toJson();
+        const auto debitNote = await(repo<NotePdfRepository>()->createNotePdf(SessionScope(), debitBody));
+        QVERIFY2(debitNote.isOk(), qPrintable(debitNote.errorText()));
+        for (const QByteArray &pdf : {certificate.value(), debitNote.value()}) {
+            const QString text = pdfText(pdf);
+            QVERIFY2(text.contains(QStringLiteral("ΔΙΟΡΘΩΣΗ ΕΛΕΝΗ")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("ΓΙΩΡΓΟΣ")), qPrintable(text));
+        }
     }
 };
 

@@ -302,41 +302,39 @@ private Q_SLOTS:
     }
 
     // The token submissions refuse a token the identity provider did not
-    // issue, and take a request without one. A bed is given only to a case in
-    // hospital; an act or a referral keeps a code the clinic does not know.
+    // issue, and take a request without one: each as its page sends it, of a
+    // case in hospital, with the staff and the values of its lists.
     void tokenSubmissions_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("created");
-        QTest::newRow("n81") << QByteArray("PUT") << "/screen/n81/update" << QString() << 200;
-        QTest::newRow("n260") << QByteArray("POST") << "/screen/n260/create" << QString() << 201;
-        QTest::newRow("n301") << QByteArray("PUT") << "/screen/n301/update" << "462237" << 200;
+        QTest::newRow("n81") << QByteArray("PUT") << "/screen/n81/update"
+                             << QByteArray(R"j({"npsCode":"462231","patientName":"Παπαδόπουλος Γεώργιος","enteredBy":"g.papadopoulos@orvanta.test",)j"
+                                           R"j("medProcedure":"ECG04","procedurePrice":"","executionDate":"06/01/2025",)j"
+                                           R"j("performingDoctor":"Γεώργιος Παπαδόπουλος","assignedDoctor":"Γεώργιος Παπαδόπουλος",)j"
+                                           R"j("medOutcome":"1","insurance":"Generali","comments":""})j")
+                             << 200;
+        QTest::newRow("n260") << QByteArray("POST") << "/screen/n260/create"
+                              << QByteArray(R"j({"hosp":"462231","externalDoctor":"","specialDoctor":"Δρ. Μιχαηλίδου (Ενδοκρινολόγος)",)j"
+                                            R"j("comments":"Ιστορικό","report":"false"})j")
+                              << 201;
+        QTest::newRow("n301") << QByteArray("PUT") << "/screen/n301/update"
+                              << QByteArray(R"j({"npsCode":"462237","patientName":"Ασθενής","room":"61","bed":"2","floor":"0","building":"1",)j"
+                                            R"j("clinic":"Νεογνολογική","billingType":"PRIVATE","comments":"","admissionDate":"01/03/2026",)j"
+                                            R"j("admissionTime":"10:00:00"})j")
+                              << 200;
     }
 
     void tokenSubmissions()
     {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
-        QFETCH(QString, code);
+        QFETCH(QByteArray, bytes);
         QFETCH(int, created);
         DevForms d;
         QVERIFY(d.started);
-        const QStringList keys = path.contains(QStringLiteral("n260"))
-                                     ? QStringList{"hosp", "externalDoctor", "specialDoctor", "comments", "report"}
-                                     : path.contains(QStringLiteral("n81"))
-                                     ? QStringList{"npsCode", "patientName", "enteredBy", "medProcedure", "procedurePrice",
-                                                   "executionDate", "performingDoctor", "assignedDoctor", "medOutcome",
-                                                   "insurance", "comments"}
-                                     : QStringList{"npsCode", "patientName", "room", "bed", "floor", "building", "clinic",
-                                                   "billingType", "comments", "admissionDate", "admissionTime"};
-        Json body = Json::object();
-        for (const QString &k : keys)
-            body[json::str(k)] = json::str(k + QStringLiteral("-token-check"));
-        if (!code.isEmpty())
-            body["npsCode"] = json::str(code);
-        const QByteArray bytes = QByteArray::fromStdString(body.dump());
         QNetworkRequest request(QUrl(Config::host() + path + QStringLiteral("?currentUser=g.papadopoulos%40orvanta.test")));
         request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
         request.setRawHeader("Authorization", "Bearer not-a-token-of-ours");

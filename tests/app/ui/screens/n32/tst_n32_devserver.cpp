@@ -2,6 +2,8 @@
 
 #include "models/medImage/get_med_image_request.h"
 #include "models/medImage/get_med_image_response.h"
+#include "models/patient/patient_request.h"
+#include "repositories/discharge_repository.h"
 #include "repositories/er_repository.h"
 #include "repositories/hosp_repository.h"
 #include "repositories/med_image_repository.h"
@@ -142,6 +144,59 @@ private Q_SLOTS:
         QCOMPARE(again->hospData().typeOfReferral, std::optional(QStringLiteral("Παραπομπή ιατρού")));
         QCOMPARE(again->erRawImage1(), std::optional(first));
         QCOMPARE(again->admissionRawImage6(), std::optional(second));
+    }
+
+    // A new patient admitted through the wizard is registered under the
+    // child's last and first names, the parents' names kept beside them (the
+    // wizard joins all four into the name it sends): the register, the
+    // discharge and a second entry read the child's names back.
+    void newPatientIsRegisteredUnderTheChildsNames()
+    {
+        auto vm = N32Backend::makeViewModel();
+        await(vm->goToTep());
+        QVERIFY(!vm->lastError());
+        vm->amkaController->setText(QStringLiteral("18081812377"));
+        QTRY_VERIFY(!vm->isBusy->value());
+        QVERIFY(vm->isNewPatient->value());
+        vm->lastNameController->setText(QStringLiteral("Ονοματάκη"));
+        vm->firstNameController->setText(QStringLiteral("Ελένη"));
+        vm->fatherNameController->setText(QStringLiteral("Γιώργος"));
+        vm->motherNameController->setText(QStringLiteral("Άννα"));
+        vm->dateController->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:15"));
+        vm->hospFamilyDoctorController->setText(QStringLiteral("Δρ. Οικονόμου Ελένη"));
+        vm->referralDoctorController->setText(QStringLiteral("Δρ. Νικολάου Ιωάννης"));
+        vm->typeOfReferralController->setText(QStringLiteral("Παραπομπή ιατρού"));
+        vm->insuranceController->setText(QStringLiteral("Interamerican"));
+        vm->clinicController->setText(QStringLiteral("Ορβάντα"));
+        await(vm->saveTepDetails());
+        QCOMPARE(snack(), QStringLiteral("Αποθηκεύτηκε"));
+        QVERIFY(vm->patientData().patient);
+        const QString nps = vm->npsCode().value_or(QString());
+        QVERIFY(!nps.isEmpty());
+
+        GetPatientRequest asked;
+        asked.filter = GetPatientRequestFilter{};
+        asked.filter->patient = vm->patientData().patient;
+        Json map = asked.toJson();
+        PatientsRepository patients(std::make_shared<PatientsService>());
+        const Result<Json> found = await(patients.getPatient(map));
+        QVERIFY2(found.isOk(), qPrintable(found.errorText()));
+        const Json row = found.value().at("Data").at(0);
+        QCOMPARE(QString::fromStdString(row.value("PatientName", std::string())), QStringLiteral("Ονοματάκη Ελένη"));
+        QCOMPARE(QString::fromStdString(row.value("FatherName", std::string())), QStringLiteral("Γιώργος"));
+        QCOMPARE(QString::fromStdString(row.value("MotherName", std::string())), QStringLiteral("Άννα"));
+
+        DischargeRepository discharges(std::make_shared<DischargeService>());
+        const Result<Discharge> note = await(discharges.getDischarge(nps));
+        QVERIFY2(note.isOk(), qPrintable(note.errorText()));
+        QCOMPARE(note.value().patient->lastName, std::optional<QString>(QStringLiteral("ΟΝΟΜΑΤΑΚΗ")));
+        QCOMPARE(note.value().patient->firstName, std::optional<QString>(QStringLiteral("ΕΛΕΝΗ")));
+
+        auto again = N32Backend::makeViewModel();
+        await(again->goToTep(*vm->erData().er));
+        QVERIFY2(!again->lastError(), qPrintable(again->lastError() ? again->lastError()->toString() : QString()));
+        QCOMPARE(again->lastNameController->text(), QStringLiteral("Ονοματάκη"));
+        QCOMPARE(again->firstNameController->text(), QStringLiteral("Ελένη"));
     }
 
     void pendingAdmissionIsCompletedWithAReplacement()
