@@ -30,6 +30,8 @@ StoreFate decideStore(const StoreFacts &f)
     if (f.recorded != StoreOutcome::unknown && !(mark.left > 0 && !mark.isEmpty()))
         return StoreFate::send;
     const bool notFound = !f.notFoundOn.isEmpty() && f.notFoundOn == state;
+    if (f.knownStored)
+        return f.lookable && !notFound ? StoreFate::lookUp : StoreFate::mayLand;
     if (mark.mayStillLand()) {
         if (f.lookable && !notFound)
             return StoreFate::lookUp;
@@ -44,6 +46,13 @@ StoreFate decideStore(const StoreFacts &f)
     return StoreFate::send;
 }
 
+void StoreMarks::claimed(StoreOutcome &outcome, WriterMark &mark, const QString &writer)
+{
+    if (!storeDone(outcome) && !mark.isEmpty() && mark.left > 0)
+        outcome = StoreOutcome::unknown;
+    mark = WriterMark::now(writer);
+}
+
 bool StoreMarks::stillClaimed(const WriterMark &mark, const QString &writer)
 {
     return !mark.isEmpty() && mark.writer == writer && !mark.released;
@@ -54,10 +63,24 @@ WriterMark StoreMarks::endedMark(const WriterMark &mark, StoreOutcome how)
     return how == StoreOutcome::unknown && mark.left > 0 ? mark.releasedNow() : WriterMark{};
 }
 
+StoreOutcome StoreMarks::endedOutcome(StoreOutcome outcome, StoreOutcome how)
+{
+    // Refused, this request says nothing of an earlier one whose outcome is
+    // not known.
+    return how == StoreOutcome::failed && outcome == StoreOutcome::unknown ? outcome : how;
+}
+
 void StoreMarks::ended(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how)
 {
-    outcome = how;
+    outcome = endedOutcome(outcome, how);
     mark = endedMark(mark, how);
+}
+
+void StoreMarks::endedBy(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how, const QString &writer)
+{
+    outcome = endedOutcome(outcome, how);
+    if (stillClaimed(mark, writer))
+        mark = endedMark(mark, how);
 }
 
 void StoreMarks::settled(StoreOutcome outcome, WriterMark &mark)

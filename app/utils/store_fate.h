@@ -63,6 +63,10 @@ struct StoreFacts {
     QString writer;
     // The backend shows it (found by a look, or what it made is there).
     bool shown = false;
+    // The record says the backend holds it, but not what this writer needs
+    // of it (another window stored it since this one looked): it is looked
+    // for, and a look that does not find it is a read that lags, not absence.
+    bool knownStored = false;
     // The backend was looked at on this state (storeStateOf) and did not
     // show the write; and that look began once its request could no longer
     // land.
@@ -89,15 +93,24 @@ StoreFate decideStore(const StoreFacts &facts);
 // decides to send it, the request leaving, how it ended, and the backend
 // showing it.
 namespace StoreMarks {
+// `writer` claims the store to send it. An earlier request of it that left
+// without an outcome stays one of unknown outcome: a claim that then sends
+// nothing (its window gone) must not read as nothing ever sent.
+void claimed(StoreOutcome &outcome, WriterMark &mark, const QString &writer);
 // The store is still `writer`'s own claim, neither released nor taken over
 // by another window while this one was held up (a debugger, a paused
 // machine): only then may its request leave.
 bool stillClaimed(const WriterMark &mark, const QString &writer);
 // The request ended as `how` (stored, failed, or unknown: no reply, or one
 // that does not confirm it). Stored or failed, the mark goes; unknown, it is
-// released and may still land, for every window, its sender's too.
+// released and may still land, for every window, its sender's too. One
+// refused leaves an earlier request's unknown outcome as it was.
 WriterMark endedMark(const WriterMark &mark, StoreOutcome how);
+StoreOutcome endedOutcome(StoreOutcome outcome, StoreOutcome how);
 void ended(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how);
+// The same told by `writer`, whose mark may no longer be the store's: the
+// outcome is recorded, and only its own mark changes.
+void endedBy(StoreOutcome &outcome, WriterMark &mark, StoreOutcome how, const QString &writer);
 // Once the write is done (stored, or shown by the backend), no request of it
 // is waited for: only a writer still on it keeps its mark.
 void settled(StoreOutcome outcome, WriterMark &mark);

@@ -363,12 +363,12 @@ QCoro::Task<bool> N32ViewModel::_storeImage(std::shared_ptr<N32SaveRun> run, Med
             // it may have been on its way has landed. Recorded so, in one
             // change; this picture then replaces it.
             const QString image = earlier->medImage.value_or(QString());
-            const N32SaveRecord::Change landed = [type, image](N32RecordedSave &save) {
+            // Seen by this window now: what it replaces is known to it.
+            const N32SaveRecord::Change landed = [type, image, writer = run->writer](N32RecordedSave &save) {
                 N32RecordedUpload &u = save.uploads[type];
-                u.outcome = N32StepOutcome::stored;
+                StoreMarks::shown(u.outcome, u.onItsWay);
                 u.image = image;
-                if (!u.onItsWay.live())
-                    u.onItsWay = WriterMark{};
+                u.by = writer;
             };
             const Result<N32RecordedSave> recorded =
                 co_await N32SaveRecord::change(run->scope.key(), run->recordId, run->writer, landed, _recordWait(run));

@@ -125,7 +125,7 @@ void n32Merge(N32RecordedSave &save, const N32RecordFacts &f)
         if (n32StepDone(kept) && (n32StepDone(now) || sent))
             return kept;
         if (sent)
-            return now;
+            return StoreMarks::endedOutcome(kept, now);
         return n32OutcomeRank(now) >= n32OutcomeRank(kept) && now != N32StepOutcome::notSent ? now : kept;
     };
     for (int i = 0; i < kN32StepCount; ++i)

@@ -494,9 +494,12 @@ StoreFacts n32StoreFacts(const N32ClaimAsk &ask, const N32RecordedSave &save)
         if (it != save.uploads.end())
             f.version = it->second.at;
         // Another window stored one since this one read the admission: the
-        // stay's documents say whether it is this slot's picture.
-        if (save.uploadDoneElsewhere(upload, ask.writer, ask.seen))
+        // stay's documents say whether it is this slot's picture, once they
+        // show it.
+        if (save.uploadDoneElsewhere(upload, ask.writer, ask.seen)) {
             f.recorded = StoreOutcome::unknown;
+            f.knownStored = true;
+        }
         return f;
     }
     f.recorded = save.steps[step];
@@ -673,12 +676,13 @@ QCoro::Task<Result<N32ClaimAnswer>> N32SaveRecord::claim(SessionKey key, QString
             return;
         }
         // Claimed: this writer's, its request not left yet.
-        const WriterMark mine = WriterMark::now(ask.writer);
-        if (ask.store.upload.isEmpty())
-            after.onItsWay[ask.store.step] = mine;
-        else
-            after.uploads[ask.store.upload].onItsWay = mine;
-        after.saving = mine;
+        if (ask.store.upload.isEmpty()) {
+            StoreMarks::claimed(after.steps[ask.store.step], after.onItsWay[ask.store.step], ask.writer);
+        } else {
+            N32RecordedUpload &u = after.uploads[ask.store.upload];
+            StoreMarks::claimed(u.outcome, u.onItsWay, ask.writer);
+        }
+        after.saving = WriterMark::now(ask.writer);
         answer->save = n32RecordPut(list, before, after, ask.writer);
     };
     const Result<Unit> done = co_await n32RecordRewrite(key, work, std::move(onBusy));
@@ -832,6 +836,9 @@ QCoro::Task<QString> N32SaveRecord::setAsideNotice(SessionKey key)
 
 namespace {
 
+// The backend counts the note the record keeps: more than before it was made.
+bool n32NoteCounted(const N32RecordedNote &note, const N32NoteAsk &ask) { return ask.count > note.countBefore; }
+
 // What the record says of a stay's note to `ask`, changing `notes` as it
 // decides (a note the count shows, or one whose create never left, goes).
 N32NoteAnswer n32NoteSays(QList<N32RecordedNote> &notes, const N32NoteAsk &ask)
@@ -849,7 +856,7 @@ N32NoteAnswer n32NoteSays(QList<N32RecordedNote> &notes, const N32NoteAsk &ask)
     f.mark = mark;
     f.version = it->changedAt;
     f.writer = ask.writer;
-    f.shown = ask.count > it->countBefore;
+    f.shown = n32NoteCounted(*it, ask);
     f.notFoundOn = storeStateOf(f.recorded, mark, f.version);
     f.notFoundPastLanding = mark.left <= 0 || ask.countAsked.boot != mark.boot ||
                             ask.countAsked.ms - mark.left >= WriterMark::lifeMs();
@@ -926,11 +933,19 @@ QCoro::Task<Result<N32NoteAnswer>> N32SaveRecord::claimDebitNote(SessionKey key,
         });
         *answer = n32NoteSays(notes, ask);
         if (answer->claim == N32NoteClaim::send && !ask.dryRun) {
-            notes.removeIf([&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
-            // Claimed: this writer's, its create not left yet.
+            // Claimed: this writer's, its create not left yet. Over a note
+            // the count does not show, whose outcome is not known, the claim
+            // keeps that: its window may go before it sends.
             N32RecordedNote claimed;
+            const auto was = std::find_if(notes.begin(), notes.end(), [&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
+            if (was != notes.end() && !n32NoteCounted(*was, ask) && was->outcome != N32StepOutcome::stored) {
+                claimed = *was;
+                claimed.ended = WriterMark{};
+                claimed.answered = false;
+            }
+            notes.removeIf([&ask](const N32RecordedNote &n) { return n.hosp == ask.hosp; });
             claimed.hosp = ask.hosp;
-            claimed.onItsWay = WriterMark::now(ask.writer);
+            StoreMarks::claimed(claimed.outcome, claimed.onItsWay, ask.writer);
             claimed.countBefore = ask.count;
             claimed.changedAt = now;
             notes << claimed;
@@ -976,8 +991,8 @@ QCoro::Task<Result<bool>> N32SaveRecord::debitNoteLeaving(SessionKey key, QStrin
         // otherwise is another window's.
         if (!StoreMarks::stillClaimed(it->onItsWay, writer))
             return;
+        // Its mark says it left: of unknown outcome until it ended.
         it->onItsWay = it->onItsWay.leaving();
-        it->outcome = N32StepOutcome::unknown;
         it->changedAt = Clock::now().toMSecsSinceEpoch();
         *left = true;
     };
@@ -990,8 +1005,9 @@ QCoro::Task<Result<bool>> N32SaveRecord::debitNoteLeaving(SessionKey key, QStrin
 QCoro::Task<Result<Unit>> N32SaveRecord::endDebitNote(SessionKey key, QString hosp, QString writer, N32NoteEnd end)
 {
     const N32NoteChange ended = [writer, end](QList<N32RecordedNote> &notes, QList<N32RecordedNote>::iterator it) {
-        // Nothing stored: nothing to tell another window.
-        if (end == N32NoteEnd::failed) {
+        // Nothing stored, and nothing before it of unknown outcome: nothing
+        // to tell another window.
+        if (end == N32NoteEnd::failed && it->outcome != N32StepOutcome::unknown) {
             notes.erase(it);
             return;
         }
