@@ -43,6 +43,8 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,8 +60,10 @@ QByteArray n32Png(QColor colour) { return makePng(QSize(64, 48), colour); }
 // it with a 500 without passing it on.
 struct ProxyTrap {
     // hold: passes it on only once the gate opens, as a backend that is slow
-    // to store it.
-    enum How { loseReply, loseRequest, fail, hold };
+    // to store it. gateway: answers 504 at once, as a gateway that lost the
+    // backend, and passes the request on once the gate opens (or never,
+    // when abandoned).
+    enum How { loseReply, loseRequest, fail, hold, gateway };
     ReplyGate gate;
     // A held request whose sender is gone never reaches the backend; or it
     // does, and its reply is lost.
@@ -70,6 +74,8 @@ struct ProxyTrap {
     std::function<bool(const FixtureServer::Request &)> which;
     How how = loseReply;
     bool armed = false;
+    // Requests a gateway answered, on their way to the backend.
+    std::vector<std::thread> forwarding;
 
     void arm(const QByteArray &p, How h, std::function<bool(const FixtureServer::Request &)> w = {})
     {
@@ -86,6 +92,13 @@ struct ProxyTrap {
             armed = false;
         }
         gate.release();
+        std::vector<std::thread> forwarded;
+        {
+            const std::lock_guard lock(mutex);
+            forwarded.swap(forwarding);
+        }
+        for (std::thread &t : forwarded)
+            t.join();
         gate.state = std::make_shared<ReplyGate::State>();
         abandon = false;
         loseHeldReply = false;
@@ -100,6 +113,15 @@ struct ProxyTrap {
         }
         if (how == fail)
             return Reply::withStatus(500);
+        if (how == gateway) {
+            const std::lock_guard lock(mutex);
+            forwarding.emplace_back([this, &proxy, r, state = gate.state] {
+                state->wait();
+                if (!abandon)
+                    (void)proxy.forward(r);
+            });
+            return Reply::withStatus(504);
+        }
         if (how == hold) {
             gate.state->wait();
             Reply lost = abandon ? Reply() : proxy.forward(r);
@@ -319,6 +341,8 @@ private Q_SLOTS:
     void aRecordSetAsideIsToldInTheNextProcess();
     void aStoreOnItsWayInAnotherProcess_data();
     void aStoreOnItsWayInAnotherProcess();
+    void aRequestWhoseReplyFailedMayStillLand_data();
+    void aRequestWhoseReplyFailedMayStillLand();
 };
 
 void TestN32RecordDevserver::stayInsertWithoutReplyIsCompleted_data()
@@ -833,6 +857,84 @@ void TestN32RecordDevserver::aStoreOnItsWayInAnotherProcess()
     QVERIFY(recorded);
     QCOMPARE(recorded->er, QString::fromStdString(visits[0].value("er", std::string())));
     QCOMPARE(recorded->linkedEr, recorded->er);
+}
+
+void TestN32RecordDevserver::aRequestWhoseReplyFailedMayStillLand_data()
+{
+    QTest::addColumn<bool>("reaches");    // the gateway passes the request on later
+    QTest::addColumn<bool>("sameWindow"); // the window opens the admission again; else another process saves
+    QTest::addColumn<QString>("amka");
+    QTest::newRow("reaches later, another process saves") << true << false << QStringLiteral("51515112301");
+    QTest::newRow("never reaches, another process saves") << false << false << QStringLiteral("52525212301");
+    QTest::newRow("reaches later, the window opens it again") << true << true << QStringLiteral("53535312301");
+    QTest::newRow("never reaches, the window opens it again") << false << true << QStringLiteral("54545412301");
+}
+
+// Window A's visit insert is answered 504 by a gateway, which passes it on to
+// the backend later, or never. Its window still runs, and its reply failed:
+// the request may still land all the same, for every window. Another window,
+// a process of its own on the same record folder, or A itself opening the
+// admission again from the search, sends no second visit and says until
+// when. Once the backend shows the visit, a save takes it at once; one that
+// never reached it is inserted once its time has passed.
+void TestN32RecordDevserver::aRequestWhoseReplyFailedMayStillLand()
+{
+    QFETCH(bool, reaches);
+    QFETCH(bool, sameWindow);
+    QFETCH(QString, amka);
+    auto a = N32Backend::makeViewModel();
+    const QString code = halfDone(*a, amka);
+    QVERIFY(!code.isEmpty());
+    openByCode(*a, code);
+    const auto visitInsert = [](const FixtureServer::Request &r) { return n32IsInsert(r, "ER"); };
+    const size_t before = sentWhich("/er", visitInsert);
+    _trap.arm("/er", ProxyTrap::gateway, visitInsert);
+    await(a->saveTepDetails());
+    QVERIFY2(snack().contains(OVError::kOutcomeUnknownText), qPrintable(snack()));
+    QCOMPARE(sentWhich("/er", visitInsert), before + 1);
+    clearSheetsAndSnacks();
+
+    QString said;
+    if (sameWindow) {
+        openByCode(*a, code);
+        await(a->saveTepDetails());
+        said = snack();
+    } else {
+        QProcess b;
+        b.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kN32ChildWriter), _proxy.baseUrl(), AccountStore::folder(), code});
+        QVERIFY(b.waitForStarted());
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(b.exitCode(), 0);
+        said = QString::fromUtf8(b.readAllStandardOutput());
+    }
+    QVERIFY2(said.contains(n32LandingHead()) && said.contains(QStringLiteral("Τ.Ε.Π.")), qPrintable(said));
+    QCOMPARE(sentWhich("/er", visitInsert), before + 1);
+    QCOMPARE(visitsOf(amka).size(), size_t(0));
+    clearSheetsAndSnacks();
+
+    // The gateway passes it on now, or never does.
+    _trap.abandon = !reaches;
+    _trap.gate.release();
+    QTRY_COMPARE(visitsOf(amka).size(), size_t(reaches ? 1 : 0));
+    SteppedBootClock boot;
+    openByCode(*a, code);
+    if (!reaches) {
+        await(a->saveTepDetails());
+        QVERIFY2(snack().contains(n32LandingHead()), qPrintable(snack()));
+        clearSheetsAndSnacks();
+        boot.pastLanding();
+        openByCode(*a, code);
+    }
+    // Shown by the backend, the visit is taken with no wait; one that never
+    // came is sent once nothing of it can land.
+    await(a->saveTepDetails());
+    QCOMPARE(snack(), kSaved);
+    QCOMPARE(sentWhich("/er", visitInsert), before + (reaches ? 1 : 2));
+    const Json visits = visitsOf(amka);
+    QCOMPARE(visits.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(stayOf(code).value("HospER", std::string())),
+             QString::fromStdString(visits[0].value("er", std::string())));
 }
 
 namespace {
