@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -167,6 +168,52 @@ private Q_SLOTS:
         QVERIFY(AccountStore::takeSetAside(kKept, kName).isEmpty());
         QVERIFY(await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; })).isOk());
         QCOMPARE(AccountStore::read(kKept, kName).value("hosp", std::string()), std::string("4302"));
+    }
+
+    // A file that is there but does not open (another program holds it, or
+    // something that is not a file stands in its place) is not an empty
+    // record: a read and a change end as unreadable, say which file, keep
+    // nothing back as empty, and leave it where it is.
+    void aFileThatDoesNotOpenIsNoEmptyRecord()
+    {
+        ScopedStateFolder folder;
+        AccountStore::update(kKept, kName, [](Json &kept) { kept["hosp"] = "4301"; });
+        const QString path = folder.path() + QLatin1Char('/') + keptFiles(folder).first();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        const Result<Json> read = await(AccountStore::readOffThread(kKept, kName));
+        QVERIFY2(read.isError(), read.isOk() ? read.value().dump().c_str() : "");
+        QVERIFY2(read.error().message().contains(QStringLiteral("δεν μπόρεσε να διαβάσει")), qPrintable(read.error().message()));
+        QVERIFY(read.error().message().contains(QDir::toNativeSeparators(path)));
+        QVERIFY(!AccountStore::cannotWrite(read.error()));
+        const Result<Unit> changed = await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; }));
+        QVERIFY(changed.isError());
+        QVERIFY(!AccountStore::cannotWrite(changed.error()));
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(AccountStore::takeSetAside(kKept, kName).isEmpty());
+    }
+
+    // A folder that cannot be written at all (a file where it should be) is
+    // said as such, so that what the store only keeps apart may go on once
+    // without it; a busy lock is not that.
+    void aFolderThatCannotBeWrittenIsToldApart()
+    {
+        ScopedStateFolder folder;
+        const QString notAFolder = folder.path() + QStringLiteral("/kept");
+        {
+            QFile file(notAFolder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = AccountStore::setFolder(notAFolder);
+        const auto back = qScopeGuard([&before] { AccountStore::setFolder(before); });
+        const Result<Unit> changed = await(AccountStore::updateOffThread(kKept, kName, [](Json &kept) { kept["hosp"] = "4302"; }));
+        QVERIFY(changed.isError());
+        QVERIFY2(AccountStore::cannotWrite(changed.error()), qPrintable(changed.error().message()));
+        const Result<Json> read = await(AccountStore::readOffThread(kKept, kName));
+        QVERIFY(read.isError());
+        QVERIFY2(AccountStore::cannotWrite(read.error()), qPrintable(read.error().message()));
+        QVERIFY(AccountStore::unguardedText(QStringLiteral("η αναφορά")).contains(QDir::toNativeSeparators(notAFolder)));
+        QVERIFY(!AccountStore::cannotWrite(Error(FailureKind::Plain, AccountStore::kBusyText)));
     }
 
     // Another window's change holds the lock while it replaces the file: a

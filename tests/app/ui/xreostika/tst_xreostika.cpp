@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
@@ -804,6 +805,32 @@ private Q_SLOTS:
         await(vm->createNewXreostiko(QStringLiteral("0451")));
         QCOMPARE(tw.host->messenger()->currentText(), QString("Ο εκτυπωτής δεν απαντά."));
         QVERIFY(!OverlayManager::current());
+    }
+
+    // The account's folder cannot be written at all (a file stands where it
+    // should be): no window can be kept apart from this one's note, which is
+    // made once without the record, printed, and said so with the folder.
+    void noteGoesOnceWhereTheFolderCannotBeWritten()
+    {
+        _server->on("POST", "/hosp/detail", FixtureServer::Reply::json(hospReply(daysAgo(1))));
+        _server->on("GET", "/notePdf/numberOfNotePdfs/77", FixtureServer::Reply::text("0", "text/plain"));
+        _server->on("POST", "/notePdf/createNotePdf", FixtureServer::Reply::text(makePdf(1), "application/pdf"));
+        const QString notAFolder = AccountStore::folder() + QStringLiteral("-not-a-folder");
+        {
+            QFile file(notAFolder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = AccountStore::setFolder(notAFolder);
+        const auto back = qScopeGuard([&before, &notAFolder] {
+            AccountStore::setFolder(before);
+            QFile::remove(notAFolder);
+        });
+        PressedFlow flow;
+        QVERIFY(flow.press());
+        QTRY_VERIFY(flow.done);
+        QCOMPARE(_server->requestsTo("/notePdf/createNotePdf").size(), size_t(1));
+        QCOMPARE(flow.printer.jobs.size(), 1);
+        QVERIFY2(flow.shown().contains(AccountStore::unguardedText(XreostikaViewModel::kUnguardedWhat)), qPrintable(flow.shown()));
     }
 
     // Two windows of the account press for the same stay: while one's create

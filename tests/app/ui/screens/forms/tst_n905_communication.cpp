@@ -21,6 +21,7 @@
 #include "support/spoiled_reply.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFrame>
 #include <QProcess>
@@ -828,6 +829,40 @@ private Q_SLOTS:
         QVERIFY2(said.contains(QDir::toNativeSeparators(notAFolder)), qPrintable(said));
         QVERIFY(!log.b.dialogText());
         QCOMPARE(log.page->lineController()->text(), QString());
+    }
+
+    // The account's file of turns cannot be read: it is set aside, the save
+    // goes on with a new one, and the user is told once, with the copy's
+    // path; the copy is then removed, and the next save tells nothing more.
+    void aDamagedTurnsFileIsToldOnceAndRemoved()
+    {
+        const QString old = QStringLiteral("01/03/2026 10:00:00: Κλήση");
+        OpenedLog log(record(41, old));
+        QTRY_COMPARE(log.page->state(), FormPage::State::Loaded);
+        const SessionKey key = Session::key();
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash((key.host + QLatin1Char('\n') + key.account).toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+        QVERIFY(QDir().mkpath(AccountStore::folder()));
+        {
+            QFile spoilt(AccountStore::folder() + QStringLiteral("/append-turns-") + hash + QStringLiteral(".json"));
+            QVERIFY(spoilt.open(QIODevice::WriteOnly));
+            spoilt.write("{\"host\": ");
+        }
+        const QStringList asideName{QStringLiteral("append-turns-*.unreadable-*")};
+        log.page->lineController()->setText(QStringLiteral("Ενημερώθηκε"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        const QString said = log.b.snackText();
+        QVERIFY2(said.startsWith(QStringLiteral("Καταχωρήθηκε!\n")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("δεν διαβάστηκε και αφαιρέθηκε")), qPrintable(said));
+        QVERIFY(QDir(AccountStore::folder()).entryList(asideName, QDir::Files).isEmpty());
+
+        log.page->lineController()->setText(QStringLiteral("Και πάλι"));
+        log.page->save();
+        QVERIFY(FormsBackend::idle(log.page));
+        QVERIFY(networkSettled());
+        QTRY_COMPARE(log.b.snackText(), QStringLiteral("Καταχωρήθηκε!"));
     }
 
     // A line whose save lost its reply, or was answered with a failure

@@ -343,6 +343,8 @@ private Q_SLOTS:
     void aStoreOnItsWayInAnotherProcess();
     void aRequestWhoseReplyFailedMayStillLand_data();
     void aRequestWhoseReplyFailedMayStillLand();
+    void visitOfAChildWithoutAmkaIsFoundByItsPatient();
+    void adviceSaysWhenWhileARequestMayLand();
 };
 
 void TestN32RecordDevserver::stayInsertWithoutReplyIsCompleted_data()
@@ -937,6 +939,33 @@ void TestN32RecordDevserver::aRequestWhoseReplyFailedMayStillLand()
              QString::fromStdString(visits[0].value("er", std::string())));
 }
 
+// A child without an AMKA: the ER insert reaches the backend, its reply does
+// not, and the backend's visit rows do not name their stay. The save that
+// completes the admission finds the visit among the day's by its patient and
+// the time it was sent with, and sends no second one.
+void TestN32RecordDevserver::visitOfAChildWithoutAmkaIsFoundByItsPatient()
+{
+    _visitsWithoutStay = true;
+    auto vm = N32Backend::makeViewModel();
+    fillNew(*vm, QString(), QString());
+    vm->lastNameController->setText(QStringLiteral("Ξενοδοκιμή"));
+    vm->firstNameController->setText(QStringLiteral("Αλίκη"));
+    _trap.arm("/er", ProxyTrap::loseReply);
+    await(vm->saveTepDetails());
+    QVERIFY2(snack().contains(OVError::kOutcomeUnknownText), qPrintable(snack()));
+    clearSheetsAndSnacks();
+    const QString code = vm->npsCode().value_or(QString());
+    QVERIFY(!code.isEmpty());
+    QCOMPARE(sent("/er", "ER", true), size_t(1));
+
+    openByCode(*vm, code);
+    await(vm->saveTepDetails());
+    QCOMPARE(snack(), kSaved);
+    QCOMPARE(sent("/er", "ER", true), size_t(1));
+    const Json stay = stayOf(code);
+    QVERIFY(!stay.value("HospER", std::string()).empty());
+}
+
 namespace {
 
 const char kN32RecordHolder[] = "--n32-record-holder";
@@ -1124,6 +1153,39 @@ void TestN32RecordDevserver::aRecordSetAsideIsToldInTheNextProcess()
     QVERIFY2(refused.startsWith(QStringLiteral("Υπάρχει ενεργή νοσηλεία για τον ασθενή.")), qPrintable(refused));
     QVERIFY2(refused.contains(N32SaveRecord::kLostText.left(N32SaveRecord::kLostText.indexOf(QStringLiteral("%1")))),
              qPrintable(refused));
+}
+
+// Window A's visit insert is on its way (held at the proxy) when A is
+// killed. A window opened meanwhile, a process of its own, names the
+// unfinished admission with advice that works: not "press Save" now, which
+// would only be refused, but after when its request can no longer land.
+void TestN32RecordDevserver::adviceSaysWhenWhileARequestMayLand()
+{
+    const QString amka = QStringLiteral("56565612301");
+    auto first = N32Backend::makeViewModel();
+    const QString code = halfDone(*first, amka);
+    QVERIFY(!code.isEmpty());
+    const auto visitInsert = [](const FixtureServer::Request &r) { return n32IsInsert(r, "ER"); };
+    const size_t before = sentWhich("/er", visitInsert);
+    _trap.arm("/er", ProxyTrap::hold, visitInsert);
+    QProcess a;
+    a.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kN32ChildWriter), _proxy.baseUrl(), AccountStore::folder(), code});
+    QVERIFY(a.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sentWhich("/er", visitInsert) == before + 1 || a.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(sentWhich("/er", visitInsert), before + 1);
+    a.kill();
+    QVERIFY(a.waitForFinished());
+
+    QProcess opener;
+    opener.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kN32Opener), _proxy.baseUrl(), AccountStore::folder()});
+    QVERIFY(opener.waitForStarted());
+    QVERIFY(opener.waitForFinished(60000));
+    QCOMPARE(opener.exitCode(), 0);
+    const QString told = QString::fromUtf8(opener.readAllStandardOutput());
+    QVERIFY2(told.contains(N32ViewModel::kUnfinishedText), qPrintable(told));
+    const QString when = N32ViewModel::kUnfinishedAfterText.left(N32ViewModel::kUnfinishedAfterText.indexOf(QStringLiteral("%1")));
+    QVERIFY2(told.contains(QStringLiteral(": ") + when), qPrintable(told));
+    _trap.abandon = true;
 }
 
 int main(int argc, char **argv)

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -749,6 +751,7 @@ private Q_SLOTS:
     void unknownNoteDocumentIsLookedFor();
     void aSaveWaitingForAnAnswerStillRuns();
     void aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave();
+    void aRecordThatCannotBeWrittenLetsEachStoreGoOnce();
 };
 
 void TestN32Session::secondAdmission_data()
@@ -1467,6 +1470,33 @@ void TestN32Session::aRefusedNoteTextIsUnconfirmedAndAskedAtEverySave()
     s.closeSheets();
     saveAndAnswer("ovConfirmYes");
     QCOMPARE(s.b.requestsTo(notePath).size(), size_t(3));
+}
+
+// The account's folder cannot be written at all (a file stands where it
+// should be): no window can be kept apart from this one's save, which goes
+// on without its record, each store once, and says so, naming the folder;
+// nothing is said as unread.
+void TestN32Session::aRecordThatCannotBeWrittenLetsEachStoreGoOnce()
+{
+    Session s;
+    const QString notAFolder = s.b.stateFolder.path() + QStringLiteral("/kept-here");
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString before = AccountStore::setFolder(notAFolder);
+    const auto back = qScopeGuard([&before] { AccountStore::setFolder(before); });
+    s.startNew();
+    s.pressSave();
+    const QString said = s.snack();
+    QVERIFY2(said.startsWith(kSaved), qPrintable(said));
+    QVERIFY2(said.contains(AccountStore::unguardedText(QStringLiteral("η αποθήκευση της εισαγωγής"))), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("δεν διαβάστηκε")), qPrintable(said));
+    QCOMPARE(s.b.requestsTo("/patients").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/er").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/hosp").size(), size_t(2));
+    QCOMPARE(s.b.requestsTo("/mednote/n32/createMednoteLink").size(), size_t(1));
+    QCOMPARE(s.b.requestsTo("/hosp/intialState").size(), size_t(1));
 }
 
 QTEST_MAIN(TestN32Session)
