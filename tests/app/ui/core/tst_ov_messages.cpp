@@ -58,6 +58,31 @@ private Q_SLOTS:
         QCOMPARE(expired.count(), 1);
     }
 
+    // A message that says what to do and when (a time to come back, the
+    // stores not sent) stays as long as it takes to read, not four seconds.
+    void longMessageStaysToBeRead_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::newRow("a word") << 6 << 4000;
+        QTest::newRow("a save's stop with a time to come back") << 260 << 12000;
+        QTest::newRow("pages of it") << 20000 << 30000;
+    }
+    void longMessageStaysToBeRead()
+    {
+        QFETCH(int, length);
+        QFETCH(int, atLeastMs);
+        TestWindow tw;
+        tw.window->show();
+        SnackbarService::show(QString(length, QChar(0x03B1)));
+        QWidget *bar = tw.host->messenger()->currentSnackBar();
+        QVERIFY(bar);
+        auto *timer = bar->findChild<QTimer *>();
+        QVERIFY(timer);
+        QVERIFY2(timer->interval() >= atLeastMs, qPrintable(QString::number(timer->interval())));
+        QVERIFY(timer->interval() <= 30000);
+    }
+
     void nothingWithoutAHost()
     {
         UiHost::install(nullptr);
