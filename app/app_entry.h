@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// The library is built with hidden visibility: what the host's engine looks up
-// by name is marked with this, and nothing else is.
+// What the host's engine looks up by name is marked with this, and nothing else
+// is. The library a host starts exports only these names, which its version
+// script (app_entry.map) lists; the tests' build of it exports everything.
 #define ORV_APP_EXPORT __attribute__((visibility("default")))
 
 // The application's own start: runs once on the UI thread, with the host's

@@ -9,14 +9,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
-# Every test program links the whole instrumented library: the build takes
-# about 75 GB. A disk it would fill fails every other build on it, so it
-# does not start without that room; remove the folder once read.
+# The instrumented library is linked once, as the shared library every test
+# program loads: the build takes about 9 GB. A disk it would fill fails every
+# other build on it, so it does not start without 10 GB and 5 GB to spare.
+need_gb=10
+spare_gb=5
 mkdir -p "$BUILD_DIR"
 free_gb=$(df -P -BG "$BUILD_DIR" | awk 'NR == 2 { sub("G", "", $4); print $4 }')
 used_gb=$(du -s -BG "$BUILD_DIR" | awk '{ sub("G", "", $1); print $1 }')
-if [ $((free_gb + used_gb)) -lt 85 ]; then
-  echo "scripts/sanitize.sh: the build needs about 75 GB and 10 GB to spare; ${free_gb} GB free beside ${used_gb} GB in $BUILD_DIR" >&2
+if [ $((free_gb + used_gb)) -lt $((need_gb + spare_gb)) ]; then
+  echo "scripts/sanitize.sh: the build needs about $need_gb GB and $spare_gb GB to spare; ${free_gb} GB free beside ${used_gb} GB in $BUILD_DIR" >&2
   exit 1
 fi
 san="-fsanitize=address,undefined -fno-omit-frame-pointer"

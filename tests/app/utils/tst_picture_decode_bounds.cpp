@@ -183,6 +183,14 @@ struct TimedPicture {
 // A few times what an ordinary photo takes: the bound's five photos, and
 // room for the measure.
 constexpr double kFewTimes = 6;
+// The times are judged in an optimised build only: under AddressSanitizer the
+// client's own decoding is instrumented and the photo's decoder (Qt's JPEG
+// plug-in) is not, so a ratio there weighs the sanitizer, not the bound.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kTimesJudged = false;
+#else
+constexpr bool kTimesJudged = true;
+#endif
 
 // The seconds of this thread's CPU time work takes.
 double threadSeconds(const std::function<void()> &work)
@@ -671,9 +679,9 @@ private Q_SLOTS:
             QCOMPARE(refusal.why, PictureRefusal::Why::TooCostly);
             for (const QString &words : picture.said)
                 QVERIFY2(refusal.text.contains(words), qPrintable(refusal.text));
-            QVERIFY2(ratio < 0.25, qPrintable(took));
+            QVERIFY2(!kTimesJudged || ratio < 0.25, qPrintable(took));
         } else {
-            QVERIFY2(ratio <= kFewTimes, qPrintable(took));
+            QVERIFY2(!kTimesJudged || ratio <= kFewTimes, qPrintable(took));
         }
     }
 
