@@ -11,6 +11,7 @@
 #include "support/pdf_print_recorder.h"
 #include "support/scripted_auth.h"
 #include "support/spoiled_reply.h"
+#include "support/stepped_boot_clock.h"
 #include "support/test_support.h"
 #include "support/user_input.h"
 #include "ui/core/themes/ov_theme.h"
@@ -932,7 +933,8 @@ private Q_SLOTS:
     // heading that is no failure's, never what the gateway sent, and keeps
     // what was typed. A second press files no second entry, and says that
     // nothing went and how to go on; a line added to a shown record may go
-    // again, as the page reads the record before it.
+    // again once the first write can no longer land, as the page reads the
+    // record before it.
     void spoiltReplyOfAFormSave_data()
     {
         QTest::addColumn<int>("row");
@@ -964,7 +966,11 @@ private Q_SLOTS:
         _script.setSpoilt(w.method, w.write, ReplySpoil(spoil), f.successStatus);
         bringIntoView(button);
         const QString unknown = OVError::outcomeUnknownText(OVWriteAct::Save, spoilKeepsAReply(ReplySpoil(spoil)));
+        SteppedBootClock boot;
         for (int press = 1; press <= 2; ++press) {
+            // A line goes again once the first write can no longer land.
+            if (press == 2 && !f.insert)
+                boot.pastLanding();
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(bench.settled());
             const QString told = dialogTexts(bench.win.window.get());
