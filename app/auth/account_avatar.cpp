@@ -25,10 +25,10 @@ AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *par
         reply->deleteLater();
         if (!self || reply->error() != QNetworkReply::NoError)
             return;
-        const QByteArray body = OVHttpClient::takeBody(reply);
-        const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
-        if (!image.isNull())
-            self->setPhoto(image);
+        round_photo::decodeFor(self, self->_decode, OVHttpClient::takeBody(reply), self->_diameter, [self](const QImage &image) {
+            if (!image.isNull())
+                self->setPhoto(image);
+        });
     });
 }
 

@@ -12,8 +12,8 @@
 #include "utils/config.h"
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
-#include "utils/image_decode.h"
 #include "utils/json.h"
+#include "utils/picture_work.h"
 #include "utils/session.h"
 #include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+#include <qcorofuture.h>
 
 const QString &Utils::_uiDateFormat()
 {
@@ -342,7 +344,9 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
     try {
         const QUrl url(Config::host() + path);
         const HttpResponse reply = co_await httpClient().postQuery(url, jsonHeaders(), driveLinkBody(link));
-        closeLoading();
+        // A picture keeps the dialog while it is decoded.
+        if (!image || reply.statusCode != 200 || !mounted())
+            closeLoading();
         if (!mounted())
             co_return;
 
@@ -363,14 +367,25 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
                     throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
                 const QByteArray bytes = *decoded;
                 if (image) {
-                    PictureRefusal refusal;
-                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, &refusal);
+                    // Decoded off the window's thread; the page left meanwhile
+                    // stops it and shows nothing.
+                    const auto wanted = std::make_shared<std::atomic_bool>(true);
+                    const QMetaObject::Connection left =
+                        QObject::connect(page, &QObject::destroyed, [wanted] { wanted->store(false); });
+                    QFuture<picture_work::Shown> decoding =
+                        picture_work::decodeShown(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, wanted);
+                    const picture_work::Shown shown = co_await decoding;
+                    QObject::disconnect(left);
+                    closeLoading();
+                    if (!mounted())
+                        co_return;
+                    const PictureRefusal &refusal = shown.refusal;
                     // A picture refused for what it is says so, with its size.
-                    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+                    if (refusal && (refusal.why != PictureRefusal::Why::NotAPicture || !refusal.text.isEmpty()))
                         throw OVFailure(FailureKind::Plain, refusal.text);
-                    if (img.isNull())
+                    if (shown.image.isNull())
                         throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
-                    _showZoomableImage(page, img);
+                    _showZoomableImage(page, shown.image);
                 } else {
                     QString why;
                     if (!PdfViewerScreen::isReadablePdf(bytes, &why))

@@ -1,7 +1,7 @@
 #include "ui/core/ui/round_photo.h"
 
 #include "utils/http_client.h"
-#include "utils/image_decode.h"
+#include "utils/picture_work.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QWidget>
 
 namespace round_photo {
 
@@ -28,10 +29,11 @@ bool isFetchable(const QUrl &url)
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-QImage decode(const QByteArray &bytes, int diameter, qreal devicePixelRatio)
+void decodeFor(QWidget *owner, PictureWait &wait, const QByteArray &bytes, int diameter, std::function<void(const QImage &)> shown)
 {
-    const int side = int(diameter * devicePixelRatio);
-    return decodeImageAtSize(bytes, QSize(side, side), Qt::KeepAspectRatioByExpanding);
+    const int side = int(diameter * owner->devicePixelRatioF());
+    picture_work::deliver(owner, wait, picture_work::decodeShown(bytes, QSize(side, side), Qt::KeepAspectRatioByExpanding, wait.renew()),
+                          [shown = std::move(shown)](const picture_work::Shown &decoded) { shown(decoded.image); });
 }
 
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)

@@ -84,13 +84,15 @@ void DashboardAvatar::load(QUrl url)
         if (!self)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200) {
-            const QByteArray body = OVHttpClient::takeBody(reply);
-            const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            emit self->photoSettled();
+            return;
+        }
+        round_photo::decodeFor(self, self->_decode, OVHttpClient::takeBody(reply), self->_diameter, [self](const QImage &image) {
             if (!image.isNull())
                 self->setPhoto(image);
-        }
-        emit self->photoSettled();
+            emit self->photoSettled();
+        });
     });
 }
 

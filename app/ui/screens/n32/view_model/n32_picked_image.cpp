@@ -32,8 +32,9 @@ N32Decoded n32ReadForUpload(QIODevice *device, QSize full)
     PictureRefusal refusal;
     QImage image = readImageAt(device, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &refusal);
     // A picture refused for what it is says so, with its size; only what is
-    // no picture at all is left to the caller's words.
-    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+    // no picture at all is left to the caller's words, unless there is more
+    // to say (a PDF).
+    if (refusal && (refusal.why != PictureRefusal::Why::NotAPicture || !refusal.text.isEmpty()))
         throw OVFailure(FailureKind::Plain, refusal.text);
     return {std::move(image), wide};
 }

@@ -12,7 +12,8 @@ namespace n32 {
 // Wider images are taken at this width, their height in proportion.
 constexpr int kPickedImageMaxWidth = 1024;
 
-// A picked image file read into what its slot keeps: decoded with its
+// A picked image file read into what its slot keeps (on the decoders'
+// threads: utils/picture_work.h): decoded with its
 // orientation applied; wider than the limit, decoded at the limit's width
 // and re-encoded (a ".png" name stays PNG, anything else becomes JPEG at
 // quality 90); otherwise the file's own bytes, read once, the same that were

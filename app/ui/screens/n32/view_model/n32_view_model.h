@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -639,6 +640,16 @@ private:
     // one sending is among the wizard's runs).
     int &_savesRunning;
     QList<TempER> _pendingAdmissions;
+    // A slot's picks: the newest (an older one still opening is dropped when
+    // it lands), and the slot as it was before the first of them that was
+    // still opening, which a refusal puts back.
+    struct SlotPick {
+        int entry = -1;
+        int newest = 0;
+        bool opening = false;
+        MedImage before;
+    };
+    std::map<int, SlotPick> _slotPicks;
 
     int _entry = 0;
 };
