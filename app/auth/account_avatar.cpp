@@ -23,11 +23,16 @@ AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *par
     QPointer<AccountAvatar> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply] {
         reply->deleteLater();
-        if (!self || reply->error() != QNetworkReply::NoError)
+        if (!self)
             return;
+        if (reply->error() != QNetworkReply::NoError) {
+            emit self->photoSettled();
+            return;
+        }
         round_photo::decodeFor(self, self->_decode, OVHttpClient::takeBody(reply), self->_diameter, [self](const QImage &image) {
             if (!image.isNull())
                 self->setPhoto(image);
+            emit self->photoSettled();
         });
     });
 }

@@ -17,6 +17,8 @@ public:
 
 Q_SIGNALS:
     void photoLoaded();
+    // Its photo's reply was handled: shown, or not a photo to show.
+    void photoSettled();
 
 private:
     void setPhoto(const QImage &image);

@@ -13,10 +13,16 @@
 // The processor time the calling thread has spent, in nanoseconds.
 qint64 threadCpuNanoseconds();
 
-// What a decode may take: ten times what an ordinary camera photo (a colour
-// JPEG of 12 MP, quality 90) takes decoded whole on this machine, measured
-// once in the process the first time it is asked (decode_deadline.cpp).
-inline constexpr int kDecodePhotos = 10;
+// What a decode may take: forty times what an ordinary camera photo (a
+// colour JPEG of 12 MP, quality 90) takes decoded whole on this machine,
+// measured once in the process the first time it is asked
+// (decode_deadline.cpp). The slowest picture a scanner writes, an A4 page at
+// 600 dpi in 48-bit colour whose low bits are the sensor's noise (157 MB as
+// PNG, interlaced or not), takes some twenty: its rows inflate at zlib's
+// pace, which no reader makes faster. Ten would refuse it; forty leaves it
+// room on a machine busy with other work, and still stops a picture made to
+// hold a reader for minutes within a few seconds, off the window's thread.
+inline constexpr int kDecodePhotos = 40;
 qint64 photoDecodeNanoseconds();
 qint64 decodeTimeBound();
 

@@ -462,6 +462,13 @@ QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal, const
     return decodeInspected(inspect(device), device, size, refusal, false, wanted);
 }
 
+QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &sizeFor, PictureRefusal *refusal,
+                        const DecodeWanted &wanted)
+{
+    const Inspected in = inspect(device);
+    return decodeInspected(in, device, in.refusal ? QSize() : sizeFor(in.full), refusal, false, wanted);
+}
+
 QImage decodeImageAtSize(QIODevice *device, QSize bound, Qt::AspectRatioMode mode, PictureRefusal *refusal, const DecodeWanted &wanted)
 {
     const Inspected in = inspect(device);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QByteArray;
@@ -23,8 +24,10 @@ class QIODevice;
 // shrunk as they come, so the picture is never held at its stored size;
 // JPEG builds a smaller picture by its DCT scaling first. An interlaced PNG,
 // a GIF and a run-length BMP are built whole at their own depth and then
-// shrunk. Each picture allocated goes through Qt's allocation check and
-// within the plan's bytes, so nothing is larger than the plan counted. The
+// shrunk. The readers' own allocation limits are set from the plan (every
+// picture allocated is checked against its bytes at the depth it really is,
+// libjpeg's memory against them too), so nothing is larger than the plan
+// counted. The
 // bound is shared: decodes run side by side only while their plans together
 // stay within it, and the next waits its turn. The EXIF orientation is
 // applied, and sizes are in the orientation shown.
@@ -84,6 +87,10 @@ QSize imageSizeOf(const QByteArray &bytes);
 // sides; otherwise as it is. Null when it is not decoded, and then refusal
 // (when given) says why. device holds the picture from its start and can seek.
 QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});
+// The same, at the size sizeFor gives for the picture's own (as shown), its
+// structure read once.
+QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &sizeFor, PictureRefusal *refusal = nullptr,
+                        const DecodeWanted &wanted = {});
 
 // The picture decoded at no more than it takes to show it in bound, its
 // aspect kept: fitted within it (Qt::KeepAspectRatio) or covering it

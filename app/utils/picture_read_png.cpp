@@ -237,8 +237,11 @@ ReadEnd readPngRows(const uchar *data, qint64 size, PictureRows &rows)
     read.info = png_create_info_struct(read.png);
     bool fed = false;
     if (read.info) {
-        // The plan bounds the picture; libpng's own million-pixel sides need not.
+        // The plan bounds the picture; libpng's own million-pixel sides need
+        // not. It is given no chunk larger than a palette but its picture
+        // data, which it does not keep.
         png_set_user_limits(read.png, 0x7FFFFFFF, 0x7FFFFFFF);
+        png_set_chunk_malloc_max(read.png, 1 << 16);
         png_set_progressive_read_fn(read.png, &read, pngInfo, pngRow, nullptr);
         fed = pngFeed(read, data, size);
     }

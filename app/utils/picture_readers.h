@@ -56,7 +56,7 @@ public:
     bool refused() const { return _refused; }
 
 private:
-    // A picture allocated within the allowance (and Qt's allocation limit).
+    // A picture allocated within the allowance.
     QImage allocate(QSize size, QImage::Format format);
     // image in the format it is shown in, within the allowance.
     QImage shownFormat(QImage image);

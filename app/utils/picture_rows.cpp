@@ -1,7 +1,5 @@
 #include "utils/picture_readers.h"
 
-#include <QImageIOHandler>
-
 #include <utility>
 
 namespace {
@@ -22,12 +20,19 @@ PictureRows::~PictureRows() = default;
 
 QImage PictureRows::allocate(QSize size, QImage::Format format)
 {
+    // The reader's own allocation limit: the plan's bytes, at the depth the
+    // picture really is (Qt's limit is the process's, and counts every
+    // picture at 32 bits a pixel at least: it cannot be set for one decode
+    // among several running side by side).
     const qint64 bytes = pictureRowBytes(size.width(), format) * size.height();
-    QImage image;
-    // Qt's own allocation limit holds too, beside the plan's.
-    if (size.isEmpty() || _held + bytes > _allowance || !QImageIOHandler::allocateImage(size, format, &image)) {
+    if (size.isEmpty() || _held + bytes > _allowance) {
         _refused = true;
         return QImage();
+    }
+    QImage image(size, format);
+    if (image.isNull()) {
+        _refused = true;
+        return image;
     }
     _held += bytes;
     return image;

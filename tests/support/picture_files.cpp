@@ -441,6 +441,301 @@ QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+QImage grainyPage(QSize size, QImage::Format format, int dpi)
+{
+    QImage page = scannedPage(size, QImage::Format_RGB32, dpi);
+    QRandomGenerator grain(11);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(grain.bounded(5)) - 2;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    if (format == QImage::Format_RGB32)
+        return page;
+    QImage out = page.convertToFormat(format);
+    // A sensor's low bits are noise.
+    if (format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64) {
+        const int samples = format == QImage::Format_Grayscale16 ? 1 : 4;
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<quint16 *>(out.scanLine(y));
+            for (int x = 0; x < size.width() * samples; ++x)
+                line[x] = quint16((line[x] & 0xFF00) | grain.bounded(256));
+        }
+    }
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    return out;
+}
+
+namespace {
+
+// The Paeth predictor of a pixel's byte from its left, upper and upper-left neighbours.
+int paethOf(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = qAbs(p - a);
+    const int pb = qAbs(p - b);
+    const int pc = qAbs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// A zlib stream written as it comes, at zlib's fastest.
+class ScanDeflate {
+public:
+    ScanDeflate() { deflateInit(&_z, 1); }
+    ~ScanDeflate() { deflateEnd(&_z); }
+    void put(const QByteArray &in, int flush = Z_NO_FLUSH)
+    {
+        _z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        _z.avail_in = uInt(in.size());
+        do {
+            char block[1 << 16];
+            _z.next_out = reinterpret_cast<Bytef *>(block);
+            _z.avail_out = sizeof block;
+            deflate(&_z, flush);
+            _out.append(block, qsizetype(sizeof block - _z.avail_out));
+        } while (_z.avail_out == 0 || (flush == Z_FINISH && _z.avail_in > 0));
+    }
+    QByteArray finish()
+    {
+        put(QByteArray(), Z_FINISH);
+        return _out;
+    }
+
+private:
+    z_stream _z{};
+    QByteArray _out;
+};
+
+} // namespace
+
+QByteArray scanPng(const QImage &image, bool interlaced)
+{
+    const QImage::Format format = image.format();
+    const bool mono = format == QImage::Format_Mono;
+    const bool grey = mono || format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
+    const bool wide = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64;
+    const int depth = mono ? 1 : wide ? 16 : 8;
+    const int samples = grey ? 1 : 3;
+    const QImage rgb = grey || wide ? image : image.convertToFormat(QImage::Format_RGB32);
+    QByteArray out = pngStart(image.size(), depth, grey ? 0 : 2, interlaced);
+    if (image.dotsPerMeterX() > 0) {
+        QByteArray phys;
+        appendBig(phys, quint32(image.dotsPerMeterX()), 4);
+        appendBig(phys, quint32(image.dotsPerMeterY()), 4);
+        phys.append('\1');
+        appendChunk(out, "pHYs", phys);
+    }
+    // Mono's first colour is black, as a PNG's 0 is.
+    const bool inverted = mono && image.colorTable().value(0) != qRgb(0, 0, 0);
+    const auto sampleAt = [&](int x, int y, int channel) -> int {
+        switch (format) {
+        case QImage::Format_Mono: {
+            const int bit = (rgb.constScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+            return inverted ? 1 - bit : bit;
+        }
+        case QImage::Format_Grayscale8: return rgb.constScanLine(y)[x];
+        case QImage::Format_Grayscale16: return reinterpret_cast<const quint16 *>(rgb.constScanLine(y))[x];
+        case QImage::Format_RGBX64: return reinterpret_cast<const quint16 *>(rgb.constScanLine(y))[4 * x + channel];
+        default: {
+            const QRgb p = reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x];
+            return channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+        }
+        }
+    };
+    constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
+    constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};
+    constexpr int stepX[7] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    const int bytesPerPixel = qMax(1, samples * depth / 8);
+    ScanDeflate deflated;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int x0 = interlaced ? startX[pass] : 0;
+        const int dx = interlaced ? stepX[pass] : 1;
+        if (x0 >= image.width())
+            continue;
+        const int across = (image.width() - x0 + dx - 1) / dx;
+        const int rowBytes = (across * samples * depth + 7) / 8;
+        QByteArray previous(rowBytes, '\0');
+        for (int y = interlaced ? startY[pass] : 0; y < image.height(); y += interlaced ? stepY[pass] : 1) {
+            QByteArray raw(rowBytes, '\0');
+            for (int i = 0; i < across; ++i) {
+                const int x = x0 + i * dx;
+                if (depth == 1) {
+                    raw[i >> 3] = char(uchar(raw[i >> 3]) | sampleAt(x, y, 0) << (7 - (i & 7)));
+                    continue;
+                }
+                for (int c = 0; c < samples; ++c) {
+                    const int v = sampleAt(x, y, c);
+                    if (depth == 16) {
+                        raw[(i * samples + c) * 2] = char(v >> 8);
+                        raw[(i * samples + c) * 2 + 1] = char(v & 0xFF);
+                    } else {
+                        raw[i * samples + c] = char(v);
+                    }
+                }
+            }
+            QByteArray row(1, '\4');
+            row.resize(rowBytes + 1);
+            for (int i = 0; i < rowBytes; ++i) {
+                const int a = i >= bytesPerPixel ? uchar(raw[i - bytesPerPixel]) : 0;
+                const int c = i >= bytesPerPixel ? uchar(previous[i - bytesPerPixel]) : 0;
+                row[i + 1] = char(uchar(raw[i]) - paethOf(a, uchar(previous[i]), c));
+            }
+            deflated.put(row);
+            previous = raw;
+        }
+    }
+    const QByteArray stream = deflated.finish();
+    for (qsizetype at = 0; at < stream.size(); at += 8192)
+        appendChunk(out, "IDAT", stream.mid(at, 8192));
+    appendChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+QByteArray pngWithDataPastRows(QSize size, qint64 extra)
+{
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            rows.append("\x1B\x5B\xBB", 3);
+    }
+    // The rows, then a band of zeros deflated once (a full flush forgets
+    // what came before) and its blocks repeated.
+    const QByteArray band(1 << 20, '\0');
+    z_stream z{};
+    deflateInit(&z, 9);
+    const auto deflated = [&z](const QByteArray &in, int flush) {
+        QByteArray got(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(got.data());
+        z.avail_out = uInt(got.size());
+        deflate(&z, flush);
+        got.truncate(got.size() - int(z.avail_out));
+        return got;
+    };
+    QByteArray stream = deflated(rows, Z_FULL_FLUSH);
+    const QByteArray repeated = deflated(band, Z_FULL_FLUSH);
+    const qint64 bands = qMax<qint64>(1, extra / band.size());
+    for (qint64 b = 0; b < bands; ++b)
+        stream.append(repeated);
+    stream.append(deflated(QByteArray(), Z_FINISH).chopped(4));
+    deflateEnd(&z);
+    uLong check = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size()));
+    const uLong bandCheck = adler32(1, reinterpret_cast<const Bytef *>(band.constData()), uInt(band.size()));
+    for (qint64 b = 0; b < bands; ++b)
+        check = adler32_combine(check, bandCheck, z_off_t(band.size()));
+    appendBig(stream, quint32(check), 4);
+    QByteArray out = colourPngStart(size, false);
+    for (qsizetype at = 0; at < stream.size(); at += qsizetype(1) << 20)
+        appendChunk(out, "IDAT", stream.mid(at, qsizetype(1) << 20));
+    appendChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+QByteArray pngWithEmptyChunks(QSize size, int count)
+{
+    const QByteArray png = written(scannedPage(size, QImage::Format_RGB32), "png");
+    const QByteArray empty = pngChunk("zeRo", QByteArray());
+    QByteArray chunks;
+    chunks.reserve(qsizetype(count) * empty.size());
+    for (int i = 0; i < count; ++i)
+        chunks.append(empty);
+    return withPngChunks(png, chunks);
+}
+
+QByteArray pngHeaderAlone(QSize size)
+{
+    QByteArray out = colourPngStart(size, false);
+    QByteArray row(1 + 64 * 3, '\0');
+    appendChunk(out, "IDAT", qCompress(row, 9).mid(4));
+    return out;
+}
+
+namespace {
+
+// A GIF's start: its screen of size with a table of two colours, and the
+// descriptor of a frame covering it whose codes begin at three bits.
+QByteArray gifStart(QSize size)
+{
+    QByteArray out("GIF89a");
+    appendLittle16(out, size.width());
+    appendLittle16(out, size.height());
+    out.append(char(0x80)); // a global table of two colours
+    out.append('\0');
+    out.append('\0');
+    out.append("\0\0\0\xFF\xFF\xFF", 6);
+    out.append(',');
+    appendLittle16(out, 0);
+    appendLittle16(out, 0);
+    appendLittle16(out, size.width());
+    appendLittle16(out, size.height());
+    out.append('\0');
+    out.append(char(2));
+    return out;
+}
+
+// codes as a GIF's sub-blocks, then the frame's and the file's end.
+QByteArray gifEnd(const QByteArray &codes)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
+        out.append(char(n));
+        out.append(codes.mid(at, n));
+    }
+    out.append('\0');
+    out.append(';');
+    return out;
+}
+
+} // namespace
+
+QByteArray gifOfLongCodes(qint64 bytes)
+{
+    // Codes of a palette of two: clear is 4, the end 5, the first new 6.
+    QByteArray codes;
+    quint32 pending = 0;
+    int bits = 0;
+    int width = 3;
+    const auto put = [&](int code) {
+        pending |= quint32(code) << bits;
+        bits += width;
+        while (bits >= 8) {
+            codes.append(char(pending & 0xFF));
+            pending >>= 8;
+            bits -= 8;
+        }
+    };
+    put(4);
+    put(0);
+    // Each code the one the decoder is about to add: a pixel longer than the
+    // one before, until the table is full at 4096.
+    for (int next = 6; next < 4096; ++next) {
+        put(next);
+        if (next + 1 == (1 << width) && width < 12)
+            ++width;
+    }
+    while (codes.size() < bytes)
+        put(4095);
+    if (bits > 0)
+        codes.append(char(pending & 0xFF));
+    return gifStart(QSize(1, 1)) + gifEnd(codes);
+}
+
+QByteArray gifClaiming(QSize size, int dataBytes)
+{
+    // A clear code and zeros: far fewer codes than pixels.
+    QByteArray codes(dataBytes, '\0');
+    codes[0] = char(4);
+    return gifStart(size) + gifEnd(codes);
+}
+
 int coarseDifference(const QImage &a, const QImage &b)
 {
     const QSize grid(16, 16);

@@ -111,31 +111,29 @@ QCoro::Task<> N32ViewModel::pickSlotImage(int index)
     if (!path || _stale(entry))
         co_return;
     SlotPick &pick = _slotPicks[index];
-    if (!pick.opening || pick.entry != entry)
+    if (!pick.wait.waiting())
         pick.before = slot(index);
-    pick.entry = entry;
-    pick.opening = true;
-    const int mine = ++pick.newest;
+    const DecodeWanted wanted = pick.wait.renew();
     onUpdateSlotStatus(index, OVStatusValue::processing);
     // Read, decoded and taken down to its width off the window's thread.
     struct Read {
         std::optional<N32PickedFile> picked;
         QString refused = QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
     };
-    QFuture<Read> reading = picture_work::run([path = *path] {
+    QFuture<Read> reading = picture_work::run([path = *path, wanted] {
         Read read;
         try {
-            read.picked = n32::readPickedImage(path);
+            read.picked = n32::readPickedImage(path, wanted);
         } catch (const OVFailure &failure) {
             read.refused = failure.message();
         }
         return read;
     });
     const Read read = co_await reading;
-    // The page left, or the slot picked again since: this one is dropped.
-    if (_stale(entry) || _slotPicks[index].newest != mine)
+    // A new entry begun, or the slot picked again since: this one is dropped.
+    if (_stale(entry) || !_slotPicks[index].wait.isCurrent(wanted))
         co_return;
-    _slotPicks[index].opening = false;
+    _slotPicks[index].wait.settle();
     if (!read.picked) {
         _setSlot(index, _slotPicks[index].before);
         Q_EMIT changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/screens/n32/models/n32_records.h"
+#include "utils/image_decode.h"
 
 #include <QImage>
 #include <QSize>
@@ -23,7 +24,8 @@ constexpr int kPickedImageMaxWidth = 1024;
 // not decoded (its format, its cost, a damaged file) one that says why, with
 // its size. A large file of a wide
 // picture is taken: only its re-encoding is sent.
-std::optional<N32PickedFile> readPickedImage(const QString &path);
-std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
+// wanted cleared stops the decode: nothing is taken.
+std::optional<N32PickedFile> readPickedImage(const QString &path, const DecodeWanted &wanted = {});
+std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName, const DecodeWanted &wanted = {});
 
 } // namespace n32

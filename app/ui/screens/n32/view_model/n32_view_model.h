@@ -15,6 +15,7 @@
 #include "ui/screens/n32/view_model/n32_notifiers.h"
 #include "ui/screens/n32/view_model/n32_wizard.h"
 #include "utils/command.h"
+#include "utils/picture_work.h"
 #include "utils/session.h"
 
 #include <QDateTime>
@@ -640,13 +641,12 @@ private:
     // one sending is among the wizard's runs).
     int &_savesRunning;
     QList<TempER> _pendingAdmissions;
-    // A slot's picks: the newest (an older one still opening is dropped when
-    // it lands), and the slot as it was before the first of them that was
-    // still opening, which a refusal puts back.
+    // A slot's pick still opening, off the window's thread: the newest (an
+    // older one is dropped, its decode stopped), and the slot as it was
+    // before the first of them, which a refusal puts back. A new entry
+    // drops them all.
     struct SlotPick {
-        int entry = -1;
-        int newest = 0;
-        bool opening = false;
+        PictureWait wait;
         MedImage before;
     };
     std::map<int, SlotPick> _slotPicks;

@@ -664,9 +664,9 @@ private Q_SLOTS:
             << "big.jpg" << pictures::manyScanJpeg(QSize(12000, 12000), 1) << true << nothing
             << (QStringList(memory) << QStringLiteral("12000 × 12000 pixel"));
         // Too slow to preview, and said so.
-        QTest::newRow("a colour PNG of 20000 × 20000 in 1.2 MB")
-            << "big.png" << pictures::plainPngOf(QSize(20000, 20000)) << true << nothing
-            << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("20000 × 20000 pixel"), QStringLiteral("χρόνο"),
+        QTest::newRow("a colour PNG of 40000 × 40000 in 4.7 MB")
+            << "big.png" << pictures::plainPngOf(QSize(40000, 40000)) << true << nothing
+            << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("40000 × 40000 pixel"), QStringLiteral("χρόνο"),
                            QStringLiteral("Θα σταλεί όπως είναι")};
         // The content decides, never the name.
         QTest::newRow("an icon under a PNG's name")
@@ -684,6 +684,21 @@ private Q_SLOTS:
         QTest::newRow("a BMP saying 30000 × 30000 in 118 bytes")
             << "scan.png" << pictures::bmpHeaderAlone(QSize(30000, 30000)) << false
             << QStringList{QStringLiteral("30000 × 30000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        // Nor is one kept without a preview to be sent: without its end
+        // chunk, with data past its rows, a frame in a handful of codes, a
+        // header padded with segments that hold no picture.
+        QTest::newRow("a PNG saying 60000 × 60000 in 200 bytes, without its end")
+            << "scan.png" << pictures::pngHeaderAlone(QSize(60000, 60000)) << false
+            << QStringList{QStringLiteral("60000 × 60000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << "scan.png" << pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30) << false
+            << QStringList{QStringLiteral("16 × 16 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a GIF whose frame says 4000 × 4000 in 14 bytes")
+            << "scan.png" << pictures::gifClaiming(QSize(4000, 4000), 14) << false
+            << QStringList{QStringLiteral("4000 × 4000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a JPEG saying 20000 × 20000 after 3 MB of APP15 segments")
+            << "scan.jpg" << pictures::jpegPaddedClaiming(QSize(20000, 20000), qint64(3) << 20) << false
+            << QStringList{QStringLiteral("20000 × 20000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
     }
 
     void pickingThroughThePicker()

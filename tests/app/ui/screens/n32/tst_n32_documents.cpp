@@ -583,8 +583,8 @@ void TestN32Documents::previewSaysWhyAPictureIsNotShown_data()
     QTest::newRow("a progressive grey JPEG of 12000 × 12000")
         << pictures::manyScanJpeg(QSize(12000, 12000), 1)
         << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("12000 × 12000 pixel"), QStringLiteral("μνήμη")} << false;
-    QTest::newRow("a progressive JPEG of 2000 scans")
-        << pictures::manyScanJpeg(QSize(4000, 3000), 2000)
+    QTest::newRow("a progressive JPEG of 8000 scans")
+        << pictures::manyScanJpeg(QSize(4000, 3000), 8000)
         << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("4000 × 3000 pixel"), QStringLiteral("χρόνο")} << false;
     const QByteArray whole = n32ImageBytes(1200, 900, "png");
     QTest::newRow("a PNG cut short") << whole.left(whole.size() / 2) << QStringList{QStringLiteral("κατεστραμμένο")} << false;
