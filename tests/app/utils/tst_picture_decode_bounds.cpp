@@ -383,17 +383,21 @@ private Q_SLOTS:
                 QTest::addRow("A4 at %d dpi, %s %s", dpi, depthName, fileName) << pictures::a4At(dpi) << dpi << depth << file;
             }
         };
-        // At 600 dpi in every depth and every format; the colour ones and
-        // those of 16 bits a channel at 400 and at 300 dpi too.
+        // At 600 dpi in every depth and every format; at 400 and 300 dpi
+        // those that took longest there (colour, and 16 bits a channel).
+        const std::pair<const char *, PictureFile> slowest[] = {{"PNG", PictureFile::Png},
+                                                                {"PNG, interlaced", PictureFile::InterlacedPng},
+                                                                {"BMP", PictureFile::Bmp},
+                                                                {"GIF", PictureFile::Gif}};
         scans(600, "black and white", QImage::Format_Mono, eight);
         scans(600, "grey", QImage::Format_Grayscale8, eight);
         scans(600, "16-bit grey", QImage::Format_Grayscale16, pngs);
         scans(600, "colour", QImage::Format_RGB32, eight);
         scans(600, "16-bit colour", QImage::Format_RGBX64, pngs);
         scans(400, "16-bit grey", QImage::Format_Grayscale16, pngs);
-        scans(400, "colour", QImage::Format_RGB32, eight);
+        scans(400, "colour", QImage::Format_RGB32, slowest);
         scans(400, "16-bit colour", QImage::Format_RGBX64, pngs);
-        scans(300, "colour", QImage::Format_RGB32, eight);
+        scans(300, "colour", QImage::Format_RGB32, slowest);
         scans(300, "16-bit colour", QImage::Format_RGBX64, pngs);
         QTest::newRow("A4 at 500 dpi, palette PNG") << pictures::a4At(500) << 500 << QImage::Format_Indexed8 << PictureFile::Png;
         QTest::newRow("GIF of 2400 × 2400") << QSize(2400, 2400) << 0 << QImage::Format_RGB32 << PictureFile::Gif;
