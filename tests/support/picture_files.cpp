@@ -253,20 +253,14 @@ QImage cameraPhoto(QSize size)
     return photo;
 }
 
-QByteArray plainPngOf(QSize size)
+namespace {
+
+// A zlib stream of head, then band times times, then tail, each deflated on
+// its own (a full flush forgets what came before) so that band's blocks
+// stand for it wherever they are repeated: about a thousandth of what it
+// holds, which is never held whole here.
+QByteArray repeatedDeflate(const QByteArray &head, const QByteArray &band, qint64 times, const QByteArray &tail)
 {
-    QByteArray out = colourPngStart(size, false);
-    // A band of rows, each its filter byte and its pixels of one colour.
-    const qint64 rowBytes = 1 + qint64(size.width()) * 3;
-    const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
-    QByteArray band;
-    for (int r = 0; r < bandRows; ++r) {
-        band.append('\0');
-        for (int x = 0; x < size.width(); ++x)
-            band.append("\x1B\x5B\xBB", 3);
-    }
-    // Each band deflated on its own (a full flush forgets what came before),
-    // so its blocks stand for it wherever they are repeated.
     z_stream z{};
     deflateInit(&z, 9);
     const auto deflated = [&z](const QByteArray &in, int flush) {
@@ -279,40 +273,94 @@ QByteArray plainPngOf(QSize size)
         got.truncate(got.size() - int(z.avail_out));
         return got;
     };
-    QByteArray stream = deflated(band, Z_FULL_FLUSH); // the zlib header with the first band
+    QByteArray stream = deflated(head, Z_FULL_FLUSH); // the zlib header with the head
     const QByteArray repeated = deflated(band, Z_FULL_FLUSH);
-    const int bands = size.height() / bandRows;
-    const int rest = size.height() % bandRows;
-    for (int b = 1; b < bands; ++b)
+    for (qint64 b = 0; b < times; ++b)
         stream.append(repeated);
-    stream.append(deflated(band.left(int(rest * rowBytes)), Z_FINISH).chopped(4));
+    stream.append(deflated(tail, Z_FINISH).chopped(4));
     deflateEnd(&z);
-    // The stream's check sum, of every row it holds.
-    uLong check = adler32(0, nullptr, 0);
-    const uLong bandCheck = adler32(1, reinterpret_cast<const Bytef *>(band.constData()), uInt(band.size()));
-    for (int b = 0; b < bands; ++b)
+    // The stream's check sum, of all it holds.
+    const auto adlerOf = [](const QByteArray &bytes) {
+        return adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    };
+    uLong check = adlerOf(head);
+    const uLong bandCheck = adlerOf(band);
+    for (qint64 b = 0; b < times; ++b)
         check = adler32_combine(check, bandCheck, z_off_t(band.size()));
-    check = adler32(check, reinterpret_cast<const Bytef *>(band.constData()), uInt(rest * rowBytes));
+    check = adler32_combine(check, adlerOf(tail), z_off_t(tail.size()));
     appendBig(stream, quint32(check), 4);
-    // Chunks of at most 1 GB.
+    return stream;
+}
+
+// stream as a colour PNG's picture data of size, in chunks of at most 1 GB.
+QByteArray colourPngOfStream(QSize size, const QByteArray &stream)
+{
+    QByteArray out = colourPngStart(size, false);
     for (qsizetype at = 0; at < stream.size(); at += qsizetype(1) << 30)
         appendChunk(out, "IDAT", stream.mid(at, qsizetype(1) << 30));
     appendChunk(out, "IEND", QByteArray());
     return out;
 }
 
-QByteArray gif(const QImage &image, QSize screen)
+} // namespace
+
+QByteArray plainPngOf(QSize size)
 {
-    const QImage indexed = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_Indexed8);
-    const QSize logical = screen.isValid() ? screen : indexed.size();
+    // A band of rows, each its filter byte and its pixels of one colour.
+    const qint64 rowBytes = 1 + qint64(size.width()) * 3;
+    const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
+    QByteArray band;
+    for (int r = 0; r < bandRows; ++r) {
+        band.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            band.append("\x1B\x5B\xBB", 3);
+    }
+    const int bands = size.height() / bandRows;
+    const int rest = size.height() % bandRows;
+    return colourPngOfStream(size, repeatedDeflate(band, band, bands - 1, band.left(int(rest * rowBytes))));
+}
+
+namespace {
+
+// The codes of a GIF frame, packed as an encoder writes them: each of width
+// bits, from the lowest bit of each byte up.
+struct GifCodes {
+    QByteArray bytes;
+    int width = 9;
+    quint32 pending = 0;
+    int bits = 0;
+
+    void put(int code)
+    {
+        pending |= quint32(code) << bits;
+        bits += width;
+        while (bits >= 8) {
+            bytes.append(char(pending & 0xFF));
+            pending >>= 8;
+            bits -= 8;
+        }
+    }
+    QByteArray finish()
+    {
+        if (bits > 0)
+            bytes.append(char(pending & 0xFF));
+        bits = 0;
+        return bytes;
+    }
+};
+
+// A GIF's start: its screen, a global table of colours (2 or 256 of them,
+// black past those given), and the descriptor of a frame of frame at its
+// top left whose codes are of codeSize bits (sent in one more).
+QByteArray gifStart(QSize screen, QSize frame, const QList<QRgb> &colours, int entries, int codeSize)
+{
     QByteArray out("GIF89a");
-    appendLittle16(out, logical.width());
-    appendLittle16(out, logical.height());
-    out.append(char(0xF7)); // a global table of 256 colours
+    appendLittle16(out, screen.width());
+    appendLittle16(out, screen.height());
+    out.append(char(entries == 256 ? 0xF7 : 0x80));
     out.append('\0');
     out.append('\0');
-    const QList<QRgb> colours = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < entries; ++i) {
         const QRgb c = i < colours.size() ? colours.at(i) : 0;
         out.append(char(qRed(c)));
         out.append(char(qGreen(c)));
@@ -321,25 +369,43 @@ QByteArray gif(const QImage &image, QSize screen)
     out.append(',');
     appendLittle16(out, 0);
     appendLittle16(out, 0);
-    appendLittle16(out, indexed.width());
-    appendLittle16(out, indexed.height());
+    appendLittle16(out, frame.width());
+    appendLittle16(out, frame.height());
     out.append('\0');
-    out.append(char(8)); // codes of 8 bits, sent in 9
+    out.append(char(codeSize));
+    return out;
+}
+
+// A GIF's start for a frame of two colours covering its screen.
+QByteArray gifStart(QSize size) { return gifStart(size, size, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, 2, 2); }
+
+// codes as a GIF's sub-blocks, then the frame's and the file's end.
+QByteArray gifEnd(const QByteArray &codes)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
+        out.append(char(n));
+        out.append(codes.mid(at, n));
+    }
+    out.append('\0');
+    out.append(';');
+    return out;
+}
+
+} // namespace
+
+QByteArray gif(const QImage &image, QSize screen)
+{
+    const QImage indexed = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_Indexed8);
+    const QSize logical = screen.isValid() ? screen : indexed.size();
+    // A global table of 256 colours; codes of 8 bits, sent in 9.
+    QByteArray out = gifStart(logical, indexed.size(), indexed.colorTable(), 256, 8);
     // LZW as a GIF encoder writes it: codes of 9 bits growing to 12, the
     // table cleared before it fills.
-    QByteArray codes;
-    quint32 pending = 0;
-    int bits = 0;
-    int width = 9;
-    const auto put = [&](int code) {
-        pending |= quint32(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            codes.append(char(pending & 0xFF));
-            pending >>= 8;
-            bits -= 8;
-        }
-    };
+    GifCodes codes;
+    int &width = codes.width;
+    const auto put = [&codes](int code) { codes.put(code); };
     // The code of a string and a following index: table[string * 256 + index], 0 for none.
     std::vector<quint16> table(size_t(4096) * 256, 0);
     int next = 258;
@@ -385,16 +451,7 @@ QByteArray gif(const QImage &image, QSize screen)
     if (!fresh)
         added();
     put(257);
-    if (bits > 0)
-        codes.append(char(pending & 0xFF));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
-        out.append(char(n));
-        out.append(codes.mid(at, n));
-    }
-    out.append('\0');
-    out.append(';');
-    return out;
+    return out + gifEnd(codes.finish());
 }
 
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel)
@@ -604,38 +661,9 @@ QByteArray pngWithDataPastRows(QSize size, qint64 extra)
         for (int x = 0; x < size.width(); ++x)
             rows.append("\x1B\x5B\xBB", 3);
     }
-    // The rows, then a band of zeros deflated once (a full flush forgets
-    // what came before) and its blocks repeated.
+    // The rows, then bands of zeros.
     const QByteArray band(1 << 20, '\0');
-    z_stream z{};
-    deflateInit(&z, 9);
-    const auto deflated = [&z](const QByteArray &in, int flush) {
-        QByteArray got(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        z.avail_in = uInt(in.size());
-        z.next_out = reinterpret_cast<Bytef *>(got.data());
-        z.avail_out = uInt(got.size());
-        deflate(&z, flush);
-        got.truncate(got.size() - int(z.avail_out));
-        return got;
-    };
-    QByteArray stream = deflated(rows, Z_FULL_FLUSH);
-    const QByteArray repeated = deflated(band, Z_FULL_FLUSH);
-    const qint64 bands = qMax<qint64>(1, extra / band.size());
-    for (qint64 b = 0; b < bands; ++b)
-        stream.append(repeated);
-    stream.append(deflated(QByteArray(), Z_FINISH).chopped(4));
-    deflateEnd(&z);
-    uLong check = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size()));
-    const uLong bandCheck = adler32(1, reinterpret_cast<const Bytef *>(band.constData()), uInt(band.size()));
-    for (qint64 b = 0; b < bands; ++b)
-        check = adler32_combine(check, bandCheck, z_off_t(band.size()));
-    appendBig(stream, quint32(check), 4);
-    QByteArray out = colourPngStart(size, false);
-    for (qsizetype at = 0; at < stream.size(); at += qsizetype(1) << 20)
-        appendChunk(out, "IDAT", stream.mid(at, qsizetype(1) << 20));
-    appendChunk(out, "IEND", QByteArray());
-    return out;
+    return colourPngOfStream(size, repeatedDeflate(rows, band, qMax<qint64>(1, extra / band.size()), QByteArray()));
 }
 
 QByteArray pngWithEmptyChunks(QSize size, int count)
@@ -657,75 +685,23 @@ QByteArray pngHeaderAlone(QSize size)
     return out;
 }
 
-namespace {
-
-// A GIF's start: its screen of size with a table of two colours, and the
-// descriptor of a frame covering it whose codes begin at three bits.
-QByteArray gifStart(QSize size)
-{
-    QByteArray out("GIF89a");
-    appendLittle16(out, size.width());
-    appendLittle16(out, size.height());
-    out.append(char(0x80)); // a global table of two colours
-    out.append('\0');
-    out.append('\0');
-    out.append("\0\0\0\xFF\xFF\xFF", 6);
-    out.append(',');
-    appendLittle16(out, 0);
-    appendLittle16(out, 0);
-    appendLittle16(out, size.width());
-    appendLittle16(out, size.height());
-    out.append('\0');
-    out.append(char(2));
-    return out;
-}
-
-// codes as a GIF's sub-blocks, then the frame's and the file's end.
-QByteArray gifEnd(const QByteArray &codes)
-{
-    QByteArray out;
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
-        out.append(char(n));
-        out.append(codes.mid(at, n));
-    }
-    out.append('\0');
-    out.append(';');
-    return out;
-}
-
-} // namespace
-
 QByteArray gifOfLongCodes(qint64 bytes)
 {
     // Codes of a palette of two: clear is 4, the end 5, the first new 6.
-    QByteArray codes;
-    quint32 pending = 0;
-    int bits = 0;
-    int width = 3;
-    const auto put = [&](int code) {
-        pending |= quint32(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            codes.append(char(pending & 0xFF));
-            pending >>= 8;
-            bits -= 8;
-        }
-    };
-    put(4);
-    put(0);
+    GifCodes codes;
+    codes.width = 3;
+    codes.put(4);
+    codes.put(0);
     // Each code the one the decoder is about to add: a pixel longer than the
     // one before, until the table is full at 4096.
     for (int next = 6; next < 4096; ++next) {
-        put(next);
-        if (next + 1 == (1 << width) && width < 12)
-            ++width;
+        codes.put(next);
+        if (next + 1 == (1 << codes.width) && codes.width < 12)
+            ++codes.width;
     }
-    while (codes.size() < bytes)
-        put(4095);
-    if (bits > 0)
-        codes.append(char(pending & 0xFF));
-    return gifStart(QSize(1, 1)) + gifEnd(codes);
+    while (codes.bytes.size() < bytes)
+        codes.put(4095);
+    return gifStart(QSize(1, 1)) + gifEnd(codes.finish());
 }
 
 QByteArray gifClaiming(QSize size, int dataBytes)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -29,11 +30,24 @@ bool isFetchable(const QUrl &url)
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-void decodeFor(QWidget *owner, PictureWait &wait, const QByteArray &bytes, int diameter, std::function<void(const QImage &)> shown)
+void load(QWidget *owner, PictureWait &wait, const QNetworkRequest &request, int diameter, std::function<void(const QImage &)> shown)
 {
-    const int side = int(diameter * owner->devicePixelRatioF());
-    picture_work::deliver(owner, wait, picture_work::decodeShown(bytes, QSize(side, side), Qt::KeepAspectRatioByExpanding, wait.renew()),
-                          [shown = std::move(shown)](const picture_work::Shown &decoded) { shown(decoded.image); });
+    QNetworkReply *reply = fetch(request);
+    QPointer<QWidget> self(owner);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self, &wait, reply, diameter, shown = std::move(shown)] {
+        reply->deleteLater();
+        if (!self)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            shown(QImage());
+            return;
+        }
+        const int side = int(diameter * self->devicePixelRatioF());
+        picture_work::deliver(self, wait,
+                              picture_work::decodeShown(OVHttpClient::takeBody(reply), QSize(side, side), Qt::KeepAspectRatioByExpanding, wait.renew()),
+                              [shown](const picture_work::Shown &decoded) { shown(decoded.image); });
+    });
 }
 
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)
