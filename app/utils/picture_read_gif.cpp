@@ -63,8 +63,9 @@ bool gifToFirstFrame(GifFileType *gif, int *transparent)
 }
 
 // The frame's colours, 256 of them (an index past its table shows black);
-// where the screen shows outside the frame, an entry for it: transparent.
-QList<QRgb> gifColours(const GifFileType *gif, int transparent, int *outside)
+// where the screen shows outside the frame (covers false), an entry for it:
+// the transparent one, or one more made transparent.
+QList<QRgb> gifColours(const GifFileType *gif, int transparent, bool covers, int *outside)
 {
     const ColorMapObject *map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     const int count = map ? qMin(map->ColorCount, 256) : 0;
@@ -74,7 +75,7 @@ QList<QRgb> gifColours(const GifFileType *gif, int transparent, int *outside)
         table.append(i == transparent ? (c & 0x00FFFFFF) : c);
     }
     *outside = transparent >= 0 ? transparent : count < 256 ? count : 0;
-    if (transparent < 0 && count < 256)
+    if (!covers && transparent < 0 && count < 256)
         table[count] = 0;
     return table;
 }
@@ -89,8 +90,9 @@ ReadEnd gifReadFrame(GifFileType *gif, GifInput &input, PictureRows &rows)
         return ReadEnd::Damaged;
     // The screen the frame is on, or its own extent where the screen says nothing.
     const QSize screen(gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width, gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height);
+    const bool covers = frame.Left == 0 && frame.Top == 0 && frame.Width >= screen.width() && frame.Height >= screen.height();
     int outside = 0;
-    QImage *picture = rows.startWhole(screen, QImage::Format_Indexed8, gifColours(gif, transparent, &outside));
+    QImage *picture = rows.startWhole(screen, QImage::Format_Indexed8, gifColours(gif, transparent, covers, &outside));
     if (!picture)
         return ReadEnd::TooLarge;
     picture->fill(uint(outside));

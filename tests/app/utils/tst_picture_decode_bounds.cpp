@@ -217,9 +217,11 @@ QByteArray madeFile(Made made)
     return {};
 }
 
-// A row of decodeTimeStaysNearAnOrdinaryPhoto: its file, and what its refusal says and does not.
+// A row of decodeTimeStaysNearAnOrdinaryPhoto: its file, why it is refused
+// (None: it shows), and what its refusal says and does not.
 struct TimedPicture {
     std::function<QByteArray()> make;
+    PictureRefusal::Why why = PictureRefusal::Why::TooCostly;
     QStringList said;
     QStringList notSaid;
 };
@@ -608,7 +610,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<TimedPicture>("picture");
         const auto row = [](const char *name, std::function<QByteArray()> make, QStringList said, QStringList notSaid = {}) {
-            QTest::newRow(name) << TimedPicture{std::move(make), std::move(said), std::move(notSaid)};
+            QTest::newRow(name) << TimedPicture{std::move(make), PictureRefusal::Why::TooCostly, std::move(said), std::move(notSaid)};
         };
         const QString slow = QStringLiteral("αργούσε");
         const QString smaller = QStringLiteral("μικρότερες διαστάσεις");
@@ -628,11 +630,20 @@ private Q_SLOTS:
         // would not help, an ordinary JPEG would.
         row("progressive JPEG of 12 MP, 8000 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 8000); },
             {QStringLiteral("4000 × 3000 pixel"), slow, QStringLiteral("σαρώσεις"), ordinaryJpeg}, {smaller});
-        // 3 MP coded arithmetically, its luma's refinement scan a thousand
-        // times more (a few bytes each, each walking every coefficient).
-        row("progressive arithmetic JPEG of 3 MP, its refinement 1000 times more",
-            [] { return pictures::arithmeticRefinedJpeg(pictures::cameraPhoto(QSize(2000, 1500)), 1000); },
+        // A camera's 3 MP coded arithmetically, its luma's refinement scan 450
+        // times more (a few bytes each, each walking every block's
+        // coefficients): 700 KB that take some seventy photos' time.
+        row("progressive arithmetic JPEG of 3 MP, its refinement 450 times more",
+            [] { return pictures::arithmeticRefinedJpeg(pictures::cameraPhoto(QSize(2000, 1500)), 450); },
             {QStringLiteral("2000 × 1500 pixel"), slow, ordinaryJpeg}, {smaller});
+        // What goes on past its picture is not read: a pixel whose codes go
+        // on for a megabyte shows at once, and compressed data past the last
+        // row are a damaged file, said a row after it.
+        QTest::newRow("GIF of a pixel whose codes go on for a megabyte")
+            << TimedPicture{[] { return pictures::gifOfLongCodes(1 << 20); }, PictureRefusal::Why::None, {}, {}};
+        QTest::newRow("PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << TimedPicture{[] { return pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30); }, PictureRefusal::Why::Unreadable,
+                            {QStringLiteral("16 × 16 pixel"), QStringLiteral("κατεστραμμένο")}, {}};
     }
     void decodeTimeStaysNearAnOrdinaryPhoto()
     {
@@ -651,14 +662,15 @@ private Q_SLOTS:
                                  .arg(bytes.size() >> 10)
                                  .arg(shown.isNull() ? refusal.text : QStringLiteral("shown"));
         qInfo("%s", qPrintable(said));
-        QVERIFY2(shown.isNull(), qPrintable(said));
-        QCOMPARE(refusal.why, PictureRefusal::Why::TooCostly);
-        QCOMPARE(refusal.cost, PictureRefusal::Cost::Time);
+        QCOMPARE(refusal.why, picture.why);
+        QCOMPARE(shown.isNull(), picture.why != PictureRefusal::Why::None);
+        if (picture.why == PictureRefusal::Why::TooCostly)
+            QCOMPARE(refusal.cost, PictureRefusal::Cost::Time);
         for (const QString &words : picture.said)
             QVERIFY2(refusal.text.contains(words), qPrintable(refusal.text));
         for (const QString &words : picture.notSaid)
             QVERIFY2(!refusal.text.contains(words), qPrintable(refusal.text));
-        // Stopped at its bound, with room for the measure: it took no more.
+        // Stopped at its bound at the latest, with room for the measure.
         QVERIFY2(ratio <= 1.5 * kDecodePhotos, qPrintable(said));
     }
 
