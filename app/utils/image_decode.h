@@ -27,10 +27,9 @@ class QIODevice;
 // shrunk. The readers' own allocation limits are set from the plan (every
 // picture allocated is checked against its bytes at the depth it really is,
 // libjpeg's memory against them too), so nothing is larger than the plan
-// counted. The
-// bound is shared: decodes run side by side only while their plans together
-// stay within it, and the next waits its turn. The EXIF orientation is
-// applied, and sizes are in the orientation shown.
+// counted. The bound is shared: decodes run side by side only while their
+// plans together stay within it, and the next waits its turn. The EXIF
+// orientation is applied, and sizes are in the orientation shown.
 //
 // What a decode takes in time is not planned: it is measured as it runs and
 // stopped at its bound (utils/decode_deadline.h). A decode runs off the
