@@ -1,90 +1,143 @@
-// What a picture's decode takes, as the client decodes it to show it (within
-// 1200 × 1200), against an ordinary camera photo decoded whole (12 MP, a
-// JPEG of quality 90, 3.4 MB): pictures the decode's bound admits near its
-// edge (a grey A4 scan at 600 dpi, a colour one at 400 dpi as PNG, a
-// progressive 4:4:4 photo, a JPEG with 120 scans more than it needs, a 4K
-// picture of 16 bits a channel as PNG), and
-// what it refuses (a PNG of 20000 × 20000 in 1.2 MB, a JPEG of 2000 scans),
-// which took seconds before the bound. Each ratio is the picture over the
-// photo; the aim of those shown is the few times the bound allows.
+// What a picture's decode takes as the client decodes it to show it (within
+// 1200 × 1200, on the decoders' threads), and the longest the window's
+// thread waits meanwhile (a timer beating on it), each against an ordinary
+// camera photo decoded whole the same way (12 MP, a JPEG of quality 90):
+// scans with the grain of their paper at 400 and 600 dpi in the formats and
+// depths scanners write, photos, and files made to hold a reader (a PNG of
+// 40000 × 40000 in a few megabytes, a PNG whose data go on past its rows, a
+// GIF whose codes go on past its pixel, a PNG among millions of empty
+// chunks, JPEGs of thousands of scans or of refinement scans again and
+// again). Each line is the file over the photo: a decode's aim is the bound
+// it is stopped at, the window's that it never waits more than a few photos.
 #include "support/bench_harness.h"
 #include "support/picture_files.h"
-#include "utils/image_decode.h"
+#include "support/window_beat.h"
+#include "utils/decode_deadline.h"
+#include "utils/picture_work.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QImage>
 
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
-enum class PictureBench { Photo, GreyScan, ColourPng, ProgressivePhoto, ManyScans, WidePng, HugePng, TooManyScans };
+struct PictureBenchFile {
+    std::string name;
+    std::function<QByteArray()> make;
+};
 
-const QByteArray &pictureBenchFile(PictureBench which)
+QByteArray pictureBenchScan(int dpi, QImage::Format depth, bool interlaced = false)
 {
-    static QByteArray made[8];
-    QByteArray &bytes = made[int(which)];
-    if (!bytes.isEmpty())
-        return bytes;
-    const auto scan = [](int dpi, QImage::Format depth) {
-        return pictures::written(pictures::scannedPage(pictures::a4At(dpi), depth, dpi), "png");
+    return pictures::scanPng(pictures::grainyPage(pictures::a4At(dpi), depth, dpi), interlaced);
+}
+
+// The photo first: what every other is measured against.
+const std::vector<PictureBenchFile> &pictureBenchFiles()
+{
+    static const std::vector<PictureBenchFile> files = {
+        {"camera photo of 12 MP", [] { return pictures::written(pictures::cameraPhoto(QSize(4000, 3000)), "jpeg", false, 90); }},
+        {"phone photo of 48 MP", [] { return pictures::written(pictures::cameraPhoto(QSize(8000, 6000)), "jpeg", false, 90); }},
+        {"camera photo of 12 MP, progressive 4:4:4",
+         [] { return pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true); }},
+        {"A4 at 400 dpi, colour PNG", [] { return pictureBenchScan(400, QImage::Format_RGB32); }},
+        {"A4 at 400 dpi, 16-bit grey PNG", [] { return pictureBenchScan(400, QImage::Format_Grayscale16); }},
+        {"A4 at 600 dpi, grey PNG", [] { return pictureBenchScan(600, QImage::Format_Grayscale8); }},
+        {"A4 at 600 dpi, colour PNG", [] { return pictureBenchScan(600, QImage::Format_RGB32); }},
+        {"A4 at 600 dpi, colour PNG, interlaced", [] { return pictureBenchScan(600, QImage::Format_RGB32, true); }},
+        {"A4 at 600 dpi, 48-bit colour PNG", [] { return pictureBenchScan(600, QImage::Format_RGBX64); }},
+        {"A4 at 600 dpi, colour JPEG, progressive",
+         [] { return pictures::written(pictures::grainyPage(pictures::a4At(600), QImage::Format_RGB32, 600), "jpeg", true); }},
+        {"A4 at 600 dpi, colour BMP",
+         [] { return pictures::written(pictures::grainyPage(pictures::a4At(600), QImage::Format_RGB32, 600), "bmp"); }},
+        {"A4 at 600 dpi, colour GIF", [] { return pictures::gif(pictures::grainyPage(pictures::a4At(600), QImage::Format_RGB32, 600)); }},
+        {"PNG of 40000 x 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); }},
+        {"PNG of 16 x 16, its data going on for 2 GB", [] { return pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30); }},
+        {"GIF of a pixel, its codes going on for 6 MB", [] { return pictures::gifOfLongCodes(6 << 20); }},
+        {"PNG among 2.6 million empty chunks", [] { return pictures::pngWithEmptyChunks(QSize(1200, 1700), 2600000); }},
+        {"JPEG of 12 MP, 8000 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 8000); }},
+        {"arithmetic JPEG of 3 MP, refined 1000 times more",
+         [] { return pictures::arithmeticRefinedJpeg(pictures::cameraPhoto(QSize(2000, 1500)), 1000); }},
     };
-    switch (which) {
-    case PictureBench::Photo: bytes = pictures::written(pictures::cameraPhoto(QSize(4000, 3000)), "jpeg", false, 90); break;
-    case PictureBench::GreyScan: bytes = scan(600, QImage::Format_Grayscale8); break;
-    case PictureBench::ColourPng: bytes = scan(400, QImage::Format_RGB32); break;
-    case PictureBench::ProgressivePhoto:
-        bytes = pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true);
-        break;
-    case PictureBench::ManyScans: bytes = pictures::manyScanJpeg(QSize(4000, 3000), 120); break;
-    case PictureBench::WidePng:
-        bytes = pictures::written(pictures::cameraPhoto(QSize(3840, 2160)).convertToFormat(QImage::Format_RGBX64), "png");
-        break;
-    case PictureBench::HugePng: bytes = pictures::plainPngOf(QSize(20000, 20000)); break;
-    case PictureBench::TooManyScans: bytes = pictures::manyScanJpeg(QSize(4000, 3000), 2000); break;
-    }
-    return bytes;
+    return files;
 }
 
-// Decodes the picture as the client shows it; the photo whole.
-void pictureBenchDecode(benchmark::State &state, PictureBench which)
+// The window's longest wait while each file was decoded, in milliseconds.
+std::map<std::string, double> &pictureBenchWaits()
 {
-    const QByteArray &bytes = pictureBenchFile(which);
-    const QSize room = which == PictureBench::Photo ? QSize(4000, 3000) : QSize(1200, 1200);
-    // Shown, or refused as the rows of tst_picture_decode_bounds expect.
-    const bool refused = which == PictureBench::HugePng || which == PictureBench::TooManyScans;
-    if (decodeImageAtSize(bytes, room).isNull() != refused) {
-        state.SkipWithError(refused ? "the picture was shown" : "the picture was not shown");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeImageAtSize(bytes, room));
+    static std::map<std::string, double> waits;
+    return waits;
 }
 
-void BM_OrdinaryPhoto(benchmark::State &state) { pictureBenchDecode(state, PictureBench::Photo); }
-void BM_GreyScanAt600(benchmark::State &state) { pictureBenchDecode(state, PictureBench::GreyScan); }
-void BM_ColourPngAt400(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ColourPng); }
-void BM_ProgressivePhoto444(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ProgressivePhoto); }
-void BM_ManyScans120(benchmark::State &state) { pictureBenchDecode(state, PictureBench::ManyScans); }
-void BM_WidePng4K(benchmark::State &state) { pictureBenchDecode(state, PictureBench::WidePng); }
-void BM_HugePngRefused(benchmark::State &state) { pictureBenchDecode(state, PictureBench::HugePng); }
-void BM_TooManyScansRefused(benchmark::State &state) { pictureBenchDecode(state, PictureBench::TooManyScans); }
+// The file decoded on the decoders' threads as a place shows it, the
+// window's thread answering meanwhile: the time to its result.
+double pictureBenchOpen(const QByteArray &bytes, QSize room, double *waitMs)
+{
+    WindowBeat beat;
+    QElapsedTimer clock;
+    clock.start();
+    QFutureWatcher<picture_work::Shown> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(picture_work::decodeShown(bytes, room, Qt::KeepAspectRatio, {}));
+    if (!watcher.isFinished())
+        loop.exec();
+    const double took = double(clock.nsecsElapsed()) / 1e9;
+    *waitMs = beat.longestMs();
+    benchmark::DoNotOptimize(watcher.result().image);
+    return took;
+}
+
+void pictureBench(benchmark::State &state, size_t index)
+{
+    const PictureBenchFile &file = pictureBenchFiles().at(index);
+    const QByteArray bytes = file.make();
+    // The photo whole; every other as a preview or a form shows it.
+    const QSize room = index == 0 ? QSize(4000, 3000) : QSize(1200, 1200);
+    double &longest = pictureBenchWaits()[file.name];
+    for (auto _ : state) {
+        double wait = 0;
+        state.SetIterationTime(pictureBenchOpen(bytes, room, &wait));
+        longest = std::max(longest, wait);
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (auto *run : {ORV_BENCHMARK(BM_OrdinaryPhoto), ORV_BENCHMARK(BM_GreyScanAt600), ORV_BENCHMARK(BM_ColourPngAt400),
-                      ORV_BENCHMARK(BM_ProgressivePhoto444), ORV_BENCHMARK(BM_ManyScans120), ORV_BENCHMARK(BM_WidePng4K), ORV_BENCHMARK(BM_HugePngRefused),
-                      ORV_BENCHMARK(BM_TooManyScansRefused)})
-        run->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    return benchMain(argc, argv, {
-        {"grey A4 scan at 600 dpi / photo", "BM_GreyScanAt600", "BM_OrdinaryPhoto", "at most 6"},
-        {"colour A4 scan at 400 dpi, PNG / photo", "BM_ColourPngAt400", "BM_OrdinaryPhoto", "at most 6"},
-        {"progressive 4:4:4 photo / photo", "BM_ProgressivePhoto444", "BM_OrdinaryPhoto", "at most 6"},
-        {"JPEG of 120 scans more / photo", "BM_ManyScans120", "BM_OrdinaryPhoto", "at most 6"},
-        {"4K picture, 16-bit colour PNG / photo", "BM_WidePng4K", "BM_OrdinaryPhoto", "at most 6"},
-        {"PNG of 20000 x 20000, refused / photo", "BM_HugePngRefused", "BM_OrdinaryPhoto", "below 0.1"},
-        {"JPEG of 2000 scans, refused / photo", "BM_TooManyScansRefused", "BM_OrdinaryPhoto", "below 0.1"},
-    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The bound is measured once, before anything is timed.
+    decodeTimeBound();
+    const std::vector<PictureBenchFile> &files = pictureBenchFiles();
+    for (size_t i = 0; i < files.size(); ++i)
+        benchmark::RegisterBenchmark(files[i].name.c_str(), [i](benchmark::State &state) { pictureBench(state, i); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    benchmark::Initialize(&argc, argv);
+    BenchTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double photo = reporter.time(files.front().name);
+    if (photo > 0) {
+        const std::string bound = "at most " + std::to_string(kDecodePhotos) + ", the bound";
+        for (const PictureBenchFile &file : files) {
+            const double decode = reporter.time(file.name);
+            if (decode <= 0)
+                continue;
+            benchPrintRatio(file.name + ", decode / photo", decode / photo, bound);
+            // The reporter's times are in the benchmark's unit, milliseconds.
+            benchPrintRatio(file.name + ", window's longest wait / photo", pictureBenchWaits()[file.name] / photo, "at most 3");
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
 }

@@ -40,20 +40,31 @@ for program in "$build"/fuzz/fuzz_*; do
   [ -f "$program" ] && [ -x "$program" ] && targets+=("$(basename "$program" | sed 's/^fuzz_//')")
 done
 
+# A picture's decode is stopped at its bound, forty ordinary photos' time as
+# this build measures it: the pictures target asks it of its own program.
+# Each of its inputs runs one decode, and a picked picture's encoding at most
+# 1024 pixels wide after it: an input is a hang once it took that bound and a
+# second (libFuzzer counts whole seconds).
+decode_bound=$(ORV_FUZZ_PRINT_DECODE_BOUND=1 ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_pictures" -runs=1 2>/dev/null |
+  sed -n 's/^decode bound: \([0-9.]*\) s$/\1/p')
+picture_timeout=$(awk -v b="${decode_bound:-10}" 'BEGIN { t = int(b); if (t < b) t++; print t + 1 }')
+echo "The pictures target's decode bound: ${decode_bound:-unknown} s; its inputs' limit: ${picture_timeout} s"
+
 run_target() {
   local t=$1
   mkdir -p "$build/found/$t" "$build/crashes/$t" "$build/logs"
   # A hang is an input that takes more than 10 s.
-  local status=0 limits=(-rss_limit_mb=2048) asan=$ASAN_OPTIONS
+  local status=0 limits=(-rss_limit_mb=2048 -timeout=10) asan=$ASAN_OPTIONS
   if [ "$t" = pictures ]; then
-    # A picture's decode may hold 80 MB (kDecodeBytes): no allocation may be
+    # A picture's decode may hold 128 MB (kDecodeBytes): no allocation may be
     # larger, nor the process more than what the fuzzer itself holds (about
     # 150 MB under the sanitizers, their quarantine of freed memory kept
-    # small) and that.
-    limits=(-malloc_limit_mb=80 -rss_limit_mb=320)
+    # small), the decode's time bound's own measure (a photo of 12 MP) and
+    # that. An input may take the decode's bound.
+    limits=(-malloc_limit_mb=128 -rss_limit_mb=448 -timeout="$picture_timeout")
     asan=$asan:quarantine_size_mb=32
   fi
-  ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -print_final_stats=1 \
+  ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t/" "$build/found/$t" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
   echo "$status" >"$build/logs/$t.status"
 }

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-pdf-dev qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libcpp-httplib-dev libzxing-dev
   qtkeychain-qt6-dev libflatbuffers-dev flatbuffers-compiler
-  libcurl4-openssl-dev zlib1g-dev libpng-dev libssl-dev libbenchmark-dev libfontconfig-dev
+  libcurl4-openssl-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libssl-dev libbenchmark-dev libfontconfig-dev
   libgl-dev libxkbcommon-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
   xvfb xauth x11-utils curl iproute2

@@ -3,11 +3,9 @@
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/themes/ov_theme.h"
 #include "ui/core/ui/round_photo.h"
-#include "utils/http_client.h"
 
 #include <QImage>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QNetworkRequest>
 
 AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *parent)
     : QLabel(parent), _diameter(diameter)
@@ -19,16 +17,10 @@ AccountAvatar::AccountAvatar(const QString &photoUrl, int diameter, QWidget *par
         return;
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    QNetworkReply *reply = round_photo::fetch(request);
-    QPointer<AccountAvatar> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply] {
-        reply->deleteLater();
-        if (!self || reply->error() != QNetworkReply::NoError)
-            return;
-        const QByteArray body = OVHttpClient::takeBody(reply);
-        const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
+    round_photo::load(this, _decode, request, diameter, [this](const QImage &image) {
         if (!image.isNull())
-            self->setPhoto(image);
+            setPhoto(image);
+        emit photoSettled();
     });
 }
 

@@ -4,64 +4,70 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QByteArray;
 class QIODevice;
 
-// Pictures are decoded at the size they are shown, and only while what the
-// decode holds at its peak stays within kDecodeBytes and what it walks within
-// kDecodeWork. The plan is made from the file's own structure
-// (utils/picture_structure.h) before any decoder reads it, and counts what
-// the decoder at hand really spends: the bytes a pixel of the picture it
-// builds (one bit for a black-and-white scan, one byte for a grey or palette
-// one, four for colour, eight for 16 bits a channel), at the size it really
-// builds (a GIF's whole screen), the texts and profiles it inflates besides,
-// and its rows. JPEG builds a smaller picture by its DCT scaling (a
-// progressive JPEG holds all its coefficients, two bytes a sample, until the
-// picture is built); Qt's PNG decoder does so only for a colour picture
-// stored without interlacing; every other decoder builds the picture whole,
-// and it is then shrunk here, read as it is stored, so a black-and-white scan
-// is never made four bytes a pixel whole. The decoder's own allocation limit
-// is set for each read from the depth Qt itself allocates the picture at, so
-// no picture it builds is larger than the plan counted. The reader's
-// orientation (EXIF) is applied, and sizes are in the orientation shown.
+// Pictures are decoded at the size they are shown, by the client's own
+// readers (utils/picture_readers.h), and only while what the decode holds at
+// its peak stays within kDecodeBytes. The plan is made from the file's own
+// structure (utils/picture_structure.h) before any reader reads it, and
+// counts what the reader at hand really holds: the picture at the depth it
+// builds it (one bit for a black-and-white scan, one byte for a grey or
+// palette one or a GIF's screen, four for colour), the rows and tables of
+// the library beneath, a progressive JPEG's coefficients (two bytes a sample
+// until the picture is built). A reader whose rows come from the top (every
+// PNG that is not interlaced, every JPEG, a BMP stored as it is) has them
+// shrunk as they come, so the picture is never held at its stored size;
+// JPEG builds a smaller picture by its DCT scaling first. An interlaced PNG,
+// a GIF and a run-length BMP are built whole at their own depth and then
+// shrunk. The readers' own allocation limits are set from the plan (every
+// picture allocated is checked against its bytes at the depth it really is,
+// libjpeg's memory against them too), so nothing is larger than the plan
+// counted. The bound is shared: decodes run side by side only while their
+// plans together stay within it, and the next waits its turn. The EXIF
+// orientation is applied, and sizes are in the orientation shown.
 //
-// An A4 page scanned at 600 dpi (4961 × 7016) decodes in black and white
-// or grey as PNG or BMP, in palette colour as BMP, and in colour as a
-// sequential JPEG; a colour one that no decoder scales (BMP, GIF, an
-// interlaced PNG, 139 MB whole) or a progressive JPEG (104 MB of
-// coefficients) does not. A camera's
-// photo of 12 MP shows everywhere, baseline or progressive, 4:2:0 or 4:4:4:
-// where the size asked would take a progressive one's coefficients past the
-// bound (the image opener), it is decoded at the largest DCT scale within it.
-inline constexpr qint64 kDecodeBytes = qint64(80) << 20;
+// What a decode takes in time is not planned: it is measured as it runs and
+// stopped at its bound (utils/decode_deadline.h). A decode runs off the
+// window's thread (utils/picture_work.h); these functions are what it runs.
+//
+// The bound is what the largest ordinary scan needs: an A4 page scanned in
+// colour at 600 dpi as a progressive JPEG (104 MB of coefficients at 4:2:0)
+// or as an interlaced PNG (104 MB whole at three bytes a pixel), shown at a
+// preview's or a form's size. Every A4 scan at 300, 400 and 600 dpi, in
+// black and white, grey or colour, 8 or 16 bits a channel, as PNG (interlaced
+// or not), JPEG (baseline or progressive), BMP or GIF, and a phone's photo
+// of 12 or 48 MP, fit in it; where the size asked would not fit (the image
+// opener on a large screen), the picture is decoded smaller, within it (a
+// JPEG at the largest DCT scale that fits).
+inline constexpr qint64 kDecodeBytes = qint64(128) << 20;
 
-// What a decode may take, counted in pixels of an ordinary camera photo (a
-// colour JPEG of 12 MP) decoded whole: five such photos. A stored pixel of
-// each decoder, a byte it decodes and each block a JPEG's scans walk weighs
-// what it takes beside one of those (image_decode.cpp). An A4 page scanned
-// at 600 dpi in black and white or grey as PNG or BMP, at 400 dpi in colour
-// as PNG, at 300 dpi in colour as BMP or an interlaced PNG, a JPEG of any of
-// these and a phone's 48 MP photo pass; a PNG of 20000 × 20000 shown shrunk,
-// or a progressive JPEG of a thousand scans, does not.
-inline constexpr qint64 kPhotoPixels = qint64(4000) * 3000;
-inline constexpr qint64 kDecodeWork = 5 * kPhotoPixels;
+// Cleared by whoever no longer waits for a decode (its page left, its
+// picture replaced): the decode then stops and gives nothing. Null: always wanted.
+using DecodeWanted = std::shared_ptr<const std::atomic_bool>;
 
 // Why a picture was not decoded, and what the user is told.
 struct PictureRefusal {
     enum class Why {
         None,
-        NotAPicture, // no picture at all: each place says so in its own words
+        NotAPicture, // no picture at all: each place says so in its own words, unless text says more (a PDF)
         OtherFormat, // a picture in a format the client does not read
-        TooCostly,   // its decode would spend more than kDecodeBytes or kDecodeWork
+        TooCostly,   // its decode would hold more than kDecodeBytes, or was stopped at its time
         Unreadable,  // a picture whose bytes cannot be what it says, or whose decode failed
+        Dropped,     // nobody waited for it any more
     };
     // For TooCostly: what it would take too much of.
-    enum class Cost { None, Memory, Texts, Time };
+    enum class Cost { None, Memory, Time };
     Why why = Why::None;
     Cost cost = Cost::None;
-    // The picture's size as shown, where it is known.
+    // The picture's size as shown, where it is known (when it was decoded too).
     QSize size;
-    // In Greek, for all but NotAPicture.
+    // In Greek, for all but NotAPicture and Dropped (and for a PDF, which is
+    // no picture, what to do instead).
     QString text;
 
     explicit operator bool() const { return why != Why::None; }
@@ -79,14 +85,20 @@ QSize imageSizeOf(const QByteArray &bytes);
 // The picture decoded at size, when that is smaller than the picture on both
 // sides; otherwise as it is. Null when it is not decoded, and then refusal
 // (when given) says why. device holds the picture from its start and can seek.
-QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal = nullptr);
+QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});
+// The same, at the size sizeFor gives for the picture's own (as shown), its
+// structure read once.
+QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &sizeFor, PictureRefusal *refusal = nullptr,
+                        const DecodeWanted &wanted = {});
 
 // The picture decoded at no more than it takes to show it in bound, its
 // aspect kept: fitted within it (Qt::KeepAspectRatio) or covering it
-// (Qt::KeepAspectRatioByExpanding); a smaller picture as it is. A JPEG whose
-// coefficients leave no room for that size is decoded smaller, at the
-// largest DCT scale within the bound. Null as readImageAt.
+// (Qt::KeepAspectRatioByExpanding); a smaller picture as it is. One that
+// leaves no room for that size within the bound (a progressive JPEG's
+// coefficients, an interlaced PNG held whole) is decoded smaller, within it
+// (a JPEG at the largest DCT scale). Null as readImageAt. The picture is
+// RGB32, or ARGB32_Premultiplied where it has alpha: as a pixmap takes it.
 QImage decodeImageAtSize(QIODevice *device, QSize bound, Qt::AspectRatioMode mode = Qt::KeepAspectRatio,
-                         PictureRefusal *refusal = nullptr);
+                         PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});
 QImage decodeImageAtSize(const QByteArray &bytes, QSize bound, Qt::AspectRatioMode mode = Qt::KeepAspectRatio,
-                         PictureRefusal *refusal = nullptr);
+                         PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});

@@ -3,6 +3,8 @@
 #include <QColorSpace>
 
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,27 +79,30 @@ struct ShrinkSum {
     }
 };
 
-// Sums the source's rows into the rows of out, each pixel of out the average
-// of the area it covers. A source row is summed across into out's columns,
-// then added, weighted, into the out row it falls in. fetch gives a pixel
-// (premultiplied, 32 bits) of the row lineOf gives.
-template <int Channels, typename Fetch, typename LineOf>
-void shrinkSummed(const QImage &source, QImage &out, Fetch fetch, LineOf lineOf)
-{
+// The sums of a picture being shrunk: a source row is summed across into
+// out's columns, then added, weighted, into the out row it falls in; an out
+// row is written once every source row that covers it was added. fetch gives
+// a pixel (premultiplied, 32 bits) of a row.
+template <int Channels>
+class ShrinkState {
+public:
     using Sum = ShrinkSum<Channels>;
-    const qint64 height = source.height();
-    const qint64 columns = out.width();
-    const qint64 rows = out.height();
-    const std::vector<ShrinkColumn> spans = shrinkColumns(source.width(), columns);
-    std::vector<Sum> across(spans.size());
-    std::vector<Sum> down(spans.size());
-    const quint64 total = quint64(source.width()) * quint64(height);
-    int row = 0;
-    for (qint64 y = 0; y < height; ++y) {
-        const uchar *line = lineOf(int(y));
+
+    ShrinkState(QSize source, QSize out)
+        : _spans(shrinkColumns(source.width(), out.width())), _across(_spans.size()), _down(_spans.size()),
+          _height(source.height()), _columns(out.width()), _rows(out.height()),
+          _total(quint64(source.width()) * quint64(source.height()))
+    {
+    }
+
+    template <typename Fetch>
+    void add(const uchar *line, QImage &out, const Fetch &fetch)
+    {
+        if (_y >= _height)
+            return;
         Sum carried; // the part of a split pixel that falls in the next column
-        for (size_t x = 0; x < spans.size(); ++x) {
-            const ShrinkColumn &span = spans[x];
+        for (size_t x = 0; x < _spans.size(); ++x) {
+            const ShrinkColumn &span = _spans[x];
             // Whole pixels plainly (each weighs columns), then the split one.
             std::array<quint32, Channels> whole{};
             for (qint64 c = span.from; c < span.to; ++c) {
@@ -114,133 +119,213 @@ void shrinkSummed(const QImage &source, QImage &out, Fetch fetch, LineOf lineOf)
             }
             Sum sum = carried;
             for (int k = 0; k < Channels; ++k)
-                sum.c[k] += quint64(columns) * whole[k];
+                sum.c[k] += quint64(_columns) * whole[k];
             carried = Sum{};
             if (span.split >= 0) {
                 const Sum p = Sum::of(fetch(line, span.split));
                 sum.add(p, span.inside);
-                carried.add(p, quint64(columns) - span.inside);
+                carried.add(p, quint64(_columns) - span.inside);
             }
-            across[x] = sum;
+            _across[x] = sum;
         }
         // Source row y spans [y·rows, (y + 1)·rows), a row of out height of those.
-        qint64 from = y * rows;
-        const qint64 to = from + rows;
+        qint64 from = _y * _rows;
+        const qint64 to = from + _rows;
         while (from < to) {
-            const qint64 end = (row + 1) * height;
+            const qint64 end = (_row + 1) * _height;
             const quint64 weight = quint64(qMin(to, end) - from);
-            for (size_t x = 0; x < down.size(); ++x)
-                down[x].add(across[x], weight);
+            for (size_t x = 0; x < _down.size(); ++x)
+                _down[x].add(_across[x], weight);
             from += qint64(weight);
             if (from == end) {
-                auto *put = reinterpret_cast<QRgb *>(out.scanLine(row++));
-                for (size_t x = 0; x < down.size(); ++x) {
-                    put[x] = down[x].mean(total);
-                    down[x] = Sum{};
+                auto *put = reinterpret_cast<QRgb *>(out.scanLine(_row++));
+                for (size_t x = 0; x < _down.size(); ++x) {
+                    put[x] = _down[x].mean(_total);
+                    _down[x] = Sum{};
                 }
             }
         }
+        ++_y;
     }
+
+private:
+    std::vector<ShrinkColumn> _spans;
+    std::vector<Sum> _across;
+    std::vector<Sum> _down;
+    qint64 _height;
+    qint64 _columns;
+    qint64 _rows;
+    quint64 _total;
+    qint64 _y = 0;
+    int _row = 0;
+};
+
+using ShrinkAdd = std::function<void(const uchar *, QImage &)>;
+
+template <int Channels, typename Fetch>
+ShrinkAdd shrinkAdder(QSize source, QSize out, Fetch fetch)
+{
+    auto state = std::make_shared<ShrinkState<Channels>>(source, out);
+    return [state, fetch](const uchar *line, QImage &image) { state->add(line, image, fetch); };
+}
+
+// Summed as one channel for a grey picture (its rows read as stored, never
+// widened), three for an opaque one, four for one with alpha.
+template <typename Fetch>
+ShrinkAdd shrinkAdderOf(QSize source, QSize out, bool grey, bool alpha, Fetch fetch)
+{
+    if (grey)
+        return shrinkAdder<1>(source, out, fetch);
+    if (alpha)
+        return shrinkAdder<4>(source, out, fetch);
+    return shrinkAdder<3>(source, out, fetch);
 }
 
 // The picture's colour table, premultiplied, with an entry for every index.
-std::array<QRgb, 256> shrinkTable(const QImage &source)
+std::array<QRgb, 256> shrinkTable(const QList<QRgb> &colours)
 {
     std::array<QRgb, 256> table{};
-    const QList<QRgb> colours = source.colorTable();
     for (int i = 0; i < 256 && i < colours.size(); ++i)
         table[size_t(i)] = qPremultiply(colours.at(i));
     return table;
 }
 
-// Whether every colour of a table is an opaque grey.
-bool shrinkTableIsGrey(const QImage &source)
+// Whether every colour of a table is an opaque grey, or any is not opaque.
+bool shrinkTableIsGrey(const QList<QRgb> &colours)
 {
-    for (const QRgb c : source.colorTable())
+    for (const QRgb c : colours)
         if (qAlpha(c) != 255 || qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
             return false;
     return true;
 }
 
-// Sums a picture read where it is stored (a black-and-white or grey one is
-// never widened, not even a band of it), as one channel for a grey picture
-// (16 bits a sample read to 8),
-// three for an opaque one, four for one with alpha.
-template <typename Fetch>
-void shrinkStored(const QImage &source, QImage &out, bool grey, Fetch fetch)
+bool shrinkTableHasAlpha(const QList<QRgb> &colours)
 {
-    const auto lineOf = [&source](int y) { return source.constScanLine(y); };
-    if (grey)
-        shrinkSummed<1>(source, out, fetch, lineOf);
-    else if (source.hasAlphaChannel())
-        shrinkSummed<4>(source, out, fetch, lineOf);
-    else
-        shrinkSummed<3>(source, out, fetch, lineOf);
+    for (const QRgb c : colours)
+        if (qAlpha(c) != 255)
+            return true;
+    return false;
+}
+
+ShrinkAdd shrinkAdderFor(QSize source, QImage::Format format, const QList<QRgb> &colours, QSize out)
+{
+    const bool grey = shrinkTableIsGrey(colours);
+    const bool alpha = shrinkTableHasAlpha(colours);
+    switch (format) {
+    case QImage::Format_Mono: {
+        const std::array<QRgb, 256> table = shrinkTable(colours);
+        return shrinkAdderOf(source, out, grey, alpha,
+                             [table](const uchar *line, qint64 x) { return table[(line[x >> 3] >> (7 - (x & 7))) & 1]; });
+    }
+    case QImage::Format_MonoLSB: {
+        const std::array<QRgb, 256> table = shrinkTable(colours);
+        return shrinkAdderOf(source, out, grey, alpha,
+                             [table](const uchar *line, qint64 x) { return table[(line[x >> 3] >> (x & 7)) & 1]; });
+    }
+    case QImage::Format_Indexed8: {
+        const std::array<QRgb, 256> table = shrinkTable(colours);
+        return shrinkAdderOf(source, out, grey, alpha, [table](const uchar *line, qint64 x) { return table[line[x]]; });
+    }
+    case QImage::Format_Grayscale8:
+        return shrinkAdderOf(source, out, true, false, [](const uchar *line, qint64 x) { return QRgb(line[x]); });
+    case QImage::Format_Grayscale16:
+        return shrinkAdderOf(source, out, true, false, [](const uchar *line, qint64 x) {
+            return QRgb((quint32(reinterpret_cast<const quint16 *>(line)[x]) * 255 + 32767) / 65535);
+        });
+    case QImage::Format_RGB888:
+        return shrinkAdderOf(source, out, false, false,
+                             [](const uchar *line, qint64 x) { return qRgb(line[3 * x], line[3 * x + 1], line[3 * x + 2]); });
+    case QImage::Format_ARGB32:
+        return shrinkAdderOf(source, out, false, true,
+                             [](const uchar *line, qint64 x) { return qPremultiply(reinterpret_cast<const QRgb *>(line)[x]); });
+    case QImage::Format_ARGB32_Premultiplied:
+        return shrinkAdderOf(source, out, false, true,
+                             [](const uchar *line, qint64 x) { return reinterpret_cast<const QRgb *>(line)[x]; });
+    default:
+        return shrinkAdderOf(source, out, false, false,
+                             [](const uchar *line, qint64 x) { return reinterpret_cast<const QRgb *>(line)[x]; });
+    }
 }
 
 } // namespace
 
-QImage shrunkImage(const QImage &source, QSize size)
+struct RowShrinker::Sums {
+    ShrinkAdd add;
+};
+
+RowShrinker::RowShrinker(QSize source, QImage::Format format, const QList<QRgb> &table, QImage out)
+    : _sums(std::make_unique<Sums>()), _out(std::move(out))
+{
+    if (!_out.isNull())
+        _sums->add = shrinkAdderFor(source, format, table, _out.size());
+}
+
+RowShrinker::~RowShrinker() = default;
+
+bool RowShrinker::reads(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QImage::Format RowShrinker::outFormat(QImage::Format format, const QList<QRgb> &table)
+{
+    const bool alpha = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied ||
+                       ((format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8) &&
+                        shrinkTableHasAlpha(table));
+    return alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+void RowShrinker::add(const uchar *line)
+{
+    if (_sums->add)
+        _sums->add(line, _out);
+}
+
+QImage RowShrinker::take() { return std::exchange(_out, QImage()); }
+
+QImage shrunkImage(const QImage &source, QSize size, const std::function<bool()> &stop)
 {
     // Only ever asked to shrink; anything else is Qt's.
     if (size.width() > source.width() || size.height() > source.height())
         return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool stored = RowShrinker::reads(source.format());
+    // Any other depth is widened a band of rows at a time.
     const QImage::Format wide = source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage out(size, wide);
+    const QImage::Format read = stored ? source.format() : wide;
+    QImage out(size, RowShrinker::outFormat(read, source.colorTable()));
     if (out.isNull())
         return out;
     out.setColorSpace(source.colorSpace());
-    switch (source.format()) {
-    case QImage::Format_Mono: {
-        const std::array<QRgb, 256> table = shrinkTable(source);
-        shrinkStored(source, out, shrinkTableIsGrey(source),
-                     [&table](const uchar *line, qint64 x) { return table[(line[x >> 3] >> (7 - (x & 7))) & 1]; });
-        break;
+    RowShrinker shrinker(source.size(), read, source.colorTable(), std::move(out));
+    QImage band;
+    for (int y = 0; y < source.height(); ++y) {
+        if (stop && stop())
+            return QImage();
+        if (stored) {
+            shrinker.add(source.constScanLine(y));
+            continue;
+        }
+        const int top = y / kShrinkBandRows * kShrinkBandRows;
+        if (y == top) {
+            const int count = qMin(kShrinkBandRows, source.height() - y);
+            QImage view(source.constScanLine(y), source.width(), count, source.bytesPerLine(), source.format());
+            view.setColorTable(source.colorTable());
+            band = view.convertToFormat(wide);
+        }
+        shrinker.add(band.constScanLine(y - top));
     }
-    case QImage::Format_MonoLSB: {
-        const std::array<QRgb, 256> table = shrinkTable(source);
-        shrinkStored(source, out, shrinkTableIsGrey(source),
-                     [&table](const uchar *line, qint64 x) { return table[(line[x >> 3] >> (x & 7)) & 1]; });
-        break;
-    }
-    case QImage::Format_Indexed8: {
-        const std::array<QRgb, 256> table = shrinkTable(source);
-        shrinkStored(source, out, shrinkTableIsGrey(source), [&table](const uchar *line, qint64 x) { return table[line[x]]; });
-        break;
-    }
-    case QImage::Format_Grayscale8:
-        shrinkStored(source, out, true, [](const uchar *line, qint64 x) { return QRgb(line[x]); });
-        break;
-    case QImage::Format_Grayscale16:
-        shrinkStored(source, out, true, [](const uchar *line, qint64 x) {
-            return QRgb((quint32(reinterpret_cast<const quint16 *>(line)[x]) * 255 + 32767) / 65535);
-        });
-        break;
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        shrinkStored(source, out, false, [](const uchar *line, qint64 x) { return reinterpret_cast<const QRgb *>(line)[x]; });
-        break;
-    default: {
-        // Any other depth is widened a band of rows at a time.
-        QImage band;
-        int top = -kShrinkBandRows;
-        const auto lineOf = [&](int y) {
-            if (y >= top + kShrinkBandRows) {
-                top = y;
-                const int count = qMin(kShrinkBandRows, source.height() - y);
-                QImage view(source.constScanLine(y), source.width(), count, source.bytesPerLine(), source.format());
-                view.setColorTable(source.colorTable());
-                band = view.convertToFormat(wide);
-            }
-            return band.constScanLine(y - top);
-        };
-        const auto fetch = [](const uchar *line, qint64 x) { return reinterpret_cast<const QRgb *>(line)[x]; };
-        if (source.hasAlphaChannel())
-            shrinkSummed<4>(source, out, fetch, lineOf);
-        else
-            shrinkSummed<3>(source, out, fetch, lineOf);
-        break;
-    }
-    }
-    return out;
+    return shrinker.take();
 }

@@ -70,9 +70,6 @@ public:
     // The bytes of the file after those read so far, and those read.
     qint64 left() const { return _device->size() - _device->pos() + (_block.size() - _at); }
     qint64 read() const { return _device->size() - left(); }
-    // How many of the next n bytes a zlib stream inflates to, counted up to
-    // cap and no further.
-    qint64 inflated(qint64 n, qint64 cap);
 
 private:
     bool refill()

@@ -11,20 +11,6 @@
 
 namespace picture_walk {
 
-// A NUL-ended field of at most max bytes; nothing when it has no end there.
-std::optional<QByteArray> field(Bytes &in, qint64 &left, int max)
-{
-    QByteArray out;
-    while (left > 0 && out.size() <= max) {
-        const int b = in.next();
-        --left;
-        if (b <= 0)
-            return b == 0 ? std::optional<QByteArray>(out) : std::nullopt;
-        out.append(char(b));
-    }
-    return std::nullopt;
-}
-
 // Whether count rows of rowBytes each take more than bytes. Compared by
 // division: a header's numbers multiplied can pass any integer.
 bool rowsPast(qint64 count, qint64 rowBytes, qint64 bytes)
@@ -40,7 +26,7 @@ int dpiOf(double dotsPerMetre) { return dotsPerMetre > 0 && dotsPerMetre < 1e6 ?
 // bytes coded in two bits.
 constexpr qint64 kMostInflatedPerByte = 1032;
 
-void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
+void walkPng(Bytes &in, PictureStructure &s)
 {
     in.skip(8);
     bool header = false;
@@ -49,22 +35,25 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
     bool interlaced = false;
     bool palette = false;
     bool transparency = false;
-    bool ended = false;
+    // The walk saw every chunk: it met the end chunk or the file's end.
+    bool walked = false;
     qint64 pictureData = 0;
-    while (s.metadata <= cap) {
+    for (;;) {
         const quint32 length = in.big(4);
         const QByteArray type = in.take(4);
-        if (in.ended() || type.size() < 4)
+        if (in.ended() || type.size() < 4) {
+            walked = true;
             break;
+        }
         // A chunk longer than what is left of the file (and its CRC) is not
-        // read: libpng would allocate all it says first.
+        // read: a reader would allocate all it says first.
         if (length > 0x7FFFFFFFu || qint64(length) + 4 > in.left()) {
             s.damaged = true;
             break;
         }
         qint64 left = length;
         if (!header) {
-            // libpng reads nothing before its header.
+            // Nothing is read before its header.
             if (type != "IHDR" || length < 13)
                 return;
             const quint32 width = in.big(4);
@@ -91,65 +80,39 @@ void walkPng(Bytes &in, PictureStructure &s, qint64 cap)
             left -= 9;
             if (metre)
                 s.dpi = dpiOf(x);
-        } else if (type == "tEXt" || type == "sPLT" || type == "eXIf") {
-            s.metadata += length;
-        } else if (type == "zTXt" || type == "iCCP") {
-            // A keyword, the method, and the compressed text or profile.
-            const std::optional<QByteArray> key = field(in, left, 79);
-            if (key && left > 0) {
-                in.next();
-                --left;
-                s.metadata += key->size() + in.inflated(left, cap - s.metadata);
-                left = 0;
-            }
-        } else if (type == "iTXt") {
-            const std::optional<QByteArray> key = field(in, left, 79);
-            if (key && left >= 2) {
-                const bool compressed = in.next() == 1;
-                in.next();
-                left -= 2;
-                const std::optional<QByteArray> language = field(in, left, 1 << 16);
-                const std::optional<QByteArray> translated = language ? field(in, left, 1 << 30) : std::nullopt;
-                if (translated) {
-                    s.metadata += key->size() + language->size() + translated->size();
-                    s.metadata += compressed ? in.inflated(left, cap - s.metadata) : left;
-                    if (compressed)
-                        left = 0;
-                }
-            }
         } else if (type == "IEND") {
-            ended = true;
+            walked = true;
             break;
         }
-        // The rest of the chunk, and its CRC. Texts after the picture count
-        // too: Qt reads them when the decode ends.
-        if (!in.skip(left + 4))
+        // The rest of the chunk, and its CRC.
+        if (!in.skip(left + 4)) {
+            walked = true;
             break;
+        }
     }
     if (!header)
         return;
     s.codedBytes = pictureData;
     s.interlaced = interlaced;
+    s.whole = interlaced;
     s.palette = colour == 3 && palette;
-    const bool grey = colour == 0;
-    s.wideChannels = depth == 16;
-    s.wideAlpha = s.wideChannels && (colour == 4 || colour == 6 || transparency);
-    if (s.wideChannels)
-        s.bits = grey && !transparency ? 8 : 32;
-    else if (grey)
+    // The reader's depth: black and white or grey as stored (16 bits read
+    // at 8), a palette's indices, anything transparent or in colour at 32.
+    if ((colour == 0 && !transparency) || (colour == 3 && palette))
         s.bits = depth == 1 ? 1 : 8;
-    else if (colour == 3 && palette)
-        s.bits = depth == 1 ? 1 : 8;
+    else if (colour == 2 && !transparency && interlaced)
+        s.bits = 24; // held whole, three bytes a pixel
     else
-        s.scalesItself = !interlaced;
-    // libpng's current and previous rows at up to eight bytes a pixel, and
-    // Qt's table of row addresses for a whole decode.
-    s.working = qint64(s.stored.width()) * 16 + qint64(s.stored.height()) * 8 + (1 << 16);
+        s.bits = 32;
+    // libpng's current and previous rows at up to eight bytes a pixel, a row
+    // more for an interlaced one, and zlib's window.
+    s.working = qint64(s.stored.width()) * 24 + (1 << 16);
     // The rows as stored, each after its filter byte, inflate from no fewer
-    // bytes than these (an interlaced picture's rows are more).
+    // bytes than these (an interlaced picture's rows are more), whether the
+    // file ends with its end chunk or not.
     const int samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
     const qint64 rowBytes = 1 + (qint64(s.stored.width()) * samples * depth + 7) / 8;
-    if (ended && rowsPast(s.stored.height(), rowBytes, pictureData * kMostInflatedPerByte + 1024))
+    if (walked && rowsPast(s.stored.height(), rowBytes, pictureData * kMostInflatedPerByte + 1024))
         s.damaged = true;
 }
 
@@ -182,7 +145,7 @@ struct JpegFrame {
             most = qMax(most, c.v);
         return most;
     }
-    // The blocks of a component's own samples: what a scan of it alone walks.
+    // The blocks of a component's own samples.
     qint64 blocksOf(const Component &c) const
     {
         const qint64 across = (qint64(width) * c.h + hMax() - 1) / hMax();
@@ -195,23 +158,6 @@ struct JpegFrame {
         for (const Component &c : components)
             all += blocksOf(c);
         return all;
-    }
-    // What a scan of the components of ids walks: a component's own blocks
-    // when alone, whole MCUs when interleaved.
-    qint64 walkedBy(const std::vector<int> &ids) const
-    {
-        std::vector<const Component *> in;
-        for (int id : ids)
-            for (const Component &c : components)
-                if (c.id == id)
-                    in.push_back(&c);
-        if (in.size() == 1)
-            return blocksOf(*in.front());
-        const qint64 mcus = (qint64(width) + 8 * hMax() - 1) / (8 * hMax()) * ((qint64(height) + 8 * vMax() - 1) / (8 * vMax()));
-        qint64 perMcu = 0;
-        for (const Component *c : in)
-            perMcu += c->h * c->v;
-        return mcus * perMcu;
     }
 
     qint64 coefficientBytes() const
@@ -226,12 +172,49 @@ struct JpegFrame {
     }
 };
 
-void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
+// The orientation an EXIF segment states (a TIFF header after "Exif"):
+// 1, as stored, when it states none.
+int exifOrientation(const QByteArray &app)
+{
+    if (!app.startsWith(QByteArrayLiteral("Exif\0\0")))
+        return 1;
+    const QByteArray tiff = app.mid(6);
+    const bool little = tiff.startsWith("II");
+    if (!little && !tiff.startsWith("MM"))
+        return 1;
+    const auto number = [&tiff, little](qint64 at, int bytes) -> qint64 {
+        if (at < 0 || at + bytes > tiff.size())
+            return -1;
+        qint64 value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const qint64 b = uchar(tiff.at(at + (little ? bytes - 1 - i : i)));
+            value = value << 8 | b;
+        }
+        return value;
+    };
+    const qint64 directory = number(4, 4);
+    const qint64 entries = number(directory, 2);
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * i;
+        if (number(entry, 2) != 0x0112)
+            continue;
+        // A SHORT, its value in the first two bytes of the entry's last four.
+        const qint64 value = number(entry + 2, 2) == 3 ? number(entry + 8, 2) : -1;
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
+void walkJpeg(Bytes &in, PictureStructure &s)
 {
     in.skip(2);
     JpegFrame frame;
     bool scanned = false;
-    while (s.metadata <= cap) {
+    bool oriented = false;
+    // The bytes of the start marker and of every marker segment: what is not
+    // entropy-coded data.
+    qint64 segments = 2;
+    for (;;) {
         // libjpeg passes over stray bytes (entropy-coded data among them)
         // before a marker.
         int marker = in.next();
@@ -246,6 +229,7 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
         const int length = int(in.big(2)) - 2;
         if (in.ended() || length < 0)
             break;
+        segments += qint64(length) + 4;
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof && frame.components.empty() && length >= 6) {
             in.next();
@@ -264,18 +248,10 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
             in.skip(length - read);
         } else if (marker == 0xDA) {
             const int count = in.next();
-            std::vector<int> ids;
-            int read = 1;
-            for (int i = 0; i < count && read + 2 <= length; ++i, read += 2) {
-                ids.push_back(in.next());
-                in.next();
-            }
-            in.skip(length - read);
+            in.skip(length - 1);
             ++s.scans;
             if (frame.components.empty())
                 continue;
-            // Counted no further than any bound can use.
-            s.blockWalks = qMin(s.blockWalks + frame.walkedBy(ids), qint64(1) << 48);
             if (!scanned && (frame.progressive || count < int(frame.components.size())))
                 s.coefficients = frame.coefficientBytes();
             scanned = true;
@@ -286,21 +262,21 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
                 const int x = uchar(app.at(8)) << 8 | uchar(app.at(9));
                 s.dpi = units == 1 ? x : units == 2 ? qRound(x * 2.54) : s.dpi;
             }
-        } else {
-            // Comments, EXIF and colour profiles are kept whole by libjpeg and
-            // read again by Qt, wherever in the file they stand.
-            if (marker == 0xFE || marker == 0xE1 || marker == 0xE2)
-                s.metadata += length;
-            if (!in.skip(length))
-                break;
+        } else if (marker == 0xE1 && !oriented) {
+            // The first EXIF segment says how the picture is turned.
+            const QByteArray app = in.take(length);
+            oriented = app.startsWith(QByteArrayLiteral("Exif\0\0"));
+            s.orientation = exifOrientation(app);
+        } else if (!in.skip(length)) {
+            break;
         }
     }
-    s.codedBytes = in.read();
+    s.codedBytes = qMax<qint64>(0, in.read() - segments);
     if (frame.components.empty() || frame.width <= 0 || frame.height <= 0)
         return;
     s.stored = QSize(frame.width, frame.height);
     s.bits = frame.components.size() == 1 ? 8 : 32;
-    s.scalesItself = true;
+    s.arithmetic = frame.arithmetic;
     // A progressive JPEG whose header does not say what its first scan holds
     // is counted as one.
     if (!scanned && frame.progressive)
@@ -308,12 +284,20 @@ void walkJpeg(Bytes &in, PictureStructure &s, qint64 cap)
     // libjpeg's rows: a band of 16 rows, with context above and below, for
     // each component.
     s.working = qint64(frame.width) * qint64(frame.components.size()) * 64;
-    s.blocks = frame.blocks();
     // Huffman codes are a bit at least: a block takes one in a progressive
     // JPEG's first scan, two (its DC and its end) in a sequential one.
-    // Arithmetic coding has no such floor.
-    if (!frame.arithmetic && s.blocks * (frame.progressive ? 1 : 2) > s.fileBytes * 8)
+    // Arithmetic coding has no such floor. Comments, profiles and padding are
+    // no picture data, wherever they stand.
+    if (!frame.arithmetic && frame.blocks() * (frame.progressive ? 1 : 2) > s.codedBytes * 8)
         s.damaged = true;
+}
+
+// The most pixels the codes of a GIF frame's bytes stand for: a code is 3
+// bits at least, and stands for at most 4096 pixels; before its table fills,
+// its n-th code for at most n.
+qint64 mostGifPixels(qint64 codedBytes)
+{
+    return qint64(4096) * 4097 / 2 + codedBytes * 8 / 3 * 4096;
 }
 
 void walkGif(Bytes &in, PictureStructure &s)
@@ -377,6 +361,13 @@ void walkGif(Bytes &in, PictureStructure &s)
         in.next();
         for (int size = in.next(); size > 0 && in.skip(size); size = in.next())
             s.codedBytes += size;
+        // The reader builds the screen whole, one byte a pixel, from its
+        // frame's rows as its codes give them.
+        s.bits = 8;
+        s.whole = true;
+        s.working = qint64(width) + (1 << 16);
+        if (width == 0 || height == 0 || qint64(width) * height > mostGifPixels(s.codedBytes))
+            s.damaged = true;
         return;
     }
 }
@@ -407,11 +398,14 @@ void walkBmp(Bytes &in, PictureStructure &s)
     if (in.ended() || width <= 0 || height == 0 || height == qint64(std::numeric_limits<qint32>::min()))
         return;
     s.stored = QSize(int(width), int(qAbs(height)));
-    s.bits = bitCount == 1 ? 1 : bitCount == 4 || bitCount == 8 ? 8 : 32;
+    // Rows stored as they are (no run-length coding), each to four bytes,
+    // are read from the top as they are wanted; run-length rows are unpacked
+    // into the whole picture first.
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    s.whole = !plain;
+    s.bits = bitCount == 1 && plain ? 1 : bitCount <= 8 ? 8 : 32;
     // One row of the file's pixels at a time.
     s.working = width * 4;
-    // Rows stored as they are (no run-length coding), each to four bytes.
-    const bool plain = compression == 0 || compression == 3 || compression == 6;
     const qint64 rowBytes = (width * bitCount + 31) / 32 * 4;
     if (plain && rowsPast(qAbs(height), rowBytes, s.fileBytes - qMax<qint64>(offset, 14 + headerSize)))
         s.damaged = true;
@@ -445,6 +439,9 @@ QString otherFormatName(const QByteArray &head)
         return QStringLiteral("XBM");
     if (starts("8BPS", 4))
         return QStringLiteral("PSD");
+    // A scanner's other usual format.
+    if (starts("%PDF-", 5))
+        return QStringLiteral("PDF");
     if (head.trimmed().startsWith('<') && head.contains("<svg"))
         return QStringLiteral("SVG");
     return QString();
@@ -452,7 +449,7 @@ QString otherFormatName(const QByteArray &head)
 
 } // namespace picture_walk
 
-PictureStructure readPictureStructure(QIODevice *device, qint64 metadataCap)
+PictureStructure readPictureStructure(QIODevice *device)
 {
     using namespace picture_walk;
     PictureStructure s;
@@ -466,10 +463,10 @@ PictureStructure readPictureStructure(QIODevice *device, qint64 metadataCap)
     Bytes in(device);
     if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n"))) {
         s.format = PictureFormat::Png;
-        walkPng(in, s, metadataCap);
+        walkPng(in, s);
     } else if (head.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
         s.format = PictureFormat::Jpeg;
-        walkJpeg(in, s, metadataCap);
+        walkJpeg(in, s);
     } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
         s.format = PictureFormat::Gif;
         walkGif(in, s);

@@ -12,8 +12,8 @@
 #include "utils/config.h"
 #include "utils/date_reader.h"
 #include "utils/http_client.h"
-#include "utils/image_decode.h"
 #include "utils/json.h"
+#include "utils/picture_work.h"
 #include "utils/session.h"
 #include "utils/snackbar_service.h"
 #include "utils/url_launcher.h"
@@ -28,6 +28,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <exception>
+#include <optional>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 const QString &Utils::_uiDateFormat()
 {
@@ -318,6 +323,38 @@ const OpenerTexts &openerTexts(bool image)
     return image ? picture : file;
 }
 
+// What an opener's reply holds under key, read off the window's thread (a
+// document's reply runs to tens of megabytes of Base64): its bytes; nothing
+// when it holds none. What the reading throws is kept, to be thrown again
+// where the reply is awaited.
+struct OpenerRead {
+    std::optional<QByteArray> bytes;
+    std::exception_ptr failure;
+};
+
+OpenerRead readOpenerReply(const QByteArray &body, const char *key)
+{
+    OpenerRead read;
+    try {
+        const Json doc = json::parse(body);
+        if (!doc.is_object())
+            throw OVFailure(FailureKind::Format, QString::fromUtf8("The reply is not a JSON object."));
+        const Json *value = json::find(doc, key);
+        if (!value || value->is_null() || (value->is_string() && value->get_ref<const std::string &>().empty()))
+            return read;
+        if (!value->is_string())
+            throw OVFailure(FailureKind::Format, QString::fromUtf8("\"%1\" is not a text.").arg(QLatin1String(key)));
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(value->get<std::string>()),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
+        read.bytes = *decoded;
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
 } // namespace
 
 QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
@@ -342,36 +379,48 @@ QCoro::Task<> Utils::open(QPointer<QWidget> page, QString link, Opener kind)
     try {
         const QUrl url(Config::host() + path);
         const HttpResponse reply = co_await httpClient().postQuery(url, jsonHeaders(), driveLinkBody(link));
-        closeLoading();
+        // The dialog stays while the reply is read and its picture decoded.
+        if (reply.statusCode != 200 || !mounted())
+            closeLoading();
         if (!mounted())
             co_return;
 
         if (reply.statusCode == 200) {
-            const Json doc = json::parse(reply.body);
-            if (!doc.is_object())
-                throw OVFailure(FailureKind::Format, QString::fromUtf8("The reply is not a JSON object."));
-            const Json *value = json::find(doc, key);
-            if (!value || value->is_null() || (value->is_string() && value->get_ref<const std::string &>().empty())) {
+            QFuture<OpenerRead> reading = QtConcurrent::run([body = reply.body, key] { return readOpenerReply(body, key); });
+            const OpenerRead read = co_await reading;
+            if (!mounted()) {
+                closeLoading();
+                co_return;
+            }
+            if (read.failure)
+                std::rethrow_exception(read.failure);
+            if (!read.bytes) {
                 message = texts.noData;
                 detail = QString::fromUtf8("\"%1\" is missing, null or empty.").arg(QLatin1String(key));
             } else {
-                if (!value->is_string())
-                    throw OVFailure(FailureKind::Format, QString::fromUtf8("\"%1\" is not a text.").arg(QLatin1String(key)));
-                const auto decoded = QByteArray::fromBase64Encoding(
-                    QByteArray::fromStdString(value->get<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    throw OVFailure(FailureKind::Format, QString::fromUtf8("The data is not valid Base64."));
-                const QByteArray bytes = *decoded;
+                const QByteArray &bytes = *read.bytes;
                 if (image) {
-                    PictureRefusal refusal;
-                    const QImage img = decodeImageAtSize(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, &refusal);
+                    // Decoded off the window's thread; the page left meanwhile
+                    // stops it and shows nothing.
+                    const auto wanted = std::make_shared<std::atomic_bool>(true);
+                    const QMetaObject::Connection left =
+                        QObject::connect(page, &QObject::destroyed, [wanted] { wanted->store(false); });
+                    QFuture<picture_work::Shown> decoding =
+                        picture_work::decodeShown(bytes, ZoomableImageView::decodeBound(page), Qt::KeepAspectRatio, wanted);
+                    const picture_work::Shown shown = co_await decoding;
+                    QObject::disconnect(left);
+                    closeLoading();
+                    if (!mounted())
+                        co_return;
+                    const PictureRefusal &refusal = shown.refusal;
                     // A picture refused for what it is says so, with its size.
-                    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+                    if (refusal && (refusal.why != PictureRefusal::Why::NotAPicture || !refusal.text.isEmpty()))
                         throw OVFailure(FailureKind::Plain, refusal.text);
-                    if (img.isNull())
+                    if (shown.image.isNull())
                         throw OVFailure(FailureKind::Format, QStringLiteral("Η εικόνα δεν είναι αναγνώσιμη."));
-                    _showZoomableImage(page, img);
+                    _showZoomableImage(page, shown.image);
                 } else {
+                    closeLoading();
                     QString why;
                     if (!PdfViewerScreen::isReadablePdf(bytes, &why))
                         throw OVFailure(FailureKind::Format, why);

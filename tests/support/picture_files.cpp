@@ -253,20 +253,14 @@ QImage cameraPhoto(QSize size)
     return photo;
 }
 
-QByteArray plainPngOf(QSize size)
+namespace {
+
+// A zlib stream of head, then band times times, then tail, each deflated on
+// its own (a full flush forgets what came before) so that band's blocks
+// stand for it wherever they are repeated: about a thousandth of what it
+// holds, which is never held whole here.
+QByteArray repeatedDeflate(const QByteArray &head, const QByteArray &band, qint64 times, const QByteArray &tail)
 {
-    QByteArray out = colourPngStart(size, false);
-    // A band of rows, each its filter byte and its pixels of one colour.
-    const qint64 rowBytes = 1 + qint64(size.width()) * 3;
-    const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
-    QByteArray band;
-    for (int r = 0; r < bandRows; ++r) {
-        band.append('\0');
-        for (int x = 0; x < size.width(); ++x)
-            band.append("\x1B\x5B\xBB", 3);
-    }
-    // Each band deflated on its own (a full flush forgets what came before),
-    // so its blocks stand for it wherever they are repeated.
     z_stream z{};
     deflateInit(&z, 9);
     const auto deflated = [&z](const QByteArray &in, int flush) {
@@ -279,40 +273,94 @@ QByteArray plainPngOf(QSize size)
         got.truncate(got.size() - int(z.avail_out));
         return got;
     };
-    QByteArray stream = deflated(band, Z_FULL_FLUSH); // the zlib header with the first band
+    QByteArray stream = deflated(head, Z_FULL_FLUSH); // the zlib header with the head
     const QByteArray repeated = deflated(band, Z_FULL_FLUSH);
-    const int bands = size.height() / bandRows;
-    const int rest = size.height() % bandRows;
-    for (int b = 1; b < bands; ++b)
+    for (qint64 b = 0; b < times; ++b)
         stream.append(repeated);
-    stream.append(deflated(band.left(int(rest * rowBytes)), Z_FINISH).chopped(4));
+    stream.append(deflated(tail, Z_FINISH).chopped(4));
     deflateEnd(&z);
-    // The stream's check sum, of every row it holds.
-    uLong check = adler32(0, nullptr, 0);
-    const uLong bandCheck = adler32(1, reinterpret_cast<const Bytef *>(band.constData()), uInt(band.size()));
-    for (int b = 0; b < bands; ++b)
+    // The stream's check sum, of all it holds.
+    const auto adlerOf = [](const QByteArray &bytes) {
+        return adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    };
+    uLong check = adlerOf(head);
+    const uLong bandCheck = adlerOf(band);
+    for (qint64 b = 0; b < times; ++b)
         check = adler32_combine(check, bandCheck, z_off_t(band.size()));
-    check = adler32(check, reinterpret_cast<const Bytef *>(band.constData()), uInt(rest * rowBytes));
+    check = adler32_combine(check, adlerOf(tail), z_off_t(tail.size()));
     appendBig(stream, quint32(check), 4);
-    // Chunks of at most 1 GB.
+    return stream;
+}
+
+// stream as a colour PNG's picture data of size, in chunks of at most 1 GB.
+QByteArray colourPngOfStream(QSize size, const QByteArray &stream)
+{
+    QByteArray out = colourPngStart(size, false);
     for (qsizetype at = 0; at < stream.size(); at += qsizetype(1) << 30)
         appendChunk(out, "IDAT", stream.mid(at, qsizetype(1) << 30));
     appendChunk(out, "IEND", QByteArray());
     return out;
 }
 
-QByteArray gif(const QImage &image, QSize screen)
+} // namespace
+
+QByteArray plainPngOf(QSize size)
 {
-    const QImage indexed = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_Indexed8);
-    const QSize logical = screen.isValid() ? screen : indexed.size();
+    // A band of rows, each its filter byte and its pixels of one colour.
+    const qint64 rowBytes = 1 + qint64(size.width()) * 3;
+    const int bandRows = int(qMax<qint64>(1, (qint64(1) << 20) / rowBytes));
+    QByteArray band;
+    for (int r = 0; r < bandRows; ++r) {
+        band.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            band.append("\x1B\x5B\xBB", 3);
+    }
+    const int bands = size.height() / bandRows;
+    const int rest = size.height() % bandRows;
+    return colourPngOfStream(size, repeatedDeflate(band, band, bands - 1, band.left(int(rest * rowBytes))));
+}
+
+namespace {
+
+// The codes of a GIF frame, packed as an encoder writes them: each of width
+// bits, from the lowest bit of each byte up.
+struct GifCodes {
+    QByteArray bytes;
+    int width = 9;
+    quint32 pending = 0;
+    int bits = 0;
+
+    void put(int code)
+    {
+        pending |= quint32(code) << bits;
+        bits += width;
+        while (bits >= 8) {
+            bytes.append(char(pending & 0xFF));
+            pending >>= 8;
+            bits -= 8;
+        }
+    }
+    QByteArray finish()
+    {
+        if (bits > 0)
+            bytes.append(char(pending & 0xFF));
+        bits = 0;
+        return bytes;
+    }
+};
+
+// A GIF's start: its screen, a global table of colours (2 or 256 of them,
+// black past those given), and the descriptor of a frame of frame at its
+// top left whose codes are of codeSize bits (sent in one more).
+QByteArray gifStart(QSize screen, QSize frame, const QList<QRgb> &colours, int entries, int codeSize)
+{
     QByteArray out("GIF89a");
-    appendLittle16(out, logical.width());
-    appendLittle16(out, logical.height());
-    out.append(char(0xF7)); // a global table of 256 colours
+    appendLittle16(out, screen.width());
+    appendLittle16(out, screen.height());
+    out.append(char(entries == 256 ? 0xF7 : 0x80));
     out.append('\0');
     out.append('\0');
-    const QList<QRgb> colours = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < entries; ++i) {
         const QRgb c = i < colours.size() ? colours.at(i) : 0;
         out.append(char(qRed(c)));
         out.append(char(qGreen(c)));
@@ -321,25 +369,43 @@ QByteArray gif(const QImage &image, QSize screen)
     out.append(',');
     appendLittle16(out, 0);
     appendLittle16(out, 0);
-    appendLittle16(out, indexed.width());
-    appendLittle16(out, indexed.height());
+    appendLittle16(out, frame.width());
+    appendLittle16(out, frame.height());
     out.append('\0');
-    out.append(char(8)); // codes of 8 bits, sent in 9
+    out.append(char(codeSize));
+    return out;
+}
+
+// A GIF's start for a frame of two colours covering its screen.
+QByteArray gifStart(QSize size) { return gifStart(size, size, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, 2, 2); }
+
+// codes as a GIF's sub-blocks, then the frame's and the file's end.
+QByteArray gifEnd(const QByteArray &codes)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
+        out.append(char(n));
+        out.append(codes.mid(at, n));
+    }
+    out.append('\0');
+    out.append(';');
+    return out;
+}
+
+} // namespace
+
+QByteArray gif(const QImage &image, QSize screen)
+{
+    const QImage indexed = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_Indexed8);
+    const QSize logical = screen.isValid() ? screen : indexed.size();
+    // A global table of 256 colours; codes of 8 bits, sent in 9.
+    QByteArray out = gifStart(logical, indexed.size(), indexed.colorTable(), 256, 8);
     // LZW as a GIF encoder writes it: codes of 9 bits growing to 12, the
     // table cleared before it fills.
-    QByteArray codes;
-    quint32 pending = 0;
-    int bits = 0;
-    int width = 9;
-    const auto put = [&](int code) {
-        pending |= quint32(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            codes.append(char(pending & 0xFF));
-            pending >>= 8;
-            bits -= 8;
-        }
-    };
+    GifCodes codes;
+    int &width = codes.width;
+    const auto put = [&codes](int code) { codes.put(code); };
     // The code of a string and a following index: table[string * 256 + index], 0 for none.
     std::vector<quint16> table(size_t(4096) * 256, 0);
     int next = 258;
@@ -385,16 +451,7 @@ QByteArray gif(const QImage &image, QSize screen)
     if (!fresh)
         added();
     put(257);
-    if (bits > 0)
-        codes.append(char(pending & 0xFF));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const qsizetype n = qMin<qsizetype>(255, codes.size() - at);
-        out.append(char(n));
-        out.append(codes.mid(at, n));
-    }
-    out.append('\0');
-    out.append(';');
-    return out;
+    return out + gifEnd(codes.finish());
 }
 
 QByteArray interlacedPng(QSize size, const std::function<QRgb(int x, int y)> &pixel)
@@ -439,6 +496,220 @@ QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
     segment.append(exif);
     // After the start of image.
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QImage grainyPage(QSize size, QImage::Format format, int dpi)
+{
+    QImage page = scannedPage(size, QImage::Format_RGB32, dpi);
+    QRandomGenerator grain(11);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(grain.bounded(5)) - 2;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    if (format == QImage::Format_RGB32)
+        return page;
+    QImage out = page.convertToFormat(format);
+    // A sensor's low bits are noise.
+    if (format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64) {
+        const int samples = format == QImage::Format_Grayscale16 ? 1 : 4;
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<quint16 *>(out.scanLine(y));
+            for (int x = 0; x < size.width() * samples; ++x)
+                line[x] = quint16((line[x] & 0xFF00) | grain.bounded(256));
+        }
+    }
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    return out;
+}
+
+namespace {
+
+// The Paeth predictor of a pixel's byte from its left, upper and upper-left neighbours.
+int paethOf(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = qAbs(p - a);
+    const int pb = qAbs(p - b);
+    const int pc = qAbs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// A zlib stream written as it comes, at zlib's fastest.
+class ScanDeflate {
+public:
+    ScanDeflate() { deflateInit(&_z, 1); }
+    ~ScanDeflate() { deflateEnd(&_z); }
+    void put(const QByteArray &in, int flush = Z_NO_FLUSH)
+    {
+        _z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        _z.avail_in = uInt(in.size());
+        do {
+            char block[1 << 16];
+            _z.next_out = reinterpret_cast<Bytef *>(block);
+            _z.avail_out = sizeof block;
+            deflate(&_z, flush);
+            _out.append(block, qsizetype(sizeof block - _z.avail_out));
+        } while (_z.avail_out == 0 || (flush == Z_FINISH && _z.avail_in > 0));
+    }
+    QByteArray finish()
+    {
+        put(QByteArray(), Z_FINISH);
+        return _out;
+    }
+
+private:
+    z_stream _z{};
+    QByteArray _out;
+};
+
+} // namespace
+
+QByteArray scanPng(const QImage &image, bool interlaced)
+{
+    const QImage::Format format = image.format();
+    const bool mono = format == QImage::Format_Mono;
+    const bool grey = mono || format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
+    const bool wide = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64;
+    const int depth = mono ? 1 : wide ? 16 : 8;
+    const int samples = grey ? 1 : 3;
+    const QImage rgb = grey || wide ? image : image.convertToFormat(QImage::Format_RGB32);
+    QByteArray out = pngStart(image.size(), depth, grey ? 0 : 2, interlaced);
+    if (image.dotsPerMeterX() > 0) {
+        QByteArray phys;
+        appendBig(phys, quint32(image.dotsPerMeterX()), 4);
+        appendBig(phys, quint32(image.dotsPerMeterY()), 4);
+        phys.append('\1');
+        appendChunk(out, "pHYs", phys);
+    }
+    // Mono's first colour is black, as a PNG's 0 is.
+    const bool inverted = mono && image.colorTable().value(0) != qRgb(0, 0, 0);
+    const auto sampleAt = [&](int x, int y, int channel) -> int {
+        switch (format) {
+        case QImage::Format_Mono: {
+            const int bit = (rgb.constScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+            return inverted ? 1 - bit : bit;
+        }
+        case QImage::Format_Grayscale8: return rgb.constScanLine(y)[x];
+        case QImage::Format_Grayscale16: return reinterpret_cast<const quint16 *>(rgb.constScanLine(y))[x];
+        case QImage::Format_RGBX64: return reinterpret_cast<const quint16 *>(rgb.constScanLine(y))[4 * x + channel];
+        default: {
+            const QRgb p = reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x];
+            return channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+        }
+        }
+    };
+    constexpr int startX[7] = {0, 4, 0, 2, 0, 1, 0};
+    constexpr int startY[7] = {0, 0, 4, 0, 2, 0, 1};
+    constexpr int stepX[7] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    const int bytesPerPixel = qMax(1, samples * depth / 8);
+    ScanDeflate deflated;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int x0 = interlaced ? startX[pass] : 0;
+        const int dx = interlaced ? stepX[pass] : 1;
+        if (x0 >= image.width())
+            continue;
+        const int across = (image.width() - x0 + dx - 1) / dx;
+        const int rowBytes = (across * samples * depth + 7) / 8;
+        QByteArray previous(rowBytes, '\0');
+        for (int y = interlaced ? startY[pass] : 0; y < image.height(); y += interlaced ? stepY[pass] : 1) {
+            QByteArray raw(rowBytes, '\0');
+            for (int i = 0; i < across; ++i) {
+                const int x = x0 + i * dx;
+                if (depth == 1) {
+                    raw[i >> 3] = char(uchar(raw[i >> 3]) | sampleAt(x, y, 0) << (7 - (i & 7)));
+                    continue;
+                }
+                for (int c = 0; c < samples; ++c) {
+                    const int v = sampleAt(x, y, c);
+                    if (depth == 16) {
+                        raw[(i * samples + c) * 2] = char(v >> 8);
+                        raw[(i * samples + c) * 2 + 1] = char(v & 0xFF);
+                    } else {
+                        raw[i * samples + c] = char(v);
+                    }
+                }
+            }
+            QByteArray row(1, '\4');
+            row.resize(rowBytes + 1);
+            for (int i = 0; i < rowBytes; ++i) {
+                const int a = i >= bytesPerPixel ? uchar(raw[i - bytesPerPixel]) : 0;
+                const int c = i >= bytesPerPixel ? uchar(previous[i - bytesPerPixel]) : 0;
+                row[i + 1] = char(uchar(raw[i]) - paethOf(a, uchar(previous[i]), c));
+            }
+            deflated.put(row);
+            previous = raw;
+        }
+    }
+    const QByteArray stream = deflated.finish();
+    for (qsizetype at = 0; at < stream.size(); at += 8192)
+        appendChunk(out, "IDAT", stream.mid(at, 8192));
+    appendChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+QByteArray pngWithDataPastRows(QSize size, qint64 extra)
+{
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows.append('\0');
+        for (int x = 0; x < size.width(); ++x)
+            rows.append("\x1B\x5B\xBB", 3);
+    }
+    // The rows, then bands of zeros.
+    const QByteArray band(1 << 20, '\0');
+    return colourPngOfStream(size, repeatedDeflate(rows, band, qMax<qint64>(1, extra / band.size()), QByteArray()));
+}
+
+QByteArray pngWithEmptyChunks(QSize size, int count)
+{
+    const QByteArray png = written(scannedPage(size, QImage::Format_RGB32), "png");
+    const QByteArray empty = pngChunk("zeRo", QByteArray());
+    QByteArray chunks;
+    chunks.reserve(qsizetype(count) * empty.size());
+    for (int i = 0; i < count; ++i)
+        chunks.append(empty);
+    return withPngChunks(png, chunks);
+}
+
+QByteArray pngHeaderAlone(QSize size)
+{
+    QByteArray out = colourPngStart(size, false);
+    QByteArray row(1 + 64 * 3, '\0');
+    appendChunk(out, "IDAT", qCompress(row, 9).mid(4));
+    return out;
+}
+
+QByteArray gifOfLongCodes(qint64 bytes)
+{
+    // Codes of a palette of two: clear is 4, the end 5, the first new 6.
+    GifCodes codes;
+    codes.width = 3;
+    codes.put(4);
+    codes.put(0);
+    // Each code the one the decoder is about to add: a pixel longer than the
+    // one before, until the table is full at 4096.
+    for (int next = 6; next < 4096; ++next) {
+        codes.put(next);
+        if (next + 1 == (1 << codes.width) && codes.width < 12)
+            ++codes.width;
+    }
+    while (codes.bytes.size() < bytes)
+        codes.put(4095);
+    return gifStart(QSize(1, 1)) + gifEnd(codes.finish());
+}
+
+QByteArray gifClaiming(QSize size, int dataBytes)
+{
+    // A clear code and zeros: far fewer codes than pixels.
+    QByteArray codes(dataBytes, '\0');
+    codes[0] = char(4);
+    return gifStart(size) + gifEnd(codes);
 }
 
 int coarseDifference(const QImage &a, const QImage &b)

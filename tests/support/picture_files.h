@@ -93,6 +93,40 @@ QByteArray manyScanJpeg(QSize size, int scans);
 // its first block.
 QByteArray jpegHeaderAlone(QSize size);
 
+// Pages as a scanner writes them, and files no scanner writes, the way a
+// hostile sender would (support/picture_scans.cpp).
+//
+// A page as a scanner gives it, with the grain of paper on every pixel (a
+// few levels either way, at random; at 16 bits a sample its low byte is
+// noise), in format: Format_Mono (dithered), Format_Grayscale8,
+// Format_Grayscale16, Format_RGB32 or Format_RGBX64; stating dpi. A colour
+// A4 page at 400 dpi holds about 13 MB as PNG.
+QImage grainyPage(QSize size, QImage::Format format, int dpi);
+// image as a PNG the way a scanner's software writes it: black and white at
+// one bit, grey or colour at 8 or 16 bits a sample as image is, Paeth-filtered
+// rows in chunks of 8 KB, interlaced (Adam7) when asked, stating its dpi.
+QByteArray scanPng(const QImage &image, bool interlaced);
+// A colour PNG of size whose compressed data go on after its last row, for
+// extra bytes more (a thousandth of them on disk).
+QByteArray pngWithDataPastRows(QSize size, qint64 extra);
+// A colour PNG of size with count empty ancillary chunks before its picture data.
+QByteArray pngWithEmptyChunks(QSize size, int count);
+// A PNG whose header says size, with a few bytes of picture data and no end chunk.
+QByteArray pngHeaderAlone(QSize size);
+// A GIF of one pixel whose codes, about bytes of them, each stand for some
+// four thousand pixels (its table built to the full, then its longest code
+// again and again).
+QByteArray gifOfLongCodes(qint64 bytes);
+// A GIF whose frame says size, with dataBytes bytes of codes.
+QByteArray gifClaiming(QSize size, int dataBytes);
+// A baseline JPEG whose header says size, padded with about padding bytes
+// of APP15 segments before its few bytes of data.
+QByteArray jpegPaddedClaiming(QSize size, qint64 padding);
+// image as libjpeg writes a progressive JPEG coded arithmetically, with
+// repeats more scans refining the luma's AC band, each empty (a few bytes)
+// yet walking every block's coefficients again.
+QByteArray arithmeticRefinedJpeg(const QImage &image, int repeats);
+
 // How far a and b differ, seen at a coarse grid (both reduced to one size):
 // the largest difference of a channel's mean, 0 to 255.
 int coarseDifference(const QImage &a, const QImage &b);

@@ -6,6 +6,12 @@
 
 #include <QtMath>
 
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -431,6 +437,78 @@ QByteArray jpegHeaderAlone(QSize size)
     putInterleaved(out, planes, 1, 1, false);
     out.append("\xFF\xD9", 2);
     return out;
+}
+
+QByteArray jpegPaddedClaiming(QSize size, qint64 padding)
+{
+    const QByteArray jpeg = jpegHeaderAlone(size);
+    QByteArray segments;
+    const QByteArray filler(65533, '\0');
+    for (qint64 put = 0; put < padding; put += filler.size())
+        putSegment(segments, 0xEF, filler);
+    // After the start of image.
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+namespace {
+
+struct TestJpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void testJpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<TestJpegError *>(info->err)->jump, 1); }
+
+// The whole file libjpeg writes of rgb: progressive, coded arithmetically.
+bool writeArithmetic(jpeg_compress_struct &info, TestJpegError &error, const QImage &rgb, unsigned char **out, unsigned long *size)
+{
+    if (setjmp(error.jump))
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_simple_progression(&info);
+    info.arith_code = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto *row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+} // namespace
+
+QByteArray arithmeticRefinedJpeg(const QImage &image, int repeats)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    TestJpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = testJpegErrorExit;
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    const bool written = writeArithmetic(info, error, rgb, &out, &size);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg = written ? QByteArray(reinterpret_cast<const char *>(out), qsizetype(size)) : QByteArray();
+    std::free(out);
+    if (jpeg.isEmpty())
+        return jpeg;
+    // The luma's AC refinement scan, again and again, its data empty: the
+    // arithmetic decoder reads zeros past a scan's data and walks every
+    // block's coefficients as before.
+    const QByteArray refinement = scanHeader({{0, 0x00}}, 1, 63, 1, 0);
+    QByteArray more;
+    for (int i = 0; i < repeats; ++i)
+        more.append(refinement);
+    // Before the end of image.
+    return jpeg.chopped(2) + more + jpeg.right(2);
 }
 
 } // namespace pictures

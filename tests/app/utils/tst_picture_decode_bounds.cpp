@@ -1,35 +1,35 @@
 // A picture a clinic scans decodes, whatever format and depth its scanner
-// wrote it in: an A4 page at 400 dpi in black and white, grey or colour as
-// PNG or JPEG, in black and white or grey as BMP, at 300 dpi in colour as
-// BMP or an interlaced PNG, at 250 dpi as GIF, at 600 dpi in black and white
-// or grey as PNG or BMP, and in colour as JPEG (decoded scaled). It shows
-// what the page holds, at the size asked, and the decode's memory stays
-// within its bound. A picture whose decode would cost more (a colour PNG of
-// 5000 × 5000 that its interlacing keeps from a scaled decode, 86 KB on
-// disk), or take longer (the same page at 400 dpi as a GIF, a colour BMP or
-// an interlaced PNG, whose readers walk it slowly), is refused for its size
-// before any of it is decoded, and the refusal gives that size.
+// wrote it in, with the grain of real paper on every pixel: an A4 page at
+// 300, 400 and 600 dpi in black and white, grey or colour, 8 or 16 bits a
+// channel, as PNG (interlaced or not), JPEG (baseline or progressive), BMP or
+// GIF, and a phone's photo of 12 or 48 MP. It shows what the page holds, at
+// the size asked, and the decode's memory stays within its bound; a picture
+// whose decode would hold more (a progressive JPEG of 12000 × 12000, 288 MB
+// of coefficients) is refused for its size before any of it is decoded.
 //
-// What a reader spends besides the pixels counts as well, and a header is not
-// taken at its word: compressed text chunks that inflate far, a GIF's first
-// frame on a far larger screen, an icon around a large picture, comment
-// segments by the megabyte are refused (or, for a format the client does not
-// read, named) before they cost anything; each beside the ordinary file of
-// its kind, which shows. These rows run in a child process: today's reader
-// of such a file ends the process. Nor is a file taken for more than its
-// bytes can hold: a chunk that says it is longer than the file, a header
-// claiming a picture its data are far too few for, is a damaged file.
+// What a reader spends besides the pixels is nothing: texts, profiles and
+// comments by the megabyte are passed over. A header is not taken at its
+// word: a GIF's first frame on a far larger screen is built whole and
+// counted so, an icon around a picture is named. These rows run in a child
+// process. Nor is a file taken for more than its bytes can hold: a chunk
+// that says it is longer than the file, a header claiming a picture its data
+// are far too few for (with its end or without), compressed data that go on
+// past the picture's last row, a GIF frame's codes too few for its pixels, a
+// JPEG header padded out with segments that hold no picture: each is a
+// damaged file. A PDF is no picture, and is told to be scanned again.
 //
-// What a decode takes in time is bounded as its memory is: nothing accepted
-// takes more than a few times what an ordinary camera photo takes, and a
-// file that would (a PNG of 20000 × 20000 in a megabyte, a JPEG of a
-// thousand scans) is refused with its size and why, at once. A photo of
-// 12 MP shows wherever it is shown, baseline or progressive, 4:2:0 or 4:4:4,
-// and so does a picture of 16 bits a channel that its memory allows.
+// What a decode takes in time is measured as it runs, in the processor time
+// of its thread, against an ordinary camera photo decoded in the same run:
+// whatever takes longer than its bound (forty photos) is stopped there and
+// refused with its size and advice that fits why (a PNG of 40000 × 40000 in
+// a few megabytes, a JPEG of thousands of scans, a JPEG coded arithmetically
+// whose refinement scans come again and again); ordinary scans and photos
+// show, each printed with its time against the photo's.
 #include "support/child_row.h"
 #include "support/peak_memory.h"
 #include "support/picture_files.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
+#include "utils/decode_deadline.h"
 #include "utils/image_decode.h"
 #include "utils/result.h"
 
@@ -41,7 +41,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -53,17 +52,17 @@ const QSize kShownIn(1200, 1200);
 
 enum class PictureFile { Png, InterlacedPng, Jpeg, ProgressiveJpeg, TurnedJpeg, Bmp, Gif };
 
-// The page written as file; a page that is not there (the hostile one) is one
-// colour, written without ever being held whole.
+// The page written as file as its scanner would; a page that is not there
+// (the hostile one) is one colour, written without ever being held whole.
 QByteArray pictureFileOf(const QImage &page, QSize size, PictureFile file)
 {
     switch (file) {
     case PictureFile::Png:
-        return pictures::written(page, "png");
+        return pictures::scanPng(page, false);
     case PictureFile::InterlacedPng:
         if (page.isNull())
             return pictures::interlacedPng(size, [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); });
-        return pictures::interlacedPng(size, [&page](int x, int y) { return page.pixel(x, y); });
+        return pictures::scanPng(page, true);
     case PictureFile::Jpeg:
         return pictures::written(page, "jpeg");
     case PictureFile::ProgressiveJpeg:
@@ -76,6 +75,20 @@ QByteArray pictureFileOf(const QImage &page, QSize size, PictureFile file)
         return pictures::gif(page);
     }
     return {};
+}
+
+// The grainy page a row asks for, made once for the rows in a row that ask
+// for it (the rows are ordered by page): at 600 dpi in colour it is 139 MB.
+const QImage &grainyPageOf(QSize size, QImage::Format format, int dpi)
+{
+    static QImage page;
+    static int pageDpi = 0;
+    if (page.size() != size || page.format() != format || pageDpi != dpi) {
+        page = QImage();
+        page = pictures::grainyPage(size, format, dpi);
+        pageDpi = dpi;
+    }
+    return page;
 }
 
 // The files of whatTheReaderSpends, made in the process that reads them.
@@ -101,6 +114,15 @@ enum class Made {
     JpegClaimingAHugePicture,
     BmpClaimingAHugePicture,
     BmpClaimingRowsPastAnyInteger,
+    ProgressiveScanTooLarge,
+    ProgressivePictureTooLarge,
+    PngClaimingAHugePictureWithoutItsEnd,
+    PngDataPastItsRows,
+    PngOfEmptyChunks,
+    GifClaimingAHugeFrame,
+    GifOfLongCodes,
+    JpegPaddedClaimingAHugePicture,
+    Pdf,
     Text,
 };
 
@@ -167,25 +189,46 @@ QByteArray madeFile(Made made)
     // Its rows' bytes, multiplied out, pass the largest integer.
     case Made::BmpClaimingRowsPastAnyInteger:
         return pictures::bmpHeaderAlone(QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()), 32);
+    // A grey A4 page at 1200 dpi, progressive: 278 MB of coefficients.
+    case Made::ProgressiveScanTooLarge: {
+        QByteArray jpeg = pictures::manyScanJpeg(pictures::a4At(1200), 1);
+        // Its JFIF density: 1200 dots an inch.
+        jpeg[13] = char(1);
+        jpeg[14] = char(1200 >> 8);
+        jpeg[15] = char(1200 & 0xFF);
+        jpeg[16] = char(1200 >> 8);
+        jpeg[17] = char(1200 & 0xFF);
+        return jpeg;
+    }
+    case Made::ProgressivePictureTooLarge: return pictures::manyScanJpeg(QSize(12000, 12000), 1);
+    // 200 bytes, and no end chunk to say the rows are all there.
+    case Made::PngClaimingAHugePictureWithoutItsEnd: return pictures::pngHeaderAlone(QSize(60000, 60000));
+    // A picture of 16 × 16 whose compressed data go on for 2 GB more.
+    case Made::PngDataPastItsRows: return pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30);
+    // 2.6 million chunks of nothing around a page of 1200 × 1700.
+    case Made::PngOfEmptyChunks: return pictures::pngWithEmptyChunks(QSize(1200, 1700), 2600000);
+    case Made::GifClaimingAHugeFrame: return pictures::gifClaiming(QSize(4000, 4000), 14);
+    // A pixel, and a megabyte of codes each standing for four thousand.
+    case Made::GifOfLongCodes: return pictures::gifOfLongCodes(1 << 20);
+    case Made::JpegPaddedClaimingAHugePicture: return pictures::jpegPaddedClaiming(QSize(20000, 20000), qint64(3) << 20);
+    case Made::Pdf: return QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
     case Made::Text: return QByteArray("Γνωμάτευση: καμία εικόνα εδώ.\n");
     }
     return {};
 }
 
-// What a row of decodeTimeStaysNearAnOrdinaryPhoto expects.
-enum class Outcome { Shows, Refused, Either };
+// A row of decodeTimeStaysNearAnOrdinaryPhoto: its file, why it is refused
+// (None: it shows), and what its refusal says and does not.
 struct TimedPicture {
     std::function<QByteArray()> make;
-    Outcome outcome = Outcome::Either;
-    QStringList said; // what a refusal says
+    PictureRefusal::Why why = PictureRefusal::Why::TooCostly;
+    QStringList said;
+    QStringList notSaid;
 };
 
-// A few times what an ordinary photo takes: the bound's five photos, and
-// room for the measure.
-constexpr double kFewTimes = 6;
 // The times are judged in an optimised build only: under AddressSanitizer the
-// client's own decoding is instrumented and the photo's decoder (Qt's JPEG
-// plug-in) is not, so a ratio there weighs the sanitizer, not the bound.
+// client's own row loops are instrumented and the libraries they call are
+// not, so a ratio there weighs the sanitizer, not the bound.
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool kTimesJudged = false;
 #else
@@ -195,12 +238,9 @@ constexpr bool kTimesJudged = true;
 // The seconds of this thread's CPU time work takes.
 double threadSeconds(const std::function<void()> &work)
 {
-    timespec from{};
-    timespec to{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+    const qint64 from = threadCpuNanoseconds();
     work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
-    return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
+    return double(threadCpuNanoseconds() - from) / 1e9;
 }
 
 // A camera's photo of 12 MP as its JPEG: 4:2:0, 4:2:0 progressive, 4:4:4,
@@ -218,6 +258,20 @@ const QByteArray &cameraPhotoFile(int kind)
 
 // The ordinary camera photo the time of a decode is measured against.
 const QByteArray &ordinaryPhoto() { return cameraPhotoFile(0); }
+
+// What the photo's decode whole takes in this run, in this thread's
+// processor time: the middle of three.
+double photoSeconds()
+{
+    static const double measured = [] {
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i)
+            times.push_back(threadSeconds([] { decodeImageAtSize(ordinaryPhoto(), QSize(4000, 3000)); }));
+        std::sort(times.begin(), times.end());
+        return times[1];
+    }();
+    return measured;
+}
 
 // The size the documents' picker takes a wide picture at.
 QSize atTheLimit(QSize full)
@@ -316,122 +370,109 @@ private Q_SLOTS:
         }
     }
 
+    // Every page a scanner writes opens, with the grain of its paper, and
+    // shows what it holds within the decode's memory: the rows go by page,
+    // each page made once.
     void scansDecodeAndAHostileOneStaysBounded_data()
     {
         QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("dpi");
         QTest::addColumn<QImage::Format>("depth"); // Format_Invalid: no page, one colour
         QTest::addColumn<PictureFile>("file");
-        QTest::addColumn<bool>("shows");
-        const QSize a4 = pictures::a4At(400);
-        const std::pair<const char *, QImage::Format> depths[] = {
-            {"black and white", QImage::Format_Mono}, {"grey", QImage::Format_Grayscale8}, {"colour", QImage::Format_RGB32}};
-        const std::pair<const char *, PictureFile> files[] = {
-            {"PNG", PictureFile::Png}, {"JPEG", PictureFile::Jpeg}, {"BMP", PictureFile::Bmp}, {"GIF", PictureFile::Gif}};
-        // Qt's readers of GIF and of a colour BMP take several times a JPEG's
-        // pixel: a page of 400 dpi in either would take more than five
-        // ordinary photos do, and is refused with its size.
-        for (const auto &[depthName, depth] : depths)
+        const std::pair<const char *, PictureFile> eight[] = {{"PNG", PictureFile::Png},
+                                                              {"PNG, interlaced", PictureFile::InterlacedPng},
+                                                              {"JPEG", PictureFile::Jpeg},
+                                                              {"JPEG, progressive", PictureFile::ProgressiveJpeg},
+                                                              {"BMP", PictureFile::Bmp},
+                                                              {"GIF", PictureFile::Gif}};
+        const std::pair<const char *, PictureFile> pngs[] = {{"PNG", PictureFile::Png}, {"PNG, interlaced", PictureFile::InterlacedPng}};
+        const auto scans = [&](int dpi, const char *depthName, QImage::Format depth, auto &&files) {
             for (const auto &[fileName, file] : files) {
-                const bool slow = file == PictureFile::Gif || (file == PictureFile::Bmp && depth == QImage::Format_RGB32);
-                QTest::addRow("A4 at 400 dpi, %s %s", depthName, fileName) << a4 << depth << file << !slow;
+                // A black and white page is no JPEG.
+                if (depth == QImage::Format_Mono && (file == PictureFile::Jpeg || file == PictureFile::ProgressiveJpeg))
+                    continue;
+                QTest::addRow("A4 at %d dpi, %s %s", dpi, depthName, fileName) << pictures::a4At(dpi) << dpi << depth << file;
             }
-        QTest::newRow("A4 at 300 dpi, colour BMP") << pictures::a4At(300) << QImage::Format_RGB32 << PictureFile::Bmp << true;
-        QTest::newRow("A4 at 250 dpi, colour GIF") << pictures::a4At(250) << QImage::Format_RGB32 << PictureFile::Gif << true;
-        QTest::newRow("A4 at 250 dpi, black and white GIF") << pictures::a4At(250) << QImage::Format_Mono << PictureFile::Gif << true;
-        // So does an interlaced PNG, which Qt reads whole in seven passes.
-        QTest::newRow("A4 at 300 dpi, colour PNG, interlaced")
-            << pictures::a4At(300) << QImage::Format_RGB32 << PictureFile::InterlacedPng << true;
-        QTest::newRow("A4 at 400 dpi, colour PNG, interlaced")
-            << a4 << QImage::Format_RGB32 << PictureFile::InterlacedPng << false;
-        QTest::newRow("A4 at 400 dpi, colour JPEG, progressive")
-            << a4 << QImage::Format_RGB32 << PictureFile::ProgressiveJpeg << true;
-        QTest::newRow("A4 at 600 dpi, colour JPEG, decoded scaled")
-            << pictures::a4At(600) << QImage::Format_RGB32 << PictureFile::Jpeg << true;
-        QTest::newRow("A4 at 600 dpi, grey JPEG, decoded scaled")
-            << pictures::a4At(600) << QImage::Format_Grayscale8 << PictureFile::Jpeg << true;
-        // Decoded whole at their own depth: 4 MB at one bit, 35 MB at eight.
-        QTest::newRow("A4 at 600 dpi, black and white PNG")
-            << pictures::a4At(600) << QImage::Format_Mono << PictureFile::Png << true;
-        QTest::newRow("A4 at 600 dpi, black and white BMP")
-            << pictures::a4At(600) << QImage::Format_Mono << PictureFile::Bmp << true;
-        QTest::newRow("A4 at 600 dpi, grey PNG") << pictures::a4At(600) << QImage::Format_Grayscale8 << PictureFile::Png << true;
-        QTest::newRow("A4 at 600 dpi, grey BMP") << pictures::a4At(600) << QImage::Format_Grayscale8 << PictureFile::Bmp << true;
-        QTest::newRow("A4 at 500 dpi, palette PNG") << pictures::a4At(500) << QImage::Format_Indexed8 << PictureFile::Png << true;
-        QTest::newRow("A4 at 600 dpi, palette PNG") << pictures::a4At(600) << QImage::Format_Indexed8 << PictureFile::Png << true;
-        QTest::newRow("GIF of 2400 × 2400") << QSize(2400, 2400) << QImage::Format_RGB32 << PictureFile::Gif << true;
-        QTest::newRow("GIF of 4200 × 4200") << QSize(4200, 4200) << QImage::Format_RGB32 << PictureFile::Gif << false;
-        QTest::newRow("camera JPEG turned by its EXIF tag")
-            << QSize(4000, 3000) << QImage::Format_RGB32 << PictureFile::TurnedJpeg << true;
-        // 100 MB whole: Qt's PNG decoder does not scale an interlaced one.
+        };
+        // At 600 dpi in every depth and every format; at 400 and 300 dpi
+        // those that took longest there (colour, and 16 bits a channel).
+        const std::pair<const char *, PictureFile> slowest[] = {{"PNG", PictureFile::Png},
+                                                                {"PNG, interlaced", PictureFile::InterlacedPng},
+                                                                {"BMP", PictureFile::Bmp},
+                                                                {"GIF", PictureFile::Gif}};
+        scans(600, "black and white", QImage::Format_Mono, eight);
+        scans(600, "grey", QImage::Format_Grayscale8, eight);
+        scans(600, "16-bit grey", QImage::Format_Grayscale16, pngs);
+        scans(600, "colour", QImage::Format_RGB32, eight);
+        scans(600, "16-bit colour", QImage::Format_RGBX64, pngs);
+        scans(400, "16-bit grey", QImage::Format_Grayscale16, pngs);
+        scans(400, "colour", QImage::Format_RGB32, slowest);
+        scans(400, "16-bit colour", QImage::Format_RGBX64, pngs);
+        scans(300, "colour", QImage::Format_RGB32, slowest);
+        scans(300, "16-bit colour", QImage::Format_RGBX64, pngs);
+        QTest::newRow("A4 at 500 dpi, palette PNG") << pictures::a4At(500) << 500 << QImage::Format_Indexed8 << PictureFile::Png;
+        QTest::newRow("GIF of 2400 × 2400") << QSize(2400, 2400) << 0 << QImage::Format_RGB32 << PictureFile::Gif;
+        QTest::newRow("GIF of 4200 × 4200") << QSize(4200, 4200) << 0 << QImage::Format_RGB32 << PictureFile::Gif;
+        QTest::newRow("camera JPEG turned by its EXIF tag") << QSize(4000, 3000) << 0 << QImage::Format_RGB32 << PictureFile::TurnedJpeg;
+        // Held whole at three bytes a pixel, 75 MB.
         QTest::newRow("colour PNG of 5000 × 5000, interlaced, 86 KB")
-            << QSize(5000, 5000) << QImage::Format_Invalid << PictureFile::InterlacedPng << false;
-        // libjpeg holds every coefficient of a progressive JPEG, 104 MB here.
-        QTest::newRow("A4 at 600 dpi, colour JPEG, progressive")
-            << pictures::a4At(600) << QImage::Format_RGB32 << PictureFile::ProgressiveJpeg << false;
-        // No BMP decoder scales: 139 MB whole.
-        QTest::newRow("A4 at 600 dpi, colour BMP") << pictures::a4At(600) << QImage::Format_RGB32 << PictureFile::Bmp << false;
+            << QSize(5000, 5000) << 0 << QImage::Format_Invalid << PictureFile::InterlacedPng;
         // 16 bits a channel beside 8: each opens as its twin does, read at 8
-        // bits a channel; one too large for memory is refused with its size,
-        // never said to be damaged.
+        // bits a channel.
         const std::pair<const char *, QSize> wide[] = {
-            {"screenshot of 1920 × 1080", QSize(1920, 1080)}, {"picture of 3840 × 2160", QSize(3840, 2160)}, {"A4 at 300 dpi", pictures::a4At(300)}};
+            {"screenshot of 1920 × 1080", QSize(1920, 1080)}, {"picture of 3840 × 2160", QSize(3840, 2160)}, {"camera photo of 4000 × 3000", QSize(4000, 3000)}};
         for (const auto &[name, size] : wide) {
-            QTest::addRow("%s, 16-bit colour PNG", name) << size << QImage::Format_RGBX64 << PictureFile::Png << true;
-            QTest::addRow("%s, colour PNG", name) << size << QImage::Format_RGB32 << PictureFile::Png << true;
+            QTest::addRow("%s, 16-bit colour PNG", name) << size << 0 << QImage::Format_RGBX64 << PictureFile::Png;
+            QTest::addRow("%s, colour PNG", name) << size << 0 << QImage::Format_RGB32 << PictureFile::Png;
         }
-        QTest::newRow("A4 at 300 dpi, 16-bit grey PNG") << pictures::a4At(300) << QImage::Format_Grayscale16 << PictureFile::Png << true;
-        QTest::newRow("A4 at 300 dpi, grey PNG") << pictures::a4At(300) << QImage::Format_Grayscale8 << PictureFile::Png << true;
-        QTest::newRow("screenshot of 1920 × 1080, RGBA64 PNG") << QSize(1920, 1080) << QImage::Format_RGBA64 << PictureFile::Png << true;
-        QTest::newRow("screenshot of 1920 × 1080, RGBA PNG") << QSize(1920, 1080) << QImage::Format_ARGB32 << PictureFile::Png << true;
-        QTest::newRow("picture of 3840 × 2160, RGBA64 PNG") << QSize(3840, 2160) << QImage::Format_RGBA64 << PictureFile::Png << true;
-        QTest::newRow("picture of 3840 × 2160, RGBA PNG") << QSize(3840, 2160) << QImage::Format_ARGB32 << PictureFile::Png << true;
-        // libpng's reading of 16 bits a channel takes several times a JPEG's
-        // pixel: a picture of 12 MP is refused for the time, one of 36 MP
-        // for memory too, each with its size.
-        QTest::newRow("camera photo of 4000 × 3000, 16-bit colour PNG")
-            << QSize(4000, 3000) << QImage::Format_RGBX64 << PictureFile::Png << false;
-        QTest::newRow("picture of 6000 × 6000, 16-bit colour PNG") << QSize(6000, 6000) << QImage::Format_RGBX64 << PictureFile::Png << false;
+        QTest::newRow("screenshot of 1920 × 1080, RGBA64 PNG") << QSize(1920, 1080) << 0 << QImage::Format_RGBA64 << PictureFile::Png;
+        QTest::newRow("screenshot of 1920 × 1080, RGBA PNG") << QSize(1920, 1080) << 0 << QImage::Format_ARGB32 << PictureFile::Png;
+        QTest::newRow("picture of 3840 × 2160, RGBA PNG") << QSize(3840, 2160) << 0 << QImage::Format_ARGB32 << PictureFile::Png;
     }
     void scansDecodeAndAHostileOneStaysBounded()
     {
         QFETCH(QSize, stored);
+        QFETCH(int, dpi);
         QFETCH(QImage::Format, depth);
         QFETCH(PictureFile, file);
-        QFETCH(bool, shows);
         const QSize full = file == PictureFile::TurnedJpeg ? stored.transposed() : stored;
         const QSize target = full.scaled(kShownIn, Qt::KeepAspectRatio);
         QByteArray bytes;
         QImage expected; // the page as it should show
         {
-            const QImage page = depth == QImage::Format_Invalid ? QImage() : pictures::scannedPage(stored, depth);
-            bytes = pictureFileOf(page, stored, file);
+            // What Qt's writers take: 16 bits a channel with alpha as scanPng does not write it.
+            const bool qtWrites = depth == QImage::Format_RGBA64 || depth == QImage::Format_ARGB32 || depth == QImage::Format_Indexed8;
+            const QImage page = depth == QImage::Format_Invalid ? QImage()
+                                : qtWrites                      ? pictures::scannedPage(stored, depth, dpi)
+                                                                : grainyPageOf(stored, depth, dpi);
+            bytes = qtWrites ? pictures::written(page, "png") : pictureFileOf(page, stored, file);
             QVERIFY(!bytes.isEmpty());
-            if (!page.isNull()) {
+            if (page.isNull()) {
+                expected = QImage(target, QImage::Format_RGB32);
+                expected.fill(qRgb(0x1B, 0x5B, 0xBB));
+            } else {
                 const QImage upright = file == PictureFile::TurnedJpeg ? page.transformed(QTransform().rotate(90)) : page;
                 expected = upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             }
         }
 
+        const double photo = photoSeconds();
         PeakMemory peak(3 * kDecodeBytes, nullptr);
         PictureRefusal refusal;
-        const QImage decoded = decodeImageAtSize(bytes, kShownIn, Qt::KeepAspectRatio, &refusal);
+        QImage decoded;
+        const double took = threadSeconds([&] { decoded = decodeImageAtSize(bytes, kShownIn, Qt::KeepAspectRatio, &refusal); });
         const qint64 rise = peak.rise();
-        const QString memory = QStringLiteral("memory rose by %1 MB for a file of %2 KB").arg(rise >> 20).arg(bytes.size() >> 10);
-        if (shows) {
-            QVERIFY2(!decoded.isNull(), qPrintable(QStringLiteral("not decoded: %1").arg(refusal.text)));
-            QCOMPARE(decoded.size(), target);
-            QVERIFY(!refusal);
-            const int difference = pictures::coarseDifference(decoded, expected);
-            QVERIFY2(difference <= 8, qPrintable(QStringLiteral("the page shows %1 levels away from itself").arg(difference)));
-            QVERIFY2(rise < kDecodeBytes, qPrintable(memory));
-        } else {
-            QVERIFY(decoded.isNull());
-            QCOMPARE(refusal.why, PictureRefusal::Why::TooCostly);
-            QCOMPARE(refusal.size, full);
-            QVERIFY2(refusal.text.contains(QStringLiteral("%1 × %2 pixel").arg(full.width()).arg(full.height())),
-                     qPrintable(refusal.text));
-            QVERIFY2(rise < (8 << 20), qPrintable(memory));
-        }
+        const QString memory = QStringLiteral("memory rose by %1 MB for a file of %2 KB, in %3 times the photo's time")
+                                   .arg(rise >> 20)
+                                   .arg(bytes.size() >> 10)
+                                   .arg(took / photo, 0, 'f', 2);
+        qInfo("%s", qPrintable(memory));
+        QVERIFY2(!decoded.isNull(), qPrintable(QStringLiteral("not decoded (%1): %2").arg(memory, refusal.text)));
+        QCOMPARE(decoded.size(), target);
+        QVERIFY(!refusal);
+        const int difference = pictures::coarseDifference(decoded, expected);
+        QVERIFY2(difference <= 8, qPrintable(QStringLiteral("the page shows %1 levels away from itself").arg(difference)));
+        QVERIFY2(rise < kDecodeBytes, qPrintable(memory));
     }
 
     // What a reader inflates and allocates besides what a header claims:
@@ -452,37 +493,47 @@ private Q_SLOTS:
         // Just within the bound: what the plan lets through costs no more than it counted.
         QTest::newRow("64 × 64 PNG with a compressed comment of 7.5 MB")
             << Made::PngLargeComment << QSize(64, 64) << PictureRefusal::Why::None << none << none;
+        // Texts and comments cost nothing: no reader keeps them.
         QTest::newRow("64 × 64 PNG with zTXt chunks of 77 KB inflating to 79 MB")
-            << Made::PngZtxtBomb << QSize() << refused << QStringList{QStringLiteral("64 × 64 pixel"), QStringLiteral("κείμενα")} << none;
+            << Made::PngZtxtBomb << QSize(64, 64) << PictureRefusal::Why::None << none << none;
         QTest::newRow("64 × 64 PNG with iTXt chunks of 77 KB inflating to 79 MB")
-            << Made::PngItxtBomb << QSize() << refused << QStringList{QStringLiteral("κείμενα")} << none;
+            << Made::PngItxtBomb << QSize(64, 64) << PictureRefusal::Why::None << none << none;
         QTest::newRow("64 × 64 PNG with zTXt chunks of 1.1 MB inflating to 1.1 GB")
-            << Made::PngLargeBomb << QSize() << refused << QStringList{QStringLiteral("κείμενα")} << none;
+            << Made::PngLargeBomb << QSize(64, 64) << PictureRefusal::Why::None << none << none;
         QTest::newRow("camera JPEG with a comment of 60 KB") << Made::JpegSmallComment << QSize(1200, 900)
                                                              << PictureRefusal::Why::None << none << none;
         QTest::newRow("JPEG with comment segments of 7.5 MB") << Made::JpegLargeComments << QSize(64, 64)
                                                               << PictureRefusal::Why::None << none << none;
-        QTest::newRow("JPEG with comment segments of 30 MB")
-            << Made::JpegComments << QSize() << refused << QStringList{QStringLiteral("κείμενα")} << none;
+        QTest::newRow("JPEG with comment segments of 30 MB") << Made::JpegComments << QSize(64, 64)
+                                                             << PictureRefusal::Why::None << none << none;
         QTest::newRow("GIF, its first frame of 100 × 100 on a screen of 120 × 120")
             << Made::GifSmallScreen << QSize(120, 120) << PictureRefusal::Why::None << none << none;
-        // Qt builds the whole screen, 125 MB, though its size says 100 × 100.
+        // The whole screen is built, at a byte a pixel, though the frame says 100 × 100.
         QTest::newRow("GIF, its first frame of 100 × 100 on a screen of 5600 × 5600")
-            << Made::GifLargeScreen << QSize() << refused << QStringList{QStringLiteral("5600 × 5600 pixel")} << none;
+            << Made::GifLargeScreen << QSize(1200, 1200) << PictureRefusal::Why::None << none << none;
         QTest::newRow("colour PNG of 4000 × 4000") << Made::LargePng << QSize(1200, 1200) << PictureRefusal::Why::None << none << none;
-        // Shown shrunk within its memory, but libpng's rows of 31 MP summed
-        // take more than four ordinary photos' time.
-        QTest::newRow("colour PNG of 5600 × 5600")
-            << Made::SlowPng << QSize() << refused << QStringList{QStringLiteral("5600 × 5600 pixel"), QStringLiteral("αργούσε")} << none;
+        QTest::newRow("colour PNG of 5600 × 5600") << Made::SlowPng << QSize(1200, 1200) << PictureRefusal::Why::None << none << none;
         QTest::newRow("icon saying 16 × 16 around a colour PNG of 5600 × 5600")
             << Made::IcoAroundLargePng << QSize() << PictureRefusal::Why::OtherFormat << QStringList{QStringLiteral("ICO")} << none;
-        // The advice fits what was picked: a scanner's resolution, or a size.
+        // Its rows shrunk as they come: the page is never held whole.
         QTest::newRow("colour A4 scan at 600 dpi, BMP")
-            << Made::ColourScanBmp << QSize() << refused
-            << QStringList{QStringLiteral("4961 × 7016 pixel"), QStringLiteral("600 dpi"), QStringLiteral("στα 400 dpi")} << none;
+            << Made::ColourScanBmp << QSize(848, 1200) << PictureRefusal::Why::None << none << none;
+        // Held whole at three bytes a pixel, 81 MB.
         QTest::newRow("camera photo of 6000 × 4500, interlaced PNG")
-            << Made::InterlacedPhoto << QSize() << refused
-            << QStringList{QStringLiteral("6000 × 4500 pixel"), QStringLiteral("μικρότερες διαστάσεις")} << QStringList{QStringLiteral("dpi")};
+            << Made::InterlacedPhoto << QSize(1200, 900) << PictureRefusal::Why::None << none << none;
+        // What no size of it fits is refused at once, with advice that fits
+        // what was picked: a scanner's resolution, or a size.
+        QTest::newRow("grey A4 scan at 1200 dpi, progressive JPEG")
+            << Made::ProgressiveScanTooLarge << QSize() << refused
+            << QStringList{QStringLiteral("9921 × 14031 pixel"), QStringLiteral("1200 dpi"), QStringLiteral("στα 400 dpi")} << none;
+        QTest::newRow("grey picture of 12000 × 12000, progressive JPEG")
+            << Made::ProgressivePictureTooLarge << QSize() << refused
+            << QStringList{QStringLiteral("12000 × 12000 pixel"), QStringLiteral("μικρότερες διαστάσεις")} << QStringList{QStringLiteral("dpi")};
+        // A pixel whose codes go on for a megabyte: they are not decoded past it.
+        QTest::newRow("GIF of a pixel with a megabyte of codes")
+            << Made::GifOfLongCodes << QSize(1, 1) << PictureRefusal::Why::None << none << none;
+        QTest::newRow("PNG of 1200 × 1700 among 2.6 million empty chunks")
+            << Made::PngOfEmptyChunks << QSize(847, 1200) << PictureRefusal::Why::None << none << none;
         // A picture whose decode fails once its plan was taken is said with
         // its size, never as no picture.
         QTest::newRow("colour A4 scan at 400 dpi, PNG, cut short")
@@ -506,6 +557,22 @@ private Q_SLOTS:
         QTest::newRow("BMP saying 2147483647 × 2147483647 at 32 bits in 118 bytes")
             << Made::BmpClaimingRowsPastAnyInteger << QSize() << PictureRefusal::Why::Unreadable << QStringList{damaged}
             << QStringList{QStringLiteral("μικρότερες")};
+        // With no end chunk to say whether its rows are all there, its data are still far too few.
+        QTest::newRow("PNG saying 60000 × 60000 in 200 bytes, without its end")
+            << Made::PngClaimingAHugePictureWithoutItsEnd << QSize() << PictureRefusal::Why::Unreadable
+            << QStringList{QStringLiteral("60000 × 60000 pixel"), damaged} << QStringList{QStringLiteral("μικρότερες")};
+        QTest::newRow("PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << Made::PngDataPastItsRows << QSize() << PictureRefusal::Why::Unreadable
+            << QStringList{QStringLiteral("16 × 16 pixel"), damaged} << none;
+        QTest::newRow("GIF whose frame says 4000 × 4000 in 14 bytes")
+            << Made::GifClaimingAHugeFrame << QSize() << PictureRefusal::Why::Unreadable
+            << QStringList{QStringLiteral("4000 × 4000 pixel"), damaged} << QStringList{QStringLiteral("μικρότερες")};
+        // Its padding is no picture data.
+        QTest::newRow("JPEG saying 20000 × 20000 after 3 MB of APP15 segments")
+            << Made::JpegPaddedClaimingAHugePicture << QSize() << PictureRefusal::Why::Unreadable
+            << QStringList{QStringLiteral("20000 × 20000 pixel"), damaged} << QStringList{QStringLiteral("μικρότερες")};
+        QTest::newRow("a PDF") << Made::Pdf << QSize() << PictureRefusal::Why::NotAPicture
+                               << QStringList{QStringLiteral("PDF"), QStringLiteral("JPEG ή PNG")} << none;
         QTest::newRow("a text file") << Made::Text << QSize() << PictureRefusal::Why::NotAPicture << none << none;
     }
     void whatTheReaderSpends()
@@ -519,6 +586,8 @@ private Q_SLOTS:
             return;
         const QByteArray bytes = madeFile(made);
         QVERIFY(!bytes.isEmpty());
+        // The decode's time bound is measured once a process, before what is measured here.
+        decodeTimeBound();
         PeakMemory peak(3 * kDecodeBytes, nullptr);
         QElapsedTimer clock;
         clock.start();
@@ -537,152 +606,81 @@ private Q_SLOTS:
             QVERIFY2(!refusal.text.contains(words), qPrintable(refusal.text));
         // A refusal costs next to nothing; a picture shown, no more than its bound.
         QVERIFY2(rise < (shown.isValid() ? kDecodeBytes : qint64(8) << 20), qPrintable(memory));
+
     }
 
-    // Nothing a decode accepts takes more than a few times what an ordinary
-    // camera photo takes decoded whole (as the image opener shows it on a
-    // large screen), measured in the same run; a picture that would is
-    // refused, with its size and why, in far less. Rows between the ordinary
-    // and the hostile may go either way, as long as they keep to that.
+    // A decode that outlasts its bound, forty ordinary camera photos' time in
+    // the processor time of its thread, is stopped there: the picture is said
+    // to be too slow to show, with its size and advice that fits why (a
+    // scan's resolution, a picture's size, a JPEG's scans or its coding,
+    // where a smaller size would not help). Measured against the photo
+    // decoded whole in the same run.
     void decodeTimeStaysNearAnOrdinaryPhoto_data()
     {
         QTest::addColumn<TimedPicture>("picture");
-        const auto row = [](const char *name, std::function<QByteArray()> make, Outcome outcome, QStringList said = {}) {
-            QTest::newRow(name) << TimedPicture{std::move(make), outcome, std::move(said)};
+        const auto row = [](const char *name, std::function<QByteArray()> make, QStringList said, QStringList notSaid = {}) {
+            QTest::newRow(name) << TimedPicture{std::move(make), PictureRefusal::Why::TooCostly, std::move(said), std::move(notSaid)};
         };
-        const auto scan = [](int dpi, QImage::Format depth, const char *format) {
-            return [=] { return pictures::written(pictures::scannedPage(pictures::a4At(dpi), depth, dpi), format); };
-        };
-        row("camera photo of 12 MP, progressive", [] { return pictures::written(pictures::cameraPhoto(QSize(4000, 3000)), "jpeg", true, 90); },
-            Outcome::Shows);
-        row("camera photo of 12 MP, 4:4:4, progressive",
-            [] { return pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true); }, Outcome::Shows);
-        row("phone photo of 48 MP", [] { return pictures::written(pictures::cameraPhoto(QSize(8000, 6000)), "jpeg", false, 90); },
-            Outcome::Shows);
-        row("A4 at 600 dpi, colour JPEG", scan(600, QImage::Format_RGB32, "jpeg"), Outcome::Shows);
-        row("A4 at 600 dpi, grey PNG", scan(600, QImage::Format_Grayscale8, "png"), Outcome::Shows);
-        row("A4 at 600 dpi, black and white PNG", scan(600, QImage::Format_Mono, "png"), Outcome::Shows);
-        row("A4 at 600 dpi, black and white BMP", scan(600, QImage::Format_Mono, "bmp"), Outcome::Shows);
-        row("A4 at 600 dpi, grey BMP", scan(600, QImage::Format_Grayscale8, "bmp"), Outcome::Shows);
-        row("A4 at 500 dpi, palette PNG", scan(500, QImage::Format_Indexed8, "png"), Outcome::Shows);
-        row("A4 at 600 dpi, palette PNG", scan(600, QImage::Format_Indexed8, "png"), Outcome::Shows);
-        row("A4 at 400 dpi, colour PNG", scan(400, QImage::Format_RGB32, "png"), Outcome::Shows);
-        row("A4 at 300 dpi, colour BMP", scan(300, QImage::Format_RGB32, "bmp"), Outcome::Shows);
-        row("A4 at 250 dpi, colour GIF",
-            [] { return pictures::gif(pictures::scannedPage(pictures::a4At(250), QImage::Format_RGB32)); }, Outcome::Shows);
-        row("A4 at 300 dpi, colour PNG, interlaced", [] {
-            const QImage page = pictures::scannedPage(pictures::a4At(300), QImage::Format_RGB32);
-            return pictures::interlacedPng(page.size(), [&page](int x, int y) { return page.pixel(x, y); });
-        }, Outcome::Shows);
-        row("screenshot of 1920 × 1080, 16-bit colour PNG",
-            [] { return pictures::written(pictures::scannedPage(QSize(1920, 1080), QImage::Format_RGBX64), "png"); }, Outcome::Shows);
-        // 16 bits a channel: a photo's low bits are noise, which leaves its
-        // file little smaller than its pixels.
-        const auto widePhoto = [](QSize size, QImage::Format depth) {
-            return [=] { return pictures::written(pictures::cameraPhoto(size).convertToFormat(depth), "png"); };
-        };
-        row("picture of 3840 × 2160, 16-bit colour PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBX64), Outcome::Shows);
-        row("A4 at 300 dpi, 16-bit colour PNG", scan(300, QImage::Format_RGBX64, "png"), Outcome::Shows);
-        row("A4 at 300 dpi, 16-bit grey PNG", scan(300, QImage::Format_Grayscale16, "png"), Outcome::Shows);
-        row("A4 at 300 dpi, 16-bit colour photo PNG", widePhoto(pictures::a4At(300), QImage::Format_RGBX64), Outcome::Shows);
-        row("progressive JPEG of 12 MP, 10 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 10); }, Outcome::Shows);
-        // Between: whatever the bound makes of them, within it.
-        row("colour PNG of 4500 × 4500", [] { return pictures::plainPngOf(QSize(4500, 4500)); }, Outcome::Either);
-        row("colour PNG of 5000 × 5000", [] { return pictures::plainPngOf(QSize(5000, 5000)); }, Outcome::Either);
-        row("grey PNG of 7000 × 7000",
-            [] { return pictures::written(pictures::scannedPage(QSize(7000, 7000), QImage::Format_Grayscale8), "png"); }, Outcome::Either);
-        row("black and white PNG of 9000 × 10000", [] {
-            QImage page(QSize(9000, 10000), QImage::Format_Mono);
-            page.fill(0);
-            return pictures::written(page, "png");
-        }, Outcome::Either);
-        row("A4 at 350 dpi, colour BMP", scan(350, QImage::Format_RGB32, "bmp"), Outcome::Either);
-        row("picture of 3840 × 2160, RGBA64 PNG", widePhoto(QSize(3840, 2160), QImage::Format_RGBA64), Outcome::Either);
-        row("photo of A4 at 600 dpi in 256 colours, PNG", [] {
-            return pictures::written(pictures::cameraPhoto(pictures::a4At(600)).convertToFormat(QImage::Format_Indexed8), "png");
-        }, Outcome::Either);
-        row("progressive JPEG of 12 MP, 60 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 60); }, Outcome::Either);
-        row("progressive JPEG of 12 MP, 120 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 120); }, Outcome::Either);
-        // What took seconds: refused, said with its size and why.
-        row("A4 at 600 dpi, colour PNG", scan(600, QImage::Format_RGB32, "png"), Outcome::Refused,
-            {QStringLiteral("4961 × 7016 pixel"), QStringLiteral("600 dpi"), QStringLiteral("Σαρώστε")});
-        row("A4 at 400 dpi, colour BMP", scan(400, QImage::Format_RGB32, "bmp"), Outcome::Refused,
-            {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε"), QStringLiteral("400 dpi")});
-        row("A4 at 400 dpi, colour GIF",
-            [] { return pictures::gif(pictures::scannedPage(pictures::a4At(400), QImage::Format_RGB32)); }, Outcome::Refused,
-            {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε")});
-        row("A4 at 400 dpi, colour PNG, interlaced", [] {
-            const QImage page = pictures::scannedPage(pictures::a4At(400), QImage::Format_RGB32);
-            return pictures::interlacedPng(page.size(), [&page](int x, int y) { return page.pixel(x, y); });
-        }, Outcome::Refused, {QStringLiteral("3307 × 4677 pixel"), QStringLiteral("αργούσε")});
-        row("camera photo of 12 MP, 16-bit colour PNG", widePhoto(QSize(4000, 3000), QImage::Format_RGBX64), Outcome::Refused,
-            {QStringLiteral("4000 × 3000 pixel"), QStringLiteral("αργούσε")});
-        // Each sample's low byte noise, as a sensor's is: 44 MB that inflate
-        // slowly (a file of 30 MB took seven photos' time).
-        row("picture of 3840 × 2160, 16-bit colour PNG, its low bits noise", [] {
-            QImage wide = pictures::cameraPhoto(QSize(3840, 2160)).convertToFormat(QImage::Format_RGBX64);
-            quint32 noise = 12345;
-            for (int y = 0; y < wide.height(); ++y) {
-                auto *samples = reinterpret_cast<quint16 *>(wide.scanLine(y));
-                for (int x = 0; x < wide.width() * 4; ++x) {
-                    noise = noise * 1664525u + 1013904223u;
-                    samples[x] = quint16((samples[x] & 0xFF00) | (noise >> 24));
-                }
-            }
-            return pictures::written(wide, "png");
-        }, Outcome::Refused, {QStringLiteral("3840 × 2160 pixel"), QStringLiteral("αργούσε")});
-        row("colour PNG of 20000 × 20000 in 1.2 MB", [] { return pictures::plainPngOf(QSize(20000, 20000)); }, Outcome::Refused,
-            {QStringLiteral("20000 × 20000 pixel"), QStringLiteral("αργούσε")});
-        row("colour PNG of 40000 × 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); }, Outcome::Refused,
-            {QStringLiteral("40000 × 40000 pixel"), QStringLiteral("αργούσε")});
-        row("progressive JPEG of 12 MP, 2000 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 2000); },
-            Outcome::Refused, {QStringLiteral("4000 × 3000 pixel"), QStringLiteral("σαρώσεις")});
+        const QString slow = QStringLiteral("αργούσε");
+        const QString smaller = QStringLiteral("μικρότερες διαστάσεις");
+        const QString ordinaryJpeg = QStringLiteral("απλό JPEG");
+        row("colour PNG of 40000 × 40000 in 4.7 MB", [] { return pictures::plainPngOf(QSize(40000, 40000)); },
+            {QStringLiteral("40000 × 40000 pixel"), slow, smaller});
+        // As a film scanner asked for its finest resolution writes it.
+        row("colour A4 scan at 4800 dpi, PNG", [] {
+            QByteArray density;
+            for (const quint32 v : {quint32(4800 / 0.0254 + 0.5), quint32(4800 / 0.0254 + 0.5)})
+                for (int i = 3; i >= 0; --i)
+                    density.append(char((v >> (8 * i)) & 0xFF));
+            density.append('\1');
+            return pictures::withPngChunks(pictures::plainPngOf(pictures::a4At(4800)), pictures::pngChunk("pHYs", density));
+        }, {QStringLiteral("39685 × 56126 pixel"), slow, QStringLiteral("4800 dpi"), QStringLiteral("Σαρώστε")}, {smaller});
+        // Its scans take the time, not its size: advice of a smaller size
+        // would not help, an ordinary JPEG would.
+        row("progressive JPEG of 12 MP, 8000 scans more", [] { return pictures::manyScanJpeg(QSize(4000, 3000), 8000); },
+            {QStringLiteral("4000 × 3000 pixel"), slow, QStringLiteral("σαρώσεις"), ordinaryJpeg}, {smaller});
+        // A camera's 3 MP coded arithmetically, its luma's refinement scan 450
+        // times more (a few bytes each, each walking every block's
+        // coefficients): 700 KB that take some seventy photos' time.
+        row("progressive arithmetic JPEG of 3 MP, its refinement 450 times more",
+            [] { return pictures::arithmeticRefinedJpeg(pictures::cameraPhoto(QSize(2000, 1500)), 450); },
+            {QStringLiteral("2000 × 1500 pixel"), slow, ordinaryJpeg}, {smaller});
+        // What goes on past its picture is not read: a pixel whose codes go
+        // on for a megabyte shows at once, and compressed data past the last
+        // row are a damaged file, said a row after it.
+        QTest::newRow("GIF of a pixel whose codes go on for a megabyte")
+            << TimedPicture{[] { return pictures::gifOfLongCodes(1 << 20); }, PictureRefusal::Why::None, {}, {}};
+        QTest::newRow("PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << TimedPicture{[] { return pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30); }, PictureRefusal::Why::Unreadable,
+                            {QStringLiteral("16 × 16 pixel"), QStringLiteral("κατεστραμμένο")}, {}};
     }
     void decodeTimeStaysNearAnOrdinaryPhoto()
     {
         QFETCH(TimedPicture, picture);
         const QByteArray bytes = picture.make();
         QVERIFY(!bytes.isEmpty());
-        const QByteArray &photo = ordinaryPhoto();
-        // Each decode of the picture between two of the photo, in the CPU
-        // time of this thread; the middle of three such ratios, so that what
-        // the machine's other work lends or takes weighs on both alike.
-        const auto photoTime = [&photo] { return threadSeconds([&photo] { decodeImageAtSize(photo, QSize(4000, 3000)); }); };
+        const double photo = photoSeconds();
         QImage shown;
         PictureRefusal refusal;
-        double before = photoTime();
-        std::vector<double> ratios;
-        double pictureTime = 0;
-        double photoSeconds = 0;
-        for (int round = 0; round < 3; ++round) {
-            const double took = threadSeconds([&] { shown = decodeImageAtSize(bytes, kShownIn, Qt::KeepAspectRatio, &refusal); });
-            const double after = photoTime();
-            ratios.push_back(took / ((before + after) / 2));
-            pictureTime += took / 3;
-            photoSeconds += after / 3;
-            before = after;
-        }
-        std::sort(ratios.begin(), ratios.end());
-        const double ratio = ratios[1];
-        const QString took = QStringLiteral("%1 ms against the photo's %2 ms (%3 times, the middle of three) for a file of %4 KB: %5")
-                                 .arg(pictureTime * 1000, 0, 'f', 1)
-                                 .arg(photoSeconds * 1000, 0, 'f', 1)
+        const double took = threadSeconds([&] { shown = decodeImageAtSize(bytes, kShownIn, Qt::KeepAspectRatio, &refusal); });
+        const double ratio = took / photo;
+        const QString said = QStringLiteral("%1 ms against the photo's %2 ms (%3 times) for a file of %4 KB: %5")
+                                 .arg(took * 1000, 0, 'f', 1)
+                                 .arg(photo * 1000, 0, 'f', 1)
                                  .arg(ratio, 0, 'f', 2)
                                  .arg(bytes.size() >> 10)
                                  .arg(shown.isNull() ? refusal.text : QStringLiteral("shown"));
-        qInfo("%s", qPrintable(took));
-        if (picture.outcome == Outcome::Shows)
-            QVERIFY2(!shown.isNull(), qPrintable(took));
-        if (picture.outcome == Outcome::Refused)
-            QVERIFY2(shown.isNull(), qPrintable(took));
-        if (shown.isNull()) {
-            QCOMPARE(refusal.why, PictureRefusal::Why::TooCostly);
-            for (const QString &words : picture.said)
-                QVERIFY2(refusal.text.contains(words), qPrintable(refusal.text));
-            QVERIFY2(!kTimesJudged || ratio < 0.25, qPrintable(took));
-        } else {
-            QVERIFY2(!kTimesJudged || ratio <= kFewTimes, qPrintable(took));
-        }
+        qInfo("%s", qPrintable(said));
+        QCOMPARE(refusal.why, picture.why);
+        QCOMPARE(shown.isNull(), picture.why != PictureRefusal::Why::None);
+        if (picture.why == PictureRefusal::Why::TooCostly)
+            QCOMPARE(refusal.cost, PictureRefusal::Cost::Time);
+        for (const QString &words : picture.said)
+            QVERIFY2(refusal.text.contains(words), qPrintable(refusal.text));
+        for (const QString &words : picture.notSaid)
+            QVERIFY2(!refusal.text.contains(words), qPrintable(refusal.text));
+        // Stopped at its bound at the latest, with room for the measure.
+        QVERIFY2(!kTimesJudged || ratio <= 1.5 * kDecodePhotos, qPrintable(said));
     }
 
     // An ordinary camera photo of 12 MP, baseline or progressive, 4:2:0 or
@@ -742,8 +740,22 @@ private Q_SLOTS:
             << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_Mono), "png")
             << atTheLimit(pictures::a4At(600)) << QStringList();
         QTest::newRow("colour PNG of 5000 × 5000, interlaced")
-            << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0xE0, 0xA0, 0x20); }) << QSize()
-            << QStringList{QStringLiteral("5000 × 5000 pixel")};
+            << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0xE0, 0xA0, 0x20); }) << QSize(1024, 1024)
+            << QStringList();
+        // What its header says its bytes cannot hold is a damaged file, not
+        // one to take without a preview; a PDF is to be scanned again.
+        const QString damaged = QStringLiteral("κατεστραμμένο");
+        QTest::newRow("PNG saying 60000 × 60000 in 200 bytes, without its end")
+            << pictures::pngHeaderAlone(QSize(60000, 60000)) << QSize() << QStringList{QStringLiteral("60000 × 60000 pixel"), damaged};
+        QTest::newRow("PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30) << QSize() << QStringList{QStringLiteral("16 × 16 pixel"), damaged};
+        QTest::newRow("GIF whose frame says 4000 × 4000 in 14 bytes")
+            << pictures::gifClaiming(QSize(4000, 4000), 14) << QSize() << QStringList{QStringLiteral("4000 × 4000 pixel"), damaged};
+        QTest::newRow("JPEG saying 20000 × 20000 after 3 MB of APP15 segments")
+            << pictures::jpegPaddedClaiming(QSize(20000, 20000), qint64(3) << 20) << QSize()
+            << QStringList{QStringLiteral("20000 × 20000 pixel"), damaged};
+        QTest::newRow("a scan saved as PDF") << QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n") << QSize()
+                                             << QStringList{QStringLiteral("PDF"), QStringLiteral("JPEG ή PNG")};
         QTest::newRow("an icon around a PNG, under a PNG's name")
             << pictures::icoAround(pictures::written(plainPicture(QSize(64, 64)), "png"), QSize(64, 64)) << QSize()
             << QStringList{QStringLiteral("ICO")};
@@ -751,7 +763,7 @@ private Q_SLOTS:
             << cameraPhotoFile(1) << QSize(1024, 768) << QStringList();
         QTest::newRow("camera photo of 12 MP, 4:4:4, progressive")
             << cameraPhotoFile(3) << QSize(1024, 768) << QStringList();
-        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 not a picture") << QSize() << QStringList();
+        QTest::newRow("not a picture") << QByteArray("Γνωμάτευση: καμία εικόνα εδώ.\n") << QSize() << QStringList();
     }
     void theDocumentsTakeAScanAndSayTheSize()
     {

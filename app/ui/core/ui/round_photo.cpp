@@ -1,14 +1,16 @@
 #include "ui/core/ui/round_photo.h"
 
 #include "utils/http_client.h"
-#include "utils/image_decode.h"
+#include "utils/picture_work.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QWidget>
 
 namespace round_photo {
 
@@ -28,10 +30,24 @@ bool isFetchable(const QUrl &url)
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-QImage decode(const QByteArray &bytes, int diameter, qreal devicePixelRatio)
+void load(QWidget *owner, PictureWait &wait, const QNetworkRequest &request, int diameter, std::function<void(const QImage &)> shown)
 {
-    const int side = int(diameter * devicePixelRatio);
-    return decodeImageAtSize(bytes, QSize(side, side), Qt::KeepAspectRatioByExpanding);
+    QNetworkReply *reply = fetch(request);
+    QPointer<QWidget> self(owner);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self, &wait, reply, diameter, shown = std::move(shown)] {
+        reply->deleteLater();
+        if (!self)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            shown(QImage());
+            return;
+        }
+        const int side = int(diameter * self->devicePixelRatioF());
+        picture_work::deliver(self, wait,
+                              picture_work::decodeShown(OVHttpClient::takeBody(reply), QSize(side, side), Qt::KeepAspectRatioByExpanding, wait.renew()),
+                              [shown](const picture_work::Shown &decoded) { shown(decoded.image); });
+    });
 }
 
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)

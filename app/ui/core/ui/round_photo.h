@@ -2,12 +2,15 @@
 
 #include <QPixmap>
 
+#include <functional>
+
 class QByteArray;
 class QImage;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
+class PictureWait;
 
 namespace round_photo {
 
@@ -23,9 +26,12 @@ QNetworkReply *fetch(const QNetworkRequest &request);
 // Only a web address is fetched.
 bool isFetchable(const QUrl &url);
 
-// The photo in bytes decoded at what a circle of diameter logical pixels
-// shows of it, at the given ratio; null when it does not decode.
-QImage decode(const QByteArray &bytes, int diameter, qreal devicePixelRatio);
+// The photo at request fetched, then decoded off the window's thread at what
+// a circle of diameter logical pixels shows of it on owner's screen, and
+// given to shown on owner's thread: null when no photo came (a failure,
+// another status than 200) or it does not decode. Never when owner went
+// away, or asked for another through wait first.
+void load(QWidget *owner, PictureWait &wait, const QNetworkRequest &request, int diameter, std::function<void(const QImage &)> shown);
 
 // The image cropped to a circle of diameter logical pixels, at the given ratio.
 QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio);

@@ -10,12 +10,11 @@
 #include "ui/screens/dashboard/duty_roaster_panel.h"
 #include "ui/screens/dashboard/user_dashboard_panel.h"
 #include "utils/clock.h"
-#include "utils/http_client.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,20 +76,10 @@ void DashboardAvatar::load(QUrl url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
-    QNetworkReply *reply = round_photo::fetch(request);
-    QPointer<DashboardAvatar> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply] {
-        reply->deleteLater();
-        if (!self)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200) {
-            const QByteArray body = OVHttpClient::takeBody(reply);
-            const QImage image = round_photo::decode(body, self->_diameter, self->devicePixelRatioF());
-            if (!image.isNull())
-                self->setPhoto(image);
-        }
-        emit self->photoSettled();
+    round_photo::load(this, _decode, request, _diameter, [this](const QImage &image) {
+        if (!image.isNull())
+            setPhoto(image);
+        emit photoSettled();
     });
 }
 

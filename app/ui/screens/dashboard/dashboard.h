@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/core/widgets/ov_date_strip.h"
+#include "utils/picture_work.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -14,7 +15,8 @@ class QVBoxLayout;
 
 // The signed-in account's photo as a circle. It is fetched with a network
 // manager of its own, so the identity headers never travel to the photo's
-// host. No address, or a picture that fails, leaves the circle empty.
+// host, and decoded off the window's thread. No address, or a picture that
+// fails, leaves the circle empty.
 class DashboardAvatar : public QLabel {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ private:
 
     int _diameter;
     bool _hasPhoto = false;
+    PictureWait _decode;
 };
 
 // The page a signed-in member of staff works from: the menu of screens and

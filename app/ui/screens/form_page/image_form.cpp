@@ -14,10 +14,11 @@ QCoro::Task<std::optional<FormReply>> uploadPickedImage(FormPage *page, ImagePic
 {
     if (!image || !page->readyToSave())
         co_return std::nullopt;
-    // The bytes read at the pick, which the page showed.
+    // The bytes read at the pick, which the page showed; none while a pick
+    // still opens.
     const std::optional<service::UploadFile> file = image->pickedFile();
     if (!file) {
-        SnackbarService::show(ImagePickField::kNoImage, 1000);
+        SnackbarService::show(image->opening() ? ImagePickField::kOpening : ImagePickField::kNoImage, 1000);
         co_return std::nullopt;
     }
     QPointer<FormPage> self(page);

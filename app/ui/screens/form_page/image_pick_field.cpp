@@ -5,7 +5,6 @@
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/core/widgets/ov_scaffold.h"
 #include "utils/file_picker.h"
-#include "utils/image_decode.h"
 #include "utils/snackbar_service.h"
 
 #include <QLabel>
@@ -16,8 +15,17 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <qcorofuture.h>
+
 const QString ImagePickField::kNotAnImage = QStringLiteral("Το αρχείο δεν είναι έγκυρη εικόνα.");
 const QString ImagePickField::kNoImage = QStringLiteral("Δεν έχετε επιλέξει εικόνα.");
+const QString ImagePickField::kOpening = QStringLiteral("Η εικόνα ανοίγει…");
+
+struct ImagePickField::Opened {
+    std::optional<service::UploadFile> file;
+    QString failure; // why the file was not taken at all
+    picture_work::Shown shown;
+};
 
 QString ImagePickField::noPreviewText(const PictureRefusal &refusal)
 {
@@ -55,10 +63,19 @@ ImagePickField::ImagePickField(QWidget *parent) : QWidget(parent)
     connect(_button, &QToolButton::clicked, this, [this] { pick(); });
 }
 
+const std::optional<service::UploadFile> &ImagePickField::pickedFile() const
+{
+    static const std::optional<service::UploadFile> none;
+    return _opening.waiting() ? none : _file;
+}
+
 void ImagePickField::clear()
 {
+    _opening.drop();
+    _growing.drop();
     _file.reset();
     _decoded = QImage();
+    _keptNote.clear();
     _preview->clear();
     _preview->hide();
     _note->hide();
@@ -70,42 +87,72 @@ QCoro::Task<> ImagePickField::pick()
     const std::optional<QString> path = co_await FilePicker::pickImage(QStringLiteral("Επιλογή εικόνας"));
     if (!self || !path)
         co_return;
-    setPicked(*path);
+    co_await setPicked(*path);
 }
 
-bool ImagePickField::setPicked(const QString &path)
+QCoro::Task<bool> ImagePickField::setPicked(QString path)
 {
-    // Its size is looked at before any of it is read: a file an upload would
-    // refuse is refused here, where it was picked.
-    service::UploadFile file;
-    try {
-        file = readPickedPicture(path);
-    } catch (const OVFailure &failure) {
-        SnackbarService::show(failure.message());
-        return false;
-    }
-    PictureRefusal refusal;
-    const QImage image = decodeFor(file.bytes, &refusal);
+    QPointer<ImagePickField> self(this);
+    const DecodeWanted wanted = _opening.renew();
+    _growing.drop();
+    _note->setText(kOpening);
+    _note->show();
+    const QSize bound = decodeBound();
+    // A named future, not a temporary, is what is awaited.
+    QFuture<Opened> reading = picture_work::run([path, bound, wanted] {
+        // Its size is looked at before any of it is read: a file an upload
+        // would refuse is refused here, where it was picked.
+        Opened got;
+        try {
+            got.file = readPickedPicture(path);
+        } catch (const OVFailure &failure) {
+            got.failure = failure.message();
+            return got;
+        }
+        got.shown = picture_work::shownNow(got.file->bytes, bound, Qt::KeepAspectRatio, wanted);
+        return got;
+    });
+    Opened opened = co_await reading;
+    if (!self || !self->_opening.isCurrent(wanted))
+        co_return false;
+    self->_opening.settle();
+    const bool kept = self->takeOpened(path, std::move(opened));
+    Q_EMIT self->pickSettled();
+    co_return kept;
+}
+
+bool ImagePickField::takeOpened(const QString &path, Opened opened)
+{
+    const PictureRefusal &refusal = opened.shown.refusal;
     // The page sends the file without decoding it: only its preview is too costly.
     const bool withoutPreview = refusal.why == PictureRefusal::Why::TooCostly;
-    if (image.isNull() && !withoutPreview) {
-        SnackbarService::show(refusal.why == PictureRefusal::Why::NotAPicture ? kNotAnImage : refusal.text);
+    if (!opened.failure.isEmpty() || (opened.shown.image.isNull() && !withoutPreview)) {
+        showKept();
+        SnackbarService::show(!opened.failure.isEmpty() ? opened.failure
+                              : refusal.why == PictureRefusal::Why::NotAPicture && refusal.text.isEmpty() ? kNotAnImage
+                                                                                                            : refusal.text);
         return false;
     }
-    _file = std::move(file);
-    _decoded = image;
-    // The bytes stay as picked: their whole width is measured once.
-    _wholeWidth = imageSizeOf(_file->bytes).width();
-    _note->setVisible(withoutPreview);
-    _preview->setVisible(!withoutPreview);
-    if (withoutPreview) {
-        _preview->clear();
-        _note->setText(noPreviewText(refusal));
-    } else {
-        showDecoded();
-    }
+    _file = std::move(opened.file);
+    _decoded = opened.shown.image;
+    // The bytes stay as picked: their whole width was measured once.
+    _wholeWidth = opened.shown.full.width();
+    _keptNote = withoutPreview ? noPreviewText(refusal) : QString();
+    showKept();
     Q_EMIT picked(path);
     return true;
+}
+
+void ImagePickField::showKept()
+{
+    const bool withoutPreview = _file && _decoded.isNull();
+    _note->setText(_keptNote);
+    _note->setVisible(withoutPreview);
+    _preview->setVisible(_file && !withoutPreview);
+    if (withoutPreview)
+        _preview->clear();
+    else if (_file)
+        showDecoded();
 }
 
 int ImagePickField::room() const
@@ -121,10 +168,7 @@ int ImagePickField::deviceRoom() const
     return qRound(room() * devicePixelRatioF());
 }
 
-QImage ImagePickField::decodeFor(const QByteArray &bytes, PictureRefusal *refusal) const
-{
-    return decodeImageAtSize(bytes, QSize(deviceRoom(), QWIDGETSIZE_MAX), Qt::KeepAspectRatio, refusal);
-}
+QSize ImagePickField::decodeBound() const { return QSize(deviceRoom(), QWIDGETSIZE_MAX); }
 
 void ImagePickField::showDecoded()
 {
@@ -145,11 +189,16 @@ void ImagePickField::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (!_file || _decoded.isNull())
         return;
-    // Grown past what was decoded of a wider picture: decoded again.
+    // Grown past what was decoded of a wider picture: decoded again, the
+    // picture there is shown until then.
     if (deviceRoom() > _decoded.width() && _decoded.width() < _wholeWidth) {
-        const QImage again = decodeFor(_file->bytes);
-        if (again.width() > _decoded.width())
-            _decoded = again;
+        picture_work::deliver(this, _growing, picture_work::decodeShown(_file->bytes, decodeBound(), Qt::KeepAspectRatio, _growing.renew()),
+                              [this](const picture_work::Shown &again) {
+                                  if (again.image.width() <= _decoded.width())
+                                      return;
+                                  _decoded = again.image;
+                                  showDecoded();
+                              });
     }
     showDecoded();
 }

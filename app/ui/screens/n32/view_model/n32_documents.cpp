@@ -13,8 +13,10 @@
 #include "repositories/med_image_repository.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
 #include "utils/file_picker.h"
+#include "utils/picture_work.h"
 
 #include <QCoroTimer>
+#include <qcorofuture.h>
 
 #include <QSet>
 
@@ -108,22 +110,37 @@ QCoro::Task<> N32ViewModel::pickSlotImage(int index)
     const std::optional<QString> path = co_await FilePicker::pickImage(slotTable().at(index).title);
     if (!path || _stale(entry))
         co_return;
-    const MedImage before = slot(index);
+    SlotPick &pick = _slotPicks[index];
+    if (!pick.wait.waiting())
+        pick.before = slot(index);
+    const DecodeWanted wanted = pick.wait.renew();
     onUpdateSlotStatus(index, OVStatusValue::processing);
-    std::optional<N32PickedFile> picked;
-    QString refused = QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
-    try {
-        picked = n32::readPickedImage(*path);
-    } catch (const OVFailure &failure) {
-        refused = failure.message();
-    }
-    if (!picked) {
-        _setSlot(index, before);
+    // Read, decoded and taken down to its width off the window's thread.
+    struct Read {
+        std::optional<N32PickedFile> picked;
+        QString refused = QStringLiteral("Το αρχείο δεν διαβάζεται ως εικόνα.");
+    };
+    QFuture<Read> reading = picture_work::run([path = *path, wanted] {
+        Read read;
+        try {
+            read.picked = n32::readPickedImage(path, wanted);
+        } catch (const OVFailure &failure) {
+            read.refused = failure.message();
+        }
+        return read;
+    });
+    const Read read = co_await reading;
+    // A new entry begun, or the slot picked again since: this one is dropped.
+    if (_stale(entry) || !_slotPicks[index].wait.isCurrent(wanted))
+        co_return;
+    _slotPicks[index].wait.settle();
+    if (!read.picked) {
+        _setSlot(index, _slotPicks[index].before);
         Q_EMIT changed();
-        _tell(refused);
+        _tell(read.refused);
         co_return;
     }
-    onUpdateSlotImage(index, *picked);
+    onUpdateSlotImage(index, *read.picked);
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     if (_stale(entry))
         co_return;

@@ -25,15 +25,22 @@ struct N32Decoded {
     bool scaled = false;
 };
 
-// full: the picture's size, as imageSizeOf gives it.
-N32Decoded n32ReadForUpload(QIODevice *device, QSize full)
+// The picture as its slot takes it, its structure read once.
+N32Decoded n32ReadForUpload(QIODevice *device, const DecodeWanted &wanted)
 {
-    const bool wide = full.isValid() && full.width() > n32::kPickedImageMaxWidth;
+    bool wide = false;
+    const auto atTheLimit = [&wide](QSize full) {
+        wide = full.width() > n32::kPickedImageMaxWidth;
+        return wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full;
+    };
     PictureRefusal refusal;
-    QImage image = readImageAt(device, wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full, &refusal);
+    QImage image = readImageSizedBy(device, atTheLimit, &refusal, wanted);
     // A picture refused for what it is says so, with its size; only what is
-    // no picture at all is left to the caller's words.
-    if (refusal && refusal.why != PictureRefusal::Why::NotAPicture)
+    // no picture at all is left to the caller's words, unless there is more
+    // to say (a PDF). One nobody waits for any more is nothing.
+    if (refusal.why == PictureRefusal::Why::Dropped)
+        return {};
+    if (refusal && (refusal.why != PictureRefusal::Why::NotAPicture || !refusal.text.isEmpty()))
         throw OVFailure(FailureKind::Plain, refusal.text);
     return {std::move(image), wide};
 }
@@ -58,7 +65,7 @@ QByteArray n32Encode(const QImage &image, const QString &fileName)
 
 namespace n32 {
 
-std::optional<N32PickedFile> readPickedImage(const QString &path)
+std::optional<N32PickedFile> readPickedImage(const QString &path, const DecodeWanted &wanted)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -69,14 +76,14 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     if (file.size() <= service::kUploadMaxBytes) {
         file.close();
         const service::UploadFile whole = readPickedPicture(path);
-        return preparePickedImage(whole.bytes, name);
+        return preparePickedImage(whole.bytes, name, wanted);
     }
     // A larger one is taken only as a wide picture's re-encoding, decoded
     // from the file rather than from a copy of it in memory.
     const QSize full = imageSizeOf(&file);
     if (full.isValid() && full.width() <= kPickedImageMaxWidth)
         checkPickedPictureSize(file.size(), name);
-    const N32Decoded decoded = n32ReadForUpload(&file, full);
+    const N32Decoded decoded = n32ReadForUpload(&file, wanted);
     if (decoded.image.isNull())
         return std::nullopt;
     const QByteArray encoded = decoded.scaled ? n32Encode(decoded.image, name) : QByteArray();
@@ -84,12 +91,12 @@ std::optional<N32PickedFile> readPickedImage(const QString &path)
     return N32PickedFile{encoded, name};
 }
 
-std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName)
+std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName, const DecodeWanted &wanted)
 {
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    const N32Decoded decoded = n32ReadForUpload(&source, imageSizeOf(&source));
+    const N32Decoded decoded = n32ReadForUpload(&source, wanted);
     if (decoded.image.isNull())
         return std::nullopt;
     if (!decoded.scaled)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/screens/n32/models/n32_records.h"
+#include "utils/image_decode.h"
 
 #include <QImage>
 #include <QSize>
@@ -12,7 +13,8 @@ namespace n32 {
 // Wider images are taken at this width, their height in proportion.
 constexpr int kPickedImageMaxWidth = 1024;
 
-// A picked image file read into what its slot keeps: decoded with its
+// A picked image file read into what its slot keeps (on the decoders'
+// threads: utils/picture_work.h): decoded with its
 // orientation applied; wider than the limit, decoded at the limit's width
 // and re-encoded (a ".png" name stays PNG, anything else becomes JPEG at
 // quality 90); otherwise the file's own bytes, read once, the same that were
@@ -22,7 +24,8 @@ constexpr int kPickedImageMaxWidth = 1024;
 // not decoded (its format, its cost, a damaged file) one that says why, with
 // its size. A large file of a wide
 // picture is taken: only its re-encoding is sent.
-std::optional<N32PickedFile> readPickedImage(const QString &path);
-std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName);
+// wanted cleared stops the decode: nothing is taken.
+std::optional<N32PickedFile> readPickedImage(const QString &path, const DecodeWanted &wanted = {});
+std::optional<N32PickedFile> preparePickedImage(const QByteArray &bytes, const QString &fileName, const DecodeWanted &wanted = {});
 
 } // namespace n32

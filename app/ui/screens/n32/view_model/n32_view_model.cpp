@@ -471,6 +471,7 @@ void N32ViewModel::_presetAdmittingDoctor(const QString &preset)
 void N32ViewModel::onInit()
 {
     _entry = _wizard->nextEntry();
+    _slotPicks.clear();
     isBusy->setValue(false);
     activeStep->setValue(ActiveStep::search);
     resetData();

@@ -15,12 +15,14 @@
 #include "ui/screens/n32/view_model/n32_notifiers.h"
 #include "ui/screens/n32/view_model/n32_wizard.h"
 #include "utils/command.h"
+#include "utils/picture_work.h"
 #include "utils/session.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -653,6 +655,15 @@ private:
     // one sending is among the wizard's runs).
     int &_savesRunning;
     QList<TempER> _pendingAdmissions;
+    // A slot's pick still opening, off the window's thread: the newest (an
+    // older one is dropped, its decode stopped), and the slot as it was
+    // before the first of them, which a refusal puts back. A new entry
+    // drops them all.
+    struct SlotPick {
+        PictureWait wait;
+        MedImage before;
+    };
+    std::map<int, SlotPick> _slotPicks;
 
     int _entry = 0;
 };

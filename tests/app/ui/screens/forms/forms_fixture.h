@@ -13,6 +13,7 @@
 #include "ui/core/widgets/ov_dropdown.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/screens/form_page/form_page.h"
+#include "ui/screens/form_page/image_pick_field.h"
 #include "utils/clock.h"
 #include "utils/file_picker.h"
 
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +63,15 @@ struct FormsBackend : LoopbackBackend {
         legacy::Staff s = *StaffManager::instance().staff();
         s.staffeMail = email;
         StaffManager::instance().setStaff(s);
+    }
+
+    // Clicks field's folder button for the next pick and waits until the
+    // file picked opened, kept or refused (off the window's thread).
+    static bool pickThrough(ImagePickField *field)
+    {
+        QSignalSpy settled(field, &ImagePickField::pickSettled);
+        QTest::mouseClick(field->folderButton(), Qt::LeftButton);
+        return !settled.isEmpty() || settled.wait(60000);
     }
 
     // A file in the temporary folder.

@@ -67,8 +67,7 @@ struct OpenedScanner {
     void pick(const QString &name = QStringLiteral("scan.png"))
     {
         b.nextPick = b.writeFile(name, makePng());
-        QTest::mouseClick(page->imageField()->folderButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QVERIFY(FormsBackend::pickThrough(page->imageField()));
     }
     Json lastEntity() const
     {
@@ -409,12 +408,12 @@ private Q_SLOTS:
             page->fieldController(QStringLiteral("Συστήσας παιδίατρος"))->setText(QStringLiteral("Δρ. Σπυρίδων Λαμπρόπουλος"));
             page->fieldController(QStringLiteral("Έκβαση"))->setText(QStringLiteral("1"));
         }
-        QVERIFY(page->imageField()->setPicked(coded));
+        QVERIFY(await(page->imageField()->setPicked(coded)));
         page->save();
         QVERIFY(FormsBackend::idle(page));
         QCOMPARE(b.snackText(), QStringLiteral("Αποθηκεύτηκε."));
         // A blank scan goes to manual entry; the typed code is then filed.
-        QVERIFY(page->imageField()->setPicked(b.writeFile(QStringLiteral("blank.png"), scan(""))));
+        QVERIFY(await(page->imageField()->setPicked(b.writeFile(QStringLiteral("blank.png"), scan("")))));
         page->save();
         QVERIFY(FormsBackend::idle(page));
         QVERIFY(page->isManualBarcode());

@@ -67,12 +67,12 @@ struct OpenedForm {
             QVERIFY(tapDropdownItem(c->patientPicker()->codeSelect()->dropdown(), QStringLiteral("NPS-2")));
             c->categoryController()->setText(QStringLiteral("XRAY"));
             c->notesController()->setText(QStringLiteral("Κάταγμα"));
-            c->imageField()->setPicked(image);
+            QVERIFY(await(c->imageField()->setPicked(image)));
         } else {
             BarcodeScanner *s = barcode();
             s->fieldController(QStringLiteral("Συστήσας παιδίατρος"))->setText(QStringLiteral("Δρ. Σωτηρίου"));
             s->fieldController(QStringLiteral("Έκβαση"))->setText(QStringLiteral("1"));
-            s->imageField()->setPicked(image);
+            QVERIFY(await(s->imageField()->setPicked(image)));
         }
     }
     void save()
@@ -340,8 +340,7 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.resize(size));
         f.b.nextPick = path;
-        QTest::mouseClick(f.page->findChild<ImagePickField *>()->folderButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QVERIFY(FormsBackend::pickThrough(f.page->findChild<ImagePickField *>()));
         QCOMPARE(f.b.snackText(), snack);
         if (!snack.isEmpty())
             saveForGallery(f.b.win.window.get(), QStringLiteral("forms_refused_over_the_upload_bound"));
@@ -520,7 +519,7 @@ private Q_SLOTS:
         if (!note.isEmpty()) {
             // The required check stops the save.
             f.capture()->categoryController()->setText(QStringLiteral("XRAY"));
-            f.capture()->imageField()->setPicked(f.b.writeFile(QStringLiteral("a.png"), makePng()));
+            QVERIFY(await(f.capture()->imageField()->setPicked(f.b.writeFile(QStringLiteral("a.png"), makePng()))));
             f.capture()->save();
             QVERIFY(networkSettled());
             QVERIFY(f.b.requestsTo("/screen/captureImage/create").empty());
@@ -594,9 +593,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f.b.win.window->width(), 1024);
         ImagePickField *field = f.page->findChild<ImagePickField *>();
         QVERIFY(field);
-        QVERIFY(field->setPicked(f.b.writeFile(QStringLiteral("wide.png"), makePng(size))));
+        QVERIFY(await(field->setPicked(f.b.writeFile(QStringLiteral("wide.png"), makePng(size)))));
         QTRY_VERIFY(f.page->formScroll()->verticalScrollBar()->maximum() > 0);
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!field->decoding());
         QCOMPARE(f.page->formScroll()->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!f.page->formScroll()->horizontalScrollBar()->isVisible());
         QVERIFY(field->preview()->pixmap().width() <= f.page->formScroll()->viewport()->width());
@@ -627,8 +627,11 @@ private Q_SLOTS:
         const QStringList memory{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("μνήμη"), QStringLiteral("Θα σταλεί όπως είναι")};
         QTest::newRow("an image") << "x.png" << makePng() << true << nothing << nothing;
         QTest::newRow("a cancel") << "" << QByteArray() << false << nothing << nothing;
-        QTest::newRow("not an image") << "x.jpg" << QByteArray("%PDF-1.4 not an image") << false
+        QTest::newRow("not an image") << "x.jpg" << QByteArray("Γνωμάτευση: καμία εικόνα εδώ.\n") << false
                                       << QStringList{ImagePickField::kNotAnImage} << nothing;
+        // A scanner's other usual format: told what to do instead.
+        QTest::newRow("a scan saved as PDF") << "scan.jpg" << QByteArray("%PDF-1.4\n%âãÏÓ\n1 0 obj\n") << false
+                                             << QStringList{QStringLiteral("PDF"), QStringLiteral("JPEG ή PNG")} << nothing;
         // A scanner's black and white BMP of an A4 page at 400 dpi, under the
         // name the picker lets through.
         QTest::newRow("a black and white A4 scan")
@@ -642,25 +645,32 @@ private Q_SLOTS:
             << "photo.jpg"
             << pictures::jpegOf(pictures::cameraPhoto(QSize(4000, 3000)), pictures::JpegSampling::S444, true) << true << nothing
             << nothing;
-        // Too costly to preview (100 MB decoded whole, as Qt's decoder does an
-        // interlaced PNG; a progressive JPEG's coefficients, 104 MB), but the
-        // page sends the file as it is.
+        // An interlaced PNG is held whole at its own depth, three bytes a
+        // pixel (75 MB here), a progressive JPEG's coefficients (104 MB for a
+        // colour A4 page at 600 dpi) until its picture is built: both within
+        // the bound, both shown.
         QTest::newRow("an interlaced colour PNG of 5000 × 5000")
             << "big.png" << pictures::interlacedPng(QSize(5000, 5000), [](int, int) { return qRgb(0x1B, 0x5B, 0xBB); }) << true
-            << nothing << (QStringList(memory) << QStringLiteral("5000 × 5000 pixel"));
+            << nothing << nothing;
         QTest::newRow("a colour A4 scan at 600 dpi, progressive JPEG")
             << "scan.jpg"
             << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32, 600), "jpeg", true) << true
-            << nothing << (QStringList(memory) << QStringLiteral("4961 × 7016 pixel"));
-        // 12 MB at one bit, but 400 MB as the preview's pixmap at its own size.
+            << nothing << nothing;
+        // 12 MB at one bit, but 400 MB as the preview's pixmap at its own
+        // size: shown smaller, within the bound.
         QImage strip(QSize(100, 1000000), QImage::Format_Mono);
         strip.fill(0);
         QTest::newRow("a black and white strip of 100 × 1000000") << "strip.png" << pictures::written(strip, "png") << true
-                                                                 << nothing << memory;
+                                                                 << nothing << nothing;
+        // Too costly to preview at any size (a progressive JPEG's coefficients,
+        // 288 MB), but the page sends the file as it is.
+        QTest::newRow("a progressive grey JPEG of 12000 × 12000")
+            << "big.jpg" << pictures::manyScanJpeg(QSize(12000, 12000), 1) << true << nothing
+            << (QStringList(memory) << QStringLiteral("12000 × 12000 pixel"));
         // Too slow to preview, and said so.
-        QTest::newRow("a colour PNG of 20000 × 20000 in 1.2 MB")
-            << "big.png" << pictures::plainPngOf(QSize(20000, 20000)) << true << nothing
-            << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("20000 × 20000 pixel"), QStringLiteral("χρόνο"),
+        QTest::newRow("a colour PNG of 40000 × 40000 in 4.7 MB")
+            << "big.png" << pictures::plainPngOf(QSize(40000, 40000)) << true << nothing
+            << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("40000 × 40000 pixel"), QStringLiteral("χρόνο"),
                            QStringLiteral("Θα σταλεί όπως είναι")};
         // The content decides, never the name.
         QTest::newRow("an icon under a PNG's name")
@@ -678,6 +688,21 @@ private Q_SLOTS:
         QTest::newRow("a BMP saying 30000 × 30000 in 118 bytes")
             << "scan.png" << pictures::bmpHeaderAlone(QSize(30000, 30000)) << false
             << QStringList{QStringLiteral("30000 × 30000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        // Nor is one kept without a preview to be sent: without its end
+        // chunk, with data past its rows, a frame in a handful of codes, a
+        // header padded with segments that hold no picture.
+        QTest::newRow("a PNG saying 60000 × 60000 in 200 bytes, without its end")
+            << "scan.png" << pictures::pngHeaderAlone(QSize(60000, 60000)) << false
+            << QStringList{QStringLiteral("60000 × 60000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a PNG of 16 × 16 whose compressed data go on for 2 GB")
+            << "scan.png" << pictures::pngWithDataPastRows(QSize(16, 16), qint64(2) << 30) << false
+            << QStringList{QStringLiteral("16 × 16 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a GIF whose frame says 4000 × 4000 in 14 bytes")
+            << "scan.png" << pictures::gifClaiming(QSize(4000, 4000), 14) << false
+            << QStringList{QStringLiteral("4000 × 4000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
+        QTest::newRow("a JPEG saying 20000 × 20000 after 3 MB of APP15 segments")
+            << "scan.jpg" << pictures::jpegPaddedClaiming(QSize(20000, 20000), qint64(3) << 20) << false
+            << QStringList{QStringLiteral("20000 × 20000 pixel"), QStringLiteral("κατεστραμμένο")} << nothing;
     }
 
     void pickingThroughThePicker()
@@ -692,8 +717,12 @@ private Q_SLOTS:
         if (!file.isEmpty())
             f.b.nextPick = f.b.writeFile(file, bytes);
         ImagePickField *field = f.capture()->imageField();
-        QTest::mouseClick(field->folderButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        if (file.isEmpty()) {
+            QTest::mouseClick(field->folderButton(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        } else {
+            QVERIFY(FormsBackend::pickThrough(field));
+        }
         QCOMPARE(field->pickedFile().has_value(), kept);
         if (kept)
             QCOMPARE(field->pickedFile()->bytes, bytes);

@@ -3,6 +3,7 @@
 // for every pixel shown, and again when the field grows. This program runs on
 // a display scaled twice.
 
+#include "support/test_support.h"
 #include "ui/screens/form_page/image_pick_field.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         window.resize(500, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(field->setPicked(path));
+        QVERIFY(await(field->setPicked(path)));
         QCoreApplication::processEvents();
         checkPreview(field, full, "picked");
         if (QTest::currentTestFailed())
@@ -97,6 +98,8 @@ private Q_SLOTS:
         window.resize(resizedTo, 700);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        // A wider field has the picture decoded again, off the window's thread.
+        QTRY_VERIFY(!field->decoding());
         QCOMPARE(field->width(), resizedTo - window.layout()->contentsMargins().left() - window.layout()->contentsMargins().right());
         checkPreview(field, full, "resized");
     }

@@ -556,11 +556,13 @@ void TestN32Documents::previewDecodedAtItsSize()
     preview.resize(400, 200);
     preview.show();
     preview.display(N32PreviewKind::stored, scan);
+    QTRY_VERIFY(!preview.decoding());
     // It covers the box, and is no larger than covering it takes.
     const QSize shown = preview.pixmap().size();
     QVERIFY2(shown.width() >= 400 && shown.height() >= 200 && (shown.width() <= 400 || shown.height() <= 200),
              qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
     preview.resize(900, 200);
+    QTRY_VERIFY(!preview.decoding());
     const QSize grown = preview.pixmap().size();
     QVERIFY2(grown.width() >= 900 && grown.width() < 4000, qPrintable(QStringLiteral("%1x%2").arg(grown.width()).arg(grown.height())));
 }
@@ -575,11 +577,14 @@ void TestN32Documents::previewSaysWhyAPictureIsNotShown_data()
     QTest::addColumn<QStringList>("said"); // empty: no word, the picture or the icon
     QTest::addColumn<bool>("shown");
     QTest::newRow("a scan") << n32ImageBytes(2000, 1500, "jpeg") << QStringList() << true;
+    // Its coefficients (104 MB) fit the bound: an ordinary scan shows.
     QTest::newRow("a colour A4 scan at 600 dpi, progressive JPEG")
-        << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32), "jpeg", true)
-        << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("4961 × 7016 pixel"), QStringLiteral("μνήμη")} << false;
-    QTest::newRow("a progressive JPEG of 2000 scans")
-        << pictures::manyScanJpeg(QSize(4000, 3000), 2000)
+        << pictures::written(pictures::scannedPage(pictures::a4At(600), QImage::Format_RGB32), "jpeg", true) << QStringList() << true;
+    QTest::newRow("a progressive grey JPEG of 12000 × 12000")
+        << pictures::manyScanJpeg(QSize(12000, 12000), 1)
+        << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("12000 × 12000 pixel"), QStringLiteral("μνήμη")} << false;
+    QTest::newRow("a progressive JPEG of 8000 scans")
+        << pictures::manyScanJpeg(QSize(4000, 3000), 8000)
         << QStringList{QStringLiteral("Χωρίς προεπισκόπηση"), QStringLiteral("4000 × 3000 pixel"), QStringLiteral("χρόνο")} << false;
     const QByteArray whole = n32ImageBytes(1200, 900, "png");
     QTest::newRow("a PNG cut short") << whole.left(whole.size() / 2) << QStringList{QStringLiteral("κατεστραμμένο")} << false;
@@ -595,6 +600,7 @@ void TestN32Documents::previewSaysWhyAPictureIsNotShown()
     card.resize(400, 300);
     card.show();
     card.setState(true, stored, std::nullopt, OVStatusValue::unknown);
+    QTRY_VERIFY_WITH_TIMEOUT(!card.preview()->decoding(), 30000);
     QCOMPARE(!card.preview()->pixmap().isNull(), shown);
     const auto *note = card.preview()->findChild<QLabel *>(QStringLiteral("n32PreviewNote"));
     const bool noted = note && !note->isHidden();

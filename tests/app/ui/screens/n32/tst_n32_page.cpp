@@ -579,6 +579,7 @@ void TestN32Page::previewRules()
     OVDocumentSelector card(QStringLiteral("Φύλλο ιστορικού"), {});
     card.resize(400, 300);
     card.setState(true, storedBytes, pickedFile, OVStatusValue(status));
+    QTRY_VERIFY(!card.preview()->decoding());
     QCOMPARE(int(card.preview()->kind()), kind);
     QCOMPARE(card.preview()->height(), 200);
     QCOMPARE(card.statusLine()->text(), OVStatus::textOf(OVStatusValue(status)));
@@ -622,6 +623,7 @@ void TestN32Page::documentTabsShowTheSlots()
     OVDocumentSelector *third = admission->hospDocumentsTab()->selectors().at(2);
     QCOMPARE(third->preview()->kind(), N32PreviewKind::picked);
     QCOMPARE(third->statusLine()->text(), QStringLiteral("Χωρίς Αυτόματη Αναγνώριση"));
+    QTRY_VERIFY(!third->preview()->decoding());
     admission->selectTab(4);
     saveForGallery(w.win.window.get(), QStringLiteral("n32-hosp-documents"));
 }

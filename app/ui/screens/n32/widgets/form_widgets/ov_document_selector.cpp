@@ -5,7 +5,6 @@
 #include "ui/core/ui/ov_progress.h"
 #include "ui/core/widgets/ov_field_frame.h"
 #include "ui/screens/n32/view_model/n32_picked_image.h"
-#include "utils/image_decode.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -107,11 +106,15 @@ void N32DocumentPreview::display(N32PreviewKind kind, const QByteArray &bytes)
     _kind = kind;
     const bool image = kind == N32PreviewKind::stored || kind == N32PreviewKind::picked;
     if (!image) {
+        _wait.drop();
         _pixmap = QPixmap();
         _bytes = QByteArray();
         _decodedFor = QSize();
         _note->clear();
     } else if (bytes.constData() != _bytes.constData() || bytes.size() != _bytes.size()) {
+        // Another picture: the one before goes at once.
+        _pixmap = QPixmap();
+        _note->clear();
         _bytes = bytes;
         decode();
     }
@@ -122,9 +125,9 @@ void N32DocumentPreview::showDecoded()
 {
     // Bytes that do not decode show the grey box, with why where there is a
     // picture in them.
-    _spinner->setVisible(_kind == N32PreviewKind::spinner);
+    _spinner->setVisible(_kind == N32PreviewKind::spinner || (_pixmap.isNull() && decoding()));
     _note->setVisible(!_bytes.isEmpty() && _pixmap.isNull() && !_note->text().isEmpty());
-    _icon->setVisible(_kind != N32PreviewKind::spinner && _pixmap.isNull() && _note->isHidden());
+    _icon->setVisible(!_spinner->isVisibleTo(this) && _pixmap.isNull() && _note->isHidden());
     update();
 }
 
@@ -139,12 +142,17 @@ QSize N32DocumentPreview::box() const
 void N32DocumentPreview::decode()
 {
     _decodedFor = box();
-    PictureRefusal refusal;
-    _pixmap = QPixmap::fromImage(decodeImageAtSize(_bytes, _decodedFor, Qt::KeepAspectRatioByExpanding, &refusal));
-    // The document stays as it is stored: only its preview is left out.
-    _note->setText(refusal.why == PictureRefusal::Why::TooCostly ? previewLeftOutText(refusal)
-                   : refusal.why == PictureRefusal::Why::NotAPicture ? QString()
-                                                                      : refusal.text);
+    picture_work::deliver(this, _wait, picture_work::decodeShown(_bytes, _decodedFor, Qt::KeepAspectRatioByExpanding, _wait.renew()),
+                          [this](const picture_work::Shown &shown) {
+                              const PictureRefusal &refusal = shown.refusal;
+                              _pixmap = QPixmap::fromImage(shown.image);
+                              // The document stays as it is stored: only its preview is left out.
+                              _note->setText(refusal.why == PictureRefusal::Why::TooCostly ? previewLeftOutText(refusal)
+                                             : refusal.why == PictureRefusal::Why::NotAPicture ? QString()
+                                                                                                : refusal.text);
+                              showDecoded();
+                              Q_EMIT decodeSettled();
+                          });
 }
 
 void N32DocumentPreview::resizeEvent(QResizeEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/screens/n32/models/n32_records.h"
+#include "utils/picture_work.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -29,9 +30,9 @@ private:
 };
 
 // What a slot's preview shows: the stored image, the picked one, or a grey
-// box (with a spinner while the slot is processed, a document icon otherwise,
-// or why a picture is not shown: too costly, said with what it would take,
-// or damaged).
+// box (with a spinner while the slot is processed or its picture is being
+// decoded, a document icon otherwise, or why a picture is not shown: too
+// costly, said with what it would take, or damaged).
 enum class N32PreviewKind { stored, picked, spinner, placeholder };
 
 // The preview, 200 pixels high and as wide as the card; an image covers it
@@ -44,9 +45,15 @@ public:
     N32PreviewKind kind() const { return _kind; }
     // The decoded image on show; null for the grey box.
     const QPixmap &pixmap() const { return _pixmap; }
+    // Whether a decode of its picture is on its way (off the window's thread).
+    bool decoding() const { return _wait.waiting(); }
 
     static N32PreviewKind kindFor(OVStatusValue status, const std::optional<QByteArray> &stored,
                                   const std::optional<N32PickedFile> &picked);
+
+Q_SIGNALS:
+    // A decode landed: the picture, or why it is not shown.
+    void decodeSettled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,7 +62,8 @@ protected:
 private:
     // The device pixels the picture has to cover now.
     QSize box() const;
-    // A scan is decoded at the size it is shown at, not its own.
+    // A scan is decoded at the size it is shown at, not its own, off the
+    // window's thread; what was shown stays until it lands.
     void decode();
     // The picture, or the grey box with what stands on it.
     void showDecoded();
@@ -66,6 +74,7 @@ private:
     // box they were decoded for.
     QByteArray _bytes;
     QSize _decodedFor;
+    PictureWait _wait;
     QWidget *_spinner;
     QLabel *_icon;
     QLabel *_note;
