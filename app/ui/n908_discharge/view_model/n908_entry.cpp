@@ -43,6 +43,8 @@ bool N908Entry::holdsNote() const
     return !_load->running() && r && r->isOk() && _heldScope && _heldScope->isCurrent();
 }
 
+bool N908Entry::hasUnsavedEdits() const { return holdsNote() && _discharge.toJson() != _asRead; }
+
 bool N908Entry::noteOutlivedItsSession() const
 {
     const auto &r = _load->result();
@@ -65,6 +67,7 @@ QCoro::Task<Result<Discharge>> N908Entry::_loadDischarge(QString code, std::func
         r = Result<Discharge>(n908EntrySessionChanged());
     if (r.isOk()) {
         _discharge = r.value();
+        _asRead = _discharge.toJson();
         _heldScope = scope;
         _lastError.reset();
     } else {

@@ -50,6 +50,9 @@ public:
     // Whether the note is held: loaded by the latest load, which succeeded in
     // the session that is still current.
     bool holdsNote() const;
+    // Whether the held note was changed since it was read: F5 asks before it
+    // reads the stored one over it.
+    bool hasUnsavedEdits() const;
     // The latest load succeeded, but in a session that has since ended: its
     // note is no longer shown or saved.
     bool noteOutlivedItsSession() const;
@@ -92,6 +95,8 @@ private:
     QString _code;
     LatestCommand1<Discharge, QString> *const _load;
     Discharge _discharge;
+    // The held note as it was read, to tell an edit from it.
+    Json _asRead;
     // The session the held note was read in: shown and saved only in it.
     std::optional<SessionScope> _heldScope;
     QByteArray _pdfBytes;

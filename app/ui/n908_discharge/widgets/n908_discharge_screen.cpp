@@ -5,8 +5,10 @@
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
+#include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_write_guard.h"
+#include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
 #include "ui/core/widgets/ov_error.h"
 #include "ui/core/widgets/ov_states.h"
 #include "ui/core/widgets/ov_scaffold.h"
@@ -294,12 +296,36 @@ void N908DischargeScreen::showEvent(QShowEvent *event)
 
 void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5 && !_entry->loadDischarge()->running()) {
-        _entry->loadDischarge()->clearResult();
-        _entry->load();
+    if (event->key() != Qt::Key_F5) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    if (!canReload())
+        return;
+    if (!_entry->hasUnsavedEdits()) {
+        reload();
+        return;
+    }
+    const QPointer<N908DischargeScreen> self(this);
+    const OVConfirmDialog::Options options{OVEditorToolbar::kReloadYes, OVEditorToolbar::kReloadNo};
+    OVConfirmDialog::show(this, OVEditorToolbar::kReloadTitle, OVEditorToolbar::kReloadQuestion, [self](bool yes) {
+        // A save or a load that started while the question stood is not read over.
+        if (yes && self && self->canReload())
+            self->reload();
+    }, options);
+}
+
+bool N908DischargeScreen::canReload() const
+{
+    // A save or a print runs on the note as it is: a load now would read the
+    // stored one in beside it.
+    return !_entry->loadDischarge()->running() && !_busy && !_saving;
+}
+
+void N908DischargeScreen::reload()
+{
+    _entry->loadDischarge()->clearResult();
+    _entry->load();
 }
 
 QCoro::Task<> N908DischargeScreen::save()

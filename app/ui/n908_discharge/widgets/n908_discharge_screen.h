@@ -71,6 +71,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // F5: reads the note again as stored, once no save, print or load runs
+    // and the user agreed to drop the edits.
+    bool canReload() const;
+    void reload();
 
 private:
     void follow();

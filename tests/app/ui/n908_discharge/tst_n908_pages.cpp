@@ -1,4 +1,5 @@
 #include "n908_fixture.h"
+#include "../core/kit_test_util.h"
 
 #include "ui/n908_discharge/view_model/n908_entry.h"
 
@@ -992,6 +993,57 @@ private Q_SLOTS:
         Q_EMIT inNps->dropdown()->chosen(1);
         QCOMPARE(page->entry()->discharge().hosp->attendingDoctorInNps->pk, std::optional<qint64>(12));
         QCOMPARE(page->entry()->discharge().hosp->attendingDoctorInNps->name, QStringLiteral("Γεώργιος Παπαδόπουλος"));
+    }
+
+    // F5 reads the note again as stored: at once over no edit, over an edit
+    // only once the user agreed, and never while a save runs.
+    void f5AsksBeforeDroppingEditsAndWaitsForASave()
+    {
+        N908Backend b;
+        auto *page = n908OpenNote(b);
+        QVERIFY(page->tabs());
+        const auto loads = [&b] { return b.requestsTo("/discharge/A-1").size(); };
+        const auto history = [page] { return page->entry()->discharge().history.value_or(QString()); };
+        const QString stored = history();
+
+        size_t before = loads();
+        QTest::keyClick(page, Qt::Key_F5);
+        QVERIFY(OVModal::shownIn(b.window.window.get()).isEmpty());
+        QTRY_COMPARE(loads(), before + 1);
+        QTRY_VERIFY(page->entry()->holdsNote());
+        QVERIFY(networkSettled());
+
+        auto *edit = page->tabs()->widget(5)->findChild<QPlainTextEdit *>();
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        typeText(edit, " Καλά.");
+        const QString typed = history();
+        QCOMPARE(typed, stored + " Καλά.");
+
+        before = loads();
+        QTest::keyClick(page, Qt::Key_F5);
+        QVERIFY(answerQuestion(b.window.window.get(), false));
+        QVERIFY(networkSettled());
+        QCOMPARE(loads(), before);
+        QCOMPARE(history(), typed);
+
+        // The save's dialog stands: F5 neither asks nor reads.
+        auto saving = page->save();
+        QTRY_COMPARE(OVModal::shownIn(b.window.window.get()).size(), qsizetype(1));
+        QTest::keyClick(page, Qt::Key_F5);
+        QCOMPARE(OVModal::shownIn(b.window.window.get()).size(), qsizetype(1));
+        QVERIFY(networkSettled());
+        QCOMPARE(loads(), before);
+        QTest::keyClick(OVModal::shownIn(b.window.window.get()).first(), Qt::Key_Escape);
+        await(std::move(saving));
+        QCOMPARE(history(), typed);
+
+        QTest::keyClick(page, Qt::Key_F5);
+        QVERIFY(answerQuestion(b.window.window.get(), true));
+        QTRY_COMPARE(loads(), before + 1);
+        QTRY_VERIFY(page->entry()->holdsNote());
+        QCOMPARE(history(), stored);
     }
 
     // The lookup lists land while the note is being edited: the drop-downs
