@@ -30,13 +30,8 @@ StoreFate decideStore(const StoreFacts &f)
     if (f.recorded != StoreOutcome::unknown && !(mark.left > 0 && !mark.isEmpty()))
         return StoreFate::send;
     const bool notFound = !f.notFoundOn.isEmpty() && f.notFoundOn == state;
-    if (f.knownStored)
+    if (f.knownStored || mark.mayStillLand())
         return f.lookable && !notFound ? StoreFate::lookUp : StoreFate::mayLand;
-    if (mark.mayStillLand()) {
-        if (f.lookable && !notFound)
-            return StoreFate::lookUp;
-        return StoreFate::mayLand;
-    }
     if (f.update)
         return StoreFate::send;
     if (f.lookable && !(notFound && f.notFoundPastLanding))

@@ -911,18 +911,8 @@ QCoro::Task<std::optional<QString>> N32ViewModel::_unfinishedAdvice(SessionScope
     if (save.nps.isEmpty())
         co_return n32AdviceWhen(save, kUnfinishedByCodeText);
     // The stay by its code: discharged or deleted, or shown done, it ends.
-    const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(save.nps);
-    if (reply.isError())
-        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
-    std::optional<GetHospResponseData> row;
-    try {
-        for (const GetHospResponseData &r : GetHospResponse::fromJson(reply.value()).data)
-            if (r.hosp.value_or(QString()) == save.hosp && r.npsCode.value_or(QString()) == save.nps)
-                row = r;
-    } catch (...) {
-        co_return n32AdviceWhen(save, kUnfinishedByCodeText);
-    }
-    if (!row)
+    const std::optional<GetHospResponseData> row = co_await _stayRow(save.nps, save.hosp);
+    if (!row || row->npsCode.value_or(QString()) != save.nps)
         co_return n32AdviceWhen(save, kUnfinishedByCodeText);
     // What the stay's row shows done is done, whatever request may still
     // land for it.

@@ -641,7 +641,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         const QString lookedOn = run->claimState;
         const bool lookedLanding = run->claimLanding;
         _saveBusyText(run, kN32LinkLookText);
-        const std::optional<GetHospResponseData> row = co_await _stayRow(run);
+        run->scope.ensureCurrent();
+        const std::optional<GetHospResponseData> row = co_await _stayRow(run->hosp.nps.value_or(QString()), run->hosp.hosp.value_or(QString()));
         if (row && row->er.value_or(QString()).trimmed() == link.er) {
             run->outcome[kN32StepLink] = N32StepOutcome::stored;
             run->linkedEr = link.er;
@@ -698,7 +699,8 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
             // stay's row names it once a save linked it.
             const bool landing = run->claimLanding;
             _saveBusyText(run, kN32NoteLookText);
-            const std::optional<GetHospResponseData> row = co_await _stayRow(run);
+            run->scope.ensureCurrent();
+            const std::optional<GetHospResponseData> row = co_await _stayRow(run->hosp.nps.value_or(QString()), run->hosp.hosp.value_or(QString()));
             if (row && n32SaveHas(row->medNoteLink)) {
                 run->mednoteLink = row->medNoteLink;
                 break;
@@ -747,18 +749,16 @@ void N32ViewModel::_takeVisit(const std::shared_ptr<N32SaveRun> &run, const QStr
         _erData = _erData.copyWith(n32Patch(&ERData::Patch::er, er));
 }
 
-QCoro::Task<std::optional<GetHospResponseData>> N32ViewModel::_stayRow(std::shared_ptr<N32SaveRun> run)
+QCoro::Task<std::optional<GetHospResponseData>> N32ViewModel::_stayRow(QString nps, QString hosp)
 {
     const auto keep = weak_from_this().lock();
-    run->scope.ensureCurrent();
-    const QString nps = run->hosp.nps.value_or(QString());
     if (nps.isEmpty())
         co_return std::nullopt;
     const Result<Json> reply = co_await _hospRepository->searchWithNpsCode(nps);
     try {
         if (reply.isOk())
             for (const GetHospResponseData &row : GetHospResponse::fromJson(reply.value()).data)
-                if (row.hosp == run->hosp.hosp)
+                if (row.hosp.value_or(QString()) == hosp)
                     co_return row;
     } catch (...) {
         // Unreadable: as when the backend cannot be looked at.

@@ -555,12 +555,13 @@ private:
     // shows it ended (its stay closed or shown done, or its insert never
     // stored): it then leaves the record.
     QCoro::Task<std::optional<QString>> _unfinishedAdvice(SessionScope scope, N32RecordedSave save);
-    // Whether the note document may be made: false when an earlier save may
-    // have made one that is neither found nor to be made again (the user's
-    // answer). A link found with the hospitalization is taken.
+    // Whether the note document may be made over one an earlier request may
+    // have made that the stay does not name: the user's answer, asked on the
+    // save's wizard; a question left unanswered is a no.
     QCoro::Task<bool> _noteMayBeMade(std::shared_ptr<N32SaveRun> run);
-    // The stay's row on the backend, by its code: what it shows linked.
-    QCoro::Task<std::optional<GetHospResponseData>> _stayRow(std::shared_ptr<N32SaveRun> run);
+    // The stay's row on the backend, searched by its code: what it shows
+    // linked. None when it cannot be read or is not there.
+    QCoro::Task<std::optional<GetHospResponseData>> _stayRow(QString nps, QString hosp);
     QCoro::Task<bool> _saveSteps(std::shared_ptr<N32SaveRun> run);
     // A visit found for the admission: the save's, and the form's while its
     // entry is current.
