@@ -338,6 +338,11 @@ QString AppendTurn::landingText(const QString &onto, const QDateTime &until)
         .arg(until.addSecs(59).toString(QStringLiteral("HH:mm")), onto);
 }
 
+QString AppendTurn::waitingText(const QString &waiting, const QString &onto, const std::optional<QDateTime> &until)
+{
+    return until ? landingText(onto, *until) : waiting;
+}
+
 QString AppendTurn::notTakenText(const Error &error)
 {
     return QStringLiteral("Δεν στάλθηκε τίποτα: η εφαρμογή δεν μπόρεσε να ελέγξει αν άλλο παράθυρό της γράφει την ίδια "

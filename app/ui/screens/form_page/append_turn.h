@@ -118,6 +118,9 @@ public:
     static QString waitText(const QString &doing, const QString &onto);
     // The same while an earlier write to it may still land, until `until`.
     static QString landingText(const QString &onto, const QDateTime &until);
+    // What a wait is told as (Wait::told): `waiting` while another window's
+    // append runs, landingText while a write may land until `until`.
+    static QString waitingText(const QString &waiting, const QString &onto, const std::optional<QDateTime> &until);
     // What taking the turn found to tell once: the store's copies set aside
     // since (by any window, also before a restart), or a store that cannot
     // be written at all, without which the append went; "" for nothing.

@@ -566,20 +566,19 @@ QCoro::Task<> N77RemarksDialog::deliver(N77RecordKey key)
             // remark holds the case's turn: another window's remark, built on
             // a read from before this one was stored, cannot land over it.
             const QPointer<N77RemarksDialog> from = remark.dialog;
-                const forms::AppendTurn::Wait wait{[from](std::optional<QDateTime> until) {
-                                                   if (from && from->_sending) {
-                                                       from->showMessage(until ? forms::AppendTurn::landingText(kOntoRemarks, *until)
-                                                                               : kWaitingTurnText,
-                                                                         false);
-                                                       from->_waitingTurn = true;
-                                                   }
-                                               },
-                                               [current, scope = remark.scope] { return current() && scope.isCurrent(); },
-                                               [id = key.id]() -> QCoro::Task<std::optional<QString>> {
-                                                   const Result<QString> stored = co_await n77StoredRemarks(id);
-                                                   co_return stored.isOk() ? std::optional(stored.value()) : std::nullopt;
-                                               },
-                                               QStringLiteral("η παρατήρηση")};
+            const forms::AppendTurn::Wait wait{
+                [from](std::optional<QDateTime> until) {
+                    if (from && from->_sending) {
+                        from->showMessage(forms::AppendTurn::waitingText(kWaitingTurnText, kOntoRemarks, until), false);
+                        from->_waitingTurn = true;
+                    }
+                },
+                [current, scope = remark.scope] { return current() && scope.isCurrent(); },
+                [id = key.id]() -> QCoro::Task<std::optional<QString>> {
+                    const Result<QString> stored = co_await n77StoredRemarks(id);
+                    co_return stored.isOk() ? std::optional(stored.value()) : std::nullopt;
+                },
+                QStringLiteral("η παρατήρηση")};
             const Result<std::shared_ptr<forms::AppendTurn>> taken =
                 co_await forms::AppendTurn::take(key.session, QStringLiteral("n77/%1").arg(key.id), wait);
             if (taken.isOk())

@@ -243,8 +243,7 @@ QCoro::Task<> CommunicationFormPage::save()
     // this line was stored, cannot land over it meanwhile.
     const forms::AppendTurn::Wait wait{[self](std::optional<QDateTime> until) {
                                            if (self)
-                                               self->setBusyText(until ? forms::AppendTurn::landingText(kOntoReport, *until)
-                                                                       : kWaitingTurn);
+                                               self->setBusyText(forms::AppendTurn::waitingText(kWaitingTurn, kOntoReport, until));
                                        },
                                        [self, scope] { return self && Navigator::isMounted(self) && scope.isCurrent(); },
                                        [scope, id]() -> QCoro::Task<std::optional<QString>> {
@@ -330,7 +329,7 @@ QCoro::Task<> CommunicationFormPage::save()
     if (!self || !Navigator::isMounted(this))
         co_return;
     // Said once, above whatever the save's end opens.
-    if (!held->notice().isEmpty())
+    if (held && !held->notice().isEmpty())
         SnackbarService::show(held->notice());
     if (thrown) {
         if (thrown->outcomeUnknown())
