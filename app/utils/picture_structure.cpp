@@ -311,17 +311,11 @@ void walkGif(Bytes &in, PictureStructure &s)
         return;
     if (flags & 0x80)
         in.skip(3 * (2 << (flags & 7)));
-    int disposal = 0;
     for (;;) {
         const int introducer = in.next();
         if (introducer == 0x21) {
-            const int label = in.next();
+            in.next(); // its label
             int size = in.next();
-            if (label == 0xF9 && size >= 1) {
-                disposal = (in.next() >> 2) & 7;
-                in.skip(size - 1);
-                size = in.next();
-            }
             while (size > 0) {
                 in.skip(size);
                 size = in.next();
@@ -338,22 +332,13 @@ void walkGif(Bytes &in, PictureStructure &s)
         const int height = int(in.little(2));
         if (in.ended())
             return;
-        // Qt's decoder builds the first frame on the logical screen, or on
+        // The reader builds the first frame on the logical screen, or on
         // the frame's own extent where the screen says nothing.
         const int canvasWidth = screenWidth > 0 ? screenWidth : left + width;
         const int canvasHeight = screenHeight > 0 ? screenHeight : top + height;
         if (canvasWidth <= 0 || canvasHeight <= 0)
             return;
         s.stored = QSize(canvasWidth, canvasHeight);
-        // A frame to be restored afterwards is copied aside first.
-        if (disposal == 3) {
-            const auto span = [](int from, int extent, int screen) {
-                const int last = qMax(0, qMin(from + extent, screen) - 1);
-                return qMin(screen - 1, last) - qMin(screen - 1, from) + 1;
-            };
-            const qint64 pixels = qint64(qMax(0, span(left, width, canvasWidth))) * qMax(0, span(top, height, canvasHeight));
-            s.working += pixels * 4;
-        }
         // Its coded data: after its own colours and its code size, sub-blocks.
         const int frameFlags = in.next();
         if (frameFlags & 0x80)
