@@ -27,7 +27,7 @@ constexpr qint64 kCountedAtMost = qint64(1) << 40;
 // What a picture of size takes at bits a pixel, its rows aligned as QImage keeps them.
 qint64 imageBytes(QSize size, int bits)
 {
-    const qint64 row = (qint64(size.width()) * bits + 31) / 32 * 4;
+    const qint64 row = pictureRowBytes(size.width(), bits);
     if (size.height() > 0 && row > kCountedAtMost / size.height())
         return kCountedAtMost;
     return row * size.height();

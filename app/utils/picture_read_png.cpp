@@ -135,7 +135,7 @@ bool pngStart(png_structp png, png_infop info)
     read.rowBytes = png_get_rowbytes(png, info);
     const QSize built{int(width), int(height)};
     // The rows as libpng writes them must be the rows as Qt keeps them.
-    if (read.rowBytes > png_size_t((qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4))
+    if (read.rowBytes > png_size_t(pictureRowBytes(width, format)))
         return false;
     if (read.interlaced) {
         read.whole = read.rows->startWhole(built, format, table);
