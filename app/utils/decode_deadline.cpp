@@ -51,52 +51,55 @@ struct CalibrationError {
 
 [[noreturn]] void calibrationErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<CalibrationError *>(info->err)->jump, 1); }
 
-bool writeCalibrationRows(jpeg_compress_struct &info, const std::vector<uchar> &rgb, int width)
+// The photo's rows, made one at a time into rgb as libjpeg takes them: the
+// whole picture is never held beside the decode it measures.
+bool writeCalibrationRows(jpeg_compress_struct &info, QSize size, std::vector<uchar> &rgb, QRandomGenerator &grain)
 {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto *row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * size_t(width) * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    return true;
-}
-
-bool writeCalibration(jpeg_compress_struct &info, CalibrationError &error, const std::vector<uchar> &rgb, int width, int height,
-                      unsigned char **out, unsigned long *outSize)
-{
-    if (setjmp(error.jump))
-        return false;
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    return writeCalibrationRows(info, rgb, width);
-}
-
-std::vector<uchar> calibrationPhoto(QSize size)
-{
-    std::vector<uchar> rgb(size_t(size.width()) * size_t(size.height()) * 3);
-    QRandomGenerator grain(7);
-    uchar *p = rgb.data();
-    for (int y = 0; y < size.height(); ++y)
+        const int y = int(info.next_scanline);
+        uchar *p = rgb.data();
         for (int x = 0; x < size.width(); ++x) {
             const int n = int(grain.bounded(24)) - 12;
             *p++ = uchar(qBound(0, x * 255 / size.width() + n, 255));
             *p++ = uchar(qBound(0, y * 255 / size.height() + n, 255));
             *p++ = uchar(qBound(0, (x + y) / 16 % 200 + n, 255));
         }
+        JSAMPROW row = rgb.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+bool writeCalibration(jpeg_compress_struct &info, CalibrationError &error, QSize size, std::vector<uchar> &rgb,
+                      QRandomGenerator &grain, unsigned char **out, unsigned long *outSize)
+{
+    if (setjmp(error.jump))
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    return writeCalibrationRows(info, size, rgb, grain);
+}
+
+std::vector<uchar> calibrationPhoto(QSize size)
+{
+    // Kept outside the frame libjpeg's errors jump out of.
+    std::vector<uchar> rgb(size_t(size.width()) * 3);
+    QRandomGenerator grain(7);
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
     jpeg_compress_struct info{};
     CalibrationError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = calibrationErrorExit;
-    const bool written = writeCalibration(info, error, rgb, size.width(), size.height(), &out, &outSize);
+    const bool written = writeCalibration(info, error, size, rgb, grain, &out, &outSize);
     jpeg_destroy_compress(&info);
     std::vector<uchar> jpeg;
     if (written && out)

@@ -12,7 +12,6 @@
 #include <QMutex>
 #include <QTransform>
 #include <QWaitCondition>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +27,7 @@ constexpr qint64 kCountedAtMost = qint64(1) << 40;
 // What a picture of size takes at bits a pixel, its rows aligned as QImage keeps them.
 qint64 imageBytes(QSize size, int bits)
 {
-    const qint64 row = (qint64(size.width()) * bits + 31) / 32 * 4;
+    const qint64 row = pictureRowBytes(size.width(), bits);
     if (size.height() > 0 && row > kCountedAtMost / size.height())
         return kCountedAtMost;
     return row * size.height();
@@ -368,7 +367,7 @@ ReadEnd readRows(const PictureStructure &s, const PictureData &data, const Decod
     }
 }
 
-// The inspected picture decoded at size (see readImageAt); one too costly
+// The inspected picture decoded at size (see readImageSizedBy); one too costly
 // there decoded smaller when smallerWithin is set.
 QImage decodeInspected(const Inspected &in, QIODevice *device, QSize size, PictureRefusal *refusal, bool smallerWithin,
                        const DecodeWanted &wanted)
@@ -455,11 +454,6 @@ QSize imageSizeOf(const QByteArray &bytes)
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
     return imageSizeOf(&source);
-}
-
-QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal, const DecodeWanted &wanted)
-{
-    return decodeInspected(inspect(device), device, size, refusal, false, wanted);
 }
 
 QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &sizeFor, PictureRefusal *refusal,

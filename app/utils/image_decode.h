@@ -82,12 +82,11 @@ QString previewLeftOutText(const PictureRefusal &refusal);
 QSize imageSizeOf(QIODevice *device);
 QSize imageSizeOf(const QByteArray &bytes);
 
-// The picture decoded at size, when that is smaller than the picture on both
-// sides; otherwise as it is. Null when it is not decoded, and then refusal
-// (when given) says why. device holds the picture from its start and can seek.
-QImage readImageAt(QIODevice *device, QSize size, PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});
-// The same, at the size sizeFor gives for the picture's own (as shown), its
-// structure read once.
+// The picture decoded at the size sizeFor gives for the picture's own (as
+// shown), its structure read once, when that is smaller than the picture on
+// both sides; otherwise as it is. Null when it is not decoded, and then
+// refusal (when given) says why. device holds the picture from its start and
+// can seek.
 QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &sizeFor, PictureRefusal *refusal = nullptr,
                         const DecodeWanted &wanted = {});
 
@@ -96,7 +95,7 @@ QImage readImageSizedBy(QIODevice *device, const std::function<QSize(QSize)> &si
 // (Qt::KeepAspectRatioByExpanding); a smaller picture as it is. One that
 // leaves no room for that size within the bound (a progressive JPEG's
 // coefficients, an interlaced PNG held whole) is decoded smaller, within it
-// (a JPEG at the largest DCT scale). Null as readImageAt. The picture is
+// (a JPEG at the largest DCT scale). Null as readImageSizedBy. The picture is
 // RGB32, or ARGB32_Premultiplied where it has alpha: as a pixmap takes it.
 QImage decodeImageAtSize(QIODevice *device, QSize bound, Qt::AspectRatioMode mode = Qt::KeepAspectRatio,
                          PictureRefusal *refusal = nullptr, const DecodeWanted &wanted = {});

@@ -70,6 +70,8 @@ public:
     // The bytes of the file after those read so far, and those read.
     qint64 left() const { return _device->size() - _device->pos() + (_block.size() - _at); }
     qint64 read() const { return _device->size() - left(); }
+    // The file's bytes.
+    qint64 size() const { return _device->size(); }
 
 private:
     bool refill()

@@ -60,7 +60,6 @@ struct JpegRead {
     JpegProgress progress;
     PictureRows *rows = nullptr;
     bool cmyk = false;
-    bool refused = false;
     std::vector<uchar> cmykRow;
 };
 
@@ -101,10 +100,8 @@ bool jpegReadRows(JpegRead &read, const uchar *data, qint64 size, int eighths, q
     jpeg_start_decompress(&info);
     const QSize built(int(info.output_width), int(info.output_height));
     const QImage::Format format = info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-    if (!read.rows->startRows(built, format)) {
-        read.refused = true;
+    if (!read.rows->startRows(built, format))
         return false;
-    }
     if (read.cmyk)
         read.cmykRow.resize(size_t(info.output_width) * 4);
     while (info.output_scanline < info.output_height) {
@@ -148,7 +145,7 @@ ReadEnd readJpegRows(const uchar *data, qint64 size, int eighths, qint64 memoryL
     jpeg_destroy_decompress(&read.info);
     if (read.progress.stopped)
         return ReadEnd::Stopped;
-    if (read.refused)
+    if (rows.refused())
         return ReadEnd::TooLarge;
     return whole && !read.error.damaged ? ReadEnd::Read : ReadEnd::Damaged;
 }

@@ -25,7 +25,6 @@ struct PngRead {
     png_uint_32 height = 0;
     png_size_t rowBytes = 0;
     bool interlaced = false;
-    bool refused = false;   // the picture did not fit its allowance
     bool stopped = false;   // its deadline passed
     bool pastRows = false;  // compressed data after the last row
     bool lastRow = false;   // the last row of the last pass came
@@ -135,15 +134,14 @@ bool pngStart(png_structp png, png_infop info)
     read.rowBytes = png_get_rowbytes(png, info);
     const QSize built{int(width), int(height)};
     // The rows as libpng writes them must be the rows as Qt keeps them.
-    if (read.rowBytes > png_size_t((qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4))
+    if (read.rowBytes > png_size_t(pictureRowBytes(width, format)))
         return false;
-    if (read.interlaced) {
-        read.whole = read.rows->startWhole(built, format, table);
-        if (read.whole)
-            read.whole->fill(0);
-    }
-    read.refused = read.interlaced ? !read.whole : !read.rows->startRows(built, format, table);
-    return !read.refused;
+    if (!read.interlaced)
+        return read.rows->startRows(built, format, table);
+    read.whole = read.rows->startWhole(built, format, table);
+    if (read.whole)
+        read.whole->fill(0);
+    return read.whole != nullptr;
 }
 
 // libpng's errors jump past this frame: what pngStart holds is gone by then.
@@ -248,7 +246,7 @@ ReadEnd readPngRows(const uchar *data, qint64 size, PictureRows &rows)
     png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
     if (read.stopped)
         return ReadEnd::Stopped;
-    if (read.refused)
+    if (rows.refused())
         return ReadEnd::TooLarge;
     const bool allRows = read.interlaced ? read.lastRow : read.height > 0 && png_uint_32(rows.rowsDone()) == read.height;
     return fed && !read.pastRows && allRows ? ReadEnd::Read : ReadEnd::Damaged;

@@ -18,6 +18,13 @@
 // its input), so that a decode that runs past its time is stopped there
 // and its processor time freed.
 
+// The bytes of a row width pixels wide, aligned as QImage keeps its rows.
+inline qint64 pictureRowBytes(qint64 width, int bits) { return (width * bits + 31) / 32 * 4; }
+inline qint64 pictureRowBytes(qint64 width, QImage::Format format)
+{
+    return pictureRowBytes(width, QImage::toPixelFormat(format).bitsPerPixel());
+}
+
 // Where a reader puts the picture it reads and what it makes of it: the
 // picture at the size asked, within the bytes its plan allowed. A reader
 // whose rows come from the top hands them on one at a time (shrunk as they

@@ -2,15 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-qint64 pictureRowBytes(int width, QImage::Format format)
-{
-    return (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-}
-
-} // namespace
-
 PictureRows::PictureRows(QSize size, qint64 allowance, DecodeDeadline &deadline)
     : _size(size), _allowance(allowance), _deadline(deadline)
 {

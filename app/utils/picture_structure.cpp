@@ -92,10 +92,7 @@ void walkPng(Bytes &in, PictureStructure &s)
     }
     if (!header)
         return;
-    s.codedBytes = pictureData;
-    s.interlaced = interlaced;
     s.whole = interlaced;
-    s.palette = colour == 3 && palette;
     // The reader's depth: black and white or grey as stored (16 bits read
     // at 8), a palette's indices, anything transparent or in colour at 32.
     if ((colour == 0 && !transparency) || (colour == 3 && palette))
@@ -271,7 +268,8 @@ void walkJpeg(Bytes &in, PictureStructure &s)
             break;
         }
     }
-    s.codedBytes = qMax<qint64>(0, in.read() - segments);
+    // The entropy-coded data the picture is decoded from.
+    const qint64 codedBytes = qMax<qint64>(0, in.read() - segments);
     if (frame.components.empty() || frame.width <= 0 || frame.height <= 0)
         return;
     s.stored = QSize(frame.width, frame.height);
@@ -288,7 +286,7 @@ void walkJpeg(Bytes &in, PictureStructure &s)
     // JPEG's first scan, two (its DC and its end) in a sequential one.
     // Arithmetic coding has no such floor. Comments, profiles and padding are
     // no picture data, wherever they stand.
-    if (!frame.arithmetic && frame.blocks() * (frame.progressive ? 1 : 2) > s.codedBytes * 8)
+    if (!frame.arithmetic && frame.blocks() * (frame.progressive ? 1 : 2) > codedBytes * 8)
         s.damaged = true;
 }
 
@@ -311,17 +309,11 @@ void walkGif(Bytes &in, PictureStructure &s)
         return;
     if (flags & 0x80)
         in.skip(3 * (2 << (flags & 7)));
-    int disposal = 0;
     for (;;) {
         const int introducer = in.next();
         if (introducer == 0x21) {
-            const int label = in.next();
+            in.next(); // its label
             int size = in.next();
-            if (label == 0xF9 && size >= 1) {
-                disposal = (in.next() >> 2) & 7;
-                in.skip(size - 1);
-                size = in.next();
-            }
             while (size > 0) {
                 in.skip(size);
                 size = in.next();
@@ -338,35 +330,27 @@ void walkGif(Bytes &in, PictureStructure &s)
         const int height = int(in.little(2));
         if (in.ended())
             return;
-        // Qt's decoder builds the first frame on the logical screen, or on
+        // The reader builds the first frame on the logical screen, or on
         // the frame's own extent where the screen says nothing.
         const int canvasWidth = screenWidth > 0 ? screenWidth : left + width;
         const int canvasHeight = screenHeight > 0 ? screenHeight : top + height;
         if (canvasWidth <= 0 || canvasHeight <= 0)
             return;
         s.stored = QSize(canvasWidth, canvasHeight);
-        // A frame to be restored afterwards is copied aside first.
-        if (disposal == 3) {
-            const auto span = [](int from, int extent, int screen) {
-                const int last = qMax(0, qMin(from + extent, screen) - 1);
-                return qMin(screen - 1, last) - qMin(screen - 1, from) + 1;
-            };
-            const qint64 pixels = qint64(qMax(0, span(left, width, canvasWidth))) * qMax(0, span(top, height, canvasHeight));
-            s.working += pixels * 4;
-        }
         // Its coded data: after its own colours and its code size, sub-blocks.
         const int frameFlags = in.next();
         if (frameFlags & 0x80)
             in.skip(3 * (2 << (frameFlags & 7)));
         in.next();
+        qint64 codedBytes = 0;
         for (int size = in.next(); size > 0 && in.skip(size); size = in.next())
-            s.codedBytes += size;
+            codedBytes += size;
         // The reader builds the screen whole, one byte a pixel, from its
         // frame's rows as its codes give them.
         s.bits = 8;
         s.whole = true;
         s.working = qint64(width) + (1 << 16);
-        if (width == 0 || height == 0 || qint64(width) * height > mostGifPixels(s.codedBytes))
+        if (width == 0 || height == 0 || qint64(width) * height > mostGifPixels(codedBytes))
             s.damaged = true;
         return;
     }
@@ -407,7 +391,7 @@ void walkBmp(Bytes &in, PictureStructure &s)
     // One row of the file's pixels at a time.
     s.working = width * 4;
     const qint64 rowBytes = (width * bitCount + 31) / 32 * 4;
-    if (plain && rowsPast(qAbs(height), rowBytes, s.fileBytes - qMax<qint64>(offset, 14 + headerSize)))
+    if (plain && rowsPast(qAbs(height), rowBytes, in.size() - qMax<qint64>(offset, 14 + headerSize)))
         s.damaged = true;
 }
 
@@ -458,7 +442,6 @@ PictureStructure readPictureStructure(QIODevice *device)
     const qint64 at = device->pos();
     if (!device->seek(0))
         return s;
-    s.fileBytes = device->size();
     const QByteArray head = device->peek(1024);
     Bytes in(device);
     if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n"))) {

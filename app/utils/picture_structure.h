@@ -39,9 +39,6 @@ struct PictureStructure {
     // interlaced PNG, a GIF, a run-length BMP); every other gives its rows
     // from the top, shrunk as they come.
     bool whole = false;
-    // A PNG stored interlaced (Adam7), or as indices into its palette.
-    bool interlaced = false;
-    bool palette = false;
     // A JPEG coded arithmetically rather than by Huffman codes.
     bool arithmetic = false;
     // What libjpeg holds of a JPEG's coefficients (a progressive one, or one
@@ -53,10 +50,6 @@ struct PictureStructure {
     bool damaged = false;
     // A JPEG's scans.
     int scans = 0;
-    // The file's bytes, and those its reader decodes the picture from (a
-    // PNG's picture data, a JPEG's entropy-coded data, a GIF's first frame).
-    qint64 fileBytes = 0;
-    qint64 codedBytes = 0;
     // The resolution the file states, in dots an inch; 0 when none.
     int dpi = 0;
     // A JPEG's EXIF orientation, 1 (as stored) to 8.

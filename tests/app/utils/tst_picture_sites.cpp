@@ -403,16 +403,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<Site>("site");
         QTest::addColumn<bool>("replaced"); // or left
+        QTest::addColumn<bool>("closed");   // left by closing its page
         for (const auto &[site, name] : kSites) {
-            QTest::addRow("%s, left", name) << site << false;
+            QTest::addRow("%s, left", name) << site << false << false;
             if (site == Site::DocumentPreview || site == Site::DocumentPicker || site == Site::ImageField)
-                QTest::addRow("%s, replaced", name) << site << true;
+                QTest::addRow("%s, replaced", name) << site << true << false;
         }
+        // The wizard's page closed: nothing holds its entry but the pick.
+        QTest::addRow("document picker, page closed") << Site::DocumentPicker << false << true;
     }
     void aResultForAPlaceLeftIsDropped()
     {
         QFETCH(Site, site);
         QFETCH(bool, replaced);
+        QFETCH(bool, closed);
         // Slow enough to be stopped only at its bound.
         static const QByteArray slow = pictures::arithmeticRefinedJpeg(pictures::cameraPhoto(QSize(2000, 1500)), 1000);
         const QByteArray small = pictures::written(pictures::cameraPhoto(QSize(400, 300)), "jpeg", false, 90);
@@ -468,8 +472,10 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (!replaced) {
-            // The wizard begins another entry.
-            if (site == Site::DocumentPicker)
+            // The wizard begins another entry, or its page is closed.
+            if (site == Site::DocumentPicker && closed)
+                vm.reset();
+            else if (site == Site::DocumentPicker)
                 vm->onInit();
             else if (site == Site::ImageOpener)
                 delete page;

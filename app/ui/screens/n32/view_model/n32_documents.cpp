@@ -105,7 +105,7 @@ void N32ViewModel::onUpdateSlotStatus(int index, OVStatusValue value)
 
 QCoro::Task<> N32ViewModel::pickSlotImage(int index)
 {
-    const auto keep = weak_from_this().lock();
+    auto keep = weak_from_this().lock();
     const int entry = _entry;
     const std::optional<QString> path = co_await FilePicker::pickImage(slotTable().at(index).title);
     if (!path || _stale(entry))
@@ -129,9 +129,14 @@ QCoro::Task<> N32ViewModel::pickSlotImage(int index)
         }
         return read;
     });
+    // The page left meanwhile lets the entry go, and its picks' decodes stop.
+    const std::weak_ptr<N32ViewModel> entryKept = keep;
+    keep.reset();
     const Read read = co_await reading;
-    // A new entry begun, or the slot picked again since: this one is dropped.
-    if (_stale(entry) || !_slotPicks[index].wait.isCurrent(wanted))
+    keep = entryKept.lock();
+    // The page left, a new entry begun, or the slot picked again since: this
+    // one is dropped.
+    if (!keep || _stale(entry) || !_slotPicks[index].wait.isCurrent(wanted))
         co_return;
     _slotPicks[index].wait.settle();
     if (!read.picked) {

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <functional>
+
 namespace {
 
 // The height of a picture taken at the limit's width.
@@ -25,12 +27,16 @@ struct N32Decoded {
     bool scaled = false;
 };
 
-// The picture as its slot takes it, its structure read once.
-N32Decoded n32ReadForUpload(QIODevice *device, const DecodeWanted &wanted)
+// The picture as its slot takes it, its structure read once. notWide, when
+// given, is called (and may throw) before a picture no wider than the limit
+// is decoded.
+N32Decoded n32ReadForUpload(QIODevice *device, const DecodeWanted &wanted, const std::function<void()> &notWide = {})
 {
     bool wide = false;
-    const auto atTheLimit = [&wide](QSize full) {
+    const auto atTheLimit = [&wide, &notWide](QSize full) {
         wide = full.width() > n32::kPickedImageMaxWidth;
+        if (!wide && notWide)
+            notWide();
         return wide ? QSize(n32::kPickedImageMaxWidth, n32HeightAtLimit(full)) : full;
     };
     PictureRefusal refusal;
@@ -80,10 +86,7 @@ std::optional<N32PickedFile> readPickedImage(const QString &path, const DecodeWa
     }
     // A larger one is taken only as a wide picture's re-encoding, decoded
     // from the file rather than from a copy of it in memory.
-    const QSize full = imageSizeOf(&file);
-    if (full.isValid() && full.width() <= kPickedImageMaxWidth)
-        checkPickedPictureSize(file.size(), name);
-    const N32Decoded decoded = n32ReadForUpload(&file, wanted);
+    const N32Decoded decoded = n32ReadForUpload(&file, wanted, [&file, &name] { checkPickedPictureSize(file.size(), name); });
     if (decoded.image.isNull())
         return std::nullopt;
     const QByteArray encoded = decoded.scaled ? n32Encode(decoded.image, name) : QByteArray();
