@@ -30,6 +30,7 @@
 #include "support/test_support.h"
 #include "support/window_beat.h"
 #include "ui/core/ui/ov_modal.h"
+#include "ui/core/ui/round_photo.h"
 #include "ui/core/widgets/zoomable_image_view.h"
 #include "ui/screens/dashboard/dashboard.h"
 #include "ui/screens/form_page/image_pick_field.h"
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -527,6 +529,36 @@ private Q_SLOTS:
             QCOMPARE(field->pickedFile()->bytes, small);
             break;
         }
+        }
+    }
+
+    // An avatar shows a photo's middle, as a circle of its own size: a
+    // picture wider or taller than it is square is neither squashed into it
+    // nor scaled whole for it.
+    void anAvatarShowsThePhotosMiddle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(200, 100);
+        QTest::newRow("tall") << QSize(100, 200);
+        QTest::newRow("a line of a picture") << QSize(40000, 2);
+    }
+    void anAvatarShowsThePhotosMiddle()
+    {
+        QFETCH(QSize, size);
+        // Red along the long side's outer quarters, blue between.
+        QImage photo(size, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        const bool wide = size.width() > size.height();
+        const int length = wide ? size.width() : size.height();
+        const int across = wide ? size.height() : size.width();
+        const QRect middle = wide ? QRect(length / 4, 0, length / 2, across) : QRect(0, length / 4, across, length / 2);
+        QPainter(&photo).fillRect(middle, Qt::blue);
+        const QImage circle = round_photo::circle(photo, 40, 1.0).toImage();
+        QCOMPARE(circle.size(), QSize(40, 40));
+        // Across the circle's middle along the long side, inside its rim.
+        for (int at = 6; at <= 34; at += 4) {
+            const QColor seen = circle.pixelColor(wide ? QPoint(at, 20) : QPoint(20, at));
+            QVERIFY2(seen.blue() > 200 && seen.red() < 60, qPrintable(QStringLiteral("at %1: %2").arg(at).arg(seen.name())));
         }
     }
 };

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace round_photo {
 
 QNetworkAccessManager &network()
@@ -61,7 +63,12 @@ QPixmap circle(const QImage &image, int diameter, qreal devicePixelRatio)
     QPainterPath path;
     path.addEllipse(0, 0, side, side);
     p.setClipPath(path);
-    p.drawImage(QRect(0, 0, side, side), image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    // The picture's middle square, drawn straight into the circle: a photo
+    // that is not square keeps its proportions, and the window's thread
+    // spends the circle's pixels, not the picture's.
+    const int edge = std::min(image.width(), image.height());
+    if (edge > 0)
+        p.drawImage(QRect(0, 0, side, side), image, QRect((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge));
     p.end();
     out.setDevicePixelRatio(devicePixelRatio);
     return out;
