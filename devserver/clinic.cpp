@@ -1025,6 +1025,31 @@ Named Named::code(const char *key, const Json &items, const char *codeKey)
 
 Named Named::found(const char *key, std::function<bool(const std::string &)> holds) { return {key, Kind::code, std::move(holds)}; }
 
+Named Named::stay(const char *key, const Clinic &clinic)
+{
+    return found(key, [&clinic](const std::string &id) { return clinic.hosp(id) != nullptr; });
+}
+
+Named Named::visit(const char *key, const Clinic &clinic)
+{
+    return found(key, [&clinic](const std::string &id) { return clinic.visit(id) != nullptr; });
+}
+
+Named Named::caseCode(const char *key, const Clinic &clinic)
+{
+    return found(key, [&clinic](const std::string &code) { return clinic.hospByNps(code) != nullptr; });
+}
+
+Named Named::staffEmail(const char *key, const Clinic &clinic)
+{
+    return found(key, [&clinic](const std::string &email) { return !clinic.staffNameOf(email).empty(); });
+}
+
+Named Named::staffName(const char *key, const Clinic &clinic)
+{
+    return found(key, [&clinic](const std::string &name) { return clinic.isStaffName(name); });
+}
+
 Named Named::day(const char *key)
 {
     return {key, Kind::day, [](const std::string &text) { return clinicDate(text).isValid(); }};
@@ -1098,7 +1123,7 @@ WriteRefusal visitWriteRefusal(Clinic &clinic, const Json *stored, const Json &b
     clinicVisitValues(after, body, keepOnEmpty, false);
     const Json &lookups = clinic.lookups, &enums = clinic.erEnums;
     return unnamedValue(after, stored ? &before : nullptr,
-                        {Named::found("ERHosp", [&clinic](const std::string &stay) { return clinic.hosp(stay) != nullptr; }),
+                        {Named::stay("ERHosp", clinic),
                          Named::code("ERClinic", lookups.at("clinics"), "pk"), Named::code("ERDoctor", lookups.at("staffDoctors"), "pk"),
                          Named::code("ERFamilyDoctor", lookups.at("allDoctors"), "pk"),
                          Named::code("ERInsurance", lookups.at("insurances"), "pk"),

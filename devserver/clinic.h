@@ -247,6 +247,13 @@ struct Named {
     static Named code(const char *key, const Json &items, const char *codeKey = nullptr);
     // Whatever holds says the clinic has.
     static Named found(const char *key, std::function<bool(const std::string &)> holds);
+    // A record of the clinic: a stay or an ER visit by its id, a case by its
+    // code (sameNps), a member of staff by e-mail or by name (isStaffName).
+    static Named stay(const char *key, const Clinic &clinic);
+    static Named visit(const char *key, const Clinic &clinic);
+    static Named caseCode(const char *key, const Clinic &clinic);
+    static Named staffEmail(const char *key, const Clinic &clinic);
+    static Named staffName(const char *key, const Clinic &clinic);
     // A day in any of the forms isoDay reads.
     static Named day(const char *key);
     // A time of day, "HH:mm" or "HH:mm:ss".

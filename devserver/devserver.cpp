@@ -264,7 +264,7 @@ PageAsked paging(const PagingValue &page, const PagingValue &size, const char *p
     if (!page.text.empty()) {
         const std::optional<long long> n = pagingNumber(page);
         if (!n || *n > kPageLimit) {
-            out.refusal = std::string("Μη έγκυρη σελίδα \"") + pageKey + "\": " + page.text.substr(0, 40) +
+            out.refusal = std::string("Μη έγκυρη σελίδα \"") + pageKey + "\": " + shownText(page.text) +
                           " (δεκτός ένας ακέραιος από 1 έως " + std::to_string(kPageLimit) + ").";
             return out;
         }
@@ -273,7 +273,7 @@ PageAsked paging(const PagingValue &page, const PagingValue &size, const char *p
     if (!size.text.empty()) {
         const std::optional<long long> n = pagingNumber(size);
         if (!n) {
-            out.refusal = std::string("Μη έγκυρο μέγεθος σελίδας \"") + sizeKey + "\": " + size.text.substr(0, 40) + " (δεκτός ένας ακέραιος).";
+            out.refusal = std::string("Μη έγκυρο μέγεθος σελίδας \"") + sizeKey + "\": " + shownText(size.text) + " (δεκτός ένας ακέραιος).";
             return out;
         }
         out.size = *n <= 0 ? defaultSize : std::min(*n, largestSize);

@@ -11,3 +11,5 @@ std::function<QDateTime()> &clockOverride()
 QDateTime Clock::now() { return clockOverride() ? clockOverride()() : QDateTime::currentDateTime(); }
 
 void Clock::setOverride(std::function<QDateTime()> now) { clockOverride() = std::move(now); }
+
+QString Clock::minuteBy(const QDateTime &at) { return at.addSecs(59).toString(QStringLiteral("HH:mm")); }

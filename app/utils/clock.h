@@ -11,4 +11,7 @@ public:
     static QDateTime now();
     // Replaces the clock for the whole process; an empty function restores it.
     static void setOverride(std::function<QDateTime()> now);
+    // The minute (HH:mm) by which `at` has come, rounded up: a request said
+    // to land no later than then has had its time once that minute shows.
+    static QString minuteBy(const QDateTime &at);
 };

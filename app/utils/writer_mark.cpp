@@ -103,7 +103,12 @@ bool WriterMark::live() const
 
 qint64 WriterMark::landsInMs() const
 {
-    if (isEmpty() || left <= 0)
+    return isEmpty() ? 0 : landsInMs(boot, left);
+}
+
+qint64 WriterMark::landsInMs(const QString &boot, qint64 left)
+{
+    if (left <= 0)
         return 0;
     const qint64 since = BootClock::elapsedSince(boot, left);
     // Dated ahead of the clock: no request of this start left then.

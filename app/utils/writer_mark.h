@@ -49,6 +49,9 @@ struct WriterMark {
     bool mayStillLand() const;
     // Milliseconds until it can no longer land; 0 when it cannot.
     qint64 landsInMs() const;
+    // The same for a request that left at `left` of the boot clock `boot`,
+    // whoever keeps the time it left.
+    static qint64 landsInMs(const QString &boot, qint64 left);
 
     // Throws OVFailure (format) for a field that is not what toJson writes.
     // A mark written without its machine's start (an older client) is of

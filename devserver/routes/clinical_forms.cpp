@@ -63,20 +63,6 @@ bool clinicalUnnamed(httplib::Response &res, const Json &body, const std::vector
     return refusal.has_value();
 }
 
-// A case the clinic has, by its code; a member of staff by e-mail or by name.
-Named clinicalCase(const Clinic &clinic, const char *key)
-{
-    return Named::found(key, [&clinic](const std::string &code) { return clinic.hospByNps(code) != nullptr; });
-}
-Named clinicalStaffEmail(const Clinic &clinic, const char *key)
-{
-    return Named::found(key, [&clinic](const std::string &email) { return !clinic.staffNameOf(email).empty(); });
-}
-Named clinicalStaffName(const Clinic &clinic, const char *key)
-{
-    return Named::found(key, [&clinic](const std::string &name) { return clinic.isStaffName(name); });
-}
-
 // Whether a bed is still held: its case has not left (a discharged or
 // deleted case's reservation has ended, and the room list shows it so).
 bool clinicalHeld(const Clinic &clinic, const Json &room)
@@ -133,7 +119,7 @@ void clinicalLeave(httplib::Server &server, const Json &sample, Clinic &clinic)
         const Json &enums = reference->at("enums"), &staff = reference->at("staff");
         std::lock_guard lock(clinic.mutex);
         if (clinicalUnnamed(res, *body,
-                            {clinicalStaffEmail(clinic, "staff"), clinicalStaffEmail(clinic, "operator"),
+                            {Named::staffEmail("staff", clinic), Named::staffEmail("operator", clinic),
                              Named::code("typeOfAbsence", enums.at("DutyOffTypeOfAbsence"), "value"),
                              Named::code("reason", enums.at("DutyOffReason"), "value"),
                              Named::code("applicationSeverity", enums.at("DutyOffApplicationSeverity"), "value"),
@@ -238,10 +224,10 @@ void clinicalAct(httplib::Server &server, const Json &sample, Clinic &clinic)
         // staff, its act, outcome and insurance company of the form's lists.
         const Json &enums = clinic.lookups.at("enums");
         if (clinicalUnnamed(res, *body,
-                            {clinicalCase(clinic, "npsCode"), clinicalStaffEmail(clinic, "enteredBy"),
+                            {Named::caseCode("npsCode", clinic), Named::staffEmail("enteredBy", clinic),
                              Named::code("medProcedure", enums.at("MedicalAction"), "value"),
                              Named::code("medOutcome", enums.at("MedProcedureOutcome"), "value"),
-                             clinicalStaffName(clinic, "performingDoctor"), clinicalStaffName(clinic, "assignedDoctor"),
+                             Named::staffName("performingDoctor", clinic), Named::staffName("assignedDoctor", clinic),
                              Named::code("insurance", clinic.lookups.at("insurances"), "name"), Named::day("executionDate")}))
             return;
         const Json *hosp = clinic.hospByNps(code);
@@ -284,7 +270,7 @@ void clinicalReferral(httplib::Server &server, const Json &sample, Clinic &clini
         std::lock_guard lock(clinic.mutex);
         // A case of the clinic, referred to one of the form's specialists.
         if (clinicalUnnamed(res, *body,
-                            {clinicalCase(clinic, "hosp"), Named::code("specialDoctor", *specialists),
+                            {Named::caseCode("hosp", clinic), Named::code("specialDoctor", *specialists),
                              Named::found("report", [](const std::string &flag) { return flag == "true" || flag == "false"; })}))
             return;
         const Json *hosp = clinic.hospByNps(code);

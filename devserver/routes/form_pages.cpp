@@ -285,7 +285,7 @@ void formPagesCommunication(httplib::Server &server, const Json &sample, Clinic 
                 {Named::code("communicationDone", enums->at("CommunicationDone"), "value"),
                  Named::code("communicationWay", enums->at("CommunicationWay"), "value"),
                  Named::code("docContactClimate", enums->at("DocContactClimate"), "value"),
-                 Named::found("communicationDoneBy", [&clinic](const std::string &name) { return clinic.isStaffName(name); })})) {
+                 Named::staffName("communicationDoneBy", clinic)})) {
             sendJson(res, 400, errorEnvelope(refusal->second));
             return;
         }

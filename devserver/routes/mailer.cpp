@@ -127,7 +127,7 @@ std::string mailerRefusal(const Json &written, const Json *stored, const Json &b
     if (changed && field(&written, "mailerTable") == "Hosp" && !stay.empty()) {
         std::lock_guard lock(clinic.mutex);
         if (!clinic.hosp(stay))
-            return "Δεν βρέθηκε η νοσηλεία \"" + stay.substr(0, 40) + "\" (mailerPk).";
+            return "Δεν βρέθηκε η νοσηλεία \"" + shownText(stay) + "\" (mailerPk).";
     }
     return {};
 }

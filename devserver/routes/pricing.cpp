@@ -408,8 +408,7 @@ DEVSERVER_ROUTES(pricing)
                 stored[key] = *own;
         if (const WriteRefusal refusal = unnamedValue(
                 *fields, &stored,
-                {Named::found("PricingHosp", [&clinic](const std::string &stay) { return clinic.hosp(stay) != nullptr; }),
-                 Named::found("PricingER", [&clinic](const std::string &visit) { return clinic.visit(visit) != nullptr; }),
+                {Named::stay("PricingHosp", clinic), Named::visit("PricingER", clinic),
                  Named::code("PricingClinic", state->src.clinics, "pk"), Named::code("PricingStatus", enums.at("PricingStatus"), "value"),
                  Named::code("PricingCompleted", enums.at("YesNo"), "value")})) {
             sendRefused(req, res, refusal->second);

@@ -709,6 +709,20 @@ private Q_SLOTS:
             mailUpdated({{"errorText", Json::array({1, 2})}}), "Errors/0/message", "errorText", mailsHolding("errorText", "[1,2]"));
         QTest::newRow("W57 update naming stay 987654") << Refused::refused(
             mailUpdated({{"mailerTable", "Hosp"}, {"mailerPk", 987654}}), "Errors/0/message", "mailerPk", mailsHolding("mailerPk", "987654"));
+        // A value a message quotes is cut at a whole letter: a Greek letter
+        // astride the cut leaves the message readable, not a server fault.
+        const std::string cutMidLetter = std::string(39, '9') + "α";
+        QTest::newRow("W57 update naming a stay cut mid-letter")
+            << Refused::refused(mailUpdated({{"mailerTable", "Hosp"}, {"mailerPk", cutMidLetter}}), "Errors/0/message", "mailerPk",
+                                mailsHolding("mailerPk", cutMidLetter));
+        for (const char *key : {"page", "pageSize"})
+            QTest::newRow((std::string("W57 list ") + key + " cut mid-letter").c_str()) << Refused::refused(
+                [key, cutMidLetter](quint16 p) {
+                    Json body = {{"page", 1}, {"pageSize", 1}};
+                    body[key] = cutMidLetter;
+                    return post(p, "/mailer/w57/list", body);
+                },
+                "Errors/0/message", std::string("\"") + key + "\": " + std::string(39, '9'));
         // An arbitration case's remarks are one text.
         const auto remarked = [](Json remarks) {
             return [remarks](quint16 p) {

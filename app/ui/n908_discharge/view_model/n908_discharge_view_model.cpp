@@ -333,7 +333,7 @@ QCoro::Task<> N908DischargeViewModel::lookUpCertificate(N908NoteKey key, QString
 
 qint64 N908DischargeViewModel::Unconfirmed::landsInMs() const
 {
-    return std::max<qint64>(0, WriterMark::lifeMs() - BootClock::elapsedSince(left.boot, left.ms));
+    return WriterMark::landsInMs(left.boot, left.ms);
 }
 
 bool N908DischargeViewModel::CertificateMark::stillLanding(const QList<GetMedImageResponseData> &found)

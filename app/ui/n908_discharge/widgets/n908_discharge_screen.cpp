@@ -5,7 +5,6 @@
 #include "ui/core/notifications/ov_notifications.h"
 #include "ui/core/themes/ov_icons.h"
 #include "ui/core/ui/navigator.h"
-#include "ui/core/ui/ov_confirm_dialog.h"
 #include "ui/core/ui/ov_display_field.h"
 #include "ui/core/ui/ov_write_guard.h"
 #include "ui/core/ui/windows/editor/ov_editor_toolbar.h"
@@ -300,19 +299,8 @@ void N908DischargeScreen::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (!canReload())
-        return;
-    if (!_entry->hasUnsavedEdits()) {
-        reload();
-        return;
-    }
-    const QPointer<N908DischargeScreen> self(this);
-    const OVConfirmDialog::Options options{OVEditorToolbar::kReloadYes, OVEditorToolbar::kReloadNo};
-    OVConfirmDialog::show(this, OVEditorToolbar::kReloadTitle, OVEditorToolbar::kReloadQuestion, [self](bool yes) {
-        // A save or a load that started while the question stood is not read over.
-        if (yes && self && self->canReload())
-            self->reload();
-    }, options);
+    OVEditorToolbar::askToReload(
+        this, [this] { return canReload(); }, [this] { return _entry->hasUnsavedEdits(); }, [this] { reload(); });
 }
 
 bool N908DischargeScreen::canReload() const

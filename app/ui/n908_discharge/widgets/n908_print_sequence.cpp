@@ -252,8 +252,7 @@ namespace n908 {
 
 QString landsAtText(qint64 landsInMs)
 {
-    // Rounded up: at the minute said it can no longer land.
-    return Clock::now().addMSecs(landsInMs).addSecs(59).toString(QStringLiteral("HH:mm"));
+    return Clock::minuteBy(Clock::now().addMSecs(landsInMs));
 }
 
 void sayOf(const SessionScope &scope, const QString &code, const QPointer<QWidget> &page, const QString &message,

@@ -306,7 +306,7 @@ QCoro::Task<Result<std::shared_ptr<AppendTurn>>> AppendTurn::take(SessionKey key
             look.notFoundOn = said.value().state;
             lookedAt = BootClock::now().ms;
         }
-        const QString now = until ? until->addSecs(59).toString(QStringLiteral("HH:mm")) : QString();
+        const QString now = until ? Clock::minuteBy(*until) : QString();
         if (told != now && wait.told)
             wait.told(until);
         told = now;
@@ -335,7 +335,7 @@ QString AppendTurn::landingText(const QString &onto, const QDateTime &until)
     return QStringLiteral("Μια προηγούμενη αποθήκευση στο ίδιο κείμενο, από αυτό ή άλλο παράθυρο της εφαρμογής, δεν "
                           "πήρε απάντηση και μπορεί ακόμη να φτάσει στον server, έως τις %1. Η δική σας θα σταλεί μόλις "
                           "φανεί αποθηκευμένη ή μετά από τότε, πάνω %2 όπως θα είναι τότε.")
-        .arg(until.addSecs(59).toString(QStringLiteral("HH:mm")), onto);
+        .arg(Clock::minuteBy(until), onto);
 }
 
 QString AppendTurn::waitingText(const QString &waiting, const QString &onto, const std::optional<QDateTime> &until)

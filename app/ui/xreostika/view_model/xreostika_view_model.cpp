@@ -137,7 +137,7 @@ QCoro::Task<N32NoteAnswer> XreostikaViewModel::_claimNote(SessionScope session, 
         _failureEnding(session, kMadeText);
         break;
     case N32NoteClaim::mayLand:
-        _failureEnding(session, kMayLandText.arg(answer.at.addSecs(59).toString(QStringLiteral("HH:mm"))));
+        _failureEnding(session, kMayLandText.arg(Clock::minuteBy(answer.at)));
         break;
     case N32NoteClaim::mayExist:
     case N32NoteClaim::mayExistHere:

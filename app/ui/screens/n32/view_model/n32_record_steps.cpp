@@ -557,7 +557,7 @@ QString n32AdviceWhen(const N32RecordedSave &save, const QString &advice)
     const qint64 lands = N32SaveRecord::landsInMs(save);
     if (lands <= 0)
         return advice;
-    return N32ViewModel::kUnfinishedAfterText.arg(Clock::now().addMSecs(lands).addSecs(59).toString(QStringLiteral("HH:mm")),
+    return N32ViewModel::kUnfinishedAfterText.arg(Clock::minuteBy(Clock::now().addMSecs(lands)),
                                                   advice);
 }
 

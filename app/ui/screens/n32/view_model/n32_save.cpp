@@ -67,9 +67,6 @@ QString n32SaveDocumentsLine(const QStringList &failed)
     return QStringLiteral("Κάποια έγγραφα δεν αποθηκεύτηκαν\n[") + failed.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-// The minute after which a request another window sent can no longer land.
-QString n32SaveLandsText(const QDateTime &at) { return at.addSecs(59).toString(QStringLiteral("HH:mm")); }
-
 // The slots of the save the flag is set for, by their names.
 QStringList n32SaveSlotsWhere(const N32SaveRun &run, const std::array<bool, N32ViewModel::kSlotCount> &flag)
 {
@@ -359,7 +356,7 @@ QCoro::Task<> N32ViewModel::saveTepDetails()
                 *snack += QLatin1Char('\n') + kSlotsHeldText.arg(heldDocuments.join(QStringLiteral(", ")));
             if (!landingDocuments.isEmpty())
                 *snack += QLatin1Char('\n') + kSlotsMayLandText.arg(landingDocuments.join(QStringLiteral(", ")),
-                                                                    n32SaveLandsText(run->landsAt));
+                                                                    Clock::minuteBy(run->landsAt));
             if (!uncheckedDocuments.isEmpty())
                 *snack += QLatin1Char('\n') + kSlotsUncheckedText.arg(uncheckedDocuments.join(QStringLiteral(", "))) +
                           QLatin1Char(' ') + run->recordUnread;
@@ -479,7 +476,7 @@ QCoro::Task<bool> N32ViewModel::_saveSteps(std::shared_ptr<N32SaveRun> run)
         case N32Claim::held:
             return held(step);
         case N32Claim::mayLand:
-            return stop(kMayLandText.arg(kN32StepNames[step], n32SaveLandsText(run->landsAt)));
+            return stop(kMayLandText.arg(kN32StepNames[step], Clock::minuteBy(run->landsAt)));
         case N32Claim::unchecked:
             return unchecked(step);
         default:

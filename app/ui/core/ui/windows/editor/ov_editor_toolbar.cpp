@@ -93,21 +93,27 @@ bool OVEditorToolbar::commandRunning() const
     return false;
 }
 
-void OVEditorToolbar::reloadPressed()
+void OVEditorToolbar::askToReload(QWidget *page, const std::function<bool()> &canReload, const std::function<bool()> &edited,
+                                  const std::function<void()> &reload)
 {
-    if (isBusy())
+    if (!canReload())
         return;
-    if (!_edited || !_edited()) {
-        Q_EMIT reloadRequested();
+    if (!edited || !edited()) {
+        reload();
         return;
     }
-    const QPointer<OVEditorToolbar> self(this);
+    const QPointer<QWidget> self(page);
     const OVConfirmDialog::Options options{kReloadYes, kReloadNo};
-    OVConfirmDialog::show(this, kReloadTitle, kReloadQuestion, [self](bool yes) {
+    OVConfirmDialog::show(page, kReloadTitle, kReloadQuestion, [self, canReload, reload](bool yes) {
         // A save that started while the question stood is not read over.
-        if (yes && self && !self->isBusy())
-            Q_EMIT self->reloadRequested();
+        if (yes && self && canReload())
+            reload();
     }, options);
+}
+
+void OVEditorToolbar::reloadPressed()
+{
+    askToReload(this, [this] { return !isBusy(); }, _edited, [this] { Q_EMIT reloadRequested(); });
 }
 
 void OVEditorToolbar::showSaveState()

@@ -47,6 +47,12 @@ public:
         "Να γίνει επαναφόρτωση;");
     static inline const QString kReloadYes = QStringLiteral("Επαναφόρτωση");
     static inline const QString kReloadNo = QStringLiteral("Άκυρο");
+    // A reload of page's record that never drops an edit unasked: nothing
+    // while canReload says no (a load or a write runs); over edits not yet
+    // stored (edited) the question above first, and reload only on "yes" if
+    // it still can then, since a save may have started while it stood.
+    static void askToReload(QWidget *page, const std::function<bool()> &canReload, const std::function<bool()> &edited,
+                            const std::function<void()> &reload);
 
     QPushButton *saveButton() const { return _save; }
     OVWriteGuard *saveGuard() const { return _saveGuard; }
